@@ -1,0 +1,64 @@
+# Every library is one folder of the source tree; its sources are the folder's own files
+# (sub-folders that are libraries of their own are not included).
+function(halvo_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_DIRS" ${ARGN})
+  set(srcs)
+  foreach(d ${dir} ${ARG_EXTRA_DIRS})
+    file(GLOB part CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c
+      ${CMAKE_SOURCE_DIR}/${d}/*.h)
+    list(APPEND srcs ${part})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY HALVO_LIBRARIES ${name})
+endfunction()
+
+# Tests of Runtime/X live in Tests/X, of PlatformDependent/X in Tests/PlatformDependent/X.
+# Files named *ManagedTests.cpp need the managed runtime: they form a program of their own,
+# labelled "managed", which the sanitizer pass leaves out.
+function(halvo_tests dir)
+  set(libs ${ARGN})
+  string(REGEX REPLACE "^Runtime/" "" rel ${dir})
+  set(testdir ${CMAKE_SOURCE_DIR}/Tests/${rel})
+  string(REPLACE "/" "_" exe ${rel})
+  file(GLOB all CONFIGURE_DEPENDS ${testdir}/*.cpp)
+  file(GLOB managed CONFIGURE_DEPENDS ${testdir}/*ManagedTests.cpp)
+  set(plain ${all})
+  if(managed)
+    list(REMOVE_ITEM plain ${managed})
+  endif()
+  file(GLOB support CONFIGURE_DEPENDS ${testdir}/Support/*.cpp)
+  if(plain)
+    _halvo_test_program(Tests_${exe} "${plain};${support}" "${libs}" "")
+  endif()
+  if(managed)
+    _halvo_test_program(Tests_${exe}_Managed "${managed};${support}" "${libs}" "managed")
+  endif()
+endfunction()
+
+function(_halvo_test_program exe srcs libs label)
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest_main GTest::gmock)
+  set(props TIMEOUT 300)
+  if(label)
+    list(APPEND props LABELS ${label})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ${props})
+endfunction()
+
+# Each Benchmarks/*.cpp is one program over every engine library.
+function(halvo_benchmarks)
+  get_property(libs GLOBAL PROPERTY HALVO_LIBRARIES)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Benchmarks/*.cpp)
+  foreach(b ${benches})
+    get_filename_component(n ${b} NAME_WE)
+    add_executable(${n} ${b})
+    target_link_libraries(${n} PRIVATE ${libs} benchmark::benchmark_main)
+  endforeach()
+endfunction()
+
+include(GoogleTest)
