@@ -1,0 +1,21 @@
+#pragma once
+// A stored timestamp that the engine keeps and writes back without interpreting it.
+#include <cstdint>
+
+// Three opaque fields, serialized under their own names.
+struct DateTime
+{
+    uint16_t highSeconds = 0;
+    uint16_t fraction = 0;
+    uint32_t lowSeconds = 0;
+
+    static const char* GetTypeString() { return "DateTime"; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(highSeconds, "highSeconds");
+        transfer.Transfer(fraction, "fraction");
+        transfer.Transfer(lowSeconds, "lowSeconds");
+    }
+};
