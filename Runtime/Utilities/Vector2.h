@@ -1,0 +1,50 @@
+#pragma once
+#include <cmath>
+#include <limits>
+
+// Two-component float vector: screen positions, texture coordinates, touch deltas.
+struct Vector2f
+{
+    float x, y;
+
+    constexpr Vector2f() : x(0.0f), y(0.0f) {}
+    constexpr Vector2f(float inX, float inY) : x(inX), y(inY) {}
+
+    float& operator[](int i) { return (&x)[i]; }
+    const float& operator[](int i) const { return (&x)[i]; }
+    float* GetPtr() { return &x; }
+    const float* GetPtr() const { return &x; }
+
+    Vector2f& operator+=(const Vector2f& v) { x += v.x; y += v.y; return *this; }
+    Vector2f& operator-=(const Vector2f& v) { x -= v.x; y -= v.y; return *this; }
+    Vector2f& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vector2f& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vector2f operator-() const { return Vector2f(-x, -y); }
+
+    bool operator==(const Vector2f& v) const { return x == v.x && y == v.y; }
+    bool operator!=(const Vector2f& v) const { return !(*this == v); }
+
+    static const Vector2f zero;
+    static const Vector2f xAxis;
+    static const Vector2f yAxis;
+    static const Vector2f infinityVec;
+    static constexpr float infinity = std::numeric_limits<float>::infinity();
+    static constexpr float epsilon = 0.00001f;
+};
+
+inline constexpr Vector2f Vector2f::zero = Vector2f(0.0f, 0.0f);
+inline constexpr Vector2f Vector2f::xAxis = Vector2f(1.0f, 0.0f);
+inline constexpr Vector2f Vector2f::yAxis = Vector2f(0.0f, 1.0f);
+inline constexpr Vector2f Vector2f::infinityVec = Vector2f(Vector2f::infinity, Vector2f::infinity);
+
+inline Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
+inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }
+inline Vector2f operator*(const Vector2f& v, float s) { return Vector2f(v.x * s, v.y * s); }
+inline Vector2f operator*(float s, const Vector2f& v) { return Vector2f(v.x * s, v.y * s); }
+inline Vector2f operator/(const Vector2f& v, float s) { return Vector2f(v.x / s, v.y / s); }
+
+inline float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
+inline float SqrMagnitude(const Vector2f& v) { return Dot(v, v); }
+inline float Magnitude(const Vector2f& v) { return std::sqrt(Dot(v, v)); }
+// No check: a zero vector gives non-numbers.
+inline Vector2f Normalize(const Vector2f& v) { return v / Magnitude(v); }
