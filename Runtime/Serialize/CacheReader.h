@@ -3,6 +3,7 @@
 // file or of memory, CacheWrap is the cursor the transfer kinds move through them.
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Serialize/SerializeTypes.h"
 
@@ -61,7 +62,7 @@ public:
 
     // Reads one value as stored (no byte swap) at an absolute position and leaves the
     // cursor just behind it.
-    template <class T>
+    template <class T, class = typename std::enable_if<!std::is_array<T>::value && !std::is_pointer<T>::value>::type>
     void Read(T& value, SInt64 position)
     {
         SInt64 offset = position - m_BlockPosition;
