@@ -29,9 +29,11 @@ inline bool IntersectAABBFrustum(const AABB& box, const Plane* planes, uint32_t 
     outMask = 0;
     const Vector3f& c = box.m_Center;
     const Vector3f& e = box.m_Extent;
-    for (uint32_t remaining = mask; remaining != 0; remaining &= remaining - 1)
+    for (int i = 0; i < 32 && (mask >> i) != 0; ++i)
     {
-        const Plane& p = planes[__builtin_ctz(remaining)];
+        if ((mask & (1u << i)) == 0)
+            continue;
+        const Plane& p = planes[i];
         // Signed distance of the box's corner furthest along the normal.
         float distance = p.normal.x * c.x + p.normal.y * c.y + p.normal.z * c.z + p.distance
             + std::fabs(p.normal.x) * e.x + std::fabs(p.normal.y) * e.y + std::fabs(p.normal.z) * e.z;
