@@ -1,0 +1,3 @@
+#include "Runtime/Animation/AnimationClip.h"
+
+IMPLEMENT_CLASS(AnimationClip)

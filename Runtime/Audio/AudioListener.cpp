@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioListener.h"
+
+IMPLEMENT_CLASS(AudioListener)

@@ -1,0 +1,11 @@
+#include "Runtime/Audio/AudioSource.h"
+
+IMPLEMENT_CLASS(AudioSource)
+
+void AudioSource::AddToManager()
+{
+}
+
+void AudioSource::Deactivate(Halvo::DeactivateOperation)
+{
+}

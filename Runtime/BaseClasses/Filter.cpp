@@ -1,0 +1,3 @@
+#include "Runtime/BaseClasses/Filter.h"
+
+IMPLEMENT_ABSTRACT_CLASS(Filter)

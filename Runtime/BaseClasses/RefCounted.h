@@ -1,0 +1,30 @@
+#pragma once
+// The reference-counted base of engine records that are not objects but can be held by scripts.
+// The engine and scripts keep separate counts; the record goes when both have let go.
+#include <cstdint>
+
+class RefCounted
+{
+public:
+    RefCounted() : m_EngineRefCount(0), m_ScriptRefCount(0) {}
+    virtual ~RefCounted() {}
+
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+
+    // Called when the last engine reference is dropped; the record may live on for scripts.
+    virtual void Cleanup() = 0;
+
+    void Retain() { ++m_EngineRefCount; }
+    void Release();
+    void RetainScriptReference() { ++m_ScriptRefCount; }
+    // Drops a script reference; unlike Release it never calls Cleanup.
+    void ReleaseScriptReference();
+
+    int32_t GetEngineRefCount() const { return m_EngineRefCount; }
+    int32_t GetScriptRefCount() const { return m_ScriptRefCount; }
+
+private:
+    int32_t m_EngineRefCount;
+    int32_t m_ScriptRefCount;
+};

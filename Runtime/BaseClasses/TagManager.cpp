@@ -1,0 +1,3 @@
+#include "Runtime/BaseClasses/TagManager.h"
+
+IMPLEMENT_CLASS(TagManager)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Camera.h"
+
+IMPLEMENT_CLASS(Camera)

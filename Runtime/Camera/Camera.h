@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/BaseClasses/Behaviour.h"
+
+// Renders the scene from its transform.
+class Camera : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(Camera, Behaviour)
+public:
+    explicit Camera(ObjectCreationMode mode) : Behaviour(mode) {}
+};

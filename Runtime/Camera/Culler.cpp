@@ -1,0 +1,8 @@
+#include "Runtime/Camera/Culler.h"
+
+namespace Halvo
+{
+void Culler::FlushAll()
+{
+}
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Flare.h"
+
+IMPLEMENT_CLASS(Flare)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Halo.h"
+
+IMPLEMENT_CLASS(Halo)

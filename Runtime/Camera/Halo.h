@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/BaseClasses/Behaviour.h"
+
+// A glow around its transform.
+class Halo : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(Halo, Behaviour)
+public:
+    explicit Halo(ObjectCreationMode mode) : Behaviour(mode) {}
+};

@@ -1,0 +1,5 @@
+#include "Runtime/Camera/ImageFilters.h"
+
+void ImageFilters::SetRender2TextureRequired(bool)
+{
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/LensFlare.h"
+
+IMPLEMENT_CLASS(LensFlare)

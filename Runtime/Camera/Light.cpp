@@ -1,0 +1,7 @@
+#include "Runtime/Camera/Light.h"
+
+IMPLEMENT_CLASS(Light)
+
+void Light::CleanupGeneratedCubeCookies()
+{
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/MeshRenderer.h"
+
+IMPLEMENT_CLASS(MeshRenderer)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Pipeline.h"
+
+IMPLEMENT_CLASS(Pipeline)

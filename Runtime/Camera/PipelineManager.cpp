@@ -1,0 +1,3 @@
+#include "Runtime/Camera/PipelineManager.h"
+
+IMPLEMENT_CLASS(PipelineManager)

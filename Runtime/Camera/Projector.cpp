@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Projector.h"
+
+IMPLEMENT_CLASS(Projector)

@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/BaseClasses/Behaviour.h"
+
+// Projects a material onto the scene.
+class Projector : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(Projector, Behaviour)
+public:
+    explicit Projector(ObjectCreationMode mode) : Behaviour(mode) {}
+};

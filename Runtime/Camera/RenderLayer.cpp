@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayer.h"
+
+IMPLEMENT_ABSTRACT_CLASS(RenderLayer)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayers/FlareLayer.h"
+
+IMPLEMENT_CLASS(FlareLayer)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+
+IMPLEMENT_ABSTRACT_CLASS(GUIElement)

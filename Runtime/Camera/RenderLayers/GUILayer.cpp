@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+
+IMPLEMENT_CLASS(GUILayer)

@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+
+IMPLEMENT_CLASS(GUIText)

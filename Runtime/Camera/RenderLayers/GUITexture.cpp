@@ -1,0 +1,3 @@
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+
+IMPLEMENT_CLASS(GUITexture)

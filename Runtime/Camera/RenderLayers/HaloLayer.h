@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/Camera/RenderLayer.h"
+
+// Makes a camera draw halos.
+class HaloLayer : public RenderLayer
+{
+    REGISTER_DERIVED_CLASS(HaloLayer, RenderLayer)
+public:
+    explicit HaloLayer(ObjectCreationMode mode) : RenderLayer(mode) {}
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+#include <vector>
+
+// The base of every component that draws.
+class Renderer : public Halvo::Component
+{
+    REGISTER_DERIVED_CLASS(Renderer, Halvo::Component)
+public:
+    explicit Renderer(ObjectCreationMode mode) : Halvo::Component(mode) {}
+
+    void SupportedMessagesDidChange(int mask) override;
+    // Grows the material list when the index lies beyond it.
+    void SetMaterial(PPtr<Halvo::Material> material, int index);
+    PPtr<Halvo::Material> GetMaterial(int index) const;
+    int GetMaterialCount() const { return int(m_Materials.size()); }
+    bool GetSendsWillRenderObject() const { return m_SendsWillRenderObject; }
+
+    void RendererBecameVisible();
+    void RendererBecameInvisible();
+
+    // Brings every renderer's cached world state up to date.
+    static void UpdateAllRenderers();
+
+private:
+    std::vector<PPtr<Halvo::Material>> m_Materials;
+    bool m_SendsWillRenderObject = false;
+};

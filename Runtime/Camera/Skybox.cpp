@@ -1,0 +1,3 @@
+#include "Runtime/Camera/Skybox.h"
+
+IMPLEMENT_CLASS(Skybox)

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/BoxCollider.h"
+
+IMPLEMENT_CLASS(BoxCollider)

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/CapsuleCollider.h"
+
+IMPLEMENT_CLASS(CapsuleCollider)

@@ -1,0 +1,7 @@
+#include "Runtime/Dynamics/CharacterController.h"
+
+IMPLEMENT_CLASS(CharacterController)
+
+void CharacterController::UpdateControllers()
+{
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include "Runtime/Dynamics/Collider.h"
+
+// Moves a character by sweeps instead of forces.
+class CharacterController : public Collider
+{
+    REGISTER_DERIVED_CLASS(CharacterController, Collider)
+public:
+    explicit CharacterController(ObjectCreationMode mode) : Collider(mode) {}
+
+    // Per-frame update of every character controller.
+    static void UpdateControllers();
+};

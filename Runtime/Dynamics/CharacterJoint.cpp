@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/CharacterJoint.h"
+
+IMPLEMENT_CLASS(CharacterJoint)

@@ -1,0 +1,13 @@
+#pragma once
+#include "Runtime/BaseClasses/GameObject.h"
+
+// The base of every collision shape.
+class Collider : public Halvo::Component
+{
+    REGISTER_DERIVED_CLASS(Collider, Halvo::Component)
+public:
+    explicit Collider(ObjectCreationMode mode) : Halvo::Component(mode) {}
+
+    void SupportedMessagesDidChange(int mask) override;
+    void Reset() override;
+};

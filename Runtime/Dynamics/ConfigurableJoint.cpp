@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+
+IMPLEMENT_CLASS(ConfigurableJoint)

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/FixedJoint.h"
+
+IMPLEMENT_CLASS(FixedJoint)

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/HingeJoint.h"
+
+IMPLEMENT_CLASS(HingeJoint)

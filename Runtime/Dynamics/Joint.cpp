@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/Joint.h"
+
+IMPLEMENT_ABSTRACT_CLASS(Joint)

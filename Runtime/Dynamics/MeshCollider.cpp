@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/MeshCollider.h"
+
+IMPLEMENT_CLASS(MeshCollider)

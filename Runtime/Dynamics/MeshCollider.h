@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/Dynamics/Collider.h"
+
+// A collision shape made from a mesh.
+class MeshCollider : public Collider
+{
+    REGISTER_DERIVED_CLASS(MeshCollider, Collider)
+public:
+    explicit MeshCollider(ObjectCreationMode mode) : Collider(mode) {}
+};

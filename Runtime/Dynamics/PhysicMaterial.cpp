@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/PhysicMaterial.h"
+
+IMPLEMENT_CLASS(PhysicMaterial)

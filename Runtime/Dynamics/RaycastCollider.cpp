@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/RaycastCollider.h"
+
+IMPLEMENT_CLASS(RaycastCollider)

@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/Dynamics/Collider.h"
+
+// A collision shape that is a single ray.
+class RaycastCollider : public Collider
+{
+    REGISTER_DERIVED_CLASS(RaycastCollider, Collider)
+public:
+    explicit RaycastCollider(ObjectCreationMode mode) : Collider(mode) {}
+};

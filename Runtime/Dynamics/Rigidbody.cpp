@@ -1,0 +1,11 @@
+#include "Runtime/Dynamics/Rigidbody.h"
+
+IMPLEMENT_CLASS(Rigidbody)
+
+void Rigidbody::SupportedMessagesDidChange(int)
+{
+}
+
+void Rigidbody::Activate()
+{
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/SphereCollider.h"
+
+IMPLEMENT_CLASS(SphereCollider)

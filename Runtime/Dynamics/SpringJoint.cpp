@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/SpringJoint.h"
+
+IMPLEMENT_CLASS(SpringJoint)

@@ -1,0 +1,3 @@
+#include "Runtime/Dynamics/WheelCollider.h"
+
+IMPLEMENT_CLASS(WheelCollider)

@@ -1,0 +1,7 @@
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+
+IMPLEMENT_CLASS(SkinnedMeshRenderer)
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+{
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Misc/Font.h"
+
+IMPLEMENT_CLASS(Font)

@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Misc/LineRenderer.h"
+
+IMPLEMENT_CLASS(LineRenderer)

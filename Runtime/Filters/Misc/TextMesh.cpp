@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Misc/TextMesh.h"
+
+IMPLEMENT_CLASS(TextMesh)

@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Misc/TrailRenderer.h"
+
+IMPLEMENT_CLASS(TrailRenderer)

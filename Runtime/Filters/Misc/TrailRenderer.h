@@ -1,0 +1,10 @@
+#pragma once
+#include "Runtime/Camera/Renderer.h"
+
+// Draws a trail behind its moving transform.
+class TrailRenderer : public Renderer
+{
+    REGISTER_DERIVED_CLASS(TrailRenderer, Renderer)
+public:
+    explicit TrailRenderer(ObjectCreationMode mode) : Renderer(mode) {}
+};

@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+
+IMPLEMENT_CLASS(EllipsoidParticleEmitter)

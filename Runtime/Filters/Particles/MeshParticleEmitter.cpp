@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+
+IMPLEMENT_CLASS(MeshParticleEmitter)

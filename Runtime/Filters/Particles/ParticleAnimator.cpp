@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+
+IMPLEMENT_CLASS(ParticleAnimator)

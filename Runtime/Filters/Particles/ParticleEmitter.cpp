@@ -1,0 +1,7 @@
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+
+IMPLEMENT_ABSTRACT_CLASS(ParticleEmitter)
+
+void ParticleEmitter::UpdateAllParticleSystems()
+{
+}

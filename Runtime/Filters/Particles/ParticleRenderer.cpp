@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
+
+IMPLEMENT_CLASS(ParticleRenderer)

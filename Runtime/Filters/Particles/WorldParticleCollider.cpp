@@ -1,0 +1,3 @@
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
+
+IMPLEMENT_CLASS(WorldParticleCollider)

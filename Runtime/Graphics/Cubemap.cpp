@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/Cubemap.h"
+
+IMPLEMENT_CLASS(Cubemap)

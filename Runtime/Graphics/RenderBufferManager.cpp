@@ -1,0 +1,7 @@
+#include "Runtime/Graphics/RenderBufferManager.h"
+
+RenderBufferManager& GetRenderBufferManager()
+{
+    static RenderBufferManager manager;
+    return manager;
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/Texture2D.h"
+
+IMPLEMENT_CLASS(Texture2D)

@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/Texture3D.h"
+
+IMPLEMENT_CLASS(Texture3D)

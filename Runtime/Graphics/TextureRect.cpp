@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/TextureRect.h"
+
+IMPLEMENT_CLASS(TextureRect)

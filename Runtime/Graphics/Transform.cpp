@@ -1,0 +1,3 @@
+#include "Runtime/Graphics/Transform.h"
+
+IMPLEMENT_CLASS(Transform)

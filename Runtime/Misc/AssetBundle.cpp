@@ -1,0 +1,3 @@
+#include "Runtime/Misc/AssetBundle.h"
+
+IMPLEMENT_CLASS(AssetBundle)

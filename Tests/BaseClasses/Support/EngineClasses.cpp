@@ -1,0 +1,37 @@
+#include "Tests/BaseClasses/Support/EngineClasses.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+
+#include <gtest/gtest.h>
+
+void EnsureEngineClassesRegistered()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The keep-alive lines have their own test; here they would only clutter the output.
+    testing::internal::CaptureStdout();
+    RegisterAnimationClasses();
+    RegisterAudioClasses();
+    RegisterManagerClasses();
+    RegisterDynamicsClasses();
+    RegisterRenderingClasses();
+    RegisterAuxClasses();
+    RegisterParticleClasses();
+    RegisterGUIClasses();
+    testing::internal::GetCapturedStdout();
+    Object::InitializeAllClasses();
+}
+
+namespace
+{
+class EngineClassesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { EnsureEngineClassesRegistered(); }
+};
+
+testing::Environment* const gEngineClassesEnvironment = testing::AddGlobalTestEnvironment(new EngineClassesEnvironment);
+}
