@@ -15,6 +15,19 @@ bool IsFixedSize(const TypeTree& node)
     return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)) == 0;
 }
 
+// The dotted path of a stored node below the root, without the array node's own "Array".
+std::string FieldPath(const TypeTree& node)
+{
+    std::string path;
+    for (const TypeTree* n = &node; n != nullptr && n->m_Father != nullptr; n = n->m_Father)
+    {
+        if (n == &node && n->m_IsArray && n->m_Name == "Array")
+            continue;
+        path = path.empty() ? n->m_Name : n->m_Name + "." + path;
+    }
+    return path.empty() ? node.m_Name : path;
+}
+
 bool WalkFail(const TypeTree& node, const TypeTree** failedNode)
 {
     if (failedNode != nullptr && *failedNode == nullptr)
@@ -145,8 +158,7 @@ bool SafeBinaryRead::CheckArrayCount(SInt32 count, SInt64 minimumElementSize)
     if (count >= 0 && (SInt64)count * std::max<SInt64>(minimumElementSize, 1) <= left)
         return true;
     const TypeTree* arrayNode = m_CurrentPositionInArray ? m_StackInfo[m_CurrentPositionInArray->fieldDepth].type : m_CurrentStackInfo->type;
-    const TypeTree* named = arrayNode->m_Father && arrayNode->m_Name == "Array" ? arrayNode->m_Father : arrayNode;
-    Fail(named->m_Name, ("has the size " + std::to_string(count) + ", more than its data can hold").c_str(), arrayStart);
+    Fail(FieldPath(*arrayNode), ("has the size " + std::to_string(count) + ", more than its data can hold").c_str(), arrayStart);
     return false;
 }
 
@@ -189,7 +201,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
             break;
         if (!Walk(*it, m_Cache, position, end, swap, &failed))
         {
-            Fail(failed->m_Name, "is corrupt", position);
+            Fail(FieldPath(*failed), "is corrupt", position);
             return kNotFound;
         }
     }
@@ -208,7 +220,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
                 break;
             if (!Walk(*it, m_Cache, position, end, swap, &failed))
             {
-                Fail(failed->m_Name, "is corrupt", position);
+                Fail(FieldPath(*failed), "is corrupt", position);
                 return kNotFound;
             }
         }
@@ -241,7 +253,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
             {
                 if (!Walk(element, m_Cache, walked, end, swap, &failed))
                 {
-                    Fail(failed->m_Name, "is corrupt", walked);
+                    Fail(FieldPath(*failed), "is corrupt", walked);
                     return kNotFound;
                 }
             }
@@ -251,7 +263,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         }
         if (position > end)
         {
-            Fail(element.m_Name, "lies past the end of the data", position);
+            Fail(FieldPath(element), "lies past the end of the data", position);
             return kNotFound;
         }
         array.arrayPosition++;
