@@ -23,6 +23,8 @@ public:
     CacheWrap& GetCache() { return m_Cache; }
 
     bool IsReading() const { return true; }
+    // The swapping reader's data is in the opposite byte order whatever the flags say.
+    bool ConvertEndianess() const { return kSwap; }
 
     template <class T>
     void Transfer(T& data, const char* name, int = 0)
