@@ -39,7 +39,9 @@ public:
     int GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
 
-    operator T*() const { return static_cast<T*>(InstanceIDToObjectLoading(m_InstanceID)); }
+    // No class check: a reference of the wrong class yields the object as it is. Engine classes
+    // derive singly from Object, so the object's address is the T address.
+    operator T*() const { return reinterpret_cast<T*>(InstanceIDToObjectLoading(m_InstanceID)); }
     T* operator->() const { return *this; }
     T& operator*() const { return *static_cast<T*>(*this); }
 
@@ -109,7 +111,7 @@ private:
         if ((m_Target & 1) != 0)
         {
             const int instanceID = int(m_Target & ~intptr_t(1));
-            m_Target = reinterpret_cast<intptr_t>(static_cast<T*>(InstanceIDToObjectLoading(instanceID)));
+            m_Target = reinterpret_cast<intptr_t>(InstanceIDToObjectLoading(instanceID));
         }
         return reinterpret_cast<T*>(m_Target);
     }

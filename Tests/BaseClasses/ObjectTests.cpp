@@ -43,6 +43,8 @@ TEST_F(ObjectLifetimeDeathTest, RunTimeIdentifiersCountDownByTwoAndAreNeverReuse
             DestroyObject(first);
             Object* third = Object::Produce(ClassID(Transform));
             const bool notReused = third->GetInstanceID() == -6;
+            DestroyObject(second);
+            DestroyObject(third);
             std::exit(ordered && notReused ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

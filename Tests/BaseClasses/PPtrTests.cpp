@@ -31,7 +31,7 @@ TEST_F(References, PPtrResolvesEveryTimeWithoutAClassCheck)
 
     Light* light = static_cast<Light*>(Object::Produce(ClassID(Light)));
     PPtr<Camera> camera = PPtr<Camera>::FromInstanceID(light->GetInstanceID());
-    EXPECT_EQ(static_cast<Object*>(static_cast<Camera*>(camera)), light);
+    EXPECT_EQ(static_cast<void*>(static_cast<Camera*>(camera)), static_cast<void*>(light));
 
     PPtr<Light> typed(light);
     EXPECT_EQ(typed.GetInstanceID(), light->GetInstanceID());
