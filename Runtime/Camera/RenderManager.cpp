@@ -8,6 +8,11 @@ void RenderManager::RenderCameras()
 {
 }
 
+void RenderManager::SetWindowRect(const Rectf& windowRect, const Rectf*)
+{
+    m_WindowRect = windowRect;
+}
+
 RenderManager* GetRenderManager()
 {
     return static_cast<RenderManager*>(GetManagerFromContext(ManagerContext::kRenderManager));

@@ -17,6 +17,16 @@ void Renderer::SupportedMessagesDidChange(int mask)
     m_SendsWillRenderObject = (mask & 16) != 0;
 }
 
+void Renderer::GetLocalAABB(AABB& result)
+{
+    result = AABB();
+}
+
+void Renderer::GetWorldAABB(AABB& result)
+{
+    result = AABB();
+}
+
 void Renderer::SetMaterial(PPtr<Halvo::Material> material, int index)
 {
     if (index < 0 || index >= kMaxMaterialCount)

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/AABB.h"
 
 #include <vector>
 
@@ -13,6 +14,10 @@ public:
     explicit Renderer(ObjectCreationMode mode) : Halvo::Component(mode) {}
 
     void SupportedMessagesDidChange(int mask) override;
+    // The renderer's bounds in its own space and in world space.
+    virtual void GetLocalAABB(AABB& result);
+    virtual void GetWorldAABB(AABB& result);
+
     // Grows the material list when the index lies beyond it.
     void SetMaterial(PPtr<Halvo::Material> material, int index);
     PPtr<Halvo::Material> GetMaterial(int index) const;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -98,6 +99,24 @@ TEST_F(References, ImmediatePtrResolvesOnFirstAccessAndThenKeepsThePointer)
     EXPECT_EQ(ptr.GetInstanceID(), id);
     EXPECT_EQ(ptr->GetClassID(), ClassID(Transform));
 
+    DestroyObject(transform);
+}
+
+TEST_F(References, ImmediatePtrIsOneWordMarkedByItsLowBit)
+{
+    static_assert(sizeof(ImmediatePtr<Halvo::Component>) == sizeof(void*), "one word");
+    Object* transform = Object::Produce(ClassID(Transform));
+    const int id = transform->GetInstanceID();
+    ImmediatePtr<Halvo::Component> ptr;
+    ptr.SetInstanceID(id);
+    intptr_t word;
+    std::memcpy(&word, &ptr, sizeof(word));
+    EXPECT_EQ(word, intptr_t(id) | 1);
+
+    Halvo::Component* resolved = ptr;
+    std::memcpy(&word, &ptr, sizeof(word));
+    EXPECT_EQ(word, reinterpret_cast<intptr_t>(resolved));
+    EXPECT_EQ(word & 1, 0);
     DestroyObject(transform);
 }
 
