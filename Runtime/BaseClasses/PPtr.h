@@ -86,8 +86,9 @@ public:
         return *this;
     }
 
-    // Stores the identifier unresolved; nothing is loaded until first use.
-    void SetInstanceID(int instanceID) { m_Target = intptr_t(instanceID) | 1; }
+    // Stores the identifier unresolved; nothing is loaded until first use. No object has an odd
+    // identifier, and masking its low bit would name a different one, so it becomes null.
+    void SetInstanceID(int instanceID) { m_Target = (instanceID & 1) != 0 ? 0 : (intptr_t(instanceID) | 1); }
 
     int GetInstanceID() const
     {

@@ -113,6 +113,12 @@ TEST_F(References, ImmediatePtrIsOneWordMarkedByItsLowBit)
     std::memcpy(&word, &ptr, sizeof(word));
     EXPECT_EQ(word, intptr_t(id) | 1);
 
+    // An odd identifier (never a real one) must not be taken for its even neighbour.
+    ImmediatePtr<Halvo::Component> odd;
+    odd.SetInstanceID(id + 1);
+    EXPECT_EQ(odd.GetInstanceID(), 0);
+    EXPECT_EQ(static_cast<Halvo::Component*>(odd), nullptr);
+
     Halvo::Component* resolved = ptr;
     std::memcpy(&word, &ptr, sizeof(word));
     EXPECT_EQ(word, reinterpret_cast<intptr_t>(resolved));
