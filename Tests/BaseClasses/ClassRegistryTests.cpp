@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,4 +269,43 @@ TEST_F(ClassRegistry, KeepAliveFunctionsPrintOneLinePerClassInOrder)
         EXPECT_EQ(lines[i], "Halvo runtime class registered " + std::to_string(classID)) << kKeepAliveOrder[i];
     }
     EXPECT_EQ(lines[0], "Halvo runtime class registered 111");
+}
+
+namespace
+{
+int gInitializeCalls = 0;
+int gCleanupCalls = 0;
+void RegisterNoClass() {}
+void InitializeCounted() { ++gInitializeCalls; }
+void CleanupCounted() { ++gCleanupCalls; }
+
+class ClassRegistryDeathTest : public ClassRegistry
+{
+protected:
+    void SetUp() override
+    {
+        ClassRegistry::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+}
+
+// Runs in a fresh process: cleaning up frees the callback table for the rest of the run.
+TEST_F(ClassRegistryDeathTest, InitializeAndCleanupCallbacksRunOnceEach)
+{
+    EXPECT_EXIT(
+        {
+            RegisterInitializeClassCallback(3001, &RegisterNoClass, &InitializeCounted, &CleanupCounted);
+            Object::CallInitializeClass();
+            const bool initialized = gInitializeCalls == 1 && gCleanupCalls == 0;
+            Object::CleanupAllClasses();
+            const bool cleaned = gCleanupCalls == 1 && gInitializeCalls == 1;
+            // With the table gone, set-up has nothing left to run, and the registry stays.
+            Object::CallInitializeClass();
+            Object::CleanupAllClasses();
+            Object::InitializeAllClasses();
+            const bool stable = gInitializeCalls == 1 && gCleanupCalls == 1 && Object::GetClassIDCount() == 158;
+            std::exit(initialized && cleaned && stable ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }
