@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <numeric>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -148,6 +150,11 @@ struct BoundsCase
     int objectStart;
     std::vector<const char*> endings;
 };
+
+void PrintTo(const BoundsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class CacheWrapBounds : public ::testing::TestWithParam<BoundsCase>
 {

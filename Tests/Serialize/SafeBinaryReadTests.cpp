@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Runtime/Serialize/SerializeConversion.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Serialize/Support/SerializeTestUtility.h"
@@ -193,6 +195,11 @@ struct AnswerCase
     int answer;
     bool hasConverter;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.storedType << " as " << c.codeType;
+}
 class SafeReadAnswers : public ::testing::TestWithParam<AnswerCase>
 {
 };
@@ -583,6 +590,11 @@ struct CorruptCase
     const char* field;
     bool pointsRead;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 class SafeReadCorruptCounts : public ::testing::TestWithParam<CorruptCase>
 {
 };

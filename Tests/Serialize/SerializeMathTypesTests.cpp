@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Runtime/Serialize/SerializeConversion.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Serialize/Support/SerializeTestUtility.h"
@@ -225,6 +227,11 @@ struct MaskCase
     UInt32 stored;
     UInt32 read;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << "v" << c.storedVersion << " 0x" << std::hex << c.stored;
+}
 class BitFieldUpgrade : public ::testing::TestWithParam<MaskCase>
 {
 };

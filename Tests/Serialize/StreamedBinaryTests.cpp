@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Serialize/Support/SerializeTestUtility.h"
@@ -230,6 +232,11 @@ struct ResizeCase
     size_t stored;
     bool keepsStorage;
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* os)
+{
+    *os << c.size << "/" << c.capacity << " <- " << c.stored;
+}
 class StreamedVectorResize : public ::testing::TestWithParam<ResizeCase>
 {
 };
@@ -380,6 +387,11 @@ struct BadCount
     const char* field;
     std::vector<UInt8> bytes;
 };
+
+void PrintTo(const BadCount& c, std::ostream* os)
+{
+    *os << c.field;
+}
 class StreamedCorruptCounts : public ::testing::TestWithParam<BadCount>
 {
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Serialize/Support/SerializeTestUtility.h"
 
@@ -152,6 +154,11 @@ struct LimitCase
     int children;
     bool accepted;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class StoredTypeTreeLimits : public ::testing::TestWithParam<LimitCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstddef>
 #include <functional>
 
@@ -257,6 +259,11 @@ struct CompatibilityCase
     Mutation mutation;
     bool compatible;
 };
+
+void PrintTo(const CompatibilityCase& c, std::ostream* os)
+{
+    *os << "mutation " << c.mutation;
+}
 
 class TypeTreeCompatibility : public ::testing::TestWithParam<CompatibilityCase>
 {

@@ -1,0 +1,17 @@
+// libFuzzer entry: stored type trees of any shape.
+#include <cstdio>
+
+#include "Tests/Serialize/Support/SerializeFuzzTargets.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every refused input logs; keep the console for the fuzzer's own report.
+    std::freopen("/dev/null", "w", stdout);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SerializeFuzz::ReadTypeTreeInput(data, size);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Serialize/Support/SerializeFuzzTargets.h"
+
+namespace
+{
+typedef void FuzzEntry(const UInt8* data, size_t size);
+
+// Every file of a corpus folder kept beside the fuzz programs.
+std::vector<std::vector<UInt8>> CorpusFiles(const std::string& name)
+{
+    std::string source = __FILE__;
+    std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/Serialize/corpus/" + name;
+    std::vector<std::vector<UInt8>> files;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return files;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    closedir(dir);
+    return files;
+}
+
+// Each seed, every truncation of it and a byte flipped at every position: a deterministic
+// sweep of the damage a file can take, replayed through the fuzz entry point.
+void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& seeds)
+{
+    LogCapture quiet;
+    for (const std::vector<UInt8>& seed : seeds)
+    {
+        entry(seed.data(), seed.size());
+        for (size_t length = 0; length < seed.size(); ++length)
+        {
+            std::vector<UInt8> cut(seed.begin(), seed.begin() + length);
+            entry(cut.data(), cut.size());
+        }
+        for (size_t i = 2; i < seed.size(); ++i)
+        {
+            for (UInt8 value : {(UInt8)0xFF, (UInt8)0x80, (UInt8)(seed[i] ^ 1)})
+            {
+                std::vector<UInt8> flipped = seed;
+                flipped[i] = value;
+                entry(flipped.data(), flipped.size());
+            }
+        }
+        quiet.Clear();
+    }
+}
+}
+
+TEST(SerializeFuzzCorpus, ReadTypeTreeSurvivesDamagedTrees)
+{
+    Replay(&SerializeFuzz::ReadTypeTreeInput, SerializeFuzz::TypeTreeSeeds());
+    Replay(&SerializeFuzz::ReadTypeTreeInput, CorpusFiles("read_type_tree"));
+}
+
+TEST(SerializeFuzzCorpus, SafeReaderSurvivesDamagedTreesAndData)
+{
+    Replay(&SerializeFuzz::SafeReadInput, SerializeFuzz::SafeReadSeeds());
+    Replay(&SerializeFuzz::SafeReadInput, CorpusFiles("safe_binary_read"));
+}
