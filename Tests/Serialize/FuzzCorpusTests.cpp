@@ -34,7 +34,7 @@ std::vector<std::vector<UInt8>> CorpusFiles(const std::string& name)
 
 // Each seed, every truncation of it and a byte flipped at every position: a deterministic
 // sweep of the damage a file can take, replayed through the fuzz entry point.
-void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& seeds)
+void Sweep(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& seeds)
 {
     LogCapture quiet;
     for (const std::vector<UInt8>& seed : seeds)
@@ -57,16 +57,24 @@ void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& seeds)
         quiet.Clear();
     }
 }
+
+// The inputs the fuzzer kept, as they are.
+void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& inputs)
+{
+    LogCapture quiet;
+    for (const std::vector<UInt8>& input : inputs)
+        entry(input.data(), input.size());
+}
 }
 
 TEST(SerializeFuzzCorpus, ReadTypeTreeSurvivesDamagedTrees)
 {
-    Replay(&SerializeFuzz::ReadTypeTreeInput, SerializeFuzz::TypeTreeSeeds());
+    Sweep(&SerializeFuzz::ReadTypeTreeInput, SerializeFuzz::TypeTreeSeeds());
     Replay(&SerializeFuzz::ReadTypeTreeInput, CorpusFiles("read_type_tree"));
 }
 
 TEST(SerializeFuzzCorpus, SafeReaderSurvivesDamagedTreesAndData)
 {
-    Replay(&SerializeFuzz::SafeReadInput, SerializeFuzz::SafeReadSeeds());
+    Sweep(&SerializeFuzz::SafeReadInput, SerializeFuzz::SafeReadSeeds());
     Replay(&SerializeFuzz::SafeReadInput, CorpusFiles("safe_binary_read"));
 }
