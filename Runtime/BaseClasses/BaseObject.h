@@ -78,6 +78,9 @@ public:
     virtual void VirtualRedirectTransfer(StreamedBinaryRead<true>&) {}
     virtual void VirtualRedirectTransfer(StreamedBinaryRead<false>&) {}
     virtual void VirtualRedirectTransfer(RemapPPtrTransfer&) {}
+    // The end of every class's Super::Transfer chain.
+    template <class TransferFunction>
+    void Transfer(TransferFunction&) {}
 
     int GetInstanceID() const { return m_InstanceID; }
     int GetHideFlags() const { return m_HideFlags; }

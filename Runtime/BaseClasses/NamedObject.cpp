@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 IMPLEMENT_ABSTRACT_CLASS(NamedObject)
 
@@ -9,3 +10,12 @@ void NamedObject::SetName(const std::string& name)
     m_Name = name;
     SetDirty();
 }
+
+template <class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(NamedObject)

@@ -14,16 +14,24 @@ public:                                                                   \
     typedef SUPER Super;                                                  \
     static int GetClassIDStatic() { return ClassID(TYPE); }               \
     static const char* GetClassStringStatic() { return #TYPE; }           \
+    static const char* GetTypeString() { return #TYPE; }                  \
     static void RegisterClass();                                          \
     static Object* PRODUCE(ObjectCreationMode mode);                      \
     int GetClassID() const override { return ClassID(TYPE); }
 
-// Declares the class's one templated Transfer; the transfer framework supplies its body and
-// the VirtualRedirectTransfer overrides that reach it.
-#define DECLARE_OBJECT_SERIALIZE()                                        \
-public:                                                                   \
-    template <class TransferFunction>                                     \
-    void Transfer(TransferFunction& transfer);
+// Declares the class's one templated Transfer and the seven VirtualRedirectTransfer overrides
+// that reach it; IMPLEMENT_OBJECT_SERIALIZE (Runtime/Serialize/ObjectTransfer.h) defines them.
+#define DECLARE_OBJECT_SERIALIZE()                                                \
+public:                                                                           \
+    template <class TransferFunction>                                             \
+    void Transfer(TransferFunction& transfer);                                    \
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;               \
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;              \
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;   \
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;  \
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;    \
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;   \
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
 
 typedef void RegisterClassCallback();
 void RegisterInitializeClassCallback(int classID, RegisterClassCallback* registerClass,

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 IMPLEMENT_CLASS(TextAsset)
 
@@ -8,3 +9,13 @@ bool TextAsset::SetScript(const std::string& text)
     SetDirty();
     return true;
 }
+
+template <class TransferFunction>
+void TextAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script", kHideInEditorMask);
+    transfer.Transfer(m_PathName, "m_PathName", kHideInEditorMask);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(TextAsset)

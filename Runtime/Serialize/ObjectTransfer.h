@@ -2,8 +2,9 @@
 // The glue between an engine class's one templated Transfer and the seven
 // VirtualRedirectTransfer slots of Object.
 //
-// In the class body, beside DECLARE_OBJECT_SERIALIZE():   DECLARE_VIRTUAL_REDIRECT_TRANSFER()
-// In the class's .cpp, after the Transfer template:        IMPLEMENT_OBJECT_SERIALIZE(ClassName)
+// In the class body:                                 DECLARE_OBJECT_SERIALIZE()
+// In the class's .cpp, after the Transfer template:  IMPLEMENT_OBJECT_SERIALIZE(ClassName)
+// Each Transfer starts with Super::Transfer(transfer) so base-class fields come first.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -11,16 +12,6 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-#define DECLARE_VIRTUAL_REDIRECT_TRANSFER()                                    \
-public:                                                                        \
-    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;            \
-    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;           \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;  \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override; \
-    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;   \
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;  \
-    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
 
 // The tree-building and converting kinds see the whole object as the field "Base" of its class
 // name; the streamed kinds call Transfer directly; writing in the opposite byte order does nothing.
@@ -40,7 +31,14 @@ public:                                                                        \
     void QUALIFIED::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)                            \
     {                                                                                               \
         transfer.TransferWithTypeString(*this, "Base", nullptr);                                    \
-    }
+    }                                                                                               \
+    /* Derived classes' units call Super::Transfer: every kind is instantiated here. */            \
+    template void QUALIFIED::Transfer(ProxyTransfer&);                                              \
+    template void QUALIFIED::Transfer(SafeBinaryRead&);                                             \
+    template void QUALIFIED::Transfer(StreamedBinaryWrite<false>&);                                 \
+    template void QUALIFIED::Transfer(StreamedBinaryRead<true>&);                                   \
+    template void QUALIFIED::Transfer(StreamedBinaryRead<false>&);                                  \
+    template void QUALIFIED::Transfer(RemapPPtrTransfer&);
 
 // Builds the code's tree of a live object: the root is "Base" of the class's name, and fields
 // inside the object carry their byte offsets.

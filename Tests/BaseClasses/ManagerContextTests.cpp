@@ -19,7 +19,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMapper.h"
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +68,42 @@ TEST_F(NamedObjects, GlobalAndLevelManagersReportTheirClassName)
     EXPECT_EQ(behaviours->GetName(), "BehaviourManager");
     DestroyObject(time);
     DestroyObject(behaviours);
+}
+
+TEST_F(NamedObjects, TextAssetStreamsItsNameTextAndPathInOrderWithAlignment)
+{
+    TextAsset* text = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset)));
+    text->SetName("ab");
+    text->SetScript(std::string("x\0y\xff", 4) + "z");
+
+    TypeTree tree;
+    GenerateTypeTree(*text, tree);
+    EXPECT_EQ(tree.m_Type, "TextAsset");
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        names.push_back(child.m_Name);
+        EXPECT_EQ(child.m_Type, "string");
+        EXPECT_EQ(child.m_MetaFlag & kHideInEditorMask, kHideInEditorMask);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Name", "m_Script", "m_PathName"}));
+
+    std::vector<UInt8> bytes = SerializeTest::WriteToBytes(*text);
+    // Each string is its length, its bytes and padding to four bytes; the path is empty.
+    std::vector<UInt8> expected = SerializeTest::Bytes({2, 0, 0, 0, 'a', 'b', 0, 0, 5, 0, 0, 0, 'x', 0, 'y', 0xff, 'z', 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(SerializeTest::HexDump(bytes), SerializeTest::HexDump(expected));
+
+    TextAsset* copy = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset)));
+    SerializeTest::ReadFromBytes<false>(*copy, bytes);
+    EXPECT_EQ(copy->GetName(), "ab");
+    EXPECT_EQ(copy->GetScript(), text->GetScript());
+    EXPECT_EQ(copy->GetPathName(), "");
+    EXPECT_EQ(SerializeTest::HexDump(SerializeTest::WriteToBytes(*copy)), SerializeTest::HexDump(bytes));
+
+    TextAsset* safe = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset)));
+    SerializeTest::SafeReadFromBytes(*safe, tree, bytes);
+    EXPECT_EQ(safe->GetScript(), text->GetScript());
+    DestroyObject(text);
+    DestroyObject(copy);
+    DestroyObject(safe);
 }

@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
 

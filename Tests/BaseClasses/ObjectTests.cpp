@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

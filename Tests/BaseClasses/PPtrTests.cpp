@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 

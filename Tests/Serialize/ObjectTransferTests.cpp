@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 
@@ -16,7 +16,6 @@ const int kTestClassID = 4001;
 class SerializedThing : public Object
 {
     DECLARE_OBJECT_SERIALIZE()
-    DECLARE_VIRTUAL_REDIRECT_TRANSFER()
 public:
     explicit SerializedThing(ObjectCreationMode mode) : Object(mode) {}
     int GetClassID() const override { return kTestClassID; }

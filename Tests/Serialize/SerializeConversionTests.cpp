@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Serialize/SerializeConversion.h"
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 

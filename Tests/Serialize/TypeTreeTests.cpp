@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
 

@@ -1,4 +1,4 @@
-#include "Tests/BaseClasses/Support/EngineClasses.h"
+#include "Tests/Support/EngineClasses.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"

@@ -1,4 +1,4 @@
-#include "Tests/Serialize/Support/SerializeTestUtility.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 #include <algorithm>
 #include <cstdio>
