@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 // The tree-building and converting kinds see the whole object as the field "Base" of its class

@@ -48,6 +48,11 @@ void PersistentManager::FileIDToMemoryID(int, int, int* instanceID)
     *instanceID = 0;
 }
 
+std::string PersistentManager::GetPathName(int)
+{
+    return std::string();
+}
+
 PersistentManager& GetPersistentManager()
 {
     if (gPersistentManager == nullptr)

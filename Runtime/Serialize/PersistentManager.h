@@ -2,6 +2,8 @@
 // The owner of the open asset files and the bridge between stored objects and live ones. Only
 // the services that object references and object destruction rely on are here so far.
 
+#include <string>
+
 class Object;
 
 // Modes of MakeObjectUnpersistent.
@@ -28,6 +30,8 @@ public:
     void MakeObjectUnpersistent(int instanceID, int mode);
     void MemoryIDToFileID(int instanceID, int* fileIndex, int* fileID);
     void FileIDToMemoryID(int fileIndex, int fileID, int* instanceID);
+    // The path of the file an instance ID belongs to; empty when it belongs to none.
+    std::string GetPathName(int instanceID);
 };
 
 PersistentManager& GetPersistentManager();

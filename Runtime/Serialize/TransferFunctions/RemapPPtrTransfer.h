@@ -1,13 +1,57 @@
 #pragma once
 // The reference-remapping kind: visits every object reference an object holds and lets a
-// functor replace its instance ID; every other field is ignored. The references themselves
-// and the functors arrive with the object-reference transfers.
+// functor replace its instance ID; every other field is ignored. The references' own visit is
+// in TransferPPtr.h.
+#include <map>
+#include <set>
 #include <vector>
 
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
-class GenerateIDFunctor;
+// Decides the instance ID a visited reference holds from now on, given the meta flags of the
+// reference and of every field around it.
+class GenerateIDFunctor
+{
+public:
+    virtual ~GenerateIDFunctor() {}
+    virtual SInt32 GenerateInstanceID(SInt32 instanceID, int metaFlags) = 0;
+};
+
+// Remap flags of RemapFunctor.
+enum
+{
+    // Keep only references to objects that come from a file (unless they are in the map).
+    kRemapOnlyPersistentReferences = 1 << 0,
+    // Clear the references whose meta flags carry kClearableReference.
+    kRemapClearClearableReferences = 1 << 2,
+};
+
+// Rewrites references through a map from old to new instance IDs, as cloning does.
+class RemapFunctor : public GenerateIDFunctor
+{
+public:
+    typedef std::map<SInt32, SInt32> InstanceIDMap;
+
+    RemapFunctor(const InstanceIDMap& remap, int remapFlags) : m_Remap(&remap), m_RemapFlags(remapFlags) {}
+    SInt32 GenerateInstanceID(SInt32 instanceID, int metaFlags) override;
+
+private:
+    const InstanceIDMap* m_Remap;
+    int m_RemapFlags;
+};
+
+// Collects the objects reachable through strong references, depth first; changes nothing.
+class IDCollectorFunctor : public GenerateIDFunctor
+{
+public:
+    explicit IDCollectorFunctor(std::set<SInt32>& collected) : m_Collected(&collected) {}
+    ~IDCollectorFunctor() override {}
+    SInt32 GenerateInstanceID(SInt32 instanceID, int metaFlags) override;
+
+private:
+    std::set<SInt32>* m_Collected;
+};
 
 class RemapPPtrTransfer : public TransferBase
 {
@@ -28,6 +72,7 @@ public:
         m_CurrentMetaFlags |= flags;
         m_MetaFlags.push_back(m_CurrentMetaFlags);
     }
+    // A pop without a push leaves the bottom 0 in place.
     void PopMetaFlag()
     {
         if (m_MetaFlags.size() > 1)

@@ -1,0 +1,115 @@
+#pragma once
+// How object references appear to the transfer kinds. PPtr and ImmediatePtr share one stored
+// form, the node "PPtr<Class>" with the two SInt32 children "m_FileID" and "m_PathID": with
+// transfer flag 1 they hold (file index, file ID) relative to the file being read or written,
+// without it the instance ID and a 0.
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
+namespace PPtrTransfer
+{
+// Reading an immediate reference always leaves it unresolved; a null one holds 1.
+template <class T>
+inline void Store(PPtr<T>& reference, int instanceID) { reference.SetInstanceID(instanceID); }
+template <class T>
+inline void Store(ImmediatePtr<T>& reference, int instanceID) { reference.SetInstanceID(instanceID); }
+
+// Where a reference starts when the converting reader may find its "m_FileID" missing: a PPtr
+// keeps what it held, an immediate reference starts from null so that a stale pointer never
+// survives a read.
+template <class T>
+inline int ConvertingReadStart(const PPtr<T>& reference) { return reference.GetInstanceID(); }
+template <class T>
+inline int ConvertingReadStart(const ImmediatePtr<T>&) { return 0; }
+
+template <class Reference>
+void Transfer(Reference&, ProxyTransfer& transfer)
+{
+    SInt32 fileID = 0, pathID = 0;
+    transfer.TransferWithTypeString(fileID, "m_FileID", "SInt32", kHideInEditorMask);
+    transfer.TransferWithTypeString(pathID, "m_PathID", "SInt32", kHideInEditorMask);
+}
+
+template <class Reference, bool kSwap>
+void Transfer(Reference& reference, StreamedBinaryRead<kSwap>& transfer)
+{
+    SInt32 first = 0, second = 0;
+    transfer.Transfer(first, "m_FileID");
+    transfer.Transfer(second, "m_PathID");
+    int instanceID = first;
+    if (transfer.NeedsInstanceIDRemapping())
+        FileIDToMemoryIDWrapper(first, second, &instanceID);
+    Store(reference, instanceID);
+}
+
+template <class Reference>
+void Transfer(Reference& reference, StreamedBinaryWrite<false>& transfer)
+{
+    SInt32 first = reference.GetInstanceID(), second = 0;
+    if (transfer.NeedsInstanceIDRemapping())
+    {
+        first = 0;
+        MemoryIDToFileIDWrapper(reference.GetInstanceID(), &first, &second);
+    }
+    transfer.Transfer(first, "m_FileID");
+    transfer.Transfer(second, "m_PathID");
+}
+
+template <class Reference>
+void Transfer(Reference& reference, SafeBinaryRead& transfer)
+{
+    if (transfer.NeedsInstanceIDRemapping())
+    {
+        // Parts missing from the stored node read as 0, so a missing "m_PathID" gives null.
+        SInt32 fileIndex = 0, fileID = 0;
+        transfer.TransferWithTypeString(fileIndex, "m_FileID", "SInt32");
+        transfer.TransferWithTypeString(fileID, "m_PathID", "SInt32");
+        int instanceID = 0;
+        FileIDToMemoryIDWrapper(fileIndex, fileID, &instanceID);
+        Store(reference, instanceID);
+    }
+    else
+    {
+        SInt32 instanceID = ConvertingReadStart(reference), dropped = 0;
+        transfer.TransferWithTypeString(instanceID, "m_FileID", "SInt32");
+        transfer.TransferWithTypeString(dropped, "m_PathID", "SInt32");
+        Store(reference, instanceID);
+    }
+}
+
+// The meta flags of the field were pushed by RemapPPtrTransfer::Transfer on the way in.
+template <class Reference>
+void Transfer(Reference& reference, RemapPPtrTransfer& transfer)
+{
+    GenerateIDFunctor* functor = transfer.GetGenerateIDFunctor();
+    if (functor == nullptr)
+        return;
+    Store(reference, functor->GenerateInstanceID(reference.GetInstanceID(), transfer.GetCurrentMetaFlags()));
+}
+}
+
+template <class T>
+class SerializeTraits<PPtr<T>> : public SerializeTraitsBase<PPtr<T>>
+{
+public:
+    static const char* GetTypeString(void*) { return PPtr<T>::GetTypeString().c_str(); }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction>
+    static void Transfer(PPtr<T>& data, TransferFunction& transfer) { PPtrTransfer::Transfer(data, transfer); }
+};
+
+template <class T>
+class SerializeTraits<ImmediatePtr<T>> : public SerializeTraitsBase<ImmediatePtr<T>>
+{
+public:
+    static const char* GetTypeString(void*) { return ImmediatePtr<T>::GetTypeString().c_str(); }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction>
+    static void Transfer(ImmediatePtr<T>& data, TransferFunction& transfer) { PPtrTransfer::Transfer(data, transfer); }
+};
