@@ -1,7 +1,20 @@
 #include "Runtime/GUI/GUIManager.h"
 
-void GUIManager::QueueEvent(const InputEvent&)
+#include "Runtime/Utilities/Time.h"
+
+GUIManager::GUIManager()
+    : m_LastInputEventTime(-1.0)
 {
+}
+
+void GUIManager::QueueEvent(const InputEvent& event)
+{
+    if (event.type == InputEvent::kIgnore)
+        return;
+    if (event.type == InputEvent::kMouseDown || event.type == InputEvent::kMouseUp || event.type == InputEvent::kKeyDown)
+        m_LastInputEventTime = GetTimeSinceStartup();
+    m_LastInputEvent = event;
+    m_Queue.push_back(event);
 }
 
 void GUIManager::Repaint()

@@ -1,16 +1,30 @@
 #pragma once
+#include "Runtime/Input/InputEvent.h"
 
-class InputEvent;
+#include <vector>
 
 // Queues input events for the immediate-mode GUI and delivers them.
 class GUIManager
 {
 public:
+    GUIManager();
+
+    // Keeps a copy as the last event and appends one to the queue; ignore events are dropped.
     void QueueEvent(const InputEvent& event);
     // Delivers one repaint event.
     void Repaint();
     // Delivers every queued event in order.
     void SendQueuedEvents();
+
+    const std::vector<InputEvent>& GetQueuedEvents() const { return m_Queue; }
+    const InputEvent& GetLastInputEvent() const { return m_LastInputEvent; }
+    // Real time of the last mouse-down, mouse-up or key-down event; -1 before the first.
+    double GetLastInputEventTime() const { return m_LastInputEventTime; }
+
+private:
+    std::vector<InputEvent> m_Queue;
+    InputEvent m_LastInputEvent;
+    double m_LastInputEventTime;
 };
 
 // Created on first use.

@@ -1,0 +1,57 @@
+#pragma once
+// The one event record of input and the immediate-mode GUI. Managed code holds a byte-for-byte
+// copy of it, so its field order and offsets are fixed: every field up to the key words sits
+// where the 32-bit layout put it; the command-name pointer is 8 bytes here and starts at 96.
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Vector2.h"
+
+class InputEvent
+{
+public:
+    enum Type
+    {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseMove = 2,
+        kMouseDrag = 3,
+        kKeyDown = 4,
+        kKeyUp = 5,
+        kRepaint = 7,
+        kLayout = 8,
+        kIgnore = 11,
+        kUsed = 12,
+    };
+
+    // A fresh event is of type ignore, with both float groups zeroed.
+    InputEvent();
+    InputEvent(const InputEvent& other);
+    InputEvent& operator=(const InputEvent& other);
+    ~InputEvent();
+
+    // Type ignore and every field zero except the two float groups, which keep their values.
+    void Init();
+    // The event the GUI repaints with: no command, Init, type repaint.
+    void EmptyRepaintEvent();
+
+    // Keeps a copy of the text; null clears it.
+    void SetCommandName(const char* name);
+
+    SInt32 type;
+    Vector2f mousePosition;
+    Vector2f delta;
+    float firstFloatGroup[6];
+    float secondFloatGroup[6];
+    SInt32 button;
+    SInt32 modifiers;
+    float mouseFloat;
+    SInt32 mouseCount;
+    SInt32 reserved;
+    UInt16 firstKeyWord;
+    UInt16 secondKeyWord;
+    // Owned; null or a heap copy of a zero-terminated command name.
+    char* commandName;
+};
+
+// Init, then the mouse fields of a simulated mouse event at the input manager's mouse position,
+// turned from screen points (origin bottom left) into GUI points (origin top left).
+void CaptureEventMousePosition(InputEvent& event);
