@@ -1,0 +1,30 @@
+#include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
+
+void HalvoSendTouchesBegin(const iphone::PlatformTouch* touches, size_t touchCount,
+    const iphone::TouchIdentity* allTouches, size_t allTouchCount)
+{
+    iphone::OnProcessTouchEvents(touches, touchCount, allTouches, allTouchCount);
+}
+
+void HalvoSendTouchesEnded(const iphone::PlatformTouch* touches, size_t touchCount,
+    const iphone::TouchIdentity* allTouches, size_t allTouchCount)
+{
+    iphone::OnProcessTouchEvents(touches, touchCount, allTouches, allTouchCount);
+}
+
+void HalvoSendTouchesCancelled(const iphone::PlatformTouch* touches, size_t touchCount,
+    const iphone::TouchIdentity* allTouches, size_t allTouchCount)
+{
+    iphone::OnProcessTouchEvents(touches, touchCount, allTouches, allTouchCount);
+}
+
+void HalvoSendTouchesMoved(const iphone::PlatformTouch* touches, size_t touchCount,
+    const iphone::TouchIdentity* allTouches, size_t allTouchCount)
+{
+    iphone::OnProcessTouchEvents(touches, touchCount, allTouches, allTouchCount);
+}
+
+void HalvoDidAccelerate(float x, float y, float z, double timestamp)
+{
+    iphone::OnDidAccelerate(Vector3f(x, y, z), timestamp);
+}

@@ -1,0 +1,172 @@
+#include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
+
+using namespace TouchTest;
+
+namespace
+{
+bool Sideways()
+{
+    return false;
+}
+
+class MouseSimulation : public TouchInput
+{
+};
+
+struct ExpectedEvent
+{
+    int type;
+    int button;
+    Vector2f position;
+};
+
+void ExpectEvents(const std::vector<InputEvent>& events, std::initializer_list<ExpectedEvent> expected)
+{
+    ASSERT_EQ(events.size(), expected.size());
+    size_t i = 0;
+    for (const ExpectedEvent& e : expected)
+    {
+        SCOPED_TRACE(i);
+        const InputEvent& event = events[i++];
+        EXPECT_EQ(event.type, e.type);
+        EXPECT_EQ(event.button, e.button);
+        EXPECT_EQ(event.mousePosition, e.position);
+        EXPECT_EQ(event.mouseCount, 1);
+        EXPECT_EQ(event.mouseFloat, 1.0f);
+        EXPECT_EQ(event.modifiers, 0);
+    }
+}
+}
+
+TEST_F(MouseSimulation, OneFingerPressesMovesAndReleasesTheFirstButton)
+{
+    // Window point (100, 80) is (100, 400) on the upright screen, and the GUI sees (100, 80).
+    Send({Still(1, iphone::kTouchBegan, 100, 80)}, {1});
+    Tick(0.1f);
+    EXPECT_EQ(m_Input->GetMousePosition(), Vector2f(100, 400));
+    EXPECT_EQ(m_Input->GetMouseDelta(), Vector3f(100, 400, 0));
+    EXPECT_EQ(m_Input->GetAxis("Fire1"), 1.0f);
+    EXPECT_TRUE(m_Input->GetButtonDown("Fire1"));
+    // The button is already held when the movement is looked at: a drag, then the press.
+    ExpectEvents(TakeGUIEvents(), {
+        {InputEvent::kMouseDrag, 0, Vector2f(100, 80)},
+        {InputEvent::kMouseDown, 0, Vector2f(100, 80)},
+    });
+    EndFrame();
+
+    Tick(0.1f);
+    EXPECT_TRUE(m_Input->GetButton("Fire1"));
+    EXPECT_FALSE(m_Input->GetButtonDown("Fire1"));
+    EXPECT_TRUE(TakeGUIEvents().empty());
+    EndFrame();
+
+    Send({Finger(1, iphone::kTouchMoved, 110, 70, 100, 80)}, {1});
+    Tick(0.1f);
+    EXPECT_EQ(m_Input->GetMouseDelta(), Vector3f(10, 10, 0));
+    ExpectEvents(TakeGUIEvents(), {{InputEvent::kMouseDrag, 0, Vector2f(110, 70)}});
+    EndFrame();
+
+    // Lifting the last finger: the release at the last mean position, and no movement.
+    Send({Still(1, iphone::kTouchEnded, 110, 70)}, {});
+    Tick(0.1f);
+    EXPECT_FALSE(m_Input->GetButton("Fire1"));
+    EXPECT_TRUE(m_Input->GetButtonUp("Fire1"));
+    EXPECT_EQ(m_Input->GetMousePosition(), Vector2f(110, 410));
+    ExpectEvents(TakeGUIEvents(), {{InputEvent::kMouseUp, 0, Vector2f(110, 70)}});
+    EndFrame();
+
+    Tick(0.1f);
+    EXPECT_TRUE(TakeGUIEvents().empty());
+    EXPECT_FALSE(m_Input->GetButtonUp("Fire1"));
+}
+
+TEST_F(MouseSimulation, TwoFingersDragWithTheSecondButton)
+{
+    Send({Still(1, iphone::kTouchBegan, 100, 100), Still(2, iphone::kTouchBegan, 200, 100)}, {1, 2});
+    Tick();
+    EXPECT_TRUE(m_Input->GetKey(kKeyMouse0));
+    EXPECT_TRUE(m_Input->GetKey(kKeyMouse1));
+    EXPECT_FALSE(m_Input->GetKey(kKeyMouse2));
+    EXPECT_EQ(m_Input->GetMousePosition(), Vector2f(150, 380));
+    ExpectEvents(TakeGUIEvents(), {
+        {InputEvent::kMouseDrag, 1, Vector2f(150, 100)},
+        {InputEvent::kMouseDown, 0, Vector2f(150, 100)},
+        {InputEvent::kMouseDown, 1, Vector2f(150, 100)},
+    });
+    EndFrame();
+
+    Send({Finger(1, iphone::kTouchMoved, 110, 100, 100, 100), Finger(2, iphone::kTouchMoved, 210, 100, 200, 100)}, {1, 2});
+    Tick();
+    ExpectEvents(TakeGUIEvents(), {{InputEvent::kMouseDrag, 1, Vector2f(160, 100)}});
+    EndFrame();
+
+    // One finger lifts: the second button goes up, and the mean jumps to the remaining finger.
+    Send({Still(2, iphone::kTouchEnded, 210, 100)}, {1});
+    Tick();
+    EXPECT_TRUE(m_Input->GetKey(kKeyMouse0));
+    EXPECT_FALSE(m_Input->GetKey(kKeyMouse1));
+    EXPECT_TRUE(m_Input->GetButtonUp("Fire2"));
+    ExpectEvents(TakeGUIEvents(), {
+        {InputEvent::kMouseDrag, 0, Vector2f(110, 100)},
+        {InputEvent::kMouseUp, 1, Vector2f(110, 100)},
+    });
+}
+
+TEST_F(MouseSimulation, ThreeFingersHoldThreeButtonsButTheThirdMakesNoGUIEvent)
+{
+    Send({Still(1, iphone::kTouchBegan, 10, 10), Still(2, iphone::kTouchBegan, 20, 10), Still(3, iphone::kTouchBegan, 30, 10),
+             Still(4, iphone::kTouchBegan, 40, 10)},
+        {1, 2, 3, 4});
+    Tick();
+    EXPECT_TRUE(m_Input->GetKey(kKeyMouse2));
+    EXPECT_FALSE(m_Input->GetKey(kKeyMouse0 + 3));
+    EXPECT_EQ(m_Input->GetMousePosition(), Vector2f(25, 470));
+    EXPECT_EQ(TakeGUIEvents().size(), 3u);
+    EndFrame();
+
+    Send({Still(3, iphone::kTouchEnded, 30, 10), Still(4, iphone::kTouchEnded, 40, 10)}, {1, 2});
+    Tick();
+    // Two fingers left: the third button is released, the first two stay held.
+    EXPECT_FALSE(m_Input->GetKey(kKeyMouse2));
+    EXPECT_TRUE(m_Input->GetKeyUp(kKeyMouse2));
+    EXPECT_TRUE(m_Input->GetKey(kKeyMouse1));
+    ExpectEvents(TakeGUIEvents(), {{InputEvent::kMouseDrag, 1, Vector2f(15, 10)}});
+}
+
+TEST_F(MouseSimulation, TinyMovementsMakeNoMoveEvent)
+{
+    SetInputScreenQueries({&Sideways, nullptr});
+    // Sideways the window's y is the screen's x, with no arithmetic in between.
+    Send({Still(1, iphone::kTouchBegan, 1, 1)}, {1});
+    Tick();
+    TakeGUIEvents();
+    EndFrame();
+
+    struct Case
+    {
+        float dx;
+        float dy;
+        size_t events;
+    };
+    // Squared lengths of 5e-7 and 4e-6 against the threshold of 1e-6.
+    const Case cases[] = {{0.0005f, 0.0005f, 0}, {0.002f, 0.0f, 1}};
+    for (const Case& c : cases)
+    {
+        const Vector2f from = m_Input->GetMousePosition();
+        Send({Finger(1, iphone::kTouchMoved, from.y + c.dy, from.x + c.dx, from.y, from.x)}, {1});
+        Tick();
+        EXPECT_EQ(TakeGUIEvents().size(), c.events) << c.dx;
+        EndFrame();
+    }
+}
+
+TEST_F(MouseSimulation, NothingHappensWithoutAnInputManager)
+{
+    GetManagerContext().m_Managers[ManagerContext::kInputManager] = nullptr;
+    Send({Still(1, iphone::kTouchBegan, 10, 10)}, {1});
+    Tick();
+    EXPECT_EQ(iphone::gMouseSimulation.previousTouchCount, 0u);
+    EXPECT_TRUE(TakeGUIEvents().empty());
+    EXPECT_EQ(iphone::GetTouchCount(), 1);
+    GetManagerContext().m_Managers[ManagerContext::kInputManager] = m_Input;
+}

@@ -1,0 +1,156 @@
+#include "PlatformDependent/iPhonePlayer/iPhoneInputBindings.h"
+#include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
+
+#include <string>
+
+using namespace TouchTest;
+
+namespace
+{
+std::vector<std::string> gRaised;
+
+void RecordRaise(const char* message)
+{
+    gRaised.push_back(message);
+}
+
+class iPhoneInputBindings : public TouchInput
+{
+protected:
+    void SetUp() override
+    {
+        TouchInput::SetUp();
+        gRaised.clear();
+        SetInputBindingExceptionRaiser(&RecordRaise);
+    }
+    void TearDown() override
+    {
+        SetInputBindingExceptionRaiser(nullptr);
+        iphone::SetMultiTouchEnabled(true);
+        TouchInput::TearDown();
+    }
+};
+
+// A touch no binding would produce, to see that a refused call leaves its output alone.
+iPhoneTouch Sentinel()
+{
+    iPhoneTouch touch;
+    touch.fingerId = -7;
+    touch.position = Vector2f(-1, -2);
+    touch.deltaPosition = Vector2f(-3, -4);
+    touch.deltaTime = -5;
+    touch.tapCount = -6;
+    touch.phase = -8;
+    return touch;
+}
+
+bool SameTouch(const iPhoneTouch& a, const iPhoneTouch& b)
+{
+    return a.fingerId == b.fingerId && a.position == b.position && a.deltaPosition == b.deltaPosition
+        && a.deltaTime == b.deltaTime && a.tapCount == b.tapCount && a.phase == b.phase;
+}
+
+template <class Function>
+const void* Native(Function* function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+}
+
+TEST(iPhoneInputInternalCalls, TableListsEveryCallInRegistrationOrder)
+{
+    const struct
+    {
+        const char* name;
+        const void* function;
+    } expected[] = {
+        {"HalvoEngine.iPhoneInput::INTERNAL_CALL_GetTouch", Native(&iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch)},
+        {"HalvoEngine.iPhoneInput::get_touchCount", Native(&iPhoneInput_Get_Custom_PropTouchCount)},
+        {"HalvoEngine.iPhoneInput::get_multiTouchEnabled", Native(&iPhoneInput_Get_Custom_PropMultiTouchEnabled)},
+        {"HalvoEngine.iPhoneInput::set_multiTouchEnabled", Native(&iPhoneInput_Set_Custom_PropMultiTouchEnabled)},
+        {"HalvoEngine.iPhoneInput::INTERNAL_CALL_GetAccelerationEvent", Native(&iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent)},
+        {"HalvoEngine.iPhoneInput::get_accelerationEventCount", Native(&iPhoneInput_Get_Custom_PropAccelerationEventCount)},
+        {"HalvoEngine.iPhoneInput::get_acceleration", Native(&iPhoneInput_Get_Custom_PropAcceleration)},
+        {"HalvoEngine.iPhoneInput::get_orientation", Native(&iPhoneInput_Get_Custom_PropOrientation)},
+    };
+    size_t count = 0;
+    const ScriptingInternalCall* calls = GetiPhoneInputInternalCalls(&count);
+    ASSERT_EQ(count, sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_STREQ(calls[i].managedName, expected[i].name);
+        EXPECT_EQ(calls[i].function, expected[i].function) << expected[i].name;
+    }
+    EXPECT_EQ(GetiPhoneInputInternalCalls(nullptr), calls);
+}
+
+TEST_F(iPhoneInputBindings, TouchesByIndexWithinTheVisibleOnes)
+{
+    Send({Still(1, iphone::kTouchBegan, 10, 10), Still(2, iphone::kTouchBegan, 20, 10)}, {1, 2});
+    Tick();
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropTouchCount(), 2);
+
+    iPhoneTouch touch = Sentinel();
+    iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(1, &touch);
+    EXPECT_TRUE(gRaised.empty());
+    EXPECT_EQ(touch.fingerId, 1);
+    EXPECT_EQ(touch.position, Vector2f(20, 470));
+    EXPECT_EQ(touch.phase, iphone::kTouchBegan);
+
+    for (int index : {2, -1, 1 << 30})
+    {
+        gRaised.clear();
+        iPhoneTouch out = Sentinel();
+        iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(index, &out);
+        ASSERT_EQ(gRaised.size(), 1u) << index;
+        EXPECT_EQ(gRaised[0], "Index out of bounds.");
+        EXPECT_TRUE(SameTouch(out, Sentinel()));
+    }
+
+    gRaised.clear();
+    iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(0, nullptr);
+    EXPECT_EQ(gRaised, std::vector<std::string>{"Internal error."});
+}
+
+TEST_F(iPhoneInputBindings, AccelerationEventsByIndex)
+{
+    iphone::Acceleration sample;
+    iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent(0, &sample);
+    EXPECT_EQ(gRaised, std::vector<std::string>{"Index out of bounds."});
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropAccelerationEventCount(), 0);
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropAcceleration(), Vector3f(0, 0, 0));
+
+    gRaised.clear();
+    iphone::OnDidAccelerate(Vector3f(0.25f, 0.5f, -1.0f), 3.0);
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropAccelerationEventCount(), 1);
+    iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent(0, &sample);
+    EXPECT_TRUE(gRaised.empty());
+    EXPECT_EQ(sample.acceleration, Vector3f(0.25f, 0.5f, -1.0f));
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropAcceleration(), Vector3f(0.25f, 0.5f, -1.0f));
+
+    for (int index : {1, -1})
+    {
+        gRaised.clear();
+        iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent(index, &sample);
+        EXPECT_EQ(gRaised, std::vector<std::string>{"Index out of bounds."}) << index;
+    }
+}
+
+TEST_F(iPhoneInputBindings, MultiTouchSwitchAndOrientation)
+{
+    EXPECT_TRUE(iPhoneInput_Get_Custom_PropMultiTouchEnabled());
+    iPhoneInput_Set_Custom_PropMultiTouchEnabled(0);
+    EXPECT_FALSE(iPhoneInput_Get_Custom_PropMultiTouchEnabled());
+    // Any non-zero 16-bit value is true.
+    iPhoneInput_Set_Custom_PropMultiTouchEnabled(short(0x100));
+    EXPECT_TRUE(iphone::IsMultiTouchEnabled());
+
+    iphone::ShutdownDeviceOrientation();
+    EXPECT_FALSE(iphone::IsGeneratingOrientationNotifications());
+    iphone::SetDeviceOrientation(3);
+    EXPECT_EQ(iPhoneInput_Get_Custom_PropOrientation(), 3);
+    EXPECT_TRUE(iphone::IsGeneratingOrientationNotifications());
+    InputShutdown();
+    EXPECT_FALSE(iphone::IsGeneratingOrientationNotifications());
+    iphone::SetDeviceOrientation(0);
+}
