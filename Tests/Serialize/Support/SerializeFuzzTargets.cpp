@@ -43,6 +43,8 @@ struct Target
     Rectf m_Rect;
     Matrix4x4f m_Matrix;
     std::vector<std::vector<int>> m_Nested;
+    // Seeds must come out the same on every run.
+    Target() { m_Matrix.SetIdentity(); }
     DECLARE_SERIALIZE(Target)
 };
 template <class TransferFunction>
