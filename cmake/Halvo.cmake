@@ -66,7 +66,7 @@ function(halvo_benchmarks)
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
     add_executable(${n} ${b})
-    target_link_libraries(${n} PRIVATE ${libs} benchmark::benchmark_main)
+    target_link_libraries(${n} PRIVATE ${libs} HalvoAssetWriter benchmark::benchmark_main)
   endforeach()
 endfunction()
 

@@ -186,7 +186,7 @@ TEST_F(ObjectLifetime, HideFlagsKeepTheirLowFourBits)
 
 TEST_F(ObjectLifetime, DestroyingDetachesTheObjectFromItsFile)
 {
-    PersistentManager manager;
+    PathNamePersistentManager manager(0, 2);
     Object* object = Object::Produce(ClassID(Transform), 52, kCreateObjectDefault);
     object->SetIsPersistent(true);
     EXPECT_FALSE(IsObjectAvailable(54));

@@ -46,7 +46,7 @@ TEST_F(References, PPtrResolvesEveryTimeWithoutAClassCheck)
 
 TEST_F(References, UnknownIdentifiersStayNullWithAPersistentManagerToo)
 {
-    PersistentManager manager;
+    PathNamePersistentManager manager(0, 2);
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>::FromInstanceID(kUnknownID)), nullptr);
     EXPECT_EQ(ReadObjectFromPersistentManager(0), nullptr);
     EXPECT_EQ(ReadObjectFromPersistentManager(kUnknownID), nullptr);

@@ -6,13 +6,11 @@
 
 namespace AssetTest
 {
-Item::~Item() {}
-
 void Item::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     m_AwakeMode = mode;
     AwakeLog().push_back(GetInstanceID());
-    if (!m_FollowLinkOnAwake)
+    if (!FollowLinksOnAwake())
         return;
     Object* linked = m_Link;
     Item* item = linked != nullptr && linked->GetClassID() == kItemClassID ? static_cast<Item*>(linked) : nullptr;
@@ -88,10 +86,28 @@ void RegisterClasses()
         (int)sizeof(Blob), &Blob::Produce, false);
 }
 
+std::set<Object*>& LiveObjects()
+{
+    static std::set<Object*> live;
+    return live;
+}
+
+void DestroyLiveObjects()
+{
+    while (!LiveObjects().empty())
+        DestroyObject(*LiveObjects().begin());
+}
+
 std::vector<int>& AwakeLog()
 {
     static std::vector<int> log;
     return log;
+}
+
+bool& FollowLinksOnAwake()
+{
+    static bool follow = true;
+    return follow;
 }
 
 int& ConsistencyChecks()

@@ -2,6 +2,7 @@
 // Test-only engine classes for asset files and references: a class that touches every kind of
 // field, including references of both kinds, and logs its awakening; an older layout of it,
 // for files that must go through the converting reader; and an abstract class.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@ enum
     kBlobClassID = 4054,
 };
 
+std::set<Object*>& LiveObjects();
+
 class Item : public NamedObject
 {
 public:
     typedef NamedObject Super;
-    explicit Item(ObjectCreationMode mode) : NamedObject(mode) {}
-    ~Item() override;
+    explicit Item(ObjectCreationMode mode) : NamedObject(mode) { LiveObjects().insert(this); }
+    ~Item() override { LiveObjects().erase(this); }
 
     int GetClassID() const override { return kItemClassID; }
     static int GetClassIDStatic() { return kItemClassID; }
@@ -52,8 +55,6 @@ public:
     std::string m_LinkSeenOnAwake;
     int m_AwakeMode = -1;
     bool m_ResetCalled = false;
-    // Dereference m_Link during AwakeFromLoad, which may load it.
-    bool m_FollowLinkOnAwake = true;
 };
 
 // The same class as an older build of the engine stored it: m_Value was a 16-bit "m_Count",
@@ -62,7 +63,8 @@ class OldItem : public NamedObject
 {
 public:
     typedef NamedObject Super;
-    explicit OldItem(ObjectCreationMode mode) : NamedObject(mode) {}
+    explicit OldItem(ObjectCreationMode mode) : NamedObject(mode) { LiveObjects().insert(this); }
+    ~OldItem() override { LiveObjects().erase(this); }
 
     int GetClassID() const override { return kOldItemClassID; }
     static Object* Produce(ObjectCreationMode mode) { return new OldItem(mode); }
@@ -81,7 +83,8 @@ class Blob : public NamedObject
 {
 public:
     typedef NamedObject Super;
-    explicit Blob(ObjectCreationMode mode) : NamedObject(mode) {}
+    explicit Blob(ObjectCreationMode mode) : NamedObject(mode) { LiveObjects().insert(this); }
+    ~Blob() override { LiveObjects().erase(this); }
 
     int GetClassID() const override { return kBlobClassID; }
     static Object* Produce(ObjectCreationMode mode) { return new Blob(mode); }
@@ -94,9 +97,15 @@ public:
 // Registers the test classes once; the abstract one has no factory.
 void RegisterClasses();
 
+// Every live object of the test classes, so that a test can leave none behind.
+std::set<Object*>& LiveObjects();
+void DestroyLiveObjects();
+
 // Instance IDs in the order AwakeFromLoad ran, and how often CheckConsistency ran.
 std::vector<int>& AwakeLog();
 int& ConsistencyChecks();
+// Whether AwakeFromLoad dereferences m_Link, which may load it; on by default.
+bool& FollowLinksOnAwake();
 
 // Makes a live item with the given fields.
 Item* MakeItem(int value, const std::string& label);

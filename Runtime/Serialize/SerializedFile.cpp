@@ -1,0 +1,337 @@
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include <cstring>
+
+#include "Runtime/Serialize/FileCacher.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Utilities/Allocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+typedef std::vector<UInt8, Allocator<UInt8, AllocId::SerializationTemp>> MetadataBuffer;
+
+// Bounds-checked cursor over the metadata block: nothing is read at or past its end.
+struct MetadataReader
+{
+    const UInt8* p;
+    const UInt8* end;
+    bool swap;
+
+    template <class T>
+    bool Read(T& value)
+    {
+        if (end - p < (std::ptrdiff_t)sizeof(T))
+            return false;
+        std::memcpy(&value, p, sizeof(T));
+        if (swap)
+            SwapEndianBytes(value);
+        p += sizeof(T);
+        return true;
+    }
+
+    bool ReadString(std::string& out)
+    {
+        const void* zero = std::memchr(p, 0, end - p);
+        if (zero == nullptr)
+            return false;
+        const UInt8* z = static_cast<const UInt8*>(zero);
+        out.assign(reinterpret_cast<const char*>(p), z - p);
+        p = z + 1;
+        return true;
+    }
+
+    // A count that the rest of the block cannot hold is refused before anything is sized by it.
+    bool ReadCount(SInt32& count, std::ptrdiff_t minimumRecordSize)
+    {
+        return Read(count) && count >= 0 && (SInt64)count * minimumRecordSize <= end - p;
+    }
+};
+
+UInt32 BigEndianWord(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+bool HasGUIDAndType(SInt32 version)
+{
+    return version == 5 || version == 6;
+}
+}
+
+SerializedFile::SerializedFile()
+    : m_FormatVersion(kCurrentFormatVersion)
+    , m_MetadataOffset(kHeaderSize)
+    , m_FileIsBigEndian(false)
+{
+}
+
+SerializedFile::~SerializedFile() {}
+
+bool SerializedFile::Initialize(const std::string& pathName, int blockSize, int blockLimit, bool forReading, int options)
+{
+    m_PathName = pathName;
+    if (!forReading)
+    {
+        ErrorString("Write serialize not supported");
+        return FinalizeInit(options);
+    }
+    m_Reader.reset(new FileCacherRead(pathName, blockSize, blockLimit));
+    return FinalizeInit(options);
+}
+
+bool SerializedFile::InitializeMemory(const std::string& pathName, const void* data, int size, int options)
+{
+    m_PathName = pathName;
+    m_Reader.reset(new MemoryCacherRead(data, size));
+    return FinalizeInit(options);
+}
+
+bool SerializedFile::FinalizeInit(int options)
+{
+    m_FormatVersion = kCurrentFormatVersion;
+    m_FileIsBigEndian = (options & kSerializedFileBigEndian) != 0;
+    m_MetadataOffset = kHeaderSize;
+    if (!m_Reader)
+        return true;
+    return ReadHeader();
+}
+
+bool SerializedFile::ReadHeader()
+{
+    if (!m_Reader)
+        return false;
+    const SInt64 length = m_Reader->GetFileLength();
+    if (length < kHeaderSize)
+        return false;
+
+    UInt8 header[kHeaderSize];
+    ReadFileCache(*m_Reader, header, 0, kHeaderSize);
+    const UInt32 metadataSize = BigEndianWord(header);
+    const UInt32 fileSize = BigEndianWord(header + 4);
+    const SInt32 version = (SInt32)BigEndianWord(header + 8);
+    const SInt64 metadataOffset = (SInt64)fileSize - (SInt64)metadataSize;
+    m_FormatVersion = version;
+    m_MetadataOffset = (SInt32)metadataOffset;
+
+    if (metadataSize == 0xFFFFFFFFu || (SInt64)fileSize != length || metadataOffset < 0 || metadataOffset > length
+        || version == 1 || version > kCurrentFormatVersion)
+        return false;
+    // The endianness byte is the block's first: an empty block has none.
+    if (metadataSize == 0)
+        return false;
+
+    MetadataBuffer buffer(metadataSize);
+    ReadFileCache(*m_Reader, buffer.data(), (int)metadataOffset, (int)metadataSize);
+    const bool swap = buffer[0] != 0;
+    return ReadMetadata(buffer.data(), buffer.data() + buffer.size(), swap);
+}
+
+bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swap)
+{
+    MetadataReader in{begin, end, swap};
+    UInt8 endianness = 0;
+    in.Read(endianness);
+    m_FileIsBigEndian = endianness != 0;
+    if (endianness > 1)
+        return false;
+
+    // A type record is at least its ID and one node of two empty names and four numbers.
+    SInt32 typeCount = 0;
+    if (!in.ReadCount(typeCount, 4 + 2 + 4 * 4))
+        return false;
+    for (SInt32 i = 0; i < typeCount; ++i)
+    {
+        SInt32 typeID = 0;
+        if (!in.Read(typeID))
+            return false;
+        std::unique_ptr<TypeTree> tree(new TypeTree());
+        if (!ReadTypeTree(*tree, in.p, in.end, m_FormatVersion, swap))
+            return false;
+        m_Types[typeID].SetOldType(tree.release());
+        m_CurrentTreeClassIDs.erase(typeID);
+    }
+
+    SInt32 objectCount = 0;
+    if (!in.ReadCount(objectCount, kObjectRecordSize))
+        return false;
+    for (SInt32 i = 0; i < objectCount; ++i)
+    {
+        SInt32 fileID = 0;
+        ObjectInfo info;
+        in.Read(fileID);
+        in.Read(info.byteStart);
+        in.Read(info.byteSize);
+        in.Read(info.typeID);
+        in.Read(info.classID);
+        in.Read(info.isDestroyed);
+        m_Objects[fileID] = info;
+    }
+
+    const bool guidAndType = HasGUIDAndType(m_FormatVersion);
+    const std::ptrdiff_t externalSize = (m_FormatVersion == 6 ? 1 : 0) + (guidAndType ? 20 : 0) + 1;
+    SInt32 externalCount = 0;
+    if (!in.ReadCount(externalCount, externalSize))
+        return false;
+    m_Externals.resize(externalCount);
+    for (FileIdentifier& external : m_Externals)
+    {
+        if (m_FormatVersion == 6 && !in.ReadString(external.extraName))
+            return false;
+        if (guidAndType)
+        {
+            for (UInt32& word : external.guid)
+            {
+                if (!in.Read(word))
+                    return false;
+            }
+            if (!in.Read(external.type))
+                return false;
+        }
+        if (!in.ReadString(external.pathName))
+            return false;
+    }
+
+    std::string trailing;
+    if (guidAndType && !in.ReadString(trailing))
+        return false;
+    return true;
+}
+
+bool SerializedFile::IsCurrentTreeEqual(SInt32 typeID, Type& type, Object& object)
+{
+    const int classID = object.GetClassID();
+    if (object.GetNeedsPerObjectTypeTree())
+        return type.GetEqual();
+    if (type.GetNewType() == nullptr)
+    {
+        TypeTree* tree = new TypeTree();
+        GenerateTypeTree(object, *tree, kBuildingCodeTypeTree);
+        type.SetNewType(tree);
+        m_CurrentTreeClassIDs[typeID] = classID;
+        return type.GetEqual();
+    }
+    std::map<SInt32, int>::const_iterator built = m_CurrentTreeClassIDs.find(typeID);
+    if (built == m_CurrentTreeClassIDs.end() || built->second == classID)
+        return type.GetEqual();
+    // Another class shares the type ID: compare against its own tree, once.
+    TypeTree own;
+    GenerateTypeTree(object, own, kBuildingCodeTypeTree);
+    return IsStreamedBinaryCompatbile(*type.GetOldType(), own);
+}
+
+Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreationMode mode)
+{
+    ObjectMap::const_iterator found = m_Objects.find(fileID);
+    if (found == m_Objects.end() || found->second.isDestroyed != 0 || !m_Reader)
+        return nullptr;
+    const ObjectInfo info = found->second;
+
+    TypeMap::iterator typeRecord = m_Types.find(info.typeID);
+    if (typeRecord == m_Types.end() || typeRecord->second.GetOldType() == nullptr)
+    {
+        ErrorString("The object with file ID " + std::to_string(fileID) + " in '" + m_PathName
+            + "' names the type ID " + std::to_string(info.typeID) + ", which the file does not describe");
+        return nullptr;
+    }
+    if (info.byteStart < 0 || info.byteSize < 0 || (SInt64)info.byteStart + info.byteSize > m_Reader->GetFileLength())
+    {
+        ErrorString("The data of the object with file ID " + std::to_string(fileID) + " in '" + m_PathName
+            + "' lies outside the file (byte " + std::to_string(info.byteStart) + ", size " + std::to_string(info.byteSize) + ")");
+        return nullptr;
+    }
+
+    Object* object = Object::Produce(info.classID, instanceID, mode);
+    if (object == nullptr)
+    {
+        ErrorString("Could not produce class with ID " + std::to_string(info.classID));
+        return nullptr;
+    }
+
+    Type& type = typeRecord->second;
+    int flags = kFileRelativeReferences;
+    if (m_FileIsBigEndian)
+        flags |= kSwapEndianess;
+    if (mode == kCreateObjectFromNonMainThread)
+        flags |= kCreatedOffMainThread;
+
+    if (IsCurrentTreeEqual(info.typeID, type, *object))
+    {
+        int position;
+        if (m_FileIsBigEndian)
+        {
+            StreamedBinaryRead<true> reader;
+            reader.Init(flags).InitRead(*m_Reader, info.byteStart, info.byteSize);
+            object->VirtualRedirectTransfer(reader);
+            position = reader.GetCache().End();
+        }
+        else
+        {
+            StreamedBinaryRead<false> reader;
+            reader.Init(flags).InitRead(*m_Reader, info.byteStart, info.byteSize);
+            object->VirtualRedirectTransfer(reader);
+            position = reader.GetCache().End();
+        }
+        if (position - info.byteStart != info.byteSize)
+            ErrorString("position - info.byteStart != info.byteSize");
+    }
+    else
+    {
+        SafeBinaryRead reader;
+        reader.Init(*type.GetOldType(), info.byteStart, info.byteSize, flags).InitRead(*m_Reader, info.byteStart, info.byteSize);
+        object->Reset();
+        object->VirtualRedirectTransfer(reader);
+        int position = reader.GetCache().End();
+        if (position - info.byteStart > info.byteSize)
+            ErrorString("position - info.byteStart > info.byteSize");
+    }
+    return object;
+}
+
+bool SerializedFile::IsAvailable(SInt32 fileID) const
+{
+    ObjectMap::const_iterator found = m_Objects.find(fileID);
+    return found != m_Objects.end() && found->second.isDestroyed == 0;
+}
+
+int SerializedFile::GetClassID(SInt32 fileID) const
+{
+    ObjectMap::const_iterator found = m_Objects.find(fileID);
+    return found != m_Objects.end() ? found->second.classID : -1;
+}
+
+SInt32 SerializedFile::GetHighestID() const
+{
+    return m_Objects.empty() ? 0 : m_Objects.rbegin()->first;
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<SInt32>& out) const
+{
+    for (ObjectMap::const_iterator i = m_Objects.begin(); i != m_Objects.end(); ++i)
+    {
+        if (i->second.isDestroyed != 0)
+            continue;
+        const Object::RTTI* rtti = Object::ClassIDToRTTI(i->second.classID);
+        if (rtti != nullptr && rtti->factory != nullptr)
+            out.push_back(i->first);
+    }
+}
+
+bool SerializedFile::DestroyObject(SInt32 fileID)
+{
+    ObjectMap::iterator found = m_Objects.find(fileID);
+    if (found == m_Objects.end())
+    {
+        m_Objects[fileID].isDestroyed = 1;
+        return false;
+    }
+    found->second.isDestroyed = 1;
+    return true;
+}
+
+void SerializedFile::AddExternalRef(const FileIdentifier& identifier)
+{
+    m_Externals.push_back(identifier);
+}
