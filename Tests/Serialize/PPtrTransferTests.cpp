@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SerializeTestUtility.h"
 
@@ -268,4 +270,110 @@ TEST(PPtrTransfer, CollectorFollowsStrongReferencesOnceThroughACycle)
     EXPECT_EQ(a->m_Owned[0].GetInstanceID(), b->GetInstanceID());
     for (Object* o : {(Object*)a, (Object*)b, (Object*)c, (Object*)weak})
         DestroyObject(o);
+}
+
+// File-relative references, translated against a file with two external references.
+class FileRelativePPtr : public AssetFileFixture
+{
+protected:
+    void SetUp() override
+    {
+        AssetFileFixture::SetUp();
+        FileIdentifier a, b;
+        a.pathName = "Library/A";
+        b.pathName = "level2";
+        AssetFileWriter writer("reading");
+        writer.AddExternal(a);
+        writer.AddExternal(b);
+        m_Image = writer.Build();
+        ASSERT_TRUE(Manager().LoadMemoryStream("reading", m_Image.data(), (int)m_Image.size()));
+        Manager().PushActiveNameSpace(Manager().InsertPathName("reading", false));
+    }
+    void TearDown() override
+    {
+        Manager().PopActiveNameSpace();
+        AssetFileFixture::TearDown();
+    }
+
+    // Streams of one reference of each kind and an array of one, all given the same pair.
+    static std::vector<UInt8> Pairs(SInt32 fileIndex, SInt32 fileID)
+    {
+        std::vector<UInt8> bytes;
+        for (SInt32 v : {fileIndex, fileID, fileIndex, fileID, 1, fileIndex, fileID})
+            AppendInt(bytes, v);
+        return bytes;
+    }
+
+    std::vector<UInt8> m_Image;
+};
+
+TEST_F(FileRelativePPtr, StoredPairsBecomeInstanceIDs)
+{
+    const int seven = Manager().GetInstanceIDFromPathAndFileID("reading", 7);
+    const int elsewhere = Manager().GetInstanceIDFromPathAndFileID("LEVEL2", 7);
+    struct Case
+    {
+        SInt32 fileIndex, fileID;
+        int expected;
+    };
+    const Case cases[] = {{0, 0, 0}, {2, 0, 0}, {0, 7, seven}, {2, 7, elsewhere}, {3, 7, 0}, {-1, 7, 0}};
+    Holder holder;
+    TypeTree tree = BuildTree(holder);
+    for (const Case& c : cases)
+    {
+        std::vector<UInt8> bytes = Pairs(c.fileIndex, c.fileID);
+        Holder streamed, safe;
+        ReadFromBytes<false>(streamed, bytes, kFileRelativeReferences);
+        SafeReadFromBytes(safe, tree, bytes, kFileRelativeReferences);
+        for (Holder* read : {&streamed, &safe})
+        {
+            EXPECT_EQ(read->m_Text.GetInstanceID(), c.expected) << c.fileIndex << ", " << c.fileID;
+            EXPECT_EQ(read->m_Immediate.GetInstanceID(), c.expected);
+            EXPECT_FALSE(read->m_Immediate.IsResolved());
+            ASSERT_EQ(read->m_List.size(), 1u);
+            EXPECT_EQ(read->m_List[0].GetInstanceID(), c.expected);
+        }
+    }
+    // A pair not asked about before gets its ID on first read, the same on every later read.
+    Holder first, second;
+    ReadFromBytes<false>(first, Pairs(0, 8), kFileRelativeReferences);
+    ReadFromBytes<false>(second, Pairs(0, 8), kFileRelativeReferences);
+    EXPECT_NE(first.m_Text.GetInstanceID(), 0);
+    EXPECT_EQ(first.m_Text.GetInstanceID(), second.m_Text.GetInstanceID());
+    EXPECT_EQ(Manager().GetInstanceIDFromPathAndFileID("reading", 8), first.m_Text.GetInstanceID());
+}
+
+TEST_F(FileRelativePPtr, StoredNodeWithoutPathIDReadsAsNull)
+{
+    Holder holder;
+    TypeTree tree = BuildTree(holder);
+    for (const char* path : {"m_Text", "m_Immediate"})
+    {
+        TypeTree* node = FindAttributeInTypeTree(tree, path);
+        node->m_Children.pop_back();
+        node->m_ByteSize = 4;
+    }
+    std::vector<UInt8> bytes;
+    for (SInt32 v : {0, 0, 0})
+        AppendInt(bytes, v);
+    Holder read;
+    read.m_Text.SetInstanceID(-6);
+    SafeReadFromBytes(read, tree, bytes, kFileRelativeReferences);
+    EXPECT_EQ(read.m_Text.GetInstanceID(), 0);
+    EXPECT_EQ(read.m_Immediate.GetInstanceID(), 0);
+}
+
+TEST_F(FileRelativePPtr, WrittenReferencesNameTheirFileAndObject)
+{
+    Holder holder;
+    holder.m_Text.SetInstanceID(Manager().GetInstanceIDFromPathAndFileID("level2", 4));
+    Object* runTime = Object::Produce(AssetTest::kBlobClassID);
+    holder.m_Immediate = runTime;
+    holder.m_List = {PPtr<Object>::FromInstanceID(Manager().GetInstanceIDFromPathAndFileID("reading", 9))};
+    std::vector<UInt8> bytes = WriteToBytes(holder, kFileRelativeReferences);
+    std::vector<UInt8> expected;
+    for (SInt32 v : {2, 4, 0, 0, 1, 0, 9})
+        AppendInt(expected, v);
+    EXPECT_EQ(HexDump(bytes), HexDump(expected));
+    DestroyObject(runTime);
 }
