@@ -1,4 +1,587 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <set>
+
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::GameObject, GameObject, false, nullptr, nullptr)
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Component, Component, false, nullptr, nullptr)
+
+namespace Halvo
+{
+namespace
+{
+const UInt32 kSupportedMessagesNotComputed = 0xFFFFFFFFu;
+const int kMaxLayer = 31;
+
+// Filled by the classes' initialize functions, emptied once the handler is built.
+MessageForwarders& GetRegisteredMessageForwarders()
+{
+    static MessageForwarders forwarders;
+    return forwarders;
+}
+
+void GrowRegisteredMessageForwarders(size_t count)
+{
+    MessageForwarders& forwarders = GetRegisteredMessageForwarders();
+    if (forwarders.size() < count)
+        forwarders.resize(count);
+}
+
+void* AsReceiver(Object* object)
+{
+    return static_cast<void*>(object);
+}
+}
+
+// Component
+
+Component::~Component()
+{
+    if (NotificationManager* manager = GetNotificationManager())
+        manager->SendNotification(kDestroyedComponentNotification, *this);
+}
+
+GameObject* Component::GetGameObjectPtr() const
+{
+    return ResolveImmediatePtrChecked(m_GameObject);
+}
+
+bool Component::IsActive() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+const std::string& Component::GetName() const
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        return gameObject->GetName();
+    return GetClassName();
+}
+
+void Component::SetName(const std::string& name)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetName(name);
+}
+
+void Component::ClearPropertiesForCloning()
+{
+    Super::ClearPropertiesForCloning();
+    m_GameObject = nullptr;
+}
+
+void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SendMessageAny(message, data);
+}
+
+Component* Component::QueryComponentImplementation(int classID) const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponentImplementation(classID) : nullptr;
+}
+
+// GameObject
+
+GameObject::GameObject(ObjectCreationMode mode)
+    : EditorExtension(mode)
+    , m_Layer(0)
+    , m_Tag(0)
+    , m_IsActive(true)
+    , m_IsDestroying(false)
+    , m_SupportedMessages(0)
+    , m_ActiveGONode(this)
+{
+    UpdateActiveGONode();
+}
+
+GameObject::~GameObject()
+{
+    m_ActiveGONode.RemoveFromList();
+    // A stored game object's components share its file's fate; the persistent manager decides.
+    if (IsPersistent())
+        return;
+
+    m_IsDestroying = true;
+    const bool wasActive = m_IsActive;
+    m_IsActive = false;
+    while (!m_Component.empty())
+    {
+        Component* component = ResolveComponentAt(m_Component.size() - 1);
+        if (component == nullptr)
+        {
+            m_Component.pop_back();
+            continue;
+        }
+        // A component attached elsewhere is not ours to destroy.
+        if (component->GetGameObjectPtr() != this)
+        {
+            EraseEntriesOf(component);
+            continue;
+        }
+        if (wasActive)
+            component->Deactivate(kNormalDeactivate);
+        component->SetGameObject(nullptr);
+        EraseEntriesOf(component);
+        DestroyObject(component);
+    }
+}
+
+Component* GameObject::ResolveComponentAt(size_t index) const
+{
+    ComponentPair& entry = m_Component[index];
+    Component* component = ResolveImmediatePtrChecked(entry.second);
+    if (component != nullptr && component->GetClassID() != entry.first)
+    {
+        ErrorStringObject("The component list of game object '" + m_Name + "' stores the class ID " + std::to_string(entry.first)
+                + " for a component of class " + component->GetClassName() + "; using the component's own class",
+            const_cast<GameObject*>(this));
+        entry.first = component->GetClassID();
+    }
+    return component;
+}
+
+void GameObject::EraseEntriesOf(const Component* component)
+{
+    const int instanceID = component->GetInstanceID();
+    for (size_t i = m_Component.size(); i-- > 0;)
+    {
+        ImmediatePtr<Component>& entry = m_Component[i].second;
+        // Unresolved entries are compared by identifier so that nothing is loaded here.
+        const bool same = entry.IsResolved() ? static_cast<Component*>(entry) == component : entry.GetInstanceID() == instanceID;
+        if (same)
+            m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+    }
+}
+
+int GameObject::GetComponentClassIDAtIndex(int index) const
+{
+    if (index < 0 || size_t(index) >= m_Component.size())
+    {
+        ErrorStringObject("Component index " + std::to_string(index) + " is out of range", const_cast<GameObject*>(this));
+        return -1;
+    }
+    return m_Component[size_t(index)].first;
+}
+
+Component* GameObject::GetComponentAtIndex(int index) const
+{
+    if (index < 0 || size_t(index) >= m_Component.size())
+    {
+        ErrorStringObject("Component index " + std::to_string(index) + " is out of range", const_cast<GameObject*>(this));
+        return nullptr;
+    }
+    return ResolveComponentAt(size_t(index));
+}
+
+Component* GameObject::QueryComponentImplementation(int classID) const
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (!Object::IsDerivedFromClassID(m_Component[i].first, classID))
+            continue;
+        Component* component = ResolveComponentAt(i);
+        // Resolving may have corrected the stored class: test again.
+        if (component != nullptr && Object::IsDerivedFromClassID(m_Component[i].first, classID))
+            return component;
+    }
+    return nullptr;
+}
+
+int GameObject::CountDerivedComponents(int classID) const
+{
+    int count = 0;
+    for (const ComponentPair& entry : m_Component)
+    {
+        if (Object::IsDerivedFromClassID(entry.first, classID))
+            ++count;
+    }
+    return count;
+}
+
+void GameObject::AddComponent(Component* component)
+{
+    if (component == nullptr)
+        return;
+    m_Component.push_back(ComponentPair(component->GetClassID(), component));
+    component->SetGameObject(this);
+    if (m_IsActive)
+        component->Activate();
+    else
+        component->AwakeFromLoad(kDefaultAwakeFromLoad);
+    component->SetHideFlags(GetHideFlags());
+    component->SetDirty();
+    SetDirty();
+
+    SendMessage(kDidAddComponent, component, kDidAddComponent.parameterClassName);
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::RemoveComponent(Component* component)
+{
+    SendMessage(kWillRemoveComponent, component, kWillRemoveComponent.parameterClassName);
+    // Looked up after the message, in case a receiver changed the list.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (ResolveComponentAt(i) == component && component != nullptr)
+        {
+            RemoveComponentAtIndex(int(i));
+            return;
+        }
+    }
+}
+
+void GameObject::RemoveComponentAtIndex(int index)
+{
+    if (index < 0 || size_t(index) >= m_Component.size())
+    {
+        ErrorStringObject("Component index " + std::to_string(index) + " is out of range", this);
+        return;
+    }
+    Component* component = ResolveComponentAt(size_t(index));
+    if (component == nullptr)
+    {
+        m_Component.erase(m_Component.begin() + index);
+    }
+    else
+    {
+        if (m_IsActive)
+            component->Deactivate(kNormalDeactivate);
+        // Every entry goes, so that a component listed twice leaves nothing behind that
+        // could outlive it.
+        EraseEntriesOf(component);
+        component->SetGameObject(nullptr);
+        component->SetDirty();
+    }
+    SetDirty();
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::Activate()
+{
+    if (m_IsActive)
+        return;
+    m_IsActive = true;
+    // Components added while activating are activated too: the count is read every step.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+            continue;
+        component->SetGameObject(this);
+        component->Activate();
+    }
+    UpdateActiveGONode();
+    SetDirty();
+}
+
+void GameObject::Deactivate(DeactivateOperation operation)
+{
+    if (!m_IsActive)
+        return;
+    m_IsActive = false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+            continue;
+        component->Deactivate(operation);
+        component->SetGameObject(this);
+    }
+    m_ActiveGONode.RemoveFromList();
+    SetDirty();
+}
+
+void GameObject::SetLayer(int layer)
+{
+    if (unsigned(layer) > unsigned(kMaxLayer))
+    {
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...32]", this);
+        return;
+    }
+    m_Layer = UInt32(layer);
+    MessageData data;
+    SendMessageAny(kLayerChanged, data);
+    SetDirty();
+}
+
+void GameObject::SetTag(unsigned int tag)
+{
+    m_Tag = UInt16(tag);
+    UpdateActiveGONode();
+    MessageData data;
+    SendMessageAny(kLayerChanged, data);
+    SetDirty();
+}
+
+void GameObject::SetName(const std::string& name)
+{
+    m_Name = name;
+    SetDirty();
+}
+
+void GameObject::SetHideFlags(int flags)
+{
+    Super::SetHideFlags(flags);
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = ResolveComponentAt(i))
+            component->SetHideFlags(flags);
+    }
+}
+
+void GameObject::Reset()
+{
+    Super::Reset();
+    m_Layer = UInt32(GetDefaultLayer());
+    m_Tag = 0;
+    UpdateActiveGONode();
+}
+
+void GameObject::ClearPropertiesForCloning()
+{
+    Super::ClearPropertiesForCloning();
+    m_Component.clear();
+}
+
+void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // Stored scenes are outside data, and the player does not ask for consistency checks: a
+    // list that would let a component be destroyed twice or reach the wrong code is repaired
+    // here as well.
+    if ((mode & kDidLoadFromDisk) != 0)
+        RepairComponentList();
+    SetSupportedMessagesDirty();
+    UpdateActiveGONode();
+}
+
+void GameObject::CheckConsistency()
+{
+    Super::CheckConsistency();
+    RepairComponentList();
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::RepairComponentList()
+{
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (!IsObjectAvailable(m_Component[i].second.GetInstanceID()))
+        {
+            ErrorStringObject("Component could not be loaded. Cleaning up!", this);
+            m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+        }
+        else
+            ++i;
+    }
+
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        ResolveComponentAt(i);
+
+    std::set<const Component*> seen;
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+        {
+            ErrorStringObject("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) + ")! Removing it!", this);
+            m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+        }
+        else if (component->GetGameObjectPtr() != this)
+        {
+            ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!", this);
+            component->SetHideFlags(13);
+            m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+        }
+        else if (!seen.insert(component).second)
+        {
+            ErrorStringObject("Component (" + component->GetClassName() + ") is listed twice. Removing the second entry!", this);
+            m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+        }
+        else
+            ++i;
+    }
+}
+
+void GameObject::UpdateActiveGONode()
+{
+    m_ActiveGONode.RemoveFromList();
+    if (!m_IsActive)
+        return;
+    GameObjectManager& manager = GetGameObjectManager();
+    if (m_Tag != 0)
+        manager.m_TaggedNodes.push_back(m_ActiveGONode);
+    else
+        manager.m_ActiveNodes.push_back(m_ActiveGONode);
+}
+
+void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const int messageID = message.messageID;
+    // Receivers may add or remove components: the count is read every step.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        int classID = m_Component[i].first;
+        if (!handler.HasMessageCallback(classID, messageID))
+            continue;
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+            continue;
+        if (m_Component[i].first != classID)
+        {
+            classID = m_Component[i].first;
+            if (!handler.HasMessageCallback(classID, messageID))
+                continue;
+        }
+        handler.HandleMessage(AsReceiver(component), classID, messageID, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageIdentifier& message)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (!handler.HasMessageCallback(m_Component[i].first, message.messageID))
+            continue;
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+            continue;
+        if (handler.WillHandleMessage(AsReceiver(component), m_Component[i].first, message.messageID))
+            return true;
+    }
+    return false;
+}
+
+UInt32 GameObject::GetSupportedMessages()
+{
+    if (m_SupportedMessages != kSupportedMessagesNotComputed)
+        return m_SupportedMessages;
+    UInt32 mask = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = ResolveComponentAt(i))
+            mask |= UInt32(component->CalculateSupportedMessages());
+    }
+    m_SupportedMessages = mask;
+    return mask;
+}
+
+void GameObject::SetSupportedMessagesDirty()
+{
+    const UInt32 previous = m_SupportedMessages;
+    m_SupportedMessages = kSupportedMessagesNotComputed;
+    if (m_IsDestroying || !m_IsActive)
+        return;
+    const UInt32 mask = GetSupportedMessages();
+    if (mask == previous)
+        return;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = ResolveComponentAt(i))
+            component->SupportedMessagesDidChange(int(mask));
+    }
+}
+
+MessageHandler& GameObject::GetMessageHandler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+
+void GameObject::InitializeMessageIdentifiers()
+{
+    GetMessageHandler().InitializeMessageIdentifiers();
+}
+
+void GameObject::InitializeMessageHandlers()
+{
+    std::vector<int> classes;
+    Object::FindAllDerivedClasses(ClassID(Object), &classes, true);
+    if (!classes.empty())
+        GrowRegisteredMessageForwarders(size_t(classes.back()) + 1);
+
+    MessageForwarders& forwarders = GetRegisteredMessageForwarders();
+    for (size_t classID = 0; classID < forwarders.size(); ++classID)
+    {
+        if (!Object::IsClassRegistered(int(classID)))
+            continue;
+        // Nearest ancestor first, so a class keeps what it registers itself.
+        for (int base = Object::GetSuperCassID(int(classID)); base != 0; base = Object::GetSuperCassID(base))
+        {
+            if (size_t(base) < forwarders.size())
+                forwarders[classID].AddBaseMessages(forwarders[size_t(base)]);
+        }
+    }
+
+    GetMessageHandler().Initialize(forwarders);
+    forwarders.clear();
+}
+
+void GameObject::RegisterMessageHandler(int classID, const MessageIdentifier& message, MessageCallback callback, const char* parameterTypeName)
+{
+    GrowRegisteredMessageForwarders(size_t(GetHighestGOComponentClassID()) + 1);
+    MessageForwarders& forwarders = GetRegisteredMessageForwarders();
+    if (classID < 0 || size_t(classID) >= forwarders.size())
+    {
+        ErrorString("Message handlers can only be registered for component classes; class ID " + std::to_string(classID) + " is not one");
+        return;
+    }
+    forwarders[size_t(classID)].RegisterMessageCallback(message.messageID, callback, parameterTypeName);
+}
+
+void GameObject::RegisterAllMessagesHandler(int classID, MessageCallback callback, CanHandleMessageCallback canHandle)
+{
+    GrowRegisteredMessageForwarders(size_t(GetHighestGOComponentClassID()) + 1);
+    MessageForwarders& forwarders = GetRegisteredMessageForwarders();
+    if (classID < 0 || size_t(classID) >= forwarders.size())
+    {
+        ErrorString("Message handlers can only be registered for component classes; class ID " + std::to_string(classID) + " is not one");
+        return;
+    }
+    forwarders[size_t(classID)].RegisterAllMessagesCallback(callback, canHandle);
+}
+
+void ClearActiveBitHack(GameObject& gameObject)
+{
+    gameObject.m_IsActive = false;
+    gameObject.m_ActiveGONode.RemoveFromList();
+}
+
+GameObjectManager& GetGameObjectManager()
+{
+    static GameObjectManager manager;
+    return manager;
+}
+
+int GetHighestGOComponentClassID()
+{
+    static int highest = -1;
+    if (highest < 0)
+    {
+        std::vector<int> classes;
+        Object::FindAllDerivedClasses(ClassID(Component), &classes, false);
+        // Before the registry is filled there is nothing to keep.
+        if (!classes.empty())
+            highest = classes.back();
+        else
+            return 0;
+    }
+    return highest;
+}
+
+void SendMessageDirect(Object& receiver, const MessageIdentifier& message, MessageData& data)
+{
+    const MessageHandler& handler = GameObject::GetMessageHandler();
+    const int classID = receiver.GetClassID();
+    if (handler.HasMessageCallback(classID, message.messageID))
+        handler.HandleMessage(AsReceiver(&receiver), classID, message.messageID, data);
+}
+}

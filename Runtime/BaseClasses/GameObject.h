@@ -1,8 +1,17 @@
 #pragma once
-// Game objects and the components attached to them. So far only their registry identity, the
-// component's link to its game object and the component operations other subsystems override.
+// Game objects and the components attached to them: the ordered component list, activation,
+// message delivery to the components, the supported-message mask and the lists of active game
+// objects by tag.
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace Halvo
 {
@@ -14,7 +23,29 @@ enum DeactivateOperation
     kDeactivateForLevelLoad = 1,
 };
 
+// Bits of the supported-message mask: what the components of a game object want to hear.
+enum SupportedMessages
+{
+    kHasCollisionStay = 1,
+    kHasCollisionEnterExit = 2,
+    kTransformChangedSupported = 8,
+    kHasOnWillRenderObject = 16,
+};
+
 class GameObject;
+
+// Resolves an immediate reference once; a target of another class than T counts as no object,
+// so that a stored reference to the wrong kind of object never reaches T's code.
+template <class T>
+T* ResolveImmediatePtrChecked(ImmediatePtr<T>& reference)
+{
+    if (!reference.IsResolved())
+    {
+        Object* target = InstanceIDToObjectLoading(reference.GetInstanceID());
+        reference = (target != nullptr && target->IsDerivedFrom(T::GetClassIDStatic())) ? static_cast<T*>(target) : nullptr;
+    }
+    return reference;
+}
 
 // The base of everything attached to a game object.
 class Component : public EditorExtension
@@ -22,6 +53,8 @@ class Component : public EditorExtension
     REGISTER_DERIVED_CLASS(Component, EditorExtension)
 public:
     explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
+    // Tells the observers of this component that it is going away.
+    ~Component() override;
 
     virtual int CalculateSupportedMessages() { return 0; }
     virtual void SupportedMessagesDidChange(int) {}
@@ -29,11 +62,50 @@ public:
     virtual void Deactivate(DeactivateOperation) {}
     virtual void SetGameObject(const GameObject* gameObject) { m_GameObject = const_cast<GameObject*>(gameObject); }
 
-    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    // A component has no name of its own: it is its game object's, or the class name when
+    // detached.
+    const std::string& GetName() const override;
+    void SetName(const std::string& name) override;
+    void ClearPropertiesForCloning() override;
+
+    // Null while detached, and for a stored link that names no game object.
+    GameObject* GetGameObjectPtr() const;
+    GameObject& GetGameObject() const { return *GetGameObjectPtr(); }
     int GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+    // Attached and the game object is active.
+    bool IsActive() const;
+
+    // Sends to every component of this component's game object; nothing when detached.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    template <class T>
+    void SendMessage(const MessageIdentifier& message, T value, const char* typeName);
+
+    // The first component of the game object whose class derives from the given class.
+    Component* QueryComponentImplementation(int classID) const;
+    template <class T>
+    T* QueryComponent() const { return static_cast<T*>(QueryComponentImplementation(T::GetClassIDStatic())); }
 
 private:
-    ImmediatePtr<GameObject> m_GameObject;
+    mutable ImmediatePtr<GameObject> m_GameObject;
+};
+
+// One entry of a game object's component list: the class ID the component had when it was
+// added, and the component.
+struct ComponentPair
+{
+    SInt32 first;
+    ImmediatePtr<Component> second;
+
+    ComponentPair() : first(0) {}
+    ComponentPair(SInt32 classID, Component* component) : first(classID), second(component) {}
+
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferWithTypeString(first, "first", "SInt32");
+        transfer.Transfer(second, "second");
+    }
 };
 
 // A named entity in a scene that carries an ordered list of components.
@@ -41,6 +113,127 @@ class GameObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
 public:
-    explicit GameObject(ObjectCreationMode mode) : EditorExtension(mode) {}
+    typedef std::vector<ComponentPair> Container;
+
+    explicit GameObject(ObjectCreationMode mode);
+    ~GameObject() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    const std::string& GetName() const override { return m_Name; }
+    void SetName(const std::string& name) override;
+    void ClearPropertiesForCloning() override;
+    void SetHideFlags(int flags) override;
+
+    // Component list.
+    int GetComponentCount() const { return int(m_Component.size()); }
+    int GetComponentClassIDAtIndex(int index) const;
+    Component* GetComponentAtIndex(int index) const;
+    Component* QueryComponentImplementation(int classID) const;
+    template <class T>
+    T* QueryComponent() const { return static_cast<T*>(QueryComponentImplementation(T::GetClassIDStatic())); }
+    int CountDerivedComponents(int classID) const;
+    // Attaches without any check; see the game object utilities for the checked form.
+    void AddComponent(Component* component);
+    void RemoveComponent(Component* component);
+    void RemoveComponentAtIndex(int index);
+    // The raw list, for tools and tests.
+    const Container& GetComponentContainer() const { return m_Component; }
+
+    // State.
+    void Activate();
+    void Deactivate(DeactivateOperation operation);
+    bool IsActive() const { return m_IsActive; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    unsigned GetLayer() const { return m_Layer; }
+    void SetLayer(int layer);
+    unsigned GetTag() const { return m_Tag; }
+    void SetTag(unsigned int tag);
+    bool GetIsStatic() const { return false; }
+    void SetIsStatic(bool) {}
+
+    // Messages.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    template <class T>
+    void SendMessage(const MessageIdentifier& message, T value, const char* typeName)
+    {
+        MessageData data;
+        data.SetData(value, typeName);
+        SendMessageAny(message, data);
+    }
+    bool WillHandleMessage(const MessageIdentifier& message);
+    UInt32 GetSupportedMessages();
+    void SetSupportedMessagesDirty();
+
+    static MessageHandler& GetMessageHandler();
+    // Start-up: number the messages once the classes are registered, and build the handler
+    // once every class's initialize function has registered its handlers.
+    static void InitializeMessageIdentifiers();
+    static void InitializeMessageHandlers();
+    static void RegisterMessageHandler(int classID, const MessageIdentifier& message, MessageCallback callback, const char* parameterTypeName);
+    static void RegisterAllMessagesHandler(int classID, MessageCallback callback, CanHandleMessageCallback canHandle);
+
+    ListNode_<GameObject>& GetActiveGONode() { return m_ActiveGONode; }
+
+private:
+    // The component of an entry, or null when it cannot be loaded or is no component. A
+    // stored class ID that disagrees with the component's own class is corrected here, so
+    // that no handler of another class ever receives it.
+    Component* ResolveComponentAt(size_t index) const;
+    void UpdateActiveGONode();
+    // Drops entries that cannot be loaded, are no components, belong to another game object
+    // or repeat an earlier entry, each with an error.
+    void RepairComponentList();
+    void EraseEntriesOf(const Component* component);
+
+    friend void ClearActiveBitHack(GameObject& gameObject);
+
+    mutable Container m_Component;
+    UInt32 m_Layer;
+    UInt16 m_Tag;
+    bool m_IsActive;
+    bool m_IsDestroying;
+    UInt32 m_SupportedMessages;
+    std::string m_Name;
+    ListNode_<GameObject> m_ActiveGONode;
 };
+
+// Clears the active flag and leaves the active lists without telling the components.
+void ClearActiveBitHack(GameObject& gameObject);
+
+// The two lists of active game objects: those with a tag and those without.
+struct GameObjectManager
+{
+    List<GameObject> m_TaggedNodes;
+    List<GameObject> m_ActiveNodes;
+};
+
+GameObjectManager& GetGameObjectManager();
+
+// The highest class ID of all component classes, abstract ones included.
+int GetHighestGOComponentClassID();
+
+// Sends a message to one object only.
+void SendMessageDirect(Object& receiver, const MessageIdentifier& message, MessageData& data);
+
+template <class T>
+void Component::SendMessage(const MessageIdentifier& message, T value, const char* typeName)
+{
+    MessageData data;
+    data.SetData(value, typeName);
+    SendMessageAny(message, data);
 }
+}
+
+// Handler registration for a class's InitializeClass. The receiver is handed over as an Object*.
+#define REGISTER_MESSAGE_VOID(CLASS, MESSAGE, METHOD)                                         \
+    Halvo::GameObject::RegisterMessageHandler(CLASS::GetClassIDStatic(), MESSAGE,            \
+        [](void* receiver, int, MessageData&) { static_cast<CLASS*>(static_cast<Object*>(receiver))->METHOD(); }, nullptr)
+
+#define REGISTER_MESSAGE(CLASS, MESSAGE, METHOD, PARAMETER_TYPE)                              \
+    Halvo::GameObject::RegisterMessageHandler(CLASS::GetClassIDStatic(), MESSAGE,            \
+        [](void* receiver, int, MessageData& data) {                                         \
+            static_cast<CLASS*>(static_cast<Object*>(receiver))->METHOD(data.GetData<PARAMETER_TYPE>()); \
+        },                                                                                    \
+        typeid(PARAMETER_TYPE).name())

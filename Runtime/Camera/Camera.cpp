@@ -1,3 +1,8 @@
 #include "Runtime/Camera/Camera.h"
 
-IMPLEMENT_CLASS(Camera)
+IMPLEMENT_OBJECT_CLASS_FULL(Camera, Camera, false, &Camera::InitializeClass, nullptr)
+
+void Camera::InitializeClass()
+{
+    REGISTER_MESSAGE(Camera, kTransformChanged, TransformChanged, int);
+}

@@ -1,3 +1,8 @@
 #include "Runtime/Camera/Halo.h"
 
-IMPLEMENT_CLASS(Halo)
+IMPLEMENT_OBJECT_CLASS_FULL(Halo, Halo, false, &Halo::InitializeClass, nullptr)
+
+void Halo::InitializeClass()
+{
+    REGISTER_MESSAGE(Halo, kTransformChanged, TransformChanged, int);
+}

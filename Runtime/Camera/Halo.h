@@ -7,4 +7,10 @@ class Halo : public Behaviour
     REGISTER_DERIVED_CLASS(Halo, Behaviour)
 public:
     explicit Halo(ObjectCreationMode mode) : Behaviour(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handler; its subsystem gives it its work.
+    void TransformChanged(int) {}
 };

@@ -1,7 +1,12 @@
 #include "Runtime/Camera/Light.h"
 
-IMPLEMENT_CLASS(Light)
+IMPLEMENT_OBJECT_CLASS_FULL(Light, Light, false, &Light::InitializeClass, nullptr)
 
 void Light::CleanupGeneratedCubeCookies()
 {
+}
+
+void Light::InitializeClass()
+{
+    REGISTER_MESSAGE(Light, kTransformChanged, TransformChanged, int);
 }

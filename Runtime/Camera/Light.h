@@ -8,5 +8,11 @@ class Light : public Behaviour
 public:
     explicit Light(ObjectCreationMode mode) : Behaviour(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handler; its subsystem gives it its work.
+    void TransformChanged(int) {}
+
     static void CleanupGeneratedCubeCookies();
 };

@@ -7,4 +7,12 @@ class MeshRenderer : public Renderer
     REGISTER_DERIVED_CLASS(MeshRenderer, Renderer)
 public:
     explicit MeshRenderer(ObjectCreationMode mode) : Renderer(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handlers; the rendering subsystem gives them their work.
+    void DidDeleteMesh() {}
+    void DidModifyMeshBounds() {}
+    void DidModifyMesh() {}
 };

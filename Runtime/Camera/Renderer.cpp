@@ -4,7 +4,7 @@
 
 #include <string>
 
-IMPLEMENT_ABSTRACT_CLASS(Renderer)
+IMPLEMENT_OBJECT_CLASS_FULL(Renderer, Renderer, true, &Renderer::InitializeClass, nullptr)
 
 namespace
 {
@@ -40,6 +40,14 @@ void Renderer::SetMaterial(PPtr<Halvo::Material> material, int index)
     SetDirty();
 }
 
+void Renderer::SetEnabled(bool enabled)
+{
+    if (enabled == m_Enabled)
+        return;
+    m_Enabled = enabled;
+    SetDirty();
+}
+
 PPtr<Halvo::Material> Renderer::GetMaterial(int index) const
 {
     if (index < 0 || size_t(index) >= m_Materials.size())
@@ -57,4 +65,10 @@ void Renderer::RendererBecameInvisible()
 
 void Renderer::UpdateAllRenderers()
 {
+}
+
+void Renderer::InitializeClass()
+{
+    REGISTER_MESSAGE_VOID(Renderer, Halvo::kLayerChanged, LayerChanged);
+    REGISTER_MESSAGE(Renderer, kTransformChanged, TransformChanged, int);
 }

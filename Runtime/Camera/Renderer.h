@@ -13,6 +13,13 @@ class Renderer : public Halvo::Component
 public:
     explicit Renderer(ObjectCreationMode mode) : Halvo::Component(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handlers; the rendering subsystem gives them their work.
+    void TransformChanged(int) {}
+    void LayerChanged() {}
+
     void SupportedMessagesDidChange(int mask) override;
     // The renderer's bounds in its own space and in world space.
     virtual void GetLocalAABB(AABB& result);
@@ -22,6 +29,8 @@ public:
     void SetMaterial(PPtr<Halvo::Material> material, int index);
     PPtr<Halvo::Material> GetMaterial(int index) const;
     int GetMaterialCount() const { return int(m_Materials.size()); }
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled);
     bool GetSendsWillRenderObject() const { return m_SendsWillRenderObject; }
 
     void RendererBecameVisible();
@@ -33,4 +42,5 @@ public:
 private:
     std::vector<PPtr<Halvo::Material>> m_Materials;
     bool m_SendsWillRenderObject = false;
+    bool m_Enabled = true;
 };

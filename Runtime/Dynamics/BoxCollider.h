@@ -7,4 +7,7 @@ class BoxCollider : public Collider
     REGISTER_DERIVED_CLASS(BoxCollider, Collider)
 public:
     explicit BoxCollider(ObjectCreationMode mode) : Collider(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
 };

@@ -1,3 +1,8 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 
-IMPLEMENT_CLASS(CapsuleCollider)
+IMPLEMENT_OBJECT_CLASS_FULL(CapsuleCollider, CapsuleCollider, false, &CapsuleCollider::InitializeClass, nullptr)
+
+void CapsuleCollider::InitializeClass()
+{
+    REGISTER_MESSAGE(CapsuleCollider, kTransformChanged, TransformChanged, int);
+}

@@ -7,4 +7,7 @@ class CapsuleCollider : public Collider
     REGISTER_DERIVED_CLASS(CapsuleCollider, Collider)
 public:
     explicit CapsuleCollider(ObjectCreationMode mode) : Collider(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
 };

@@ -1,7 +1,12 @@
 #include "Runtime/Dynamics/CharacterController.h"
 
-IMPLEMENT_CLASS(CharacterController)
+IMPLEMENT_OBJECT_CLASS_FULL(CharacterController, CharacterController, false, &CharacterController::InitializeClass, nullptr)
 
 void CharacterController::UpdateControllers()
 {
+}
+
+void CharacterController::InitializeClass()
+{
+    REGISTER_MESSAGE(CharacterController, kTransformChanged, TransformChanged, int);
 }

@@ -8,6 +8,9 @@ class CharacterController : public Collider
 public:
     explicit CharacterController(ObjectCreationMode mode) : Collider(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
     // Per-frame update of every character controller.
     static void UpdateControllers();
 };

@@ -8,6 +8,14 @@ class Collider : public Halvo::Component
 public:
     explicit Collider(ObjectCreationMode mode) : Halvo::Component(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handlers; the physics subsystem gives them their work.
+    void TransformChanged(int) {}
+    void LayerChanged() {}
+    void RecreateCollider() {}
+
     void SupportedMessagesDidChange(int mask) override;
     void Reset() override;
 };

@@ -1,3 +1,8 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 
-IMPLEMENT_CLASS(RaycastCollider)
+IMPLEMENT_OBJECT_CLASS_FULL(RaycastCollider, RaycastCollider, false, &RaycastCollider::InitializeClass, nullptr)
+
+void RaycastCollider::InitializeClass()
+{
+    REGISTER_MESSAGE(RaycastCollider, kTransformChanged, TransformChanged, int);
+}

@@ -7,4 +7,7 @@ class RaycastCollider : public Collider
     REGISTER_DERIVED_CLASS(RaycastCollider, Collider)
 public:
     explicit RaycastCollider(ObjectCreationMode mode) : Collider(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
 };

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
-IMPLEMENT_CLASS(Rigidbody)
+IMPLEMENT_OBJECT_CLASS_FULL(Rigidbody, Rigidbody, false, &Rigidbody::InitializeClass, nullptr)
 
 void Rigidbody::SupportedMessagesDidChange(int)
 {
@@ -8,4 +8,9 @@ void Rigidbody::SupportedMessagesDidChange(int)
 
 void Rigidbody::Activate()
 {
+}
+
+void Rigidbody::InitializeClass()
+{
+    REGISTER_MESSAGE(Rigidbody, kTransformChanged, TransformChanged, int);
 }

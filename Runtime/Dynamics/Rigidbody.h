@@ -8,6 +8,12 @@ class Rigidbody : public Halvo::Component
 public:
     explicit Rigidbody(ObjectCreationMode mode) : Halvo::Component(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handler; its subsystem gives it its work.
+    void TransformChanged(int) {}
+
     void SupportedMessagesDidChange(int mask) override;
     void Activate() override;
 };

@@ -1,3 +1,8 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 
-IMPLEMENT_CLASS(SphereCollider)
+IMPLEMENT_OBJECT_CLASS_FULL(SphereCollider, SphereCollider, false, &SphereCollider::InitializeClass, nullptr)
+
+void SphereCollider::InitializeClass()
+{
+    REGISTER_MESSAGE(SphereCollider, kTransformChanged, TransformChanged, int);
+}

@@ -7,4 +7,7 @@ class WheelCollider : public Collider
     REGISTER_DERIVED_CLASS(WheelCollider, Collider)
 public:
     explicit WheelCollider(ObjectCreationMode mode) : Collider(mode) {}
+
+    // Registers the class's message handlers.
+    static void InitializeClass();
 };

@@ -26,6 +26,7 @@ void MonoBehaviour::RemoveFromManager()
 
 void MonoBehaviour::InitializeClass()
 {
+    Halvo::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotifications);
 }
 
 void MonoBehaviour::HandleNotifications(void*, int, MessageData&)

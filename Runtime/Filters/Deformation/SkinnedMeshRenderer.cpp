@@ -1,7 +1,15 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 
-IMPLEMENT_CLASS(SkinnedMeshRenderer)
+IMPLEMENT_OBJECT_CLASS_FULL(SkinnedMeshRenderer, SkinnedMeshRenderer, false, &SkinnedMeshRenderer::InitializeClass, nullptr)
 
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
 {
+}
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameVisible, RendererBecameVisible);
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameInvisible, RendererBecameInvisible);
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, kDidDeleteMesh, DidDeleteMesh);
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, kDidModifyMesh, DidModifyMesh);
 }

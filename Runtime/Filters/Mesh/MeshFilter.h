@@ -10,6 +10,12 @@ class MeshFilter : public Halvo::Component
 public:
     explicit MeshFilter(ObjectCreationMode mode) : Halvo::Component(mode) {}
 
+    // Registers the class's message handlers.
+    static void InitializeClass();
+
+    // Message handler; the mesh subsystem gives it its work.
+    void DidAddComponent(Halvo::Component*) {}
+
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     void SetSharedMesh(PPtr<Mesh> mesh);
 

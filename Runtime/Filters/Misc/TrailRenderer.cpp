@@ -1,3 +1,8 @@
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 
-IMPLEMENT_CLASS(TrailRenderer)
+IMPLEMENT_OBJECT_CLASS_FULL(TrailRenderer, TrailRenderer, false, &TrailRenderer::InitializeClass, nullptr)
+
+void TrailRenderer::InitializeClass()
+{
+    REGISTER_MESSAGE(TrailRenderer, kTransformChanged, TransformChanged, int);
+}
