@@ -1,0 +1,117 @@
+#include "Runtime/Misc/ScreenManager.h"
+
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Input/InputScreen.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+const char* const kResolutionWidth = "Screenmanager Resolution Width";
+const char* const kResolutionHeight = "Screenmanager Resolution Height";
+const char* const kIsFullScreen = "Screenmanager Is Fullscreen mode";
+
+namespace
+{
+const int kShortSide = 320;
+const int kLongSide = 480;
+const int kRefreshRate = 60;
+// The graphics device can never switch into or out of full screen on this platform.
+const bool kCanSwitchFullScreen = false;
+
+bool ScreenIsVertical()
+{
+    return GetScreenManager().IsVerticalOrientation();
+}
+
+float ScreenHeight()
+{
+    return float(GetScreenManager().GetHeight());
+}
+}
+
+ScreenManager::ScreenManager()
+    : m_VerticalOrientation(true)
+    , m_ShowCursor(true)
+    , m_InvertProjectionOnScreen(false)
+    , m_CursorInWindow(false)
+    , m_CursorShown(true)
+    , m_CursorLocked(false)
+    , m_AllowCursorLock(false)
+{
+}
+
+int ScreenManager::GetWidth() const
+{
+    return m_VerticalOrientation ? kShortSide : kLongSide;
+}
+
+int ScreenManager::GetHeight() const
+{
+    return m_VerticalOrientation ? kLongSide : kShortSide;
+}
+
+ScreenManager::Resolution ScreenManager::GetCurrentResolution() const
+{
+    return Resolution{kShortSide, kLongSide, kRefreshRate};
+}
+
+std::vector<ScreenManager::Resolution> ScreenManager::GetResolutions() const
+{
+    return std::vector<Resolution>();
+}
+
+bool ScreenManager::SetResolution(int width, int height, bool, int)
+{
+    const bool upright = width == kShortSide && height == kLongSide;
+    const bool sideways = width == kLongSide && height == kShortSide;
+    if (!upright && !sideways)
+        ErrorString("Resolution not supported on iPhone");
+    m_VerticalOrientation = width < height;
+
+    if (RenderManager* renderManager = GetRenderManager())
+    {
+        const Rectf screen(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
+        const Rectf laidOutFor(0.0f, 0.0f, float(kShortSide), float(kLongSide));
+        renderManager->SetWindowRect(screen, &laidOutFor);
+    }
+    SetShowCursor(m_ShowCursor);
+
+    PlayerPrefs::SetInt(kResolutionWidth, GetWidth());
+    PlayerPrefs::SetInt(kResolutionHeight, GetHeight());
+    PlayerPrefs::SetInt(kIsFullScreen, 1);
+    return true;
+}
+
+void ScreenManager::SetIsFullScreen(bool fullScreen)
+{
+    if (!kCanSwitchFullScreen && fullScreen)
+        return;
+    SetResolution(GetWidth(), GetHeight(), false, 0);
+}
+
+void ScreenManager::SetShowCursor(bool show)
+{
+    m_ShowCursor = show;
+    if (m_CursorShown != show)
+        m_CursorShown = show;
+}
+
+void ScreenManager::SetLockCursor(bool lock)
+{
+    const bool locked = m_AllowCursorLock && lock;
+    if (m_CursorLocked != locked)
+        m_CursorLocked = locked;
+}
+
+ScreenManager& GetScreenManager()
+{
+    static ScreenManager* s_ScreenManager = nullptr;
+    if (s_ScreenManager == nullptr)
+    {
+        // Never destroyed: code running at exit may still ask for the screen size.
+        s_ScreenManager = new ScreenManager();
+        // From now on input turns touches with the screen's own answers.
+        InputScreenQueries queries = {&ScreenIsVertical, &ScreenHeight};
+        SetInputScreenQueries(queries);
+    }
+    return *s_ScreenManager;
+}
