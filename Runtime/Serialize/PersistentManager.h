@@ -138,6 +138,8 @@ public:
     void PopActiveNameSpace();
 
     Remapper& GetRemapper() { return m_Remapper; }
+    // Path IDs run from 0 to this count minus one.
+    int GetPathCount() const { return (int)m_Streams.size(); }
     int GetOptions() const { return m_Options; }
     // The file index under which an open path names another; -1 when it has none.
     int GetFileIndex(int pathID, int otherPathID) const;

@@ -313,8 +313,9 @@ void SerializedFile::GetAllFileIDs(std::vector<SInt32>& out) const
     {
         if (i->second.isDestroyed != 0)
             continue;
+        // An abstract class's factory yields nothing: such a record cannot be created either.
         const Object::RTTI* rtti = Object::ClassIDToRTTI(i->second.classID);
-        if (rtti != nullptr && rtti->factory != nullptr)
+        if (rtti != nullptr && rtti->factory != nullptr && !rtti->isAbstract)
             out.push_back(i->first);
     }
 }

@@ -455,10 +455,13 @@ TEST_F(SerializedFileHeader, UnreadableRecordsYieldNullAndLeaveTheOthersReadable
     writer.AddRawObject(3, (SInt16)kAbstractClassID, kBlobClassID, data);
     writer.AddRawObject(4, (SInt16)kBlobClassID, 12345, data);
     writer.AddRawObject(6, (SInt16)kBlobClassID, kBlobClassID, data, true);
+    // An engine class whose factory exists but, the class being abstract, yields nothing.
+    writer.AddRawObject(9, (SInt16)ClassID(NamedObject), kBlobClassID, data);
     std::vector<UInt8> bytes = writer.Build();
     DestroyObject(blob);
     std::unique_ptr<SerializedFile> file = Open(bytes);
-    ASSERT_EQ(file->GetObjects().size(), 5u);
+    ASSERT_EQ(file->GetObjects().size(), 6u);
+    const std::string abstractEngineClass = "Could not produce class with ID " + std::to_string(ClassID(NamedObject));
 
     struct Case
     {
@@ -471,6 +474,7 @@ TEST_F(SerializedFileHeader, UnreadableRecordsYieldNullAndLeaveTheOthersReadable
         {4, "type ID 12345"},
         {6, nullptr},
         {8, nullptr},
+        {9, abstractEngineClass.c_str()},
     };
     for (const Case& c : cases)
     {
@@ -492,7 +496,7 @@ TEST_F(SerializedFileHeader, UnreadableRecordsYieldNullAndLeaveTheOthersReadable
     // Unknown class, abstract class and destroyed record are left out; a missing type is not
     // known before reading.
     EXPECT_EQ(ids, (std::vector<SInt32>{1, 4}));
-    EXPECT_EQ(file->GetHighestID(), 6);
+    EXPECT_EQ(file->GetHighestID(), 9);
 }
 
 TEST_F(SerializedFileHeader, RecordOutsideTheFileIsUnreadable)

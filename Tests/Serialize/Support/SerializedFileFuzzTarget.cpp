@@ -1,0 +1,121 @@
+#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+
+#include <climits>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Serialize/Support/AssetTestClasses.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
+
+namespace SerializedFileFuzz
+{
+namespace
+{
+const char* const kPath = "fuzz/input";
+}
+
+void ReadAssetFileInput(const UInt8* data, size_t size)
+{
+    AssetTest::RegisterClasses();
+    PathNamePersistentManager manager(0, 2);
+    if (size <= (size_t)INT_MAX && manager.LoadMemoryStream(kPath, data, (int)size))
+    {
+        manager.LoadFileCompletely(kPath, nullptr, -1);
+        // Every record, creatable or not, the way references would reach it.
+        std::vector<SInt32> fileIDs;
+        if (SerializedFile* file = manager.GetSerializedFileInternal(kPath))
+        {
+            for (const auto& record : file->GetObjects())
+                fileIDs.push_back(record.first);
+        }
+        RemapFunctor::InstanceIDMap none;
+        for (SInt32 fileID : fileIDs)
+        {
+            const int instanceID = manager.GetInstanceIDFromPathAndFileID(kPath, fileID);
+            manager.IsObjectAvailable(instanceID);
+            manager.GetSerializedClassID(instanceID);
+            Object* object = PPtr<Object>::FromInstanceID(instanceID);
+            if (object == nullptr)
+                continue;
+            std::set<SInt32> owned;
+            IDCollectorFunctor collector(owned);
+            RemapPPtrTransfer collect(0);
+            collect.SetGenerateIDFunctor(&collector);
+            object->VirtualRedirectTransfer(collect);
+            RemapFunctor functor(none, kRemapOnlyPersistentReferences);
+            RemapPPtrTransfer remap(0);
+            remap.SetGenerateIDFunctor(&functor);
+            object->VirtualRedirectTransfer(remap);
+        }
+    }
+
+    std::set<SInt32> loaded;
+    for (int pathID = 0; pathID < manager.GetPathCount(); ++pathID)
+        manager.GetRemapper().GetAllLoadedObjectsAtPath(pathID, loaded);
+    for (SInt32 instanceID : loaded)
+    {
+        // Destroying one object may take others with it.
+        if (Object* object = Object::IDToPointer(instanceID))
+            DestroyObject(object);
+    }
+}
+
+std::vector<std::vector<UInt8>> AssetFileSeeds()
+{
+    using namespace AssetTest;
+    RegisterClasses();
+    std::vector<std::vector<UInt8>> seeds;
+    PathNamePersistentManager manager(0, 2);
+
+    // A stored object of another file, for references across files.
+    Item* elsewhere = MakeItem(9, "elsewhere");
+    {
+        AssetFileWriter other("fuzz/other");
+        other.AddObject(*elsewhere, 3);
+        other.Build();
+    }
+
+    const struct
+    {
+        SInt32 version;
+        bool big;
+    } formats[] = {{6, false}, {6, true}, {5, false}, {4, true}, {3, false}, {2, true}};
+    for (const auto& format : formats)
+    {
+        Item* first = MakeItem(1, "first");
+        Item* second = MakeItem(2, "second");
+        first->m_Floats = {1.0f, 2.0f};
+        first->m_Link = second;
+        first->m_Immediate = elsewhere;
+        first->m_Owned = {PPtr<Object>(second), PPtr<Object>(elsewhere)};
+        second->m_Link = first;
+        OldItem* old = static_cast<OldItem*>(Object::Produce(kOldItemClassID));
+        old->m_Label = "old";
+        old->m_Count = 5;
+        old->m_Link = first;
+        Blob* blob = static_cast<Blob*>(Object::Produce(kBlobClassID));
+        blob->m_Bytes = {1, 2, 3, 4, 5};
+
+        AssetFileWriter writer(kPath, format.version, format.big);
+        writer.AddObject(*first, 1);
+        writer.AddObject(*second, 2);
+        writer.AddObject(*old, 3, kItemClassID);
+        writer.AddObject(*blob, 4);
+        if (format.version == 6 && !format.big)
+        {
+            const std::vector<UInt8> zeros(8, 0);
+            writer.AddRawObject(5, 999, kBlobClassID, zeros);
+            writer.AddRawObject(6, (SInt16)kBlobClassID, 4321, zeros);
+            writer.AddRawObject(7, (SInt16)kBlobClassID, kBlobClassID, zeros, true);
+            writer.AddRawObject(8, (SInt16)kAbstractClassID, kBlobClassID, zeros);
+        }
+        writer.SetTrailingString("seed");
+        seeds.push_back(writer.Build());
+        for (Object* o : {(Object*)first, (Object*)second, (Object*)old, (Object*)blob})
+            DestroyObject(o);
+    }
+    DestroyObject(elsewhere);
+    return seeds;
+}
+}

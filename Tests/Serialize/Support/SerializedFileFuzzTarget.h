@@ -1,0 +1,17 @@
+#pragma once
+// The entry point shared by the asset-file fuzz program and its corpus replay test: arbitrary
+// bytes are opened as an asset file in memory and every object in it is read, awoken, remapped
+// and destroyed again. It must neither crash nor read outside the bytes.
+#include <cstddef>
+#include <vector>
+
+#include "Runtime/Serialize/SerializeTypes.h"
+
+namespace SerializedFileFuzz
+{
+void ReadAssetFileInput(const UInt8* data, size_t size);
+
+// Well-formed files made by the writer: every format version, both byte orders, references
+// within and across files, converted layouts, unknown classes and destroyed records.
+std::vector<std::vector<UInt8>> AssetFileSeeds();
+}
