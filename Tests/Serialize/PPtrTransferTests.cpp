@@ -272,6 +272,50 @@ TEST(PPtrTransfer, CollectorFollowsStrongReferencesOnceThroughACycle)
         DestroyObject(o);
 }
 
+// The shape of a game object's component list: class IDs paired with immediate references.
+struct ComponentList
+{
+    std::vector<std::pair<int, ImmediatePtr<Object>>> m_Component;
+    DECLARE_SERIALIZE(ComponentList)
+};
+
+template <class TransferFunction>
+void ComponentList::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_Component);
+}
+
+TEST(PPtrTransfer, PairsWithImmediateReferencesGoThroughEveryKind)
+{
+    LiveObject target(10);
+    ComponentList list;
+    list.m_Component.push_back(std::make_pair(4, ImmediatePtr<Object>(target.object)));
+    list.m_Component.push_back(std::make_pair(5, ImmediatePtr<Object>()));
+    TypeTree tree = BuildTree(list);
+    EXPECT_EQ(FindAttributeInTypeTree(tree, "m_Component.Array.data.second")->m_Type, "PPtr<Object>");
+    std::vector<UInt8> bytes = WriteToBytes(list);
+
+    ComponentList streamed, safe;
+    ReadFromBytes<false>(streamed, bytes);
+    SafeReadFromBytes(safe, tree, bytes);
+    for (ComponentList* read : {&streamed, &safe})
+    {
+        ASSERT_EQ(read->m_Component.size(), 2u);
+        EXPECT_EQ(read->m_Component[0].first, 4);
+        EXPECT_EQ(read->m_Component[0].second.GetInstanceID(), 10);
+        EXPECT_EQ((Object*)read->m_Component[0].second, target.object);
+        EXPECT_EQ(read->m_Component[1].second.GetInstanceID(), 0);
+    }
+
+    TableFunctor functor;
+    functor.table = {{10, 30}};
+    RemapPPtrTransfer remap(0);
+    remap.SetGenerateIDFunctor(&functor);
+    remap.Transfer(streamed, "Base");
+    EXPECT_EQ(streamed.m_Component[0].second.GetInstanceID(), 30);
+    EXPECT_EQ(streamed.m_Component[0].first, 4);
+}
+
 // File-relative references, translated against a file with two external references.
 class FileRelativePPtr : public AssetFileFixture
 {
