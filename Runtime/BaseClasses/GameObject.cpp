@@ -2,9 +2,11 @@
 
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <set>
+#include <type_traits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::GameObject, GameObject, false, nullptr, nullptr)
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Component, Component, false, nullptr, nullptr)
@@ -34,6 +36,47 @@ void* AsReceiver(Object* object)
 {
     return static_cast<void*>(object);
 }
+
+// The links between a game object and its components: hidden strong references.
+const int kComponentLinkMetaFlags = 0x10061;
+
+// Reference remapping visits the scene links whatever the transfer's flags.
+template <class TransferFunction>
+bool TransfersSceneLinks(const TransferFunction& transfer)
+{
+    return std::is_same<TransferFunction, RemapPPtrTransfer>::value || !transfer.IsSkippingSceneLinks();
+}
+}
+
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (TransfersSceneLinks(transfer))
+        transfer.Transfer(m_GameObject, "m_GameObject", kComponentLinkMetaFlags);
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Component, "m_Component", kComponentLinkMetaFlags);
+    transfer.TransferWithTypeString(m_Layer, "m_Layer", "UInt32");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    UInt8 active = m_IsActive ? 1 : 0;
+    transfer.Transfer(active, "m_IsActive", kHideInEditorMask);
+
+    if (!transfer.IsReading())
+        return;
+    m_IsActive = active != 0;
+    // Cameras and physics shift masks by the layer: a stored layer must fit 32 bits.
+    if (m_Layer > UInt32(kMaxLayer))
+    {
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...32]", this);
+        m_Layer = UInt32(GetDefaultLayer());
+    }
 }
 
 // Component
@@ -585,3 +628,6 @@ void SendMessageDirect(Object& receiver, const MessageIdentifier& message, Messa
         handler.HandleMessage(AsReceiver(&receiver), classID, message.messageID, data);
 }
 }
+
+IMPLEMENT_OBJECT_SERIALIZE(Halvo::Component)
+IMPLEMENT_OBJECT_SERIALIZE(Halvo::GameObject)

@@ -51,6 +51,7 @@ T* ResolveImmediatePtrChecked(ImmediatePtr<T>& reference)
 class Component : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(Component, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
     // Tells the observers of this component that it is going away.
@@ -112,6 +113,7 @@ struct ComponentPair
 class GameObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::vector<ComponentPair> Container;
 

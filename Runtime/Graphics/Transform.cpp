@@ -1,11 +1,14 @@
 #include "Runtime/Graphics/Transform.h"
 
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 IMPLEMENT_CLASS(Transform)
 
@@ -37,6 +40,10 @@ float Finite(float value)
 {
     return std::isfinite(value) ? value : 0.0f;
 }
+
+// The children are strong references; the father is cleared when remapped without its target.
+const int kChildrenMetaFlags = 0x10061;
+const int kFatherMetaFlags = 0x10081;
 
 bool HasScale(TransformType type)
 {
@@ -84,6 +91,24 @@ Transform::~Transform()
         RemoveFromParent();
     }
 }
+
+template <class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kDontAnimate);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kDontAnimate);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kDontAnimate);
+    // Reference remapping visits the scene links whatever the transfer's flags.
+    if (std::is_same<TransferFunction, RemapPPtrTransfer>::value || !transfer.IsSkippingSceneLinks())
+    {
+        transfer.Transfer(m_Children, "m_Children", kChildrenMetaFlags);
+        transfer.Transfer(m_Father, "m_Father", kFatherMetaFlags);
+    }
+    RecalculateTransformType();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Transform)
 
 void Transform::RecalculateTransformType()
 {

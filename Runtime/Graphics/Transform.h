@@ -14,6 +14,7 @@
 class Transform : public Halvo::Component
 {
     REGISTER_DERIVED_CLASS(Transform, Halvo::Component)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::vector<ImmediatePtr<Transform>> TransformComList;
     typedef TransformComList::iterator iterator;

@@ -4,6 +4,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/EngineClasses.h"
 
+#include <cstring>
+
 void EnsureMessageHandlersBuilt()
 {
     static bool done = false;
@@ -126,4 +128,66 @@ void SafeReadObjectFromBytes(Object& object, const TypeTree& stored, const std::
     reader.Init(stored, 0, int(bytes.size()), flags).InitRead(cacher, 0, int(bytes.size()));
     object.VirtualRedirectTransfer(reader);
     reader.GetCache().End();
+}
+
+StreamBuilder& StreamBuilder::Int(SInt32 value)
+{
+    UInt8 raw[4];
+    std::memcpy(raw, &value, 4);
+    bytes.insert(bytes.end(), raw, raw + 4);
+    return *this;
+}
+
+StreamBuilder& StreamBuilder::Float(float value)
+{
+    SInt32 raw;
+    std::memcpy(&raw, &value, 4);
+    return Int(raw);
+}
+
+StreamBuilder& StreamBuilder::Short(UInt16 value)
+{
+    bytes.push_back(UInt8(value & 0xFF));
+    bytes.push_back(UInt8(value >> 8));
+    return *this;
+}
+
+StreamBuilder& StreamBuilder::Byte(UInt8 value)
+{
+    bytes.push_back(value);
+    return *this;
+}
+
+StreamBuilder& StreamBuilder::String(const std::string& text)
+{
+    Int(SInt32(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    return *this;
+}
+
+std::vector<UInt8> GameObjectBytes(const std::vector<std::pair<int, int>>& components, UInt32 layer,
+    const std::string& name, UInt16 tag, bool active)
+{
+    StreamBuilder stream;
+    stream.Int(SInt32(components.size()));
+    for (const std::pair<int, int>& component : components)
+        stream.Int(component.first).Reference(component.second);
+    stream.Int(SInt32(layer)).String(name).Short(tag).Byte(active ? 1 : 0);
+    return stream.bytes;
+}
+
+std::vector<UInt8> TransformBytes(int gameObjectID, const std::vector<int>& children, int fatherID)
+{
+    StreamBuilder stream;
+    stream.Reference(gameObjectID);
+    stream.Float(0).Float(0).Float(0).Float(1);
+    stream.Float(0).Float(0).Float(0);
+    stream.Float(1).Float(1).Float(1);
+    stream.Int(SInt32(children.size()));
+    for (int child : children)
+        stream.Reference(child);
+    stream.Reference(fatherID);
+    return stream.bytes;
 }

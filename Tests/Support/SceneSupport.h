@@ -84,3 +84,26 @@ std::vector<UInt8> WriteObjectToBytes(Object& object, int flags = 0);
 int ReadObjectFromBytes(Object& object, const std::vector<UInt8>& bytes, int flags = 0);
 // Reads under a stored tree with the converting reader.
 void SafeReadObjectFromBytes(Object& object, const TypeTree& stored, const std::vector<UInt8>& bytes, int flags = 0);
+
+// Builds streamed images by hand, in this machine's byte order, for data no live object would
+// write (damaged scenes, references of the wrong kind).
+class StreamBuilder
+{
+public:
+    StreamBuilder& Int(SInt32 value);
+    StreamBuilder& Float(float value);
+    StreamBuilder& Short(UInt16 value);
+    StreamBuilder& Byte(UInt8 value);
+    // Length, characters, then padding to 4 bytes.
+    StreamBuilder& String(const std::string& text);
+    // A reference by instance ID, as written without file-relative references.
+    StreamBuilder& Reference(SInt32 instanceID) { return Int(instanceID).Int(0); }
+
+    std::vector<UInt8> bytes;
+};
+
+// The streamed image of a game object: components as (class ID, instance ID) pairs.
+std::vector<UInt8> GameObjectBytes(const std::vector<std::pair<int, int>>& components, UInt32 layer,
+    const std::string& name, UInt16 tag, bool active);
+// The streamed image of a transform at the origin with the given links.
+std::vector<UInt8> TransformBytes(int gameObjectID, const std::vector<int>& children, int fatherID);
