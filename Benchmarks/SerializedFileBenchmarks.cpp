@@ -2,11 +2,13 @@
 // object) and one object of bulk array data, beside a plain memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -148,15 +150,17 @@ Files& GetFiles()
     return files;
 }
 
-// Loading prints a line per file; the figures are what matters here.
+// Loading prints a line per file to the console; the benchmark's own report is what matters,
+// so the console is pointed at /dev/null for the duration (a few microseconds a load).
 void LoadQuietly(PersistentManager& manager, const std::string& path)
 {
+    static const int s_Null = open("/dev/null", O_WRONLY);
+    static const int s_Console = dup(STDOUT_FILENO);
     std::fflush(stdout);
-    static FILE* sink = std::fopen("/dev/null", "w");
-    FILE* saved = stdout;
-    stdout = sink;
+    dup2(s_Null, STDOUT_FILENO);
     manager.LoadFileCompletely(path, nullptr, -1);
-    stdout = saved;
+    std::fflush(stdout);
+    dup2(s_Console, STDOUT_FILENO);
 }
 
 void BM_LoadSmallObjectsFromDisk(benchmark::State& state)
