@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputBindings.h"
 
+#include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 namespace
@@ -27,6 +28,15 @@ const ScriptingInternalCall kiPhoneInputInternalCalls[] = {
     {"HalvoEngine.iPhoneInput::get_accelerationEventCount", Native(&iPhoneInput_Get_Custom_PropAccelerationEventCount)},
     {"HalvoEngine.iPhoneInput::get_acceleration", Native(&iPhoneInput_Get_Custom_PropAcceleration)},
     {"HalvoEngine.iPhoneInput::get_orientation", Native(&iPhoneInput_Get_Custom_PropOrientation)},
+    {"HalvoEngine.iPhoneSettings::get_verticalOrientation", Native(&iPhoneSettings_Get_Custom_PropVerticalOrientation)},
+    {"HalvoEngine.iPhoneSettings::set_verticalOrientation", Native(&iPhoneSettings_Set_Custom_PropVerticalOrientation)},
+    {"HalvoEngine.iPhoneSettings::get_screenCanDarken", Native(&iPhoneSettings_Get_Custom_PropScreenCanDarken)},
+    {"HalvoEngine.iPhoneSettings::set_screenCanDarken", Native(&iPhoneSettings_Set_Custom_PropScreenCanDarken)},
+    {"HalvoEngine.iPhoneSettings::get_uniqueIdentifier", Native(&iPhoneSettings_Get_Custom_PropUniqueIdentifier)},
+    {"HalvoEngine.iPhoneSettings::get_name", Native(&iPhoneSettings_Get_Custom_PropName)},
+    {"HalvoEngine.iPhoneSettings::get_model", Native(&iPhoneSettings_Get_Custom_PropModel)},
+    {"HalvoEngine.iPhoneSettings::get_systemName", Native(&iPhoneSettings_Get_Custom_PropSystemName)},
+    {"HalvoEngine.iPhoneSettings::get_systemVersion", Native(&iPhoneSettings_Get_Custom_PropSystemVersion)},
 };
 }
 
@@ -101,4 +111,49 @@ Vector3f iPhoneInput_Get_Custom_PropAcceleration()
 int iPhoneInput_Get_Custom_PropOrientation()
 {
     return iphone::GetOrientation();
+}
+
+bool iPhoneSettings_Get_Custom_PropVerticalOrientation()
+{
+    return iphone::IsVerticalOrientation();
+}
+
+void iPhoneSettings_Set_Custom_PropVerticalOrientation(short value)
+{
+    iphone::SetVerticalOrientation(value != 0);
+}
+
+bool iPhoneSettings_Get_Custom_PropScreenCanDarken()
+{
+    return iphone::IsIdleTimerEnabled();
+}
+
+void iPhoneSettings_Set_Custom_PropScreenCanDarken(short value)
+{
+    iphone::SetIdleTimerEnabled(value != 0);
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropUniqueIdentifier()
+{
+    return MonoStringNew(iphone::GetDeviceUniqueIdentifier().c_str());
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropName()
+{
+    return MonoStringNew(iphone::GetDeviceName().c_str());
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropModel()
+{
+    return MonoStringNew(iphone::GetDeviceModel().c_str());
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropSystemName()
+{
+    return MonoStringNew(iphone::GetDeviceSystemName().c_str());
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropSystemVersion()
+{
+    return MonoStringNew(iphone::GetDeviceSystemVersion().c_str());
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The native side of the scripts' iPhoneInput class: each internal call forwards to the touch
-// and accelerometer records. The table lists them under their managed names, in registration
-// order, for the script host to register.
+// The native side of the scripts' iPhoneInput and iPhoneSettings classes: each internal call
+// forwards to the touch and accelerometer records or to the screen and device services. The
+// table lists them under their managed names, in registration order, for the script host to
+// register.
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Mono/MonoTypes.h"
 
 #include <cstddef>
 
@@ -29,3 +31,13 @@ void iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent(int index, iphone::Ac
 int iPhoneInput_Get_Custom_PropAccelerationEventCount();
 Vector3f iPhoneInput_Get_Custom_PropAcceleration();
 int iPhoneInput_Get_Custom_PropOrientation();
+
+bool iPhoneSettings_Get_Custom_PropVerticalOrientation();
+void iPhoneSettings_Set_Custom_PropVerticalOrientation(short value);
+bool iPhoneSettings_Get_Custom_PropScreenCanDarken();
+void iPhoneSettings_Set_Custom_PropScreenCanDarken(short value);
+MonoString* iPhoneSettings_Get_Custom_PropUniqueIdentifier();
+MonoString* iPhoneSettings_Get_Custom_PropName();
+MonoString* iPhoneSettings_Get_Custom_PropModel();
+MonoString* iPhoneSettings_Get_Custom_PropSystemName();
+MonoString* iPhoneSettings_Get_Custom_PropSystemVersion();

@@ -54,7 +54,7 @@ inline std::vector<iPhoneTouch> VisibleTouches()
     return touches;
 }
 
-// An input manager in its slot, fresh touch slots, a fresh mouse simulation and the upright screen.
+// An input manager in its slot, touch slots as at load, a fresh mouse simulation and the upright screen.
 class TouchInput : public testing::Test
 {
 protected:
@@ -65,6 +65,9 @@ protected:
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = m_Input;
         SetInputScreenQueries({nullptr, nullptr});
         iphone::gMouseSimulation = iphone::MouseSimulationState();
+        // As at load: slots that were never used, whatever earlier tests left in them.
+        for (iphone::Touch& slot : iphone::gTouches)
+            slot = iphone::Touch();
         InputInit();
         m_QueuedBefore = GetGUIManager().GetQueuedEvents().size();
     }

@@ -1,4 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputBindings.h"
+#include "Runtime/Misc/DeviceSettings.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
 
 #include <string>
@@ -72,6 +76,15 @@ TEST(iPhoneInputInternalCalls, TableListsEveryCallInRegistrationOrder)
         {"HalvoEngine.iPhoneInput::get_accelerationEventCount", Native(&iPhoneInput_Get_Custom_PropAccelerationEventCount)},
         {"HalvoEngine.iPhoneInput::get_acceleration", Native(&iPhoneInput_Get_Custom_PropAcceleration)},
         {"HalvoEngine.iPhoneInput::get_orientation", Native(&iPhoneInput_Get_Custom_PropOrientation)},
+        {"HalvoEngine.iPhoneSettings::get_verticalOrientation", Native(&iPhoneSettings_Get_Custom_PropVerticalOrientation)},
+        {"HalvoEngine.iPhoneSettings::set_verticalOrientation", Native(&iPhoneSettings_Set_Custom_PropVerticalOrientation)},
+        {"HalvoEngine.iPhoneSettings::get_screenCanDarken", Native(&iPhoneSettings_Get_Custom_PropScreenCanDarken)},
+        {"HalvoEngine.iPhoneSettings::set_screenCanDarken", Native(&iPhoneSettings_Set_Custom_PropScreenCanDarken)},
+        {"HalvoEngine.iPhoneSettings::get_uniqueIdentifier", Native(&iPhoneSettings_Get_Custom_PropUniqueIdentifier)},
+        {"HalvoEngine.iPhoneSettings::get_name", Native(&iPhoneSettings_Get_Custom_PropName)},
+        {"HalvoEngine.iPhoneSettings::get_model", Native(&iPhoneSettings_Get_Custom_PropModel)},
+        {"HalvoEngine.iPhoneSettings::get_systemName", Native(&iPhoneSettings_Get_Custom_PropSystemName)},
+        {"HalvoEngine.iPhoneSettings::get_systemVersion", Native(&iPhoneSettings_Get_Custom_PropSystemVersion)},
     };
     size_t count = 0;
     const ScriptingInternalCall* calls = GetiPhoneInputInternalCalls(&count);
@@ -153,4 +166,63 @@ TEST_F(iPhoneInputBindings, MultiTouchSwitchAndOrientation)
     InputShutdown();
     EXPECT_FALSE(iphone::IsGeneratingOrientationNotifications());
     iphone::SetDeviceOrientation(0);
+}
+
+namespace
+{
+std::string FakeDeviceProperty(DeviceProperty property)
+{
+    const char* const answers[] = {"id-1", "Pitch", "Phone1,1", "FakeOS", "1.0"};
+    return unsigned(property) < kDevicePropertyCount ? answers[property] : "";
+}
+}
+
+TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
+{
+    ScopedPreferencesFile preferences;
+    GetScreenManager().SetResolution(320, 480, true, 0);
+    // The fixture put input on the default screen; here it follows the screen manager.
+    SetInputScreenQueries({[] { return GetScreenManager().IsVerticalOrientation(); },
+        [] { return float(GetScreenManager().GetHeight()); }});
+    PlayerPrefs::DeleteAll();
+
+    // Asking for the current orientation again changes nothing, not even the preferences.
+    EXPECT_TRUE(iPhoneSettings_Get_Custom_PropVerticalOrientation());
+    iPhoneSettings_Set_Custom_PropVerticalOrientation(short(2));
+    EXPECT_TRUE(GetScreenManager().IsVerticalOrientation());
+    EXPECT_FALSE(PlayerPrefs::HasKey(kResolutionWidth));
+
+    iPhoneSettings_Set_Custom_PropVerticalOrientation(0);
+    EXPECT_FALSE(iPhoneSettings_Get_Custom_PropVerticalOrientation());
+    EXPECT_EQ(PlayerPrefs::GetInt(kResolutionWidth), 480);
+    // Touches now turn with the sideways screen.
+    Send({Still(1, iphone::kTouchBegan, 10, 20)}, {1});
+    Tick();
+    std::vector<iPhoneTouch> touches = VisibleTouches();
+    ASSERT_EQ(touches.size(), 1u);
+    EXPECT_EQ(touches[0].position, Vector2f(20, 10));
+    iPhoneSettings_Set_Custom_PropVerticalOrientation(1);
+    EXPECT_TRUE(GetScreenManager().IsVerticalOrientation());
+
+    iPhoneSettings_Set_Custom_PropScreenCanDarken(0);
+    EXPECT_FALSE(iPhoneSettings_Get_Custom_PropScreenCanDarken());
+    EXPECT_FALSE(iphone::IsIdleTimerEnabled());
+    iPhoneSettings_Set_Custom_PropScreenCanDarken(short(-1));
+    EXPECT_TRUE(iPhoneSettings_Get_Custom_PropScreenCanDarken());
+
+    // Each text getter asks the device for its own property.
+    iphone::SetDevicePropertySource(&FakeDeviceProperty);
+    iphone::gDeviceSettings = iphone::DeviceSettings();
+    MonoString* (*const getters[])() = {&iPhoneSettings_Get_Custom_PropUniqueIdentifier, &iPhoneSettings_Get_Custom_PropName,
+        &iPhoneSettings_Get_Custom_PropModel, &iPhoneSettings_Get_Custom_PropSystemName,
+        &iPhoneSettings_Get_Custom_PropSystemVersion};
+    for (MonoString* (*getter)() : getters)
+        getter();
+    EXPECT_EQ(iphone::gDeviceSettings.uniqueIdentifier, "id-1");
+    EXPECT_EQ(iphone::gDeviceSettings.name, "Pitch");
+    EXPECT_EQ(iphone::gDeviceSettings.model, "Phone1,1");
+    EXPECT_EQ(iphone::gDeviceSettings.systemName, "FakeOS");
+    EXPECT_EQ(iphone::gDeviceSettings.systemVersion, "1.0");
+    iphone::SetDevicePropertySource(nullptr);
+    iphone::gDeviceSettings = iphone::DeviceSettings();
 }
