@@ -1,4 +1,5 @@
-// Writes the well-formed seed inputs of the asset-file fuzz program into a folder.
+// Writes the well-formed seed inputs of the asset-file fuzz program into a folder, normally
+// Fuzz/Serialize/corpus/serialized_file.
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>

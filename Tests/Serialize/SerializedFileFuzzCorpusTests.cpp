@@ -15,7 +15,7 @@ namespace
 std::vector<std::vector<UInt8>> KeptInputs()
 {
     std::string source = __FILE__;
-    std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/SerializedFile/corpus";
+    std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/Serialize/corpus/serialized_file";
     std::vector<std::vector<UInt8>> files;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 namespace SerializedFileFuzz
@@ -17,6 +18,8 @@ const char* const kPath = "fuzz/input";
 
 void ReadAssetFileInput(const UInt8* data, size_t size)
 {
+    // Stored class IDs may name any engine class, and each is read and awoken like the others.
+    EnsureEngineClassesRegistered();
     AssetTest::RegisterClasses();
     PathNamePersistentManager manager(0, 2);
     if (size <= (size_t)INT_MAX && manager.LoadMemoryStream(kPath, data, (int)size))
