@@ -49,7 +49,7 @@ endfunction()
 
 function(_halvo_test_program exe srcs libs label)
   add_executable(${exe} ${srcs})
-  target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest GTest::gmock)
   set(props TIMEOUT 300)
   if(label)
     list(APPEND props LABELS ${label})
