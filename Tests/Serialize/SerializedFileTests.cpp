@@ -557,3 +557,29 @@ TEST_F(SerializedFileHeader, OpensFilesOnDiskAndRefusesToWrite)
     EXPECT_EQ(writing.GetFormatVersion(), 6);
     EXPECT_EQ(writing.GetMetadataOffset(), 12);
 }
+
+TEST_F(SerializedFileHeader, ObjectsWithTheirOwnLayoutEachStoreTheirTree)
+{
+    Scripted* number = static_cast<Scripted*>(Object::Produce(kScriptedClassID));
+    number->m_Kind = 1;
+    number->m_Number = 77;
+    Scripted* text = static_cast<Scripted*>(Object::Produce(kScriptedClassID));
+    text->m_Kind = 2;
+    text->m_Text = "words";
+    AssetFileWriter writer(Path("scripted"));
+    writer.AddObject(*number, 1);
+    writer.AddObject(*text, 2);
+    std::vector<UInt8> bytes = writer.Build();
+    DestroyLiveObjects();
+
+    std::unique_ptr<SerializedFile> file = Open(bytes);
+    EXPECT_EQ(file->GetTypes().size(), 2u);
+    EXPECT_NE(file->GetObjects().at(1).typeID, file->GetObjects().at(2).typeID);
+    LogCapture log;
+    Scripted* readNumber = static_cast<Scripted*>(file->ReadObject(1, 0, kCreateObjectDefault));
+    Scripted* readText = static_cast<Scripted*>(file->ReadObject(2, 0, kCreateObjectDefault));
+    ASSERT_TRUE(readNumber && readText);
+    EXPECT_EQ(readNumber->m_Number, 77);
+    EXPECT_EQ(readText->m_Text, "words");
+    EXPECT_EQ(log.Count(), 0u);
+}

@@ -255,10 +255,19 @@ void AssetFileWriter::WriteLiveObjects(std::vector<Record>& records, std::vector
         }
     }
 
+    // Objects whose layout is their own (script fields) each get a type record of their own,
+    // numbered downwards from -1 so they never meet a class ID.
+    SInt32 nextOwnTypeID = -1;
     for (size_t i = 0; i < m_LiveObjects.size(); ++i)
     {
         Object& object = *m_LiveObjects[i].object;
-        const SInt32 typeID = object.GetClassID();
+        SInt32 typeID = object.GetClassID();
+        if (object.GetNeedsPerObjectTypeTree())
+        {
+            while (FindType(types, nextOwnTypeID) != nullptr)
+                --nextOwnTypeID;
+            typeID = nextOwnTypeID--;
+        }
         TypeRecord* type = FindType(types, typeID);
         if (type == nullptr)
         {

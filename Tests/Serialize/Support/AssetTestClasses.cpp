@@ -68,6 +68,19 @@ void Blob::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(Blob)
 
+template <class TransferFunction>
+void Scripted::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Kind);
+    if (m_Kind == 1)
+        TRANSFER(m_Number);
+    else
+        TRANSFER(m_Text);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Scripted)
+
 void RegisterClasses()
 {
     if (Object::ClassIDToRTTI(0) == nullptr)
@@ -84,6 +97,8 @@ void RegisterClasses()
         (int)sizeof(NamedObject), nullptr, true);
     Object::RegisterClass(kBlobClassID, ClassID(NamedObject), "AssetTestBlob", typeid(Blob*).name(),
         (int)sizeof(Blob), &Blob::Produce, false);
+    Object::RegisterClass(kScriptedClassID, ClassID(NamedObject), "AssetTestScripted", typeid(Scripted*).name(),
+        (int)sizeof(Scripted), &Scripted::Produce, false);
 }
 
 std::set<Object*>& LiveObjects()

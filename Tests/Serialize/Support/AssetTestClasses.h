@@ -19,6 +19,7 @@ enum
     kOldItemClassID = 4052,
     kAbstractClassID = 4053,
     kBlobClassID = 4054,
+    kScriptedClassID = 4055,
 };
 
 std::set<Object*>& LiveObjects();
@@ -92,6 +93,27 @@ public:
     DECLARE_OBJECT_SERIALIZE()
 
     std::vector<UInt8> m_Bytes;
+};
+
+// Like a script behaviour: which fields it has depends on the object, so every object's layout
+// is stored with it.
+class Scripted : public NamedObject
+{
+public:
+    typedef NamedObject Super;
+    explicit Scripted(ObjectCreationMode mode) : NamedObject(mode) { LiveObjects().insert(this); }
+    ~Scripted() override { LiveObjects().erase(this); }
+
+    int GetClassID() const override { return kScriptedClassID; }
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
+    static Object* Produce(ObjectCreationMode mode) { return new Scripted(mode); }
+
+    DECLARE_OBJECT_SERIALIZE()
+
+    // 1: m_Number follows; otherwise m_Text does.
+    SInt32 m_Kind = 0;
+    SInt32 m_Number = 0;
+    std::string m_Text;
 };
 
 // Registers the test classes once; the abstract one has no factory.
