@@ -455,6 +455,9 @@ TEST_P(PersistentManagerFormats, ReferencesSurviveEveryVersionAndByteOrder)
     items[0]->m_Owned = {PPtr<Object>(items[1]), PPtr<Object>(others[0])};
     items[0]->m_Floats = {0.25f, 8.0f};
     items[0]->m_Small = 0x1234;
+    items[0]->m_Color = ColorRGBA32(1, 2, 3, 4);
+    items[0]->m_Position = Vector3f(1.5f, -2.0f, 3.25f);
+    items[0]->m_Precise = 1.0 / 3.0;
     Write(main, items, version, big);
     RestartManager();
 
@@ -464,6 +467,10 @@ TEST_P(PersistentManagerFormats, ReferencesSurviveEveryVersionAndByteOrder)
     EXPECT_EQ(source->m_LinkSeenOnAwake, "target");
     EXPECT_EQ(source->m_Floats, (std::vector<float>{0.25f, 8.0f}));
     EXPECT_EQ(source->m_Small, 0x1234);
+    EXPECT_TRUE(source->m_Color == ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(source->m_Position.x, 1.5f);
+    EXPECT_EQ(source->m_Position.z, 3.25f);
+    EXPECT_EQ(source->m_Precise, 1.0 / 3.0);
     ASSERT_EQ(source->m_Owned.size(), 2u);
     EXPECT_EQ(source->m_Owned[0].GetInstanceID(), Manager().GetInstanceIDFromPathAndFileID(main, 2));
     EXPECT_EQ(source->m_Owned[1].GetInstanceID(), source->m_Link.GetInstanceID());

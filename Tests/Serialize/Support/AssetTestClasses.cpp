@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 
 namespace AssetTest
 {
@@ -38,6 +39,9 @@ void Item::Transfer(TransferFunction& transfer)
     transfer.Align();
     TRANSFER(m_Label);
     TRANSFER(m_Floats);
+    TRANSFER(m_Color);
+    TRANSFER(m_Position);
+    TRANSFER(m_Precise);
     TRANSFER(m_Link);
     TRANSFER(m_Immediate);
     transfer.Transfer(m_Owned, "m_Owned", kStrongReference);

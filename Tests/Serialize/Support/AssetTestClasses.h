@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Color.h"
+#include "Runtime/Utilities/Vector3.h"
 
 namespace AssetTest
 {
@@ -47,6 +49,9 @@ public:
     bool m_Flag = false;
     std::string m_Label;
     std::vector<float> m_Floats;
+    ColorRGBA32 m_Color;
+    Vector3f m_Position;
+    double m_Precise = 0;
     PPtr<Object> m_Link;
     ImmediatePtr<Object> m_Immediate;
     // Strong references: the objects this one owns.

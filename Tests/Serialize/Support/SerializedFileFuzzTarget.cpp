@@ -89,6 +89,9 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         Item* first = MakeItem(1, "first");
         Item* second = MakeItem(2, "second");
         first->m_Floats = {1.0f, 2.0f};
+        first->m_Color = ColorRGBA32(9, 8, 7, 6);
+        first->m_Position = Vector3f(1, 2, 3);
+        first->m_Precise = 0.5;
         first->m_Link = second;
         first->m_Immediate = elsewhere;
         first->m_Owned = {PPtr<Object>(second), PPtr<Object>(elsewhere)};
