@@ -4,21 +4,33 @@ IMPLEMENT_CLASS(Shader)
 
 namespace
 {
+// Checked by instance ID too: tearing the world down deletes every object, this one included, and the
+// next request must then make a new one rather than hand out a deleted shader.
 Shader* gDefaultShader = nullptr;
+int gDefaultShaderID = 0;
+
+Shader* FindDefaultShader()
+{
+    return gDefaultShader != nullptr && Object::IDToPointer(gDefaultShaderID) == gDefaultShader ? gDefaultShader : nullptr;
+}
 }
 
 Shader* Shader::GetDefault()
 {
-    if (gDefaultShader == nullptr)
+    Shader* shader = FindDefaultShader();
+    if (shader == nullptr)
     {
-        gDefaultShader = new Shader(kCreateObjectDefault);
-        gDefaultShader->SetHideFlags(13);
+        shader = new Shader(kCreateObjectDefault);
+        shader->SetHideFlags(13);
+        gDefaultShader = shader;
+        gDefaultShaderID = shader->GetInstanceID();
     }
-    return gDefaultShader;
+    return shader;
 }
 
 void CleanupShaders()
 {
-    DestroyObject(gDefaultShader);
+    DestroyObject(FindDefaultShader());
     gDefaultShader = nullptr;
+    gDefaultShaderID = 0;
 }
