@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Graphics/Transform.h"
@@ -200,4 +201,41 @@ TEST_F(TransferUtility, IslandsGetEmptyTwinsOnlyOnce)
     CollectAndProduceIsland(*root, remap);
     EXPECT_EQ(remap, before);
     EXPECT_EQ(Object::GetLiveObjectCount(), live);
+}
+
+// Cloning is built from the utilities above; assets with references of both kinds show what
+// becomes of internal and shared references.
+TEST_F(TransferUtility, ClonesReferToEachOtherAndKeepSharedAssets)
+{
+    AssetTest::Item* root = AssetTest::MakeItem(1, "root");
+    AssetTest::Item* child = AssetTest::MakeItem(2, "child");
+    AssetTest::Item* shared = AssetTest::MakeItem(3, "shared");
+    root->m_Owned = {PPtr<Object>(child)};
+    root->m_Link = shared;
+    child->m_Link = root;
+    child->m_Immediate = root;
+    AssetTest::AwakeLog().clear();
+
+    Object* clone = InstantiateObject(*root, Vector3f(1, 2, 3), Quaternionf::identity());
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->GetClassID(), AssetTest::kItemClassID);
+    AssetTest::Item* rootClone = static_cast<AssetTest::Item*>(clone);
+    EXPECT_EQ(rootClone->GetName(), "root(Clone)");
+    EXPECT_EQ(rootClone->m_Value, 1);
+    EXPECT_EQ(rootClone->m_Link.GetInstanceID(), shared->GetInstanceID());
+    ASSERT_EQ(rootClone->m_Owned.size(), 1u);
+    AssetTest::Item* childClone = static_cast<AssetTest::Item*>(static_cast<Object*>(rootClone->m_Owned[0]));
+    ASSERT_NE(childClone, nullptr);
+    EXPECT_NE(childClone, child);
+    EXPECT_EQ(childClone->GetName(), "child");
+    EXPECT_EQ(childClone->m_Link.GetInstanceID(), rootClone->GetInstanceID());
+    EXPECT_EQ(childClone->m_Immediate.GetInstanceID(), rootClone->GetInstanceID());
+    // Both clones were awoken as new objects, and saw their references already rewritten.
+    EXPECT_EQ(AssetTest::AwakeLog().size(), 2u);
+    EXPECT_EQ(childClone->m_AwakeMode, int(kDefaultAwakeFromLoad));
+    EXPECT_EQ(childClone->m_LinkSeenOnAwake, "root");
+    EXPECT_EQ(rootClone->m_LinkSeenOnAwake, "shared");
+    // The sources are untouched.
+    EXPECT_EQ(child->m_Link.GetInstanceID(), root->GetInstanceID());
+    EXPECT_EQ(root->GetName(), "root");
 }
