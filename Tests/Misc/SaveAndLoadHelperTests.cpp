@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
@@ -393,4 +394,38 @@ TEST_F(SaveAndLoadHelperTest, EngineInitialisationRunsOnce)
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_NE(Shader::GetDefault(), nullptr);
     EXPECT_EQ(SlotClassID(ManagerContext::kResourceManager), ClassID(ResourceManager));
+}
+
+namespace
+{
+std::vector<int> gLoadedCalls;
+
+void RecordLoadedCall(Object*, void* userData)
+{
+    gLoadedCalls.push_back(int(reinterpret_cast<intptr_t>(userData)));
+}
+}
+
+TEST_F(SaveAndLoadHelperTest, CallsWaitingForTheLevelRunOnceItHasLoaded)
+{
+    WriteStandardDataFolder();
+    ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+    InitializeEngineGraphics(false);
+    ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+    // Bound to an object that outlives level changes; mode 2 waits for the scripts' updates.
+    Object* owner = New<Holder>("Owner");
+    owner->SetHideFlags(4);
+    gLoadedCalls.clear();
+    CallDelayed(&RecordLoadedCall, PPtr<Object>(owner), 0, reinterpret_cast<void*>(1), 0, nullptr, 16);
+    CallDelayed(&RecordLoadedCall, PPtr<Object>(owner), 0, reinterpret_cast<void*>(2), 0, nullptr, 2);
+
+    std::set<SInt32> ids;
+    GameReleaseLoadLevel("mainData", ids, false);
+    EXPECT_EQ(gLoadedCalls, std::vector<int>{1});
+
+    CallDelayed(&RecordLoadedCall, PPtr<Object>(owner), 0, reinterpret_cast<void*>(3), 0, nullptr, 16);
+    DestroyWorld();
+    EXPECT_EQ(gLoadedCalls, std::vector<int>{1});
+    GameReleaseLoadLevel("level0", ids, true);
+    EXPECT_EQ(gLoadedCalls, (std::vector<int>{1, 3}));
 }
