@@ -65,17 +65,16 @@ protected:
         m_Time.reset(new ScopedTimeManager());
         m_Calls.reset(new ScopedManager<DelayedCallManager>(ManagerContext::kDelayedCallManager));
         m_Target = NewGameObject("target");
+        m_TargetID = m_Target->GetInstanceID();
     }
     void TearDown() override
     {
         m_Calls.reset();
         m_Time.reset();
-        if (Object::IDToPointer(m_TargetID()) != nullptr)
-            DestroyObject(m_Target);
+        if (Object* target = Object::IDToPointer(m_TargetID))
+            DestroyObject(target);
         Events().clear();
     }
-
-    int m_TargetID() const { return m_Target->GetInstanceID(); }
 
     // Tags live as long as the test, so clean-ups only record.
     Tag* NewTag(const std::string& label, std::function<void()> action = nullptr)
@@ -101,6 +100,7 @@ protected:
     std::unique_ptr<ScopedTimeManager> m_Time;
     std::unique_ptr<ScopedManager<DelayedCallManager>> m_Calls;
     Halvo::GameObject* m_Target = nullptr;
+    int m_TargetID = 0;
     std::vector<std::unique_ptr<Tag>> m_Tags;
 };
 }
