@@ -50,6 +50,10 @@ endfunction()
 function(_halvo_test_program exe srcs libs label)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest GTest::gmock)
+  # Tests are compiled far more often than they run long: light optimisation, no debug
+  # tables, and gtest parsed once per program.
+  target_compile_options(${exe} PRIVATE -O0 -g0)
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
   set(props TIMEOUT 300)
   if(label)
     list(APPEND props LABELS ${label})
