@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -153,12 +154,12 @@ void AddScriptRequirements(Halvo::GameObject& gameObject, MonoClass* scriptClass
     }
 }
 
-// The built-in resources are not read by this player yet: every built-in reference stays null.
+// Built-in assets of primitives are hidden and never saved.
+const int kBuiltinHideFlags = 15;
+
 Object* GetBuiltinResource(int classID, const char* name)
 {
-    (void)classID;
-    (void)name;
-    return nullptr;
+    return GetBuiltinResourceManager().GetResource(classID, name, kBuiltinHideFlags);
 }
 }
 

@@ -30,7 +30,7 @@ bool RemoveComponent(Halvo::Component& component, std::string* error);
 
 // A new game object with the named components; the list ends with a null name.
 Halvo::GameObject& CreateGameObject(const std::string& name, const char* componentName, ...);
-// Null for an unknown type. Built-in meshes and materials are filled in where they exist.
+// Null for an unknown type; the mesh and material come from the built-in resources.
 Halvo::GameObject* CreatePrimitive(int type);
 
 // Active game objects with a tag; tag 0 is never found.

@@ -365,7 +365,7 @@ TEST_F(GameObjectUtility, Primitives)
         EXPECT_TRUE(primitive->IsActive());
         EXPECT_EQ(ComponentNames(*primitive), (Names{"Transform", "MeshFilter", c.collider, "MeshRenderer"}));
         EXPECT_EQ(log.Count(), 0u);
-        // The built-in mesh and material are not available to this player: their references stay null.
+        // No built-in resources file is open here: the mesh and material references stay null.
         EXPECT_EQ(primitive->QueryComponent<MeshFilter>()->GetSharedMesh().GetInstanceID(), 0);
         Renderer* renderer = primitive->QueryComponent<Renderer>();
         ASSERT_EQ(renderer->GetMaterialCount(), 1);
