@@ -14,7 +14,9 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -428,4 +430,26 @@ TEST_F(SaveAndLoadHelperTest, CallsWaitingForTheLevelRunOnceItHasLoaded)
     EXPECT_EQ(gLoadedCalls, std::vector<int>{1});
     GameReleaseLoadLevel("level0", ids, true);
     EXPECT_EQ(gLoadedCalls, (std::vector<int>{1, 3}));
+}
+
+TEST_F(SaveAndLoadHelperTest, SceneManagerThatCannotBeReadIsMadeFresh)
+{
+    WriteStandardDataFolder();
+    {
+        // A render settings record whose type the file does not describe.
+        AssetFileWriter writer("level0");
+        writer.AddRawObject(1, ClassID(RenderSettings), 999, std::vector<UInt8>());
+        ASSERT_TRUE(writer.WriteFile(AppendPathName(m_DataFolder, "level0")));
+    }
+    ASSERT_EQ(StartUp(), "");
+    DestroyWorld();
+    LogCapture log;
+    std::set<SInt32> ids;
+    GameReleaseLoadLevel("level0", ids, true);
+    Object* settings = Slot(ManagerContext::kRenderSettings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(CameFromFile(settings));
+    // The only reports are the file reader's.
+    EXPECT_GT(log.Count(), 0u);
+    EXPECT_EQ(log.CountContaining("which the file does not describe"), int(log.Count()));
 }
