@@ -100,8 +100,8 @@ protected:
     // The persistent manager's instance ID of an object stored in a file.
     int StoredID(const std::string& path, int fileID) { return m_Manager->GetInstanceIDFromPathAndFileID(path, fileID); }
 
-    // Start-up as the player runs it, up to and including the first scene; false with the
-    // failing step's text.
+    // Start-up as the player runs it, up to and including the first scene; the failing step's
+    // text, empty on success.
     std::string StartUp();
 
     std::string m_BundleFolder;
