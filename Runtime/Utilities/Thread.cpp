@@ -31,9 +31,13 @@ void Thread::ReleaseHandle()
 
 void* Thread::RunThreadWrapper(void* arg)
 {
+    // A cancel that arrives before the entry function runs waits until the handover is done.
+    int previousState;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previousState);
     std::shared_ptr<SharedState>* handover = static_cast<std::shared_ptr<SharedState>*>(arg);
     std::shared_ptr<SharedState> state = *handover;
     delete handover;
+    pthread_setcancelstate(previousState, nullptr);
 
     void* result = state->entry(state->userData);
     state->running = false;

@@ -186,8 +186,9 @@ TEST(Thread, DestroyingAFinishedThreadSaysNothing)
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
-void* SleepForever(void*)
+void* SleepForever(void* userData)
 {
+    static_cast<std::atomic<bool>*>(userData)->store(true);
     for (;;)
         Thread::Sleep(0.001);
     return nullptr;
@@ -197,7 +198,11 @@ TEST(Thread, CancelStopsARunningThread)
 {
     LogCapture capture;
     Thread thread;
-    ASSERT_EQ(0, thread.Run(SleepForever, nullptr));
+    std::atomic<bool> started{false};
+    ASSERT_EQ(0, thread.Run(SleepForever, &started));
+    // Cancelling a thread the sanitizer runtime is still setting up is not what this tests.
+    while (!started)
+        Thread::Sleep(0.001);
     thread.Cancel();
     EXPECT_FALSE(thread.IsRunning());
     thread.WaitForExit();
