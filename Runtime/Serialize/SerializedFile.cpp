@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/BoundedByteReader.h"
 
 #include <cstring>
 
@@ -12,43 +13,6 @@
 namespace
 {
 typedef std::vector<UInt8, Allocator<UInt8, AllocId::SerializationTemp>> MetadataBuffer;
-
-// Bounds-checked cursor over the metadata block: nothing is read at or past its end.
-struct MetadataReader
-{
-    const UInt8* p;
-    const UInt8* end;
-    bool swap;
-
-    template <class T>
-    bool Read(T& value)
-    {
-        if (end - p < (std::ptrdiff_t)sizeof(T))
-            return false;
-        std::memcpy(&value, p, sizeof(T));
-        if (swap)
-            SwapEndianBytes(value);
-        p += sizeof(T);
-        return true;
-    }
-
-    bool ReadString(std::string& out)
-    {
-        const void* zero = std::memchr(p, 0, end - p);
-        if (zero == nullptr)
-            return false;
-        const UInt8* z = static_cast<const UInt8*>(zero);
-        out.assign(reinterpret_cast<const char*>(p), z - p);
-        p = z + 1;
-        return true;
-    }
-
-    // A count that the rest of the block cannot hold is refused before anything is sized by it.
-    bool ReadCount(SInt32& count, std::ptrdiff_t minimumRecordSize)
-    {
-        return Read(count) && count >= 0 && (SInt64)count * minimumRecordSize <= end - p;
-    }
-};
 
 UInt32 BigEndianWord(const UInt8* bytes)
 {
@@ -131,7 +95,7 @@ bool SerializedFile::ReadHeader()
 
 bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swap)
 {
-    MetadataReader in{begin, end, swap};
+    BoundedByteReader in{begin, end, swap};
     UInt8 endianness = 0;
     in.Read(endianness);
     m_FileIsBigEndian = endianness != 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/BoundedByteReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -124,48 +125,18 @@ namespace
 {
 const char* const kHeaderInvalid = "Fatal error while reading file. Header is invalid!";
 
-// Bounds-checked cursor over a stored tree.
-struct TreeReader
-{
-    const UInt8* p;
-    const UInt8* end;
-    bool swap;
-
-    bool ReadString(std::string& out)
-    {
-        const void* zero = std::memchr(p, 0, end - p);
-        if (zero == nullptr)
-            return false;
-        const UInt8* z = static_cast<const UInt8*>(zero);
-        out.assign(reinterpret_cast<const char*>(p), z - p);
-        p = z + 1;
-        return true;
-    }
-
-    bool ReadInt(SInt32& out)
-    {
-        if (end - p < 4)
-            return false;
-        std::memcpy(&out, p, 4);
-        if (swap)
-            SwapEndianBytes(out);
-        p += 4;
-        return true;
-    }
-};
-
-bool ReadNode(TypeTree& t, TreeReader& in, SInt32 version, int depth)
+bool ReadNode(TypeTree& t, BoundedByteReader& in, SInt32 version, int depth)
 {
     SInt32 discarded = 0, childCount = 0;
-    bool ok = in.ReadString(t.m_Type) && in.ReadString(t.m_Name) && in.ReadInt(t.m_ByteSize);
+    bool ok = in.ReadString(t.m_Type) && in.ReadString(t.m_Name) && in.Read(t.m_ByteSize);
     if (ok && version == 2)
-        ok = in.ReadInt(discarded);
+        ok = in.Read(discarded);
     if (ok && version != 3)
-        ok = in.ReadInt(t.m_Index);
-    ok = ok && in.ReadInt(t.m_IsArray) && in.ReadInt(t.m_Version);
+        ok = in.Read(t.m_Index);
+    ok = ok && in.Read(t.m_IsArray) && in.Read(t.m_Version);
     if (ok && version != 3)
-        ok = in.ReadInt(t.m_MetaFlag);
-    ok = ok && in.ReadInt(childCount);
+        ok = in.Read(t.m_MetaFlag);
+    ok = ok && in.Read(childCount);
     if (!ok)
     {
         ErrorString(std::string("Type tree data ends inside node '") + t.m_Name + "' of type '" + t.m_Type + "'");
@@ -221,7 +192,7 @@ bool ReadTypeTree(TypeTree& tree, const UInt8*& iterator, const UInt8* end, SInt
         ErrorString(kHeaderInvalid);
         return false;
     }
-    TreeReader in{iterator, end, swapEndian};
+    BoundedByteReader in{iterator, end, swapEndian};
     bool ok = ReadNode(tree, in, version, 1);
     iterator = in.p;
     return ok;

@@ -1,33 +1,11 @@
 #include "Tests/Misc/Support/PreferencesFuzzTarget.h"
 
-#include <gtest/gtest.h>
+#include "Tests/Support/FuzzCorpus.h"
 
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 
 namespace
 {
-// The inputs the preferences fuzzer kept, beside its program.
-std::vector<std::string> KeptInputs()
-{
-    const std::string source = __FILE__;
-    const std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/Misc/corpus/preferences_file";
-    std::vector<std::string> files;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return files;
-    while (dirent* entry = readdir(dir))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    closedir(dir);
-    return files;
-}
-
 void Decode(const std::string& input)
 {
     PreferencesFuzz::DecodePreferencesInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
@@ -36,10 +14,10 @@ void Decode(const std::string& input)
 
 TEST(PreferencesFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::string> inputs = KeptInputs();
+    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Misc/corpus/preferences_file");
     EXPECT_FALSE(inputs.empty());
-    for (const std::string& input : inputs)
-        Decode(input);
+    for (const std::vector<uint8_t>& input : inputs)
+        PreferencesFuzz::DecodePreferencesInput(input.data(), input.size());
 }
 
 // Each seed, every truncation of it and every byte replaced three ways.

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include "Tests/Support/FuzzCorpus.h"
+
 #include <string>
 
 #include "Tests/Support/LogCapture.h"
@@ -11,26 +10,6 @@
 namespace
 {
 typedef void FuzzEntry(const UInt8* data, size_t size);
-
-// Every file of a corpus folder kept beside the fuzz programs.
-std::vector<std::vector<UInt8>> CorpusFiles(const std::string& name)
-{
-    std::string source = __FILE__;
-    std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/Serialize/corpus/" + name;
-    std::vector<std::vector<UInt8>> files;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return files;
-    while (dirent* entry = readdir(dir))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    closedir(dir);
-    return files;
-}
 
 // Each seed, every truncation of it and a byte flipped at every position: a deterministic
 // sweep of the damage a file can take, replayed through the fuzz entry point.
@@ -70,11 +49,11 @@ void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& inputs)
 TEST(SerializeFuzzCorpus, ReadTypeTreeSurvivesDamagedTrees)
 {
     Sweep(&SerializeFuzz::ReadTypeTreeInput, SerializeFuzz::TypeTreeSeeds());
-    Replay(&SerializeFuzz::ReadTypeTreeInput, CorpusFiles("read_type_tree"));
+    Replay(&SerializeFuzz::ReadTypeTreeInput, ReadFuzzCorpus("Serialize/corpus/read_type_tree"));
 }
 
 TEST(SerializeFuzzCorpus, SafeReaderSurvivesDamagedTreesAndData)
 {
     Sweep(&SerializeFuzz::SafeReadInput, SerializeFuzz::SafeReadSeeds());
-    Replay(&SerializeFuzz::SafeReadInput, CorpusFiles("safe_binary_read"));
+    Replay(&SerializeFuzz::SafeReadInput, ReadFuzzCorpus("Serialize/corpus/safe_binary_read"));
 }

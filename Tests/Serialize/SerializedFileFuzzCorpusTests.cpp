@@ -1,36 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
 {
-// The inputs the asset-file fuzzer kept, beside its program.
-std::vector<std::vector<UInt8>> KeptInputs()
-{
-    std::string source = __FILE__;
-    std::string folder = source.substr(0, source.rfind("/Tests/")) + "/Fuzz/Serialize/corpus/serialized_file";
-    std::vector<std::vector<UInt8>> files;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return files;
-    while (dirent* entry = readdir(dir))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    closedir(dir);
-    return files;
-}
-
 void ReadInput(const std::vector<UInt8>& input)
 {
     SerializedFileFuzz::ReadAssetFileInput(input.data(), input.size());
@@ -46,7 +24,7 @@ struct QuietConsole
 
 TEST(SerializedFileFuzzCorpus, KeptInputsReplay)
 {
-    std::vector<std::vector<UInt8>> inputs = KeptInputs();
+    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("Serialize/corpus/serialized_file");
     EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
     QuietConsole console;
