@@ -1,6 +1,7 @@
 #pragma once
 // The player's entry points through which the host hands over touches and accelerometer
-// samples. They forward also while the player is paused.
+// samples, and the input step of every tick. Touches and samples are forwarded also while the
+// player is paused.
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 
 // All four do the same, since every touch carries its own phase: the touches that changed in
@@ -16,3 +17,7 @@ void HalvoSendTouchesMoved(const iphone::PlatformTouch* touches, size_t touchCou
 
 // One accelerometer sample; the timestamp is in seconds on the host's clock.
 void HalvoDidAccelerate(float x, float y, float z, double timestamp);
+
+// The per-tick input step, run by the host right before each frame; does nothing while the
+// player is paused.
+void HalvoInputProcess();
