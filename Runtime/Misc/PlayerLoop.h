@@ -1,0 +1,68 @@
+#pragma once
+// One frame of the engine: every subsystem's per-frame work in one fixed order, with the time
+// the main sections took, in host clock ticks, for the statistics the host receives with each
+// present.
+#include "Runtime/Serialize/SerializeTypes.h"
+
+// Where the frame's time went; reset at the start of every frame but the first.
+struct FrameStats
+{
+    UInt64 fixedBehaviourTime;
+    UInt64 physicsTime;
+    UInt64 behaviourTime;
+    UInt64 delayedCallTime;
+    UInt64 skinningTime;
+    UInt64 animationTime;
+    UInt64 renderTime;
+    // Stored, not accumulated.
+    SInt32 fixedStepCount;
+
+    void reset();
+};
+
+extern FrameStats gFrameStats;
+FrameStats& GetFrameStats();
+
+// True until the first frame of the process has started.
+extern bool gBeforeFirstFrame;
+
+// The later subsystems' per-frame work as the loop calls it. Every entry calls that subsystem's
+// own service; tests put recording stand-ins in their place.
+struct PlayerLoopServices
+{
+    void (*presentFrame)();
+    void (*resetDeviceFrameStats)();
+    bool (*beginFrame)();
+    void (*endFrame)();
+    void (*collectRenderBuffers)();
+    void (*collectTextMeshes)();
+    void (*resetInterpolatedTransforms)();
+    void (*audioFixedUpdate)();
+    void (*animationUpdate)();
+    void (*physicsFixedUpdate)();
+    void (*physicsDynamicUpdate)();
+    void (*sendQueuedGUIEvents)();
+    void (*updateCharacterControllers)();
+    void (*audioUpdate)();
+    void (*updateParticleSystems)();
+    void (*updateRenderers)();
+    void (*updateSkinnedMeshes)();
+    void (*renderCameras)();
+    void (*repaintGUI)();
+    void (*clearIntermediateRenderers)();
+};
+
+// The subsystems' own services.
+const PlayerLoopServices& GetDefaultPlayerLoopServices();
+// What the loop calls; the defaults until replaced.
+PlayerLoopServices& GetPlayerLoopServices();
+
+// One frame; always true. The flag leaves out what needs a screen (the cursor check,
+// presenting and rendering); the player passes false.
+bool PlayerLoop(bool batchMode);
+
+// Records whether the input manager's mouse position lies on the screen, edges included.
+void ProcessMouseInWindow();
+
+// The host's monotonic tick counter, in which the frame statistics are kept.
+UInt64 GetHostTicks();
