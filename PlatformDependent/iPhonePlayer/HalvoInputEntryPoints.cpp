@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
 
+#include "Runtime/Misc/LevelLoading.h"
+
 void HalvoSendTouchesBegin(const iphone::PlatformTouch* touches, size_t touchCount,
     const iphone::TouchIdentity* allTouches, size_t allTouchCount)
 {
@@ -27,4 +29,10 @@ void HalvoSendTouchesMoved(const iphone::PlatformTouch* touches, size_t touchCou
 void HalvoDidAccelerate(float x, float y, float z, double timestamp)
 {
     iphone::OnDidAccelerate(Vector3f(x, y, z), timestamp);
+}
+
+void HalvoInputProcess()
+{
+    if (!GetPlayerPause())
+        InputProcess();
 }

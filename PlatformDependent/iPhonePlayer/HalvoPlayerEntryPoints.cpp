@@ -1,0 +1,162 @@
+#include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
+
+#include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <cstdlib>
+
+namespace
+{
+// Start-up cannot go on without the failed stage; the host has nothing to fall back on.
+[[noreturn]] void FailStartup(const char* message)
+{
+    printf_console("%s", message);
+    std::exit(1);
+}
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+{
+    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
+    {
+        printf_console("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    // Becomes the global persistent manager; it lives until the quit.
+    new PathNamePersistentManager(0, 2);
+    File::SetCurrentDirectory(dataFolder);
+    GetPersistentManager().SetPathRemap("library/halvo default resources", AppendPathName(applicationFolder, kDefaultResourcePath));
+
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string error = PlayerLoadSettingsAndInput("mainData");
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool flag)
+{
+    if (!InitializeEngineGraphics(flag))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    GetBuiltinResourceManager().RegisterBuiltinScripts();
+    const std::string error = PlayerLoadGlobalManagers("mainData");
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+GfxDevice* CreateGLESGfxDevice()
+{
+    gGraphicsCaps.InitGLES();
+    SInt32 width = 0;
+    SInt32 height = 0;
+    if (!OpenEAGL_HalvoCallback(&width, &height))
+        return nullptr;
+    if (RenderManager* render = GetRenderManager())
+        render->SetWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)), nullptr);
+    return new GfxDevice();
+}
+
+void PresentContextGLES()
+{
+    const FrameStats& frame = GetFrameStats();
+    HalvoFrameStats stats = {};
+    stats.fixedBehaviourTime = frame.fixedBehaviourTime;
+    stats.physicsTime = frame.physicsTime;
+    stats.behaviourTime = frame.behaviourTime;
+    stats.delayedCallTime = frame.delayedCallTime;
+    stats.skinningTime = frame.skinningTime;
+    stats.animationTime = frame.animationTime;
+    stats.renderTime = frame.renderTime;
+    stats.fixedStepCount = frame.fixedStepCount;
+    if (GfxDevice* device = GetGfxDevicePtr())
+    {
+        const GfxDeviceStats& deviceStats = device->GetStats();
+        stats.drawTime = deviceStats.drawTime;
+        stats.drawCalls = deviceStats.drawCalls;
+        stats.triangles = deviceStats.triangles;
+        stats.vertices = deviceStats.vertices;
+    }
+    PresentContext_HalvoCallback(&stats);
+}
+
+bool PlayerCleanup(bool cleanUpEngine, bool forceQuit)
+{
+    gPlayerPause = true;
+    if (!NotifyPlayerQuit() && !forceQuit)
+    {
+        gPlayerPause = false;
+        return false;
+    }
+    PlayerPrefs::Sync();
+    if (cleanUpEngine)
+    {
+        CleanupEngine();
+        CleanupMono();
+    }
+    InputShutdown();
+    delete GetPersistentManagerPtr();
+    return true;
+}
+
+void HalvoInitApplication(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataFolder = AppendPathName(bundle, "Data");
+
+    // The managed runtime takes its arguments as a list holding one empty string.
+    const char* arguments[] = {""};
+    if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
+        FailStartup("   mono intialization failed\n");
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStartup("   engine intialization failed\n");
+    SetGfxDevicePlatform(&CreateGLESGfxDevice, &PresentContextGLES);
+    if (!InitializeGfxDevice())
+        FailStartup("   gfx device intialization failed\n");
+    if (!PlayerInitEngineGraphics(false))
+        FailStartup("   gfx intialization failed\n");
+    InputInit();
+    PlayerLoadFirstLevel();
+}
+
+void HalvoPlayerLoop()
+{
+    if (!GetPlayerPause())
+        PlayerLoop(false);
+}
+
+void HalvoPause(bool pause)
+{
+    SetPlayerPause(pause);
+}
+
+void HalvoCleanup()
+{
+    PlayerCleanup(false, true);
+}
