@@ -1,0 +1,140 @@
+#include "PlatformDependent/LinuxPlayer/HostOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+const char* const kUsage =
+    "Usage: halvo-player [options] BUNDLE_DIR\n"
+    "Runs the game whose data lies in BUNDLE_DIR/Data.\n"
+    "\n"
+    "Options:\n"
+    "  --headless       draw into an off-screen framebuffer (EGL on Mesa, no display needed)\n"
+    "                   instead of an SDL window\n"
+    "  --frames N       quit cleanly after N frames (N >= 0)\n"
+    "  --input FILE     play the scripted touches and accelerometer samples of FILE\n"
+    "                   (one event a line: \"frame N touch-begin id=I x=X y=Y\", ...; see README)\n"
+    "  --prefs FILE     keep the player preferences in FILE instead of\n"
+    "                   $XDG_CONFIG_HOME/halvo/player.prefs\n"
+    "  --fixed-clock    advance time by exactly 1/60 s a frame for repeatable runs; a headless\n"
+    "                   run then does not wait for the next tick\n"
+    "  --screenshot FILE  write the last frame drawn to FILE as a PNG before quitting\n"
+    "  --help           print this text\n"
+    "\n"
+    "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
+    "command line or input file.\n";
+
+// Options that take a value, and where the value goes.
+struct ValueOption
+{
+    const char* name;
+    std::string HostOptions::*target;
+};
+
+const ValueOption kValueOptions[] = {
+    {"--input", &HostOptions::inputFile},
+    {"--prefs", &HostOptions::prefsFile},
+    {"--screenshot", &HostOptions::screenshotFile},
+};
+
+bool ParseFrameCount(const std::string& text, long& out)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || value < 0 || value > INT_MAX)
+        return false;
+    out = value;
+    return true;
+}
+}
+
+bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& options, std::string& error)
+{
+    options = HostOptions();
+    bool haveBundle = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-")
+        {
+            if (haveBundle)
+            {
+                error = "only one bundle folder may be given (\"" + options.bundleFolder + "\" and \"" + argument + "\")";
+                return false;
+            }
+            options.bundleFolder = argument;
+            haveBundle = true;
+            continue;
+        }
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+            return true;
+        }
+        if (argument == "--headless")
+        {
+            options.headless = true;
+            continue;
+        }
+        if (argument == "--fixed-clock")
+        {
+            options.fixedClock = true;
+            continue;
+        }
+
+        const bool takesValue = argument == "--frames"
+            || std::any_of(std::begin(kValueOptions), std::end(kValueOptions), [&](const ValueOption& o) { return argument == o.name; });
+        if (!takesValue)
+        {
+            error = "unknown option " + argument;
+            return false;
+        }
+        if (i + 1 >= arguments.size())
+        {
+            error = argument + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        if (argument == "--frames")
+        {
+            if (!ParseFrameCount(value, options.frameLimit))
+            {
+                error = "--frames needs a whole number from 0 to " + std::to_string(INT_MAX) + ", not \"" + value + "\"";
+                return false;
+            }
+            continue;
+        }
+        if (value.empty())
+        {
+            error = argument + " needs a file name";
+            return false;
+        }
+        for (const ValueOption& option : kValueOptions)
+            if (argument == option.name)
+                options.*option.target = value;
+    }
+    if (!haveBundle || options.bundleFolder.empty())
+    {
+        error = "no bundle folder given";
+        return false;
+    }
+    return true;
+}
+
+const char* GetHostUsage()
+{
+    return kUsage;
+}

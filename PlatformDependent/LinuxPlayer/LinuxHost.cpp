@@ -1,0 +1,481 @@
+#include "PlatformDependent/LinuxPlayer/LinuxHost.h"
+
+#include "PlatformDependent/LinuxPlayer/AccelerometerWatchdog.h"
+#include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostOptions.h"
+#include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
+#include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "PlatformDependent/LinuxPlayer/MonoModules.h"
+#include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
+#include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "PlatformDependent/LinuxPlayer/WindowSurface.h"
+#include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformBundle.h"
+#include "Runtime/Utilities/Time.h"
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+const double kTickSeconds = 1.0 / 60.0;
+// The phone's screen in points, upright.
+const int kScreenShortSide = 320;
+const int kScreenLongSide = 480;
+// Scripted touches are fingers of a device of their own, apart from SDL's.
+const int64_t kScriptedTouchDevice = INT64_MIN;
+
+volatile std::sig_atomic_t gQuitSignal = 0;
+
+void OnQuitSignal(int)
+{
+    gQuitSignal = 1;
+}
+
+void InstallQuitSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void SleepUntil(double deadline)
+{
+    timespec until;
+    until.tv_sec = time_t(deadline);
+    until.tv_nsec = long((deadline - double(until.tv_sec)) * 1e9);
+    if (until.tv_nsec >= 1000000000L)
+        until.tv_nsec = 999999999L;
+    // A signal ends the wait early; the loop then sees the quit request.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+// A path the engine can still use after it has made the "Data" folder the current directory.
+std::string AbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof(buffer)) == nullptr)
+        return path;
+    std::string folder = buffer;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + path;
+}
+
+class LinuxHost
+{
+public:
+    explicit LinuxHost(const HostOptions& options)
+        : m_Options(options)
+        , m_Active(false)
+        , m_Frame(0)
+        , m_VerticalOrientation(true)
+    {
+        m_Surface = MyEAGLSurface();
+    }
+
+    bool LoadInput()
+    {
+        if (m_Options.inputFile.empty())
+            return true;
+        std::vector<std::string> errors;
+        if (m_Input.Load(m_Options.inputFile, errors))
+            return true;
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+        std::fprintf(stderr, "halvo-player: the input file was refused\n");
+        return false;
+    }
+
+    int Run();
+
+    // The host callbacks.
+    bool OpenSurface(SInt32* width, SInt32* height);
+    void Present();
+
+    double Now() const { return m_Options.fixedClock ? double(m_Frame) * kTickSeconds : GetTimeSinceStartup(); }
+    double GetFixedClock() const { return double(m_Frame) * kTickSeconds; }
+
+private:
+    // The application's lifecycle messages, with the lines the phone's delegate prints.
+    void DidFinishLaunching();
+    void DidBecomeActive();
+    void WillResignActive();
+    void WillTerminate();
+    void ReleaseSurfaceAndContext();
+
+    // One timer tick: the input step, one frame, the accelerometer watchdog.
+    void Repaint();
+    // Window events; false when the window was closed.
+    bool PumpWindowEvents();
+    void ApplyScriptedEvents();
+    void FollowOrientation();
+    // Window points of the window as it stands to the upright window's points the engine expects.
+    Vector2f ToUprightLocation(float x, float y) const;
+    void WriteScreenshot();
+
+    HostOptions m_Options;
+    ScriptedInput m_Input;
+    HostTouches m_Touches;
+    AccelerometerWatchdog m_Accelerometer;
+    std::unique_ptr<HostGLContext> m_Context;
+    SDLWindowGLContext* m_Window = nullptr;
+    MyEAGLSurface m_Surface;
+    bool m_Active;
+    long m_Frame;
+    bool m_VerticalOrientation;
+};
+
+// Process-wide, as the callbacks have no other way to it; never destroyed, since the engine
+// may still call back while the process exits.
+LinuxHost* gHost = nullptr;
+
+double FixedRealtimeClock()
+{
+    return gHost != nullptr ? gHost->GetFixedClock() : 0.0;
+}
+
+void LinuxHost::DidFinishLaunching()
+{
+    printf_console("-> applicationDidFinishLaunching()\n");
+    SetPlatformBundlePath(m_Options.bundleFolder);
+    HalvoInitApplication(m_Options.bundleFolder.c_str());
+    // Repeatable runs: from here on the engine's clock moves exactly one tick a frame.
+    if (m_Options.fixedClock)
+    {
+        if (TimeManager* time = GetTimeManager())
+        {
+            time->SetRealtimeClock(&FixedRealtimeClock);
+            time->ResetTime();
+        }
+    }
+    m_Accelerometer.Register();
+}
+
+void LinuxHost::DidBecomeActive()
+{
+    if (m_Active)
+        return;
+    m_Active = true;
+    printf_console("-> applicationDidBecomeActive()\n");
+    HalvoPause(false);
+}
+
+void LinuxHost::WillResignActive()
+{
+    if (!m_Active)
+        return;
+    m_Active = false;
+    printf_console("-> applicationDidResignActive()\n");
+    HalvoPause(true);
+}
+
+void LinuxHost::WillTerminate()
+{
+    printf_console("-> applicationWillTerminate()\n");
+    HalvoCleanup();
+}
+
+void LinuxHost::ReleaseSurfaceAndContext()
+{
+    if (m_Context != nullptr)
+        DestroySurface(m_Surface, *m_Context);
+    m_Context.reset();
+    m_Window = nullptr;
+}
+
+bool LinuxHost::OpenSurface(SInt32* width, SInt32* height)
+{
+    if (m_Context != nullptr)
+        return false;
+    std::string error;
+    const int windowWidth = kScreenShortSide, windowHeight = kScreenLongSide;
+    if (m_Options.headless)
+        m_Context = HeadlessGLContext::Create(error);
+    else
+    {
+        std::unique_ptr<SDLWindowGLContext> window = SDLWindowGLContext::Create(windowWidth, windowHeight, error);
+        m_Window = window.get();
+        m_Context = std::move(window);
+    }
+    if (m_Context == nullptr)
+    {
+        std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+        m_Window = nullptr;
+        return false;
+    }
+    if (!m_Context->MakeCurrent())
+    {
+        std::fprintf(stderr, "halvo-player: the OpenGL ES context cannot be made current\n");
+        m_Context.reset();
+        m_Window = nullptr;
+        return false;
+    }
+
+    HostLayer layer;
+    layer.width = float(windowWidth);
+    layer.height = float(windowHeight);
+    layer.windowFramebuffer = m_Context->HasWindowFramebuffer();
+    if (!CreateWindowSurface(layer, kSurfaceColorRGB565, kSurfaceDepth16, false, m_Surface))
+        return false;
+
+    glViewport(0, 0, GLsizei(m_Surface.width), GLsizei(m_Surface.height));
+    if (m_Window != nullptr)
+        m_Window->Show();
+    if (width != nullptr)
+        *width = SInt32(m_Surface.width);
+    if (height != nullptr)
+        *height = SInt32(m_Surface.height);
+    return true;
+}
+
+void LinuxHost::Present()
+{
+    if (m_Context != nullptr)
+        PresentSurface(m_Surface, *m_Context);
+}
+
+Vector2f LinuxHost::ToUprightLocation(float x, float y) const
+{
+    // Sideways the engine reads a location (x, y) of the upright window as the screen point
+    // (y, x), so a point of the sideways window is handed over turned accordingly.
+    if (m_VerticalOrientation)
+        return Vector2f(x, y);
+    return Vector2f(float(kScreenShortSide) - y, x);
+}
+
+void LinuxHost::FollowOrientation()
+{
+    const bool vertical = GetScreenManager().IsVerticalOrientation();
+    if (vertical == m_VerticalOrientation)
+        return;
+    m_VerticalOrientation = vertical;
+    if (m_Window != nullptr)
+        m_Window->SetSize(vertical ? kScreenShortSide : kScreenLongSide, vertical ? kScreenLongSide : kScreenShortSide);
+}
+
+bool LinuxHost::PumpWindowEvents()
+{
+    if (m_Window == nullptr)
+        return true;
+    SDL_Event event;
+    bool open = true;
+    while (SDL_PollEvent(&event))
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                open = false;
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                DidBecomeActive();
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            {
+                // As on the phone, fingers down when the application goes to the background are cancelled.
+                m_Touches.CancelAll(Now());
+                WillResignActive();
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            int width = 0, height = 0;
+            m_Window->GetSize(width, height);
+            const Vector2f location = ToUprightLocation(event.tfinger.x * float(width), event.tfinger.y * float(height));
+            const HostTouches::FingerKey key = {int64_t(event.tfinger.touchId), int64_t(event.tfinger.fingerId)};
+            if (event.type == SDL_FINGERDOWN)
+                m_Touches.Begin(key, location, Now());
+            else if (event.type == SDL_FINGERMOTION)
+                m_Touches.Move(key, location, Now());
+            else
+                m_Touches.End(key, location, Now());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return open;
+}
+
+void LinuxHost::ApplyScriptedEvents()
+{
+    for (const ScriptedEvent& event : m_Input.TakeEventsUpTo(m_Frame))
+    {
+        const HostTouches::FingerKey key = {kScriptedTouchDevice, int64_t(event.touchID)};
+        const Vector2f location = ToUprightLocation(event.x, event.y);
+        switch (event.kind)
+        {
+        case ScriptedEvent::kTouchBegin:
+            m_Touches.Begin(key, location, Now());
+            break;
+        case ScriptedEvent::kTouchMove:
+            m_Touches.Move(key, location, Now());
+            break;
+        case ScriptedEvent::kTouchEnd:
+            if (event.hasPosition)
+                m_Touches.End(key, location, Now());
+            else
+                m_Touches.End(key, Now());
+            break;
+        case ScriptedEvent::kTouchCancel:
+            m_Touches.Cancel(key, Now());
+            break;
+        case ScriptedEvent::kAccelerate:
+            m_Accelerometer.OnSample(event.acceleration[0], event.acceleration[1], event.acceleration[2], Now());
+            break;
+        case ScriptedEvent::kPause:
+            WillResignActive();
+            break;
+        case ScriptedEvent::kResume:
+            DidBecomeActive();
+            break;
+        }
+    }
+}
+
+void LinuxHost::Repaint()
+{
+    HalvoInputProcess();
+    HalvoPlayerLoop();
+    m_Accelerometer.Tick();
+}
+
+void LinuxHost::WriteScreenshot()
+{
+    if (m_Options.screenshotFile.empty() || m_Context == nullptr)
+        return;
+    std::string error;
+    const std::vector<UInt8> pixels = ReadSurfacePixels(m_Surface, *m_Context);
+    if (pixels.empty())
+        std::fprintf(stderr, "halvo-player: the frame could not be read back for %s\n", m_Options.screenshotFile.c_str());
+    else if (!WriteFramePNG(m_Options.screenshotFile, pixels, int(m_Surface.width), int(m_Surface.height), error))
+        std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+}
+
+int LinuxHost::Run()
+{
+    // What the phone's main does before the application loop.
+    RegisterAnimationClasses();
+    RegisterAudioClasses();
+    RegisterManagerClasses();
+    RegisterDynamicsClasses();
+    RegisterRenderingClasses();
+    RegisterAuxClasses();
+    RegisterParticleClasses();
+    RegisterGUIClasses();
+    printf_console("-> registered halvo classes\n");
+    RegisterMonoModules();
+    printf_console("-> registered mono modules\n");
+
+    DidFinishLaunching();
+    DidBecomeActive();
+
+    const bool paced = !(m_Options.headless && m_Options.fixedClock);
+    double nextTick = MonotonicSeconds();
+    while (gQuitSignal == 0)
+    {
+        if (!PumpWindowEvents())
+            break;
+        if (m_Options.frameLimit >= 0 && m_Frame >= m_Options.frameLimit)
+            break;
+        ++m_Frame;
+        ApplyScriptedEvents();
+        Repaint();
+        FollowOrientation();
+
+        if (paced)
+        {
+            nextTick += kTickSeconds;
+            const double now = MonotonicSeconds();
+            // A timer that fell behind skips the ticks it missed rather than racing to catch up.
+            if (nextTick < now - kTickSeconds)
+                nextTick = now;
+            else
+                SleepUntil(nextTick);
+        }
+    }
+
+    WriteScreenshot();
+    WillTerminate();
+    ReleaseSurfaceAndContext();
+    return 0;
+}
+}
+
+bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height)
+{
+    return gHost != nullptr && gHost->OpenSurface(width, height);
+}
+
+void PresentContext_HalvoCallback(const HalvoFrameStats*)
+{
+    if (gHost != nullptr)
+        gHost->Present();
+}
+
+int HalvoHostMain(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i] != nullptr ? argv[i] : "");
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(arguments, options, error))
+    {
+        std::fprintf(stderr, "halvo-player: %s\nTry 'halvo-player --help'.\n", error.c_str());
+        return kHostExitUsage;
+    }
+    if (options.help)
+    {
+        std::fputs(GetHostUsage(), stdout);
+        return 0;
+    }
+
+    // The engine makes the "Data" folder its current directory: every path it keeps is made
+    // absolute first.
+    options.bundleFolder = AbsolutePath(options.bundleFolder);
+    if (!options.prefsFile.empty())
+        options.prefsFile = AbsolutePath(options.prefsFile);
+    if (!options.screenshotFile.empty())
+        options.screenshotFile = AbsolutePath(options.screenshotFile);
+
+    gHost = new LinuxHost(options);
+    if (!gHost->LoadInput())
+        return kHostExitUsage;
+    if (!options.prefsFile.empty())
+        SetUserDefaultsFilePath(options.prefsFile);
+    // Quitting goes through the player's clean-up, so SDL must not take these signals over.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallQuitSignals();
+    return gHost->Run();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The managed modules the script host loads at start-up, in order. On the phone they are
+// ahead-of-time modules registered with the runtime before it starts; here the code is compiled
+// just in time, so registering means recording the names for the script host.
+#include <string>
+#include <vector>
+
+// The game's script assembly, named after its module.
+extern const char* const kGameScriptModule;
+
+// Records the five module names in their load order. Calling it again does not add them twice.
+void RegisterMonoModules();
+const std::vector<std::string>& GetRegisteredMonoModules();

@@ -1,0 +1,270 @@
+#include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace
+{
+// An input file is written by hand or by a small script; anything this large is a mistake.
+const long kMaxFileBytes = 16 * 1024 * 1024;
+const size_t kMaxLineLength = 1024;
+const size_t kMaxErrors = 50;
+// Far beyond any window, yet small enough that the engine's float arithmetic stays exact.
+const double kMaxCoordinate = 100000.0;
+const double kMaxAcceleration = 1000.0;
+const long kMaxTouchID = 1000000;
+
+bool ParseWholeLong(const std::string& text, long minimum, long maximum, long& out)
+{
+    if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9')))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < minimum || value > maximum)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseNumber(const std::string& text, double limit, float& out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    // strtod also takes "nan", "inf" and hexadecimal: only plain finite numbers within range pass.
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || std::fabs(value) > limit)
+        return false;
+    for (char c : text)
+        if (c == 'x' || c == 'X')
+            return false;
+    out = float(value);
+    return true;
+}
+
+std::vector<std::string> SplitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(line);
+    std::string word;
+    while (stream >> word)
+        words.push_back(word);
+    return words;
+}
+
+// Reads "key=value" words into the fields a kind of event takes. Empty when all is well.
+std::string ParseKeyValues(const std::vector<std::string>& words, size_t first, bool positionRequired,
+    bool positionAllowed, ScriptedEvent& event)
+{
+    bool haveID = false, haveX = false, haveY = false;
+    for (size_t i = first; i < words.size(); ++i)
+    {
+        const std::string& word = words[i];
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos)
+            return "expected key=value, not \"" + word + "\"";
+        const std::string key = word.substr(0, equals);
+        const std::string value = word.substr(equals + 1);
+        if (key == "id")
+        {
+            if (haveID)
+                return "id given twice";
+            if (!ParseWholeLong(value, 0, kMaxTouchID, event.touchID))
+                return "id must be a whole number from 0 to " + std::to_string(kMaxTouchID) + ", not \"" + value + "\"";
+            haveID = true;
+        }
+        else if ((key == "x" || key == "y") && positionAllowed)
+        {
+            bool& have = key == "x" ? haveX : haveY;
+            if (have)
+                return key + " given twice";
+            if (!ParseNumber(value, kMaxCoordinate, key == "x" ? event.x : event.y))
+                return key + " must be a number of at most " + std::to_string(long(kMaxCoordinate)) + " in size, not \"" + value + "\"";
+            have = true;
+        }
+        else
+            return "unknown key \"" + key + "\"";
+    }
+    if (!haveID)
+        return "missing id=";
+    if (haveX != haveY)
+        return "x= and y= go together";
+    if (positionRequired && !haveX)
+        return "missing x= and y=";
+    event.hasPosition = haveX;
+    return std::string();
+}
+}
+
+bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, std::vector<std::string>& errors)
+{
+    m_Events.clear();
+    m_Next = 0;
+    std::vector<ScriptedEvent> events;
+    std::set<long> fingersDown;
+    long lastFrame = 1;
+    const size_t errorsBefore = errors.size();
+    int lineNumber = 0;
+    size_t start = 0;
+
+    auto report = [&](const std::string& message) {
+        if (errors.size() - errorsBefore < kMaxErrors)
+            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + message);
+        else if (errors.size() - errorsBefore == kMaxErrors)
+            errors.push_back(fileName + ": too many errors, giving up");
+    };
+
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (errors.size() - errorsBefore > kMaxErrors)
+            break;
+
+        if (line.size() > kMaxLineLength)
+        {
+            report("line longer than " + std::to_string(kMaxLineLength) + " characters");
+            continue;
+        }
+        if (line.find('\0') != std::string::npos)
+        {
+            report("line holds a zero byte");
+            continue;
+        }
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.erase(comment);
+        const std::vector<std::string> words = SplitWords(line);
+        if (words.empty())
+            continue;
+
+        if (words[0] != "frame" || words.size() < 3)
+        {
+            report("expected \"frame N EVENT ...\"");
+            continue;
+        }
+        ScriptedEvent event = ScriptedEvent();
+        event.line = lineNumber;
+        if (!ParseWholeLong(words[1], 1, INT_MAX, event.frame))
+        {
+            report("the frame must be a whole number from 1 to " + std::to_string(INT_MAX) + ", not \"" + words[1] + "\"");
+            continue;
+        }
+        if (event.frame < lastFrame)
+        {
+            report("frame " + words[1] + " comes after frame " + std::to_string(lastFrame) + "; frames never go back");
+            continue;
+        }
+
+        const std::string& kind = words[2];
+        std::string problem;
+        if (kind == "touch-begin" || kind == "touch-move" || kind == "touch-end" || kind == "touch-cancel")
+        {
+            event.kind = kind == "touch-begin" ? ScriptedEvent::kTouchBegin
+                : kind == "touch-move"         ? ScriptedEvent::kTouchMove
+                : kind == "touch-end"          ? ScriptedEvent::kTouchEnd
+                                               : ScriptedEvent::kTouchCancel;
+            const bool required = event.kind == ScriptedEvent::kTouchBegin || event.kind == ScriptedEvent::kTouchMove;
+            problem = ParseKeyValues(words, 3, required, event.kind != ScriptedEvent::kTouchCancel, event);
+            if (problem.empty())
+            {
+                const bool down = fingersDown.count(event.touchID) != 0;
+                if (event.kind == ScriptedEvent::kTouchBegin && down)
+                    problem = "touch " + std::to_string(event.touchID) + " is down already";
+                else if (event.kind != ScriptedEvent::kTouchBegin && !down)
+                    problem = "touch " + std::to_string(event.touchID) + " is not down";
+                else if (event.kind == ScriptedEvent::kTouchBegin)
+                    fingersDown.insert(event.touchID);
+                else if (event.kind == ScriptedEvent::kTouchEnd || event.kind == ScriptedEvent::kTouchCancel)
+                    fingersDown.erase(event.touchID);
+            }
+        }
+        else if (kind == "accel")
+        {
+            event.kind = ScriptedEvent::kAccelerate;
+            if (words.size() != 6)
+                problem = "accel takes three numbers: accel X Y Z";
+            for (size_t i = 0; problem.empty() && i < 3; ++i)
+                if (!ParseNumber(words[3 + i], kMaxAcceleration, event.acceleration[i]))
+                    problem = "accel values must be numbers of at most " + std::to_string(long(kMaxAcceleration)) + " in size, not \"" + words[3 + i] + "\"";
+        }
+        else if (kind == "pause" || kind == "resume")
+        {
+            event.kind = kind == "pause" ? ScriptedEvent::kPause : ScriptedEvent::kResume;
+            if (words.size() != 3)
+                problem = kind + " takes nothing after it";
+        }
+        else
+            problem = "unknown event \"" + kind + "\" (touch-begin, touch-move, touch-end, touch-cancel, accel, pause, resume)";
+
+        if (!problem.empty())
+        {
+            report(problem);
+            continue;
+        }
+        lastFrame = event.frame;
+        events.push_back(event);
+    }
+
+    if (errors.size() != errorsBefore)
+        return false;
+    m_Events.swap(events);
+    return true;
+}
+
+bool ScriptedInput::Load(const std::string& path, std::vector<std::string>& errors)
+{
+    m_Events.clear();
+    m_Next = 0;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        errors.push_back(path + ": cannot be opened");
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    bool tooLarge = false;
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        if (text.size() + count > size_t(kMaxFileBytes))
+        {
+            tooLarge = true;
+            break;
+        }
+        text.append(buffer, count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (tooLarge)
+    {
+        errors.push_back(path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        return false;
+    }
+    if (failed)
+    {
+        errors.push_back(path + ": cannot be read");
+        return false;
+    }
+    return Parse(text, path, errors);
+}
+
+std::vector<ScriptedEvent> ScriptedInput::TakeEventsUpTo(long frame)
+{
+    std::vector<ScriptedEvent> taken;
+    while (m_Next < m_Events.size() && m_Events[m_Next].frame <= frame)
+        taken.push_back(m_Events[m_Next++]);
+    return taken;
+}

@@ -1,0 +1,89 @@
+#include "PlatformDependent/LinuxPlayer/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct GoodCase
+{
+    std::vector<std::string> arguments;
+    std::string bundle;
+    bool headless;
+    long frames;
+    std::string input;
+    std::string prefs;
+    bool fixedClock;
+    std::string screenshot;
+};
+
+TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
+{
+    const GoodCase cases[] = {
+        {{"bundle"}, "bundle", false, -1, "", "", false, ""},
+        {{"--headless", "--frames", "300", "b"}, "b", true, 300, "", "", false, ""},
+        {{"b", "--frames", "0"}, "b", false, 0, "", "", false, ""},
+        {{"--input", "in.txt", "--prefs", "p.prefs", "--fixed-clock", "b"}, "b", false, -1, "in.txt", "p.prefs", true, ""},
+        {{"--screenshot", "shot.png", "--headless", "b"}, "b", true, -1, "", "", false, "shot.png"},
+        // After "--" a folder may look like an option.
+        {{"--headless", "--", "--odd-folder"}, "--odd-folder", true, -1, "", "", false, ""},
+        {{"--frames", "2147483647", "b"}, "b", false, 2147483647L, "", "", false, ""},
+    };
+    for (const GoodCase& c : cases)
+    {
+        HostOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseHostOptions(c.arguments, options, error)) << c.arguments[0] << ": " << error;
+        EXPECT_EQ(options.bundleFolder, c.bundle);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.frameLimit, c.frames);
+        EXPECT_EQ(options.inputFile, c.input);
+        EXPECT_EQ(options.prefsFile, c.prefs);
+        EXPECT_EQ(options.fixedClock, c.fixedClock);
+        EXPECT_EQ(options.screenshotFile, c.screenshot);
+        EXPECT_FALSE(options.help);
+    }
+}
+
+TEST(HostOptionsTest, RefusesNonsenseWithAMessage)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* expected;
+    } cases[] = {
+        {{}, "no bundle folder"},
+        {{"--headless"}, "no bundle folder"},
+        {{"a", "b"}, "only one bundle folder"},
+        {{"--bogus", "b"}, "unknown option --bogus"},
+        {{"b", "--frames"}, "--frames needs a value"},
+        {{"--frames", "-1", "b"}, "--frames needs a whole number"},
+        {{"--frames", "ten", "b"}, "--frames needs a whole number"},
+        {{"--frames", "12x", "b"}, "--frames needs a whole number"},
+        {{"--frames", "99999999999999999999", "b"}, "--frames needs a whole number"},
+        {{"--frames", "2147483648", "b"}, "--frames needs a whole number"},
+        {{"--input", "", "b"}, "--input needs a file name"},
+        {{"b", "--prefs"}, "--prefs needs a value"},
+    };
+    for (const auto& c : cases)
+    {
+        HostOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseHostOptions(c.arguments, options, error)) << c.expected;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+TEST(HostOptionsTest, HelpNeedsNothingElseAndNamesEveryOption)
+{
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions({"--help"}, options, error));
+    EXPECT_TRUE(options.help);
+    ASSERT_TRUE(ParseHostOptions({"--headless", "--help", "--bogus"}, options, error));
+    EXPECT_TRUE(options.help);
+
+    const std::string usage = GetHostUsage();
+    for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--help", "BUNDLE_DIR"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+}

@@ -1,0 +1,290 @@
+// The real halvo-player, run headless on bundle folders the data builder wrote.
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const kPlayer = HALVO_PLAYER_PATH;
+const char* const kDataBuilder = HALVO_DATABUILDER_PATH;
+
+// Generous: a sanitizer build runs the player many times slower.
+const double kRunTimeout = 240.0;
+
+struct PlayerRun
+{
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+{
+    PlayerRun run;
+    run.status = RunProgram(kPlayer, arguments, &run.output, &run.errors, environment, kRunTimeout);
+    return run;
+}
+
+// The player's output without the line printed for every class kept.
+std::vector<std::string> HostLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("->", 0) == 0 || line.rfind("WARNING ->", 0) == 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+class PlayerEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
+
+    std::string WriteSampleBundle(const std::string& name = "bundle")
+    {
+        const std::string bundle = m_Folder.Join(name);
+        std::string output, errors;
+        EXPECT_EQ(RunProgram(kDataBuilder, {bundle}, &output, &errors), 0) << output << errors;
+        return bundle;
+    }
+
+    TemporaryFolder m_Folder;
+};
+
+TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
+{
+    const std::string bundle = WriteSampleBundle();
+    const std::string input = m_Folder.Join("input.txt");
+    ASSERT_TRUE(WriteTextFile(input,
+        "frame 10 touch-begin id=1 x=160 y=240\n"
+        "frame 11 touch-begin id=2 x=20 y=30\n"
+        "frame 12 touch-move id=1 x=170 y=250\n"
+        "frame 20 touch-end id=1\n"
+        "frame 21 touch-cancel id=2\n"
+        "frame 40 pause\n"
+        "frame 50 resume\n"
+        "frame 100 accel 0 -1 0\n"
+        "frame 101 accel 0.1 -0.9 0\n"));
+    // A preference from an earlier run must come through this one.
+    const std::string prefs = m_Folder.Join("player.prefs");
+    {
+        UserDefaults earlier(prefs);
+        earlier.SetString("Earlier", "kept");
+        ASSERT_TRUE(earlier.Synchronize());
+    }
+    const std::string screenshot = m_Folder.Join("frame.png");
+
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "200", "--fixed-clock", "--input", input, "--prefs", prefs,
+        "--screenshot", screenshot, bundle});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    // The phone's start-up lines, then the run, then the quit. Without samples the watchdog forces
+    // a registration on the first tick and 90 ticks later; the samples of frame 100 silence it.
+    const std::vector<std::string> expected = {
+        "-> registered halvo classes",
+        "-> registered mono modules",
+        "-> applicationDidFinishLaunching()",
+        "-> applicationDidBecomeActive()",
+        "-> force accelerometer registration",
+        "-> applicationDidResignActive()",
+        "-> applicationDidBecomeActive()",
+        "-> force accelerometer registration",
+        "-> applicationWillTerminate()",
+    };
+    EXPECT_EQ(HostLines(run.output), expected) << run.output;
+    EXPECT_LT(run.output.find("Halvo runtime class registered"), run.output.find("-> registered halvo classes"));
+    EXPECT_EQ(run.output.find("Stale touch detected!"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+
+    UserDefaults after(prefs);
+    std::string value;
+    ASSERT_TRUE(after.GetStringValue("Earlier", &value)) << "the preferences file is gone or unreadable";
+    EXPECT_EQ(value, "kept");
+
+    std::string png;
+    ASSERT_TRUE(ReadWholeFile(screenshot, png));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\x01\xe0", 8)) << "a 320 x 480 frame";
+}
+
+TEST_F(PlayerEndToEndTest, ZeroFramesStartsAndQuits)
+{
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "0", "--fixed-clock", WriteSampleBundle()});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    const std::vector<std::string> lines = HostLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    EXPECT_EQ(CountOf(lines, "-> force accelerometer registration"), 0u);
+}
+
+// Writes a bundle like the builder's but without the global manager of a slot.
+std::string WriteBundleWithoutManager(const std::string& bundle, int slot)
+{
+    EnsureMessageHandlersBuilt();
+    InitializeEngineNoGraphics();
+    const std::string data = AppendPathName(bundle, "Data");
+    mkdir(bundle.c_str(), 0700);
+    mkdir(data.c_str(), 0700);
+    DataFolderBuilder builder(data);
+    builder.AddScene("Assets/Only.scene");
+    builder.AddSceneObject(0, CreateGameObject("Main Camera", "Transform", "Camera", nullptr));
+    builder.SetGlobalManager(slot, nullptr);
+    std::string error;
+    EXPECT_TRUE(builder.Write(&error)) << error;
+    return bundle;
+}
+
+TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> make;
+        std::vector<std::string> messages;
+    };
+    auto truncated = [this](long size) {
+        return [this, size](const std::string& name) {
+            const std::string bundle = WriteSampleBundle(name);
+            EXPECT_EQ(truncate(AppendPathName(bundle, "Data/mainData").c_str(), size), 0);
+            return bundle;
+        };
+    };
+    auto withoutManager = [this](int slot) {
+        return [this, slot](const std::string& name) { return WriteBundleWithoutManager(m_Folder.Join(name), slot); };
+    };
+    const std::string settingsFailed = "PlayerInitEngineNoGraphics settings: Could not preload global game manager #";
+    const Case cases[] = {
+        {"empty", [this](const std::string& name) {
+             const std::string bundle = m_Folder.Join(name);
+             mkdir(bundle.c_str(), 0700);
+             return bundle; },
+            {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+        {"missing", [this](const std::string& name) { return m_Folder.Join(name); },
+            {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+        {"no-mainData", [this](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             EXPECT_EQ(unlink(AppendPathName(bundle, "Data/mainData").c_str()), 0);
+             return bundle; },
+            {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+        {"truncated-empty", truncated(0), {settingsFailed + "0\n   engine intialization failed\n"}},
+        {"truncated-header", truncated(20), {settingsFailed + "0\n   engine intialization failed\n"}},
+        {"truncated-half", truncated(8000), {settingsFailed, "   engine intialization failed\n"}},
+        {"no-player-settings", withoutManager(ManagerContext::kPlayerSettings), {settingsFailed + "0\n   engine intialization failed\n"}},
+        {"no-input-manager", withoutManager(ManagerContext::kInputManager), {settingsFailed + "1\n   engine intialization failed\n"}},
+        {"no-render-manager", withoutManager(ManagerContext::kRenderManager), {settingsFailed + "6\n   engine intialization failed\n"}},
+        {"no-build-settings", withoutManager(ManagerContext::kBuildSettings), {settingsFailed + "11\n   engine intialization failed\n"}},
+        {"no-quality-settings", withoutManager(ManagerContext::kQualitySettings), {settingsFailed + "13\n   engine intialization failed\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = c.make(c.name);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "10", "--fixed-clock", bundle});
+        EXPECT_EQ(run.status, 1) << run.output << run.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n--- got:\n" << run.output;
+        // Start-up ends the process before the host's loop.
+        const std::vector<std::string> lines = HostLines(run.output);
+        EXPECT_EQ(CountOf(lines, "-> applicationDidBecomeActive()"), 0u);
+        EXPECT_EQ(CountOf(lines, "-> applicationWillTerminate()"), 0u);
+    }
+}
+
+TEST_F(PlayerEndToEndTest, AGlobalManagerBeyondTheSettingsIsMadeFreshWhenMissing)
+{
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "5", "--fixed-clock",
+        WriteBundleWithoutManager(m_Folder.Join("no-time-manager"), ManagerContext::kTimeManager)});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+}
+
+TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
+{
+    const std::string bundle = WriteSampleBundle();
+    const std::string badInput = m_Folder.Join("bad.txt");
+    ASSERT_TRUE(WriteTextFile(badInput, "frame 1 touch-begin id=1 x=1 y=1\nframe 2 touch-wiggle id=1\n"));
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{}, "halvo-player: no bundle folder given\nTry 'halvo-player --help'.\n"},
+        {{"--frames", "many", bundle}, "--frames needs a whole number"},
+        {{"--warp", bundle}, "unknown option --warp"},
+        {{"--headless", "--input", badInput, bundle}, badInput + ":2: unknown event \"touch-wiggle\""},
+        {{"--headless", "--input", m_Folder.Join("none.txt"), bundle}, "none.txt: cannot be opened"},
+    };
+    for (const auto& c : cases)
+    {
+        const PlayerRun run = RunPlayer(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.expected;
+        EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output, "") << "nothing may start";
+    }
+
+    const PlayerRun help = RunPlayer({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.find("Usage: halvo-player [options] BUNDLE_DIR"), 0u) << help.output;
+}
+
+TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)
+{
+    const std::string bundle = WriteSampleBundle();
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(kPlayer, {"--headless", bundle}));
+        ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout();
+        player.Signal(signal);
+        ASSERT_TRUE(player.Wait(kRunTimeout));
+        EXPECT_TRUE(player.Exited()) << "ended by signal " << player.GetTermSignal();
+        EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+        const std::vector<std::string> lines = HostLines(player.GetStdout());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    }
+}
+
+// The windowed path without a display: SDL's offscreen video driver also gives an ES 1.1 context.
+TEST_F(PlayerEndToEndTest, RunsInAnSDLWindow)
+{
+    const std::string screenshot = m_Folder.Join("window.png");
+    const PlayerRun run = RunPlayer({"--frames", "20", "--screenshot", screenshot, WriteSampleBundle()}, {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    const std::vector<std::string> lines = HostLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    std::string png;
+    ASSERT_TRUE(ReadWholeFile(screenshot, png));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\x01\xe0", 8));
+}
+}

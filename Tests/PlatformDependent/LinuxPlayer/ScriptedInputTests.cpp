@@ -1,0 +1,185 @@
+#include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+TEST(ScriptedInputTest, ReadsEveryKindOfEventInFileOrder)
+{
+    const std::string text =
+        "# two fingers and a tilt\n"
+        "\n"
+        "frame 1 touch-begin id=1 x=160 y=240   # first finger\n"
+        "frame 1 touch-begin x=10.5 y=-2 id=7\n"
+        "frame 3 touch-move id=1 x=170 y=250\r\n"
+        "frame 3 accel 0.25 -1 1e-2\n"
+        "frame 5 touch-end id=1\n"
+        "frame 5 touch-end id=7 x=12 y=3\n"
+        "frame 9 touch-begin id=1 x=0 y=0\n"
+        "frame 9 touch-cancel id=1\n"
+        "  frame   20 pause\n"
+        "frame 21 resume";
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(input.Parse(text, "in.txt", errors));
+    EXPECT_TRUE(errors.empty());
+
+    const std::vector<ScriptedEvent>& events = input.GetEvents();
+    ASSERT_EQ(events.size(), 10u);
+    struct Expected
+    {
+        long frame;
+        ScriptedEvent::Kind kind;
+        long id;
+        bool hasPosition;
+        float x, y;
+        int line;
+    };
+    const Expected expected[] = {
+        {1, ScriptedEvent::kTouchBegin, 1, true, 160.0f, 240.0f, 3},
+        {1, ScriptedEvent::kTouchBegin, 7, true, 10.5f, -2.0f, 4},
+        {3, ScriptedEvent::kTouchMove, 1, true, 170.0f, 250.0f, 5},
+        {3, ScriptedEvent::kAccelerate, 0, false, 0.0f, 0.0f, 6},
+        {5, ScriptedEvent::kTouchEnd, 1, false, 0.0f, 0.0f, 7},
+        {5, ScriptedEvent::kTouchEnd, 7, true, 12.0f, 3.0f, 8},
+        {9, ScriptedEvent::kTouchBegin, 1, true, 0.0f, 0.0f, 9},
+        {9, ScriptedEvent::kTouchCancel, 1, false, 0.0f, 0.0f, 10},
+        {20, ScriptedEvent::kPause, 0, false, 0.0f, 0.0f, 11},
+        {21, ScriptedEvent::kResume, 0, false, 0.0f, 0.0f, 12},
+    };
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].frame, expected[i].frame);
+        EXPECT_EQ(events[i].kind, expected[i].kind);
+        EXPECT_EQ(events[i].line, expected[i].line);
+        if (events[i].kind <= ScriptedEvent::kTouchCancel)
+        {
+            EXPECT_EQ(events[i].touchID, expected[i].id);
+            EXPECT_EQ(events[i].hasPosition, expected[i].hasPosition);
+            EXPECT_EQ(events[i].x, expected[i].x);
+            EXPECT_EQ(events[i].y, expected[i].y);
+        }
+    }
+    EXPECT_EQ(events[3].acceleration[0], 0.25f);
+    EXPECT_EQ(events[3].acceleration[1], -1.0f);
+    EXPECT_EQ(events[3].acceleration[2], 0.01f);
+}
+
+TEST(ScriptedInputTest, HandsOutEachFramesEventsOnce)
+{
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(input.Parse("frame 2 accel 0 0 1\nframe 2 pause\nframe 4 resume\nframe 9 accel 1 0 0\n", "f", errors));
+    EXPECT_TRUE(input.TakeEventsUpTo(1).empty());
+    EXPECT_EQ(input.TakeEventsUpTo(2).size(), 2u);
+    EXPECT_TRUE(input.TakeEventsUpTo(2).empty());
+    EXPECT_TRUE(input.TakeEventsUpTo(3).empty());
+    // A frame skipped over still delivers its events with the next one asked for.
+    const std::vector<ScriptedEvent> late = input.TakeEventsUpTo(5);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].kind, ScriptedEvent::kResume);
+    EXPECT_EQ(input.GetPendingCount(), 1u);
+}
+
+TEST(ScriptedInputTest, RefusesTheFileForAnyBadLineNamingFileAndLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"frame 1 touch-begin id=1 x=1 y=1\nframe", "in.txt:2: expected \"frame N EVENT"},
+        {"tap 1 2", "in.txt:1: expected \"frame N EVENT"},
+        {"frame 0 pause", "in.txt:1: the frame must be a whole number from 1"},
+        {"frame -4 pause", "in.txt:1: the frame must be"},
+        {"frame 2147483648 pause", "in.txt:1: the frame must be"},
+        {"frame 1.5 pause", "in.txt:1: the frame must be"},
+        {"frame 5 pause\nframe 4 resume", "in.txt:2: frame 4 comes after frame 5"},
+        {"frame 1 jump", "in.txt:1: unknown event \"jump\""},
+        {"frame 1 touch-begin id=1 x=1", "in.txt:1: x= and y= go together"},
+        {"frame 1 touch-begin id=1", "in.txt:1: missing x= and y="},
+        {"frame 1 touch-begin x=1 y=1", "in.txt:1: missing id="},
+        {"frame 1 touch-begin id=1 id=2 x=1 y=1", "in.txt:1: id given twice"},
+        {"frame 1 touch-begin id=-1 x=1 y=1", "in.txt:1: id must be a whole number"},
+        {"frame 1 touch-begin id=one x=1 y=1", "in.txt:1: id must be a whole number"},
+        {"frame 1 touch-begin id=1 x=nan y=1", "in.txt:1: x must be a number"},
+        {"frame 1 touch-begin id=1 x=inf y=1", "in.txt:1: x must be a number"},
+        {"frame 1 touch-begin id=1 x=0x10 y=1", "in.txt:1: x must be a number"},
+        {"frame 1 touch-begin id=1 x=1 y=1e300", "in.txt:1: y must be a number"},
+        {"frame 1 touch-begin id=1 x=1 y=", "in.txt:1: y must be a number"},
+        {"frame 1 touch-begin id=1 x=1 y=1 z=4", "in.txt:1: unknown key \"z\""},
+        {"frame 1 touch-begin id=1 x=1 y=1 taps", "in.txt:1: expected key=value"},
+        {"frame 1 touch-cancel id=1", "in.txt:1: touch 1 is not down"},
+        {"frame 1 touch-begin id=1 x=1 y=1\nframe 1 touch-cancel id=1 x=1 y=1", "in.txt:2: unknown key \"x\""},
+        {"frame 1 touch-begin id=1 x=1 y=1\nframe 2 touch-begin id=1 x=1 y=1", "in.txt:2: touch 1 is down already"},
+        {"frame 1 touch-move id=3 x=1 y=1", "in.txt:1: touch 3 is not down"},
+        {"frame 1 touch-end id=3", "in.txt:1: touch 3 is not down"},
+        {"frame 1 accel 1 2", "in.txt:1: accel takes three numbers"},
+        {"frame 1 accel 1 2 3 4", "in.txt:1: accel takes three numbers"},
+        {"frame 1 accel 1 two 3", "in.txt:1: accel values must be numbers"},
+        {"frame 1 accel 1 2 5000", "in.txt:1: accel values must be numbers"},
+        {"frame 1 pause now", "in.txt:1: pause takes nothing after it"},
+    };
+    for (const auto& c : cases)
+    {
+        ScriptedInput input;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(input.Parse(c.text, "in.txt", errors)) << c.text;
+        EXPECT_TRUE(input.GetEvents().empty());
+        ASSERT_FALSE(errors.empty()) << c.text;
+        EXPECT_EQ(errors[0].find(c.expected), 0u) << c.text << "\n  got: " << errors[0];
+    }
+}
+
+TEST(ScriptedInputTest, ReportsEveryBadLineUpToALimit)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "frame 1 wobble\n";
+    text += std::string(5000, 'x') + "\n";
+    text += std::string("frame 1 pause\0", 14) + "\n";
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(input.Parse(text, "f", errors));
+    ASSERT_EQ(errors.size(), 51u);
+    EXPECT_EQ(errors[1].find("f:2: unknown event"), 0u);
+    EXPECT_EQ(errors.back(), "f: too many errors, giving up");
+
+    errors.clear();
+    EXPECT_FALSE(input.Parse(std::string(5000, 'x') + "\n" + std::string("frame 1 pause\0", 14), "g", errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "g:1: line longer than 1024 characters");
+    EXPECT_EQ(errors[1], "g:2: line holds a zero byte");
+}
+
+TEST(ScriptedInputTest, LoadsFilesAndRefusesThoseItCannotUse)
+{
+    TemporaryFolder folder;
+    ScriptedInput input;
+    std::vector<std::string> errors;
+
+    const std::string good = folder.Join("good.txt");
+    ASSERT_TRUE(WriteTextFile(good, "frame 3 accel 0 0 -1\n"));
+    ASSERT_TRUE(input.Load(good, errors));
+    EXPECT_EQ(input.GetEvents().size(), 1u);
+
+    EXPECT_FALSE(input.Load(folder.Join("missing.txt"), errors));
+    EXPECT_EQ(errors.back(), folder.Join("missing.txt") + ": cannot be opened");
+    EXPECT_TRUE(input.GetEvents().empty());
+
+    // A folder opens but cannot be read.
+    EXPECT_FALSE(input.Load(folder.GetPath(), errors));
+
+    const std::string large = folder.Join("large.txt");
+    ASSERT_TRUE(WriteTextFile(large, ""));
+    ASSERT_EQ(truncate(large.c_str(), 17 * 1024 * 1024), 0);
+    errors.clear();
+    EXPECT_FALSE(input.Load(large, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("larger than"), std::string::npos) << errors[0];
+}
+}

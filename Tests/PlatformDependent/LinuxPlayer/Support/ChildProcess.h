@@ -1,0 +1,69 @@
+#pragma once
+// Runs a program of the build as a child process and collects what it prints, for the tests
+// that drive halvo-player and halvo-databuilder from outside.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts the program with the arguments; environment entries "NAME=value" are added to the
+    // test's own. False when it could not be started.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& environment = {});
+    // Reads output until the standard output holds the text or the child ends; false when the
+    // text did not come within the time (a safety net, not a measurement).
+    bool WaitForOutput(const std::string& text, double timeoutSeconds);
+    void Signal(int signal);
+    // Reads everything until the child ends; kills it when it outlives the time. False then.
+    bool Wait(double timeoutSeconds);
+
+    bool Exited() const { return m_Exited; }
+    // The exit status, or -1 when the child ended by a signal or has not ended.
+    int GetExitStatus() const { return m_ExitStatus; }
+    int GetTermSignal() const { return m_TermSignal; }
+    const std::string& GetStdout() const { return m_Stdout; }
+    const std::string& GetStderr() const { return m_Stderr; }
+
+private:
+    // Reads what is there within the time; false when both pipes are closed.
+    bool Pump(double timeoutSeconds);
+    void Reap(bool block);
+
+    pid_t m_Pid = -1;
+    int m_Out = -1;
+    int m_Err = -1;
+    bool m_Exited = false;
+    int m_ExitStatus = -1;
+    int m_TermSignal = 0;
+    std::string m_Stdout;
+    std::string m_Stderr;
+};
+
+// Runs a program to its end; the exit status, or -1 when it did not end normally within the time.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* output,
+    std::string* errors = nullptr, const std::vector<std::string>& environment = {}, double timeoutSeconds = 120.0);
+
+// A fresh folder of its own under the temporary folder, removed with everything in it at the end.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& GetPath() const { return m_Path; }
+    std::string Join(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+bool WriteTextFile(const std::string& path, const std::string& text);
+bool ReadWholeFile(const std::string& path, std::string& out);

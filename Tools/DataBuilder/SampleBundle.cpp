@@ -1,0 +1,132 @@
+#include "Tools/DataBuilder/SampleBundle.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kSampleSceneNames[3] = {"Assets/Startup.scene", "Assets/Menu.scene", "Assets/Match.scene"};
+
+namespace
+{
+// The built-in resources the player looks up by name, at their file IDs.
+enum
+{
+    kVertexLitShader = 6,
+    kDefaultDiffuseMaterial = 10302,
+    kCubeMesh = 10202,
+    kSphereMesh = 10207,
+    kPlaneMesh = 10209,
+};
+
+template <class T>
+T* NewNamed(const std::string& name)
+{
+    T* object = new T(kCreateObjectDefault);
+    object->Reset();
+    object->SetName(name);
+    return object;
+}
+
+Halvo::GameObject& NewObjectAt(const std::string& name, const Vector3f& position, const char* extraComponent = nullptr)
+{
+    Halvo::GameObject& gameObject = CreateGameObject(name, "Transform", extraComponent, nullptr);
+    if (Transform* transform = gameObject.QueryComponent<Transform>())
+        transform->SetLocalPosition(position);
+    return gameObject;
+}
+
+bool MakeFolder(const std::string& path, std::string& error)
+{
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+    {
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+    }
+    error = "cannot make the folder " + path + ": " + std::strerror(errno);
+    return false;
+}
+}
+
+void InitializeEngineForWriting()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The class-keeping calls print a line per class, which a tool does not want on its output.
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+        dup2(null, STDOUT_FILENO);
+    RegisterAnimationClasses();
+    RegisterAudioClasses();
+    RegisterManagerClasses();
+    RegisterDynamicsClasses();
+    RegisterRenderingClasses();
+    RegisterAuxClasses();
+    RegisterParticleClasses();
+    RegisterGUIClasses();
+    std::fflush(stdout);
+    if (console >= 0)
+    {
+        dup2(console, STDOUT_FILENO);
+        close(console);
+    }
+    if (null >= 0)
+        close(null);
+    InitializeEngineNoGraphics();
+    InitializeEngineGraphics(false);
+}
+
+bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
+{
+    InitializeEngineForWriting();
+    const std::string dataFolder = AppendPathName(bundleFolder, "Data");
+    if (!MakeFolder(bundleFolder, error) || !MakeFolder(dataFolder, error))
+        return false;
+
+    DataFolderBuilder builder(dataFolder);
+    builder.AddBuiltinResource(*NewNamed<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
+    builder.AddBuiltinResource(*NewNamed<Halvo::Material>("Default-Diffuse.mat"), kDefaultDiffuseMaterial);
+    builder.AddBuiltinResource(*NewNamed<Mesh>("Cube.mb"), kCubeMesh);
+    builder.AddBuiltinResource(*NewNamed<Mesh>("New-Sphere.mb"), kSphereMesh);
+    builder.AddBuiltinResource(*NewNamed<Mesh>("New-Plane.mb"), kPlaneMesh);
+
+    for (const char* name : kSampleSceneNames)
+        builder.AddScene(name);
+
+    // Start-up: only a camera until the scripts that load the menu arrive.
+    builder.AddSceneObject(0, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));
+
+    // Menu.
+    builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));
+    builder.AddSceneObject(1, NewObjectAt("Menu", Vector3f(0.0f, 0.0f, 0.0f)));
+
+    // Match: the camera looks down on the pitch with the ball on the centre spot and a marker under it.
+    builder.AddSceneObject(2, NewObjectAt("Main Camera", Vector3f(0.0f, 10.0f, 0.0f), "Camera"));
+    builder.AddSceneObject(2, NewObjectAt("Light", Vector3f(0.0f, 10.0f, 0.0f), "Light"));
+    builder.AddSceneObject(2, NewObjectAt("Pitch", Vector3f(0.0f, 0.0f, 0.0f)));
+    Halvo::GameObject& ball = NewObjectAt("Ball", Vector3f(0.0f, 0.25f, 0.0f));
+    Halvo::GameObject& marker = NewObjectAt("Ground Marker", Vector3f(0.0f, 0.05f, 0.0f));
+    if (Transform* markerTransform = marker.QueryComponent<Transform>())
+        markerTransform->SetParent(ball.QueryComponent<Transform>());
+    builder.AddSceneObject(2, ball);
+
+    return builder.Write(&error);
+}

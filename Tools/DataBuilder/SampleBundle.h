@@ -1,0 +1,15 @@
+#pragma once
+// The sample game's bundle folder: "Data" with "mainData" (every global manager and the
+// start-up scene), "level0" (the menu), "level1" (the match) and the built-in resources file.
+// It is the seed of the soccer game and grows with it.
+#include <string>
+
+// The scenes' names as the build settings list them, in build order.
+extern const char* const kSampleSceneNames[3];
+
+// Brings up the part of the engine that writing needs; once per process.
+void InitializeEngineForWriting();
+
+// Writes the bundle folder, making it and its "Data" folder when missing. False with a message
+// when a folder or file cannot be made.
+bool WriteSampleBundle(const std::string& bundleFolder, std::string& error);
