@@ -1,0 +1,30 @@
+#include "Tests/PlatformDependent/iPhonePlayer/Support/TestHost.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace TestHost
+{
+State& Get()
+{
+    static State state;
+    return state;
+}
+}
+
+bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height)
+{
+    TestHost::State& host = TestHost::Get();
+    ++host.surfaceOpenings;
+    // On the console, so that tests of a failed start-up see whether a surface was asked for.
+    printf_console("-> surface asked for\n");
+    if (!host.surfaceOpens)
+        return false;
+    *width = host.width;
+    *height = host.height;
+    return true;
+}
+
+void PresentContext_HalvoCallback(const HalvoFrameStats* stats)
+{
+    TestHost::Get().presented.push_back(*stats);
+}
