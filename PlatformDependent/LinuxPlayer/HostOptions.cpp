@@ -15,7 +15,7 @@ const char* const kUsage =
     "Options:\n"
     "  --headless       draw into an off-screen framebuffer (EGL on Mesa, no display needed)\n"
     "                   instead of an SDL window\n"
-    "  --frames N       quit cleanly after N frames (N >= 0)\n"
+    "  --frames N       quit cleanly after N ticks of the frame timer (N >= 0)\n"
     "  --input FILE     play the scripted touches and accelerometer samples of FILE\n"
     "                   (one event a line: \"frame N touch-begin id=I x=X y=Y\", ...; see README)\n"
     "  --prefs FILE     keep the player preferences in FILE instead of\n"
