@@ -290,7 +290,12 @@ bool LinuxHost::PumpWindowEvents()
         switch (event.type)
         {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:
             open = false;
+            break;
+        case SDL_APP_LOWMEMORY:
+            // Only reported, as on the phone.
+            printf_console("WARNING -> applicationDidReceiveMemoryWarning()\n");
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)

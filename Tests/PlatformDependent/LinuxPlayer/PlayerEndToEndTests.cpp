@@ -273,6 +273,15 @@ TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)
     }
 }
 
+TEST_F(PlayerEndToEndTest, AWindowThatCannotBeOpenedFailsTheGraphicsDeviceStage)
+{
+    const PlayerRun run = RunPlayer({"--frames", "5", WriteSampleBundle()}, {"SDL_VIDEODRIVER=no-such-driver"});
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_NE(run.output.find("   gfx device intialization failed\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.errors.find("halvo-player: SDL could not start its video"), std::string::npos) << run.errors;
+    EXPECT_EQ(CountOf(HostLines(run.output), "-> applicationDidBecomeActive()"), 0u);
+}
+
 // The windowed path without a display: SDL's offscreen video driver also gives an ES 1.1 context.
 TEST_F(PlayerEndToEndTest, RunsInAnSDLWindow)
 {
