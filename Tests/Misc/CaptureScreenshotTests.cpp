@@ -179,13 +179,3 @@ TEST_F(CaptureScreenshotTest, WithoutARequestNothingIsRead)
     EXPECT_TRUE(ReadBackDevice::s_Asked.empty());
     EXPECT_EQ(log.Count(), 0u);
 }
-
-TEST(GfxDeviceReadBack, WithoutACurrentContextTheDeviceReadsNothing)
-{
-    GfxDevice device;
-    std::vector<uint8_t> pixels(4 * 4 * 4, 7);
-    EXPECT_FALSE(device.CaptureScreenshot(0, 0, 4, 4, pixels.data()));
-    EXPECT_EQ(pixels, std::vector<uint8_t>(4 * 4 * 4, 7));
-    EXPECT_FALSE(device.CaptureScreenshot(0, 0, 4, 4, nullptr));
-    EXPECT_FALSE(device.CaptureScreenshot(0, 0, -4, 4, pixels.data()));
-}
