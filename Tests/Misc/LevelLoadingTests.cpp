@@ -78,13 +78,14 @@ protected:
         DataFolderTest::SetUp();
         gLoadLevel = LevelLoading();
         gPlayerPause = false;
-        m_Handlers.reset(new ScopedTestMessageHandlers(&RegisterPlayerMessageHandlers));
         WriteStandardDataFolder();
         ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
         InitializeEngineGraphics(false);
         GetBuiltinResourceManager().RegisterBuiltinScripts();
         ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
         PlayerLoadFirstLevel();
+        // After the engine's start-up, which builds the message handlers the first time.
+        m_Handlers.reset(new ScopedTestMessageHandlers(&RegisterPlayerMessageHandlers));
         RecordedCalls().clear();
     }
 
