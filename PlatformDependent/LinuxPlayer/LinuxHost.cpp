@@ -127,7 +127,6 @@ private:
     void DidBecomeActive();
     void WillResignActive();
     void WillTerminate();
-    void ReleaseSurfaceAndContext();
 
     // One timer tick: the input step, one frame, the accelerometer watchdog.
     void Repaint();
@@ -199,14 +198,6 @@ void LinuxHost::WillTerminate()
 {
     printf_console("-> applicationWillTerminate()\n");
     HalvoCleanup();
-}
-
-void LinuxHost::ReleaseSurfaceAndContext()
-{
-    if (m_Context != nullptr)
-        DestroySurface(m_Surface, *m_Context);
-    m_Context.reset();
-    m_Window = nullptr;
 }
 
 bool LinuxHost::OpenSurface(SInt32* width, SInt32* height)
@@ -432,7 +423,8 @@ int LinuxHost::Run()
 
     WriteScreenshot();
     WillTerminate();
-    ReleaseSurfaceAndContext();
+    // As on the phone, the application object is not taken down after the quit: the surface,
+    // the context and the window end with the process.
     return 0;
 }
 }

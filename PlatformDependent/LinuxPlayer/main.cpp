@@ -1,7 +1,18 @@
 // halvo-player: the engine's player on Linux, in a window or headless.
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv)
 {
-    return HalvoHostMain(argc, argv);
+    const int status = HalvoHostMain(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    // The quit leaves the engine's objects in place, as the phone's does, and they are reachable
+    // only through the object registry, a static that exit destroys: look for leaks while the
+    // process is still whole.
+    __lsan_do_leak_check();
+#endif
+    return status;
 }

@@ -2,6 +2,7 @@
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SharedGLContext.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -17,9 +18,8 @@ class WindowSurfaceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_Context = HeadlessGLContext::Create(error);
-        ASSERT_NE(m_Context, nullptr) << error;
+        m_Context = GetSharedHeadlessGLContext();
+        ASSERT_NE(m_Context, nullptr);
         ASSERT_TRUE(m_Context->MakeCurrent());
         m_Surface = MyEAGLSurface();
     }
@@ -27,12 +27,11 @@ protected:
     {
         if (m_Context != nullptr)
             DestroySurface(m_Surface, *m_Context);
-        m_Context.reset();
     }
 
     static HostLayer Layer(float width, float height) { return HostLayer{width, height, false}; }
 
-    std::unique_ptr<HeadlessGLContext> m_Context;
+    HeadlessGLContext* m_Context = nullptr;
     MyEAGLSurface m_Surface;
 };
 
