@@ -5,6 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// The short side of the phone's screen, in points.
+const float kScreenShortSide = 320.0f;
+}
+
+Vector2f WindowToUprightLocation(const Vector2f& location, bool verticalOrientation)
+{
+    // Sideways the engine reads an upright location (x, y) as the screen point (y, x), origin at
+    // the bottom left: the sideways window's top left corner is the upright window's top right.
+    if (verticalOrientation)
+        return location;
+    return Vector2f(kScreenShortSide - location.y, location.x);
+}
+
 const double HostTouches::kMultiTapSeconds = 0.35;
 const float HostTouches::kMultiTapDistance = 20.0f;
 

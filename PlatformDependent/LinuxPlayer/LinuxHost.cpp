@@ -134,8 +134,6 @@ private:
     bool PumpWindowEvents();
     void ApplyScriptedEvents();
     void FollowOrientation();
-    // Window points of the window as it stands to the upright window's points the engine expects.
-    Vector2f ToUprightLocation(float x, float y) const;
     void WriteScreenshot();
 
     HostOptions m_Options;
@@ -251,15 +249,6 @@ void LinuxHost::Present()
         PresentSurface(m_Surface, *m_Context);
 }
 
-Vector2f LinuxHost::ToUprightLocation(float x, float y) const
-{
-    // Sideways the engine reads a location (x, y) of the upright window as the screen point
-    // (y, x), so a point of the sideways window is handed over turned accordingly.
-    if (m_VerticalOrientation)
-        return Vector2f(x, y);
-    return Vector2f(float(kScreenShortSide) - y, x);
-}
-
 void LinuxHost::FollowOrientation()
 {
     const bool vertical = GetScreenManager().IsVerticalOrientation();
@@ -306,7 +295,7 @@ bool LinuxHost::PumpWindowEvents()
         {
             int width = 0, height = 0;
             m_Window->GetSize(width, height);
-            const Vector2f location = ToUprightLocation(event.tfinger.x * float(width), event.tfinger.y * float(height));
+            const Vector2f location = WindowToUprightLocation(Vector2f(event.tfinger.x * float(width), event.tfinger.y * float(height)), m_VerticalOrientation);
             const HostTouches::FingerKey key = {int64_t(event.tfinger.touchId), int64_t(event.tfinger.fingerId)};
             if (event.type == SDL_FINGERDOWN)
                 m_Touches.Begin(key, location, Now());
@@ -328,7 +317,7 @@ void LinuxHost::ApplyScriptedEvents()
     for (const ScriptedEvent& event : m_Input.TakeEventsUpTo(m_Frame))
     {
         const HostTouches::FingerKey key = {kScriptedTouchDevice, int64_t(event.touchID)};
-        const Vector2f location = ToUprightLocation(event.x, event.y);
+        const Vector2f location = WindowToUprightLocation(Vector2f(event.x, event.y), m_VerticalOrientation);
         switch (event.kind)
         {
         case ScriptedEvent::kTouchBegin:

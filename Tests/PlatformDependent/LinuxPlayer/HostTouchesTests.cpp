@@ -1,5 +1,6 @@
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/InputScreen.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -216,5 +217,47 @@ TEST(HostTouchesEngineTest, ScriptsSeeTheFingersTheHostReports)
     // Every report matched the host's set of fingers.
     EXPECT_FALSE(log.Contains("Stale touch detected!"));
     InputShutdown();
+}
+}
+
+namespace
+{
+bool Sideways()
+{
+    return false;
+}
+float SidewaysHeight()
+{
+    return 320.0f;
+}
+
+// Whichever way the window stands, scripts see the point under the pointer, origin bottom left.
+TEST(HostTouchesEngineTest, APointOfTheTurnedWindowReachesScriptsAsThatScreenPoint)
+{
+    const struct
+    {
+        bool vertical;
+        Vector2f window;
+        Vector2f screen;
+    } cases[] = {
+        {true, Vector2f(10, 20), Vector2f(10, 460)},
+        {true, Vector2f(320, 480), Vector2f(320, 0)},
+        {false, Vector2f(10, 20), Vector2f(10, 300)},
+        {false, Vector2f(480, 0), Vector2f(480, 320)},
+        {false, Vector2f(0, 320), Vector2f(0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SetInputScreenQueries(c.vertical ? InputScreenQueries{nullptr, nullptr} : InputScreenQueries{&Sideways, &SidewaysHeight});
+        InputInit();
+        HostTouches touches;
+        touches.Begin(HostTouches::FingerKey{0, 0}, WindowToUprightLocation(c.window, c.vertical), 1.0);
+        InputProcess();
+        iPhoneTouch seen;
+        ASSERT_TRUE(iphone::GetTouch(0, seen));
+        EXPECT_EQ(seen.position, c.screen) << c.window.x << ", " << c.window.y << (c.vertical ? " upright" : " sideways");
+        InputShutdown();
+    }
+    SetInputScreenQueries(InputScreenQueries{nullptr, nullptr});
 }
 }
