@@ -16,15 +16,19 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
-// Start-up cannot go on without the failed stage; the host has nothing to fall back on.
+// Start-up cannot go on without the failed stage; the host has nothing to fall back on. The
+// half-started engine is left as it is: the process's static destructors would run over live
+// objects, so the process ends without them, once the console is out.
 [[noreturn]] void FailStartup(const char* message)
 {
     printf_console("%s", message);
-    std::exit(1);
+    std::fflush(nullptr);
+    _exit(1);
 }
 }
 
