@@ -145,8 +145,9 @@ TEST_F(PlayerEndToEndTest, ZeroFramesStartsAndQuits)
     EXPECT_EQ(CountOf(lines, "-> force accelerometer registration"), 0u);
 }
 
-// Writes a bundle like the builder's but without the global manager of a slot.
-std::string WriteBundleWithoutManager(const std::string& bundle, int slot)
+// Writes a bundle like the builder's but with the global manager of a slot missing, or stored
+// as one of another class.
+std::string WriteBundleWithoutManager(const std::string& bundle, int slot, int wrongClassSlot = -1)
 {
     EnsureMessageHandlersBuilt();
     InitializeEngineNoGraphics();
@@ -156,7 +157,14 @@ std::string WriteBundleWithoutManager(const std::string& bundle, int slot)
     DataFolderBuilder builder(data);
     builder.AddScene("Assets/Only.scene");
     builder.AddSceneObject(0, CreateGameObject("Main Camera", "Transform", "Camera", nullptr));
-    builder.SetGlobalManager(slot, nullptr);
+    Object* wrong = nullptr;
+    if (wrongClassSlot >= 0)
+    {
+        wrong = Object::Produce(Object::StringToClassID(ManagerContext::GetSlotClassName(wrongClassSlot)));
+        if (wrong != nullptr)
+            wrong->Reset();
+    }
+    builder.SetGlobalManager(slot, wrong);
     std::string error;
     EXPECT_TRUE(builder.Write(&error)) << error;
     return bundle;
@@ -202,6 +210,9 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
         {"no-render-manager", withoutManager(ManagerContext::kRenderManager), {settingsFailed + "6\n   engine intialization failed\n"}},
         {"no-build-settings", withoutManager(ManagerContext::kBuildSettings), {settingsFailed + "11\n   engine intialization failed\n"}},
         {"no-quality-settings", withoutManager(ManagerContext::kQualitySettings), {settingsFailed + "13\n   engine intialization failed\n"}},
+        {"wrong-class-manager", [this](const std::string& name) {
+             return WriteBundleWithoutManager(m_Folder.Join(name), ManagerContext::kDelayedCallManager, ManagerContext::kTimeManager); },
+            {"PlayerInitEngineGraphics: Could not load global game manager #9\n", "   gfx intialization failed\n"}},
     };
     for (const Case& c : cases)
     {
