@@ -370,14 +370,7 @@ void LinuxHost::WriteScreenshot()
 int LinuxHost::Run()
 {
     // What the phone's main does before the application loop.
-    RegisterAnimationClasses();
-    RegisterAudioClasses();
-    RegisterManagerClasses();
-    RegisterDynamicsClasses();
-    RegisterRenderingClasses();
-    RegisterAuxClasses();
-    RegisterParticleClasses();
-    RegisterGUIClasses();
+    CallClassKeepAliveFunctions();
     printf_console("-> registered halvo classes\n");
     RegisterMonoModules();
     printf_console("-> registered mono modules\n");

@@ -119,38 +119,42 @@ Object* Object::IDToPointer(int instanceID)
     return it != ms_IDToPointer.end() ? it->second : nullptr;
 }
 
-int Object::FindObjectsOfType(int classID, std::vector<Object*>* out)
+namespace
 {
-    if (!IsClassRegistered(classID))
+// Walks the identifier table in table order, counting the objects derived from the class and
+// handing each to the collector.
+template <class Collect>
+int ForEachDerivedObject(const Object::IDToPointerMap& table, int classID, Collect collect)
+{
+    if (!Object::IsClassRegistered(classID))
         return 0;
     int count = 0;
-    for (IDToPointerMap::const_iterator it = ms_IDToPointer.begin(); it != ms_IDToPointer.end(); ++it)
+    for (Object::IDToPointerMap::const_iterator it = table.begin(); it != table.end(); ++it)
     {
         if (it->second->IsDerivedFrom(classID))
         {
             ++count;
-            if (out)
-                out->push_back(it->second);
+            collect(*it);
         }
     }
     return count;
 }
+}
+
+int Object::FindObjectsOfType(int classID, std::vector<Object*>* out)
+{
+    return ForEachDerivedObject(ms_IDToPointer, classID, [out](const IDToPointerMap::value_type& entry) {
+        if (out)
+            out->push_back(entry.second);
+    });
+}
 
 int Object::FindAllDerivedObjects(int classID, std::vector<int>* out)
 {
-    if (!IsClassRegistered(classID))
-        return 0;
-    int count = 0;
-    for (IDToPointerMap::const_iterator it = ms_IDToPointer.begin(); it != ms_IDToPointer.end(); ++it)
-    {
-        if (it->second->IsDerivedFrom(classID))
-        {
-            ++count;
-            if (out)
-                out->push_back(it->first);
-        }
-    }
-    return count;
+    return ForEachDerivedObject(ms_IDToPointer, classID, [out](const IDToPointerMap::value_type& entry) {
+        if (out)
+            out->push_back(entry.first);
+    });
 }
 
 void Object::RegisterClass()

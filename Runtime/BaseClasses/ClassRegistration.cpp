@@ -260,3 +260,15 @@ void RegisterGUIClasses()
     KEEP(GUIText);
     KEEP(GUITexture);
 }
+
+void CallClassKeepAliveFunctions()
+{
+    RegisterAnimationClasses();
+    RegisterAudioClasses();
+    RegisterManagerClasses();
+    RegisterDynamicsClasses();
+    RegisterRenderingClasses();
+    RegisterAuxClasses();
+    RegisterParticleClasses();
+    RegisterGUIClasses();
+}

@@ -11,3 +11,6 @@ void RegisterRenderingClasses();
 void RegisterAuxClasses();
 void RegisterParticleClasses();
 void RegisterGUIClasses();
+
+// All eight, in the order main calls them.
+void CallClassKeepAliveFunctions();

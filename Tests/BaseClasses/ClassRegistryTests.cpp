@@ -245,14 +245,7 @@ const char* const kKeepAliveOrder[] = {
 TEST_F(ClassRegistry, KeepAliveFunctionsPrintOneLinePerClassInOrder)
 {
     testing::internal::CaptureStdout();
-    RegisterAnimationClasses();
-    RegisterAudioClasses();
-    RegisterManagerClasses();
-    RegisterDynamicsClasses();
-    RegisterRenderingClasses();
-    RegisterAuxClasses();
-    RegisterParticleClasses();
-    RegisterGUIClasses();
+    CallClassKeepAliveFunctions();
     const std::string output = testing::internal::GetCapturedStdout();
 
     std::vector<std::string> lines;

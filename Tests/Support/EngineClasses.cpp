@@ -13,14 +13,7 @@ void EnsureEngineClassesRegistered()
     done = true;
     // The keep-alive lines have their own test; here they would only clutter the output.
     testing::internal::CaptureStdout();
-    RegisterAnimationClasses();
-    RegisterAudioClasses();
-    RegisterManagerClasses();
-    RegisterDynamicsClasses();
-    RegisterRenderingClasses();
-    RegisterAuxClasses();
-    RegisterParticleClasses();
-    RegisterGUIClasses();
+    CallClassKeepAliveFunctions();
     testing::internal::GetCapturedStdout();
     Object::InitializeAllClasses();
 }

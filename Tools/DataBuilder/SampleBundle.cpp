@@ -74,14 +74,7 @@ void InitializeEngineForWriting()
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0)
         dup2(null, STDOUT_FILENO);
-    RegisterAnimationClasses();
-    RegisterAudioClasses();
-    RegisterManagerClasses();
-    RegisterDynamicsClasses();
-    RegisterRenderingClasses();
-    RegisterAuxClasses();
-    RegisterParticleClasses();
-    RegisterGUIClasses();
+    CallClassKeepAliveFunctions();
     std::fflush(stdout);
     if (console >= 0)
     {
