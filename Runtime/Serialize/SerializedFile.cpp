@@ -221,15 +221,19 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
     if (mode == kCreateObjectFromNonMainThread)
         flags |= kCreatedOffMainThread;
 
+    // The cache never reads past the record: a read that wanted more stops at its end with the
+    // cache's error set, and is an overrun even where the position came out right.
     if (IsCurrentTreeEqual(info.typeID, type, *object))
     {
         int position;
+        bool overrun;
         if (m_FileIsBigEndian)
         {
             StreamedBinaryRead<true> reader;
             reader.Init(flags).InitRead(*m_Reader, info.byteStart, info.byteSize);
             object->VirtualRedirectTransfer(reader);
             position = reader.GetCache().End();
+            overrun = reader.GetCache().HasError();
         }
         else
         {
@@ -237,8 +241,9 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
             reader.Init(flags).InitRead(*m_Reader, info.byteStart, info.byteSize);
             object->VirtualRedirectTransfer(reader);
             position = reader.GetCache().End();
+            overrun = reader.GetCache().HasError();
         }
-        if (position - info.byteStart != info.byteSize)
+        if (position - info.byteStart != info.byteSize || overrun)
             ErrorString("position - info.byteStart != info.byteSize");
     }
     else
@@ -248,7 +253,7 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
         object->Reset();
         object->VirtualRedirectTransfer(reader);
         int position = reader.GetCache().End();
-        if (position - info.byteStart > info.byteSize)
+        if (position - info.byteStart > info.byteSize || reader.GetCache().HasError())
             ErrorString("position - info.byteStart > info.byteSize");
     }
     return object;

@@ -444,6 +444,62 @@ TEST_F(SerializedFileHeader, RecordLongerThanItsDataIsReportedByTheFastReaderOnl
     EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST_F(SerializedFileHeader, ReadsThatRunPastTheirRecordAreReportedAndKeepTheObject)
+{
+    Blob* blob = static_cast<Blob*>(Object::Produce(kBlobClassID));
+    blob->m_Bytes = {1, 2, 3, 4};
+    TypeTree tree;
+    GenerateTypeTree(*blob, tree);
+    std::vector<UInt8> data;
+    {
+        MemoryCacher cacher(data);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(0).InitWrite(cacher, 0);
+        blob->VirtualRedirectTransfer(writer);
+        writer.GetCache().End();
+    }
+    DestroyObject(blob);
+    // The name's length, the array's count and its four bytes.
+    ASSERT_EQ(data.size(), 12u);
+    TypeTree changed = tree;
+    TypeTree& extra = changed.AddChild();
+    extra.m_Type = "int";
+    extra.m_Name = "m_Missing";
+    extra.m_ByteSize = 4;
+
+    struct Case
+    {
+        const char* what;
+        size_t size;
+        bool fast;
+    };
+    // Cut inside the array's bytes, and right after its count, where the reader stops exactly at
+    // the record's end although it wanted more.
+    const Case cases[] = {
+        {"fast, cut inside the bytes", 10, true},
+        {"fast, cut after the count", 8, true},
+        {"safe, cut inside the bytes", 10, false},
+        {"safe, cut after the count", 8, false},
+    };
+    for (const Case& c : cases)
+    {
+        AssetFileWriter writer(Path("cut"), 6);
+        writer.SetType(kBlobClassID, tree);
+        writer.SetType(77, changed);
+        writer.AddRawObject(1, (SInt16)kBlobClassID, c.fast ? kBlobClassID : 77,
+            std::vector<UInt8>(data.begin(), data.begin() + c.size));
+        std::vector<UInt8> bytes = writer.Build();
+        std::unique_ptr<SerializedFile> file = Open(bytes);
+        LogCapture log;
+        Object* object = file->ReadObject(1, 0, kCreateObjectDefault);
+        EXPECT_NE(object, nullptr) << c.what;
+        EXPECT_EQ(log.CountContaining(c.fast ? "position - info.byteStart != info.byteSize" : "position - info.byteStart > info.byteSize"), 1)
+            << c.what;
+        if (object != nullptr)
+            DestroyObject(object);
+    }
+}
+
 TEST_F(SerializedFileHeader, UnreadableRecordsYieldNullAndLeaveTheOthersReadable)
 {
     Blob* blob = static_cast<Blob*>(Object::Produce(kBlobClassID));
