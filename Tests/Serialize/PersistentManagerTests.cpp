@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
@@ -246,6 +248,75 @@ TEST_F(PersistentManagerTest, LoadingListedObjectsAndCheckingConsistency)
 
     PersistentManager::AwakeObject(*LiveItem(a), kDidLoadFromDisk, kPersistentManagerCheckConsistency);
     EXPECT_EQ(ConsistencyChecks(), 1);
+}
+
+TEST_F(PersistentManagerTest, LoadingAFileSkipsWhatCannotBeReadAndTellsTheConsole)
+{
+    const std::string path = Path("partly");
+    std::vector<Item*> items = MakeItems({"before", "after"});
+    AssetFileWriter writer(path);
+    writer.AddObject(*items[0], 1);
+    writer.AddRawObject(2, 999, kItemClassID, std::vector<UInt8>(8, 0));
+    writer.AddRawObject(3, (SInt16)kItemClassID, kItemClassID, std::vector<UInt8>(8, 0), true);
+    writer.AddObject(*items[1], 4);
+    ASSERT_TRUE(writer.WriteFile(path));
+    RestartManager();
+
+    // Listed: a class nobody can produce, a destroyed record and a file ID the file lacks.
+    const SInt32 wanted[] = {1, 2, 3, 5, 4};
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    const int result = Manager().LoadFileCompletely(path, wanted, 5);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.CountContaining("Could not produce class with ID 999"), 1);
+    EXPECT_EQ(log.Count(), 1u);
+    const int before = Manager().GetInstanceIDFromPathAndFileID(path, 1);
+    const int after = Manager().GetInstanceIDFromPathAndFileID(path, 4);
+    EXPECT_EQ(AwakeLog(), (std::vector<int>{before, after}));
+    for (SInt32 fileID : {2, 3, 5})
+        EXPECT_FALSE(IsLive(Manager().GetInstanceIDFromPathAndFileID(path, fileID))) << fileID;
+
+    // The load's line closes the output, after the report that the console shows too.
+    const std::string prefix = "\n\nEnd Load File completely ";
+    const size_t at = console.find(prefix);
+    ASSERT_NE(at, std::string::npos) << console;
+    ASSERT_GE(console.size(), at + prefix.size() + 2);
+    EXPECT_EQ(console.substr(console.size() - 2), "\n\n");
+    char* end = nullptr;
+    const std::string figure = console.substr(at + prefix.size(), console.size() - at - prefix.size() - 2);
+    const double milliseconds = std::strtod(figure.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << figure;
+    EXPECT_GE(milliseconds, 0.0);
+}
+
+TEST_F(PersistentManagerTest, RemappingForPersistentReferencesKeepsOnlyObjectsOfFiles)
+{
+    const int stored = Manager().GetInstanceIDFromPathAndFileID("level0", 3);
+    Object* runTime = Object::Produce(kBlobClassID);
+    struct Case
+    {
+        const char* what;
+        int id;
+        int remapFlags;
+        int expected;
+    };
+    const Case cases[] = {
+        {"object of a file", stored, kRemapOnlyPersistentReferences, stored},
+        {"run-time object", runTime->GetInstanceID(), kRemapOnlyPersistentReferences, 0},
+        {"run-time object, all kept", runTime->GetInstanceID(), 0, runTime->GetInstanceID()},
+    };
+    RemapFunctor::InstanceIDMap none;
+    for (const Case& c : cases)
+    {
+        RemapFunctor functor(none, c.remapFlags);
+        EXPECT_EQ(functor.GenerateInstanceID(c.id, 0), c.expected) << c.what;
+    }
+    // Detached, the object no longer belongs to a file.
+    Manager().GetRemapper().Remove(stored);
+    RemapFunctor functor(none, kRemapOnlyPersistentReferences);
+    EXPECT_EQ(functor.GenerateInstanceID(stored, 0), 0);
+    DestroyObject(runTime);
 }
 
 TEST_F(PersistentManagerTest, QueriesAboutStoredObjects)
