@@ -9,6 +9,9 @@
 #include "Tests/Utilities/MathTestHelpers.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using MathTest::Near;
 
@@ -32,6 +35,30 @@ TEST(Bounds, RecordsAreTheirFieldsOnly)
     EXPECT_EQ(47.0f, v.m_FieldOfView);
     EXPECT_EQ(1.0f, v.m_Aspect);
     EXPECT_FALSE(v.m_Orthographic);
+}
+
+// Records each visited field's name and value, as a serializer would see them.
+struct FieldRecorder
+{
+    std::vector<std::pair<std::string, float>> fields;
+    void Transfer(float& value, const char* name) { fields.emplace_back(name, value); }
+    void Transfer(bool& value, const char* name) { fields.emplace_back(name, value ? 1.0f : 0.0f); }
+};
+
+TEST(Bounds, ViewportTransfersUnderTheOldFieldNames)
+{
+    Viewport v;
+    v.m_OrthographicSize = 6;
+    v.m_NearClip = 1;
+    v.m_FarClip = 2;
+    v.m_FieldOfView = 3;
+    v.m_Aspect = 4;
+    v.m_Orthographic = true;
+    FieldRecorder recorder;
+    v.Transfer(recorder);
+    const std::vector<std::pair<std::string, float>> expected = {
+        {"nearClip", 1}, {"farClip", 2}, {"fov", 3}, {"aspect", 4}, {"is ortho graphic", 1}, {"orthgraphic size", 6}};
+    EXPECT_EQ(expected, recorder.fields);
 }
 
 struct InsideCase
