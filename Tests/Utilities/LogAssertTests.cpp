@@ -94,12 +94,20 @@ TEST(Log, DontShowIfCallbackModeStillReachesTheCallback)
 TEST(Log, CallbackReceivesEveryFieldAndRemoveHookIsOptional)
 {
     LogCapture capture;
-    PrintReport("m", 4, "f.cpp", 8, 0x804);
+    int stand_in = 0;
+    Object* context = reinterpret_cast<Object*>(&stand_in);
+    testing::internal::CaptureStdout();
+    DebugStringToFile("m", 4, "f.cpp", 8, 0x804, context, 17);
+    EXPECT_EQ("m (Error: 4 Filename: f.cpp Line: 8)\n", testing::internal::GetCapturedStdout());
     ASSERT_EQ(1u, capture.Count());
     const LoggedReport& r = capture.Reports()[0];
+    EXPECT_EQ("m", r.message);
     EXPECT_EQ(4, r.errorNum);
+    EXPECT_EQ("f.cpp", r.file);
     EXPECT_EQ(0x804, r.mode);
     EXPECT_EQ(8, r.line);
+    EXPECT_EQ(context, r.context);
+    EXPECT_EQ(17, r.identifier);
 
     RemoveErrorWithIdentifierFromConsole(5); // no hook installed: nothing happens
     static int removed = 0;

@@ -219,6 +219,39 @@ TEST(Matrix3x3, MatrixToEulerReportsGimbalLock)
     EXPECT_FALSE(MatrixToEuler(m, euler));
 }
 
+struct WrapCase
+{
+    float angle;
+    float expected;
+};
+
+// Angles just below 0 are kept as they are; from −0.0001 on they wrap once by 2π.
+TEST(Matrix3x3, MatrixToEulerWrapsNegativeAnglesPastATolerance)
+{
+    const WrapCase cases[] = {
+        {0.0f, 0.0f},
+        {-0.00005f, -0.00005f},
+        {-0.0002f, kTwoPI - 0.0002f},
+        {-1.0f, kTwoPI - 1.0f},
+        {3.0f, 3.0f},
+    };
+    for (const WrapCase& c : cases)
+    {
+        Matrix3x3f m;
+        Vector3f euler;
+        m.SetAxisAngle(Vector3f::zAxis, c.angle);
+        ASSERT_TRUE(MatrixToEuler(m, euler));
+        EXPECT_NEAR(c.expected, euler.z, 1e-6f) << c.angle;
+        // x comes from asin, so only pitches within a quarter turn come back as given.
+        if (std::fabs(c.angle) < kPI / 2)
+        {
+            m.SetAxisAngle(Vector3f::xAxis, c.angle);
+            ASSERT_TRUE(MatrixToEuler(m, euler));
+            EXPECT_NEAR(c.expected, euler.x, 1e-6f) << c.angle;
+        }
+    }
+}
+
 // ---- Matrix4x4f
 
 TEST(Matrix4x4, StorageIsColumnMajorWithTranslationAt12)
@@ -237,6 +270,15 @@ TEST(Matrix4x4, StorageIsColumnMajorWithTranslationAt12)
     m[10] = 6;
     EXPECT_EQ(Vector3f(4, 5, 6), m.GetAxisZ());
     EXPECT_TRUE(BitEqual(Scaling(Vector3f::one), MathTest::Identity4()));
+}
+
+TEST(Matrix4x4, TransposeSwapsRowsAndColumns)
+{
+    float rows[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    float columns[4][4] = {{1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}};
+    Matrix4x4f m = FromRows(rows);
+    m.Transpose();
+    EXPECT_TRUE(BitEqual(FromRows(columns), m));
 }
 
 TEST(Matrix4x4, ProductAppliesTheRightOperandFirst)
