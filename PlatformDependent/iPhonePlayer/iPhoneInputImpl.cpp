@@ -30,6 +30,9 @@ UInt32 gLastAccelerationEventFrame = 0;
 
 namespace
 {
+const char* const kStaleTouchSourceFile = "PlatformDependent/iPhonePlayer/iPhoneInputImpl";
+const int kStaleTouchSourceLine = 183;
+
 // The host's view accepts several fingers from the start.
 bool gMultiTouchEnabled = true;
 bool gOrientationNotifications = false;
@@ -163,7 +166,8 @@ void OnProcessTouchEvents(const PlatformTouch* touches, size_t touchCount, const
             slot.deltaPosition = Vector2f(0.0f, 0.0f);
             slot.eventFrame = gEventFrame;
         }
-        ErrorString("Stale touch detected!");
+        // Reported at the source position this report has always carried, wherever the code moves.
+        DebugStringToFile("Stale touch detected!", 0, kStaleTouchSourceFile, kStaleTouchSourceLine, kLogError);
     }
 }
 

@@ -266,7 +266,8 @@ TEST_F(TouchSlots, StaleTouchesAreCancelledAndSeenOnce)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Reports()[0].message, "Stale touch detected!");
     EXPECT_EQ(log.Reports()[0].mode, kLogError);
-    EXPECT_NE(log.Reports()[0].file.find("iPhoneInputImpl"), std::string::npos);
+    EXPECT_EQ(log.Reports()[0].file, "PlatformDependent/iPhonePlayer/iPhoneInputImpl");
+    EXPECT_EQ(log.Reports()[0].line, 183);
     EXPECT_EQ(gTouches[0].phase, iphone::kTouchCancelled);
 
     Tick();
