@@ -23,6 +23,9 @@ void GUIManager::Repaint()
 
 void GUIManager::SendQueuedEvents()
 {
+    // Each event is removed once delivered, so the queue holds only what arrived since the last
+    // delivery; no GUI script listens yet.
+    m_Queue.clear();
 }
 
 GUIManager& GetGUIManager()

@@ -13,7 +13,7 @@ public:
     void QueueEvent(const InputEvent& event);
     // Delivers one repaint event.
     void Repaint();
-    // Delivers every queued event in order.
+    // Delivers every queued event in order, removing each.
     void SendQueuedEvents();
 
     const std::vector<InputEvent>& GetQueuedEvents() const { return m_Queue; }

@@ -48,3 +48,28 @@ TEST(GUIManager, QueuesCopiesOfEveryEventButIgnoreOnes)
     }
     EXPECT_EQ(gui.GetQueuedEvents().size(), 1u + sizeof(cases) / sizeof(cases[0]));
 }
+
+TEST(GUIManager, DeliveryEmptiesTheQueueAndKeepsTheLastEvent)
+{
+    GUIManager gui;
+    for (int type : {InputEvent::kMouseDown, InputEvent::kMouseDrag, InputEvent::kMouseUp})
+    {
+        InputEvent event;
+        event.type = type;
+        gui.QueueEvent(event);
+    }
+    ASSERT_EQ(gui.GetQueuedEvents().size(), 3u);
+    gui.SendQueuedEvents();
+    // Frame after frame the queue holds only what arrived since the last delivery.
+    EXPECT_TRUE(gui.GetQueuedEvents().empty());
+    EXPECT_EQ(gui.GetLastInputEvent().type, InputEvent::kMouseUp);
+
+    InputEvent move;
+    move.type = InputEvent::kMouseMove;
+    gui.QueueEvent(move);
+    ASSERT_EQ(gui.GetQueuedEvents().size(), 1u);
+    EXPECT_EQ(gui.GetQueuedEvents()[0].type, InputEvent::kMouseMove);
+    gui.SendQueuedEvents();
+    gui.SendQueuedEvents();
+    EXPECT_TRUE(gui.GetQueuedEvents().empty());
+}
