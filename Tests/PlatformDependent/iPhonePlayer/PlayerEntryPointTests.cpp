@@ -244,6 +244,14 @@ TEST_F(PlayerStartUp, EveryTickRunsTheInputStepAndAFrameThatPresentsThePreviousO
         p.Check(iphone::gEventFrame == 2, "one input step");
         Tick(0.0);
         Tick(0.045);
+        p.Check(presented.size() == 2 && presented[1].drawCalls == 0 && presented[1].drawTime == 0, "no drawing yet");
+        // What the device counted while the third frame was drawn reaches the host unchanged with
+        // that frame, and is zeroed for the next one.
+        GfxDeviceStats& device = GetGfxDevicePtr()->GetStats();
+        device.drawTime = (UInt64(1) << 40) + 3;
+        device.drawCalls = 11;
+        device.triangles = 222;
+        device.vertices = 3333;
         Tick(0.0);
         p.Check(presented.size() == 3, "every later frame presents once");
         if (presented.size() == 3)
@@ -251,8 +259,11 @@ TEST_F(PlayerStartUp, EveryTickRunsTheInputStepAndAFrameThatPresentsThePreviousO
             p.Check(presented[0].fixedStepCount == 1, "the first frame's statistics");
             p.Check(presented[1].fixedStepCount == 1, "the second frame's statistics");
             p.Check(presented[2].fixedStepCount == 2, "the third frame's statistics");
-            p.Check(presented[2].drawCalls == 0 && presented[2].drawTime == 0, "no drawing yet");
+            p.Check(presented[2].drawTime == (UInt64(1) << 40) + 3 && presented[2].drawCalls == 11
+                    && presented[2].triangles == 222 && presented[2].vertices == 3333,
+                "the device's figures");
         }
+        p.Check(device.drawCalls == 0 && device.drawTime == 0, "the device's figures restart after the present");
         p.Check(GetTimeManager()->GetFrameCount() == 4, "four frames");
     });
 }
