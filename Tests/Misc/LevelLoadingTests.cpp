@@ -381,6 +381,8 @@ TEST_F(LevelLoadingTest, TheQuitIsNotifiedAndCanBeCancelledByAScript)
     NewListener("Canceller", kRecordingClassB);
     EXPECT_FALSE(NotifyPlayerQuit());
     EXPECT_FALSE(screen.GetShowCursor());
+    // The screen manager outlives the test: later tests expect the cursor shown.
+    screen.SetShowCursor(true);
 }
 
 TEST_F(LevelLoadingTest, WithoutPlayerSettingsTheQuitGoesOnSilently)
