@@ -5,6 +5,7 @@
 #include "Runtime/Misc/UserDefaults.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 
@@ -308,50 +309,6 @@ TEST_F(PlayerEndToEndTest, RunsInAnSDLWindow)
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\x01\xe0", 8));
 }
 
-// An X server of the test's own; Xvfb picks a free display and names it once it is ready.
-class VirtualDisplay
-{
-public:
-    bool Start()
-    {
-        if (access(kXvfb, X_OK) != 0 || access(kXdotool, X_OK) != 0)
-            return false;
-        if (!m_Server.Start(kXvfb, {"-displayfd", "1", "-screen", "0", "640x640x24", "-nolisten", "tcp"}))
-            return false;
-        if (!m_Server.WaitForOutput("\n", 30.0))
-            return false;
-        const std::string number = m_Server.GetStdout().substr(0, m_Server.GetStdout().find('\n'));
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        m_Display = ":" + number;
-        return true;
-    }
-
-    ~VirtualDisplay()
-    {
-        // Ended politely, so that it takes its lock file and socket away.
-        m_Server.Signal(SIGTERM);
-        m_Server.Wait(30.0);
-    }
-
-    std::string Environment() const { return "DISPLAY=" + m_Display; }
-
-    // Runs xdotool on this display; its output, or empty when it failed.
-    std::string Xdotool(const std::vector<std::string>& arguments) const
-    {
-        std::string output;
-        if (RunProgram(kXdotool, arguments, &output, nullptr, {Environment()}, 60.0) != 0)
-            return std::string();
-        return output.substr(0, output.find('\n'));
-    }
-
-private:
-    static constexpr const char* kXvfb = "/usr/bin/Xvfb";
-    static constexpr const char* kXdotool = "/usr/bin/xdotool";
-    ChildProcess m_Server;
-    std::string m_Display;
-};
-
 // A real window on an X server: the focus pauses and resumes the player, the mouse is a finger,
 // and a quit signal still ends in the player's clean-up.
 TEST_F(PlayerEndToEndTest, AWindowsFocusPausesAndResumesAndTheMouseIsAFinger)
@@ -398,5 +355,26 @@ TEST_F(PlayerEndToEndTest, AWindowsFocusPausesAndResumesAndTheMouseIsAFinger)
     // touch slots consistent.
     EXPECT_EQ(player.GetStdout().find("Stale touch detected!"), std::string::npos) << player.GetStdout();
     EXPECT_EQ(player.GetStdout().find("Touch "), std::string::npos) << player.GetStdout();
+}
+
+TEST_F(PlayerEndToEndTest, ClosingTheWindowQuitsThroughThePlayersCleanUp)
+{
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no Xvfb and xdotool on this machine";
+
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(kPlayer, {WriteSampleBundle()}, {display.Environment()}));
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout() << player.GetStderr();
+    const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
+    ASSERT_FALSE(window.empty());
+
+    ASSERT_TRUE(display.AskWindowToClose(window));
+    ASSERT_TRUE(player.Wait(kRunTimeout));
+    EXPECT_TRUE(player.Exited()) << "ended by signal " << player.GetTermSignal() << "\n" << player.GetStderr();
+    EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+    const std::vector<std::string> lines = HostLines(player.GetStdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
 }
 }
