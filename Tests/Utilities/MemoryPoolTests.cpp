@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -69,6 +70,22 @@ TEST(MemoryPool, OversizeRequestIsReportedAndChangesNothing)
     EXPECT_NE(nullptr, pool.Allocate(16));
     EXPECT_NE(nullptr, pool.Allocate(1));
     EXPECT_EQ(1u, capture.Count());
+}
+
+TEST(MemoryPool, BubbleThatCannotBeMadeIsReportedAsOutOfMemory)
+{
+    // 8192 blocks of 1 MB: a bubble too large to describe, so no bubble is ever added.
+    LogCapture capture;
+    MemoryPool pool(1 << 20, 1 << 13, "huge");
+    EXPECT_EQ(0, pool.GetBubbleCount());
+    EXPECT_EQ(nullptr, pool.Allocate());
+    EXPECT_EQ((std::vector<std::string>{"out of memory!"}), capture.Messages());
+    EXPECT_EQ(1, capture.Reports()[0].mode);
+    EXPECT_EQ(0, pool.GetAllocatedObjectsCount());
+    EXPECT_EQ(0, pool.GetPeakAllocatedObjectsCount());
+    EXPECT_EQ(0, pool.GetBubbleCount());
+    pool.Deallocate(nullptr);
+    EXPECT_EQ(0, pool.GetAllocatedObjectsCount());
 }
 
 TEST(MemoryPool, BubblesGrowLinearly)
