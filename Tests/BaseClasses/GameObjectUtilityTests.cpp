@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +310,42 @@ TEST_F(GameObjectUtility, ASecondOfTheSameKindMayGo)
     Transform* loose = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
     EXPECT_TRUE(RemoveComponent(*loose, nullptr));
     DestroyObject(loose);
+}
+
+namespace
+{
+class GameObjectUtilityDeathTest : public GameObjectUtility
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectUtility::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+}
+
+// Runs in a fresh process: the extra rule stays in the requirement table for the rest of the run.
+TEST_F(GameObjectUtilityDeathTest, ARequirementOfABaseClassDoesNotHoldBackADerivedComponent)
+{
+    EXPECT_EXIT(
+        {
+            // A light that asks for a collider of any kind.
+            AddRequiredClassIMPL("Light", "Collider");
+            Halvo::GameObject* gameObject = NewGameObject("Lamp");
+            Halvo::Component* box = AddComponent(*gameObject, "BoxCollider", nullptr);
+            Halvo::Component* light = AddComponent(*gameObject, "Light", nullptr);
+            const bool set = box != nullptr && light != nullptr && gameObject->GetComponentCount() == 3;
+            // The rule names class 56 itself, never the box collider's own class.
+            std::string boxError = "stale";
+            const bool boxRemoved = set && RemoveComponent(*box, &boxError) && boxError.empty();
+            // The transform is named exactly by the light's rules: it stays.
+            std::string transformError;
+            const bool transformKept = set && !RemoveComponent(*gameObject->GetComponentAtIndex(0), &transformError)
+                && transformError == "Can't remove Transform because Light depend on it!";
+            std::exit(boxRemoved && transformKept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GameObjectUtility, ComponentNamesForMessages)
