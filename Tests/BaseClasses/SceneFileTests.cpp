@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -98,6 +99,7 @@ TEST_P(SceneFile, GameObjectsAndComponentsRoundTrip)
     MeshFilter* filter = NewComponent<MeshFilter>(*child);
     childTransform->SetParent(rootTransform, 0);
     childTransform->SetLocalPosition(Vector3f(0, 1, 0));
+    child->SetTag(5);
     child->Deactivate(Halvo::kNormalDeactivate);
 
     Halvo::GameObject* holder = NewGameObject("Holder");
@@ -152,6 +154,17 @@ TEST_P(SceneFile, GameObjectsAndComponentsRoundTrip)
     EXPECT_EQ(loadedChildTransform->GetPosition(), Vector3f(1, 4, 3));
 
     EXPECT_FALSE(loadedChild->IsActive());
+    // Loading puts each game object in the active list its stored tag and flag call for.
+    EXPECT_EQ(loadedChild->GetTag(), 5u);
+    std::vector<Halvo::GameObject*> tagged;
+    FindGameObjectsWithTag(5, tagged);
+    EXPECT_EQ(tagged, std::vector<Halvo::GameObject*>{loadedRoot});
+    Halvo::GameObjectManager& lists = Halvo::GetGameObjectManager();
+    for (List<Halvo::GameObject>* list : {&lists.m_TaggedNodes, &lists.m_ActiveNodes})
+    {
+        for (List<Halvo::GameObject>::iterator it = list->begin(); it != list->end(); ++it)
+            EXPECT_NE(it->GetData(), loadedChild);
+    }
     EXPECT_EQ(loadedChild->QueryComponent<MeshFilter>(), loadedFilter);
     EXPECT_EQ(loadedFilter->GetGameObjectPtr(), loadedChild);
 
