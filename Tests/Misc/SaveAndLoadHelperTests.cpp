@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -19,6 +21,9 @@
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace LoadingTest;
 
@@ -452,4 +457,40 @@ TEST_F(SaveAndLoadHelperTest, SceneManagerThatCannotBeReadIsMadeFresh)
     // The only reports are the file reader's.
     EXPECT_GT(log.Count(), 0u);
     EXPECT_EQ(log.CountContaining("which the file does not describe"), int(log.Count()));
+}
+
+// Each half of the start-up runs once per process, so the split is watched in a process of
+// its own: the first half readies classes, messages, manager slots and tags without touching
+// graphics; only the second registers the built-in resources and makes the default shader.
+TEST(EngineInitialisation, OnlyTheGraphicsHalfRegistersResourcesAndTheDefaultShader)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failed = 0;
+            auto check = [&failed](bool ok, int bit) {
+                if (!ok)
+                    failed |= bit;
+            };
+            check(kLevelWasLoaded.messageID == -1, 1 << 0);
+            check(SlotClassID(ManagerContext::kResourceManager) != ClassID(ResourceManager), 1 << 1);
+            check(StringToTag("MainCamera") == -1, 1 << 2);
+
+            check(InitializeEngineNoGraphics(), 1 << 3);
+            check(kLevelWasLoaded.messageID != -1, 1 << 4);
+            check(SlotClassID(ManagerContext::kResourceManager) == ClassID(ResourceManager), 1 << 5);
+            check(SlotClassID(ManagerContext::kBuildSettings) == ClassID(BuildSettings), 1 << 6);
+            check(StringToTag("MainCamera") == 5, 1 << 7);
+            check(GetBuiltinResourceManager().GetResources().empty(), 1 << 8);
+            check(Object::FindAllDerivedObjects(ClassID(Shader), nullptr) == 0, 1 << 9);
+
+            check(InitializeEngineGraphics(false), 1 << 10);
+            check(GetBuiltinResourceManager().GetResources().size() == 119u, 1 << 11);
+            check(Object::FindAllDerivedObjects(ClassID(Shader), nullptr) == 1, 1 << 12);
+            // One bit per failed check, shown by the test's report on failure.
+            if (failed != 0)
+                std::fprintf(stderr, "failed checks: %#x\n", failed);
+            _exit(failed == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
