@@ -348,6 +348,24 @@ TEST_F(SaveAndLoadHelperTest, DestroyWorldKeepsMarkedObjectsAssetsAndGlobalManag
     EXPECT_TRUE(left.empty());
 }
 
+TEST_F(SaveAndLoadHelperTest, DestroyWorldReportsASceneManagerOutsideTheSlotsAndCarriesOn)
+{
+    WriteStandardDataFolder();
+    ASSERT_EQ(StartUp(), "");
+    // A second render settings that no slot holds: nothing destroys it.
+    Object* stray = CreateManager(ClassID(RenderSettings));
+
+    LogCapture log;
+    DestroyWorld();
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(log.Reports()[0].message, "Object::FindAllDerivedObjects (ClassID (LevelGameManager), NULL)");
+    EXPECT_EQ(log.Reports()[0].mode, 1);
+    EXPECT_EQ(FindGameObject("Main Camera"), nullptr);
+    EXPECT_EQ(Slot(ManagerContext::kRenderSettings), nullptr);
+    EXPECT_EQ(Object::IDToPointer(stray->GetInstanceID()), stray);
+    DestroyObject(stray);
+}
+
 TEST_F(SaveAndLoadHelperTest, AdditiveLoadLeavesTheManagersAlone)
 {
     WriteStandardDataFolder();
