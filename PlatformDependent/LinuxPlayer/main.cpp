@@ -3,6 +3,13 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+// SDL's X11 video opens the system's D-Bus library, which drops a buffer of its own that no call
+// of ours can free while the window lives to the end of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 #endif
 
 int main(int argc, char** argv)
