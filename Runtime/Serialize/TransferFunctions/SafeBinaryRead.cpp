@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -34,11 +35,20 @@ bool WalkFail(const TypeTree& node, const TypeTree** failedNode)
         *failedNode = &node;
     return false;
 }
+
+// Data written by the engine's own classes walks about one node per stored byte, a few more
+// for classes that gained many fields since; a stored tree that needs hundreds of visits per
+// byte describes empty fields the data never held.
+const SInt64 kWalkStepsPerByte = 256;
+const SInt64 kWalkStepsFloor = 1 << 20;
 }
 
-bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, bool swap, const TypeTree** failedNode)
+bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, bool swap, const TypeTree** failedNode,
+    SInt64* budget)
 {
     if (node.m_ByteSize < -1)
+        return WalkFail(node, failedNode);
+    if (budget != nullptr && --*budget < 0)
         return WalkFail(node, failedNode);
 
     if (node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
@@ -68,7 +78,7 @@ bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, 
                 return WalkFail(node, failedNode);
             for (SInt32 i = 0; i < count; ++i)
             {
-                if (!Walk(element, cache, position, end, swap, failedNode))
+                if (!Walk(element, cache, position, end, swap, failedNode, budget))
                     return false;
             }
         }
@@ -77,7 +87,7 @@ bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, 
     {
         for (const TypeTree& child : node.m_Children)
         {
-            if (!Walk(child, cache, position, end, swap, failedNode))
+            if (!Walk(child, cache, position, end, swap, failedNode, budget))
                 return false;
         }
     }
@@ -110,6 +120,7 @@ SafeBinaryRead::SafeBinaryRead()
     , m_OldBaseType(nullptr)
     , m_CurrentStackInfo(nullptr)
     , m_CurrentPositionInArray(nullptr)
+    , m_WalkBudget(0)
     , m_Failed(false)
 {
 }
@@ -124,6 +135,7 @@ CacheWrap& SafeBinaryRead::Init(const TypeTree& oldBase, int byteStart, int byte
     m_PositionInArray.clear();
     m_CurrentStackInfo = nullptr;
     m_CurrentPositionInArray = nullptr;
+    m_WalkBudget = kWalkStepsPerByte * std::max(byteSize, 0) + kWalkStepsFloor;
     m_Failed = false;
     return m_Cache;
 }
@@ -162,6 +174,15 @@ bool SafeBinaryRead::CheckArrayCount(SInt32 count, SInt64 minimumElementSize)
     return false;
 }
 
+bool SafeBinaryRead::WalkField(const TypeTree& node, SInt64& position, SInt64 end, bool swap)
+{
+    const TypeTree* failed = nullptr;
+    if (Walk(node, m_Cache, position, end, swap, &failed, &m_WalkBudget))
+        return true;
+    Fail(FieldPath(*failed), m_WalkBudget < 0 ? "describes more fields than its data can hold" : "is corrupt", position);
+    return false;
+}
+
 int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter)
 {
     if (converter != nullptr)
@@ -190,7 +211,6 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
 
     StackedInfo& info = *m_CurrentStackInfo;
     const TypeTree::TypeTreeList& children = info.type->m_Children;
-    const TypeTree* failed = nullptr;
 
     // First pass: exact names, from where the previous search ended.
     SInt64 position = info.cachedBytePosition;
@@ -199,11 +219,8 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     {
         if (it->m_Name == name)
             break;
-        if (!Walk(*it, m_Cache, position, end, swap, &failed))
-        {
-            Fail(FieldPath(*failed), "is corrupt", position);
+        if (!WalkField(*it, position, end, swap))
             return kNotFound;
-        }
     }
 
     // Second pass: from the first child, also accepting registered old names.
@@ -218,11 +235,8 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         {
             if (it->m_Name == name || (oldNames != nullptr && oldNames->count(it->m_Name.c_str()) != 0))
                 break;
-            if (!Walk(*it, m_Cache, position, end, swap, &failed))
-            {
-                Fail(FieldPath(*failed), "is corrupt", position);
+            if (!WalkField(*it, position, end, swap))
                 return kNotFound;
-            }
         }
         if (it == children.end())
             return kNotFound;
@@ -251,11 +265,8 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
             }
             for (; k < index; ++k)
             {
-                if (!Walk(element, m_Cache, walked, end, swap, &failed))
-                {
-                    Fail(FieldPath(*failed), "is corrupt", walked);
+                if (!WalkField(element, walked, end, swap))
                     return kNotFound;
-                }
             }
             array.cachedArrayPosition = index;
             array.cachedBytePosition = walked;

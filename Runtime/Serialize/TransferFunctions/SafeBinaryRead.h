@@ -141,6 +141,8 @@ private:
     void Fail(const std::string& fieldName, const char* reason, SInt64 position);
     // A stored element count must fit in what is left of the data from the array's start.
     bool CheckArrayCount(SInt32 count, SInt64 minimumElementSize);
+    // Walks one stored node for a search, failing the object with the offending field named.
+    bool WalkField(const TypeTree& node, SInt64& position, SInt64 end, bool swap);
     void SetElementPosition(SInt64 position);
     template <class Element>
     bool ReadElementBlock(Element* elements, SInt32 count, SInt64 position, SInt32 storedElementSize);
@@ -153,13 +155,18 @@ private:
     ArrayPositionInfo* m_CurrentPositionInArray;
     std::vector<StackedInfo> m_StackInfo;
     std::vector<ArrayPositionInfo> m_PositionInArray;
+    // Nodes the searches of this object may still walk; proportional to the object's size.
+    SInt64 m_WalkBudget;
     bool m_Failed;
 };
 
 // Advances position over the stored data of one node, reading array counts from the cache.
 // Fails (and names the offending node in failedNode) when the data cannot be what the node
 // claims inside [.., end].
-bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, bool swap, const TypeTree** failedNode = nullptr);
+// budget, when given, is the number of nodes the walk may still visit; stored trees can claim
+// far more empty fields than their data holds, and the walk fails rather than crawl through them.
+bool Walk(const TypeTree& node, CacheWrap& cache, SInt64& position, SInt64 end, bool swap, const TypeTree** failedNode = nullptr,
+    SInt64* budget = nullptr);
 
 void RegisterConverter(const char* oldTypeName, const char* newTypeName, ConversionFunction* converter);
 void RegisterAllowTypeNameConversion(const char* oldTypeName, const char* newTypeName);
