@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 using namespace AssetTest;
@@ -407,14 +408,7 @@ TEST_F(SerializedFileHeader, RecordLongerThanItsDataIsReportedByTheFastReaderOnl
     blob->m_Bytes = {1, 2, 3, 4};
     TypeTree tree;
     GenerateTypeTree(*blob, tree);
-    std::vector<UInt8> data;
-    {
-        MemoryCacher cacher(data);
-        StreamedBinaryWrite<false> writer;
-        writer.Init(0).InitWrite(cacher, 0);
-        blob->VirtualRedirectTransfer(writer);
-        writer.GetCache().End();
-    }
+    std::vector<UInt8> data = WriteObjectToBytes(*blob);
     DestroyObject(blob);
     data.resize(data.size() + 8, 0);
 
@@ -450,14 +444,7 @@ TEST_F(SerializedFileHeader, ReadsThatRunPastTheirRecordAreReportedAndKeepTheObj
     blob->m_Bytes = {1, 2, 3, 4};
     TypeTree tree;
     GenerateTypeTree(*blob, tree);
-    std::vector<UInt8> data;
-    {
-        MemoryCacher cacher(data);
-        StreamedBinaryWrite<false> writer;
-        writer.Init(0).InitWrite(cacher, 0);
-        blob->VirtualRedirectTransfer(writer);
-        writer.GetCache().End();
-    }
+    std::vector<UInt8> data = WriteObjectToBytes(*blob);
     DestroyObject(blob);
     // The name's length, the array's count and its four bytes.
     ASSERT_EQ(data.size(), 12u);
