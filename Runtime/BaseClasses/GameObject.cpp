@@ -424,8 +424,9 @@ void GameObject::RepairComponentList()
             ++i;
     }
 
-    for (size_t i = 0; i < m_Component.size(); ++i)
-        ResolveComponentAt(i);
+    // Loading a component awakens it, and what it loads in turn may edit this list: every
+    // component is loaded first, and the repair below loads nothing.
+    ResolveImmediatePtrListChecked(m_Component, [](ComponentPair& entry) -> ImmediatePtr<Component>& { return entry.second; });
 
     std::set<const Component*> seen;
     for (size_t i = 0; i < m_Component.size();)
@@ -436,7 +437,7 @@ void GameObject::RepairComponentList()
             ErrorStringObject("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) + ")! Removing it!", this);
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
         }
-        else if (component->GetGameObjectPtr() != this)
+        else if (component->GetGameObjectInstanceID() != GetInstanceID())
         {
             ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!", this);
             component->SetHideFlags(13);

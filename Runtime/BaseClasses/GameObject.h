@@ -37,14 +37,40 @@ class GameObject;
 // Resolves an immediate reference once; a target of another class than T counts as no object,
 // so that a stored reference to the wrong kind of object never reaches T's code.
 template <class T>
+T* LoadImmediatePtrTargetChecked(const ImmediatePtr<T>& reference)
+{
+    // Only the identifier is read: the load may move or erase the entry the reference lives in.
+    Object* target = InstanceIDToObjectLoading(reference.GetInstanceID());
+    return (target != nullptr && target->IsDerivedFrom(T::GetClassIDStatic())) ? static_cast<T*>(target) : nullptr;
+}
+
+template <class T>
 T* ResolveImmediatePtrChecked(ImmediatePtr<T>& reference)
 {
     if (!reference.IsResolved())
-    {
-        Object* target = InstanceIDToObjectLoading(reference.GetInstanceID());
-        reference = (target != nullptr && target->IsDerivedFrom(T::GetClassIDStatic())) ? static_cast<T*>(target) : nullptr;
-    }
+        reference = LoadImmediatePtrTargetChecked(reference);
     return reference;
+}
+
+// Resolves every entry of a list of immediate references, entryOf(element) naming the reference.
+// Loading an object awakens it, and an awakening repairs the lists of objects already awake, this
+// one included: nothing into the list is held across a load, and when the list changed under a
+// load the walk starts again (resolved entries are not loaded twice).
+template <class List, class EntryOf>
+void ResolveImmediatePtrListChecked(List& list, EntryOf entryOf)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (entryOf(list[i]).IsResolved())
+            continue;
+        const int instanceID = entryOf(list[i]).GetInstanceID();
+        const size_t sizeBefore = list.size();
+        auto* target = LoadImmediatePtrTargetChecked(entryOf(list[i]));
+        if (list.size() == sizeBefore && !entryOf(list[i]).IsResolved() && entryOf(list[i]).GetInstanceID() == instanceID)
+            entryOf(list[i]) = target;
+        else
+            i = size_t(-1);
+    }
 }
 
 // The base of everything attached to a game object.

@@ -184,16 +184,19 @@ void Transform::CheckConsistency()
 
 void Transform::RemoveInconsistentChildren()
 {
+    // Loading a child awakens it, and its own repairs may edit this list: every child is loaded
+    // first, and the repair below loads nothing.
+    ResolveImmediatePtrListChecked(m_Children, [](ImmediatePtr<Transform>& entry) -> ImmediatePtr<Transform>& { return entry; });
     std::set<const Transform*> seen;
     for (size_t i = 0; i < m_Children.size();)
     {
-        Transform* child = ResolveImmediatePtrChecked(m_Children[i]);
+        Transform* child = m_Children[i];
         if (child == nullptr)
         {
             ErrorStringObject("CheckConsistency: Transform child cant be loaded", this);
             m_Children.erase(m_Children.begin() + std::ptrdiff_t(i));
         }
-        else if (child->GetParent() != this)
+        else if (!RefersTo(child->m_Father, this, GetInstanceID()))
         {
             ErrorStringObject("CheckConsistency: Transform child has another father", child);
             m_Children.erase(m_Children.begin() + std::ptrdiff_t(i));
@@ -559,9 +562,13 @@ Transform* Transform::GetChild(int index) const
 
 Transform::iterator Transform::Find(const Transform* child)
 {
+    // Compared without loading: a load could edit the list under the iterator.
+    if (child == nullptr)
+        return m_Children.end();
+    const int childID = child->GetInstanceID();
     for (iterator it = m_Children.begin(); it != m_Children.end(); ++it)
     {
-        if (ResolveImmediatePtrChecked(*it) == child)
+        if (RefersTo(*it, child, childID))
             return it;
     }
     return m_Children.end();

@@ -1,9 +1,14 @@
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -171,4 +176,50 @@ TEST_F(LoadedTransforms, AHierarchyTooDeepToWalkIsCut)
     AwakeAll(t);
     for (Transform* transform : t)
         EXPECT_LE(GetTransformDepth(*transform), 1000);
+}
+
+// In a file, a transform is loaded on demand while another is being awoken, and its own
+// awakening repairs the first one's children list under it.
+TEST_F(LoadedTransforms, AChildLoadedOnDemandMayRepairTheListItWasReachedFrom)
+{
+    std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
+    char pattern[] = "/tmp/halvo-transforms-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/level0";
+    {
+        // Each is the other's father and child; the first in the file lists the second.
+        std::vector<Transform*> t = Produce(2);
+        Read(*t[0], {ID(t[1])}, ID(t[1]));
+        Read(*t[1], {ID(t[0])}, ID(t[0]));
+        AssetFileWriter writer(path);
+        writer.AddObject(*t[0], 1);
+        writer.AddObject(*t[1], 2);
+        ASSERT_TRUE(writer.WriteFile(path));
+        for (Transform* transform : t)
+            DestroyObject(transform);
+        m_Transforms.clear();
+    }
+    manager.reset(new PathNamePersistentManager(0, 2));
+    LogCapture log;
+    ASSERT_EQ(manager->LoadFileCompletely(path, nullptr, -1), 0);
+    std::vector<Transform*> loaded;
+    for (SInt32 fileID : {1, 2})
+    {
+        Object* object = Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, fileID));
+        ASSERT_NE(object, nullptr);
+        loaded.push_back(static_cast<Transform*>(object));
+    }
+    // The second, awoken inside the first's awakening, cut the cycle by becoming the root.
+    EXPECT_EQ(log.CountContaining("form a cycle"), 1);
+    EXPECT_EQ(loaded[1]->GetParent(), nullptr);
+    ASSERT_EQ(loaded[1]->GetChildrenCount(), 1);
+    EXPECT_EQ(loaded[1]->GetChild(0), loaded[0]);
+    EXPECT_EQ(loaded[0]->GetParent(), loaded[1]);
+    EXPECT_EQ(loaded[0]->GetChildrenCount(), 0);
+    ExpectWalkable(loaded);
+    for (Transform* transform : loaded)
+        DestroyObject(transform);
+    manager.reset();
+    std::remove(path.c_str());
+    rmdir(pattern);
 }
