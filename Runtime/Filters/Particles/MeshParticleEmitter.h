@@ -1,5 +1,8 @@
 #pragma once
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+
+class Mesh;
 
 // Emits particles from the surface of a mesh.
 class MeshParticleEmitter : public ParticleEmitter
@@ -7,4 +10,11 @@ class MeshParticleEmitter : public ParticleEmitter
     REGISTER_DERIVED_CLASS(MeshParticleEmitter, ParticleEmitter)
 public:
     explicit MeshParticleEmitter(ObjectCreationMode mode) : ParticleEmitter(mode) {}
+
+    // The mesh whose surface emits.
+    PPtr<Mesh> GetMesh() const { return m_Mesh; }
+    void SetMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+
+private:
+    PPtr<Mesh> m_Mesh;
 };

@@ -1,0 +1,179 @@
+#include "Tests/Filters/Support/MeshTestSupport.h"
+
+#include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Tests/Support/SerializeTestUtility.h"
+
+namespace MeshTest
+{
+Mesh* NewMesh(const std::string& name)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+    mesh->SetName(name);
+    return mesh;
+}
+
+Mesh* NewFilledMesh(const std::string& name)
+{
+    Mesh* mesh = NewMesh(name);
+    const Vector3f vertices[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    const Vector3f normals[] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    const float tangents[] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, -1, 1, 0, 0, -1};
+    const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    const Vector2f uv1[] = {Vector2f(0.5f, 0), Vector2f(1, 0.5f), Vector2f(0, 0.5f), Vector2f(0.5f, 1)};
+    const ColorRGBAf colors[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 1, 1, 0.5f)};
+    BoneInfluence weights[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        weights[i].weight[0] = 0.25f * float(i + 1);
+        weights[i].weight[1] = 1.0f - weights[i].weight[0];
+        weights[i].boneIndex[0] = i % 2;
+        weights[i].boneIndex[1] = 1 - i % 2;
+    }
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    poses[1].SetPosition(Vector3f(0, 2, 0));
+
+    mesh->SetVertices(vertices, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetTangents(tangents, 4);
+    mesh->SetUV(uv, 4);
+    mesh->SetUV1(uv1, 4);
+    mesh->SetColors(colors, 4);
+    mesh->SetBoneWeights(weights, 4);
+    mesh->SetBindposes(poses, 2);
+    mesh->SetSubMeshCount(2);
+    const UInt16 list[] = {0, 2, 1, 1, 2, 3};
+    const UInt16 strip[] = {0, 2, 1, 3};
+    mesh->SetTriangles(list, 6, 0, false);
+    mesh->SetTriangles(strip, 4, 1, true);
+    return mesh;
+}
+
+Mesh* NewGridMesh(const std::string& name, int w, int h)
+{
+    Mesh* mesh = NewMesh(name);
+    std::vector<Vector3f> vertices;
+    for (int y = 0; y <= h; ++y)
+    {
+        for (int x = 0; x <= w; ++x)
+            vertices.push_back(Vector3f(float(x), 0, float(y)));
+    }
+    std::vector<UInt32> indices;
+    for (UInt32 y = 0; y < UInt32(h); ++y)
+    {
+        for (UInt32 x = 0; x < UInt32(w); ++x)
+        {
+            const UInt32 v = y * UInt32(w + 1) + x;
+            indices.insert(indices.end(), {v, v + UInt32(w) + 1, v + 1, v + 1, v + UInt32(w) + 1, v + UInt32(w) + 2});
+        }
+    }
+    mesh->SetVertices(vertices.data(), unsigned(vertices.size()));
+    mesh->SetTriangles(indices.data(), unsigned(indices.size()), 0, false);
+    return mesh;
+}
+
+namespace
+{
+struct OldFace
+{
+    UInt16 v1, v2, v3;
+    static const char* GetTypeString() { return "Face"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v1, "v1");
+        transfer.Transfer(v2, "v2");
+        transfer.Transfer(v3, "v3");
+    }
+};
+
+struct OldMeshData
+{
+    std::vector<OldFace> faces;
+    std::vector<UInt16> strips;
+    SInt32 triangleCount = 0;
+    static const char* GetTypeString() { return "MeshData"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(faces, "faces");
+        transfer.Transfer(strips, "strips");
+        transfer.Transfer(triangleCount, "triangleCount");
+    }
+};
+
+struct OldLOD
+{
+    std::vector<OldMeshData> m_MeshData;
+    static const char* GetTypeString() { return "LOD"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(m_MeshData, "m_MeshData"); }
+};
+
+// The whole object as version 1 stored it.
+struct OldMesh
+{
+    std::string m_Name;
+    SInt32 m_Use16BitIndices = 1;
+    std::vector<OldLOD> m_LODData;
+    std::vector<Vector3f> m_Vertices;
+    std::vector<BoneInfluence> m_Skin;
+    std::vector<Matrix4x4f> m_BindPose;
+    std::vector<Vector2f> m_UV;
+    std::vector<Vector2f> m_UV1;
+    std::vector<Tangent> m_TangentSpace;
+    AABB m_LocalAABB;
+    std::vector<ColorRGBA32> m_Colors;
+    std::vector<SInt32> m_CollisionTriangles;
+    SInt32 m_CollisionVertexCount = 0;
+    SInt32 m_MeshUsageFlags = 0;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Name);
+        TRANSFER(m_Use16BitIndices);
+        TRANSFER(m_LODData);
+        TRANSFER(m_Vertices);
+        TRANSFER(m_Skin);
+        TRANSFER(m_BindPose);
+        TRANSFER(m_UV);
+        TRANSFER(m_UV1);
+        TRANSFER(m_TangentSpace);
+        TRANSFER(m_LocalAABB);
+        TRANSFER(m_Colors);
+        TRANSFER(m_CollisionTriangles);
+        TRANSFER(m_CollisionVertexCount);
+        TRANSFER(m_MeshUsageFlags);
+    }
+};
+}
+
+OldLayout MakeOldLayout(const std::string& name, const std::vector<Vector3f>& vertices, const std::vector<std::vector<OldEntry>>& levels)
+{
+    OldMesh old;
+    old.m_Name = name;
+    old.m_Vertices = vertices;
+    for (const std::vector<OldEntry>& level : levels)
+    {
+        OldLOD lod;
+        for (const OldEntry& entry : level)
+        {
+            OldMeshData data;
+            for (size_t i = 0; i + 2 < entry.faces.size(); i += 3)
+                data.faces.push_back(OldFace{entry.faces[i], entry.faces[i + 1], entry.faces[i + 2]});
+            data.strips = entry.strips;
+            // Stored counts were never trusted: make this one wrong on purpose.
+            data.triangleCount = 1000;
+            lod.m_MeshData.push_back(data);
+        }
+        old.m_LODData.push_back(lod);
+    }
+    OldLayout layout;
+    layout.tree = SerializeTest::BuildTree(old);
+    layout.bytes = SerializeTest::WriteToBytes(old);
+    return layout;
+}
+}
