@@ -22,6 +22,8 @@ struct HostOptions
 enum
 {
     kHostExitUsage = 2,
+    // The run quit cleanly but the screenshot it was asked for could not be written.
+    kHostExitScreenshot = 3,
 };
 
 // Reads the arguments after the program name. False with a message when they make no sense;

@@ -84,6 +84,10 @@ void HostTouches::Begin(const FingerKey& key, const Vector2f& location, double t
     // As on the phone, a view without multi-touch only ever sees the first finger.
     if (!m_Down.empty() && !iphone::IsMultiTouchEnabled())
         return;
+    // Every report hands the engine all fingers down: beyond a hand's worth (the engine keeps
+    // far fewer), further fingers are held back so that each report's work stays bounded.
+    if (m_Down.size() >= kMaxFingersDown)
+        return;
 
     Finger finger;
     finger.key = key;

@@ -52,6 +52,9 @@ public:
 
     // Taps counted together: a finger that comes down within this time and distance of where the
     // last one lifted continues its count.
+    // At most this many fingers are down at once; a finger beyond them is held back.
+    static const size_t kMaxFingersDown = 64;
+
     static const double kMultiTapSeconds;
     static const float kMultiTapDistance;
 

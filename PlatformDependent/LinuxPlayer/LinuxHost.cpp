@@ -14,7 +14,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformBundle.h"
 #include "Runtime/Utilities/Time.h"
 
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -87,6 +90,44 @@ std::string AbsolutePath(const std::string& path)
     return folder + path;
 }
 
+// What the command line names must be there before the engine starts: the engine itself would
+// only find out late, or, for a window without a display, never.
+bool CheckHostSurroundings(const HostOptions& options, std::string& error)
+{
+    struct stat info;
+    if (stat(options.bundleFolder.c_str(), &info) != 0)
+    {
+        error = "the bundle folder '" + options.bundleFolder + "' " + DescribeUnreadableFile(options.bundleFolder);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode))
+    {
+        error = "the bundle folder '" + options.bundleFolder + "' is not a folder";
+        return false;
+    }
+    if (!options.screenshotFile.empty())
+    {
+        const std::string folder = DeleteLastPathNameComponent(options.screenshotFile);
+        if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        {
+            error = "cannot write the screenshot " + options.screenshotFile + ": the folder '" + folder + "' does not exist";
+            return false;
+        }
+    }
+    // Without a display SDL falls back to a window nobody sees, which would run until killed. A
+    // video driver chosen through SDL's own variable is the user's call.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!options.headless && (display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0')
+        && (driver == nullptr || driver[0] == '\0'))
+    {
+        error = "no display to open a window on (DISPLAY is not set); run with --headless to draw off-screen";
+        return false;
+    }
+    return true;
+}
+
 class LinuxHost
 {
 public:
@@ -134,7 +175,8 @@ private:
     bool PumpWindowEvents();
     void ApplyScriptedEvents();
     void FollowOrientation();
-    void WriteScreenshot();
+    // False, after saying why, when a screenshot was asked for and not written.
+    bool WriteScreenshot();
 
     HostOptions m_Options;
     ScriptedInput m_Input;
@@ -355,16 +397,19 @@ void LinuxHost::Repaint()
     m_Accelerometer.Tick();
 }
 
-void LinuxHost::WriteScreenshot()
+bool LinuxHost::WriteScreenshot()
 {
-    if (m_Options.screenshotFile.empty() || m_Context == nullptr)
-        return;
+    if (m_Options.screenshotFile.empty())
+        return true;
     std::string error;
-    const std::vector<UInt8> pixels = ReadSurfacePixels(m_Surface, *m_Context);
+    const std::vector<UInt8> pixels = m_Context != nullptr ? ReadSurfacePixels(m_Surface, *m_Context) : std::vector<UInt8>();
     if (pixels.empty())
         std::fprintf(stderr, "halvo-player: the frame could not be read back for %s\n", m_Options.screenshotFile.c_str());
     else if (!WriteFramePNG(m_Options.screenshotFile, pixels, int(m_Surface.width), int(m_Surface.height), error))
         std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+    else
+        return true;
+    return false;
 }
 
 int LinuxHost::Run()
@@ -403,11 +448,11 @@ int LinuxHost::Run()
         }
     }
 
-    WriteScreenshot();
+    const bool screenshotWritten = WriteScreenshot();
     WillTerminate();
     // As on the phone, the application object is not taken down after the quit: the surface,
     // the context and the window end with the process.
-    return 0;
+    return screenshotWritten ? 0 : kHostExitScreenshot;
 }
 }
 
@@ -443,10 +488,19 @@ int HalvoHostMain(int argc, char** argv)
     // The engine makes the "Data" folder its current directory: every path it keeps is made
     // absolute first.
     options.bundleFolder = AbsolutePath(options.bundleFolder);
+    if (!options.inputFile.empty())
+        options.inputFile = AbsolutePath(options.inputFile);
     if (!options.prefsFile.empty())
         options.prefsFile = AbsolutePath(options.prefsFile);
     if (!options.screenshotFile.empty())
         options.screenshotFile = AbsolutePath(options.screenshotFile);
+
+    std::string refused;
+    if (!CheckHostSurroundings(options, refused))
+    {
+        std::fprintf(stderr, "halvo-player: %s\n", refused.c_str());
+        return kHostExitUsage;
+    }
 
     gHost = new LinuxHost(options);
     if (!gHost->LoadInput())

@@ -1,4 +1,6 @@
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "Runtime/Utilities/File.h"
 
 #include <cerrno>
 #include <climits>
@@ -184,6 +186,10 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
                     problem = "touch " + std::to_string(event.touchID) + " is down already";
                 else if (event.kind != ScriptedEvent::kTouchBegin && !down)
                     problem = "touch " + std::to_string(event.touchID) + " is not down";
+                else if (event.kind == ScriptedEvent::kTouchBegin && fingersDown.size() >= HostTouches::kMaxFingersDown)
+                    problem = "touch " + std::to_string(event.touchID) + " would be finger "
+                        + std::to_string(fingersDown.size() + 1) + " down at once; at most "
+                        + std::to_string(HostTouches::kMaxFingersDown) + " can be";
                 else if (event.kind == ScriptedEvent::kTouchBegin)
                     fingersDown.insert(event.touchID);
                 else if (event.kind == ScriptedEvent::kTouchEnd || event.kind == ScriptedEvent::kTouchCancel)
@@ -227,10 +233,12 @@ bool ScriptedInput::Load(const std::string& path, std::vector<std::string>& erro
 {
     m_Events.clear();
     m_Next = 0;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A FIFO or a device is refused before anything waits on it.
+    const std::string unreadable = DescribeUnreadableFile(path);
+    FILE* file = unreadable.empty() ? OpenFileWithPath(path, File::kReadPermission) : nullptr;
     if (file == nullptr)
     {
-        errors.push_back(path + ": cannot be opened");
+        errors.push_back(path + ": " + (unreadable.empty() ? std::string("cannot be opened") : unreadable));
         return false;
     }
     std::string text;

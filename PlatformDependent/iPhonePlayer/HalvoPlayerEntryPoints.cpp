@@ -34,15 +34,28 @@ namespace
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
 {
-    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
+    const std::string mainData = AppendPathName(dataFolder, "mainData");
+    if (!IsFileCreated(mainData))
     {
+        // Something is there, but it cannot be read as the file.
+        bool missing = false;
+        const std::string unreadable = DescribeUnreadableFile(mainData, &missing);
+        if (!missing)
+            ErrorString("'" + mainData + "' " + unreadable);
         printf_console("No mainData file was found, quitting player!\n");
         return false;
     }
     // Becomes the global persistent manager; it lives until the quit.
     new PathNamePersistentManager(0, 2);
     File::SetCurrentDirectory(dataFolder);
-    GetPersistentManager().SetPathRemap("library/halvo default resources", AppendPathName(applicationFolder, kDefaultResourcePath));
+    const std::string builtinResources = AppendPathName(applicationFolder, kDefaultResourcePath);
+    GetPersistentManager().SetPathRemap("library/halvo default resources", builtinResources);
+    // The player goes on without them, drawing what it can; a file that is there but cannot be
+    // read is reported when it is first opened.
+    bool missing = false;
+    DescribeUnreadableFile(builtinResources, &missing);
+    if (missing)
+        ErrorString("The built-in resources file '" + builtinResources + "' does not exist: built-in shaders, textures, fonts and meshes are missing");
 
     if (!InitializeEngineNoGraphics())
     {

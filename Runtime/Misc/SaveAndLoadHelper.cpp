@@ -21,7 +21,9 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Varnix.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/mono-gc.h>
@@ -46,6 +48,23 @@ std::string SlotMessage(const char* format, int slot)
     char message[128];
     std::snprintf(message, sizeof(message), format, slot);
     return message;
+}
+
+// The line before a failed manager slot's own message: which file and object failed, and why. A
+// file that could not be opened at all was already reported when the load tried it.
+void ReportUnreadableManager(const std::string& path, int slot, Object* found)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr || persistent->GetSerializedFileInternal(path) == nullptr)
+        return;
+    const int classID = GetManagerContext().m_ManagerClassIDs[slot];
+    const std::string wanted = classID != -1 ? Object::ClassIDToString(classID) : std::string("manager");
+    const std::string file = PathToAbsolutePath(path);
+    if (found == nullptr)
+        ErrorString(Format("'%s' holds no readable object with file ID %d, the %s", file.c_str(), slot + 1, wanted.c_str()));
+    else
+        ErrorString(Format("The object with file ID %d in '%s' is a %s, not the %s", slot + 1, file.c_str(),
+            found->GetClassName().c_str(), wanted.c_str()));
 }
 
 // The objects of ids that still exist; destroying one object may take others with it, so each
@@ -127,7 +146,10 @@ std::string PlayerLoadSettingsAndInput(const std::string& path)
             manager = InstanceIDToObjectLoading(persistent->GetInstanceIDFromPathAndFileID(path, slot + 1));
         const int classID = context.m_ManagerClassIDs[slot];
         if (manager == nullptr || classID == -1 || !manager->IsDerivedFrom(classID))
+        {
+            ReportUnreadableManager(path, slot, manager);
             return SlotMessage("Could not preload global game manager #%i", slot);
+        }
         context.m_Managers[slot] = manager;
     }
     return std::string();

@@ -28,7 +28,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& missing)
 {
     out.clear();
     missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting on a FIFO: whatever is at the path is looked at before anything is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         if (errno == ENOENT)

@@ -181,11 +181,26 @@ StreamNameSpace* PersistentManager::GetStreamNameSpace(int pathID)
         if (name.empty())
             return &m_Streams[pathID];
         std::string absolute = RemapToAbsolutePath(name);
+        // Each file that is there but cannot be read is reported once; the lookups that follow
+        // stay quiet. A missing file is no error here: paths are looked up to see what exists.
         if (!IsFileCreated(absolute))
+        {
+            bool missing = false;
+            const std::string unreadable = DescribeUnreadableFile(absolute, &missing);
+            if (!missing && !m_Streams[pathID].failureReported)
+                ErrorString("The asset file '" + absolute + "' " + unreadable);
+            m_Streams[pathID].failureReported = !missing;
             return &m_Streams[pathID];
+        }
         SerializedFile* file = new SerializedFile();
         if (!file->Initialize(absolute, kFileBlockSize, m_CacheBlockCount, true, 0))
         {
+            if (!m_Streams[pathID].failureReported)
+            {
+                const std::string unreadable = DescribeUnreadableFile(absolute);
+                ErrorString("The asset file '" + absolute + "' " + (unreadable.empty() ? "cannot be read: " + file->GetReadError() : unreadable));
+            }
+            m_Streams[pathID].failureReported = true;
             delete file;
             return &m_Streams[pathID];
         }

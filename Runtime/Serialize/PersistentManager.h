@@ -32,6 +32,8 @@ struct StreamNameSpace
 {
     SerializedFile* stream = nullptr;
     SInt32 highestID = 0;
+    // The file could not be opened, and that was reported.
+    bool failureReported = false;
 };
 
 // The two-way mapping between instance IDs and stored objects (path ID, file ID).

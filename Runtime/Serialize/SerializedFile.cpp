@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -65,11 +66,15 @@ bool SerializedFile::FinalizeInit(int options)
 
 bool SerializedFile::ReadHeader()
 {
+    m_ReadError.clear();
     if (!m_Reader)
         return false;
     const SInt64 length = m_Reader->GetFileLength();
     if (length < kHeaderSize)
+    {
+        m_ReadError = length == 0 ? "it is empty" : Format("it is truncated: %d bytes, shorter than a header", int(length));
         return false;
+    }
 
     UInt8 header[kHeaderSize];
     ReadFileCache(*m_Reader, header, 0, kHeaderSize);
@@ -80,17 +85,33 @@ bool SerializedFile::ReadHeader()
     m_FormatVersion = version;
     m_MetadataOffset = (SInt32)metadataOffset;
 
-    if (metadataSize == 0xFFFFFFFFu || (SInt64)fileSize != length || metadataOffset < 0 || metadataOffset > length
-        || version == 1 || version > kCurrentFormatVersion)
+    if (version == 1 || version > kCurrentFormatVersion)
+    {
+        m_ReadError = Format("its header is invalid: format version %d is not one this player reads", int(version));
         return false;
+    }
+    if ((SInt64)fileSize != length)
+    {
+        m_ReadError = Format("it is %s: %lld bytes where its header says %u", (SInt64)fileSize > length ? "truncated" : "longer than its header says",
+            (long long)length, fileSize);
+        return false;
+    }
     // The endianness byte is the block's first: an empty block has none.
-    if (metadataSize == 0)
+    if (metadataSize == 0xFFFFFFFFu || metadataSize == 0 || metadataOffset < 0 || metadataOffset > length)
+    {
+        m_ReadError = Format("its header is invalid: a metadata block of %u bytes does not fit", metadataSize);
         return false;
+    }
 
     MetadataBuffer buffer(metadataSize);
     ReadFileCache(*m_Reader, buffer.data(), (int)metadataOffset, (int)metadataSize);
     const bool swap = buffer[0] != 0;
-    return ReadMetadata(buffer.data(), buffer.data() + buffer.size(), swap);
+    if (!ReadMetadata(buffer.data(), buffer.data() + buffer.size(), swap))
+    {
+        m_ReadError = Format("its header is invalid: the metadata block at byte %lld is damaged", (long long)metadataOffset);
+        return false;
+    }
+    return true;
 }
 
 bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swap)
@@ -112,7 +133,7 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
         if (!in.Read(typeID))
             return false;
         std::unique_ptr<TypeTree> tree(new TypeTree());
-        if (!ReadTypeTree(*tree, in.p, in.end, m_FormatVersion, swap))
+        if (!ReadTypeTree(*tree, in.p, in.end, m_FormatVersion, swap, m_PathName.c_str()))
             return false;
         m_Types[typeID].SetOldType(tree.release());
         m_CurrentTreeClassIDs.erase(typeID);

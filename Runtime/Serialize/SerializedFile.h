@@ -82,6 +82,9 @@ public:
     const std::vector<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
 
     const std::string& GetPathName() const { return m_PathName; }
+    // Why the last Initialize failed, as the end of a sentence about the file ("it is truncated:
+    // ..."); empty after a success.
+    const std::string& GetReadError() const { return m_ReadError; }
     SInt32 GetFormatVersion() const { return m_FormatVersion; }
     SInt32 GetMetadataOffset() const { return m_MetadataOffset; }
     bool IsFileBigEndian() const { return m_FileIsBigEndian; }
@@ -93,6 +96,7 @@ private:
     bool IsCurrentTreeEqual(SInt32 typeID, Type& type, Object& object);
 
     std::string m_PathName;
+    std::string m_ReadError;
     SInt32 m_FormatVersion;
     SInt32 m_MetadataOffset;
     TypeMap m_Types;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 TypeTree::TypeTree()
     : m_Father(nullptr)
@@ -125,7 +126,7 @@ namespace
 {
 const char* const kHeaderInvalid = "Fatal error while reading file. Header is invalid!";
 
-bool ReadNode(TypeTree& t, BoundedByteReader& in, SInt32 version, int depth)
+bool ReadNode(TypeTree& t, BoundedByteReader& in, SInt32 version, int depth, const char* sourceName)
 {
     SInt32 discarded = 0, childCount = 0;
     bool ok = in.ReadString(t.m_Type) && in.ReadString(t.m_Name) && in.Read(t.m_ByteSize);
@@ -139,12 +140,20 @@ bool ReadNode(TypeTree& t, BoundedByteReader& in, SInt32 version, int depth)
     ok = ok && in.Read(childCount);
     if (!ok)
     {
-        ErrorString(std::string("Type tree data ends inside node '") + t.m_Name + "' of type '" + t.m_Type + "'");
+        ErrorString(std::string("Type tree data ends inside node '") + EscapeForLog(t.m_Name) + "' of type '" + EscapeForLog(t.m_Type)
+            + "'" + (sourceName != nullptr ? std::string(" in '") + sourceName + "'" : std::string()));
         return false;
     }
 
     if (depth > kMaxTypeTreeDepth || childCount < 0 || childCount > kMaxTypeTreeChildren)
     {
+        if (sourceName != nullptr)
+        {
+            ErrorString(Format("The header of '%s' is damaged: field '%s' of type '%s' %s", sourceName, EscapeForLog(t.m_Name).c_str(),
+                EscapeForLog(t.m_Type).c_str(),
+                depth > kMaxTypeTreeDepth ? Format("nests deeper than %d levels", int(kMaxTypeTreeDepth)).c_str()
+                                          : Format("claims %d fields (0 to %d are possible)", int(childCount), int(kMaxTypeTreeChildren)).c_str()));
+        }
         ErrorString(kHeaderInvalid);
         return false;
     }
@@ -152,7 +161,7 @@ bool ReadNode(TypeTree& t, BoundedByteReader& in, SInt32 version, int depth)
     for (SInt32 i = 0; i < childCount; ++i)
     {
         TypeTree& child = t.AddChild();
-        if (!ReadNode(child, in, version, depth + 1))
+        if (!ReadNode(child, in, version, depth + 1, sourceName))
             return false;
     }
     return true;
@@ -185,15 +194,17 @@ void AppendNode(std::string& out, const TypeTree& t, int depth)
 }
 }
 
-bool ReadTypeTree(TypeTree& tree, const UInt8*& iterator, const UInt8* end, SInt32 version, bool swapEndian)
+bool ReadTypeTree(TypeTree& tree, const UInt8*& iterator, const UInt8* end, SInt32 version, bool swapEndian, const char* sourceName)
 {
     if (iterator == nullptr || end == nullptr || end < iterator)
     {
+        if (sourceName != nullptr)
+            ErrorString(Format("The header of '%s' is damaged: a type description lies outside it", sourceName));
         ErrorString(kHeaderInvalid);
         return false;
     }
     BoundedByteReader in{iterator, end, swapEndian};
-    bool ok = ReadNode(tree, in, version, 1);
+    bool ok = ReadNode(tree, in, version, 1, sourceName);
     iterator = in.p;
     return ok;
 }

@@ -77,7 +77,9 @@ enum
 
 // Reads one stored tree into an empty tree, advancing iterator past it. Never reads at or
 // beyond end; a tree that runs past end, nests too deep or claims a bad child count fails.
-bool ReadTypeTree(TypeTree& tree, const UInt8*& iterator, const UInt8* end, SInt32 version, bool swapEndian);
+// sourceName, when given, names the file in a line that comes before the failure's own.
+bool ReadTypeTree(TypeTree& tree, const UInt8*& iterator, const UInt8* end, SInt32 version, bool swapEndian,
+    const char* sourceName = nullptr);
 
 // Appends the stored form of a tree for the given format version and byte order.
 void WriteTypeTree(const TypeTree& tree, std::vector<UInt8>& out, SInt32 version, bool swapEndian);

@@ -3,8 +3,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformBundle.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,22 +29,33 @@ const char* ModeOfPermission(File::Permission permission)
     return nullptr;
 }
 
-// The C library opens a folder for reading on this system; reading it as data would give
-// a meaningless length, so only files count as opened.
+// Only regular files count as opened: a folder would give a meaningless length, and a FIFO or a
+// device could block the opening or the reads for ever. Opening never waits on a FIFO: the flag
+// that stops it is cleared only once the file is known to be regular.
 FILE* OpenRegularFile(const std::string& absolutePath, File::Permission permission)
 {
     const char* mode = ModeOfPermission(permission);
     if (mode == nullptr)
         return nullptr;
-    FILE* file = std::fopen(absolutePath.c_str(), mode);
-    if (file == nullptr)
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    if (permission == File::kReadPermission)
+        flags |= O_RDONLY;
+    else if (permission == File::kWritePermission)
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    else
+        flags |= O_RDWR;
+    const int fd = open(absolutePath.c_str(), flags, 0666);
+    if (fd < 0)
         return nullptr;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     {
-        std::fclose(file);
+        close(fd);
         return nullptr;
     }
+    FILE* file = fdopen(fd, mode);
+    if (file == nullptr)
+        close(fd);
     return file;
 }
 }
@@ -214,6 +229,36 @@ bool IsFileCreated(const std::string& path)
     if (stat(PathToAbsolutePath(path).c_str(), &info) != 0)
         return false;
     return S_ISREG(info.st_mode);
+}
+
+std::string DescribeUnreadableFile(const std::string& path, bool* missing)
+{
+    const std::string absolute = PathToAbsolutePath(path);
+    if (missing != nullptr)
+        *missing = false;
+    // Looked at before anything is opened: opening a FIFO or a device can block or act on it.
+    struct stat info;
+    if (stat(absolute.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+            return std::string("cannot be opened: ") + std::strerror(errno);
+        if (missing != nullptr)
+            *missing = true;
+        return "does not exist";
+    }
+    if (S_ISDIR(info.st_mode))
+        return "is a folder, not a file";
+    if (S_ISFIFO(info.st_mode))
+        return "is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "is a device, not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "is not a regular file";
+    const int fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::string("cannot be opened: ") + std::strerror(errno);
+    close(fd);
+    return std::string();
 }
 
 std::string PathToAbsolutePath(const std::string& path)

@@ -57,6 +57,11 @@ int GetFileLength(const std::string& path);
 bool ReadStringFromFile(std::string* out, const std::string& path);
 // True for an existing regular file; folders and missing paths give false.
 bool IsFileCreated(const std::string& path);
+// Why the file at PathToAbsolutePath(path) cannot be read ("does not exist", "is a folder, not a
+// file", "is a named pipe (FIFO), not a regular file", "cannot be opened: ..."), or empty when it
+// can; missing, when given, tells whether nothing is there at all. Never blocks: special files
+// are not opened.
+std::string DescribeUnreadableFile(const std::string& path, bool* missing = nullptr);
 std::string PathToAbsolutePath(const std::string& path);
 
 // The application bundle's path, fixed by the first non-empty answer of the platform.

@@ -95,3 +95,79 @@ std::string Format(const char* format, ...)
     va_end(args);
     return result;
 }
+
+namespace
+{
+// The length of the well-formed UTF-8 sequence at text[i] (overlong forms, surrogates and values
+// past U+10FFFF are not), or 0.
+size_t UTF8SequenceLength(const std::string& text, size_t i)
+{
+    const unsigned char lead = (unsigned char)text[i];
+    size_t length;
+    unsigned int value;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        value = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        value = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        value = lead & 0x07u;
+    }
+    else
+        return 0;
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+    {
+        const unsigned char next = (unsigned char)text[i + k];
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    const unsigned int smallest = length == 3 ? 0x800u : length == 4 ? 0x10000u : 0x80u;
+    if (value < smallest || value > 0x10FFFFu || (value >= 0xD800u && value <= 0xDFFFu))
+        return 0;
+    return length;
+}
+}
+
+std::string EscapeForLog(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char c = (unsigned char)text[i];
+        if (c >= 0x20 && c < 0x7F && c != '\\')
+        {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        if (c == '\\')
+        {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+        if (const size_t length = c >= 0x80 ? UTF8SequenceLength(text, i) : 0)
+        {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        ++i;
+    }
+    return out;
+}

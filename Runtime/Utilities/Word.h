@@ -33,3 +33,7 @@ std::string IntToString(int value);
 // printf-style formatting; output beyond 10,239 bytes is cut off.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormat(const char* format, va_list args);
+
+// Stored text made safe to print: control bytes, bytes of broken UTF-8 and the backslash are
+// written as \xNN (\\ for the backslash); well-formed UTF-8 passes unchanged.
+std::string EscapeForLog(const std::string& text);

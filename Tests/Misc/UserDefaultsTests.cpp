@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -122,6 +123,10 @@ TEST(UserDefaults, UnreadableFilesAreReportedByNameAndReadAsEmpty)
     TemporaryFolder::Write(empty, "");
     const std::string aFolder = folder.PathOf("folder.prefs");
     std::filesystem::create_directory(aFolder);
+    const std::string pipe = folder.PathOf("pipe.prefs");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string loop = folder.PathOf("loop.prefs");
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
     const std::string huge = folder.PathOf("huge.prefs");
     {
         int fd = open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -141,6 +146,10 @@ TEST(UserDefaults, UnreadableFilesAreReportedByNameAndReadAsEmpty)
         {empty, "damaged"},
         {aFolder, "not a regular file"},
         {huge, "larger than"},
+        // Nothing waits for a FIFO's writer or reads from a device.
+        {pipe, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {loop, "Too many levels of symbolic links"},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -416,6 +419,68 @@ TEST_F(PersistentManagerTest, RefusedFilesAreTriedAgainOnEveryRequest)
     Item* item = Load(id);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_Label, "fixed");
+}
+
+// A file that is there but cannot be read is reported once, by its path and the reason; a missing
+// file is no error, since paths are also looked up to see what exists.
+TEST_F(PersistentManagerTest, FilesThatCannotBeReadAreReportedOnceByPathAndReason)
+{
+    std::vector<Item*> items = MakeItems({"only"});
+    AssetFileWriter writer(Path("good"));
+    writer.AddObject(*items[0], 1);
+    const std::vector<UInt8> good = writer.Build();
+    RestartManager();
+
+    // The root field of the stored tree, with a raw byte in its name and too many fields below it.
+    std::vector<UInt8> damagedTree = good;
+    const std::string root("Base\0", 5);
+    auto found = std::search(damagedTree.begin() + 12, damagedTree.end(), root.begin(), root.end());
+    ASSERT_NE(found, damagedTree.end());
+    found[3] = 0xFF;
+    const SInt32 fields = 6000;
+    std::memcpy(&*(found + 5 + 20), &fields, 4);
+    std::vector<UInt8> version9 = good;
+    version9[11] = 9;
+
+    const std::string pipe = Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteBytes(Path("empty"), {}));
+    ASSERT_TRUE(WriteBytes(Path("version9"), version9));
+    ASSERT_TRUE(WriteBytes(Path("tree"), damagedTree));
+    ASSERT_TRUE(WriteBytes(Path("short"), std::vector<UInt8>(good.begin(), good.begin() + 40)));
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"missing", {}},
+        {"folder", {"The asset file '" + Path("folder") + "' is a folder, not a file"}},
+        {"pipe", {"The asset file '" + Path("pipe") + "' is a named pipe (FIFO), not a regular file"}},
+        {"empty", {"The asset file '" + Path("empty") + "' cannot be read: it is empty"}},
+        {"short", {"The asset file '" + Path("short") + "' cannot be read: it is truncated: 40 bytes where its header says "
+                      + std::to_string(good.size())}},
+        {"version9", {"The asset file '" + Path("version9") + "' cannot be read: its header is invalid: format version 9 is not one this player reads"}},
+        {"tree", {"The header of '" + Path("tree") + "' is damaged: field 'Bas\\xff' of type 'AssetTestItem' claims 6000 fields (0 to 5000 are possible)",
+                     "Fatal error while reading file. Header is invalid!",
+                     "The asset file '" + Path("tree") + "' cannot be read: its header is invalid: the metadata block at byte "
+                         + std::to_string(good.size() - ((good[0] << 24) | (good[1] << 16) | (good[2] << 8) | good[3])) + " is damaged"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RestartManager();
+        LogCapture log;
+        const std::string path = Path(c.name);
+        const int id = Manager().GetInstanceIDFromPathAndFileID(path, 1);
+        EXPECT_EQ(Load(id), nullptr);
+        EXPECT_EQ(log.Messages(), c.lines);
+        // Later requests try the file again, but its path and reason are not repeated.
+        EXPECT_EQ(Manager().LoadFileCompletely(path, nullptr, -1), 1);
+        EXPECT_EQ(Load(id), nullptr);
+        EXPECT_EQ(log.CountContaining("The asset file"), c.name == "missing" ? 0 : 1);
+    }
 }
 
 TEST_F(PersistentManagerTest, UnloadedStreamsKeepTheirInstanceIDs)

@@ -274,29 +274,35 @@ TEST_F(SerializedFileHeader, RefusesEveryBrokenHeader)
     const std::vector<UInt8> valid = ValidFile();
     const UInt32 metadataSize = GetBigEndian(valid, 0);
     const size_t metadataOffset = valid.size() - metadataSize;
+    // Each refusal keeps its reason for the file's owner to report.
     struct Case
     {
         const char* what;
         std::function<void(std::vector<UInt8>&)> damage;
-        bool readable;
+        const char* reason;
     };
+    const std::string size = std::to_string(valid.size());
     const Case cases[] = {
-        {"as written", [](std::vector<UInt8>&) {}, true},
-        {"empty", [](std::vector<UInt8>& b) { b.clear(); }, false},
-        {"eleven bytes", [](std::vector<UInt8>& b) { b.resize(11); }, false},
-        {"twelve bytes of header only", [](std::vector<UInt8>& b) { b.resize(12); }, false},
-        {"metadata size all ones", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, 0xFFFFFFFF); }, false},
-        {"metadata size zero", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, 0); }, false},
-        {"metadata before the start", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, (UInt32)b.size() + 1); }, false},
-        {"file size one more", [](std::vector<UInt8>& b) { PutBigEndian(b, 4, (UInt32)b.size() + 1); }, false},
-        {"file size one less", [](std::vector<UInt8>& b) { PutBigEndian(b, 4, (UInt32)b.size() - 1); }, false},
-        {"a byte appended", [](std::vector<UInt8>& b) { b.push_back(0); }, false},
-        {"version 1", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 1); }, false},
-        {"version 7", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 7); }, false},
-        {"largest version", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 0x7FFFFFFF); }, false},
-        {"version 0", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 0); }, true},
-        {"endianness byte 2", [=](std::vector<UInt8>& b) { b[metadataOffset] = 2; }, false},
-        {"endianness byte 255", [=](std::vector<UInt8>& b) { b[metadataOffset] = 255; }, false},
+        {"as written", [](std::vector<UInt8>&) {}, ""},
+        {"empty", [](std::vector<UInt8>& b) { b.clear(); }, "it is empty"},
+        {"eleven bytes", [](std::vector<UInt8>& b) { b.resize(11); }, "it is truncated: 11 bytes, shorter than a header"},
+        {"twelve bytes of header only", [](std::vector<UInt8>& b) { b.resize(12); }, "it is truncated: 12 bytes where its header says"},
+        {"metadata size all ones", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, 0xFFFFFFFF); },
+            "its header is invalid: a metadata block of 4294967295 bytes does not fit"},
+        {"metadata size zero", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, 0); }, "its header is invalid: a metadata block of 0 bytes"},
+        {"metadata before the start", [](std::vector<UInt8>& b) { PutBigEndian(b, 0, (UInt32)b.size() + 1); },
+            "its header is invalid: a metadata block of"},
+        {"file size one more", [](std::vector<UInt8>& b) { PutBigEndian(b, 4, (UInt32)b.size() + 1); }, "it is truncated"},
+        {"file size one less", [](std::vector<UInt8>& b) { PutBigEndian(b, 4, (UInt32)b.size() - 1); }, "it is longer than its header says"},
+        {"a byte appended", [](std::vector<UInt8>& b) { b.push_back(0); }, "it is longer than its header says"},
+        {"version 1", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 1); }, "its header is invalid: format version 1 is not"},
+        {"version 7", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 7); }, "its header is invalid: format version 7 is not"},
+        {"largest version", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 0x7FFFFFFF); }, "its header is invalid: format version 2147483647 is not"},
+        {"version 0", [](std::vector<UInt8>& b) { PutBigEndian(b, 8, 0); }, ""},
+        {"endianness byte 2", [=](std::vector<UInt8>& b) { b[metadataOffset] = 2; },
+            "its header is invalid: the metadata block at byte"},
+        {"endianness byte 255", [=](std::vector<UInt8>& b) { b[metadataOffset] = 255; },
+            "its header is invalid: the metadata block at byte"},
     };
     LogCapture log;
     for (const Case& c : cases)
@@ -305,7 +311,9 @@ TEST_F(SerializedFileHeader, RefusesEveryBrokenHeader)
         c.damage(bytes);
         bool ok = false;
         std::unique_ptr<SerializedFile> file = Open(bytes, &ok);
-        EXPECT_EQ(ok, c.readable) << c.what;
+        EXPECT_EQ(ok, c.reason[0] == '\0') << c.what;
+        EXPECT_EQ(file->GetReadError().find(c.reason), 0u) << c.what << ": " << file->GetReadError();
+        EXPECT_EQ(file->GetReadError().empty(), ok) << c.what;
     }
     // Refusals are silent: the owner discards the file.
     EXPECT_EQ(log.Count(), 0u);

@@ -5,12 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace
+{
+// Counts the C library's seeks while it is not negative.
+std::atomic<int> gSeeks{-1};
+}
+
+// The engine's own libraries are linked into this program, so their calls land here first.
+extern "C" int fseek(FILE* stream, long offset, int whence)
+{
+    using Seek = int (*)(FILE*, long, int);
+    static const Seek real = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "fseek"));
+    if (gSeeks.load() >= 0)
+        ++gSeeks;
+    return real(stream, offset, whence);
+}
 
 namespace
 {
@@ -191,30 +209,63 @@ TEST_F(FileTest, FailedReadOrWriteSetsThePositionAndIsReported)
     EXPECT_EQ("ok", std::string(buffer, 2));
 }
 
-// A pipe cannot seek, so it shows exactly when the file seeks: only when the position changes.
+// Data files are read in sequence: the file seeks only when the position changes.
 TEST_F(FileTest, SeeksOnlyWhenThePositionChanges)
 {
-    const std::string path = PathOf("pipe");
-    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
-    std::thread writer([&path] {
-        std::ofstream(path, std::ios::binary) << "abcdefgh";
-    });
-
+    const std::string path = Make("data.bin", "abcdefgh");
     File file;
-    const bool opened = file.Open(path, File::kReadPermission);
+    ASSERT_TRUE(file.Open(path, File::kReadPermission));
     char buffer[8];
     LogCapture capture;
+    gSeeks = 0;
     EXPECT_EQ(4, file.Read(0, buffer, 4));
     EXPECT_EQ(2, file.Read(4, buffer, 2));
     EXPECT_EQ("ef", std::string(buffer, 2));
+    EXPECT_EQ(0, gSeeks.load());
+    EXPECT_EQ(2, file.Read(1, buffer, 2));
+    EXPECT_EQ("bc", std::string(buffer, 2));
+    EXPECT_EQ(1, gSeeks.load());
+    gSeeks = -1;
     EXPECT_EQ(0u, capture.Count());
+}
 
-    EXPECT_EQ(0, file.Read(0, buffer, 2));
-    EXPECT_EQ(-1, file.GetPosition());
-    EXPECT_EQ((std::vector<std::string>{"Seeking in file " + path}), capture.Messages());
-    EXPECT_EQ(-1, file.GetFileLength());
-    writer.join();
-    EXPECT_TRUE(opened);
+// Special files are never data: opening one is refused at once, without waiting for a writer
+// of a FIFO or touching a device.
+TEST_F(FileTest, OpenRefusesSpecialFilesAtOnce)
+{
+    const std::string pipe = PathOf("pipe");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const std::string loop = PathOf("loop");
+    ASSERT_EQ(0, symlink(loop.c_str(), loop.c_str()));
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {pipe, "is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {m_Folder, "is a folder, not a file"},
+        {loop, "cannot be opened: Too many levels of symbolic links"},
+        {PathOf("missing"), "does not exist"},
+        {Make("a", "x"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        bool missing = true;
+        EXPECT_EQ(DescribeUnreadableFile(c.path, &missing), c.reason);
+        EXPECT_EQ(missing, c.reason == "does not exist");
+        File file;
+        EXPECT_EQ(file.Open(c.path, File::kReadPermission), c.reason.empty());
+        std::string contents;
+        EXPECT_EQ(ReadStringFromFile(&contents, c.path), c.reason.empty());
+        // Writing makes a missing file; the device is left alone.
+        if (!missing && c.path != "/dev/zero")
+        {
+            EXPECT_EQ(file.Open(c.path, File::kWritePermission), c.reason.empty());
+        }
+    }
 }
 
 TEST_F(FileTest, OpenFailsForMissingFilesAndFolders)

@@ -196,17 +196,33 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
              mkdir(bundle.c_str(), 0700);
              return bundle; },
             {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
-        {"missing", [this](const std::string& name) { return m_Folder.Join(name); },
-            {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
         {"no-mainData", [this](const std::string& name) {
              const std::string bundle = WriteSampleBundle(name);
              EXPECT_EQ(unlink(AppendPathName(bundle, "Data/mainData").c_str()), 0);
              return bundle; },
             {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
-        {"truncated-empty", truncated(0), {settingsFailed + "0\n   engine intialization failed\n"}},
-        {"truncated-header", truncated(20), {settingsFailed + "0\n   engine intialization failed\n"}},
-        {"truncated-half", truncated(8000), {settingsFailed, "   engine intialization failed\n"}},
-        {"no-player-settings", withoutManager(ManagerContext::kPlayerSettings), {settingsFailed + "0\n   engine intialization failed\n"}},
+        {"mainData-folder", [this](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             const std::string mainData = AppendPathName(bundle, "Data/mainData");
+             EXPECT_EQ(unlink(mainData.c_str()), 0);
+             EXPECT_EQ(mkdir(mainData.c_str(), 0700), 0);
+             return bundle; },
+            {"/Data/mainData' is a folder, not a file", "No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+        {"mainData-fifo", [this](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             const std::string mainData = AppendPathName(bundle, "Data/mainData");
+             EXPECT_EQ(unlink(mainData.c_str()), 0);
+             EXPECT_EQ(mkfifo(mainData.c_str(), 0600), 0);
+             return bundle; },
+            {"/Data/mainData' is a named pipe (FIFO), not a regular file",
+                "No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+        {"truncated-empty", truncated(0), {"/Data/mainData' cannot be read: it is empty", settingsFailed + "0\n   engine intialization failed\n"}},
+        {"truncated-header", truncated(20),
+            {"/Data/mainData' cannot be read: it is truncated: 20 bytes where its header says", settingsFailed + "0\n   engine intialization failed\n"}},
+        {"truncated-half", truncated(8000),
+            {"/Data/mainData' cannot be read: it is truncated: 8000 bytes", settingsFailed, "   engine intialization failed\n"}},
+        {"no-player-settings", withoutManager(ManagerContext::kPlayerSettings),
+            {"/Data/mainData' holds no readable object with file ID 1, the PlayerSettings", settingsFailed + "0\n   engine intialization failed\n"}},
         {"no-input-manager", withoutManager(ManagerContext::kInputManager), {settingsFailed + "1\n   engine intialization failed\n"}},
         {"no-render-manager", withoutManager(ManagerContext::kRenderManager), {settingsFailed + "6\n   engine intialization failed\n"}},
         {"no-build-settings", withoutManager(ManagerContext::kBuildSettings), {settingsFailed + "11\n   engine intialization failed\n"}},
@@ -221,8 +237,14 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
         const std::string bundle = c.make(c.name);
         const PlayerRun run = RunPlayer({"--headless", "--frames", "10", "--fixed-clock", bundle});
         EXPECT_EQ(run.status, 1) << run.output << run.errors;
+        // The line naming the file and the reason comes before the stage's own.
+        size_t after = 0;
         for (const std::string& message : c.messages)
-            EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n--- got:\n" << run.output;
+        {
+            const size_t at = run.output.find(message, after);
+            EXPECT_NE(at, std::string::npos) << message << "\n--- got:\n" << run.output;
+            after = at != std::string::npos ? at + message.size() : after;
+        }
         // Start-up ends the process before the host's loop.
         const std::vector<std::string> lines = HostLines(run.output);
         EXPECT_EQ(CountOf(lines, "-> applicationDidBecomeActive()"), 0u);
@@ -242,6 +264,13 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
     const std::string bundle = WriteSampleBundle();
     const std::string badInput = m_Folder.Join("bad.txt");
     ASSERT_TRUE(WriteTextFile(badInput, "frame 1 touch-begin id=1 x=1 y=1\nframe 2 touch-wiggle id=1\n"));
+    const std::string pipe = m_Folder.Join("pipe.txt");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string tooMany = m_Folder.Join("fingers.txt");
+    std::string fingers;
+    for (int id = 1; id <= 100; ++id)
+        fingers += "frame 1 touch-begin id=" + std::to_string(id) + " x=1 y=1\n";
+    ASSERT_TRUE(WriteTextFile(tooMany, fingers));
     const struct
     {
         std::vector<std::string> arguments;
@@ -251,11 +280,21 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
         {{"--frames", "many", bundle}, "--frames needs a whole number"},
         {{"--warp", bundle}, "unknown option --warp"},
         {{"--headless", "--input", badInput, bundle}, badInput + ":2: unknown event \"touch-wiggle\""},
-        {{"--headless", "--input", m_Folder.Join("none.txt"), bundle}, "none.txt: cannot be opened"},
+        {{"--headless", "--input", m_Folder.Join("none.txt"), bundle}, "none.txt: does not exist"},
+        {{"--headless", "--input", pipe, bundle}, pipe + ": is a named pipe (FIFO), not a regular file"},
+        {{"--headless", "--input", "/dev/zero", bundle}, "/dev/zero: is a device, not a regular file"},
+        {{"--headless", "--input", tooMany, bundle}, tooMany + ":65: touch 65 would be finger 65 down at once"},
+        {{"--headless", m_Folder.Join("nowhere")}, "the bundle folder '" + m_Folder.Join("nowhere") + "' does not exist"},
+        {{"--headless", badInput}, "the bundle folder '" + badInput + "' is not a folder"},
+        {{"--headless", "--screenshot", m_Folder.Join("no/such/folder.png"), bundle},
+            "cannot write the screenshot " + m_Folder.Join("no/such/folder.png") + ": the folder '" + m_Folder.Join("no/such")
+                + "' does not exist"},
+        // A window needs a display; without one the line points at the way out.
+        {{"--frames", "5", bundle}, "no display to open a window on (DISPLAY is not set); run with --headless"},
     };
     for (const auto& c : cases)
     {
-        const PlayerRun run = RunPlayer(c.arguments);
+        const PlayerRun run = RunPlayer(c.arguments, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
         EXPECT_EQ(run.status, 2) << c.expected;
         EXPECT_NE(run.errors.find(c.expected), std::string::npos) << run.errors;
         EXPECT_EQ(run.output, "") << "nothing may start";
@@ -264,6 +303,52 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
     const PlayerRun help = RunPlayer({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.find("Usage: halvo-player [options] BUNDLE_DIR"), 0u) << help.output;
+}
+
+// The player runs on without its built-in resources, but says which file it could not use and
+// why; nothing waits on a FIFO in the file's place.
+TEST_F(PlayerEndToEndTest, BuiltInResourcesThatCannotBeReadAreReportedByName)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& path) { EXPECT_EQ(unlink(path.c_str()), 0); },
+            "' does not exist: built-in shaders, textures, fonts and meshes are missing"},
+        {"empty", [](const std::string& path) { EXPECT_EQ(truncate(path.c_str(), 0), 0); }, "' cannot be read: it is empty"},
+        {"garbage", [](const std::string& path) { EXPECT_TRUE(WriteTextFile(path, std::string(400, 'g'))); },
+            "' cannot be read: its header is invalid"},
+        {"fifo", [](const std::string& path) {
+             EXPECT_EQ(unlink(path.c_str()), 0);
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); },
+            "' is a named pipe (FIFO), not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = WriteSampleBundle(c.name);
+        const std::string resources = AppendPathName(bundle, "Data/halvo default resources");
+        c.damage(resources);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "3", "--fixed-clock", bundle});
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_NE(run.output.find("'" + resources + c.line), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(PlayerEndToEndTest, AScreenshotThatCannotBeWrittenEndsTheRunWithStatus3)
+{
+    // The folder is there, but the file's name is taken by a folder.
+    const std::string taken = m_Folder.Join("taken.png");
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "2", "--fixed-clock", "--screenshot", taken, WriteSampleBundle()});
+    EXPECT_EQ(run.status, 3) << run.output << run.errors;
+    EXPECT_NE(run.errors.find("halvo-player: cannot write " + taken), std::string::npos) << run.errors;
+    const std::vector<std::string> lines = HostLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
 }
 
 TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)

@@ -1,8 +1,11 @@
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/FuzzCorpus.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -135,6 +138,48 @@ TEST(ScriptedInputTest, RefusesTheFileForAnyBadLineNamingFileAndLine)
     }
 }
 
+// The engine keeps 16 touches; a file may not put more fingers down at once than the host's
+// bound, however the fingers come and go.
+TEST(ScriptedInputTest, RefusesMoreFingersDownAtOnceThanTheHostKeeps)
+{
+    std::string text;
+    for (size_t id = 1; id <= HostTouches::kMaxFingersDown; ++id)
+        text += "frame 1 touch-begin id=" + std::to_string(id) + " x=1 y=1\n";
+    // Lifting one makes room for one more.
+    text += "frame 2 touch-end id=1\nframe 2 touch-begin id=1000 x=1 y=1\n";
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(input.Parse(text, "many.txt", errors)) << (errors.empty() ? "" : errors[0]);
+
+    text += "frame 3 touch-begin id=1001 x=1 y=1\nframe 3 touch-cancel id=1000\n";
+    EXPECT_FALSE(input.Parse(text, "many.txt", errors));
+    const std::string line = std::to_string(HostTouches::kMaxFingersDown + 3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "many.txt:" + line + ": touch 1001 would be finger 65 down at once; at most 64 can be");
+}
+
+// The README shows an input file; a newcomer's first try must be accepted as it stands.
+TEST(ScriptedInputTest, TheReadmesExampleIsAccepted)
+{
+    std::string readme;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("README.md"), readme));
+    const size_t intro = readme.find("The input file holds one event a line");
+    ASSERT_NE(intro, std::string::npos);
+    // The indented block that follows.
+    std::string example;
+    size_t start = readme.find("\n\n", intro) + 2;
+    while (start < readme.size() && readme.compare(start, 4, "    ") == 0)
+    {
+        const size_t end = readme.find('\n', start);
+        example += readme.substr(start + 4, end - start - 4) + "\n";
+        start = end + 1;
+    }
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(input.Parse(example, "README.md", errors)) << example << (errors.empty() ? "" : errors[0]);
+    EXPECT_GE(input.GetEvents().size(), 7u) << example;
+}
+
 TEST(ScriptedInputTest, ReportsEveryBadLineUpToALimit)
 {
     std::string text;
@@ -167,12 +212,29 @@ TEST(ScriptedInputTest, LoadsFilesAndRefusesThoseItCannotUse)
     ASSERT_TRUE(input.Load(good, errors));
     EXPECT_EQ(input.GetEvents().size(), 1u);
 
-    EXPECT_FALSE(input.Load(folder.Join("missing.txt"), errors));
-    EXPECT_EQ(errors.back(), folder.Join("missing.txt") + ": cannot be opened");
-    EXPECT_TRUE(input.GetEvents().empty());
-
-    // A folder opens but cannot be read.
-    EXPECT_FALSE(input.Load(folder.GetPath(), errors));
+    // What is not a regular file is refused at once, by name; nothing waits for a FIFO's writer.
+    const std::string pipe = folder.Join("pipe.txt");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string loop = folder.Join("loop.txt");
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const struct
+    {
+        std::string path;
+        std::string why;
+    } refused[] = {
+        {folder.Join("missing.txt"), "does not exist"},
+        {folder.GetPath(), "is a folder, not a file"},
+        {pipe, "is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {loop, "cannot be opened: Too many levels of symbolic links"},
+    };
+    for (const auto& c : refused)
+    {
+        errors.clear();
+        EXPECT_FALSE(input.Load(c.path, errors));
+        EXPECT_EQ(errors, std::vector<std::string>{c.path + ": " + c.why});
+        EXPECT_TRUE(input.GetEvents().empty());
+    }
 
     const std::string large = folder.Join("large.txt");
     ASSERT_TRUE(WriteTextFile(large, ""));

@@ -191,7 +191,8 @@ TEST_F(PlayerStartUp, AFailingStageEndsTheProcessWithStatus1AfterNamingIt)
         {"no surface", Adjustment(), false, "^-> surface asked for\n   gfx device intialization failed\n$"},
         {"no input manager", [](DataFolderBuilder& builder) { builder.SetGlobalManager(ManagerContext::kInputManager, nullptr); },
             true,
-            "^PlayerInitEngineNoGraphics settings: Could not preload global game manager #1\n"
+            "^'[^']*/Data/mainData' holds no readable object with file ID 2, the InputManager \\(Filename: [^)]*\\)\n"
+            "PlayerInitEngineNoGraphics settings: Could not preload global game manager #1\n"
             "   engine intialization failed\n$"},
         {"a time manager in the delayed call manager's place",
             [](DataFolderBuilder& builder) {

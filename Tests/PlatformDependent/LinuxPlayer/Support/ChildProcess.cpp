@@ -59,7 +59,16 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     argv.push_back(nullptr);
     std::vector<std::string> environmentStrings;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        environmentStrings.push_back(*entry);
+    {
+        // A given entry replaces the inherited one of its name.
+        const std::string inherited = *entry;
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& given : environment)
+            replaced = replaced || given.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            environmentStrings.push_back(inherited);
+    }
     environmentStrings.insert(environmentStrings.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& entry : environmentStrings)
