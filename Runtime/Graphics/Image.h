@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-class Texture2D;
+#include "Runtime/Graphics/TextureFormat.h"
 
-// The texture formats an image can hold.
-enum
-{
-    kTexFormatRGB24 = 3,
-    kTexFormatRGBA32 = 4,
-};
+class Texture2D;
 
 // A pixel buffer of one texture format, rows from the bottom up as GL keeps them. A size or
 // format it cannot hold gives an empty image.
