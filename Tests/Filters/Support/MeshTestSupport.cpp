@@ -1,7 +1,11 @@
 #include "Tests/Filters/Support/MeshTestSupport.h"
 
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace MeshTest
 {
@@ -175,5 +179,85 @@ OldLayout MakeOldLayout(const std::string& name, const std::vector<Vector3f>& ve
     layout.tree = SerializeTest::BuildTree(old);
     layout.bytes = SerializeTest::WriteToBytes(old);
     return layout;
+}
+
+template <class TransferFunction>
+void StoredMesh::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_Name);
+    TRANSFER(m_Use16BitIndices);
+    TRANSFER(m_IndexBuffer);
+    TRANSFER(m_SubMeshes);
+    TRANSFER(m_Vertices);
+    TRANSFER(m_Skin);
+    TRANSFER(m_BindPose);
+    TRANSFER(m_UV);
+    TRANSFER(m_UV1);
+    TRANSFER(m_TangentSpace);
+    TRANSFER(m_LocalAABB);
+    TRANSFER(m_Colors);
+    TRANSFER(m_CollisionTriangles);
+    TRANSFER(m_CollisionVertexCount);
+    TRANSFER(m_MeshUsageFlags);
+}
+
+StoredMesh StoredMesh::Of(const Mesh& mesh)
+{
+    StoredMesh stored;
+    stored.m_Name = mesh.GetName();
+    stored.m_Use16BitIndices = mesh.GetUse16BitIndices() ? 1 : 0;
+    stored.m_IndexBuffer.assign(mesh.GetIndexBuffer().begin(), mesh.GetIndexBuffer().end());
+    for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
+        stored.m_SubMeshes.push_back(mesh.GetSubMesh(i));
+    stored.m_Vertices.assign(mesh.GetVertices().begin(), mesh.GetVertices().end());
+    stored.m_Skin.assign(mesh.GetBoneWeights().begin(), mesh.GetBoneWeights().end());
+    stored.m_BindPose.assign(mesh.GetBindposes().begin(), mesh.GetBindposes().end());
+    stored.m_UV.assign(mesh.GetUV().begin(), mesh.GetUV().end());
+    stored.m_UV1.assign(mesh.GetUV1().begin(), mesh.GetUV1().end());
+    stored.m_TangentSpace.assign(mesh.GetTangentSpace().begin(), mesh.GetTangentSpace().end());
+    stored.m_LocalAABB = mesh.GetBounds();
+    stored.m_Colors.assign(mesh.GetColors().begin(), mesh.GetColors().end());
+    stored.m_CollisionTriangles.assign(mesh.GetCollisionTriangles().begin(), mesh.GetCollisionTriangles().end());
+    stored.m_CollisionVertexCount = mesh.GetCollisionVertexCount();
+    stored.m_MeshUsageFlags = mesh.GetMeshUsageFlags();
+    return stored;
+}
+
+void StoredMesh::SetIndices16(const std::vector<UInt16>& indices)
+{
+    m_IndexBuffer.resize(indices.size() * 2);
+    std::memcpy(m_IndexBuffer.data(), indices.data(), m_IndexBuffer.size());
+}
+
+std::vector<UInt8> StoredMesh::Bytes(bool otherByteOrder)
+{
+    if (!otherByteOrder)
+        return SerializeTest::WriteToBytes(*this);
+    // The tree shows plain bytes, so the indices are turned over here, by their width.
+    StoredMesh swapped = *this;
+    const size_t width = m_Use16BitIndices == 0 ? 4 : 2;
+    for (size_t i = 0; i + width <= swapped.m_IndexBuffer.size(); i += width)
+        std::reverse(swapped.m_IndexBuffer.begin() + long(i), swapped.m_IndexBuffer.begin() + long(i + width));
+    std::vector<UInt8> bytes = SerializeTest::WriteToBytes(swapped);
+    SerializeTest::SwapStreamByTree(SerializeTest::BuildTree(swapped), bytes);
+    return bytes;
+}
+
+Mesh* LoadStored(const std::string& name, StoredMesh& stored, bool otherByteOrder)
+{
+    Mesh* mesh = NewMesh(name);
+    const std::vector<UInt8> bytes = stored.Bytes(otherByteOrder);
+    if (otherByteOrder)
+    {
+        MemoryCacherRead cacher(bytes.data(), int(bytes.size()));
+        StreamedBinaryRead<true> reader;
+        reader.Init(0).InitRead(cacher, 0, int(bytes.size()));
+        mesh->VirtualRedirectTransfer(reader);
+        reader.GetCache().End();
+    }
+    else
+        ReadObjectFromBytes(*mesh, bytes);
+    mesh->AwakeFromLoad(kDidLoadFromDisk);
+    return mesh;
 }
 }

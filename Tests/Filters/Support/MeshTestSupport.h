@@ -35,4 +35,40 @@ struct OldLayout
     std::vector<UInt8> bytes;
 };
 OldLayout MakeOldLayout(const std::string& name, const std::vector<Vector3f>& vertices, const std::vector<std::vector<OldEntry>>& levels);
+
+// The stored fields of version 2 as plain arrays, so that tests can store what no setter would
+// make (damaged files). Its stream must equal the mesh's own: a test pins that.
+struct StoredMesh
+{
+    std::string m_Name;
+    SInt32 m_Use16BitIndices = 1;
+    std::vector<UInt8> m_IndexBuffer;
+    std::vector<SubMesh> m_SubMeshes;
+    std::vector<Vector3f> m_Vertices;
+    std::vector<BoneInfluence> m_Skin;
+    std::vector<Matrix4x4f> m_BindPose;
+    std::vector<Vector2f> m_UV;
+    std::vector<Vector2f> m_UV1;
+    std::vector<Tangent> m_TangentSpace;
+    AABB m_LocalAABB;
+    std::vector<ColorRGBA32> m_Colors;
+    std::vector<UInt32> m_CollisionTriangles;
+    SInt32 m_CollisionVertexCount = 0;
+    SInt32 m_MeshUsageFlags = 0;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The fields of a live mesh.
+    static StoredMesh Of(const Mesh& mesh);
+    // 16-bit indices into the index buffer.
+    void SetIndices16(const std::vector<UInt16>& indices);
+    // The native stream, or the stream a machine of the other byte order writes (indices
+    // swapped by their width).
+    std::vector<UInt8> Bytes(bool otherByteOrder = false);
+};
+
+// A mesh read from the stream and awake, as a load leaves it.
+Mesh* LoadStored(const std::string& name, StoredMesh& stored, bool otherByteOrder = false);
 }
