@@ -805,6 +805,18 @@ bool Mesh::IsDataValid(std::string& problem) const
                 (unsigned long long)end, m_IndexBuffer.size());
             return false;
         }
+        // The setters move every later submesh when one changes: they must lie back to back.
+        if (i > 0)
+        {
+            const SubMesh& previous = m_SubMeshes[i - 1];
+            const UInt64 previousEnd = UInt64(previous.firstByte) + UInt64(previous.indexCount) * width;
+            if (range.firstByte != previousEnd)
+            {
+                problem = Format("submesh %zu starts at byte %u, not where submesh %zu ends at byte %llu", i, range.firstByte, i - 1,
+                    (unsigned long long)previousEnd);
+                return false;
+            }
+        }
     }
     for (size_t v = 0; v < m_Skin.size(); ++v)
     {
