@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +28,20 @@ enum
 {
     kVertexLitShader = 6,
     kDefaultDiffuseMaterial = 10302,
-    kCubeMesh = 10202,
-    kSphereMesh = 10207,
-    kPlaneMesh = 10209,
+};
+
+// The primitive meshes at the file IDs the built-in resource table lists them under.
+const struct
+{
+    PrimitiveMeshShape shape;
+    const char* name;
+    int fileID;
+} kPrimitiveMeshes[] = {
+    {kCubeShape, "Cube.mb", 10202},
+    {kCylinderShape, "New-Cylinder.mb", 10206},
+    {kSphereShape, "New-Sphere.mb", 10207},
+    {kCapsuleShape, "New-Capsule.mb", 10208},
+    {kPlaneShape, "New-Plane.mb", 10209},
 };
 
 template <class T>
@@ -97,9 +109,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     DataFolderBuilder builder(dataFolder);
     builder.AddBuiltinResource(*NewNamed<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
     builder.AddBuiltinResource(*NewNamed<Halvo::Material>("Default-Diffuse.mat"), kDefaultDiffuseMaterial);
-    builder.AddBuiltinResource(*NewNamed<Mesh>("Cube.mb"), kCubeMesh);
-    builder.AddBuiltinResource(*NewNamed<Mesh>("New-Sphere.mb"), kSphereMesh);
-    builder.AddBuiltinResource(*NewNamed<Mesh>("New-Plane.mb"), kPlaneMesh);
+    for (const auto& primitive : kPrimitiveMeshes)
+        builder.AddBuiltinResource(*NewPrimitiveMesh(primitive.shape, primitive.name), primitive.fileID);
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);

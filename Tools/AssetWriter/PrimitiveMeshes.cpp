@@ -1,0 +1,179 @@
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
+
+#include "Runtime/Filters/Mesh/Mesh.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const float kPi = 3.14159265358979f;
+
+struct Builder
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uv;
+    std::vector<UInt16> triangles;
+
+    UInt16 Vertex(const Vector3f& position, const Vector3f& normal, const Vector2f& texcoord)
+    {
+        positions.push_back(position);
+        normals.push_back(normal);
+        uv.push_back(texcoord);
+        return UInt16(positions.size() - 1);
+    }
+
+    // Faces look out: the winding makes Cross(b - a, c - a) point along the corners' normals.
+    // Triangles of no area (at a pole) are left out.
+    void Triangle(UInt16 a, UInt16 b, UInt16 c)
+    {
+        const Vector3f raw = Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        if (SqrMagnitude(raw) < 1e-12f)
+            return;
+        if (Dot(raw, normals[a] + normals[b] + normals[c]) < 0)
+            std::swap(b, c);
+        triangles.insert(triangles.end(), {a, b, c});
+    }
+
+    void Quad(UInt16 a, UInt16 b, UInt16 c, UInt16 d)
+    {
+        Triangle(a, b, c);
+        Triangle(a, c, d);
+    }
+
+    // Rows of (columns + 1) vertices, the last column repeating the first at u = 1, joined by quads.
+    template <class Surface>
+    void Grid(int rows, int columns, Surface surface)
+    {
+        const UInt16 first = UInt16(positions.size());
+        for (int row = 0; row <= rows; ++row)
+        {
+            for (int column = 0; column <= columns; ++column)
+            {
+                Vector3f position, normal;
+                Vector2f texcoord;
+                surface(row, column, position, normal, texcoord);
+                Vertex(position, normal, texcoord);
+            }
+        }
+        const int stride = columns + 1;
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int column = 0; column < columns; ++column)
+            {
+                const UInt16 v = UInt16(first + row * stride + column);
+                Quad(v, UInt16(v + stride), UInt16(v + stride + 1), UInt16(v + 1));
+            }
+        }
+    }
+
+    Mesh* Build(const std::string& name) const
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+        mesh->SetName(name);
+        mesh->SetVertices(positions.data(), unsigned(positions.size()));
+        mesh->SetNormals(normals.data(), int(normals.size()));
+        mesh->SetUV(uv.data(), int(uv.size()));
+        mesh->SetTriangles(triangles.data(), unsigned(triangles.size()), 0, false);
+        return mesh;
+    }
+};
+
+Vector3f Ring(float angle) { return Vector3f(std::cos(angle), 0, std::sin(angle)); }
+
+const int kSegments = 24;
+const int kHalfRings = 8;
+const float kRadius = 0.5f;
+
+void Cube(Builder& b)
+{
+    const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const Vector3f& u = axes[(axis + 1) % 3];
+        const Vector3f& v = axes[(axis + 2) % 3];
+        for (float side : {1.0f, -1.0f})
+        {
+            const Vector3f normal = axes[axis] * side;
+            const Vector3f centre = normal * 0.5f;
+            const UInt16 a = b.Vertex(centre - u * 0.5f - v * 0.5f, normal, Vector2f(0, 0));
+            const UInt16 c = b.Vertex(centre + u * 0.5f - v * 0.5f, normal, Vector2f(1, 0));
+            const UInt16 d = b.Vertex(centre + u * 0.5f + v * 0.5f, normal, Vector2f(1, 1));
+            const UInt16 e = b.Vertex(centre - u * 0.5f + v * 0.5f, normal, Vector2f(0, 1));
+            b.Quad(a, c, d, e);
+        }
+    }
+}
+
+// A sphere of kRadius whose upper half is raised and lower half lowered by stretch / 2; with a
+// stretch the two halves are joined by a band, the capsule's side.
+void Capsule(Builder& b, float stretch)
+{
+    const float height = 2 * kRadius + stretch;
+    const int rows = stretch > 0 ? 2 * kHalfRings + 1 : 2 * kHalfRings;
+    b.Grid(rows, kSegments, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
+        // With a band, the equator ring appears twice: once for each half.
+        int ring = row;
+        float offset = -stretch * 0.5f;
+        if (stretch > 0 && row > kHalfRings)
+        {
+            ring = row - 1;
+            offset = stretch * 0.5f;
+        }
+        const float latitude = kPi * (float(ring) / float(2 * kHalfRings) - 0.5f);
+        const float longitude = 2 * kPi * float(column) / float(kSegments);
+        normal = Ring(longitude) * std::cos(latitude) + Vector3f(0, std::sin(latitude), 0);
+        position = normal * kRadius + Vector3f(0, offset, 0);
+        texcoord = Vector2f(float(column) / float(kSegments), (position.y + height * 0.5f) / height);
+    });
+}
+
+void Cylinder(Builder& b)
+{
+    const float halfHeight = 1.0f;
+    b.Grid(1, kSegments, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
+        const float longitude = 2 * kPi * float(column) / float(kSegments);
+        normal = Ring(longitude);
+        position = normal * kRadius + Vector3f(0, row == 0 ? -halfHeight : halfHeight, 0);
+        texcoord = Vector2f(float(column) / float(kSegments), float(row));
+    });
+    for (float side : {1.0f, -1.0f})
+    {
+        const Vector3f normal(0, side, 0);
+        const UInt16 centre = b.Vertex(normal * halfHeight, normal, Vector2f(0.5f, 0.5f));
+        const UInt16 first = UInt16(b.positions.size());
+        for (int column = 0; column < kSegments; ++column)
+        {
+            const Vector3f edge = Ring(2 * kPi * float(column) / float(kSegments));
+            b.Vertex(edge * kRadius + normal * halfHeight, normal, Vector2f(0.5f + edge.x * 0.5f, 0.5f + edge.z * 0.5f));
+        }
+        for (int column = 0; column < kSegments; ++column)
+            b.Triangle(centre, UInt16(first + column), UInt16(first + (column + 1) % kSegments));
+    }
+}
+
+void Plane(Builder& b)
+{
+    const int cells = 10;
+    b.Grid(cells, cells, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
+        texcoord = Vector2f(float(column) / float(cells), float(row) / float(cells));
+        position = Vector3f(10.0f * texcoord.x - 5.0f, 0, 10.0f * texcoord.y - 5.0f);
+        normal = Vector3f(0, 1, 0);
+    });
+}
+}
+
+Mesh* NewPrimitiveMesh(PrimitiveMeshShape shape, const std::string& name)
+{
+    Builder builder;
+    switch (shape)
+    {
+    case kCubeShape: Cube(builder); break;
+    case kSphereShape: Capsule(builder, 0.0f); break;
+    case kCapsuleShape: Capsule(builder, 1.0f); break;
+    case kCylinderShape: Cylinder(builder); break;
+    case kPlaneShape: Plane(builder); break;
+    }
+    return builder.Build(name);
+}
