@@ -1,8 +1,9 @@
+// Making the single device, the capability record and the frame statistics.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <GLES/gl.h>
+#include <cstring>
 
 GraphicsCaps gGraphicsCaps;
 
@@ -11,38 +12,71 @@ namespace
 GfxDevice* gGfxDevice = nullptr;
 CreateGfxDeviceFunc* gCreateDevice = nullptr;
 PresentContextFunc* gPresentContext = nullptr;
-
-// GL keeps a queue of error flags; a read-back must not be blamed for older ones.
-void ClearGLErrors()
-{
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
-}
 }
 
-GfxDevice::GfxDevice()
+void GraphicsCaps::InitGLES()
 {
-    m_Stats.ResetFrame();
+    rendererString = "OpenGLES";
+    vendorString = "POWERVR";
+    versionString = "MBXlite";
+
+    hasVertexPrograms = false;
+    hasFragmentPrograms = false;
+    maxLights = 8;
+    hasAnisoFilter = true;
+    maxAnisoLevel = 1;
+    clearBeforeSkybox = true;
+    hasAlphaToCoverage = false;
+    hasBlendColor = false;
+    hasBlendSrcColorAsSource = true;
+    hasLightTextures = true;
+    hasMipMappedRenderTargets = false;
+    graphicsMemoryMB = 24.0f;
+    maxTexUnits = 2;
+    maxTextureSize = 1024;
+    maxRenderTextureSize = 0;
+    renderTextureFormats[0] = false;
+    renderTextureFormats[1] = false;
+    hasCubeMaps = false;
+    has3DTextures = false;
+    hasRectTextures = false;
+    hasRenderToTexture = true;
+    hasScreenCopyTargets = true;
+    hasRenderToCubemap = false;
+    needsSwappedVertexColors = false;
+    rgbaEncodeBias = 0.0f;
+    lightAttenuationFlag = false;
+    needsRenderTargetClearWorkaround = false;
+    screenFlag = false;
+    cubemapRenderFlag = true;
+    clearColorFlag = false;
+}
+
+GfxDeviceStats::GfxDeviceStats()
+    : settings{64, 64, 0, 0xC000, 0}
+{
+    ResetFrame();
+}
+
+void GfxDeviceStats::ResetFrame()
+{
+    textureChanges = 0;
+    lightChanges = 0;
+    skippedTextureChanges = 0;
+    skippedLightChanges = 0;
+    drawCalls = 0;
+    triangles = 0;
+    vertices = 0;
+    std::memset(spareFrameCounters, 0, sizeof(spareFrameCounters));
+    drawTime = 0;
 }
 
 void GfxDevice::PresentFrame()
 {
     if (gPresentContext != nullptr)
         gPresentContext();
-}
-
-bool GfxDevice::CaptureScreenshot(int x, int y, int width, int height, uint8_t* pixels)
-{
-    if (pixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    // Without a current context GL answers every query with nothing: there is no frame to read.
-    if (glGetString(GL_VERSION) == nullptr)
-        return false;
-    ClearGLErrors();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    return glGetError() == GL_NO_ERROR;
+    // The frame is out: nothing reads its vertex memory any more.
+    FreeDeferred();
 }
 
 GfxDevice& GetGfxDevice()

@@ -1,62 +1,232 @@
 #pragma once
-// The single graphics device and its per-frame statistics and capabilities.
+// The single graphics device: every draw of the engine goes through it to OpenGL ES 1.1. It keeps
+// the GL state it has set and skips requests that would change nothing, emulates texture
+// coordinate generation, owns the per-frame dynamic vertex buffer and counts each frame's work.
+// Its GL calls go through the dispatch table of opengles/GLESFunctions.h.
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <cstdint>
+#include <vector>
 
-// Counters of the device's drawing work.
-struct GfxDeviceStats
+class VBO;
+class DynamicVBO;
+class DynamicGLESVBO;
+struct DeviceStateGL;
+
+// Extensions the driver reported when the device was made; texture upload reads them.
+struct GfxDeviceExtensions
 {
-    // What the frame's drawing cost; the host receives these with every present.
-    uint64_t drawTime = 0;
-    int32_t drawCalls = 0;
-    int32_t triangles = 0;
-    int32_t vertices = 0;
+    bool anisotropicFilter = false;
+    bool lodBias = false;
+    bool bgra8888 = false;
+    bool dxt = false;
+    bool pvrtc = false;
+};
 
-    // Zeroes the per-frame counters.
-    void ResetFrame()
+// Texture scale-and-offset values the texture environments hand the device, by property name.
+// Nothing on this device adds entries.
+struct ScaleOffsetShaderParams
+{
+    enum
     {
-        drawTime = 0;
-        drawCalls = 0;
-        triangles = 0;
-        vertices = 0;
-    }
+        kMaxEntries = 16
+    };
+    struct Entry
+    {
+        int32_t deviceData[2];
+        int name;
+        float value[4];
+    };
+    Entry entries[kMaxEntries];
+    int count = 0;
+
+    // Every entry of that name takes the four floats; name -1 changes nothing.
+    void SetValue(int name, const float* four);
 };
 
-// What the device supports, filled once when the device starts.
-struct GraphicsCaps
+// Which texture environment (identity, version) a unit last applied, and which light object
+// (instance ID, version) a light slot last received. Their owners read and write them to skip
+// work; the device clears them where its own changes make them stale.
+struct AppliedTexEnvKey
 {
-    void InitGLES() {}
+    int32_t identity = 0;
+    int32_t version = 0;
+};
+struct AppliedLightKey
+{
+    int32_t instanceID = 0;
+    int32_t version = 0;
 };
 
-extern GraphicsCaps gGraphicsCaps;
+// A render target; this device makes none, so every handle is empty.
+struct RenderSurfaceHandle
+{
+    void* object = nullptr;
+    bool IsValid() const { return object != nullptr; }
+};
 
-// Draws through OpenGL ES 1.1 on the context the host made current.
 class GfxDevice
 {
 public:
     GfxDevice();
-    virtual ~GfxDevice() {}
+    virtual ~GfxDevice();
 
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
+    // Render state. Setters skip GL when the cache already holds the request.
+    void SetDepthParams(DepthWriteMode write, CompareFunction func);
+    void SetAppDepthWriteMode(bool on);
+    // Bits 8 red, 4 green, 2 blue, 1 alpha.
+    void SetColorWriteMask(int mask);
+    void SetAlphaTest(CompareFunction func, float reference, bool alphaToCoverage);
+    void SetCulling(CullMode mode);
+    void SetNormalization(NormalizationMode mode);
+    void SetBlending(BlendMode source, BlendMode destination);
+    void SetAppBlendModes(BlendMode source, BlendMode destination);
+    void SetLighting(bool on);
+    void SetScissor(bool on);
+    void SetScissorRect(int x, int y, int width, int height);
+    void SetViewport(int x, int y, int width, int height);
+    void GetViewport(int out[4]) const;
+    void SetColorMaterial(ColorMaterialMode mode);
+    void SetColor(const float color[4]);
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emission[4], float shininess);
+    void SetAmbient(const float color[4]);
+    void EnableFog(FogMode mode, float start, float end, float density, const float color[4]);
+    void DisableFog();
+    // Three flags whose parity decides which winding faces front.
+    void SetAppBackfaceMode(bool flip);
+    void SetUserBackfaceMode(bool flip);
+    void SetInvertProjectionMatrix(bool invert);
+    bool GetInvertProjectionMatrix() const;
+    void SetPolygonOffset(float factor, float units);
+    void SetBlendColor(const float color[4]);
+    void Clear(bool clearColor, bool clearDepth, const float color[4], float depth);
+
+    // Matrices, column-major. GL_MODELVIEW stays the current matrix between operations.
+    void SetProjectionMatrix(const float matrix[16], bool unused = false);
+    void SetMatrix(const float matrix[16]);
+    void MultMatrix(const float matrix[16]);
+    void GetMatrix(float out[16]) const;
+    void SetIdentityMatrix();
+    void PushMatrix();
+    void PopMatrix();
+    void PushMVPMatrices();
+    void PopMVPMatrices();
+
+    // Fixed-function lights, slots 0 to 7. SetLight does not switch the slot on.
+    void SetLight(int slot, const GfxVertexLight& light, bool unused = false);
+    void EnableLight(int slot);
+    void DisableLight(int slot);
+
+    // Texture units. Names are GL texture names: a texture's instance ID.
+    void SetTexture(int unit, unsigned name, TextureDimension dimension = kTexDim2D, bool unused = false);
+    void ClearTexture(int unit);
+    void ActivateTextureUnit(int unit);
+    void SetTextureParams(unsigned name, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
+        bool hasMipMaps);
+    // Records how the unit makes its coordinates; BeforeDrawCall applies it.
+    void SetTextureTransform(int unit, TextureDimension dimension, TexGenMode texGen, bool identity, const float matrix[16]);
+    // On the active unit; the caller activates the unit first.
+    void SetTextureBias(int unit, float bias);
+    void SetTextureBorder(unsigned name, TextureDimension dimension, const float color[4]);
+    void DeleteTexture(unsigned name);
+    bool IsTextureCreated(unsigned name) const;
+    void UploadTextureCube(unsigned name, const void* data, int size, int format, int mipCount);
+    void UploadTexture3D(unsigned name, const void* data, int width, int height, int depth, int format, int mipCount);
+    bool IsPositionRequiredForTexGen(int unit) const;
+    bool IsNormalRequiredForTexGen(int unit) const;
+
+    // GPU programs: this device has none. Program IDs of -1 (all bits) mean none.
+    void SetShaders(int vertexImplType, unsigned vertexProgram, int fragmentImplType, unsigned fragmentProgram);
+    bool IsShaderActive(int /*shaderType*/) const { return false; }
+
+    // Vertex buffers. The caller owns a buffer from CreateVBO until DeleteVBO; the device owns
+    // the dynamic one, made on first request.
+    VBO* CreateVBO();
+    void DeleteVBO(VBO* vbo);
+    DynamicVBO& GetDynamicVBO();
+
+    // Render targets: this device makes none.
+    RenderSurfaceHandle CreateRenderTexture(int textureID, int width, int height, int depthFormat, bool powerOfTwo, bool cubemap,
+        bool mipMap, int colorFormat);
+    void DestroyRenderTexture(RenderSurfaceHandle& handle) { handle.object = nullptr; }
+    void SetActiveRenderTexture(RenderSurfaceHandle, int /*cubemapFace*/) {}
+    RenderSurfaceHandle GetActiveRenderTexture() const { return RenderSurfaceHandle(); }
+    int GetActiveRenderFace() const { return -1; }
+
+    // Frames.
     bool BeginFrame() { return true; }
     void EndFrame() {}
     // Hands the frame to the host, then frees the memory the frame's drawing used.
     void PresentFrame();
-    // Forgets the cached state so that the next draw sets all of it again.
-    void InvalidateState() {}
+    // Applies the texture matrices the units' coordinate generation needs; every draw calls it.
+    void BeforeDrawCall();
+    // Forgets the cached state so that every next request reaches GL, and puts GL into the known
+    // state the cache starts from.
+    void InvalidateState();
+
+    // Immediate-mode drawing does nothing on this device.
+    void ImmediateBegin(int /*primitiveType*/) {}
+    void ImmediateVertex(float, float, float) {}
+    void ImmediateColor(float, float, float, float) {}
+    void ImmediateTexCoordAll(float, float, float) {}
+    void ImmediateTexCoord(int /*unit*/, float, float, float) {}
+    void ImmediateEnd() {}
+
     // Reads the rectangle of the current framebuffer as four 8-bit channels (red, green, blue,
     // alpha), bottom row first, into width * height * 4 bytes. False, with nothing written, when
     // no context is current or the read fails.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* pixels);
+    // Copies nothing on this device.
+    bool ReadbackImage(void* /*image*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*destX*/, int /*destY*/) { return false; }
+
+    // Memory the GPU may still read this frame; freed after the frame is presented.
+    void AddDeferredFree(void* block);
+    size_t GetDeferredFreeCount() const { return m_DeferredFrees.size(); }
 
     GfxDeviceStats& GetStats() { return m_Stats; }
+    const GfxDeviceExtensions& GetExtensions() const { return m_Extensions; }
+    ScaleOffsetShaderParams& GetScaleOffsetParams() { return m_ScaleOffsetParams; }
+    AppliedTexEnvKey& GetAppliedTexEnv(int unit) { return m_AppliedTexEnvs[unit]; }
+    AppliedLightKey& GetAppliedLight(int slot) { return m_AppliedLights[slot]; }
+    // The state cache, for the texture environments and combiners.
+    DeviceStateGL& GetState() { return *m_State; }
+
+    // 3 for this device; the shader language reads it.
+    int GetRenderer() const { return m_Renderer; }
+    // True: render textures need no projection inversion of their own.
+    bool GetRenderTexturesUpright() const { return m_RenderTexturesUpright; }
+    // False: full-screen and texel-offset matrices need no half-texel shift.
+    bool UsesHalfTexelOffset() const { return m_HalfTexelOffset; }
+    // True: non-power-of-two render textures are addressed in pixels.
+    bool UsesPixelCoordsForNPOTRenderTextures() const { return m_PixelCoordsForNPOT; }
 
 private:
+    void ApplyFrontFace();
+    void ResetTextureUnit(int unit);
+    void FreeDeferred();
+
+    DeviceStateGL* m_State;
+    std::vector<void*> m_DeferredFrees;
+    ScaleOffsetShaderParams m_ScaleOffsetParams;
+    AppliedTexEnvKey m_AppliedTexEnvs[kMaxSupportedTextureUnits];
+    AppliedLightKey m_AppliedLights[kMaxSupportedVertexLights];
     GfxDeviceStats m_Stats;
+    GfxDeviceExtensions m_Extensions;
+    DynamicGLESVBO* m_DynamicVBO;
+    int m_Renderer;
+    bool m_RenderTexturesUpright;
+    bool m_HalfTexelOffset;
+    bool m_PixelCoordsForNPOT;
 };
 
+// The device; fatal before InitializeGfxDevice made one.
 GfxDevice& GetGfxDevice();
+// The device, or null before InitializeGfxDevice made one.
 GfxDevice* GetGfxDevicePtr();
 
 // The platform's side of the device: creating it on the host's surface (null when the surface
@@ -66,5 +236,5 @@ typedef void PresentContextFunc();
 void SetGfxDevicePlatform(CreateGfxDeviceFunc* create, PresentContextFunc* present);
 
 // Creates the device through the platform's creation function and keeps it as the global
-// device, in place of any earlier one; false when there is none.
+// device, in place of any earlier one (which is destroyed); false when there is none.
 bool InitializeGfxDevice();

@@ -44,14 +44,6 @@ FrameStats& GetFrameStats()
     return gFrameStats;
 }
 
-UInt64 GetHostTicks()
-{
-    timespec now;
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
-        return 0;
-    return UInt64(now.tv_sec) * 1000000000ULL + UInt64(now.tv_nsec);
-}
-
 namespace
 {
 // Adds the ticks between its construction and its end to a statistics field.

@@ -3,6 +3,7 @@
 // the main sections took, in host clock ticks, for the statistics the host receives with each
 // present.
 #include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Time.h"
 
 // Where the frame's time went; reset at the start of every frame but the first.
 struct FrameStats
@@ -63,6 +64,3 @@ bool PlayerLoop(bool batchMode);
 
 // Records whether the input manager's mouse position lies on the screen, edges included.
 void ProcessMouseInWindow();
-
-// The host's monotonic tick counter, in which the frame statistics are kept.
-UInt64 GetHostTicks();

@@ -9,20 +9,20 @@ bool gIsWorldPlaying = true;
 namespace
 {
 uint64_t gStartTicks = 0;
+}
 
-// Nanosecond ticks of the monotonic clock, so the timebase is 1/1.
-uint64_t ReadHostTicks()
+// Nanosecond ticks, so the timebase is 1/1.
+uint64_t GetHostTicks()
 {
     timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
         return 0;
     return (uint64_t)now.tv_sec * 1000000000ULL + (uint64_t)now.tv_nsec;
 }
-}
 
 double GetTimeSinceStartup()
 {
-    const uint64_t now = ReadHostTicks();
+    const uint64_t now = GetHostTicks();
     if (gStartTicks == 0)
     {
         gStartTicks = now;

@@ -1,5 +1,6 @@
+#include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Tests/GfxDevice/Support/HeadlessGLContext.h"
+#include "Tests/Support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ Pixels Repeat(const Pixels& pixel, int count)
 
 TEST(GfxDeviceReadBack, WithoutACurrentContextTheDeviceReadsNothing)
 {
+    // The shared context may be current from an earlier test of this program.
+    if (HeadlessGLContext* context = GetSharedGLContext())
+        ASSERT_TRUE(context->ReleaseCurrent());
     GfxDevice device;
     Pixels pixels(4 * 4 * 4, 7);
     EXPECT_FALSE(device.CaptureScreenshot(0, 0, 4, 4, pixels.data()));
@@ -30,9 +34,8 @@ TEST(GfxDeviceReadBack, WithoutACurrentContextTheDeviceReadsNothing)
 
 TEST(GfxDeviceReadBack, TheFrameIsReadBottomRowFirstAsFourChannels)
 {
-    std::string error;
-    std::unique_ptr<TestGLContext> context = TestGLContext::Create(5, 3, error);
-    ASSERT_NE(context, nullptr) << error;
+    GLTestSurface surface(5, 3);
+    ASSERT_TRUE(surface.IsValid());
 
     // Red everywhere, then a green bottom row and a blue top-right pixel.
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);

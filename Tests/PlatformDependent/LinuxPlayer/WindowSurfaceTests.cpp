@@ -2,7 +2,7 @@
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
-#include "Tests/PlatformDependent/LinuxPlayer/Support/SharedGLContext.h"
+#include "Tests/Support/GLTestContext.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -18,7 +18,7 @@ class WindowSurfaceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Context = GetSharedHeadlessGLContext();
+        m_Context = GetSharedGLContext();
         ASSERT_NE(m_Context, nullptr);
         ASSERT_TRUE(m_Context->MakeCurrent());
         m_Surface = MyEAGLSurface();

@@ -1,0 +1,116 @@
+#pragma once
+// Which mesh data channel feeds which vertex input of a pass. The shader language fills it (its
+// binding blocks and a pass's default bindings); the vertex buffers enable exactly the inputs
+// it binds when they draw.
+#include <cstdint>
+
+// The data channels of a mesh, in the order vertex buffers lay them out.
+enum ShaderChannel
+{
+    kShaderChannelNone = -1,
+    kShaderChannelVertex = 0,
+    kShaderChannelNormal,
+    kShaderChannelColor,
+    kShaderChannelTexCoord0,
+    kShaderChannelTexCoord1,
+    kShaderChannelTangent,
+    kShaderChannelCount
+};
+
+// The vertex inputs a channel can feed. This device draws with position, colour, normal and the
+// coordinates of texture units 0 and 1.
+enum VertexComponent
+{
+    kVertexCompNone = 0,
+    kVertexCompVertex,
+    kVertexCompColor,
+    kVertexCompNormal,
+    kVertexCompTexCoord,
+    kVertexCompTexCoord0,
+    kVertexCompTexCoord1,
+    kVertexCompTexCoord2,
+    kVertexCompTexCoord3,
+    kVertexCompTexCoord4,
+    kVertexCompTexCoord5,
+    kVertexCompTexCoord6,
+    kVertexCompTexCoord7,
+    kVertexCompAttrib0,
+    kVertexCompAttrib15 = kVertexCompAttrib0 + 15,
+    kVertexCompCount
+};
+
+namespace Varnix
+{
+class ChannelAssigns
+{
+public:
+    ChannelAssigns()
+    {
+        for (int i = 0; i < kVertexCompCount; ++i)
+            m_Channels[i] = kShaderChannelNone;
+    }
+
+    // Binds the channel to the input when the pair makes sense (positions to the position input,
+    // normals to the normal input, colours to the colour input, coordinates and tangents to any
+    // texture coordinate input, anything to a generic attribute); false, with nothing changed,
+    // otherwise.
+    bool Bind(ShaderChannel source, VertexComponent target)
+    {
+        if (!IsValidBinding(source, target))
+            return false;
+        m_Channels[target] = source;
+        m_TargetMap |= 1u << target;
+        m_SourceMap |= 1u << source;
+        return true;
+    }
+    // The source bit stays: the channel was asked for.
+    void Unbind(VertexComponent target)
+    {
+        if (target < 0 || target >= kVertexCompCount)
+            return;
+        m_Channels[target] = kShaderChannelNone;
+        m_TargetMap &= ~(1u << target);
+    }
+    // Other's bindings replace this one's where both bind an input.
+    void MergeWith(const ChannelAssigns& other)
+    {
+        for (int i = 0; i < kVertexCompCount; ++i)
+        {
+            if (other.m_Channels[i] != kShaderChannelNone)
+                Bind(ShaderChannel(other.m_Channels[i]), VertexComponent(i));
+        }
+    }
+
+    // Bit c set when input c is bound.
+    uint32_t GetTargetMap() const { return m_TargetMap; }
+    // Bit s set when channel s was ever bound.
+    uint32_t GetSourceMap() const { return m_SourceMap; }
+    ShaderChannel GetSourceForTarget(VertexComponent target) const
+    {
+        return target >= 0 && target < kVertexCompCount ? ShaderChannel(m_Channels[target]) : kShaderChannelNone;
+    }
+
+    static bool IsValidBinding(ShaderChannel source, VertexComponent target)
+    {
+        if (target < kVertexCompVertex || target >= kVertexCompCount)
+            return false;
+        if (target >= kVertexCompAttrib0)
+            return source >= 0 && source < kShaderChannelCount;
+        switch (source)
+        {
+        case kShaderChannelVertex: return target == kVertexCompVertex;
+        case kShaderChannelNormal: return target == kVertexCompNormal;
+        case kShaderChannelColor: return target == kVertexCompColor;
+        case kShaderChannelTexCoord0:
+        case kShaderChannelTexCoord1:
+        case kShaderChannelTangent: return target >= kVertexCompTexCoord && target <= kVertexCompTexCoord7;
+        default: return false;
+        }
+    }
+
+private:
+    int8_t m_Channels[kVertexCompCount];
+    uint32_t m_TargetMap = 0;
+    uint32_t m_SourceMap = 0;
+};
+}

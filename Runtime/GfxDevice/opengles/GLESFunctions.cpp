@@ -1,0 +1,107 @@
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <EGL/egl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+GLESFunctions MakeDriverCoreFunctions()
+{
+    GLESFunctions functions = {};
+#define HALVO_GLES_CORE_FILL(name) functions.name = &::gl##name;
+    HALVO_GLES_CORE_FUNCTIONS(HALVO_GLES_CORE_FILL)
+#undef HALVO_GLES_CORE_FILL
+    return functions;
+}
+
+GLESFunctions& DriverFunctions()
+{
+    static GLESFunctions s_Functions = MakeDriverCoreFunctions();
+    static bool s_ExtensionsFetched = false;
+    if (!s_ExtensionsFetched)
+    {
+        s_ExtensionsFetched = true;
+        // Mesa hands out dispatching entry points before any context exists; the driver that
+        // lacks an extension answers GL_INVALID_OPERATION through them, as for any call.
+#define HALVO_GLES_EXTENSION_FILL(name, type) s_Functions.name = reinterpret_cast<type>(eglGetProcAddress("gl" #name));
+        HALVO_GLES_EXTENSION_FUNCTIONS(HALVO_GLES_EXTENSION_FILL)
+#undef HALVO_GLES_EXTENSION_FILL
+    }
+    return s_Functions;
+}
+
+#ifdef NDEBUG
+GLESErrorHandler* gErrorHandler = nullptr;
+#else
+GLESErrorHandler* gErrorHandler = &LogGLESError;
+#endif
+}
+
+GLESFunctions gGL = MakeDriverCoreFunctions();
+
+const GLESFunctions& GetGLESDriverFunctions()
+{
+    return DriverFunctions();
+}
+
+void LoadGLESExtensionFunctions()
+{
+    if (gGL.GetError == &::glGetError)
+        gGL = DriverFunctions();
+}
+
+bool HasGLESExtension(const char* name)
+{
+    return IsGLESExtensionInList(reinterpret_cast<const char*>(gGL.GetString(GL_EXTENSIONS)), name);
+}
+
+bool IsGLESExtensionInList(const char* extensions, const char* name)
+{
+    if (extensions == nullptr || name == nullptr || *name == '\0')
+        return false;
+    const size_t length = std::strlen(name);
+    // Whole words only: one name can be the start of another.
+    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
+    {
+        const bool starts = at == extensions || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+void SetGLESErrorHandler(GLESErrorHandler* handler)
+{
+    gErrorHandler = handler;
+}
+
+GLESErrorHandler* GetGLESErrorHandler()
+{
+    return gErrorHandler;
+}
+
+void LogGLESError(GLenum error, const char* after)
+{
+    char message[128];
+    std::snprintf(message, sizeof(message), "OpenGLES error 0x%04X after %s", unsigned(error), after);
+    ErrorString(message);
+}
+
+void CheckGLESErrors(const char* after)
+{
+    if (gErrorHandler == nullptr)
+        return;
+    // GL keeps one flag per kind of error; a broken context could keep answering, so stop early.
+    for (int i = 0; i < 8; ++i)
+    {
+        const GLenum error = gGL.GetError();
+        if (error == GL_NO_ERROR)
+            break;
+        gErrorHandler(error, after);
+    }
+}
