@@ -36,7 +36,8 @@ public:
     void RendererBecameVisible();
     void RendererBecameInvisible();
 
-    // Brings every renderer's cached world state up to date.
+    // Meant to bring every renderer's cached world state up to date; a placeholder that does
+    // nothing until renderers keep such state.
     static void UpdateAllRenderers();
 
 private:

@@ -11,7 +11,8 @@ public:
 
     // Keeps a copy as the last event and appends one to the queue; ignore events are dropped.
     void QueueEvent(const InputEvent& event);
-    // Delivers one repaint event.
+    // Meant to deliver one repaint event to the GUI scripts; a placeholder that does nothing
+    // until the GUI is built.
     void Repaint();
     // Delivers every queued event in order, removing each.
     void SendQueuedEvents();

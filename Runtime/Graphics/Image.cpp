@@ -106,5 +106,6 @@ bool ConvertImageToPNGFile(const Image& image, const std::string& path)
 
 bool LoadMemoryBufferIntoTexture(Texture2D&, const uint8_t*, size_t)
 {
-    return true;
+    // A placeholder until textures decode images: nothing is decoded, so nothing is claimed.
+    return false;
 }

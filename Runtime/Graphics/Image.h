@@ -41,5 +41,6 @@ private:
 // Writes the image to the path as a PNG file, top row first; false, with the reason logged,
 // when the image is empty or the file cannot be written.
 bool ConvertImageToPNGFile(const Image& image, const std::string& path);
-// Decodes JPEG, else PNG, bytes into the texture; a placeholder when they cannot be read.
+// Meant to decode JPEG, else PNG, bytes into the texture. A placeholder for now: it decodes
+// nothing and returns false.
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const uint8_t* data, size_t size);

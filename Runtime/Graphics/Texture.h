@@ -8,7 +8,8 @@ class Texture : public NamedObject
 public:
     explicit Texture(ObjectCreationMode mode) : NamedObject(mode) {}
 
-    // Global filtering and resolution settings that apply to every live texture.
+    // Meant to set the filtering and resolution limits of every live texture; placeholders that
+    // change nothing until textures are built.
     static void SetAnisoLimit(int mode);
     static void SetMasterTextureLimit(int limit);
 };

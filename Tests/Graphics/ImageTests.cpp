@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PNGFile.h"
 
@@ -124,4 +126,15 @@ TEST_F(ImageFiles, AnImageThatCannotBeWrittenIsReported)
     ASSERT_EQ(log.Count(), 2u);
     EXPECT_NE(log.Reports()[1].message.find(unwritable), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(AppendPathName(m_Folder, "empty.png")));
+}
+
+// Textures do not decode images yet: the placeholder must not report a decode it did not do.
+TEST(Image, LoadingBytesIntoATextureIsNotClaimedBeforeItIsBuilt)
+{
+    EnsureEngineClassesRegistered();
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    ASSERT_NE(texture, nullptr);
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_FALSE(LoadMemoryBufferIntoTexture(*texture, png, sizeof png));
+    DestroyObject(texture);
 }

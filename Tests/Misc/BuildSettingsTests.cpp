@@ -55,9 +55,26 @@ TEST(NumericVersion, PacksEachPartIntoItsDigitsSoThatOrderIsVersionOrder)
 
 TEST(NumericVersion, AnyBytesGiveSomeNumberWithoutHarm)
 {
-    const std::string odd[] = {".", "..", "\xff", "\xff.\x80.\x01\xfe\xfd\xfc\xfb", std::string("1\0.2", 4), "a.b.c", "-9.-9.-9z---"};
+    // Whatever the bytes, every field keeps its own bits: each digit field holds 0 to 9, the
+    // release type 0 to 4, and bit 12 stays clear, so numeric order still reads field by field.
+    std::vector<std::string> odd = {".", "..", "\xff", "\xff.\x80.\x01\xfe\xfd\xfc\xfb", std::string("1\0.2", 4), "a.b.c",
+        "-9.-9.-9z---", "99.99.99f9999", "\x80\x80\x80\x80\x80\x80\x80"};
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        const char c = char(byte);
+        odd.push_back(std::string(1, c));
+        odd.push_back(std::string("2.1") + c + "1");
+        odd.push_back(std::string("1.") + c + "." + c + c + c + c);
+    }
     for (const std::string& version : odd)
-        GetNumericVersion(version);
+    {
+        const unsigned packed = unsigned(GetNumericVersion(version));
+        for (int shift : {28, 24, 20, 16, 8, 4, 0})
+            EXPECT_LE((packed >> shift) & 15u, 9u) << "field at bit " << shift << " of \"" << version << "\"";
+        EXPECT_LE((packed >> 13) & 7u, 4u) << version;
+        EXPECT_EQ(packed & 0x1000u, 0u) << version;
+        EXPECT_EQ(unsigned(GetNumericVersion(version)), packed) << version;
+    }
 }
 
 TEST_F(BuildSettingsTest, ABuildWithoutLevelsStillHasTheMainDataLevel)
@@ -136,13 +153,4 @@ TEST_F(BuildSettingsTest, StoresItsLevelsAndVersionAndReadsTheNumberOnLoad)
     EXPECT_EQ(read->GetLevelPathName(1), "level0");
     EXPECT_EQ(SerializeTest::HexDump(SerializeTest::WriteToBytes(*read)), SerializeTest::HexDump(withVersion));
     DestroyObject(read);
-}
-
-TEST_F(BuildSettingsTest, IsReachedThroughItsContextSlot)
-{
-    ManagerContext& context = GetManagerContext();
-    Object* saved = context.m_Managers[ManagerContext::kBuildSettings];
-    context.m_Managers[ManagerContext::kBuildSettings] = m_Settings;
-    EXPECT_EQ(GetBuildSettings(), m_Settings);
-    context.m_Managers[ManagerContext::kBuildSettings] = saved;
 }

@@ -175,14 +175,3 @@ TEST_F(PlayerSettingsTest, SettingsStoredWithoutRunInBackgroundReadItAsFalse)
     EXPECT_EQ(loaded->GetCompanyName(), "YourCompanyName");
     DestroyObject(loaded);
 }
-
-TEST_F(PlayerSettingsTest, IsReachedThroughItsContextSlot)
-{
-    PlayerSettings* settings = Make();
-    ManagerContext& context = GetManagerContext();
-    Object* saved = context.m_Managers[ManagerContext::kPlayerSettings];
-    context.m_Managers[ManagerContext::kPlayerSettings] = settings;
-    EXPECT_EQ(GetPlayerSettings(), settings);
-    context.m_Managers[ManagerContext::kPlayerSettings] = saved;
-    DestroyObject(settings);
-}

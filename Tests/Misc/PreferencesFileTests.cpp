@@ -50,6 +50,29 @@ std::string Header(uint32_t version, uint32_t count)
 }
 }
 
+// The sum is 32-bit FNV-1a: the published vectors pin this test's own sealing, and the store's
+// files must carry the same sum.
+TEST(PreferencesFile, TheChecksumIsFNV1aAsPublished)
+{
+    const struct
+    {
+        std::string text;
+        uint32_t sum;
+    } vectors[] = {{"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}};
+    for (const auto& v : vectors)
+    {
+        std::string expected = v.text;
+        Put32(expected, v.sum);
+        EXPECT_EQ(Sealed(v.text), expected) << v.text;
+    }
+    for (const PreferenceMap& values : {PreferenceMap(), SampleValues()})
+    {
+        const std::string file = EncodePreferences(values);
+        ASSERT_GE(file.size(), 4u);
+        EXPECT_EQ(Sealed(file.substr(0, file.size() - 4)), file);
+    }
+}
+
 TEST(PreferencesFile, EveryKindAndOddKeysSurviveARoundTrip)
 {
     const PreferenceMap values = SampleValues();

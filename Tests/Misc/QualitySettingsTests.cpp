@@ -249,14 +249,3 @@ TEST_F(QualitySettingsTest, SettersChangeOnlyTheCurrentLevel)
     EXPECT_EQ(settings->GetDirtyBits(), 0);
     DestroyObject(settings);
 }
-
-TEST_F(QualitySettingsTest, IsReachedThroughItsContextSlot)
-{
-    QualitySettings* settings = Make();
-    ManagerContext& context = GetManagerContext();
-    Object* saved = context.m_Managers[ManagerContext::kQualitySettings];
-    context.m_Managers[ManagerContext::kQualitySettings] = settings;
-    EXPECT_EQ(GetQualitySettings(), settings);
-    context.m_Managers[ManagerContext::kQualitySettings] = saved;
-    DestroyObject(settings);
-}

@@ -228,7 +228,9 @@ TEST_F(DeviceSettingsTest, TheOperatingSystemAnswers)
 
 TEST(DeviceIdentifier, IsAKeyedDigestThatHidesTheMachineIdentifier)
 {
-    // SHA-1 of the engine's key followed by the machine identifier.
+    // SHA-1 of the key "halvo player device identifier 1:" followed by the machine identifier,
+    // as any SHA-1 tool gives it, e.g.
+    //   printf 'halvo player device identifier 1:0123456789abcdef0123456789abcdef' | sha1sum
     EXPECT_EQ(MakeDeviceUniqueIdentifier("0123456789abcdef0123456789abcdef"), "c387d20c773902c00bf9be0b027015d85aaf4591");
     EXPECT_EQ(MakeDeviceUniqueIdentifier(std::string(200, 'm')), "40e61929c7b4b9d6eba248d92c47c3d77664e828");
     EXPECT_NE(MakeDeviceUniqueIdentifier("a"), MakeDeviceUniqueIdentifier("b"));

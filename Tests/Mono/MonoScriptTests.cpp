@@ -29,13 +29,20 @@ TEST(MonoScript, InitStoresTextClassAssemblyAndFlag)
 
 namespace
 {
-void RegisterNothing() {}
+void RegisterFirst() {}
+void RegisterSecond() {}
+void RegisterThird() {}
 }
 
 TEST(MonoManager, InternalCallRegistrationsAreKeptInOrder)
 {
-    const size_t before = MonoManager::GetRegisterInternalCalls().size();
-    MonoManager::SetRegisterInternalCalls(&RegisterNothing);
-    ASSERT_EQ(MonoManager::GetRegisterInternalCalls().size(), before + 1);
-    EXPECT_EQ(MonoManager::GetRegisterInternalCalls().back(), &RegisterNothing);
+    // Several functions, added after whatever the program registered: they must follow those
+    // and one another in the order they were added, duplicates included.
+    const std::vector<MonoManager::RegisterInternalCallsFunction*> before = MonoManager::GetRegisterInternalCalls();
+    const std::vector<MonoManager::RegisterInternalCallsFunction*> added = {&RegisterSecond, &RegisterFirst, &RegisterThird, &RegisterFirst};
+    for (MonoManager::RegisterInternalCallsFunction* function : added)
+        MonoManager::SetRegisterInternalCalls(function);
+    std::vector<MonoManager::RegisterInternalCallsFunction*> expected = before;
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(MonoManager::GetRegisterInternalCalls(), expected);
 }

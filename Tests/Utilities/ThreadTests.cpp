@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -249,8 +253,43 @@ TEST(Mutex, HolderMayLockAgain)
     EXPECT_EQ(20000, counter.value);
 }
 
+struct HeldLock
+{
+    Mutex mutex;
+    std::atomic<bool> asking{false};
+    std::atomic<bool> got{false};
+};
+
+void* TakeHeldLock(void* userData)
+{
+    HeldLock* held = static_cast<HeldLock*>(userData);
+    held->asking = true;
+    held->mutex.Lock();
+    held->got = true;
+    held->mutex.Unlock();
+    return nullptr;
+}
+
 TEST(Mutex, ExcludesOtherThreads)
 {
+    // The lock is held across a rendezvous with a thread that then asks for it: the overlap is
+    // certain, and the other thread must wait until the lock is given up.
+    HeldLock held;
+    held.mutex.Lock();
+    Thread other;
+    ASSERT_EQ(0, other.Run(TakeHeldLock, &held));
+    while (!held.asking)
+        std::this_thread::yield();
+    // Ample time for a lock that excludes nobody to let the other thread through.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!held.got && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_FALSE(held.got);
+    held.mutex.Unlock();
+    other.WaitForExit();
+    EXPECT_TRUE(held.got);
+
+    // Many short turns from three threads lose no update.
     Counter counter;
     Thread a;
     Thread b;

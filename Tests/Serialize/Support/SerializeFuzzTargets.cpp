@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Serialize/SerializeConversion.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Support/SerializeTestUtility.h"
 
@@ -211,5 +212,39 @@ std::vector<std::vector<UInt8>> SafeReadSeeds()
     seeds.push_back(SafeSeed(older, 6, false));
     seeds.push_back(SafeSeed(older, 4, true));
     return seeds;
+}
+
+bool SeedsFromAssetFile(const std::vector<UInt8>& bytes, std::vector<std::vector<UInt8>>& typeTrees,
+    std::vector<std::vector<UInt8>>& safeReads)
+{
+    SerializedFile file;
+    if (!file.InitializeMemory("seed", bytes.data(), (int)bytes.size(), 0))
+        return false;
+    const SInt32 version = file.GetFormatVersion();
+    const bool big = file.IsFileBigEndian();
+    std::map<SInt32, std::vector<UInt8>> trees;
+    for (const auto& type : file.GetTypes())
+    {
+        if (type.second.GetOldType() == nullptr)
+            continue;
+        std::vector<UInt8>& tree = trees[type.first];
+        WriteTypeTree(*type.second.GetOldType(), tree, version, big);
+        std::vector<UInt8> seed{(UInt8)version, (UInt8)big};
+        seed.insert(seed.end(), tree.begin(), tree.end());
+        typeTrees.push_back(seed);
+    }
+    for (const auto& object : file.GetObjects())
+    {
+        const SerializedFile::ObjectInfo& info = object.second;
+        std::map<SInt32, std::vector<UInt8>>::const_iterator tree = trees.find(info.typeID);
+        if (tree == trees.end() || info.byteStart < 0 || info.byteSize < 0 || (size_t)info.byteStart + info.byteSize > bytes.size())
+            continue;
+        std::vector<UInt8> seed{(UInt8)version, (UInt8)big};
+        AppendRaw(seed, (SInt32)tree->second.size());
+        seed.insert(seed.end(), tree->second.begin(), tree->second.end());
+        seed.insert(seed.end(), bytes.begin() + info.byteStart, bytes.begin() + info.byteStart + info.byteSize);
+        safeReads.push_back(seed);
+    }
+    return true;
 }
 }

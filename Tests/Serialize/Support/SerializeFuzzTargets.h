@@ -17,4 +17,8 @@ void SafeReadInput(const UInt8* data, size_t size);
 // Well-formed inputs of both kinds, made by the writers.
 std::vector<std::vector<UInt8>> TypeTreeSeeds();
 std::vector<std::vector<UInt8>> SafeReadSeeds();
+// Inputs of both kinds taken from a real asset file: each stored type tree, and each object's
+// data under its tree. False when the file cannot be read.
+bool SeedsFromAssetFile(const std::vector<UInt8>& file, std::vector<std::vector<UInt8>>& typeTrees,
+    std::vector<std::vector<UInt8>>& safeReads);
 }

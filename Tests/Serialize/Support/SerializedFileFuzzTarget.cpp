@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
@@ -14,9 +16,56 @@ namespace SerializedFileFuzz
 namespace
 {
 const char* const kPath = "fuzz/input";
+
+void DestroyLoadedObjects(PathNamePersistentManager& manager)
+{
+    std::set<SInt32> loaded;
+    for (int pathID = 0; pathID < manager.GetPathCount(); ++pathID)
+        manager.GetRemapper().GetAllLoadedObjectsAtPath(pathID, loaded);
+    for (SInt32 instanceID : loaded)
+    {
+        // Destroying one object may take others with it.
+        if (Object* object = Object::IDToPointer(instanceID))
+            DestroyObject(object);
+    }
+}
+
+// The bytes as a level change loads a scene: the file's leading managers take their slots (a
+// fresh manager fills a slot the file leaves empty), then every object is read and awoken.
+void LoadAsLevel(const UInt8* data, size_t size)
+{
+    static const bool engine = InitializeEngineNoGraphics();
+    (void)engine;
+    const char* const kLevelPath = "fuzz/level1";
+    {
+        PathNamePersistentManager manager(0, 2);
+        if (size <= (size_t)INT_MAX && manager.LoadMemoryStream(kLevelPath, data, (int)size))
+            LoadSceneCompletely(kLevelPath);
+        ManagerContext& context = GetManagerContext();
+        std::vector<SInt32> managers;
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        {
+            if (context.m_Managers[slot] != nullptr)
+                managers.push_back(context.m_Managers[slot]->GetInstanceID());
+            context.m_Managers[slot] = nullptr;
+        }
+        DestroyLoadedObjects(manager);
+        for (SInt32 instanceID : managers)
+        {
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroyObject(object);
+        }
+    }
+}
 }
 
 void ReadAssetFileInput(const UInt8* data, size_t size)
+{
+    ReadObjects(data, size);
+    LoadAsLevel(data, size);
+}
+
+void ReadObjects(const UInt8* data, size_t size)
 {
     // Stored class IDs may name any engine class, and each is read and awoken like the others.
     EnsureEngineClassesRegistered();
@@ -53,15 +102,7 @@ void ReadAssetFileInput(const UInt8* data, size_t size)
         }
     }
 
-    std::set<SInt32> loaded;
-    for (int pathID = 0; pathID < manager.GetPathCount(); ++pathID)
-        manager.GetRemapper().GetAllLoadedObjectsAtPath(pathID, loaded);
-    for (SInt32 instanceID : loaded)
-    {
-        // Destroying one object may take others with it.
-        if (Object* object = Object::IDToPointer(instanceID))
-            DestroyObject(object);
-    }
+    DestroyLoadedObjects(manager);
 }
 
 std::vector<std::vector<UInt8>> AssetFileSeeds()

@@ -9,7 +9,10 @@
 
 namespace SerializedFileFuzz
 {
+// Reads every object of the file, then loads the file again as a level change loads a scene.
 void ReadAssetFileInput(const UInt8* data, size_t size);
+// The first half alone: every object read, awoken, remapped and destroyed again.
+void ReadObjects(const UInt8* data, size_t size);
 
 // Well-formed files made by the writer: every format version, both byte orders, references
 // within and across files, converted layouts, unknown classes and destroyed records.
