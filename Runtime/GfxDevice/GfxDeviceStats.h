@@ -7,12 +7,14 @@ struct GfxDeviceStats
 {
     enum
     {
-        // 32-bit words of the per-frame block: seven counters, the spare ones, the draw time.
+        // 32-bit words of the per-frame block: the draw time, seven counters, the spare ones.
         kFrameCounterCount = 25,
         kSpareFrameCounters = kFrameCounterCount - 7 - 2,
         kSettingCount = 5
     };
 
+    // Host clock ticks (nanoseconds) spent in GL draw calls.
+    uint64_t drawTime;
     // Texture binds and unit disables, and light switches, that reached GL...
     int32_t textureChanges;
     int32_t lightChanges;
@@ -24,8 +26,6 @@ struct GfxDeviceStats
     int32_t vertices;
     // Stay 0 on this device.
     int32_t spareFrameCounters[kSpareFrameCounters];
-    // Host clock ticks (nanoseconds) spent in GL draw calls.
-    uint64_t drawTime;
 
     // Set once and read by nothing; kept apart from the per-frame block.
     int32_t settings[kSettingCount];

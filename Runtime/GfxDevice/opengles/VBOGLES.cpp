@@ -148,7 +148,7 @@ void GLESVBO::UpdateVertexData(const VertexBufferData& buffer)
         anyChannel = anyChannel || channel != nullptr;
     if (anyChannel && !IsSupportedVertexLayout(data))
     {
-        ErrorString("A vertex buffer was given vertex channels it cannot interleave (positions must come with them); it will not draw");
+        ErrorString("A vertex buffer was given a combination of vertex channels it cannot interleave; it will not draw");
         Empty();
         return;
     }
