@@ -647,10 +647,7 @@ const UInt16* Mesh::GetSubMeshBuffer16(int submesh) const
 void Mesh::ByteSwapIndices()
 {
     const size_t width = GetIndexWidth();
-    const size_t count = m_IndexBuffer.size() / width;
-    UInt8* bytes = m_IndexBuffer.data();
-    for (size_t i = 0; i < count; ++i)
-        std::reverse(bytes + i * width, bytes + (i + 1) * width);
+    SwapEndianArray(m_IndexBuffer.data(), int(width), m_IndexBuffer.size() / width);
 }
 
 // Whole-mesh operations.
