@@ -18,6 +18,11 @@ void Striper::FreeUsedRam()
     m_StripLengths = nullptr;
     m_Tags.clear();
     m_Words.clear();
+    for (int j = 0; j < 3; ++j)
+    {
+        m_TryStrips[j].clear();
+        m_TryFaces[j].clear();
+    }
 }
 
 bool Striper::Init(const STRIPERCREATE& create)
@@ -40,6 +45,11 @@ bool Striper::Compute(STRIPERRESULT& result)
         return false;
 
     m_Tags.assign(m_TriangleCount, 0);
+    for (int j = 0; j < 3; ++j)
+    {
+        m_TryStrips[j].assign(m_TriangleCount + 5, 0xFFFFFFFFu);
+        m_TryFaces[j].assign(m_TriangleCount + 2, 0xFFFFFFFFu);
+    }
     delete m_StripLengths;
     delete m_StripRuns;
     m_StripLengths = new CustomArray(4096);
@@ -125,25 +135,24 @@ unsigned Striper::ComputeBestStrip(uint32_t triangle)
     const uint32_t first[3] = {start.vertex[0], start.vertex[2], start.vertex[1]};
     const uint32_t second[3] = {start.vertex[1], start.vertex[0], start.vertex[2]};
 
-    std::vector<uint32_t> strips[3];
-    std::vector<uint32_t> faces[3];
     unsigned lengths[3] = {0, 0, 0};
     unsigned forwardLengths[3] = {0, 0, 0};
     for (int j = 0; j < 3; ++j)
     {
-        std::vector<uint8_t> tags = m_Tags;
-        strips[j].assign(m_TriangleCount + 5, 0xFFFFFFFFu);
-        faces[j].assign(m_TriangleCount + 2, 0xFFFFFFFFu);
-        uint32_t* strip = strips[j].data();
-        uint32_t* face = faces[j].data();
+        uint32_t* strip = m_TryStrips[j].data();
+        uint32_t* face = m_TryFaces[j].data();
 
-        const unsigned forward = TrackStrip(triangle, first[j], second[j], strip, face, tags);
+        const unsigned forward = TrackStrip(triangle, first[j], second[j], strip, face, m_Tags);
         std::reverse(strip, strip + forward);
         std::reverse(face, face + forward - 2);
         // Tracked again from the start triangle, the strip grows past its start edge.
-        const unsigned backward = TrackStrip(triangle, strip[forward - 3], strip[forward - 2], strip + forward - 3, face + forward - 3, tags);
+        const unsigned backward = TrackStrip(triangle, strip[forward - 3], strip[forward - 2], strip + forward - 3, face + forward - 3, m_Tags);
         forwardLengths[j] = forward;
         lengths[j] = forward + backward - 3;
+        // Each try starts from the tags as they were: untag what this one took, which costs
+        // the strip's length rather than a copy of every tag.
+        for (unsigned i = 0; i + 2 < lengths[j]; ++i)
+            m_Tags[face[i]] = 0;
     }
 
     int best = 0;
@@ -155,9 +164,9 @@ unsigned Striper::ComputeBestStrip(uint32_t triangle)
     unsigned length = lengths[best];
     const unsigned triangleCount = length - 2;
     for (unsigned i = 0; i < triangleCount; ++i)
-        m_Tags[faces[best][i]] = 1;
+        m_Tags[m_TryFaces[best][i]] = 1;
 
-    std::vector<uint32_t>& strip = strips[best];
+    std::vector<uint32_t>& strip = m_TryStrips[best];
     if (m_OneSided && (forwardLengths[best] & 1) != 0)
     {
         // An odd forward part leaves the start triangle wound the other way round.
@@ -168,7 +177,9 @@ unsigned Striper::ComputeBestStrip(uint32_t triangle)
             std::reverse(strip.begin(), strip.begin() + length);
             if (((length - forwardLengths[best]) & 1) != 0)
             {
-                strip.insert(strip.begin(), strip[0]);
+                // The arrays have room for the extra vertex: a strip is never longer than the
+                // triangle count plus 2.
+                std::copy_backward(strip.begin(), strip.begin() + length, strip.begin() + length + 1);
                 ++length;
             }
         }

@@ -52,6 +52,9 @@ private:
 
     Halvo::Adjacencies m_Adjacency;
     std::vector<uint8_t> m_Tags;
+    // The vertices and triangles of the three tries of ComputeBestStrip, made once per Compute.
+    std::vector<uint32_t> m_TryStrips[3];
+    std::vector<uint32_t> m_TryFaces[3];
     CustomArray* m_StripLengths = nullptr;
     CustomArray* m_StripRuns = nullptr;
     CustomArray* m_SingleStrip = nullptr;
