@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/MeshNormals.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
@@ -174,6 +176,9 @@ Mesh::Mesh(ObjectCreationMode mode)
     , m_SubMeshes(1)
     , m_CollisionVertexCount(0)
     , m_InstanceOwner(0)
+    , m_VBO(nullptr)
+    , m_ChannelsInVBO(0)
+    , m_MissingChannelsInVBO(0)
     , m_VerticesDirty(true)
     , m_IndicesDirty(true)
 {
@@ -183,6 +188,15 @@ Mesh::~Mesh()
 {
     NotifyObjectUsers(kDidDeleteMesh);
     NotifyIntermediateUsers(kIntermediateDeleted);
+    if (m_VBO != nullptr)
+    {
+        // A buffer that outlived its device (a test that replaced it) is freed all the same.
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->DeleteVBO(m_VBO);
+        else
+            delete m_VBO;
+        m_VBO = nullptr;
+    }
     m_ObjectUsers.clear();
     m_IntermediateUsers.clear();
 }
@@ -920,6 +934,124 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
             m_CachedInfluence1[i] = m_Skin[i].boneIndex[0];
     }
     return m_CachedInfluence1.data();
+}
+
+// Vertex-buffer feed.
+
+void Mesh::GetVertexBufferData(VertexBufferData& data, UInt32 channels, UInt32& missing)
+{
+    for (int i = 0; i < kShaderChannelCount; ++i)
+    {
+        data.channel[i] = nullptr;
+        data.channelStrides[i] = 0;
+    }
+    missing = 0;
+    data.indices = m_IndexBuffer.empty() ? nullptr : m_IndexBuffer.data();
+    data.indexSize = int(GetIndexWidth());
+    data.indexCount = int(GetTotalndexCount());
+
+    const UInt32 kVertexBit = 1u << kShaderChannelVertex;
+    const UInt32 kNormalBit = 1u << kShaderChannelNormal;
+    const UInt32 kColorBit = 1u << kShaderChannelColor;
+    const UInt32 kUVBit = 1u << kShaderChannelTexCoord0;
+    const UInt32 kUV1Bit = 1u << kShaderChannelTexCoord1;
+    const UInt32 kTangentBit = 1u << kShaderChannelTangent;
+    // Normals and tangents are read out of the one record array: its stride is the record's.
+    const int16_t tangentStride = int16_t(sizeof(Tangent));
+
+    if (channels & kVertexBit)
+        data.channel[kShaderChannelVertex] = m_Vertices.data();
+    if (channels & kTangentBit)
+    {
+        if (m_TangentSpace.empty())
+            missing |= kTangentBit;
+        else
+        {
+            // Read as four floats: the tangent and the handedness right behind it.
+            data.channel[kShaderChannelTangent] = &m_TangentSpace[0].tangent;
+            data.channelStrides[kShaderChannelTangent] = tangentStride;
+        }
+    }
+    if (channels & kNormalBit)
+    {
+        if (m_TangentSpace.empty())
+            missing |= kNormalBit;
+        else
+        {
+            data.channel[kShaderChannelNormal] = &m_TangentSpace[0].normal;
+            data.channelStrides[kShaderChannelNormal] = tangentStride;
+        }
+    }
+    if (channels & kUVBit)
+    {
+        if (m_UV.empty())
+            missing |= kUVBit;
+        else
+            data.channel[kShaderChannelTexCoord0] = m_UV.data();
+    }
+    if (channels & kUV1Bit)
+    {
+        if (!m_UV1.empty())
+            data.channel[kShaderChannelTexCoord1] = m_UV1.data();
+        else if (!m_UV.empty())
+            data.channel[kShaderChannelTexCoord1] = m_UV.data();
+        else
+            missing |= kUV1Bit;
+    }
+    if (channels & kColorBit)
+    {
+        if (m_Colors.empty())
+            m_Colors.assign(m_Vertices.size(), kWhite32);
+        if (m_Colors.empty())
+            missing |= kColorBit;
+        else
+        {
+            data.channel[kShaderChannelColor] = m_Colors.data();
+            data.channelStrides[kShaderChannelColor] = int16_t(sizeof(ColorRGBA32));
+        }
+    }
+    data.vertexCount = int(m_Vertices.size());
+}
+
+VBO* Mesh::GetSharedVBO(UInt32 channels, UInt32& missing)
+{
+    if (m_IndexBuffer.empty())
+        return nullptr;
+    // Made here rather than with the mesh: meshes also live where there is no device (the
+    // data builder, tools, tests without GL).
+    if (m_VBO == nullptr)
+        m_VBO = GetGfxDevice().CreateVBO();
+
+    // A buffer never loses a channel once uploaded.
+    const UInt32 all = channels | m_ChannelsInVBO;
+    if (m_VerticesDirty || m_IndicesDirty || all != m_ChannelsInVBO)
+    {
+        VertexBufferData data;
+        GetVertexBufferData(data, all, missing);
+        if (m_VerticesDirty || all != m_ChannelsInVBO)
+            m_VBO->UpdateVertexData(data);
+        if (m_IndicesDirty)
+            m_VBO->UpdateIndexData(data);
+        m_VerticesDirty = false;
+        m_IndicesDirty = false;
+        m_ChannelsInVBO = all;
+        m_MissingChannelsInVBO = missing;
+    }
+    else
+        missing = m_MissingChannelsInVBO;
+    missing &= channels;
+    return m_VBO;
+}
+
+bool Mesh::CopyToVBO(UInt32 channels, UInt32& missing, VBO& vbo)
+{
+    if (m_IndexBuffer.empty())
+        return false;
+    VertexBufferData data;
+    GetVertexBufferData(data, channels, missing);
+    vbo.UpdateVertexData(data);
+    vbo.UpdateIndexData(data);
+    return true;
 }
 
 // Stored form.

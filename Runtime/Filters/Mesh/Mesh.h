@@ -20,6 +20,8 @@
 
 class IntermediateRenderer;
 class MessageIdentifier;
+class VBO;
+struct VertexBufferData;
 
 // One submesh's range of the shared index buffer.
 struct SubMesh
@@ -198,6 +200,18 @@ public:
     // found described in problem.
     bool IsDataValid(std::string& problem) const;
 
+    // Vertex-buffer feed. Channel masks have one bit per shader channel: vertex 1, normal 2,
+    // colour 4, uv 8, uv1 16, tangent 32.
+    // Describes the asked-for channels of the mesh; missing receives those it cannot supply.
+    // Asking for colours on a mesh without them gives it white colours, which stay.
+    void GetVertexBufferData(VertexBufferData& data, UInt32 channels, UInt32& missing);
+    // The mesh's own buffer, made on first use, with at least the asked-for channels uploaded
+    // and only what changed uploaded again; null when the mesh has no indices.
+    VBO* GetSharedVBO(UInt32 channels, UInt32& missing);
+    // Uploads the asked-for channels and the indices into another buffer; false without indices.
+    bool CopyToVBO(UInt32 channels, UInt32& missing, VBO& vbo);
+    UInt32 GetChannelsInVBO() const { return m_ChannelsInVBO; }
+
     // The weights of every vertex for 4, 2 or (any other value) 1 bone: BoneInfluence,
     // BoneInfluence2 or one bone index per vertex; null without weights.
     const void* GetSkinInfluence(int bonesPerVertex);
@@ -250,6 +264,9 @@ private:
     List<Object> m_ObjectUsers;
     List<IntermediateRenderer> m_IntermediateUsers;
     SInt32 m_InstanceOwner;
+    VBO* m_VBO;
+    UInt32 m_ChannelsInVBO;
+    UInt32 m_MissingChannelsInVBO;
     bool m_VerticesDirty;
     bool m_IndicesDirty;
 };
