@@ -7,6 +7,8 @@ pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # OpenGL ES 1.1, for the graphics device.
 pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
+# The physics kit's back end.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 # The Linux host's window and its headless context.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)

@@ -1,6 +1,8 @@
 #pragma once
 #include "Runtime/BaseClasses/GameObject.h"
 
+class KitShape;
+
 // The base of every collision shape.
 class Collider : public Halvo::Component
 {
@@ -18,4 +20,10 @@ public:
 
     void SupportedMessagesDidChange(int mask) override;
     void Reset() override;
+
+    // The kit shape while the collider is built; null otherwise.
+    KitShape* GetShape() const { return m_Shape; }
+
+protected:
+    KitShape* m_Shape = nullptr;
 };

@@ -1,0 +1,145 @@
+// 200 awake boxes falling onto a plane, one step per iteration: through the physics kit layer
+// (per-contact material combining, engine-side drag, the angular speed limit, contact
+// bookkeeping) and through Bullet's own stepSimulation on the same world. Each reports the mean
+// and the 99th percentile of a step in microseconds of the thread's processor time, which a
+// busy machine disturbs less than the clock; the layer also reports its mean's ratio to Bullet's.
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const int kBoxes = 200;
+// The world starts again after this many steps, so that the boxes keep falling and landing.
+const int kStepsPerDrop = 250;
+const float kStep = 0.02f;
+const Vector3f kHalf(0.5f, 0.5f, 0.5f);
+
+double gRawMeanMicroseconds = 0.0;
+
+std::vector<Vector3f> BoxPositions()
+{
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < kBoxes; ++i)
+        positions.push_back(Vector3f(float(i % 20) * 1.5f - 15.0f, 1.0f + float(i % 7) * 0.6f, float(i / 20) * 1.5f - 7.5f));
+    return positions;
+}
+
+class SilentStream : public KitErrorStream
+{
+public:
+    void ReportError(int, const char*, const char*, int) override {}
+    bool ReportAssertViolation(const char*, const char*, int) override { return true; }
+    void Print(const char*) override {}
+};
+
+// The same world through the kit layer, set up as the physics manager sets up its scene.
+struct KitHeap
+{
+    KitHeap() : sdk(CreateBulletSDK(stream))
+    {
+        sdk->SetParameter(kKitSkinWidth, 0.01f);
+        KitSceneDesc desc;
+        desc.flags = 0x40;
+        scene = sdk->CreateScene(desc);
+        scene->SetGravity(Vector3f(0, -9.81f, 0));
+        scene->SetTiming(1.0f, 8, kKitTimeStepVariable);
+        KitMaterialDesc fallback;
+        fallback.dynamicFriction = fallback.staticFriction = 0.6f;
+        scene->GetMaterialFromIndex(0)->LoadFromDesc(fallback);
+        KitActorDesc ground;
+        ground.globalPose.position = Vector3f(0, -0.5f, 0);
+        ground.shapes.push_back(KitShapeDesc::Box(Vector3f(50, 0.5f, 50)));
+        scene->CreateActor(ground);
+        KitBodyDesc body;
+        body.mass = 1.0f;
+        body.solverIterationCount = 6;
+        body.sleepLinearVelocity = 0.0f;
+        body.sleepAngularVelocity = 0.0f;
+        for (const Vector3f& position : BoxPositions())
+        {
+            KitActorDesc box;
+            box.body = &body;
+            box.globalPose.position = position;
+            box.shapes.push_back(KitShapeDesc::Box(kHalf));
+            scene->CreateActor(box);
+        }
+    }
+    void Step()
+    {
+        scene->Simulate(kStep);
+        scene->FetchResults(true);
+    }
+
+    SilentStream stream;
+    std::unique_ptr<KitSDK> sdk;
+    KitScene* scene;
+};
+
+struct RawHeap
+{
+    RawHeap() : world(BulletReferenceWorld::Settings(), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
+    void Step() { world.Step(kStep); }
+    BulletReferenceWorld world;
+};
+
+double ThreadMicroseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
+}
+
+// Times every step; the world is rebuilt, untimed, when a drop has run its course.
+template <class Heap>
+double RunSteps(benchmark::State& state)
+{
+    std::unique_ptr<Heap> heap(new Heap());
+    std::vector<double> samples;
+    int steps = 0;
+    for (auto _ : state)
+    {
+        if (steps == kStepsPerDrop)
+        {
+            state.PauseTiming();
+            heap.reset(new Heap());
+            steps = 0;
+            state.ResumeTiming();
+        }
+        const double start = ThreadMicroseconds();
+        heap->Step();
+        samples.push_back(ThreadMicroseconds() - start);
+        ++steps;
+    }
+    double sum = 0.0;
+    for (double sample : samples)
+        sum += sample;
+    const double mean = samples.empty() ? 0.0 : sum / double(samples.size());
+    std::sort(samples.begin(), samples.end());
+    const double p99 = samples.empty() ? 0.0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.99))];
+    state.counters["mean_us"] = mean;
+    state.counters["p99_us"] = p99;
+    return mean;
+}
+
+void BM_Raw200Boxes(benchmark::State& state)
+{
+    gRawMeanMicroseconds = RunSteps<RawHeap>(state);
+}
+
+void BM_KitLayer200Boxes(benchmark::State& state)
+{
+    const double mean = RunSteps<KitHeap>(state);
+    if (gRawMeanMicroseconds > 0.0)
+        state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
+}
+}
+
+BENCHMARK(BM_Raw200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitLayer200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,1070 @@
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+KitBackEndFactory* gBackEnd = nullptr;
+
+bool ValidForceMode(KitForceMode mode) { return mode >= kKitForce && mode <= kKitAcceleration; }
+
+std::unique_ptr<KitJointDesc> CloneJointDesc(const KitJointDesc& desc)
+{
+    switch (desc.type)
+    {
+        case kKitJointD6: return std::unique_ptr<KitJointDesc>(new KitD6JointDesc(static_cast<const KitD6JointDesc&>(desc)));
+    }
+    return nullptr;
+}
+
+void CopyJointDesc(const KitJointDesc& from, KitJointDesc& to)
+{
+    switch (from.type)
+    {
+        case kKitJointD6: static_cast<KitD6JointDesc&>(to) = static_cast<const KitD6JointDesc&>(from); break;
+    }
+}
+}
+
+void KitReportInvalid(KitErrorStream& errors, const char* operation, const std::string& why)
+{
+    const std::string message = std::string(operation) + ": " + why;
+    errors.ReportError(kKitErrorInvalidParameter, message.c_str(), __FILE__, __LINE__);
+}
+
+namespace
+{
+void ReportOperation(KitErrorStream& errors, const char* operation, const char* why)
+{
+    const std::string message = std::string(operation) + ": " + why;
+    errors.ReportError(kKitErrorInvalidOperation, message.c_str(), __FILE__, __LINE__);
+}
+}
+
+KitSDK* KitCreateSDK(KitErrorStream& errors)
+{
+    return (gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK)(errors);
+}
+
+void KitSetBackEnd(KitBackEndFactory* factory) { gBackEnd = factory; }
+KitBackEndFactory* KitGetBackEnd() { return gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK; }
+
+// Material
+
+bool KitMaterial::Apply(const KitMaterialDesc& desc, const char* operation)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(m_Scene->Errors(), operation, why);
+        return false;
+    }
+    m_Desc = desc;
+    return true;
+}
+
+bool KitMaterial::LoadFromDesc(const KitMaterialDesc& desc) { return Apply(desc, "KitMaterial::LoadFromDesc"); }
+
+#define KIT_MATERIAL_SETTER(Name, Type, field)        \
+    void KitMaterial::Set##Name(Type value)           \
+    {                                                 \
+        KitMaterialDesc desc = m_Desc;                \
+        desc.field = value;                           \
+        Apply(desc, "KitMaterial::Set" #Name);         \
+    }
+
+KIT_MATERIAL_SETTER(DynamicFriction, float, dynamicFriction)
+KIT_MATERIAL_SETTER(StaticFriction, float, staticFriction)
+KIT_MATERIAL_SETTER(Restitution, float, restitution)
+KIT_MATERIAL_SETTER(DynamicFrictionV, float, dynamicFrictionV)
+KIT_MATERIAL_SETTER(StaticFrictionV, float, staticFrictionV)
+KIT_MATERIAL_SETTER(DirOfAnisotropy, const Vector3f&, dirOfAnisotropy)
+KIT_MATERIAL_SETTER(Flags, uint32_t, flags)
+KIT_MATERIAL_SETTER(FrictionCombineMode, int, frictionCombineMode)
+KIT_MATERIAL_SETTER(RestitutionCombineMode, int, restitutionCombineMode)
+#undef KIT_MATERIAL_SETTER
+
+// Shape
+
+bool KitShape::CheckGeometry(const KitShapeDesc& desc, const char* operation)
+{
+    std::string why;
+    if (desc.IsValid(&why))
+        return true;
+    KitReportInvalid(m_Actor->Errors(), operation, why);
+    return false;
+}
+
+void KitShape::SetLocalPose(const KitPose& pose)
+{
+    KitShapeDesc desc = m_Desc;
+    desc.localPose = pose;
+    if (!CheckGeometry(desc, "KitShape::SetLocalPose"))
+        return;
+    m_Desc.localPose = NormalizedPose(pose);
+    OnGeometryChanged();
+}
+
+KitPose KitShape::GetGlobalPose() const { return m_Actor->GetGlobalPose() * m_Desc.localPose; }
+
+void KitShape::SetGlobalPose(const KitPose& pose)
+{
+    if (!IsValidPose(pose))
+    {
+        KitReportInvalid(m_Actor->Errors(), "KitShape::SetGlobalPose", "the pose is not finite");
+        return;
+    }
+    SetLocalPose(m_Actor->GetGlobalPose().Inverse() * NormalizedPose(pose));
+}
+
+void KitShape::SetGroup(uint16_t group)
+{
+    if (group >= kKitShapeGroupCount)
+    {
+        KitReportInvalid(m_Actor->Errors(), "KitShape::SetGroup", "the group must lie below 32");
+        return;
+    }
+    if (group == m_Desc.group)
+        return;
+    m_Desc.group = group;
+    OnFilteringChanged();
+}
+
+void KitShape::SetMaterial(uint16_t index) { m_Desc.materialIndex = index; }
+
+void KitShape::SetFlag(uint32_t flag, bool value)
+{
+    const uint32_t previous = m_Desc.shapeFlags;
+    m_Desc.shapeFlags = value ? previous | flag : previous & ~flag;
+    if ((previous & kKitTriggerEnable) != (m_Desc.shapeFlags & kKitTriggerEnable))
+        OnFilteringChanged();
+}
+
+void KitShape::SetDimensions(const Vector3f& halfExtents)
+{
+    if (m_Desc.type != kKitShapeBox)
+    {
+        ReportOperation(m_Actor->Errors(), "KitShape::SetDimensions", "the shape is not a box");
+        return;
+    }
+    KitShapeDesc desc = m_Desc;
+    desc.dimensions = halfExtents;
+    if (!CheckGeometry(desc, "KitShape::SetDimensions"))
+        return;
+    m_Desc.dimensions = halfExtents;
+    OnGeometryChanged();
+}
+
+void KitShape::SetRadius(float radius)
+{
+    if (m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule)
+    {
+        ReportOperation(m_Actor->Errors(), "KitShape::SetRadius", "the shape is neither a sphere nor a capsule");
+        return;
+    }
+    KitShapeDesc desc = m_Desc;
+    desc.radius = radius;
+    if (!CheckGeometry(desc, "KitShape::SetRadius"))
+        return;
+    m_Desc.radius = radius;
+    OnGeometryChanged();
+}
+
+void KitShape::SetHeight(float height)
+{
+    if (m_Desc.type != kKitShapeCapsule)
+    {
+        ReportOperation(m_Actor->Errors(), "KitShape::SetHeight", "the shape is not a capsule");
+        return;
+    }
+    KitShapeDesc desc = m_Desc;
+    desc.height = height;
+    if (!CheckGeometry(desc, "KitShape::SetHeight"))
+        return;
+    m_Desc.height = height;
+    OnGeometryChanged();
+}
+
+void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const
+{
+    const KitPose pose = GetGlobalPose();
+    Vector3f extent;
+    switch (m_Desc.type)
+    {
+        case kKitShapeBox:
+        {
+            const Vector3f ax = pose.rotation * Vector3f(m_Desc.dimensions.x, 0.0f, 0.0f);
+            const Vector3f ay = pose.rotation * Vector3f(0.0f, m_Desc.dimensions.y, 0.0f);
+            const Vector3f az = pose.rotation * Vector3f(0.0f, 0.0f, m_Desc.dimensions.z);
+            extent = Vector3f(std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z));
+            break;
+        }
+        case kKitShapeSphere:
+            extent = Vector3f(m_Desc.radius, m_Desc.radius, m_Desc.radius);
+            break;
+        case kKitShapeCapsule:
+        {
+            const Vector3f half = pose.rotation * Vector3f(0.0f, m_Desc.height * 0.5f, 0.0f);
+            extent = Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)) + Vector3f(m_Desc.radius, m_Desc.radius, m_Desc.radius);
+            break;
+        }
+    }
+    min = pose.position - extent;
+    max = pose.position + extent;
+}
+
+// Actor
+
+KitActor::KitActor(KitScene& scene, const KitActorDesc& desc)
+    : m_Scene(&scene)
+    , m_Dynamic(desc.body != nullptr)
+    , m_Body(desc.body != nullptr ? *desc.body : KitBodyDesc())
+    , m_Group(desc.group)
+    , m_ActorFlags(desc.flags)
+    , m_UserData(desc.userData)
+    , m_Serial(scene.NextActorSerial())
+{
+    if (m_Dynamic)
+        m_Body.massLocalPose = NormalizedPose(m_Body.massLocalPose);
+    else
+        m_Body.mass = 0.0f;
+}
+
+KitActor::~KitActor()
+{
+    for (KitShape* shape : m_Shapes)
+        delete shape;
+}
+
+KitErrorStream& KitActor::Errors() const { return m_Scene->Errors(); }
+
+void KitActor::AddCreatedShapes(const KitActorDesc& desc)
+{
+    for (const KitShapeDesc& shapeDesc : desc.shapes)
+    {
+        KitShapeDesc normalized = shapeDesc;
+        normalized.localPose = NormalizedPose(shapeDesc.localPose);
+        m_Shapes.push_back(NewShape(normalized));
+    }
+    if (!m_Dynamic)
+        return;
+    // A mass given without inertia takes the inertia of the shapes.
+    if (desc.density > 0.0f)
+        UpdateMassFromShapes(desc.density, 0.0f);
+    else if (m_Body.massSpaceInertia == Vector3f(0.0f, 0.0f, 0.0f))
+        UpdateMassFromShapes(0.0f, m_Body.mass);
+}
+
+bool KitActor::NeedsBody(const char* operation) const
+{
+    if (m_Dynamic)
+        return true;
+    ReportOperation(Errors(), operation, "the actor is static");
+    return false;
+}
+
+bool KitActor::AcceptsBodyChange(const char* operation, bool valid, const char* why) const
+{
+    if (!NeedsBody(operation))
+        return false;
+    if (!valid)
+        KitReportInvalid(Errors(), operation, why);
+    return valid;
+}
+
+KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(Errors(), "KitActor::CreateShape", why);
+        return nullptr;
+    }
+    KitShapeDesc normalized = desc;
+    normalized.localPose = NormalizedPose(desc.localPose);
+    KitShape* shape = NewShape(normalized);
+    m_Shapes.push_back(shape);
+    return shape;
+}
+
+void KitActor::ReleaseShape(KitShape& shape)
+{
+    std::vector<KitShape*>::iterator it = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
+    if (it == m_Shapes.end())
+    {
+        ReportOperation(Errors(), "KitActor::ReleaseShape", "the shape is not one of the actor's");
+        return;
+    }
+    m_Scene->ForgetShape(shape);
+    WillReleaseShape(shape);
+    m_Shapes.erase(it);
+    delete &shape;
+}
+
+KitPose KitActor::GetGlobalPose() const { return GetGlobalPoseImpl(); }
+
+void KitActor::SetGlobalPose(const KitPose& pose)
+{
+    if (!IsValidPose(pose))
+    {
+        KitReportInvalid(Errors(), "KitActor::SetGlobalPose", "the pose is not finite");
+        return;
+    }
+    SetGlobalPoseImpl(NormalizedPose(pose));
+}
+
+void KitActor::SetGlobalPosition(const Vector3f& position) { SetGlobalPose(KitPose(position, GetGlobalPose().rotation)); }
+
+void KitActor::SetGlobalOrientationQuat(const Quaternionf& rotation) { SetGlobalPose(KitPose(GetGlobalPose().position, rotation)); }
+
+void KitActor::MoveGlobalPose(const KitPose& pose)
+{
+    if (!IsKinematic())
+    {
+        ReportOperation(Errors(), "KitActor::MoveGlobalPose", "the actor is not a kinematic body");
+        return;
+    }
+    if (!IsValidPose(pose))
+    {
+        KitReportInvalid(Errors(), "KitActor::MoveGlobalPose", "the pose is not finite");
+        return;
+    }
+    MoveGlobalPoseImpl(NormalizedPose(pose));
+}
+
+void KitActor::MoveGlobalPosition(const Vector3f& position) { MoveGlobalPose(KitPose(position, GetGlobalPose().rotation)); }
+
+void KitActor::MoveGlobalOrientationQuat(const Quaternionf& rotation) { MoveGlobalPose(KitPose(GetGlobalPose().position, rotation)); }
+
+Vector3f KitActor::GetLinearVelocity() const { return m_Dynamic ? GetLinearVelocityImpl() : Vector3f(0.0f, 0.0f, 0.0f); }
+
+Vector3f KitActor::GetAngularVelocity() const { return m_Dynamic ? GetAngularVelocityImpl() : Vector3f(0.0f, 0.0f, 0.0f); }
+
+void KitActor::SetLinearVelocity(const Vector3f& velocity)
+{
+    if (!AcceptsBodyChange("KitActor::SetLinearVelocity", IsFinite(velocity), "the velocity is not finite"))
+        return;
+    SetLinearVelocityImpl(velocity);
+}
+
+void KitActor::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (!AcceptsBodyChange("KitActor::SetAngularVelocity", IsFinite(velocity), "the velocity is not finite"))
+        return;
+    SetAngularVelocityImpl(velocity);
+}
+
+Vector3f KitActor::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    if (!m_Dynamic)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return GetLinearVelocityImpl() + Cross(GetAngularVelocityImpl(), worldPoint - GetCMassGlobalPosition());
+}
+
+Vector3f KitActor::GetLocalPointVelocity(const Vector3f& localPoint) const
+{
+    return GetPointVelocity(GetGlobalPose().Transform(localPoint));
+}
+
+void KitActor::ApplyForce(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp, const char* operation)
+{
+    if (!NeedsBody(operation))
+        return;
+    if (!ValidForceMode(mode))
+    {
+        KitReportInvalid(Errors(), operation, "unknown force mode");
+        return;
+    }
+    if (!IsFinite(force) || !IsFinite(torque))
+    {
+        KitReportInvalid(Errors(), operation, "the force is not finite");
+        return;
+    }
+    // Kinematic bodies go where they are moved, whatever pushes them.
+    if (IsKinematic())
+        return;
+    AddForceImpl(force, torque, mode, wakeUp);
+}
+
+void KitActor::AddForce(const Vector3f& force, KitForceMode mode, bool wakeUp)
+{
+    ApplyForce(force, Vector3f(0.0f, 0.0f, 0.0f), mode, wakeUp, "KitActor::AddForce");
+}
+
+void KitActor::AddLocalForce(const Vector3f& force, KitForceMode mode, bool wakeUp)
+{
+    ApplyForce(GetGlobalPose().rotation * force, Vector3f(0.0f, 0.0f, 0.0f), mode, wakeUp, "KitActor::AddLocalForce");
+}
+
+void KitActor::AddTorque(const Vector3f& torque, KitForceMode mode, bool wakeUp)
+{
+    ApplyForce(Vector3f(0.0f, 0.0f, 0.0f), torque, mode, wakeUp, "KitActor::AddTorque");
+}
+
+void KitActor::AddLocalTorque(const Vector3f& torque, KitForceMode mode, bool wakeUp)
+{
+    ApplyForce(Vector3f(0.0f, 0.0f, 0.0f), GetGlobalPose().rotation * torque, mode, wakeUp, "KitActor::AddLocalTorque");
+}
+
+void KitActor::AddForceAtPos(const Vector3f& force, const Vector3f& worldPoint, KitForceMode mode, bool wakeUp)
+{
+    if (!IsFinite(worldPoint))
+    {
+        KitReportInvalid(Errors(), "KitActor::AddForceAtPos", "the position is not finite");
+        return;
+    }
+    const Vector3f torque = m_Dynamic ? Cross(worldPoint - GetCMassGlobalPosition(), force) : Vector3f(0.0f, 0.0f, 0.0f);
+    ApplyForce(force, torque, mode, wakeUp, "KitActor::AddForceAtPos");
+}
+
+bool KitActor::IsSleeping() const { return m_Dynamic && IsSleepingImpl(); }
+
+void KitActor::WakeUp(float wakeCounter)
+{
+    const bool valid = IsFinite(wakeCounter) && wakeCounter >= 0.0f;
+    if (!AcceptsBodyChange("KitActor::WakeUp", valid, "the wake counter must be finite and not negative"))
+        return;
+    WakeUpImpl(wakeCounter);
+}
+
+void KitActor::PutToSleep()
+{
+    if (NeedsBody("KitActor::PutToSleep"))
+        PutToSleepImpl();
+}
+
+void KitActor::SetMass(float mass)
+{
+    if (!AcceptsBodyChange("KitActor::SetMass", IsFinite(mass) && mass > 0.0f, "the mass must be finite and above 0"))
+        return;
+    m_Body.mass = mass;
+    OnMassChanged();
+}
+
+void KitActor::SetMassSpaceInertiaTensor(const Vector3f& inertia)
+{
+    const bool valid = IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f;
+    if (!AcceptsBodyChange("KitActor::SetMassSpaceInertiaTensor", valid, "the inertia must be finite and not negative"))
+        return;
+    m_Body.massSpaceInertia = inertia;
+    OnMassChanged();
+}
+
+void KitActor::SetCMassOffsetLocalPose(const KitPose& pose)
+{
+    if (!AcceptsBodyChange("KitActor::SetCMassOffsetLocalPose", IsValidPose(pose), "the pose is not finite"))
+        return;
+    m_Body.massLocalPose = NormalizedPose(pose);
+    OnMassChanged();
+}
+
+void KitActor::SetCMassOffsetLocalPosition(const Vector3f& position)
+{
+    SetCMassOffsetLocalPose(KitPose(position, m_Body.massLocalPose.rotation));
+}
+
+void KitActor::SetCMassOffsetLocalOrientation(const Quaternionf& rotation)
+{
+    SetCMassOffsetLocalPose(KitPose(m_Body.massLocalPose.position, rotation));
+}
+
+Vector3f KitActor::GetCMassGlobalPosition() const { return GetGlobalPose().Transform(m_Body.massLocalPose.position); }
+
+bool KitActor::UpdateMassFromShapes(float density, float totalMass)
+{
+    if (!NeedsBody("KitActor::UpdateMassFromShapes"))
+        return false;
+    if (!IsFinite(density) || !IsFinite(totalMass) || density < 0.0f || totalMass < 0.0f || (density == 0.0f && totalMass == 0.0f))
+    {
+        KitReportInvalid(Errors(), "KitActor::UpdateMassFromShapes", "needs a positive density or total mass");
+        return false;
+    }
+    KitMassProperties properties;
+    for (const KitShape* shape : m_Shapes)
+    {
+        if (!shape->IsTrigger())
+            properties.AddShape(shape->GetDesc(), density > 0.0f ? density : 1.0f);
+    }
+    if (!(properties.mass > 0.0f))
+        return false;
+    if (totalMass > 0.0f)
+        properties.ScaleToMass(totalMass);
+    KitPose pose;
+    Vector3f diagonal;
+    properties.GetPrincipal(pose, diagonal);
+    m_Body.mass = properties.mass;
+    m_Body.massLocalPose = pose;
+    m_Body.massSpaceInertia = diagonal;
+    OnMassChanged();
+    return true;
+}
+
+void KitActor::SetLinearDamping(float damping)
+{
+    if (!AcceptsBodyChange("KitActor::SetLinearDamping", IsFinite(damping) && damping >= 0.0f, "the damping must be finite and not negative"))
+        return;
+    m_Body.linearDamping = damping;
+    OnBodySettingsChanged();
+}
+
+void KitActor::SetAngularDamping(float damping)
+{
+    if (!AcceptsBodyChange("KitActor::SetAngularDamping", IsFinite(damping) && damping >= 0.0f, "the damping must be finite and not negative"))
+        return;
+    m_Body.angularDamping = damping;
+    OnBodySettingsChanged();
+}
+
+float KitActor::GetMaxAngularVelocity() const
+{
+    return m_Body.maxAngularVelocity >= 0.0f ? m_Body.maxAngularVelocity : m_Scene->GetSDK().GetParameter(kKitMaxAngularVelocity);
+}
+
+void KitActor::SetMaxAngularVelocity(float velocity)
+{
+    if (!AcceptsBodyChange("KitActor::SetMaxAngularVelocity", IsFinite(velocity), "the velocity is not finite"))
+        return;
+    m_Body.maxAngularVelocity = velocity;
+    OnBodySettingsChanged();
+}
+
+void KitActor::SetSolverIterationCount(int count)
+{
+    if (!AcceptsBodyChange("KitActor::SetSolverIterationCount", count >= 1 && count <= 255, "the count must lie within 1..255"))
+        return;
+    m_Body.solverIterationCount = count;
+    OnBodySettingsChanged();
+}
+
+float KitActor::GetSleepLinearVelocity() const
+{
+    return m_Body.sleepLinearVelocity >= 0.0f ? m_Body.sleepLinearVelocity
+                                              : std::sqrt(m_Scene->GetSDK().GetParameter(kKitDefaultSleepLinearVelocitySquared));
+}
+
+void KitActor::SetSleepLinearVelocity(float velocity)
+{
+    if (!AcceptsBodyChange("KitActor::SetSleepLinearVelocity", IsFinite(velocity), "the velocity is not finite"))
+        return;
+    m_Body.sleepLinearVelocity = velocity;
+    OnBodySettingsChanged();
+}
+
+float KitActor::GetSleepAngularVelocity() const
+{
+    return m_Body.sleepAngularVelocity >= 0.0f ? m_Body.sleepAngularVelocity
+                                               : std::sqrt(m_Scene->GetSDK().GetParameter(kKitDefaultSleepAngularVelocitySquared));
+}
+
+void KitActor::SetSleepAngularVelocity(float velocity)
+{
+    if (!AcceptsBodyChange("KitActor::SetSleepAngularVelocity", IsFinite(velocity), "the velocity is not finite"))
+        return;
+    m_Body.sleepAngularVelocity = velocity;
+    OnBodySettingsChanged();
+}
+
+void KitActor::SetBodyFlags(uint32_t flags)
+{
+    if (!NeedsBody("KitActor::RaiseBodyFlag"))
+        return;
+    const uint32_t previous = m_Body.flags;
+    if (previous == flags)
+        return;
+    m_Body.flags = flags;
+    OnBodyFlagsChanged(previous);
+}
+
+bool KitActor::SaveBodyToDesc(KitBodyDesc& desc) const
+{
+    if (!NeedsBody("KitActor::SaveBodyToDesc"))
+        return false;
+    desc = m_Body;
+    desc.linearVelocity = GetLinearVelocityImpl();
+    desc.angularVelocity = GetAngularVelocityImpl();
+    desc.wakeUpCounter = IsSleepingImpl() ? 0.0f : m_Body.wakeUpCounter;
+    return true;
+}
+
+void KitActor::SetActorFlags(uint32_t flags)
+{
+    const uint32_t previous = m_ActorFlags;
+    m_ActorFlags = flags;
+    if ((previous & kKitActorDisableCollision) != (flags & kKitActorDisableCollision))
+        OnFilteringChanged();
+}
+
+void KitActor::SetGroup(uint16_t group) { m_Group = group; }
+
+// Joint
+
+KitJoint::KitJoint(KitScene& scene, const KitJointDesc& desc) : m_Scene(&scene), m_Desc(CloneJointDesc(desc)), m_State(kKitJointSimulating) {}
+
+bool KitJoint::SaveToDesc(KitJointDesc& desc) const
+{
+    if (desc.type != m_Desc->type)
+    {
+        KitReportInvalid(m_Scene->Errors(), "KitJoint::SaveToDesc", "the descriptor is of another joint type");
+        return false;
+    }
+    CopyJointDesc(*m_Desc, desc);
+    return true;
+}
+
+bool KitJoint::LoadFromDesc(const KitJointDesc& desc)
+{
+    if (m_State == kKitJointBroken)
+    {
+        ReportOperation(m_Scene->Errors(), "KitJoint::LoadFromDesc", "the joint is broken");
+        return false;
+    }
+    std::string why;
+    if (desc.type != m_Desc->type)
+        why = "the descriptor is of another joint type";
+    else if (!desc.IsValid(&why))
+        ;
+    else
+    {
+        CopyJointDesc(desc, *m_Desc);
+        OnDescChanged();
+        return true;
+    }
+    KitReportInvalid(m_Scene->Errors(), "KitJoint::LoadFromDesc", why);
+    return false;
+}
+
+void KitJoint::SetBreakable(float maxForce, float maxTorque)
+{
+    if (std::isnan(maxForce) || std::isnan(maxTorque) || maxForce <= 0.0f || maxTorque <= 0.0f)
+    {
+        KitReportInvalid(m_Scene->Errors(), "KitJoint::SetBreakable", "the break force and torque must be above 0");
+        return;
+    }
+    m_Desc->maxForce = maxForce;
+    m_Desc->maxTorque = maxTorque;
+    if (m_State != kKitJointBroken)
+        OnDescChanged();
+}
+
+void KitJoint::GetBreakable(float& maxForce, float& maxTorque) const
+{
+    maxForce = m_Desc->maxForce;
+    maxTorque = m_Desc->maxTorque;
+}
+
+void KitJoint::ActorReleased(KitActor& actor)
+{
+    bool involved = false;
+    for (KitActor*& slot : m_Desc->actors)
+    {
+        if (slot == &actor)
+        {
+            slot = nullptr;
+            involved = true;
+        }
+    }
+    if (!involved)
+        return;
+    if (m_State != kKitJointBroken)
+        OnDetached();
+    m_State = kKitJointBroken;
+}
+
+// Scene
+
+KitScene::KitScene(KitSDK& sdk, const KitSceneDesc& desc)
+    : m_SDK(&sdk)
+    , m_Desc(desc)
+    , m_ContactReport(nullptr)
+    , m_TriggerReport(nullptr)
+    , m_UserNotify(nullptr)
+    , m_NextActorSerial(1)
+    , m_StepCount(0)
+    , m_StepPending(false)
+{
+    for (uint32_t& row : m_GroupCollision)
+        row = 0xFFFFFFFFu;
+    m_Materials.push_back(new KitMaterial(*this, 0, KitMaterialDesc()));
+}
+
+KitScene::~KitScene()
+{
+    ReleaseContents();
+    for (KitMaterial* material : m_Materials)
+        delete material;
+}
+
+void KitScene::ReleaseContents()
+{
+    while (!m_Joints.empty())
+        ReleaseJoint(*m_Joints.back());
+    while (!m_Actors.empty())
+        ReleaseActor(*m_Actors.back());
+}
+
+KitErrorStream& KitScene::Errors() const { return m_SDK->Errors(); }
+
+void KitScene::SetGravity(const Vector3f& gravity)
+{
+    if (!IsFinite(gravity))
+    {
+        KitReportInvalid(Errors(), "KitScene::SetGravity", "the gravity is not finite");
+        return;
+    }
+    m_Desc.gravity = gravity;
+    OnGravityChanged();
+}
+
+void KitScene::SetTiming(float maxTimestep, int maxIterations, KitTimeStepMethod method)
+{
+    KitSceneDesc desc = m_Desc;
+    desc.maxTimestep = maxTimestep;
+    desc.maxIterations = maxIterations;
+    desc.timeStepMethod = method;
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(Errors(), "KitScene::SetTiming", why);
+        return;
+    }
+    m_Desc = desc;
+}
+
+void KitScene::GetTiming(float& maxTimestep, int& maxIterations, KitTimeStepMethod& method) const
+{
+    maxTimestep = m_Desc.maxTimestep;
+    maxIterations = m_Desc.maxIterations;
+    method = m_Desc.timeStepMethod;
+}
+
+uint32_t KitScene::GroupPairKey(uint16_t a, uint16_t b)
+{
+    return a < b ? (uint32_t(a) << 16) | b : (uint32_t(b) << 16) | a;
+}
+
+void KitScene::SetActorGroupPairFlags(uint16_t group0, uint16_t group1, uint32_t flags)
+{
+    const uint32_t events = flags & (kKitNotifyOnStartTouch | kKitNotifyOnEndTouch | kKitNotifyOnTouch);
+    if (events == 0)
+        m_ActorGroupPairFlags.erase(GroupPairKey(group0, group1));
+    else
+        m_ActorGroupPairFlags[GroupPairKey(group0, group1)] = events;
+}
+
+uint32_t KitScene::GetActorGroupPairFlags(uint16_t group0, uint16_t group1) const
+{
+    std::map<uint32_t, uint32_t>::const_iterator it = m_ActorGroupPairFlags.find(GroupPairKey(group0, group1));
+    return it != m_ActorGroupPairFlags.end() ? it->second : 0;
+}
+
+uint32_t KitScene::PairEvents(const KitActor& actor0, const KitActor& actor1) const
+{
+    return GetActorGroupPairFlags(actor0.GetGroup(), actor1.GetGroup());
+}
+
+void KitScene::SetGroupCollisionFlag(uint16_t group0, uint16_t group1, bool collide)
+{
+    if (group0 >= kKitShapeGroupCount || group1 >= kKitShapeGroupCount)
+    {
+        KitReportInvalid(Errors(), "KitScene::SetGroupCollisionFlag", "groups must lie below 32");
+        return;
+    }
+    if (collide)
+    {
+        m_GroupCollision[group0] |= 1u << group1;
+        m_GroupCollision[group1] |= 1u << group0;
+    }
+    else
+    {
+        m_GroupCollision[group0] &= ~(1u << group1);
+        m_GroupCollision[group1] &= ~(1u << group0);
+    }
+    OnCollisionRulesChanged(nullptr, nullptr);
+}
+
+bool KitScene::GetGroupCollisionFlag(uint16_t group0, uint16_t group1) const
+{
+    if (group0 >= kKitShapeGroupCount || group1 >= kKitShapeGroupCount)
+        return false;
+    return (m_GroupCollision[group0] & (1u << group1)) != 0;
+}
+
+void KitScene::SetShapePairFlags(KitShape& shape0, KitShape& shape1, uint32_t flags)
+{
+    if (&shape0.GetActor().GetScene() != this || &shape1.GetActor().GetScene() != this)
+    {
+        ReportOperation(Errors(), "KitScene::SetShapePairFlags", "both shapes must be in this scene");
+        return;
+    }
+    const std::pair<const KitShape*, const KitShape*> key = &shape0 < &shape1 ? std::make_pair(&shape0, &shape1) : std::make_pair(&shape1, &shape0);
+    if (flags == 0)
+        m_ShapePairFlags.erase(key);
+    else
+        m_ShapePairFlags[key] = flags;
+    OnCollisionRulesChanged(&shape0, &shape1);
+}
+
+uint32_t KitScene::GetShapePairFlags(const KitShape& shape0, const KitShape& shape1) const
+{
+    if (m_ShapePairFlags.empty())
+        return 0;
+    const std::pair<const KitShape*, const KitShape*> key = &shape0 < &shape1 ? std::make_pair(&shape0, &shape1) : std::make_pair(&shape1, &shape0);
+    std::map<std::pair<const KitShape*, const KitShape*>, uint32_t>::const_iterator it = m_ShapePairFlags.find(key);
+    return it != m_ShapePairFlags.end() ? it->second : 0;
+}
+
+bool KitScene::ShapesCollide(const KitShape& shape0, const KitShape& shape1) const
+{
+    const KitActor& actor0 = shape0.GetActor();
+    const KitActor& actor1 = shape1.GetActor();
+    if (&actor0 == &actor1 || shape0.IsTrigger() || shape1.IsTrigger())
+        return false;
+    if (actor0.ReadActorFlag(kKitActorDisableCollision) || actor1.ReadActorFlag(kKitActorDisableCollision))
+        return false;
+    if (!GetGroupCollisionFlag(shape0.GetGroup(), shape1.GetGroup()))
+        return false;
+    return (GetShapePairFlags(shape0, shape1) & kKitIgnorePair) == 0;
+}
+
+void KitScene::ForgetShape(const KitShape& shape)
+{
+    for (std::map<std::pair<const KitShape*, const KitShape*>, uint32_t>::iterator it = m_ShapePairFlags.begin(); it != m_ShapePairFlags.end();)
+    {
+        if (it->first.first == &shape || it->first.second == &shape)
+            it = m_ShapePairFlags.erase(it);
+        else
+            ++it;
+    }
+}
+
+KitMaterial* KitScene::CreateMaterial(const KitMaterialDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(Errors(), "KitScene::CreateMaterial", why);
+        return nullptr;
+    }
+    size_t index = 1;
+    while (index < m_Materials.size() && m_Materials[index] != nullptr)
+        ++index;
+    if (index > 0xFFFF)
+    {
+        Errors().ReportError(kKitErrorOutOfMemory, "KitScene::CreateMaterial: every material index is taken", __FILE__, __LINE__);
+        return nullptr;
+    }
+    KitMaterial* material = new KitMaterial(*this, uint16_t(index), desc);
+    if (index == m_Materials.size())
+        m_Materials.push_back(material);
+    else
+        m_Materials[index] = material;
+    return material;
+}
+
+void KitScene::ReleaseMaterial(KitMaterial& material)
+{
+    if (&material.GetScene() != this || material.GetMaterialIndex() >= m_Materials.size()
+        || m_Materials[material.GetMaterialIndex()] != &material)
+    {
+        ReportOperation(Errors(), "KitScene::ReleaseMaterial", "the material is not one of the scene's");
+        return;
+    }
+    if (material.GetMaterialIndex() == 0)
+    {
+        ReportOperation(Errors(), "KitScene::ReleaseMaterial", "the default material stays with the scene");
+        return;
+    }
+    m_Materials[material.GetMaterialIndex()] = nullptr;
+    delete &material;
+}
+
+KitMaterial* KitScene::GetMaterialFromIndex(uint16_t index) const
+{
+    return index < m_Materials.size() ? m_Materials[index] : nullptr;
+}
+
+const KitMaterialDesc& KitScene::MaterialForIndex(uint16_t index) const
+{
+    const KitMaterial* material = GetMaterialFromIndex(index);
+    return (material != nullptr ? material : m_Materials[0])->GetDesc();
+}
+
+int KitScene::GetNbMaterials() const
+{
+    int count = 0;
+    for (const KitMaterial* material : m_Materials)
+        count += material != nullptr ? 1 : 0;
+    return count;
+}
+
+KitActor* KitScene::CreateActor(const KitActorDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(Errors(), "KitScene::CreateActor", why);
+        return nullptr;
+    }
+    KitActorDesc normalized = desc;
+    normalized.globalPose = NormalizedPose(desc.globalPose);
+    KitActor* actor = NewActor(normalized);
+    m_Actors.push_back(actor);
+    actor->AddCreatedShapes(normalized);
+    return actor;
+}
+
+void KitScene::ReleaseActor(KitActor& actor)
+{
+    std::vector<KitActor*>::iterator it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
+    if (it == m_Actors.end())
+    {
+        ReportOperation(Errors(), "KitScene::ReleaseActor", "the actor is not one of the scene's");
+        return;
+    }
+    for (KitJoint* joint : m_Joints)
+        joint->ActorReleased(actor);
+    for (const KitShape* shape : actor.GetShapes())
+        ForgetShape(*shape);
+    WillReleaseActor(actor);
+    m_Actors.erase(it);
+    delete &actor;
+}
+
+int KitScene::GetNbStaticShapes() const
+{
+    int count = 0;
+    for (const KitActor* actor : m_Actors)
+        count += actor->IsDynamic() ? 0 : actor->GetNbShapes();
+    return count;
+}
+
+int KitScene::GetNbDynamicShapes() const
+{
+    int count = 0;
+    for (const KitActor* actor : m_Actors)
+        count += actor->IsDynamic() ? actor->GetNbShapes() : 0;
+    return count;
+}
+
+KitJoint* KitScene::CreateJoint(const KitJointDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(Errors(), "KitScene::CreateJoint", why);
+        return nullptr;
+    }
+    for (KitActor* actor : desc.actors)
+    {
+        if (actor != nullptr && &actor->GetScene() != this)
+        {
+            ReportOperation(Errors(), "KitScene::CreateJoint", "the joint's actors must be in this scene");
+            return nullptr;
+        }
+    }
+    KitJoint* joint = NewJoint(desc);
+    m_Joints.push_back(joint);
+    return joint;
+}
+
+void KitScene::ReleaseJoint(KitJoint& joint)
+{
+    std::vector<KitJoint*>::iterator it = std::find(m_Joints.begin(), m_Joints.end(), &joint);
+    if (it == m_Joints.end())
+    {
+        ReportOperation(Errors(), "KitScene::ReleaseJoint", "the joint is not one of the scene's");
+        return;
+    }
+    if (joint.GetState() != kKitJointBroken)
+        joint.OnDetached();
+    m_Joints.erase(it);
+    delete &joint;
+}
+
+void KitScene::Simulate(float elapsedTime)
+{
+    if (!IsFinite(elapsedTime) || elapsedTime < 0.0f)
+    {
+        KitReportInvalid(Errors(), "KitScene::Simulate", "the elapsed time must be finite and not negative");
+        return;
+    }
+    ++m_StepCount;
+    m_StepPending = true;
+    SimulateImpl(elapsedTime);
+}
+
+bool KitScene::FetchResults(bool)
+{
+    if (!m_StepPending)
+        return false;
+    m_StepPending = false;
+    DeliverReports();
+    return true;
+}
+
+// SDK
+
+KitSDK::KitSDK(KitErrorStream& errors) : m_Errors(&errors)
+{
+    for (int i = 0; i < kKitParameterCount; ++i)
+        m_Parameters[i] = IsKnownKitParameter(i) ? KitParameterDefault(KitParameter(i)) : 0.0f;
+}
+
+KitSDK::~KitSDK()
+{
+    while (!m_Scenes.empty())
+        ReleaseScene(*m_Scenes.back());
+}
+
+bool KitSDK::SetParameter(KitParameter parameter, float value)
+{
+    if (!IsKnownKitParameter(parameter))
+    {
+        KitReportInvalid(*m_Errors, "KitSDK::SetParameter", "unknown parameter " + std::to_string(int(parameter)));
+        return false;
+    }
+    if (!IsFinite(value))
+    {
+        KitReportInvalid(*m_Errors, "KitSDK::SetParameter", "the value of parameter " + std::to_string(int(parameter)) + " is not finite");
+        return false;
+    }
+    m_Parameters[parameter] = value;
+    OnParameterChanged(parameter);
+    return true;
+}
+
+float KitSDK::GetParameter(KitParameter parameter) const
+{
+    return IsKnownKitParameter(parameter) ? m_Parameters[parameter] : 0.0f;
+}
+
+KitScene* KitSDK::CreateScene(const KitSceneDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        KitReportInvalid(*m_Errors, "KitSDK::CreateScene", why);
+        return nullptr;
+    }
+    KitScene* scene = NewScene(desc);
+    if (scene != nullptr)
+        m_Scenes.push_back(scene);
+    return scene;
+}
+
+void KitSDK::ReleaseScene(KitScene& scene)
+{
+    std::vector<KitScene*>::iterator it = std::find(m_Scenes.begin(), m_Scenes.end(), &scene);
+    if (it == m_Scenes.end())
+    {
+        ReportOperation(*m_Errors, "KitSDK::ReleaseScene", "the scene is not one of the SDK's");
+        return;
+    }
+    m_Scenes.erase(it);
+    delete &scene;
+}

@@ -1,0 +1,496 @@
+#pragma once
+// The physics kit as the engine sees it: an SDK with scenes; scenes with actors, joints and
+// materials; actors with shapes. Every operation checks its arguments against the kit's rules
+// here and reports a refusal on the SDK's error stream; what passes reaches a back end, which
+// derives from these classes and does the simulating. Only the back ends know the library
+// behind them.
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class KitSDK;
+class KitScene;
+class KitActor;
+class KitShape;
+class KitJoint;
+class KitMaterial;
+
+// One contact point of a pair: the two touching shapes, the world point, the normal pointing
+// from shapes[1] towards shapes[0], and how deep the shapes overlap there (negative: apart).
+struct KitContactPoint
+{
+    KitShape* shapes[2] = {nullptr, nullptr};
+    Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    float separation = 0.0f;
+};
+
+// Two actors in contact during a step.
+struct KitContactPair
+{
+    KitActor* actors[2] = {nullptr, nullptr};
+    // The forces of the step, summed over the points: along the normals, and along the surfaces.
+    Vector3f sumNormalForce = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f sumFrictionForce = Vector3f(0.0f, 0.0f, 0.0f);
+    std::vector<KitContactPoint> points;
+};
+
+// Receives the contact events of the actor-group pairs that ask for them, inside FetchResults.
+class KitContactReport
+{
+public:
+    virtual ~KitContactReport() {}
+    virtual void OnContactNotify(const KitContactPair& pair, uint32_t events) = 0;
+};
+
+// Receives trigger events, inside FetchResults: status is one of the trigger shape flags.
+class KitTriggerReport
+{
+public:
+    virtual ~KitTriggerReport() {}
+    virtual void OnTrigger(KitShape& triggerShape, KitShape& otherShape, uint32_t status) = 0;
+};
+
+// Receives joint breaks, inside FetchResults; true lets the kit release the broken joint.
+class KitUserNotify
+{
+public:
+    virtual ~KitUserNotify() {}
+    virtual bool OnJointBreak(float breakForce, KitJoint& joint) = 0;
+};
+
+// Force modes, as the kit numbers them.
+enum KitForceMode
+{
+    kKitForce = 0,
+    kKitImpulse = 1,
+    kKitVelocityChange = 2,
+    kKitSmoothImpulse = 3,
+    kKitSmoothVelocityChange = 4,
+    kKitAcceleration = 5,
+};
+
+class KitMaterial
+{
+public:
+    uint16_t GetMaterialIndex() const { return m_Index; }
+    KitScene& GetScene() const { return *m_Scene; }
+
+    void SaveToDesc(KitMaterialDesc& desc) const { desc = m_Desc; }
+    // A descriptor the kit refuses leaves the material as it was.
+    bool LoadFromDesc(const KitMaterialDesc& desc);
+    const KitMaterialDesc& GetDesc() const { return m_Desc; }
+
+    // Each setter refuses a value the material's rules don't allow and keeps the old one.
+    void SetDynamicFriction(float value);
+    void SetStaticFriction(float value);
+    void SetRestitution(float value);
+    void SetDynamicFrictionV(float value);
+    void SetStaticFrictionV(float value);
+    void SetDirOfAnisotropy(const Vector3f& direction);
+    void SetFlags(uint32_t flags);
+    void SetFrictionCombineMode(int mode);
+    void SetRestitutionCombineMode(int mode);
+
+    float GetDynamicFriction() const { return m_Desc.dynamicFriction; }
+    float GetStaticFriction() const { return m_Desc.staticFriction; }
+    float GetRestitution() const { return m_Desc.restitution; }
+    float GetDynamicFrictionV() const { return m_Desc.dynamicFrictionV; }
+    float GetStaticFrictionV() const { return m_Desc.staticFrictionV; }
+    const Vector3f& GetDirOfAnisotropy() const { return m_Desc.dirOfAnisotropy; }
+    uint32_t GetFlags() const { return m_Desc.flags; }
+    int GetFrictionCombineMode() const { return m_Desc.frictionCombineMode; }
+    int GetRestitutionCombineMode() const { return m_Desc.restitutionCombineMode; }
+
+private:
+    friend class KitScene;
+    KitMaterial(KitScene& scene, uint16_t index, const KitMaterialDesc& desc) : m_Scene(&scene), m_Index(index), m_Desc(desc) {}
+    bool Apply(const KitMaterialDesc& desc, const char* operation);
+
+    KitScene* m_Scene;
+    uint16_t m_Index;
+    KitMaterialDesc m_Desc;
+};
+
+class KitShape
+{
+public:
+    virtual ~KitShape() {}
+
+    KitActor& GetActor() const { return *m_Actor; }
+    KitShapeType GetType() const { return m_Desc.type; }
+    void* GetUserData() const { return m_Desc.userData; }
+    void SetUserData(void* data) { m_Desc.userData = data; }
+
+    const KitPose& GetLocalPose() const { return m_Desc.localPose; }
+    void SetLocalPose(const KitPose& pose);
+    KitPose GetGlobalPose() const;
+    // Moves the shape on its actor so that it lands at the pose in the world.
+    void SetGlobalPose(const KitPose& pose);
+
+    uint16_t GetGroup() const { return m_Desc.group; }
+    void SetGroup(uint16_t group);
+    uint16_t GetMaterial() const { return m_Desc.materialIndex; }
+    void SetMaterial(uint16_t index);
+    uint32_t GetFlags() const { return m_Desc.shapeFlags; }
+    bool GetFlag(uint32_t flag) const { return (m_Desc.shapeFlags & flag) != 0; }
+    void SetFlag(uint32_t flag, bool value);
+    bool IsTrigger() const { return (m_Desc.shapeFlags & kKitTriggerEnable) != 0; }
+
+    // Box only: half extents.
+    const Vector3f& GetDimensions() const { return m_Desc.dimensions; }
+    void SetDimensions(const Vector3f& halfExtents);
+    // Sphere and capsule.
+    float GetRadius() const { return m_Desc.radius; }
+    void SetRadius(float radius);
+    // Capsule only.
+    float GetHeight() const { return m_Desc.height; }
+    void SetHeight(float height);
+
+    // The world-space box around the shape.
+    void GetWorldBounds(Vector3f& min, Vector3f& max) const;
+
+    const KitShapeDesc& GetDesc() const { return m_Desc; }
+
+protected:
+    KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc) {}
+
+    // A change of the shape's size or pose on its actor.
+    virtual void OnGeometryChanged() = 0;
+    // A change of its group or trigger flags: what it collides with.
+    virtual void OnFilteringChanged() = 0;
+
+private:
+    bool CheckGeometry(const KitShapeDesc& desc, const char* operation);
+
+    KitActor* m_Actor;
+    KitShapeDesc m_Desc;
+};
+
+class KitActor
+{
+public:
+    virtual ~KitActor();
+
+    KitScene& GetScene() const { return *m_Scene; }
+    bool IsDynamic() const { return m_Dynamic; }
+    // Kinematic bodies are dynamic actors moved by the engine alone.
+    bool IsKinematic() const { return m_Dynamic && (m_Body.flags & kKitBodyKinematic) != 0; }
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* data) { m_UserData = data; }
+    // Creation order within the scene; fixes the order of everything the scene reports.
+    uint32_t GetSerial() const { return m_Serial; }
+
+    // Shapes.
+    const std::vector<KitShape*>& GetShapes() const { return m_Shapes; }
+    int GetNbShapes() const { return int(m_Shapes.size()); }
+    KitShape* CreateShape(const KitShapeDesc& desc);
+    void ReleaseShape(KitShape& shape);
+
+    // Placement.
+    KitPose GetGlobalPose() const;
+    Vector3f GetGlobalPosition() const { return GetGlobalPose().position; }
+    Quaternionf GetGlobalOrientationQuat() const { return GetGlobalPose().rotation; }
+    void SetGlobalPose(const KitPose& pose);
+    void SetGlobalPosition(const Vector3f& position);
+    void SetGlobalOrientationQuat(const Quaternionf& rotation);
+    // Kinematic bodies only: where the next step takes the body, with the velocity that needs.
+    void MoveGlobalPose(const KitPose& pose);
+    void MoveGlobalPosition(const Vector3f& position);
+    void MoveGlobalOrientationQuat(const Quaternionf& rotation);
+
+    // Motion (dynamic actors; static ones read zero and refuse changes).
+    Vector3f GetLinearVelocity() const;
+    void SetLinearVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetLocalPointVelocity(const Vector3f& localPoint) const;
+    void AddForce(const Vector3f& force, KitForceMode mode = kKitForce, bool wakeUp = true);
+    void AddLocalForce(const Vector3f& force, KitForceMode mode = kKitForce, bool wakeUp = true);
+    void AddTorque(const Vector3f& torque, KitForceMode mode = kKitForce, bool wakeUp = true);
+    void AddLocalTorque(const Vector3f& torque, KitForceMode mode = kKitForce, bool wakeUp = true);
+    void AddForceAtPos(const Vector3f& force, const Vector3f& worldPoint, KitForceMode mode = kKitForce, bool wakeUp = true);
+
+    // Sleeping.
+    bool IsSleeping() const;
+    void WakeUp(float wakeCounter = kKitDefaultWakeCounter);
+    void PutToSleep();
+
+    // Mass.
+    float GetMass() const { return m_Body.mass; }
+    void SetMass(float mass);
+    Vector3f GetMassSpaceInertiaTensor() const { return m_Body.massSpaceInertia; }
+    void SetMassSpaceInertiaTensor(const Vector3f& inertia);
+    const KitPose& GetCMassLocalPose() const { return m_Body.massLocalPose; }
+    void SetCMassOffsetLocalPose(const KitPose& pose);
+    void SetCMassOffsetLocalPosition(const Vector3f& position);
+    void SetCMassOffsetLocalOrientation(const Quaternionf& rotation);
+    Vector3f GetCMassGlobalPosition() const;
+    // Mass, centre and inertia from the solid shapes: at the density when totalMass is 0, else
+    // scaled to totalMass. False, and nothing changes, without solid shapes.
+    bool UpdateMassFromShapes(float density, float totalMass);
+
+    // Settings of the body.
+    float GetLinearDamping() const { return m_Body.linearDamping; }
+    void SetLinearDamping(float damping);
+    float GetAngularDamping() const { return m_Body.angularDamping; }
+    void SetAngularDamping(float damping);
+    // Own value, or the SDK's parameter when the body has none.
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    int GetSolverIterationCount() const { return m_Body.solverIterationCount; }
+    void SetSolverIterationCount(int count);
+    float GetSleepLinearVelocity() const;
+    void SetSleepLinearVelocity(float velocity);
+    float GetSleepAngularVelocity() const;
+    void SetSleepAngularVelocity(float velocity);
+    void RaiseBodyFlag(uint32_t flag) { SetBodyFlags(m_Body.flags | flag); }
+    void ClearBodyFlag(uint32_t flag) { SetBodyFlags(m_Body.flags & ~flag); }
+    bool ReadBodyFlag(uint32_t flag) const { return (m_Body.flags & flag) != 0; }
+    uint32_t GetBodyFlags() const { return m_Body.flags; }
+    // The whole body, velocities and sleep state included, for a new actor to start from.
+    bool SaveBodyToDesc(KitBodyDesc& desc) const;
+
+    // Actor settings.
+    void RaiseActorFlag(uint32_t flag) { SetActorFlags(m_ActorFlags | flag); }
+    void ClearActorFlag(uint32_t flag) { SetActorFlags(m_ActorFlags & ~flag); }
+    bool ReadActorFlag(uint32_t flag) const { return (m_ActorFlags & flag) != 0; }
+    uint16_t GetGroup() const { return m_Group; }
+    void SetGroup(uint16_t group);
+
+protected:
+    KitActor(KitScene& scene, const KitActorDesc& desc);
+
+    // Back end: builds its own shape for the descriptor and attaches it.
+    virtual KitShape* NewShape(const KitShapeDesc& desc) = 0;
+    // Back end: detaches the shape; the caller deletes it after.
+    virtual void WillReleaseShape(KitShape& shape) = 0;
+    virtual KitPose GetGlobalPoseImpl() const = 0;
+    virtual void SetGlobalPoseImpl(const KitPose& pose) = 0;
+    virtual void MoveGlobalPoseImpl(const KitPose& pose) = 0;
+    virtual Vector3f GetLinearVelocityImpl() const = 0;
+    virtual void SetLinearVelocityImpl(const Vector3f& velocity) = 0;
+    virtual Vector3f GetAngularVelocityImpl() const = 0;
+    virtual void SetAngularVelocityImpl(const Vector3f& velocity) = 0;
+    // World force and torque about the centre of mass, in the given mode.
+    virtual void AddForceImpl(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp) = 0;
+    virtual bool IsSleepingImpl() const = 0;
+    virtual void WakeUpImpl(float wakeCounter) = 0;
+    virtual void PutToSleepImpl() = 0;
+    // The mass, inertia or centre of mass changed.
+    virtual void OnMassChanged() = 0;
+    // Body flags other than those compared in `previous` changed.
+    virtual void OnBodyFlagsChanged(uint32_t previous) = 0;
+    // What the actor collides with may have changed.
+    virtual void OnFilteringChanged() = 0;
+    // Sleep thresholds or damping changed.
+    virtual void OnBodySettingsChanged() {}
+
+    KitBodyDesc& GetBody() { return m_Body; }
+    const KitBodyDesc& GetBody() const { return m_Body; }
+    KitErrorStream& Errors() const;
+
+private:
+    friend class KitScene;
+    friend class KitShape;
+    void SetBodyFlags(uint32_t flags);
+    void SetActorFlags(uint32_t flags);
+    void ApplyForce(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp, const char* operation);
+    // Refuses an operation that needs a body, on a static actor.
+    bool NeedsBody(const char* operation) const;
+    // Refuses a change of the body on a static actor, or with a value that is not valid.
+    bool AcceptsBodyChange(const char* operation, bool valid, const char* why) const;
+    void AddCreatedShapes(const KitActorDesc& desc);
+
+    KitScene* m_Scene;
+    bool m_Dynamic;
+    KitBodyDesc m_Body;
+    uint16_t m_Group;
+    uint32_t m_ActorFlags;
+    void* m_UserData;
+    uint32_t m_Serial;
+    std::vector<KitShape*> m_Shapes;
+};
+
+class KitJoint
+{
+public:
+    virtual ~KitJoint() {}
+
+    KitScene& GetScene() const { return *m_Scene; }
+    KitJointType GetType() const { return m_Desc->type; }
+    KitJointState GetState() const { return m_State; }
+    void* GetUserData() const { return m_Desc->userData; }
+    KitActor* GetActor(int i) const { return m_Desc->actors[i]; }
+
+    // Fills a descriptor of the joint's own type; false for one of another type.
+    bool SaveToDesc(KitJointDesc& desc) const;
+    // A descriptor the kit refuses, or any change of a broken joint, leaves the joint as it was.
+    bool LoadFromDesc(const KitJointDesc& desc);
+    void SetBreakable(float maxForce, float maxTorque);
+    void GetBreakable(float& maxForce, float& maxTorque) const;
+
+    const KitJointDesc& GetDesc() const { return *m_Desc; }
+
+protected:
+    KitJoint(KitScene& scene, const KitJointDesc& desc);
+    // The descriptor changed; the back end rebuilds what it keeps of it.
+    virtual void OnDescChanged() = 0;
+    // The joint stops acting (broken, or an actor went).
+    virtual void OnDetached() = 0;
+    void SetState(KitJointState state) { m_State = state; }
+
+private:
+    friend class KitScene;
+    // An actor of the joint is being released: the joint breaks off it, never left dangling.
+    void ActorReleased(KitActor& actor);
+
+    KitScene* m_Scene;
+    std::unique_ptr<KitJointDesc> m_Desc;
+    KitJointState m_State;
+};
+
+class KitScene
+{
+public:
+    virtual ~KitScene();
+
+    KitSDK& GetSDK() const { return *m_SDK; }
+    KitErrorStream& Errors() const;
+    const KitSceneDesc& GetDesc() const { return m_Desc; }
+
+    void SetGravity(const Vector3f& gravity);
+    const Vector3f& GetGravity() const { return m_Desc.gravity; }
+    void SetTiming(float maxTimestep, int maxIterations, KitTimeStepMethod method);
+    void GetTiming(float& maxTimestep, int& maxIterations, KitTimeStepMethod& method) const;
+
+    // Contact events reported for pairs of actor groups.
+    void SetActorGroupPairFlags(uint16_t group0, uint16_t group1, uint32_t flags);
+    uint32_t GetActorGroupPairFlags(uint16_t group0, uint16_t group1) const;
+    // Whether shapes of two groups collide; all pairs do until told otherwise.
+    void SetGroupCollisionFlag(uint16_t group0, uint16_t group1, bool collide);
+    bool GetGroupCollisionFlag(uint16_t group0, uint16_t group1) const;
+    // kKitIgnorePair stops the two shapes from colliding.
+    void SetShapePairFlags(KitShape& shape0, KitShape& shape1, uint32_t flags);
+    uint32_t GetShapePairFlags(const KitShape& shape0, const KitShape& shape1) const;
+    // Every rule above together: whether two shapes collide.
+    bool ShapesCollide(const KitShape& shape0, const KitShape& shape1) const;
+
+    // Materials; index 0 always exists, the others count up from 1 in creation order.
+    KitMaterial* CreateMaterial(const KitMaterialDesc& desc);
+    void ReleaseMaterial(KitMaterial& material);
+    KitMaterial* GetMaterialFromIndex(uint16_t index) const;
+    // The material a shape's index names, falling back on material 0.
+    const KitMaterialDesc& MaterialForIndex(uint16_t index) const;
+    int GetNbMaterials() const;
+
+    KitActor* CreateActor(const KitActorDesc& desc);
+    void ReleaseActor(KitActor& actor);
+    const std::vector<KitActor*>& GetActors() const { return m_Actors; }
+    int GetNbActors() const { return int(m_Actors.size()); }
+    int GetNbStaticShapes() const;
+    int GetNbDynamicShapes() const;
+
+    KitJoint* CreateJoint(const KitJointDesc& desc);
+    void ReleaseJoint(KitJoint& joint);
+    int GetNbJoints() const { return int(m_Joints.size()); }
+
+    // One step of the given length; the reports wait for FetchResults.
+    void Simulate(float elapsedTime);
+    void FlushStream() {}
+    // Delivers the reports of the last step on this thread; false without a step to finish.
+    bool FetchResults(bool block = true);
+    // Number of Simulate calls taken so far.
+    uint64_t GetStepCount() const { return m_StepCount; }
+
+    void SetUserContactReport(KitContactReport* report) { m_ContactReport = report; }
+    KitContactReport* GetUserContactReport() const { return m_ContactReport; }
+    void SetUserTriggerReport(KitTriggerReport* report) { m_TriggerReport = report; }
+    KitTriggerReport* GetUserTriggerReport() const { return m_TriggerReport; }
+    void SetUserNotify(KitUserNotify* notify) { m_UserNotify = notify; }
+    KitUserNotify* GetUserNotify() const { return m_UserNotify; }
+
+protected:
+    KitScene(KitSDK& sdk, const KitSceneDesc& desc);
+
+    virtual KitActor* NewActor(const KitActorDesc& desc) = 0;
+    // Back end: takes the actor out of the simulation; the caller deletes it after.
+    virtual void WillReleaseActor(KitActor& actor) = 0;
+    virtual KitJoint* NewJoint(const KitJointDesc& desc) = 0;
+    virtual void OnGravityChanged() = 0;
+    // A rule of ShapesCollide changed for the shapes, or for all shapes when both are null.
+    virtual void OnCollisionRulesChanged(KitShape* shape0, KitShape* shape1) = 0;
+    // Runs the step and collects what FetchResults reports.
+    virtual void SimulateImpl(float elapsedTime) = 0;
+    // Hands the collected reports to the report objects.
+    virtual void DeliverReports() = 0;
+
+    // Releases every joint and actor; back ends call it first thing in their destructors.
+    void ReleaseContents();
+    // Which events an actor pair asks for.
+    uint32_t PairEvents(const KitActor& actor0, const KitActor& actor1) const;
+    uint32_t NextActorSerial() { return m_NextActorSerial++; }
+
+private:
+    friend class KitSDK;
+    friend class KitActor;
+    static uint32_t GroupPairKey(uint16_t a, uint16_t b);
+    void ForgetShape(const KitShape& shape);
+
+    KitSDK* m_SDK;
+    KitSceneDesc m_Desc;
+    std::map<uint32_t, uint32_t> m_ActorGroupPairFlags;
+    uint32_t m_GroupCollision[kKitShapeGroupCount];
+    std::map<std::pair<const KitShape*, const KitShape*>, uint32_t> m_ShapePairFlags;
+    std::vector<KitMaterial*> m_Materials;
+    std::vector<KitActor*> m_Actors;
+    std::vector<KitJoint*> m_Joints;
+    KitContactReport* m_ContactReport;
+    KitTriggerReport* m_TriggerReport;
+    KitUserNotify* m_UserNotify;
+    uint32_t m_NextActorSerial;
+    uint64_t m_StepCount;
+    bool m_StepPending;
+};
+
+class KitSDK
+{
+public:
+    virtual ~KitSDK();
+
+    KitErrorStream& Errors() const { return *m_Errors; }
+
+    // Refuses unknown parameters and values that are not finite.
+    bool SetParameter(KitParameter parameter, float value);
+    float GetParameter(KitParameter parameter) const;
+
+    KitScene* CreateScene(const KitSceneDesc& desc);
+    void ReleaseScene(KitScene& scene);
+    int GetNbScenes() const { return int(m_Scenes.size()); }
+
+protected:
+    explicit KitSDK(KitErrorStream& errors);
+    virtual KitScene* NewScene(const KitSceneDesc& desc) = 0;
+    virtual void OnParameterChanged(KitParameter) {}
+
+private:
+    KitErrorStream* m_Errors;
+    float m_Parameters[kKitParameterCount];
+    std::vector<KitScene*> m_Scenes;
+};
+
+// Makes an SDK that reports on the stream; null when the back end cannot start.
+typedef KitSDK* KitBackEndFactory(KitErrorStream& errors);
+KitSDK* KitCreateSDK(KitErrorStream& errors);
+// The back end later KitCreateSDK calls use; null restores the Bullet one.
+void KitSetBackEnd(KitBackEndFactory* factory);
+KitBackEndFactory* KitGetBackEnd();
+
+// Reports a refusal of the kit's own on the stream, naming the operation.
+void KitReportInvalid(KitErrorStream& errors, const char* operation, const std::string& why);

@@ -1,0 +1,315 @@
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
+
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const float kPi = 3.14159265f;
+
+bool Refuse(std::string* why, const std::string& reason)
+{
+    if (why != nullptr)
+        *why = reason;
+    return false;
+}
+
+bool NonNegative(float value) { return IsFinite(value) && value >= 0.0f; }
+bool Positive(float value) { return IsFinite(value) && value > 0.0f; }
+bool NonNegative(const Vector3f& v) { return NonNegative(v.x) && NonNegative(v.y) && NonNegative(v.z); }
+
+// Joint frames: unit-ish axes that are close to perpendicular.
+bool IsFrame(const Vector3f& axis, const Vector3f& normal)
+{
+    if (!IsFinite(axis) || !IsFinite(normal))
+        return false;
+    return SqrMagnitude(axis) >= 0.9f && SqrMagnitude(normal) >= 0.9f && std::fabs(Dot(axis, normal)) <= 0.1f;
+}
+
+bool ValidSoftLimit(const KitJointLimitSoftDesc& limit)
+{
+    return IsFinite(limit.value) && limit.restitution >= 0.0f && limit.restitution <= 1.0f && NonNegative(limit.spring)
+        && NonNegative(limit.damping);
+}
+
+bool ValidDrive(const KitJointDriveDesc& drive)
+{
+    return NonNegative(drive.spring) && NonNegative(drive.damping) && !std::isnan(drive.forceLimit) && drive.forceLimit >= 0.0f;
+}
+
+bool ValidMotion(KitD6Motion motion) { return motion == kKitD6MotionLocked || motion == kKitD6MotionLimited || motion == kKitD6MotionFree; }
+}
+
+KitPose KitPose::Inverse() const
+{
+    const Quaternionf inverse = Conjugate(rotation);
+    return KitPose(inverse * -position, inverse);
+}
+
+KitPose operator*(const KitPose& a, const KitPose& b)
+{
+    return KitPose(a.rotation * b.position + a.position, a.rotation * b.rotation);
+}
+
+bool IsFinite(float value) { return std::isfinite(value); }
+bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Quaternionf& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+bool IsValidPose(const KitPose& pose)
+{
+    return IsFinite(pose.position) && IsFinite(pose.rotation) && SqrMagnitude(pose.rotation) > 1e-6f;
+}
+
+KitPose NormalizedPose(const KitPose& pose)
+{
+    const float length = Magnitude(pose.rotation);
+    // Transforms hand over rotations a rounding away from unit length: leave those bit for bit.
+    if (std::fabs(length - 1.0f) < 1e-6f)
+        return pose;
+    return KitPose(pose.position, pose.rotation * (1.0f / length));
+}
+
+bool IsKnownKitParameter(int parameter)
+{
+    switch (parameter)
+    {
+        case kKitSkinWidth:
+        case kKitDefaultSleepLinearVelocitySquared:
+        case kKitDefaultSleepAngularVelocitySquared:
+        case kKitBounceThreshold:
+        case kKitMaxAngularVelocity:
+            return true;
+        default:
+            return false;
+    }
+}
+
+float KitParameterDefault(KitParameter parameter)
+{
+    switch (parameter)
+    {
+        case kKitSkinWidth: return 0.025f;
+        case kKitDefaultSleepLinearVelocitySquared: return 0.15f * 0.15f;
+        case kKitDefaultSleepAngularVelocitySquared: return 0.14f * 0.14f;
+        case kKitBounceThreshold: return -2.0f;
+        case kKitMaxAngularVelocity: return 7.0f;
+    }
+    return 0.0f;
+}
+
+bool KitSceneDesc::IsValid(std::string* why) const
+{
+    if (!IsFinite(gravity))
+        return Refuse(why, "the gravity is not finite");
+    if (!Positive(maxTimestep))
+        return Refuse(why, "the maximum time step must be positive");
+    if (maxIterations < 1)
+        return Refuse(why, "the maximum number of sub-steps must be at least 1");
+    if (timeStepMethod != kKitTimeStepFixed && timeStepMethod != kKitTimeStepVariable)
+        return Refuse(why, "unknown time step method");
+    return true;
+}
+
+float KitCombine(int modeA, float a, int modeB, float b)
+{
+    switch (std::max(modeA, modeB))
+    {
+        case kKitCombineMinimum: return std::min(a, b);
+        case kKitCombineMultiply: return a * b;
+        case kKitCombineMaximum: return std::max(a, b);
+        default: return (a + b) * 0.5f;
+    }
+}
+
+bool KitMaterialDesc::IsValid(std::string* why) const
+{
+    if (!NonNegative(dynamicFriction) || !NonNegative(staticFriction))
+        return Refuse(why, "frictions must be finite and not negative");
+    if (!IsFinite(restitution) || restitution < 0.0f || restitution > 1.0f)
+        return Refuse(why, "the restitution must lie between 0 and 1");
+    if (!NonNegative(dynamicFrictionV) || !NonNegative(staticFrictionV))
+        return Refuse(why, "frictions along the second direction must be finite and not negative");
+    if (!IsFinite(dirOfAnisotropy))
+        return Refuse(why, "the direction of anisotropy is not finite");
+    if ((flags & kKitMaterialAnisotropic) != 0 && std::fabs(SqrMagnitude(dirOfAnisotropy) - 1.0f) > 1e-3f)
+        return Refuse(why, "an anisotropic material needs a unit direction of anisotropy");
+    if (frictionCombineMode < 0 || frictionCombineMode >= kKitCombineModeCount || restitutionCombineMode < 0
+        || restitutionCombineMode >= kKitCombineModeCount)
+        return Refuse(why, "unknown combine mode");
+    return true;
+}
+
+bool KitMaterialDesc::operator==(const KitMaterialDesc& other) const
+{
+    return dynamicFriction == other.dynamicFriction && staticFriction == other.staticFriction && restitution == other.restitution
+        && dynamicFrictionV == other.dynamicFrictionV && staticFrictionV == other.staticFrictionV
+        && dirOfAnisotropy == other.dirOfAnisotropy && flags == other.flags && frictionCombineMode == other.frictionCombineMode
+        && restitutionCombineMode == other.restitutionCombineMode;
+}
+
+KitShapeDesc KitShapeDesc::Box(const Vector3f& halfExtents)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeBox;
+    desc.dimensions = halfExtents;
+    return desc;
+}
+
+KitShapeDesc KitShapeDesc::Sphere(float r)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeSphere;
+    desc.radius = r;
+    return desc;
+}
+
+KitShapeDesc KitShapeDesc::Capsule(float r, float h)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeCapsule;
+    desc.radius = r;
+    desc.height = h;
+    return desc;
+}
+
+bool KitShapeDesc::IsValid(std::string* why) const
+{
+    if (!IsValidPose(localPose))
+        return Refuse(why, "the shape's local pose is not finite");
+    if (group >= kKitShapeGroupCount)
+        return Refuse(why, "the shape's group must lie below 32");
+    switch (type)
+    {
+        case kKitShapeBox:
+            if (!NonNegative(dimensions))
+                return Refuse(why, "a box's dimensions must be finite and not negative");
+            return true;
+        case kKitShapeSphere:
+            if (!Positive(radius))
+                return Refuse(why, "a sphere's radius must be finite and above 0");
+            return true;
+        case kKitShapeCapsule:
+            if (!Positive(radius) || !Positive(height))
+                return Refuse(why, "a capsule's radius and height must be finite and above 0");
+            return true;
+    }
+    return Refuse(why, "unknown shape type");
+}
+
+bool KitBodyDesc::IsValid(std::string* why) const
+{
+    if (!IsValidPose(massLocalPose))
+        return Refuse(why, "the centre of mass is not finite");
+    if (!NonNegative(massSpaceInertia))
+        return Refuse(why, "the inertia must be finite and not negative");
+    if (!NonNegative(mass))
+        return Refuse(why, "the mass must be finite and not negative");
+    if (!IsFinite(linearVelocity) || !IsFinite(angularVelocity))
+        return Refuse(why, "the velocities are not finite");
+    if (!NonNegative(wakeUpCounter))
+        return Refuse(why, "the wake counter must be finite and not negative");
+    if (!NonNegative(linearDamping) || !NonNegative(angularDamping))
+        return Refuse(why, "the damping must be finite and not negative");
+    if (!IsFinite(maxAngularVelocity) || !IsFinite(sleepLinearVelocity) || !IsFinite(sleepAngularVelocity))
+        return Refuse(why, "the velocity limits are not finite");
+    if (solverIterationCount < 1)
+        return Refuse(why, "the solver iteration count must be at least 1");
+    return true;
+}
+
+bool KitActorDesc::IsValid(std::string* why) const
+{
+    if (!IsValidPose(globalPose))
+        return Refuse(why, "the actor's pose is not finite");
+    if (!IsFinite(density) || density < 0.0f)
+        return Refuse(why, "the density must be finite and not negative");
+    for (const KitShapeDesc& shape : shapes)
+    {
+        if (!shape.IsValid(why))
+            return false;
+    }
+    if (body == nullptr)
+        return true;
+    if (!body->IsValid(why))
+        return false;
+    bool solid = false;
+    for (const KitShapeDesc& shape : shapes)
+        solid = solid || (shape.shapeFlags & kKitTriggerEnable) == 0;
+    // A body's mass comes from its descriptor or from its solid shapes at a density.
+    if (body->mass > 0.0f)
+    {
+        if (density != 0.0f)
+            return Refuse(why, "a body gets either a mass or a density, not both");
+        if (!solid && (body->massSpaceInertia.x <= 0.0f || body->massSpaceInertia.y <= 0.0f || body->massSpaceInertia.z <= 0.0f))
+            return Refuse(why, "a body without solid shapes needs a positive inertia");
+        return true;
+    }
+    if (density > 0.0f && solid)
+        return true;
+    return Refuse(why, "a body needs a positive mass, or solid shapes and a positive density");
+}
+
+bool KitJointDesc::IsValid(std::string* why) const
+{
+    if (actors[0] == actors[1])
+        return Refuse(why, actors[0] == nullptr ? "a joint needs at least one actor" : "a joint needs two different actors");
+    for (int i = 0; i < 2; ++i)
+    {
+        if (actors[i] != nullptr && !actors[i]->IsDynamic())
+            return Refuse(why, "a joint's actors must be dynamic");
+        if (!IsFinite(localAnchor[i]))
+            return Refuse(why, "a joint's anchor is not finite");
+        if (!IsFrame(localAxis[i], localNormal[i]))
+            return Refuse(why, "a joint's axis and normal must be unit length and perpendicular");
+    }
+    if (std::isnan(maxForce) || std::isnan(maxTorque) || maxForce <= 0.0f || maxTorque <= 0.0f)
+        return Refuse(why, "a joint's break force and torque must be above 0");
+    return true;
+}
+
+bool KitD6JointDesc::IsValid(std::string* why) const
+{
+    if (!KitJointDesc::IsValid(why))
+        return false;
+    const KitD6Motion motions[] = {xMotion, yMotion, zMotion, swing1Motion, swing2Motion, twistMotion};
+    for (KitD6Motion motion : motions)
+    {
+        if (!ValidMotion(motion))
+            return Refuse(why, "unknown joint motion");
+    }
+    if ((flags & kKitD6SlerpDrive) != 0
+        && (swing1Motion == kKitD6MotionLocked || swing2Motion == kKitD6MotionLocked || twistMotion == kKitD6MotionLocked))
+        return Refuse(why, "a slerp drive needs every angular motion unlocked");
+    if ((flags & kKitD6GearEnabled) != 0 && twistMotion == kKitD6MotionLocked)
+        return Refuse(why, "a gear needs the twist unlocked");
+    const KitJointLimitSoftDesc* limits[] = {&linearLimit, &swing1Limit, &swing2Limit, &twistLimit.low, &twistLimit.high};
+    for (const KitJointLimitSoftDesc* limit : limits)
+    {
+        if (!ValidSoftLimit(*limit))
+            return Refuse(why, "a joint limit is not finite or out of range");
+    }
+    const KitJointDriveDesc* drives[] = {&xDrive, &yDrive, &zDrive, &swingDrive, &twistDrive, &slerpDrive};
+    for (const KitJointDriveDesc* drive : drives)
+    {
+        if (!ValidDrive(*drive))
+            return Refuse(why, "a joint drive is not finite or negative");
+    }
+    if (!IsFinite(drivePosition) || !IsFinite(driveOrientation) || !IsFinite(driveLinearVelocity) || !IsFinite(driveAngularVelocity)
+        || !IsFinite(projectionDistance) || !IsFinite(projectionAngle) || !IsFinite(gearRatio))
+        return Refuse(why, "a joint target is not finite");
+    if (linearLimit.value < 0.0f && (xMotion == kKitD6MotionLimited || yMotion == kKitD6MotionLimited || zMotion == kKitD6MotionLimited))
+        return Refuse(why, "a linear limit must not be negative");
+    if (swing1Motion == kKitD6MotionLimited && (swing1Limit.value < 0.0f || swing1Limit.value > kPi))
+        return Refuse(why, "a swing limit must lie between 0 and pi");
+    if (swing2Motion == kKitD6MotionLimited && (swing2Limit.value < 0.0f || swing2Limit.value > kPi))
+        return Refuse(why, "a swing limit must lie between 0 and pi");
+    if ((swing1Motion == kKitD6MotionLimited && swing2Motion == kKitD6MotionFree && swing1Limit.value > kPi * 0.5f)
+        || (swing2Motion == kKitD6MotionLimited && swing1Motion == kKitD6MotionFree && swing2Limit.value > kPi * 0.5f))
+        return Refuse(why, "a limited swing beside a free one must not exceed pi/2");
+    if (twistMotion == kKitD6MotionLimited
+        && (twistLimit.low.value < -kPi || twistLimit.high.value > kPi || twistLimit.low.value > twistLimit.high.value))
+        return Refuse(why, "a twist limit must lie between -pi and pi with low not above high");
+    return true;
+}

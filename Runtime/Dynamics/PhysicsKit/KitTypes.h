@@ -1,0 +1,354 @@
+#pragma once
+// The values and descriptors the engine hands the physics kit, with the kit's own numbers for
+// parameters, flags, shape types and combine modes, and the validity rules the kit applies to
+// every descriptor before it builds anything. The rules live here, in engine code, so that
+// whatever runs behind the kit never sees a descriptor it would have to refuse.
+#include "Runtime/Utilities/Quaternion.h"
+#include "Runtime/Utilities/Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KitActor;
+
+// A rigid placement: rotation applied first, then the translation.
+struct KitPose
+{
+    Vector3f position;
+    Quaternionf rotation;
+
+    KitPose() : position(0.0f, 0.0f, 0.0f), rotation(Quaternionf::identity()) {}
+    KitPose(const Vector3f& p, const Quaternionf& q) : position(p), rotation(q) {}
+
+    Vector3f Transform(const Vector3f& point) const { return rotation * point + position; }
+    Vector3f InverseTransform(const Vector3f& point) const { return Conjugate(rotation) * (point - position); }
+    KitPose Inverse() const;
+    bool operator==(const KitPose& other) const { return position == other.position && rotation == other.rotation; }
+};
+
+// a * b: b's placement taken into a's frame.
+KitPose operator*(const KitPose& a, const KitPose& b);
+
+bool IsFinite(float value);
+bool IsFinite(const Vector3f& v);
+bool IsFinite(const Quaternionf& q);
+// Finite, with a rotation far enough from zero length to be normalised.
+bool IsValidPose(const KitPose& pose);
+// The pose with its rotation brought to unit length.
+KitPose NormalizedPose(const KitPose& pose);
+
+// SDK parameters the engine sets and reads, by the kit's numbers.
+enum KitParameter
+{
+    kKitSkinWidth = 1,
+    kKitDefaultSleepLinearVelocitySquared = 2,
+    kKitDefaultSleepAngularVelocitySquared = 3,
+    kKitBounceThreshold = 4,
+    kKitMaxAngularVelocity = 7,
+};
+const int kKitParameterCount = 8;
+bool IsKnownKitParameter(int parameter);
+// The kit's value of a parameter before anyone sets it.
+float KitParameterDefault(KitParameter parameter);
+
+// Error codes of reports on the error stream.
+enum KitErrorCode
+{
+    kKitErrorInvalidParameter = 1,
+    kKitErrorInvalidOperation = 2,
+    kKitErrorOutOfMemory = 3,
+    kKitErrorInternal = 4,
+    kKitErrorAssertion = 5,
+    kKitDebugInfo = 205,
+    // Debug warnings: the engine drops them.
+    kKitDebugWarning = 206,
+    kKitDebugPrint = 208,
+};
+
+// The kit's channel for what it has to say; the engine turns each call into a log line.
+class KitErrorStream
+{
+public:
+    virtual ~KitErrorStream() {}
+    virtual void ReportError(int code, const char* message, const char* file, int line) = 0;
+    // True tells the kit to continue.
+    virtual bool ReportAssertViolation(const char* message, const char* file, int line) = 0;
+    virtual void Print(const char* message) = 0;
+};
+
+enum KitTimeStepMethod
+{
+    kKitTimeStepFixed = 0,
+    kKitTimeStepVariable = 1,
+};
+
+// Scene flags; the engine only ever clears the separate-thread one.
+enum KitSceneFlags
+{
+    kKitSceneSimulateSeparateThread = 0x4,
+    kKitSceneDefaultFlags = 0x44,
+};
+
+struct KitSceneDesc
+{
+    Vector3f gravity = Vector3f(0.0f, 0.0f, 0.0f);
+    float maxTimestep = 1.0f / 60.0f;
+    int maxIterations = 8;
+    KitTimeStepMethod timeStepMethod = kKitTimeStepFixed;
+    uint32_t flags = kKitSceneDefaultFlags;
+
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+enum KitCombineMode
+{
+    kKitCombineAverage = 0,
+    kKitCombineMinimum = 1,
+    kKitCombineMultiply = 2,
+    kKitCombineMaximum = 3,
+};
+const int kKitCombineModeCount = 4;
+// Of two modes the higher one rules a contact.
+float KitCombine(int modeA, float a, int modeB, float b);
+
+enum KitMaterialFlags
+{
+    kKitMaterialAnisotropic = 0x1,
+    kKitMaterialDisableFriction = 0x10,
+    kKitMaterialDisableStrongFriction = 0x20,
+};
+
+struct KitMaterialDesc
+{
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    float dynamicFrictionV = 0.0f;
+    float staticFrictionV = 0.0f;
+    Vector3f dirOfAnisotropy = Vector3f(1.0f, 0.0f, 0.0f);
+    uint32_t flags = 0;
+    int frictionCombineMode = kKitCombineAverage;
+    int restitutionCombineMode = kKitCombineAverage;
+
+    bool IsValid(std::string* why = nullptr) const;
+    bool operator==(const KitMaterialDesc& other) const;
+};
+
+enum KitShapeType
+{
+    kKitShapeSphere = 1,
+    kKitShapeBox = 2,
+    kKitShapeCapsule = 3,
+};
+
+// Shape flags the engine uses.
+enum KitShapeFlags
+{
+    kKitTriggerOnEnter = 0x1,
+    kKitTriggerOnLeave = 0x2,
+    kKitTriggerOnStay = 0x4,
+    kKitTriggerEnable = 0x7,
+};
+
+const int kKitShapeGroupCount = 32;
+
+struct KitShapeDesc
+{
+    KitShapeType type = kKitShapeBox;
+    // Relative to the actor's frame.
+    KitPose localPose;
+    uint32_t shapeFlags = 0;
+    uint16_t group = 0;
+    uint16_t materialIndex = 0;
+    void* userData = nullptr;
+    // Box: half extents.
+    Vector3f dimensions = Vector3f(0.0f, 0.0f, 0.0f);
+    // Sphere and capsule.
+    float radius = 1.0f;
+    // Capsule: the distance between the centres of its caps, along the shape's y axis.
+    float height = 1.0f;
+    uint32_t capsuleFlags = 0;
+
+    static KitShapeDesc Box(const Vector3f& halfExtents);
+    static KitShapeDesc Sphere(float radius);
+    static KitShapeDesc Capsule(float radius, float height);
+
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// Body flags.
+enum KitBodyFlags
+{
+    kKitBodyDisableGravity = 0x1,
+    kKitBodyFrozenPosX = 0x2,
+    kKitBodyFrozenPosY = 0x4,
+    kKitBodyFrozenPosZ = 0x8,
+    kKitBodyFrozenRotX = 0x10,
+    kKitBodyFrozenRotY = 0x20,
+    kKitBodyFrozenRotZ = 0x40,
+    kKitBodyFrozenRot = 0x70,
+    kKitBodyKinematic = 0x80,
+};
+
+// Actor flags.
+enum KitActorFlags
+{
+    kKitActorDisableCollision = 0x1,
+    kKitActorForceConeFriction = 0x20,
+};
+
+// The wake counter a body gets when woken: twenty steps of 0.02 s, multiplied in single precision.
+const float kKitDefaultWakeCounter = 20.0f * 0.02f;
+
+struct KitBodyDesc
+{
+    // Centre of mass and principal axes, relative to the actor's frame.
+    KitPose massLocalPose;
+    Vector3f massSpaceInertia = Vector3f(0.0f, 0.0f, 0.0f);
+    float mass = 0.0f;
+    Vector3f linearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    float wakeUpCounter = kKitDefaultWakeCounter;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    // Negative: the SDK's parameter applies.
+    float maxAngularVelocity = -1.0f;
+    uint32_t flags = 0;
+    // Negative: the SDK's default applies. Not squared.
+    float sleepLinearVelocity = -1.0f;
+    float sleepAngularVelocity = -1.0f;
+    int solverIterationCount = 4;
+
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// Either static (no body) or dynamic. A dynamic actor needs its mass from a positive mass with
+// an inertia, or from solid shapes at a density.
+struct KitActorDesc
+{
+    std::vector<KitShapeDesc> shapes;
+    const KitBodyDesc* body = nullptr;
+    float density = 0.0f;
+    KitPose globalPose;
+    uint16_t group = 0;
+    uint32_t flags = 0;
+    void* userData = nullptr;
+
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+enum KitJointFlags
+{
+    // The joined actors still collide with each other.
+    kKitJointCollisionEnabled = 0x1,
+};
+
+enum KitJointType
+{
+    kKitJointD6 = 9,
+};
+
+// What the joint frames mean: the anchor is the joint's origin in the actor's frame, the axis its
+// primary (twist) direction and the normal its second direction.
+struct KitJointDesc
+{
+    explicit KitJointDesc(KitJointType t) : type(t) {}
+    virtual ~KitJointDesc() {}
+
+    KitJointType type;
+    // Null: the world, its frame given in world space.
+    KitActor* actors[2] = {nullptr, nullptr};
+    Vector3f localNormal[2] = {Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)};
+    Vector3f localAxis[2] = {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, 0.0f, 1.0f)};
+    Vector3f localAnchor[2] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+    float maxForce = 3.40282347e+38f;
+    float maxTorque = 3.40282347e+38f;
+    void* userData = nullptr;
+    uint32_t jointFlags = 0;
+
+    // The rules every joint meets: two different actors, not both the world, each dynamic,
+    // orthonormal frames, positive break limits, finite values.
+    virtual bool IsValid(std::string* why = nullptr) const;
+};
+
+enum KitD6Motion
+{
+    kKitD6MotionLocked = 0,
+    kKitD6MotionLimited = 1,
+    kKitD6MotionFree = 2,
+};
+
+struct KitJointLimitSoftDesc
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float spring = 0.0f;
+    float damping = 0.0f;
+};
+
+struct KitJointLimitSoftPairDesc
+{
+    KitJointLimitSoftDesc low;
+    KitJointLimitSoftDesc high;
+};
+
+struct KitJointDriveDesc
+{
+    uint32_t driveType = 0;
+    float spring = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.40282347e+38f;
+};
+
+enum KitD6JointFlags
+{
+    kKitD6SlerpDrive = 0x1,
+    kKitD6GearEnabled = 0x2,
+};
+
+struct KitD6JointDesc : KitJointDesc
+{
+    KitD6JointDesc() : KitJointDesc(kKitJointD6) {}
+
+    KitD6Motion xMotion = kKitD6MotionFree;
+    KitD6Motion yMotion = kKitD6MotionFree;
+    KitD6Motion zMotion = kKitD6MotionFree;
+    KitD6Motion swing1Motion = kKitD6MotionFree;
+    KitD6Motion swing2Motion = kKitD6MotionFree;
+    KitD6Motion twistMotion = kKitD6MotionFree;
+    KitJointLimitSoftDesc linearLimit;
+    KitJointLimitSoftDesc swing1Limit;
+    KitJointLimitSoftDesc swing2Limit;
+    KitJointLimitSoftPairDesc twistLimit;
+    KitJointDriveDesc xDrive, yDrive, zDrive;
+    KitJointDriveDesc swingDrive, twistDrive, slerpDrive;
+    Vector3f drivePosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf driveOrientation = Quaternionf::identity();
+    Vector3f driveLinearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f driveAngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    int projectionMode = 0;
+    float projectionDistance = 0.1f;
+    float projectionAngle = 0.0872f;
+    float gearRatio = 1.0f;
+    uint32_t flags = 0;
+
+    bool IsValid(std::string* why = nullptr) const override;
+};
+
+// States a joint can be in.
+enum KitJointState
+{
+    kKitJointUnbound = 0,
+    kKitJointSimulating = 1,
+    kKitJointBroken = 2,
+};
+
+// Events of a contact pair, as reported and as set on actor-group pairs.
+enum KitContactPairFlags
+{
+    kKitIgnorePair = 0x1,
+    kKitNotifyOnStartTouch = 0x2,
+    kKitNotifyOnEndTouch = 0x4,
+    kKitNotifyOnTouch = 0x8,
+};

@@ -1,0 +1,460 @@
+// The kit layer's behaviour on the Bullet back end, with stated tolerances.
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Tests/Dynamics/PhysicsKit/Support/KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const Vector3f kUnitHalf(0.5f, 0.5f, 0.5f);
+
+// Records what the scene reports.
+struct ContactLog : KitContactReport
+{
+    struct Entry
+    {
+        KitActor* actors[2];
+        uint32_t events;
+        size_t points;
+        Vector3f normal;
+        KitShape* shapes[2];
+    };
+    void OnContactNotify(const KitContactPair& pair, uint32_t events) override
+    {
+        Entry entry = {{pair.actors[0], pair.actors[1]}, events, pair.points.size(), Vector3f(0, 0, 0), {nullptr, nullptr}};
+        if (!pair.points.empty())
+        {
+            entry.normal = pair.points[0].normal;
+            entry.shapes[0] = pair.points[0].shapes[0];
+            entry.shapes[1] = pair.points[0].shapes[1];
+        }
+        entries.push_back(entry);
+    }
+    uint32_t EventsOf(const KitActor* actor) const
+    {
+        uint32_t events = 0;
+        for (const Entry& e : entries)
+            events |= (e.actors[0] == actor || e.actors[1] == actor) ? e.events : 0;
+        return events;
+    }
+    std::vector<Entry> entries;
+};
+
+class BulletKitTest : public testing::Test
+{
+protected:
+    BulletKitTest() : world(&CreateBulletSDK)
+    {
+        floor = world.AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50));
+    }
+
+    // A unit box whose bottom face is at the height.
+    KitActor* Box(float x, float bottom, float z = 0.0f, uint16_t group = 0, uint16_t material = 0)
+    {
+        return world.AddBody(BoxShape(kUnitHalf, group, material), Vector3f(x, bottom + 0.5f, z));
+    }
+
+    KitMaterial* Material(float friction, float restitution, int frictionMode, int restitutionMode)
+    {
+        KitMaterialDesc desc;
+        desc.dynamicFriction = desc.staticFriction = friction;
+        desc.restitution = restitution;
+        desc.frictionCombineMode = frictionMode;
+        desc.restitutionCombineMode = restitutionMode;
+        return world.scene->CreateMaterial(desc);
+    }
+
+    KitWorld world;
+    KitActor* floor;
+};
+}
+
+TEST_F(BulletKitTest, ABodyFallsUnderGravityAndComesToRestOnAStaticBox)
+{
+    KitActor* box = Box(0, 20.0f);
+    world.Step(50);
+    // Semi-implicit steps: 50 steps of 0.02 s drop 9.81 · 0.02² · (50 · 51 / 2).
+    EXPECT_NEAR(box->GetGlobalPosition().y, 20.5f - 9.81f * 0.0004f * 1275.0f, 0.01f);
+    EXPECT_NEAR(box->GetLinearVelocity().y, -9.81f, 0.01f);
+    world.Step(250);
+    // It settles a skin width into the floor and goes to sleep.
+    EXPECT_NEAR(box->GetGlobalPosition().y, 0.5f - KitWorld::kSkinWidth, 0.005f);
+    EXPECT_LT(Magnitude(box->GetLinearVelocity()), 0.01f);
+    EXPECT_NEAR(Dot(box->GetGlobalOrientationQuat(), Quaternionf::identity()), 1.0f, 1e-4f);
+    EXPECT_TRUE(box->IsSleeping());
+}
+
+TEST_F(BulletKitTest, ShapesOfGroupsThatDoNotCollidePassThroughEachOther)
+{
+    world.scene->SetGroupCollisionFlag(3, 3, false);
+    KitActor* lowerOn3 = Box(0, 0.0f, 0, 3);
+    KitActor* upperOn3 = Box(0, 2.0f, 0, 3);
+    KitActor* lowerOn0 = Box(5, 0.0f, 0, 0);
+    KitActor* upperOn3Over0 = Box(5, 2.0f, 0, 3);
+    world.Step(150);
+    // Layer 3 on layer 3 falls through to the floor; layer 3 on layer 0 rests on top.
+    const float resting = 0.5f - KitWorld::kSkinWidth;
+    EXPECT_NEAR(lowerOn3->GetGlobalPosition().y, resting, 0.005f);
+    EXPECT_NEAR(upperOn3->GetGlobalPosition().y, resting, 0.005f);
+    EXPECT_NEAR(lowerOn0->GetGlobalPosition().y, resting, 0.005f);
+    EXPECT_NEAR(upperOn3Over0->GetGlobalPosition().y, 2.0f * resting + 0.5f, 0.01f);
+}
+
+TEST_F(BulletKitTest, AnIgnoredPairStopsTouchingAtOnceEvenWhenItRestedBefore)
+{
+    KitActor* lower = Box(0, 0.0f);
+    KitActor* upper = Box(0, 1.0f);
+    world.Step(100);
+    const float resting = 0.5f - KitWorld::kSkinWidth;
+    ASSERT_NEAR(upper->GetGlobalPosition().y, 2.0f * resting + 0.5f, 0.01f);
+    world.scene->SetShapePairFlags(*lower->GetShapes()[0], *upper->GetShapes()[0], kKitIgnorePair);
+    upper->WakeUp();
+    world.Step(100);
+    EXPECT_NEAR(upper->GetGlobalPosition().y, resting, 0.005f);
+    EXPECT_NEAR(lower->GetGlobalPosition().y, resting, 0.005f);
+}
+
+TEST_F(BulletKitTest, FrictionCombinesPerContactByTheHigherMode)
+{
+    // The floor's material averages; each box's mode rules its own contact.
+    floor->GetShapes()[0]->SetMaterial(Material(0.2f, 0.0f, kKitCombineAverage, kKitCombineAverage)->GetMaterialIndex());
+    const struct
+    {
+        int mode;
+        float friction;
+    } cases[] = {{kKitCombineAverage, 0.4f}, {kKitCombineMinimum, 0.2f}, {kKitCombineMultiply, 0.12f}, {kKitCombineMaximum, 0.6f}};
+    std::vector<KitActor*> boxes;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        KitMaterial* material = Material(0.6f, 0.0f, cases[i].mode, kKitCombineAverage);
+        boxes.push_back(Box(0, -0.005f, float(i) * 3.0f, 0, material->GetMaterialIndex()));
+        boxes.back()->SetLinearVelocity(Vector3f(5, 0, 0));
+    }
+    KitMaterialDesc frictionless;
+    frictionless.dynamicFriction = 1.0f;
+    frictionless.flags = kKitMaterialDisableFriction;
+    KitActor* gliding = Box(0, -0.005f, 12.0f, 0, world.scene->CreateMaterial(frictionless)->GetMaterialIndex());
+    gliding->SetLinearVelocity(Vector3f(5, 0, 0));
+    world.Step(25);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(cases[i].mode);
+        EXPECT_NEAR(boxes[i]->GetLinearVelocity().x, 5.0f - cases[i].friction * 9.81f * 0.5f, 0.12f);
+    }
+    EXPECT_NEAR(gliding->GetLinearVelocity().x, 5.0f, 0.05f);
+}
+
+TEST_F(BulletKitTest, BouncesCombineRestitutionAndNeedTheBounceThresholdsSpeed)
+{
+    floor->GetShapes()[0]->SetMaterial(Material(0.0f, 0.5f, kKitCombineAverage, kKitCombineAverage)->GetMaterialIndex());
+    struct Case
+    {
+        int mode;
+        float dropHeight;
+        float restitution;
+    };
+    // A drop of 3 hits at 7.7 m/s; one of 0.1 at 1.4 m/s, below the threshold of 2.
+    const Case cases[] = {{kKitCombineAverage, 3.0f, 0.75f}, {kKitCombineMinimum, 3.0f, 0.5f}, {kKitCombineMultiply, 3.0f, 0.5f},
+        {kKitCombineMaximum, 3.0f, 1.0f}, {kKitCombineMaximum, 0.1f, 0.0f}};
+    std::vector<KitActor*> balls;
+    for (size_t i = 0; i < 5; ++i)
+    {
+        KitShapeDesc ball = KitShapeDesc::Sphere(0.5f);
+        ball.materialIndex = Material(0.0f, 1.0f, kKitCombineAverage, cases[i].mode)->GetMaterialIndex();
+        balls.push_back(world.AddBody(ball, Vector3f(float(i) * 3.0f, 0.5f + cases[i].dropHeight, 0)));
+    }
+    std::vector<float> impact(5, 0.0f), rebound(5, 0.0f);
+    for (int step = 0; step < 60; ++step)
+    {
+        world.Step();
+        for (size_t i = 0; i < 5; ++i)
+        {
+            const float vy = balls[i]->GetLinearVelocity().y;
+            impact[i] = std::min(impact[i], vy);
+            rebound[i] = std::max(rebound[i], vy);
+        }
+    }
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rebound[i] / -impact[i], cases[i].restitution, 0.08f);
+    }
+
+    // A lower threshold lets the slow ball bounce too.
+    world.sdk->SetParameter(kKitBounceThreshold, -1.0f);
+    KitShapeDesc ball = KitShapeDesc::Sphere(0.5f);
+    ball.materialIndex = Material(0.0f, 1.0f, kKitCombineAverage, kKitCombineMaximum)->GetMaterialIndex();
+    KitActor* slow = world.AddBody(ball, Vector3f(20, 0.6f, 0));
+    float up = 0.0f;
+    for (int step = 0; step < 30; ++step)
+    {
+        world.Step();
+        up = std::max(up, slow->GetLinearVelocity().y);
+    }
+    EXPECT_GT(up, 0.4f);
+}
+
+TEST_F(BulletKitTest, DragSlowsBodiesAndTheAngularSpeedLimitHoldsAfterEachStep)
+{
+    KitActor* coasting = Box(0, 10.0f);
+    coasting->RaiseBodyFlag(kKitBodyDisableGravity);
+    coasting->SetLinearDamping(1.0f);
+    coasting->SetLinearVelocity(Vector3f(10, 0, 0));
+    world.Step(50);
+    EXPECT_NEAR(coasting->GetLinearVelocity().x, 10.0f / std::pow(1.02f, 50.0f), 0.01f);
+    EXPECT_NEAR(coasting->GetGlobalPosition().y, 10.5f, 1e-4f);
+
+    KitActor* spinning = Box(10, 10.0f);
+    spinning->RaiseBodyFlag(kKitBodyDisableGravity);
+    spinning->SetAngularVelocity(Vector3f(0, 20, 0));
+    KitActor* fast = Box(20, 10.0f);
+    fast->RaiseBodyFlag(kKitBodyDisableGravity);
+    fast->SetMaxAngularVelocity(50.0f);
+    fast->SetAngularVelocity(Vector3f(0, 20, 0));
+    world.Step();
+    EXPECT_NEAR(Magnitude(spinning->GetAngularVelocity()), 7.0f, 1e-3f);
+    EXPECT_NEAR(Magnitude(fast->GetAngularVelocity()), 20.0f, 1e-3f);
+    world.sdk->SetParameter(kKitMaxAngularVelocity, 3.0f);
+    world.Step();
+    EXPECT_NEAR(Magnitude(spinning->GetAngularVelocity()), 3.0f, 1e-3f);
+}
+
+TEST_F(BulletKitTest, BodiesSleepOnceSlowerThanTheirThresholdsForTheWakeCounter)
+{
+    KitActor* slow = Box(0, 10.0f);
+    KitActor* faster = Box(10, 10.0f);
+    for (KitActor* body : {slow, faster})
+        body->RaiseBodyFlag(kKitBodyDisableGravity);
+    slow->SetLinearVelocity(Vector3f(0.1f, 0, 0));
+    faster->SetLinearVelocity(Vector3f(0.2f, 0, 0));
+    world.Step(15);
+    EXPECT_FALSE(slow->IsSleeping());
+    world.Step(10);
+    EXPECT_TRUE(slow->IsSleeping());
+    EXPECT_FALSE(faster->IsSleeping());
+    // The SDK's default threshold applies to bodies without one of their own.
+    world.sdk->SetParameter(kKitDefaultSleepLinearVelocitySquared, 0.25f * 0.25f);
+    world.Step(25);
+    EXPECT_TRUE(faster->IsSleeping());
+
+    // Sleep stops a body; woken, it sleeps again by its own threshold when it has one.
+    EXPECT_EQ(faster->GetLinearVelocity(), Vector3f(0, 0, 0));
+    faster->WakeUp();
+    EXPECT_FALSE(faster->IsSleeping());
+    faster->SetLinearVelocity(Vector3f(0.2f, 0, 0));
+    faster->SetSleepLinearVelocity(0.1f);
+    world.Step(50);
+    EXPECT_FALSE(faster->IsSleeping());
+    faster->PutToSleep();
+    EXPECT_TRUE(faster->IsSleeping());
+    EXPECT_EQ(faster->GetLinearVelocity(), Vector3f(0, 0, 0));
+}
+
+TEST_F(BulletKitTest, AKinematicBodyMovesWithVelocityAndPushesButATeleportCarriesNone)
+{
+    KitActor* pusher = Box(0, 0.0f);
+    pusher->RaiseBodyFlag(kKitBodyKinematic);
+    KitActor* pushed = Box(1.5f, 0.0f);
+    world.Step(10);
+    for (int step = 1; step <= 50; ++step)
+    {
+        pusher->MoveGlobalPosition(Vector3f(0.04f * float(step), 0.5f, 0));
+        world.Step();
+    }
+    EXPECT_NEAR(pusher->GetGlobalPosition().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(pusher->GetLinearVelocity().x, 2.0f, 1e-3f);
+    EXPECT_GT(pushed->GetGlobalPosition().x, 2.9f);
+
+    pusher->SetGlobalPose(KitPose(Vector3f(-5, 0.5f, 0), Quaternionf::identity()));
+    pusher->MoveGlobalPose(KitPose(Vector3f(-5, 0.5f, 0), Quaternionf::identity()));
+    world.Step();
+    EXPECT_NEAR(pusher->GetGlobalPosition().x, -5.0f, 1e-5f);
+    EXPECT_NEAR(Magnitude(pusher->GetLinearVelocity()), 0.0f, 1e-4f);
+    // Nothing moves a kinematic body but its moves.
+    pusher->AddForce(Vector3f(0, 1000, 0), kKitImpulse);
+    world.Step(10);
+    EXPECT_NEAR(pusher->GetGlobalPosition().y, 0.5f, 1e-5f);
+}
+
+TEST_F(BulletKitTest, ForceModesChangeVelocityByMassAndStep)
+{
+    struct ForceCase
+    {
+        KitForceMode mode;
+        float expected;
+    };
+    // A body of mass 2 without gravity, pushed once with 10 along x, after one step of 0.02 s.
+    const ForceCase cases[] = {{kKitForce, 10.0f / 2.0f * 0.02f}, {kKitImpulse, 5.0f}, {kKitVelocityChange, 10.0f},
+        {kKitSmoothImpulse, 5.0f}, {kKitSmoothVelocityChange, 10.0f}, {kKitAcceleration, 10.0f * 0.02f}};
+    for (const ForceCase& c : cases)
+    {
+        SCOPED_TRACE(int(c.mode));
+        KitActor* body = world.AddBody(KitShapeDesc::Sphere(0.5f), Vector3f(float(c.mode) * 3.0f, 20, 0), 2.0f);
+        body->RaiseBodyFlag(kKitBodyDisableGravity);
+        body->AddForce(Vector3f(10, 0, 0), c.mode);
+        world.Step();
+        EXPECT_NEAR(body->GetLinearVelocity().x, c.expected, 1e-4f);
+        // Forces last one step.
+        world.Step();
+        EXPECT_NEAR(body->GetLinearVelocity().x, c.expected, 1e-4f);
+    }
+}
+
+TEST_F(BulletKitTest, ContactEventsFollowTheActorGroupsOfThePair)
+{
+    ContactLog log;
+    world.scene->SetUserContactReport(&log);
+    KitActor* silent = Box(0, 0.2f);
+    KitActor* enterExit = Box(5, 0.2f);
+    enterExit->SetGroup(1);
+    KitActor* staying = Box(10, 0.2f);
+    staying->SetGroup(2);
+    // Falling 0.2 takes a few steps; then all three rest on the floor.
+    world.Step(15);
+    EXPECT_EQ(log.EventsOf(silent), 0u);
+    EXPECT_EQ(log.EventsOf(enterExit), uint32_t(kKitNotifyOnStartTouch));
+    EXPECT_EQ(log.EventsOf(staying), uint32_t(kKitNotifyOnStartTouch | kKitNotifyOnTouch));
+
+    // The report names the actors in creation order with the normal from the second to the first.
+    for (const ContactLog::Entry& e : log.entries)
+    {
+        EXPECT_EQ(e.actors[0], floor);
+        EXPECT_GT(e.points, 0u);
+        EXPECT_NEAR(e.normal.y, -1.0f, 1e-3f);
+        EXPECT_EQ(e.shapes[0], floor->GetShapes()[0]);
+        EXPECT_EQ(e.shapes[1], e.actors[1]->GetShapes()[0]);
+    }
+
+    // Lifted off the floor, the reporting pairs end their touch.
+    log.entries.clear();
+    for (KitActor* body : {silent, enterExit, staying})
+        body->SetGlobalPosition(body->GetGlobalPosition() + Vector3f(0, 5, 0));
+    world.Step();
+    EXPECT_EQ(log.EventsOf(silent), 0u);
+    EXPECT_EQ(log.EventsOf(enterExit), uint32_t(kKitNotifyOnEndTouch));
+    EXPECT_EQ(log.EventsOf(staying), uint32_t(kKitNotifyOnEndTouch));
+    world.scene->SetUserContactReport(nullptr);
+}
+
+TEST_F(BulletKitTest, ReportsWaitForFetchResults)
+{
+    ContactLog log;
+    world.scene->SetUserContactReport(&log);
+    KitActor* body = Box(0, 0.0f, 0, 2);
+    body->SetGroup(2);
+    world.scene->Simulate(0.02f);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(world.scene->FetchResults(true));
+    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_FALSE(world.scene->FetchResults(true));
+    EXPECT_EQ(log.entries.size(), 1u);
+    world.scene->SetUserContactReport(nullptr);
+}
+
+TEST_F(BulletKitTest, ALockedJointHoldsABodyToTheWorldAndToAnotherBody)
+{
+    KitActor* hanging = Box(0, 5.0f);
+    KitD6JointDesc weld;
+    weld.xMotion = weld.yMotion = weld.zMotion = kKitD6MotionLocked;
+    weld.swing1Motion = weld.swing2Motion = weld.twistMotion = kKitD6MotionLocked;
+    weld.actors[0] = hanging;
+    weld.localAnchor[1] = Vector3f(0, 5.5f, 0);
+    ASSERT_NE(world.scene->CreateJoint(weld), nullptr);
+
+    KitActor* a = Box(10, 5.0f);
+    KitActor* b = Box(10, 7.0f);
+    KitD6JointDesc pair = weld;
+    pair.actors[0] = a;
+    pair.actors[1] = b;
+    pair.localAnchor[0] = Vector3f(0, 1, 0);
+    pair.localAnchor[1] = Vector3f(0, -1, 0);
+    ASSERT_NE(world.scene->CreateJoint(pair), nullptr);
+
+    world.Step(50);
+    EXPECT_NEAR(hanging->GetGlobalPosition().y, 5.5f, 0.01f);
+    EXPECT_NEAR(b->GetGlobalPosition().y - a->GetGlobalPosition().y, 2.0f, 0.01f);
+    EXPECT_LT(a->GetGlobalPosition().y, 4.0f);
+
+    // Without its actor the joint stops holding, and nothing is left to dangle.
+    world.scene->ReleaseActor(*a);
+    world.Step(50);
+    EXPECT_NEAR(b->GetGlobalPosition().y, 0.5f - KitWorld::kSkinWidth, 0.005f);
+}
+
+TEST_F(BulletKitTest, CentreOfMassAndShapeChangesKeepTheActorWhereItIs)
+{
+    KitActor* body = Box(0, 10.0f);
+    body->RaiseBodyFlag(kKitBodyDisableGravity);
+    const KitPose before = body->GetGlobalPose();
+    body->SetCMassOffsetLocalPosition(Vector3f(0.3f, 0, 0));
+    EXPECT_NEAR(Magnitude(body->GetGlobalPosition() - before.position), 0.0f, 1e-5f);
+    EXPECT_NEAR(body->GetCMassGlobalPosition().x, 0.3f, 1e-5f);
+    // Spinning about the new centre carries the actor's origin round it.
+    body->SetAngularVelocity(Vector3f(0, 3.14159265f, 0));
+    world.Step(50);
+    EXPECT_NEAR(body->GetGlobalPosition().x, 0.6f, 0.02f);
+
+    // A box that grows rests higher.
+    KitActor* box = Box(5, 0.0f);
+    world.Step(30);
+    box->GetShapes()[0]->SetDimensions(Vector3f(1, 1, 1));
+    box->WakeUp();
+    world.Step(60);
+    EXPECT_NEAR(box->GetGlobalPosition().y, 1.0f - KitWorld::kSkinWidth, 0.005f);
+}
+
+TEST_F(BulletKitTest, ScenesAndSdksReleaseEverythingTheyHold)
+{
+    // Two scenes with bodies, joints and materials, torn down with their SDK.
+    CapturingErrorStream errors;
+    KitSDK* sdk = CreateBulletSDK(errors);
+    for (int s = 0; s < 2; ++s)
+    {
+        KitScene* scene = sdk->CreateScene(KitSceneDesc());
+        KitMaterial* material = scene->CreateMaterial(KitMaterialDesc());
+        KitBodyDesc body;
+        body.mass = 1.0f;
+        KitActorDesc desc;
+        desc.body = &body;
+        desc.shapes.push_back(BoxShape(kUnitHalf, 0, material->GetMaterialIndex()));
+        KitActor* a = scene->CreateActor(desc);
+        KitActor* b = scene->CreateActor(desc);
+        KitD6JointDesc joint;
+        joint.actors[0] = a;
+        joint.actors[1] = b;
+        scene->CreateJoint(joint);
+        scene->Simulate(0.02f);
+        scene->FetchResults(true);
+    }
+    EXPECT_EQ(sdk->GetNbScenes(), 2);
+    delete sdk;
+    EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(BulletKitTest, TheBenchmarksReferenceWorldMovesAsTheLayerDoes)
+{
+    // The same box dropped in both: through the air they agree to rounding, and both come to
+    // rest a skin width deep.
+    BulletReferenceWorld::Settings settings;
+    settings.keepAwake = false;
+    BulletReferenceWorld reference(settings, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), {Vector3f(0, 5.5f, 0)}, kUnitHalf);
+    KitActor* box = Box(0, 5.0f);
+    for (int step = 0; step < 40; ++step)
+    {
+        reference.Step(0.02f);
+        world.Step();
+    }
+    EXPECT_NEAR(reference.GetPosition(0).y, box->GetGlobalPosition().y, 1e-4f);
+    for (int step = 0; step < 100; ++step)
+    {
+        reference.Step(0.02f);
+        world.Step();
+    }
+    EXPECT_NEAR(reference.GetPosition(0).y, 0.5f - KitWorld::kSkinWidth, 0.005f);
+    EXPECT_NEAR(box->GetGlobalPosition().y, 0.5f - KitWorld::kSkinWidth, 0.005f);
+    EXPECT_EQ(reference.GetBoxCount(), 1);
+}

@@ -1,0 +1,601 @@
+// The kit layer's own rules, on the recording back end: which descriptors and values it refuses,
+// how it reports a refusal, and the bookkeeping every back end shares.
+#include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
+#include "Tests/Dynamics/PhysicsKit/Support/KitTestSupport.h"
+#include "Tests/Support/RecordingPhysicsKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// Moments of inertia at density 1 of a capsule along y (radius r, cylinder h), by summing the
+// cells of a grid that fall inside it.
+Vector3f IntegratedCapsuleMoments(float r, float h)
+{
+    const int n = 64;
+    const double half = h * 0.5 + r, cell = 2.0 * r / n, cellY = 2.0 * half / (2 * n);
+    double ixx = 0.0, iyy = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < 2 * n; ++j)
+            {
+                const double x = -r + (i + 0.5) * cell, z = -r + (k + 0.5) * cell, y = -half + (j + 0.5) * cellY;
+                const double along = std::max(-h * 0.5, std::min(h * 0.5, y));
+                if (x * x + z * z + (y - along) * (y - along) > double(r) * r)
+                    continue;
+                const double v = cell * cell * cellY;
+                ixx += (y * y + z * z) * v;
+                iyy += (x * x + z * z) * v;
+            }
+    return Vector3f(float(ixx), float(iyy), float(ixx));
+}
+
+class KitDescriptorTest : public testing::Test
+{
+protected:
+    KitDescriptorTest() : world(&RecordingKit::Create) {}
+
+    KitActor* Body(float mass = 1.0f)
+    {
+        KitBodyDesc body;
+        body.mass = mass;
+        body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
+        KitActorDesc desc;
+        desc.body = &body;
+        return world.scene->CreateActor(desc);
+    }
+
+    KitWorld world;
+};
+
+struct ShapeCase
+{
+    const char* name;
+    std::function<void(KitShapeDesc&)> change;
+    bool valid;
+};
+
+struct ActorCase
+{
+    const char* name;
+    std::function<void(KitActorDesc&, KitBodyDesc&)> change;
+    bool valid;
+};
+}
+
+TEST_F(KitDescriptorTest, ShapesNeedFiniteSizesAndPosesWithinTheKitsRanges)
+{
+    const ShapeCase cases[] = {
+        {"box", [](KitShapeDesc& d) { d = KitShapeDesc::Box(Vector3f(1, 2, 3)); }, true},
+        {"flat box", [](KitShapeDesc& d) { d = KitShapeDesc::Box(Vector3f(1, 0, 1)); }, true},
+        {"negative box", [](KitShapeDesc& d) { d = KitShapeDesc::Box(Vector3f(1, -0.5f, 1)); }, false},
+        {"box of NaN", [](KitShapeDesc& d) { d = KitShapeDesc::Box(Vector3f(kNaN, 1, 1)); }, false},
+        {"sphere", [](KitShapeDesc& d) { d = KitShapeDesc::Sphere(0.5f); }, true},
+        {"sphere of 0", [](KitShapeDesc& d) { d = KitShapeDesc::Sphere(0.0f); }, false},
+        {"infinite sphere", [](KitShapeDesc& d) { d = KitShapeDesc::Sphere(kInf); }, false},
+        {"capsule", [](KitShapeDesc& d) { d = KitShapeDesc::Capsule(0.5f, 1.0f); }, true},
+        {"capsule of no height", [](KitShapeDesc& d) { d = KitShapeDesc::Capsule(0.5f, 0.0f); }, false},
+        {"capsule of NaN radius", [](KitShapeDesc& d) { d = KitShapeDesc::Capsule(kNaN, 1.0f); }, false},
+        {"pose at NaN", [](KitShapeDesc& d) { d.localPose.position.y = kNaN; }, false},
+        {"rotation of zero length", [](KitShapeDesc& d) { d.localPose.rotation = Quaternionf(0, 0, 0, 0); }, false},
+        {"group 31", [](KitShapeDesc& d) { d.group = 31; }, true},
+        {"group 32", [](KitShapeDesc& d) { d.group = 32; }, false},
+    };
+    KitActor* body = Body();
+    for (const ShapeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitShapeDesc desc = KitShapeDesc::Box(Vector3f(0.5f, 0.5f, 0.5f));
+        c.change(desc);
+        EXPECT_EQ(desc.IsValid(), c.valid);
+        world.errors.reports.clear();
+        const int before = body->GetNbShapes();
+        KitShape* shape = body->CreateShape(desc);
+        EXPECT_EQ(shape != nullptr, c.valid);
+        EXPECT_EQ(body->GetNbShapes(), before + (c.valid ? 1 : 0));
+        // A refusal is one report on the stream, naming the operation.
+        ASSERT_EQ(world.errors.reports.size(), c.valid ? 0u : 1u);
+        if (!c.valid)
+        {
+            EXPECT_EQ(world.errors.reports[0].code, kKitErrorInvalidParameter);
+            EXPECT_NE(world.errors.reports[0].message.find("KitActor::CreateShape: "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(KitDescriptorTest, BodiesNeedAMassFromTheirDescriptorOrTheirSolidShapes)
+{
+    const ActorCase cases[] = {
+        {"mass with inertia, no shapes", [](KitActorDesc&, KitBodyDesc&) {}, true},
+        {"no mass", [](KitActorDesc&, KitBodyDesc& b) { b.mass = 0.0f; }, false},
+        {"negative mass", [](KitActorDesc&, KitBodyDesc& b) { b.mass = -1.0f; }, false},
+        {"mass of NaN", [](KitActorDesc&, KitBodyDesc& b) { b.mass = kNaN; }, false},
+        {"mass without inertia or shapes", [](KitActorDesc&, KitBodyDesc& b) { b.massSpaceInertia = Vector3f(0, 0, 0); }, false},
+        {"mass without inertia, a solid box", [](KitActorDesc& a, KitBodyDesc& b) {
+             b.massSpaceInertia = Vector3f(0, 0, 0);
+             a.shapes.push_back(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+         }, true},
+        {"density and a solid box", [](KitActorDesc& a, KitBodyDesc& b) {
+             b.mass = 0.0f;
+             a.density = 2.0f;
+             a.shapes.push_back(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+         }, true},
+        {"density and only a trigger", [](KitActorDesc& a, KitBodyDesc& b) {
+             b.mass = 0.0f;
+             a.density = 2.0f;
+             a.shapes.push_back(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+             a.shapes.back().shapeFlags = kKitTriggerEnable;
+         }, false},
+        {"mass and density", [](KitActorDesc& a, KitBodyDesc&) {
+             a.density = 1.0f;
+             a.shapes.push_back(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+         }, false},
+        {"negative damping", [](KitActorDesc&, KitBodyDesc& b) { b.linearDamping = -0.1f; }, false},
+        {"no solver iterations", [](KitActorDesc&, KitBodyDesc& b) { b.solverIterationCount = 0; }, false},
+        {"velocity of NaN", [](KitActorDesc&, KitBodyDesc& b) { b.angularVelocity.z = kNaN; }, false},
+        {"infinite pose", [](KitActorDesc& a, KitBodyDesc&) { a.globalPose.position.x = kInf; }, false},
+        {"a bad shape", [](KitActorDesc& a, KitBodyDesc&) { a.shapes.push_back(KitShapeDesc::Sphere(-1.0f)); }, false},
+    };
+    for (const ActorCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitBodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        KitActorDesc desc;
+        desc.body = &body;
+        c.change(desc, body);
+        world.errors.reports.clear();
+        const int before = world.scene->GetNbActors();
+        KitActor* actor = world.scene->CreateActor(desc);
+        EXPECT_EQ(actor != nullptr, c.valid);
+        EXPECT_EQ(world.scene->GetNbActors(), before + (c.valid ? 1 : 0));
+        EXPECT_EQ(world.errors.Contains("KitScene::CreateActor"), !c.valid);
+    }
+}
+
+TEST_F(KitDescriptorTest, JointsNeedTwoDynamicActorsOrthonormalFramesAndPositiveLimits)
+{
+    KitActor* a = Body();
+    KitActor* b = Body();
+    KitActor* ground = world.AddStaticBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    struct JointCase
+    {
+        const char* name;
+        std::function<void(KitD6JointDesc&)> change;
+        bool valid;
+    };
+    const JointCase cases[] = {
+        {"two bodies", [](KitD6JointDesc&) {}, true},
+        {"a body and the world", [](KitD6JointDesc& d) { d.actors[1] = nullptr; }, true},
+        {"the world first", [](KitD6JointDesc& d) { d.actors[0] = nullptr; }, true},
+        {"one body twice", [&](KitD6JointDesc& d) { d.actors[1] = a; }, false},
+        {"only the world", [](KitD6JointDesc& d) { d.actors[0] = d.actors[1] = nullptr; }, false},
+        {"a static actor", [&](KitD6JointDesc& d) { d.actors[1] = ground; }, false},
+        {"a short axis", [](KitD6JointDesc& d) { d.localAxis[0] = Vector3f(0.9f, 0, 0); d.localNormal[0] = Vector3f(0, 1, 0); }, false},
+        {"a slanted normal", [](KitD6JointDesc& d) { d.localNormal[1] = Normalize(Vector3f(0.2f, 0, 1)); }, false},
+        {"an anchor at NaN", [](KitD6JointDesc& d) { d.localAnchor[1].x = kNaN; }, false},
+        {"break force 0", [](KitD6JointDesc& d) { d.maxForce = 0.0f; }, false},
+        {"negative break torque", [](KitD6JointDesc& d) { d.maxTorque = -1.0f; }, false},
+        {"slerp drive with a locked twist", [](KitD6JointDesc& d) {
+             d.flags = kKitD6SlerpDrive;
+             d.twistMotion = kKitD6MotionLocked;
+         }, false},
+        {"slerp drive, all angles free", [](KitD6JointDesc& d) { d.flags = kKitD6SlerpDrive; }, true},
+        {"swing limit above pi", [](KitD6JointDesc& d) {
+             d.swing1Motion = d.swing2Motion = kKitD6MotionLimited;
+             d.swing1Limit.value = 4.0f;
+         }, false},
+        {"swing limit above pi/2 beside a free swing", [](KitD6JointDesc& d) {
+             d.swing1Motion = kKitD6MotionLimited;
+             d.swing1Limit.value = 2.0f;
+         }, false},
+        {"swing limit above pi/2 beside a limited swing", [](KitD6JointDesc& d) {
+             d.swing1Motion = d.swing2Motion = kKitD6MotionLimited;
+             d.swing1Limit.value = 2.0f;
+         }, true},
+        {"twist low above high", [](KitD6JointDesc& d) {
+             d.twistMotion = kKitD6MotionLimited;
+             d.twistLimit.low.value = 0.5f;
+             d.twistLimit.high.value = -0.5f;
+         }, false},
+        {"limit restitution above 1", [](KitD6JointDesc& d) { d.linearLimit.restitution = 1.5f; }, false},
+        {"gear with a locked twist", [](KitD6JointDesc& d) {
+             d.flags = kKitD6GearEnabled;
+             d.twistMotion = kKitD6MotionLocked;
+         }, false},
+    };
+    for (const JointCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitD6JointDesc desc;
+        desc.actors[0] = a;
+        desc.actors[1] = b;
+        c.change(desc);
+        world.errors.reports.clear();
+        const int before = world.scene->GetNbJoints();
+        KitJoint* joint = world.scene->CreateJoint(desc);
+        EXPECT_EQ(joint != nullptr, c.valid);
+        EXPECT_EQ(world.scene->GetNbJoints(), before + (c.valid ? 1 : 0));
+        EXPECT_EQ(world.errors.Contains("KitScene::CreateJoint"), !c.valid);
+    }
+}
+
+TEST_F(KitDescriptorTest, MaterialsKeepTheirValuesWhenGivenOnesTheKitRefuses)
+{
+    struct MaterialCase
+    {
+        const char* name;
+        std::function<void(KitMaterial&)> set;
+    };
+    const MaterialCase cases[] = {
+        {"negative friction", [](KitMaterial& m) { m.SetDynamicFriction(-0.1f); }},
+        {"static friction of NaN", [](KitMaterial& m) { m.SetStaticFriction(kNaN); }},
+        {"restitution above 1", [](KitMaterial& m) { m.SetRestitution(1.5f); }},
+        {"negative restitution", [](KitMaterial& m) { m.SetRestitution(-0.5f); }},
+        {"combine mode 4", [](KitMaterial& m) { m.SetFrictionCombineMode(4); }},
+        {"negative combine mode", [](KitMaterial& m) { m.SetRestitutionCombineMode(-1); }},
+        {"anisotropy along no unit direction", [](KitMaterial& m) { m.SetFlags(kKitMaterialAnisotropic); }},
+        {"infinite second friction", [](KitMaterial& m) { m.SetDynamicFrictionV(kInf); }},
+    };
+    KitMaterialDesc start;
+    start.dynamicFriction = 0.5f;
+    start.staticFriction = 0.6f;
+    start.restitution = 0.3f;
+    start.dirOfAnisotropy = Vector3f(0, 0, 2);
+    KitMaterial* material = world.scene->CreateMaterial(start);
+    ASSERT_NE(material, nullptr);
+    for (const MaterialCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        world.errors.reports.clear();
+        c.set(*material);
+        EXPECT_TRUE(material->GetDesc() == start);
+        EXPECT_EQ(world.errors.reports.size(), 1u);
+    }
+    KitMaterialDesc invalid = start;
+    invalid.restitution = 2.0f;
+    EXPECT_EQ(world.scene->CreateMaterial(invalid), nullptr);
+    EXPECT_FALSE(material->LoadFromDesc(invalid));
+    EXPECT_TRUE(material->GetDesc() == start);
+}
+
+TEST_F(KitDescriptorTest, MaterialsCountUpFromOneAndFillTheLowestFreeIndex)
+{
+    KitScene& scene = *world.scene;
+    ASSERT_NE(scene.GetMaterialFromIndex(0), nullptr);
+    KitMaterial* one = scene.CreateMaterial(KitMaterialDesc());
+    KitMaterial* two = scene.CreateMaterial(KitMaterialDesc());
+    KitMaterial* three = scene.CreateMaterial(KitMaterialDesc());
+    EXPECT_EQ(one->GetMaterialIndex(), 1);
+    EXPECT_EQ(two->GetMaterialIndex(), 2);
+    EXPECT_EQ(three->GetMaterialIndex(), 3);
+    scene.ReleaseMaterial(*two);
+    EXPECT_EQ(scene.GetMaterialFromIndex(2), nullptr);
+    EXPECT_EQ(scene.CreateMaterial(KitMaterialDesc())->GetMaterialIndex(), 2);
+    EXPECT_EQ(scene.GetNbMaterials(), 4);
+
+    // A shape whose index names no material uses material 0.
+    KitMaterialDesc zero;
+    zero.dynamicFriction = 0.75f;
+    scene.GetMaterialFromIndex(0)->LoadFromDesc(zero);
+    EXPECT_EQ(scene.GetMaterialFromIndex(99), nullptr);
+    EXPECT_EQ(scene.MaterialForIndex(99).dynamicFriction, 0.75f);
+
+    world.errors.reports.clear();
+    scene.ReleaseMaterial(*scene.GetMaterialFromIndex(0));
+    EXPECT_NE(scene.GetMaterialFromIndex(0), nullptr);
+    ASSERT_EQ(world.errors.reports.size(), 1u);
+    EXPECT_EQ(world.errors.reports[0].code, kKitErrorInvalidOperation);
+}
+
+TEST_F(KitDescriptorTest, SdkParametersReadBackAsSetAndRefuseWhatTheKitDoesNotKnow)
+{
+    std::unique_ptr<KitSDK> fresh(RecordingKit::Create(world.errors));
+    KitSDK& sdk = *fresh;
+    const struct
+    {
+        KitParameter parameter;
+        float kitDefault;
+    } defaults[] = {
+        {kKitSkinWidth, 0.025f},
+        {kKitDefaultSleepLinearVelocitySquared, 0.15f * 0.15f},
+        {kKitDefaultSleepAngularVelocitySquared, 0.14f * 0.14f},
+        {kKitBounceThreshold, -2.0f},
+        {kKitMaxAngularVelocity, 7.0f},
+    };
+    for (const auto& d : defaults)
+    {
+        SCOPED_TRACE(int(d.parameter));
+        EXPECT_EQ(sdk.GetParameter(d.parameter), d.kitDefault);
+        EXPECT_TRUE(sdk.SetParameter(d.parameter, 0.123f));
+        EXPECT_EQ(sdk.GetParameter(d.parameter), 0.123f);
+        EXPECT_FALSE(sdk.SetParameter(d.parameter, kNaN));
+        EXPECT_EQ(sdk.GetParameter(d.parameter), 0.123f);
+    }
+    world.errors.reports.clear();
+    EXPECT_FALSE(sdk.SetParameter(KitParameter(5), 1.0f));
+    EXPECT_EQ(sdk.GetParameter(KitParameter(5)), 0.0f);
+    ASSERT_EQ(world.errors.reports.size(), 1u);
+    EXPECT_NE(world.errors.reports[0].message.find("unknown parameter 5"), std::string::npos);
+}
+
+TEST_F(KitDescriptorTest, ShapesCollideByGroupTableIgnoredPairsTriggersAndActorFlags)
+{
+    KitScene& scene = *world.scene;
+    KitActor* a = world.AddBody(BoxShape(Vector3f(1, 1, 1), 3), Vector3f(0, 0, 0));
+    KitActor* b = world.AddBody(BoxShape(Vector3f(1, 1, 1), 3), Vector3f(0, 3, 0));
+    KitActor* c = world.AddBody(BoxShape(Vector3f(1, 1, 1), 0), Vector3f(0, 6, 0));
+    KitShape& sa = *a->GetShapes()[0];
+    KitShape& sb = *b->GetShapes()[0];
+    KitShape& sc = *c->GetShapes()[0];
+
+    EXPECT_TRUE(scene.ShapesCollide(sa, sb));
+    scene.SetGroupCollisionFlag(3, 3, false);
+    EXPECT_FALSE(scene.GetGroupCollisionFlag(3, 3));
+    EXPECT_FALSE(scene.ShapesCollide(sa, sb));
+    EXPECT_TRUE(scene.ShapesCollide(sa, sc));
+    // The table is symmetric.
+    scene.SetGroupCollisionFlag(0, 3, false);
+    EXPECT_FALSE(scene.GetGroupCollisionFlag(3, 0));
+    EXPECT_FALSE(scene.ShapesCollide(sc, sa));
+    scene.SetGroupCollisionFlag(3, 0, true);
+    EXPECT_TRUE(scene.ShapesCollide(sa, sc));
+
+    scene.SetShapePairFlags(sc, sa, kKitIgnorePair);
+    EXPECT_EQ(scene.GetShapePairFlags(sa, sc), uint32_t(kKitIgnorePair));
+    EXPECT_FALSE(scene.ShapesCollide(sa, sc));
+    scene.SetShapePairFlags(sa, sc, 0);
+    EXPECT_TRUE(scene.ShapesCollide(sa, sc));
+
+    sc.SetFlag(kKitTriggerOnEnter, true);
+    EXPECT_TRUE(sc.IsTrigger());
+    EXPECT_FALSE(scene.ShapesCollide(sa, sc));
+    sc.SetFlag(kKitTriggerEnable, false);
+    c->RaiseActorFlag(kKitActorDisableCollision);
+    EXPECT_FALSE(scene.ShapesCollide(sa, sc));
+    c->ClearActorFlag(kKitActorDisableCollision);
+    EXPECT_TRUE(scene.ShapesCollide(sa, sc));
+
+    // A released shape leaves no pair flags behind.
+    scene.SetShapePairFlags(sa, sc, kKitIgnorePair);
+    c->ReleaseShape(sc);
+    KitShape& again = *c->CreateShape(BoxShape(Vector3f(1, 1, 1)));
+    EXPECT_EQ(scene.GetShapePairFlags(sa, again), 0u);
+}
+
+TEST_F(KitDescriptorTest, ActorGroupPairsAskForTheUnionOfTheirGroupsEvents)
+{
+    KitScene& scene = *world.scene;
+    const uint32_t expected[3][3] = {{0, 6, 14}, {6, 6, 14}, {14, 14, 14}};
+    for (uint16_t i = 0; i < 3; ++i)
+        for (uint16_t j = 0; j < 3; ++j)
+            EXPECT_EQ(scene.GetActorGroupPairFlags(i, j), expected[i][j]) << i << " " << j;
+    EXPECT_EQ(scene.GetActorGroupPairFlags(7, 9), 0u);
+}
+
+TEST_F(KitDescriptorTest, StaticActorsAndKinematicBodiesRefuseWhatTheyCannotDo)
+{
+    KitActor* ground = world.AddStaticBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    world.errors.reports.clear();
+    ground->SetLinearVelocity(Vector3f(1, 0, 0));
+    ground->AddForce(Vector3f(1, 0, 0));
+    ground->SetMass(2.0f);
+    EXPECT_EQ(world.errors.reports.size(), 3u);
+    for (const KitReport& report : world.errors.reports)
+    {
+        EXPECT_EQ(report.code, kKitErrorInvalidOperation);
+        EXPECT_NE(report.message.find("the actor is static"), std::string::npos);
+    }
+    EXPECT_EQ(ground->GetLinearVelocity(), Vector3f(0, 0, 0));
+    EXPECT_EQ(ground->GetMass(), 0.0f);
+
+    KitActor* body = Body();
+    world.errors.reports.clear();
+    body->MoveGlobalPose(KitPose(Vector3f(1, 0, 0), Quaternionf::identity()));
+    EXPECT_TRUE(world.errors.Contains("not a kinematic body"));
+    body->RaiseBodyFlag(kKitBodyKinematic);
+    EXPECT_TRUE(body->IsKinematic());
+    RecordingKit::Calls().clear();
+    body->AddForce(Vector3f(0, 100, 0), kKitImpulse);
+    body->MoveGlobalPose(KitPose(Vector3f(1, 0, 0), Quaternionf::identity()));
+    EXPECT_EQ(RecordingKit::Calls(), std::vector<std::string>{"moveGlobalPose"});
+
+    // Values that are not finite never reach the back end.
+    world.errors.reports.clear();
+    RecordingKit::Calls().clear();
+    body->SetGlobalPose(KitPose(Vector3f(kNaN, 0, 0), Quaternionf::identity()));
+    body->AddForce(Vector3f(0, kInf, 0));
+    body->WakeUp(-1.0f);
+    body->SetAngularDamping(kNaN);
+    EXPECT_EQ(world.errors.reports.size(), 4u);
+    EXPECT_TRUE(RecordingKit::Calls().empty());
+}
+
+TEST_F(KitDescriptorTest, ShapePosesAreKeptRelativeToTheirActorAndBoundTheirGeometry)
+{
+    const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
+    KitActor* body = Body();
+    body->SetGlobalPose(KitPose(Vector3f(10, 0, 0), quarter));
+    KitShapeDesc capsule = KitShapeDesc::Capsule(0.5f, 2.0f);
+    KitShape* shape = body->CreateShape(capsule);
+    // The capsule runs along the actor's y axis, which the quarter turn lays along -x.
+    Vector3f min, max;
+    shape->GetWorldBounds(min, max);
+    EXPECT_NEAR(min.x, 8.5f, 1e-4f);
+    EXPECT_NEAR(max.x, 11.5f, 1e-4f);
+    EXPECT_NEAR(min.y, -0.5f, 1e-4f);
+    EXPECT_NEAR(max.z, 0.5f, 1e-4f);
+
+    shape->SetGlobalPose(KitPose(Vector3f(10, 3, 0), quarter));
+    EXPECT_NEAR(shape->GetLocalPose().position.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(shape->GetLocalPose().position.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(Dot(shape->GetLocalPose().rotation, Quaternionf::identity()), 1.0f, 1e-6f);
+
+    KitShape* box = body->CreateShape(BoxShape(Vector3f(1, 2, 3)));
+    box->GetWorldBounds(min, max);
+    EXPECT_NEAR(max.x - min.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(max.y - min.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(max.z - min.z, 6.0f, 1e-4f);
+
+    // Size setters keep to the shape's kind.
+    world.errors.reports.clear();
+    box->SetRadius(1.0f);
+    shape->SetDimensions(Vector3f(1, 1, 1));
+    EXPECT_EQ(world.errors.reports.size(), 2u);
+    box->SetDimensions(Vector3f(0, 0, 0));
+    EXPECT_EQ(box->GetDimensions(), Vector3f(0, 0, 0));
+}
+
+TEST_F(KitDescriptorTest, MassFromShapesSumsVolumesCentresAndInertia)
+{
+    struct MassCase
+    {
+        const char* name;
+        std::vector<KitShapeDesc> shapes;
+        float density, totalMass;
+        float mass;
+        Vector3f centre, inertia;
+    };
+    KitShapeDesc left = KitShapeDesc::Sphere(1.0f), right = KitShapeDesc::Sphere(1.0f);
+    left.localPose.position = Vector3f(-2, 0, 0);
+    right.localPose.position = Vector3f(2, 0, 0);
+    KitShapeDesc trigger = BoxShape(Vector3f(5, 5, 5));
+    trigger.shapeFlags = kKitTriggerEnable;
+    const float sphere = 4.0f / 3.0f * 3.14159265f;
+    const MassCase cases[] = {
+        {"a 2 x 2 x 2 box at density 1", {BoxShape(Vector3f(1, 1, 1))}, 1.0f, 0.0f, 8.0f, Vector3f(0, 0, 0),
+            Vector3f(16.0f / 3.0f, 16.0f / 3.0f, 16.0f / 3.0f)},
+        {"a flat box scaled to mass 3", {BoxShape(Vector3f(2, 1, 0.5f))}, 0.0f, 3.0f, 3.0f, Vector3f(0, 0, 0),
+            Vector3f(1.25f, 4.25f, 5.0f)},
+        {"two spheres apart", {left, right}, 1.0f, 0.0f, 2.0f * sphere, Vector3f(0, 0, 0),
+            Vector3f(0.8f * sphere, 0.8f * sphere + 8.0f * sphere, 0.8f * sphere + 8.0f * sphere)},
+        {"a trigger weighs nothing", {BoxShape(Vector3f(1, 1, 1)), trigger}, 1.0f, 0.0f, 8.0f, Vector3f(0, 0, 0),
+            Vector3f(16.0f / 3.0f, 16.0f / 3.0f, 16.0f / 3.0f)},
+        // A capsule's moments, summed cell by cell over its volume.
+        {"a capsule", {KitShapeDesc::Capsule(1.0f, 2.0f)}, 1.0f, 0.0f, 2.0f * 3.14159265f + sphere, Vector3f(0, 0, 0),
+            IntegratedCapsuleMoments(1.0f, 2.0f)},
+    };
+    for (const MassCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitActor* body = Body();
+        for (const KitShapeDesc& shape : c.shapes)
+            body->CreateShape(shape);
+        ASSERT_TRUE(body->UpdateMassFromShapes(c.density, c.totalMass));
+        EXPECT_NEAR(body->GetMass(), c.mass, c.mass * 1e-5f);
+        const Vector3f centre = body->GetCMassLocalPose().position;
+        EXPECT_NEAR(Magnitude(centre - c.centre), 0.0f, 1e-5f);
+        // Principal moments come in any order; compare them sorted.
+        Vector3f got = body->GetMassSpaceInertiaTensor(), want = c.inertia;
+        std::sort(&got.x, &got.x + 3);
+        std::sort(&want.x, &want.x + 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((&got.x)[i], (&want.x)[i], (&want.x)[i] * 1e-2f);
+    }
+
+    // An offset shape moves the centre; a turned box turns the principal frame with it.
+    KitActor* body = Body();
+    KitShapeDesc offset = BoxShape(Vector3f(2, 1, 1));
+    offset.localPose = KitPose(Vector3f(0, 1, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f));
+    body->CreateShape(offset);
+    ASSERT_TRUE(body->UpdateMassFromShapes(1.0f, 0.0f));
+    EXPECT_NEAR(Magnitude(body->GetCMassLocalPose().position - Vector3f(0, 1, 0)), 0.0f, 1e-5f);
+    // The long axis of the box is the axis of least inertia.
+    const Vector3f moments = body->GetMassSpaceInertiaTensor();
+    const int least = moments.x <= moments.y && moments.x <= moments.z ? 0 : (moments.y <= moments.z ? 1 : 2);
+    Vector3f axis(0, 0, 0);
+    (&axis.x)[least] = 1.0f;
+    const Vector3f worldAxis = body->GetCMassLocalPose().rotation * axis;
+    EXPECT_NEAR(std::fabs(Dot(worldAxis, offset.localPose.rotation * Vector3f(1, 0, 0))), 1.0f, 1e-4f);
+
+    // Without solid shapes nothing changes.
+    KitActor* empty = Body(2.0f);
+    EXPECT_FALSE(empty->UpdateMassFromShapes(1.0f, 0.0f));
+    EXPECT_EQ(empty->GetMass(), 2.0f);
+}
+
+TEST(KitCombine, TheHigherOfTwoCombineModesRulesAContact)
+{
+    const struct
+    {
+        int modeA;
+        int modeB;
+        float expected;
+    } cases[] = {
+        {kKitCombineAverage, kKitCombineAverage, 0.4f},
+        {kKitCombineMinimum, kKitCombineMinimum, 0.2f},
+        {kKitCombineMultiply, kKitCombineMultiply, 0.12f},
+        {kKitCombineMaximum, kKitCombineMaximum, 0.6f},
+        {kKitCombineAverage, kKitCombineMinimum, 0.2f},
+        {kKitCombineMaximum, kKitCombineMinimum, 0.6f},
+        {kKitCombineMultiply, kKitCombineAverage, 0.12f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ(KitCombine(c.modeA, 0.2f, c.modeB, 0.6f), c.expected) << c.modeA << " " << c.modeB;
+        EXPECT_FLOAT_EQ(KitCombine(c.modeB, 0.6f, c.modeA, 0.2f), c.expected) << c.modeB << " " << c.modeA;
+    }
+}
+
+TEST_F(KitDescriptorTest, JointsReadBackTheirDescriptorAndNeverOutliveTheirActors)
+{
+    KitActor* a = Body();
+    KitActor* b = Body();
+    KitD6JointDesc desc;
+    desc.actors[0] = a;
+    desc.actors[1] = b;
+    desc.xMotion = desc.yMotion = desc.zMotion = kKitD6MotionLocked;
+    desc.localAnchor[1] = Vector3f(0, 2, 0);
+    desc.maxForce = 1000.0f;
+    desc.userData = this;
+    KitJoint* joint = world.scene->CreateJoint(desc);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetState(), kKitJointSimulating);
+    EXPECT_EQ(joint->GetUserData(), this);
+
+    KitD6JointDesc read;
+    ASSERT_TRUE(joint->SaveToDesc(read));
+    EXPECT_EQ(read.actors[0], a);
+    EXPECT_EQ(read.localAnchor[1], Vector3f(0, 2, 0));
+    EXPECT_EQ(read.maxForce, 1000.0f);
+    EXPECT_EQ(read.xMotion, kKitD6MotionLocked);
+    EXPECT_EQ(read.twistMotion, kKitD6MotionFree);
+
+    // A refused change leaves the joint as it was.
+    read.maxTorque = 0.0f;
+    EXPECT_FALSE(joint->LoadFromDesc(read));
+    float force, torque;
+    joint->GetBreakable(force, torque);
+    EXPECT_EQ(torque, 3.40282347e+38f);
+    joint->SetBreakable(-1.0f, 5.0f);
+    joint->GetBreakable(force, torque);
+    EXPECT_EQ(force, 1000.0f);
+    joint->SetBreakable(10.0f, 20.0f);
+    joint->GetBreakable(force, torque);
+    EXPECT_EQ(force, 10.0f);
+    EXPECT_EQ(torque, 20.0f);
+
+    // The actor goes: the joint breaks off it and forgets it, and refuses changes from then on.
+    RecordingKit::Calls().clear();
+    world.scene->ReleaseActor(*b);
+    EXPECT_EQ(RecordingKit::Calls(), (std::vector<std::string>{"jointDetached", "releaseActor"}));
+    EXPECT_EQ(joint->GetState(), kKitJointBroken);
+    EXPECT_EQ(joint->GetActor(1), nullptr);
+    EXPECT_EQ(joint->GetActor(0), a);
+    world.errors.reports.clear();
+    KitD6JointDesc again;
+    joint->SaveToDesc(again);
+    EXPECT_FALSE(joint->LoadFromDesc(again));
+    EXPECT_TRUE(world.errors.Contains("the joint is broken"));
+    world.scene->ReleaseJoint(*joint);
+    EXPECT_EQ(world.scene->GetNbJoints(), 0);
+}

@@ -1,0 +1,100 @@
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Tests/Support/SceneSupport.h"
+
+#include <gtest/gtest.h>
+
+bool ScopedPhysics::Prepare()
+{
+    EnsureMessageHandlersBuilt();
+    return true;
+}
+
+ScopedPhysics::ScopedPhysics(KitBackEndFactory* backEnd) : m_Prepared(Prepare()), m_BackEnd(backEnd), m_Manager(nullptr)
+{
+    m_Manager = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+    GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = m_Manager;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+ScopedPhysics::~ScopedPhysics()
+{
+    for (int id : m_Roots)
+        DestroyObject(Object::IDToPointer(id));
+    DestroyObject(m_Manager);
+}
+
+Transform* ScopedPhysics::NewTransform(const std::string& name, const Vector3f& position, Transform* parent)
+{
+    Halvo::GameObject* gameObject = NewGameObject(name);
+    Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    transform->Reset();
+    gameObject->AddComponent(transform);
+    if (parent != nullptr)
+        transform->SetParent(parent, 0);
+    else
+        m_Roots.push_back(gameObject->GetInstanceID());
+    transform->SetPosition(position);
+    return transform;
+}
+
+Rigidbody* ScopedPhysics::AddBody(Transform& transform)
+{
+    Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody)));
+    transform.GetGameObject().AddComponent(body);
+    body->Create(true);
+    body->UpdateSortedBody();
+    return body;
+}
+
+Rigidbody* ScopedPhysics::NewBody(const std::string& name, const Vector3f& position, Transform* parent)
+{
+    return AddBody(*NewTransform(name, position, parent));
+}
+
+ScopedPhysicsTime::ScopedPhysicsTime(float fixedDelta) : m_Time(static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager))))
+{
+    m_Time->ResetTime();
+    m_Time->SetFixedDeltaTime(fixedDelta);
+    GetManagerContext().m_Managers[ManagerContext::kTimeManager] = m_Time;
+    // The first fixed step after a reset stays at time 0.
+    m_Time->StepFixedTime();
+    m_Time->StepFixedTime();
+}
+
+ScopedPhysicsTime::~ScopedPhysicsTime() { DestroyObject(m_Time); }
+
+void ScopedPhysicsTime::SetFrameTime(double time)
+{
+    m_Time->SetTime(time);
+    while (m_Time->StepFixedTime())
+    {
+    }
+}
+
+KitPose WorldPose(Transform& transform)
+{
+    KitPose pose;
+    transform.GetPositionAndRotation(pose.position, pose.rotation);
+    return pose;
+}
+
+void ExpectStoredFields(Object& object, const std::vector<StoredField>& fields)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    EXPECT_EQ(tree.m_Type, object.GetClassName());
+    ASSERT_EQ(tree.m_Children.size(), fields.size()) << TypeTreeToString(tree);
+    size_t i = 0;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(child.m_Name, fields[i].name);
+        EXPECT_EQ(child.m_Type, fields[i].type);
+        EXPECT_EQ((child.m_MetaFlag & kDontAnimate) != 0, fields[i].dontAnimate);
+        ++i;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for tests of the physics manager and its components: a manager in its context slot on
+// a kit restarted on the chosen back end, and game objects carrying bodies in its active scene.
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Tests/Support/RecordingPhysicsKit.h"
+
+#include <string>
+#include <vector>
+
+class TimeManager;
+class TypeTree;
+
+class ScopedPhysics
+{
+public:
+    explicit ScopedPhysics(KitBackEndFactory* backEnd);
+    // Destroys the game objects made through it, then the manager (which empties its slot).
+    ~ScopedPhysics();
+    ScopedPhysics(const ScopedPhysics&) = delete;
+    ScopedPhysics& operator=(const ScopedPhysics&) = delete;
+
+    PhysicsManager& Manager() const { return *m_Manager; }
+    KitScene& Scene() const { return *GetDynamicsScene(); }
+
+    // A game object with a Transform at the position (under the parent, if any) and a Rigidbody
+    // whose actor is built in the active scene and filed by depth.
+    Rigidbody* NewBody(const std::string& name, const Vector3f& position, Transform* parent = nullptr);
+    // A game object with just a Transform.
+    Transform* NewTransform(const std::string& name, const Vector3f& position, Transform* parent = nullptr);
+    // A Rigidbody on the Transform's game object, built and filed like NewBody's.
+    static Rigidbody* AddBody(Transform& transform);
+
+private:
+    static bool Prepare();
+
+    bool m_Prepared;
+    ScopedPhysicsBackEnd m_BackEnd;
+    PhysicsManager* m_Manager;
+    std::vector<int> m_Roots;
+};
+
+// The time manager in its slot, stepped by hand: the frame time and the time of the last fixed step.
+class ScopedPhysicsTime
+{
+public:
+    explicit ScopedPhysicsTime(float fixedDelta = 0.02f);
+    ~ScopedPhysicsTime();
+    ScopedPhysicsTime(const ScopedPhysicsTime&) = delete;
+    ScopedPhysicsTime& operator=(const ScopedPhysicsTime&) = delete;
+
+    // Sets the frame time, then takes the fixed steps that are due without running them.
+    void SetFrameTime(double time);
+    TimeManager& Time() const { return *m_Time; }
+
+private:
+    TimeManager* m_Time;
+};
+
+// The body's Transform in the world, as a pose.
+KitPose WorldPose(Transform& transform);
+
+// One field of an object's stored form: its name, type and whether it carries kDontAnimate.
+struct StoredField
+{
+    const char* name;
+    const char* type;
+    bool dontAnimate;
+};
+// Checks the object's type tree lists exactly these fields, in order.
+void ExpectStoredFields(Object& object, const std::vector<StoredField>& fields);

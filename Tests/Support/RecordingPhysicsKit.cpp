@@ -1,0 +1,215 @@
+#include "Tests/Support/RecordingPhysicsKit.h"
+
+#include "Runtime/Dynamics/PhysicsManager.h"
+
+#include <cstdio>
+
+namespace
+{
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+void Record(const std::string& call) { RecordingKit::Calls().push_back(call); }
+
+class Shape : public KitShape
+{
+public:
+    Shape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc) {}
+
+protected:
+    void OnGeometryChanged() override { Record("shapeGeometry"); }
+    void OnFilteringChanged() override { Record("shapeFiltering"); }
+};
+
+class Actor : public KitActor
+{
+public:
+    Actor(KitScene& scene, const KitActorDesc& desc)
+        : KitActor(scene, desc)
+        , m_Pose(desc.globalPose)
+        , m_Linear(desc.body != nullptr ? desc.body->linearVelocity : Vector3f(0.0f, 0.0f, 0.0f))
+        , m_Angular(desc.body != nullptr ? desc.body->angularVelocity : Vector3f(0.0f, 0.0f, 0.0f))
+        , m_Sleeping(desc.body != nullptr && desc.body->wakeUpCounter <= 0.0f)
+    {
+    }
+
+    KitPose m_Pose;
+    Vector3f m_Linear, m_Angular;
+    bool m_Sleeping;
+
+protected:
+    KitShape* NewShape(const KitShapeDesc& desc) override
+    {
+        Record("createShape");
+        return new Shape(*this, desc);
+    }
+    void WillReleaseShape(KitShape&) override { Record("releaseShape"); }
+    KitPose GetGlobalPoseImpl() const override { return m_Pose; }
+    void SetGlobalPoseImpl(const KitPose& pose) override
+    {
+        Record("setGlobalPose");
+        m_Pose = pose;
+    }
+    void MoveGlobalPoseImpl(const KitPose& pose) override
+    {
+        Record("moveGlobalPose");
+        m_Pose = pose;
+    }
+    Vector3f GetLinearVelocityImpl() const override { return m_Linear; }
+    void SetLinearVelocityImpl(const Vector3f& velocity) override { m_Linear = velocity; }
+    Vector3f GetAngularVelocityImpl() const override { return m_Angular; }
+    void SetAngularVelocityImpl(const Vector3f& velocity) override { m_Angular = velocity; }
+    void AddForceImpl(const Vector3f&, const Vector3f&, KitForceMode mode, bool) override { Record("force " + std::to_string(int(mode))); }
+    bool IsSleepingImpl() const override { return m_Sleeping; }
+    void WakeUpImpl(float) override
+    {
+        Record("wakeUp");
+        m_Sleeping = false;
+    }
+    void PutToSleepImpl() override
+    {
+        Record("putToSleep");
+        m_Sleeping = true;
+    }
+    void OnMassChanged() override { Record("mass"); }
+    void OnBodyFlagsChanged(uint32_t) override { Record("bodyFlags"); }
+    void OnFilteringChanged() override { Record("actorFiltering"); }
+};
+
+class Joint : public KitJoint
+{
+public:
+    Joint(KitScene& scene, const KitJointDesc& desc) : KitJoint(scene, desc) {}
+
+protected:
+    void OnDescChanged() override { Record("jointChanged"); }
+    void OnDetached() override { Record("jointDetached"); }
+};
+
+class Scene : public KitScene
+{
+public:
+    Scene(KitSDK& sdk, const KitSceneDesc& desc) : KitScene(sdk, desc) {}
+    ~Scene() override { ReleaseContents(); }
+
+    struct Queued
+    {
+        KitContactPair pair;
+        uint32_t events;
+    };
+    std::vector<Queued> m_Queued;
+
+protected:
+    KitActor* NewActor(const KitActorDesc&) override;
+    void WillReleaseActor(KitActor&) override { Record("releaseActor"); }
+    KitJoint* NewJoint(const KitJointDesc& desc) override
+    {
+        Record("createJoint");
+        return new Joint(*this, desc);
+    }
+    void OnGravityChanged() override { Record("gravity"); }
+    void OnCollisionRulesChanged(KitShape*, KitShape*) override { Record("collisionRules"); }
+    void SimulateImpl(float elapsedTime) override { Record(Format("simulate %g", elapsedTime)); }
+    void DeliverReports() override
+    {
+        Record("fetchResults");
+        std::vector<Queued> queued;
+        queued.swap(m_Queued);
+        if (KitContactReport* report = GetUserContactReport())
+        {
+            for (const Queued& q : queued)
+                report->OnContactNotify(q.pair, q.events);
+        }
+    }
+
+private:
+    KitActor* NewActorImpl(const KitActorDesc& desc);
+};
+
+KitActor* Scene::NewActor(const KitActorDesc& desc)
+{
+    Record(desc.body != nullptr ? "createActor dynamic" : "createActor static");
+    return new Actor(*this, desc);
+}
+
+class SDK : public KitSDK
+{
+public:
+    explicit SDK(KitErrorStream& errors) : KitSDK(errors) {}
+
+protected:
+    KitScene* NewScene(const KitSceneDesc&) override;
+    void OnParameterChanged(KitParameter parameter) override
+    {
+        Record("setParameter " + std::to_string(int(parameter)) + Format(" %g", GetParameter(parameter)));
+    }
+};
+
+KitScene* SDK::NewScene(const KitSceneDesc& desc)
+{
+    Record("createScene");
+    return new Scene(*this, desc);
+}
+}
+
+namespace RecordingKit
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::vector<std::string> CallsStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> result;
+    for (const std::string& call : Calls())
+    {
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            result.push_back(call);
+    }
+    return result;
+}
+
+KitSDK* Create(KitErrorStream& errors)
+{
+    Record("createSDK");
+    return new SDK(errors);
+}
+
+KitSDK* CreateFailing(KitErrorStream&) { return nullptr; }
+
+void QueueContact(KitScene& scene, const KitContactPair& pair, uint32_t events)
+{
+    Scene::Queued queued = {pair, events};
+    static_cast<Scene&>(scene).m_Queued.push_back(queued);
+}
+
+void SetSimulatedPose(KitActor& actor, const KitPose& pose) { static_cast<Actor&>(actor).m_Pose = pose; }
+
+void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3f& angular)
+{
+    static_cast<Actor&>(actor).m_Linear = linear;
+    static_cast<Actor&>(actor).m_Angular = angular;
+}
+
+void SetSleeping(KitActor& actor, bool sleeping) { static_cast<Actor&>(actor).m_Sleeping = sleeping; }
+}
+
+ScopedPhysicsBackEnd::ScopedPhysicsBackEnd(KitBackEndFactory* factory) : m_Previous(KitGetBackEnd())
+{
+    PhysicsManager::CleanupClass();
+    KitSetBackEnd(factory);
+    PhysicsManager::InitializeClass();
+}
+
+ScopedPhysicsBackEnd::~ScopedPhysicsBackEnd()
+{
+    PhysicsManager::CleanupClass();
+    KitSetBackEnd(m_Previous);
+    PhysicsManager::InitializeClass();
+}

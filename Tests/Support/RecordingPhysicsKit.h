@@ -1,0 +1,44 @@
+#pragma once
+// A physics kit back end that simulates nothing: it keeps what it is given and records every
+// call that reaches it, so that tests can check the descriptors and calls the engine makes.
+// Poses, velocities and sleep are plain values a test may set; contact pairs a test queues are
+// reported by the next FetchResults.
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+
+#include <string>
+#include <vector>
+
+namespace RecordingKit
+{
+// Every call that reached the back end, in order: "createScene", "createActor", "simulate 0.02", ...
+std::vector<std::string>& Calls();
+// The calls that start with the prefix.
+std::vector<std::string> CallsStartingWith(const std::string& prefix);
+
+// The back-end factory, for KitSetBackEnd.
+KitSDK* Create(KitErrorStream& errors);
+// A back end that cannot start.
+KitSDK* CreateFailing(KitErrorStream& errors);
+
+// A pair for the scene to report at its next FetchResults.
+void QueueContact(KitScene& scene, const KitContactPair& pair, uint32_t events);
+// Changes the pose of a body the way a step would.
+void SetSimulatedPose(KitActor& actor, const KitPose& pose);
+void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3f& angular);
+void SetSleeping(KitActor& actor, bool sleeping);
+}
+
+// While it lives, the physics kit runs on the given back end: the kit is shut down and started
+// again on it, and again on the previous back end afterwards. The kit's start-up and shut-down are
+// the physics manager's class callbacks.
+class ScopedPhysicsBackEnd
+{
+public:
+    explicit ScopedPhysicsBackEnd(KitBackEndFactory* factory);
+    ~ScopedPhysicsBackEnd();
+    ScopedPhysicsBackEnd(const ScopedPhysicsBackEnd&) = delete;
+    ScopedPhysicsBackEnd& operator=(const ScopedPhysicsBackEnd&) = delete;
+
+private:
+    KitBackEndFactory* m_Previous;
+};
