@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -28,6 +31,8 @@ enum
 {
     kVertexLitShader = 6,
     kDefaultDiffuseMaterial = 10302,
+    // Not a built-in resource the player looks up by name: the project's default physic material.
+    kDefaultPhysicMaterial = 20000,
 };
 
 // The primitive meshes at the file IDs the built-in resource table lists them under.
@@ -114,6 +119,26 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);
+
+    // The project's physics settings and its default surface: a grippy, slightly lively turf.
+    // The material lives in the built-in resources file, which outlives every scene: objects of
+    // "mainData" itself become the first scene's and go with it.
+    if (PhysicsManager* physics = builder.GetGlobalManager<PhysicsManager>(ManagerContext::kPhysicsManager))
+    {
+        physics->SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+        physics->SetBounceThreshold(2.0f);
+        physics->SetSleepVelocity(0.15f);
+        physics->SetSleepAngularVelocity(0.14f);
+        physics->SetMaxAngularVelocity(7.0f);
+        physics->SetMinPenetrationForPenalty(0.01f);
+        physics->SetSolverIterationCount(8);
+        PhysicMaterial* turf = NewNamed<PhysicMaterial>("Turf");
+        turf->SetDynamicFriction(0.5f);
+        turf->SetStaticFriction(0.6f);
+        turf->SetBouncyness(0.3f);
+        builder.AddBuiltinResource(*turf, kDefaultPhysicMaterial);
+        physics->SetDefaultMaterialReference(turf);
+    }
 
     // Start-up: only a camera until the scripts that load the menu arrive.
     builder.AddSceneObject(0, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));

@@ -123,6 +123,9 @@ TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
     EXPECT_LT(run.output.find("Halvo runtime class registered"), run.output.find("-> registered halvo classes"));
     EXPECT_EQ(run.output.find("Stale touch detected!"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+    // The physics kit started and loaded the sample's settings and default material.
+    EXPECT_EQ(run.output.find("Couldn't load physics"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Physics is not available"), std::string::npos) << run.output;
 
     UserDefaults after(prefs);
     std::string value;

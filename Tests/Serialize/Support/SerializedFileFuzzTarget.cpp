@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -108,6 +110,8 @@ void ReadObjects(const UInt8* data, size_t size)
 std::vector<std::vector<UInt8>> AssetFileSeeds()
 {
     using namespace AssetTest;
+    // Engine classes too: the seeds include the physics settings.
+    EnsureEngineClassesRegistered();
     RegisterClasses();
     std::vector<std::vector<UInt8>> seeds;
     PathNamePersistentManager manager(0, 2);
@@ -163,6 +167,25 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
             DestroyObject(o);
     }
     DestroyObject(elsewhere);
+
+    // The physics settings and their default material, the one referring to the other.
+    {
+        PhysicsManager* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+        PhysicMaterial* material = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
+        material->Reset();
+        material->SetName("Turf");
+        material->SetBouncyness(0.3f);
+        material->SetFrictionDirection2(Vector3f(0.0f, 0.0f, 2.0f));
+        physics->SetDefaultMaterialReference(material);
+        physics->SetSolverIterationCount(8);
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*physics, 1);
+        writer.AddObject(*material, 2);
+        seeds.push_back(writer.Build());
+        physics->SetDefaultMaterialReference(PPtr<PhysicMaterial>());
+        DestroyObject(physics);
+        DestroyObject(material);
+    }
     return seeds;
 }
 }
