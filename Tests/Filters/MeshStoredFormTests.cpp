@@ -20,23 +20,7 @@ using MeshTest::StoredMesh;
 
 namespace
 {
-class MeshStoredForm : public testing::Test
-{
-protected:
-    void SetUp() override { EnsureMessageHandlersBuilt(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObject(object);
-    }
-    template <class T>
-    T* Keep(T* object)
-    {
-        m_Objects.push_back(object);
-        return object;
-    }
-    std::vector<Object*> m_Objects;
-};
+typedef MeshTest::MeshFixture MeshStoredForm;
 
 std::vector<UInt16> Indices16(const Mesh& mesh)
 {

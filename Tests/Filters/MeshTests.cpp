@@ -21,26 +21,11 @@ using MeshTest::NewMesh;
 
 namespace
 {
-class MeshTests : public testing::Test
+class MeshTests : public MeshTest::MeshFixture
 {
 protected:
-    void SetUp() override { EnsureMessageHandlersBuilt(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObject(object);
-    }
-
-    template <class T>
-    T* Keep(T* object)
-    {
-        m_Objects.push_back(object);
-        return object;
-    }
     Mesh* Filled() { return Keep(NewFilledMesh("Filled")); }
     Mesh* Empty() { return Keep(NewMesh("Empty")); }
-
-    std::vector<Object*> m_Objects;
 };
 
 std::vector<Vector3f> Points(int count)

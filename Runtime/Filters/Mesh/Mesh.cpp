@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Filters/Mesh/MeshDeprecated.h"
 #include "Runtime/Filters/Mesh/MeshNormals.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -90,50 +91,6 @@ void SerializeTraits<MeshArray<UInt32>>::Transfer(Vector& data, TransferFunction
     else
         transfer.TransferSTLStyleArray(data);
 }
-
-// The layout of version 1, which kept triangles per level of detail. Only the converting
-// reader meets it.
-struct Face
-{
-    UInt16 v1 = 0, v2 = 0, v3 = 0;
-    DECLARE_SERIALIZE(Face)
-};
-
-template <class TransferFunction>
-void Face::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(v1, "v1");
-    transfer.Transfer(v2, "v2");
-    transfer.Transfer(v3, "v3");
-}
-
-struct DeprecatedMeshData
-{
-    std::vector<Face> faces;
-    std::vector<UInt16> strips;
-    SInt32 triangleCount = 0;
-
-    static const char* GetTypeString() { return "MeshData"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(faces, "faces");
-        transfer.Transfer(strips, "strips");
-        transfer.Transfer(triangleCount, "triangleCount");
-    }
-};
-
-struct DeprecatedLOD
-{
-    std::vector<DeprecatedMeshData> m_MeshData;
-
-    static const char* GetTypeString() { return "LOD"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_MeshData, "m_MeshData");
-    }
-};
 
 struct DeprecatedMeshLoader
 {
@@ -317,17 +274,25 @@ bool Mesh::SetVertices(const Vector3f* vertices, unsigned count)
     return true;
 }
 
-bool Mesh::SetNormals(const Vector3f* normals, int count)
+Mesh::ChannelInput Mesh::CheckChannelInput(const void* input, int count, const char* channel) const
 {
-    if (normals == nullptr || count == 0)
-    {
-        m_TangentSpace.clear();
-        return true;
-    }
+    if (input == nullptr || count == 0)
+        return kClearChannel;
     if (count != int(m_Vertices.size()))
     {
-        MeshError("Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+        MeshError(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", channel).c_str());
+        return kRefuseChannel;
+    }
+    return kSetChannel;
+}
+
+bool Mesh::SetNormals(const Vector3f* normals, int count)
+{
+    switch (CheckChannelInput(normals, count, "normals"))
+    {
+    case kClearChannel: m_TangentSpace.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_TangentSpace.resize(m_Vertices.size());
     for (int i = 0; i < count; ++i)
@@ -338,15 +303,11 @@ bool Mesh::SetNormals(const Vector3f* normals, int count)
 
 bool Mesh::SetTangents(const float* tangents, int count)
 {
-    if (tangents == nullptr || count == 0)
+    switch (CheckChannelInput(tangents, count, "tangents"))
     {
-        m_TangentSpace.clear();
-        return true;
-    }
-    if (count != int(m_Vertices.size()))
-    {
-        MeshError("Mesh.tangents is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+    case kClearChannel: m_TangentSpace.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_TangentSpace.resize(m_Vertices.size());
     for (int i = 0; i < count; ++i)
@@ -361,15 +322,11 @@ bool Mesh::SetTangents(const float* tangents, int count)
 
 bool Mesh::SetUV(const Vector2f* uv, int count)
 {
-    if (uv == nullptr || count == 0)
+    switch (CheckChannelInput(uv, count, "uv"))
     {
-        m_UV.clear();
-        return true;
-    }
-    if (count != int(m_Vertices.size()))
-    {
-        MeshError("Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+    case kClearChannel: m_UV.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_UV.assign(uv, uv + count);
     SetChannelsDirty(true, false);
@@ -378,15 +335,11 @@ bool Mesh::SetUV(const Vector2f* uv, int count)
 
 bool Mesh::SetUV1(const Vector2f* uv, int count)
 {
-    if (uv == nullptr || count == 0)
+    switch (CheckChannelInput(uv, count, "uv1"))
     {
-        m_UV1.clear();
-        return true;
-    }
-    if (count != int(m_Vertices.size()))
-    {
-        MeshError("Mesh.uv1 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+    case kClearChannel: m_UV1.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_UV1.assign(uv, uv + count);
     SetChannelsDirty(true, false);
@@ -395,15 +348,11 @@ bool Mesh::SetUV1(const Vector2f* uv, int count)
 
 bool Mesh::SetColors(const ColorRGBAf* colors, int count)
 {
-    if (colors == nullptr || count == 0)
+    switch (CheckChannelInput(colors, count, "colors"))
     {
-        m_Colors.clear();
-        return true;
-    }
-    if (count != int(m_Vertices.size()))
-    {
-        MeshError("Mesh.colors is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+    case kClearChannel: m_Colors.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_Colors.resize(size_t(count));
     for (int i = 0; i < count; ++i)
@@ -414,15 +363,11 @@ bool Mesh::SetColors(const ColorRGBAf* colors, int count)
 
 bool Mesh::SetBoneWeights(const BoneInfluence* weights, int count)
 {
-    if (weights == nullptr || count == 0)
+    switch (CheckChannelInput(weights, count, "boneWeights"))
     {
-        m_Skin.clear();
-        return true;
-    }
-    if (count != int(m_Vertices.size()))
-    {
-        MeshError("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
-        return false;
+    case kClearChannel: m_Skin.clear(); return true;
+    case kRefuseChannel: return false;
+    case kSetChannel: break;
     }
     m_Skin.assign(weights, weights + count);
     m_CachedInfluence2.clear();

@@ -240,6 +240,15 @@ private:
     friend void TransferMeshData(Mesh& mesh, TransferFunction& transfer);
     friend struct DeprecatedMeshLoader;
 
+    // What a per-vertex setter does with its input: empty input clears the channel, another
+    // count than the vertices' is refused with the channel's message.
+    enum ChannelInput
+    {
+        kClearChannel,
+        kRefuseChannel,
+        kSetChannel,
+    };
+    ChannelInput CheckChannelInput(const void* input, int count, const char* channel) const;
     unsigned GetIndexWidth() const { return m_Use16BitIndices != 0 ? 2 : 4; }
     UInt32 GetStoredIndex(size_t byteOffset) const;
     void NarrowIndexBufferTo16Bit();

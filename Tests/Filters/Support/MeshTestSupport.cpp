@@ -1,5 +1,6 @@
 #include "Tests/Filters/Support/MeshTestSupport.h"
 
+#include "Runtime/Filters/Mesh/MeshDeprecated.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
@@ -79,48 +80,12 @@ Mesh* NewGridMesh(const std::string& name, int w, int h)
 
 namespace
 {
-struct OldFace
-{
-    UInt16 v1, v2, v3;
-    static const char* GetTypeString() { return "Face"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(v1, "v1");
-        transfer.Transfer(v2, "v2");
-        transfer.Transfer(v3, "v3");
-    }
-};
-
-struct OldMeshData
-{
-    std::vector<OldFace> faces;
-    std::vector<UInt16> strips;
-    SInt32 triangleCount = 0;
-    static const char* GetTypeString() { return "MeshData"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(faces, "faces");
-        transfer.Transfer(strips, "strips");
-        transfer.Transfer(triangleCount, "triangleCount");
-    }
-};
-
-struct OldLOD
-{
-    std::vector<OldMeshData> m_MeshData;
-    static const char* GetTypeString() { return "LOD"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(m_MeshData, "m_MeshData"); }
-};
-
 // The whole object as version 1 stored it.
 struct OldMesh
 {
     std::string m_Name;
     SInt32 m_Use16BitIndices = 1;
-    std::vector<OldLOD> m_LODData;
+    std::vector<DeprecatedLOD> m_LODData;
     std::vector<Vector3f> m_Vertices;
     std::vector<BoneInfluence> m_Skin;
     std::vector<Matrix4x4f> m_BindPose;
@@ -162,12 +127,18 @@ OldLayout MakeOldLayout(const std::string& name, const std::vector<Vector3f>& ve
     old.m_Vertices = vertices;
     for (const std::vector<OldEntry>& level : levels)
     {
-        OldLOD lod;
+        DeprecatedLOD lod;
         for (const OldEntry& entry : level)
         {
-            OldMeshData data;
+            DeprecatedMeshData data;
             for (size_t i = 0; i + 2 < entry.faces.size(); i += 3)
-                data.faces.push_back(OldFace{entry.faces[i], entry.faces[i + 1], entry.faces[i + 2]});
+            {
+                Face face;
+                face.v1 = entry.faces[i];
+                face.v2 = entry.faces[i + 1];
+                face.v3 = entry.faces[i + 2];
+                data.faces.push_back(face);
+            }
             data.strips = entry.strips;
             // Stored counts were never trusted: make this one wrong on purpose.
             data.triangleCount = 1000;
@@ -259,5 +230,17 @@ Mesh* LoadStored(const std::string& name, StoredMesh& stored, bool otherByteOrde
         ReadObjectFromBytes(*mesh, bytes);
     mesh->AwakeFromLoad(kDidLoadFromDisk);
     return mesh;
+}
+
+void MeshFixture::SetUp()
+{
+    EnsureMessageHandlersBuilt();
+}
+
+void MeshFixture::TearDown()
+{
+    for (Object* object : m_Objects)
+        DestroyObject(object);
+    m_Objects.clear();
 }
 }

@@ -4,6 +4,8 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -71,4 +73,21 @@ struct StoredMesh
 
 // A mesh read from the stream and awake, as a load leaves it.
 Mesh* LoadStored(const std::string& name, StoredMesh& stored, bool otherByteOrder = false);
+
+// Brings up the classes and messages; the objects a test keeps are destroyed after it.
+class MeshFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    std::vector<Object*> m_Objects;
+};
 }
