@@ -316,28 +316,32 @@ TEST_F(MeshStoredForm, AWideIndexBufferIsNarrowedOnceValid)
     EXPECT_EQ(WriteObjectToBytes(*mesh), WriteObjectToBytes(*source));
 }
 
-TEST_F(MeshStoredForm, AnAssetFileRoundTripKeepsEverything)
+TEST_F(MeshStoredForm, AnAssetFileRoundTripKeepsEverythingInEitherByteOrder)
 {
-    std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
-    Mesh* source = NewFilledMesh("Saved");
-    source->Optimize();
-    const std::vector<UInt8> expected = WriteObjectToBytes(*source);
-    AssetFileWriter writer("meshes", SerializedFile::kCurrentFormatVersion, false);
-    writer.AddObject(*source, 5);
-    const std::vector<UInt8> file = writer.Build();
-    DestroyObject(source);
+    for (bool bigEndian : {false, true})
+    {
+        std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
+        // Over 256 vertices, so that indices have two bytes that differ.
+        Mesh* source = MeshTest::NewGridMesh("Saved", 20, 15);
+        source->RecalculateNormals();
+        source->SetSubMeshCount(2);
+        const UInt16 strip[] = {300, 301, 321, 322};
+        ASSERT_TRUE(source->SetTriangles(strip, 4, 1, true));
+        const std::vector<UInt8> expected = WriteObjectToBytes(*source);
+        AssetFileWriter writer("meshes", SerializedFile::kCurrentFormatVersion, bigEndian);
+        writer.AddObject(*source, 5);
+        const std::vector<UInt8> file = writer.Build();
+        DestroyObject(source);
 
-    ASSERT_TRUE(manager->LoadMemoryStream("meshes", file.data(), int(file.size())));
-    LogCapture log;
-    Mesh* loaded = dynamic_instanceID_cast<Mesh*>(manager->GetInstanceIDFromPathAndFileID("meshes", 5));
-    ASSERT_NE(loaded, nullptr);
-    m_Objects.push_back(loaded);
-    EXPECT_EQ(log.Count(), 0u);
-    EXPECT_EQ(WriteObjectToBytes(*loaded), expected);
-    EXPECT_EQ(loaded->GetSubMesh(0).isTriStrip, 2u);
-    EXPECT_TRUE(loaded->GetVerticesDirty());
-    for (Object* object : m_Objects)
-        DestroyObject(object);
-    m_Objects.clear();
-    manager.reset();
+        ASSERT_TRUE(manager->LoadMemoryStream("meshes", file.data(), int(file.size()))) << bigEndian;
+        LogCapture log;
+        Mesh* loaded = dynamic_instanceID_cast<Mesh*>(manager->GetInstanceIDFromPathAndFileID("meshes", 5));
+        ASSERT_NE(loaded, nullptr) << bigEndian;
+        EXPECT_EQ(log.Count(), 0u) << bigEndian;
+        EXPECT_EQ(WriteObjectToBytes(*loaded), expected) << bigEndian;
+        EXPECT_EQ(loaded->GetSubMesh(1).isTriStrip, 2u) << bigEndian;
+        EXPECT_TRUE(loaded->GetVerticesDirty());
+        DestroyObject(loaded);
+        manager.reset();
+    }
 }

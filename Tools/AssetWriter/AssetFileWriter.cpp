@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Tools/AssetWriter/ByteArraySwappers.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ void SwapLeaf(UInt8* value, size_t width)
         std::reverse(value, value + width);
 }
 
-bool SwapNode(const TypeTree& node, std::vector<UInt8>& bytes, size_t& pos)
+bool SwapNode(const TypeTree& node, std::vector<UInt8>& bytes, size_t& pos, Object* object)
 {
     // A four-byte colour keeps its bytes in memory order in either byte order.
     const bool rawColor = node.m_Type == "ColorRGBA" && node.m_Version == 2;
@@ -85,13 +86,20 @@ bool SwapNode(const TypeTree& node, std::vector<UInt8>& bytes, size_t& pos)
                 for (SInt32 i = 0; i < count; ++i)
                     SwapLeaf(&bytes[pos + (size_t)i * width], width);
             }
+            else if (object != nullptr && count > 0)
+            {
+                // A vector's bytes sit in its "Array" node; the field is the vector.
+                const std::string& field = node.m_Name == "Array" && node.m_Father != nullptr ? node.m_Father->m_Name : node.m_Name;
+                if (SwapByteArrayFunction* swap = FindByteArraySwapper(*object, field))
+                    swap(*object, &bytes[pos], (size_t)count);
+            }
             pos += (size_t)count * width;
         }
         else
         {
             for (SInt32 i = 0; i < count; ++i)
             {
-                if (!SwapNode(element, bytes, pos))
+                if (!SwapNode(element, bytes, pos, object))
                     return false;
             }
         }
@@ -106,7 +114,7 @@ bool SwapNode(const TypeTree& node, std::vector<UInt8>& bytes, size_t& pos)
     {
         for (const TypeTree& child : node.m_Children)
         {
-            if (!SwapNode(child, bytes, pos))
+            if (!SwapNode(child, bytes, pos, object))
                 return false;
         }
     }
@@ -163,12 +171,12 @@ void ClearAlignment(TypeTree& node)
 }
 }
 
-bool SwapStreamToBigEndian(const TypeTree& tree, std::vector<UInt8>& bytes, size_t start)
+bool SwapStreamToBigEndian(const TypeTree& tree, std::vector<UInt8>& bytes, size_t start, Object* object)
 {
     if (start > bytes.size())
         return false;
     size_t pos = start;
-    return SwapNode(tree, bytes, pos);
+    return SwapNode(tree, bytes, pos, object);
 }
 
 AssetFileWriter::AssetFileWriter(const std::string& pathName, SInt32 version, bool bigEndian)
@@ -303,7 +311,7 @@ void AssetFileWriter::WriteLiveObjects(std::vector<Record>& records, std::vector
             layout = &unaligned;
         }
         if (m_BigEndian)
-            SwapStreamToBigEndian(*layout, record.data);
+            SwapStreamToBigEndian(*layout, record.data, 0, &object);
         records.push_back(record);
     }
 

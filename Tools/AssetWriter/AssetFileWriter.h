@@ -83,5 +83,7 @@ private:
 };
 
 // Turns a little-endian stream, written at `start` of bytes under the given tree, into the
-// big-endian stream of the same values. False when the data does not fit the tree.
-bool SwapStreamToBigEndian(const TypeTree& tree, std::vector<UInt8>& bytes, size_t start = 0);
+// big-endian stream of the same values. False when the data does not fit the tree. With the
+// object the stream was written from, byte arrays its class keeps wider values in (pixels,
+// indices) are swapped by their class's rule (Tools/AssetWriter/ByteArraySwappers).
+bool SwapStreamToBigEndian(const TypeTree& tree, std::vector<UInt8>& bytes, size_t start = 0, Object* object = nullptr);
