@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <set>
 #include <type_traits>
@@ -181,7 +182,7 @@ Component* GameObject::ResolveComponentAt(size_t index) const
     Component* component = ResolveImmediatePtrChecked(entry.second);
     if (component != nullptr && component->GetClassID() != entry.first)
     {
-        ErrorStringObject("The component list of game object '" + m_Name + "' stores the class ID " + std::to_string(entry.first)
+        ErrorStringObject("The component list of game object '" + EscapeForLog(m_Name) + "' stores the class ID " + std::to_string(entry.first)
                 + " for a component of class " + component->GetClassName() + "; using the component's own class",
             const_cast<GameObject*>(this));
         entry.first = component->GetClassID();

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -170,7 +171,7 @@ Halvo::Component* AddComponent(Halvo::GameObject& gameObject, int classID, MonoS
         return Refuse(error, "Can't add component because " + Quoted(className) + " is not derived from Component.");
 
     if (gameObject.CountDerivedComponents(classID) > 0 && !DoesComponentAllowMultipleInclusion(classID))
-        return Refuse(error, "Can't add component " + Quoted(className) + " to " + gameObject.GetName()
+        return Refuse(error, "Can't add component " + Quoted(className) + " to " + EscapeForLog(gameObject.GetName())
                 + " because such a component is already added to the game object!");
 
     // Copied: adding the requirements may look up (and so extend) the requirement table.

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,7 @@ void Transform::BreakFatherCycle()
     }
     Transform* member = slow;
     Transform* father = member->GetParent();
-    ErrorStringObject("The fathers of transform '" + member->GetName() + "' form a cycle. It becomes a root.", member);
+    ErrorStringObject("The fathers of transform '" + EscapeForLog(member->GetName()) + "' form a cycle. It becomes a root.", member);
     EraseReferences(father->m_Children, member, member->GetInstanceID());
     father->SetDirty();
     member->m_Father = nullptr;
@@ -247,7 +248,7 @@ void Transform::LimitLoadedDepth()
         BreakFatherCycle();
         if (GetTransformDepth(*this) > kMaxLoadedHierarchyDepth)
         {
-            ErrorStringObject("The hierarchy above transform '" + GetName() + "' is deeper than " + std::to_string(kMaxLoadedHierarchyDepth)
+            ErrorStringObject("The hierarchy above transform '" + EscapeForLog(GetName()) + "' is deeper than " + std::to_string(kMaxLoadedHierarchyDepth)
                     + " levels. It becomes a root.",
                 this);
             Transform* father = GetParent();

@@ -188,7 +188,7 @@ StreamNameSpace* PersistentManager::GetStreamNameSpace(int pathID)
             bool missing = false;
             const std::string unreadable = DescribeUnreadableFile(absolute, &missing);
             if (!missing && !m_Streams[pathID].failureReported)
-                ErrorString("The asset file '" + absolute + "' " + unreadable);
+                ErrorString("The asset file '" + EscapeForLog(absolute) + "' " + unreadable);
             m_Streams[pathID].failureReported = !missing;
             return &m_Streams[pathID];
         }
@@ -198,7 +198,7 @@ StreamNameSpace* PersistentManager::GetStreamNameSpace(int pathID)
             if (!m_Streams[pathID].failureReported)
             {
                 const std::string unreadable = DescribeUnreadableFile(absolute);
-                ErrorString("The asset file '" + absolute + "' " + (unreadable.empty() ? "cannot be read: " + file->GetReadError() : unreadable));
+                ErrorString("The asset file '" + EscapeForLog(absolute) + "' " + (unreadable.empty() ? "cannot be read: " + file->GetReadError() : unreadable));
             }
             m_Streams[pathID].failureReported = true;
             delete file;

@@ -133,7 +133,7 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
         if (!in.Read(typeID))
             return false;
         std::unique_ptr<TypeTree> tree(new TypeTree());
-        if (!ReadTypeTree(*tree, in.p, in.end, m_FormatVersion, swap, m_PathName.c_str()))
+        if (!ReadTypeTree(*tree, in.p, in.end, m_FormatVersion, swap, EscapeForLog(m_PathName).c_str()))
             return false;
         m_Types[typeID].SetOldType(tree.release());
         m_CurrentTreeClassIDs.erase(typeID);
@@ -217,13 +217,13 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
     TypeMap::iterator typeRecord = m_Types.find(info.typeID);
     if (typeRecord == m_Types.end() || typeRecord->second.GetOldType() == nullptr)
     {
-        ErrorString("The object with file ID " + std::to_string(fileID) + " in '" + m_PathName
+        ErrorString("The object with file ID " + std::to_string(fileID) + " in '" + EscapeForLog(m_PathName)
             + "' names the type ID " + std::to_string(info.typeID) + ", which the file does not describe");
         return nullptr;
     }
     if (info.byteStart < 0 || info.byteSize < 0 || (SInt64)info.byteStart + info.byteSize > m_Reader->GetFileLength())
     {
-        ErrorString("The data of the object with file ID " + std::to_string(fileID) + " in '" + m_PathName
+        ErrorString("The data of the object with file ID " + std::to_string(fileID) + " in '" + EscapeForLog(m_PathName)
             + "' lies outside the file (byte " + std::to_string(info.byteStart) + ", size " + std::to_string(info.byteSize) + ")");
         return nullptr;
     }

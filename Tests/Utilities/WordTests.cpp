@@ -136,3 +136,30 @@ TEST(Word, FormatAndItsCutOff)
     EXPECT_EQ(std::string(10239, 'c'), CallVFormat("%s%s", std::string(10000, 'c').c_str(), std::string(10000, 'c').c_str()));
 }
 } // namespace
+
+// Names from files reach the console: raw bytes must not, and well-formed text stays readable.
+TEST(Word, EscapeForLogKeepsTextAndEscapesRawBytes)
+{
+    const struct
+    {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"Main Camera", "Main Camera"},
+        {"", ""},
+        {"Arra\xff", "Arra\\xff"},
+        {"tab\there\nnew", "tab\\x09here\\x0anew"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"back\\slash", "back\\\\slash"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        // Broken UTF-8: a lone continuation byte, a cut sequence, an overlong form, a surrogate.
+        {"\x80", "\\x80"},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeForLog(c.text), c.expected) << c.expected;
+}

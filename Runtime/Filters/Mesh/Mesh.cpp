@@ -201,7 +201,7 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     std::string problem;
     if (!IsDataValid(problem))
     {
-        ErrorStringObject(Format("The mesh '%s' is refused and left empty: %s.", GetName().c_str(), problem.c_str()), this);
+        ErrorStringObject(Format("The mesh '%s' is refused and left empty: %s.", EscapeForLog(GetName()).c_str(), problem.c_str()), this);
         EmptyRefusedMesh();
     }
     else if (m_Use16BitIndices == 0)
