@@ -37,6 +37,16 @@ void EraseReferences(Transform::TransformComList& list, const Transform* target,
         list.end());
 }
 
+// The live transform an entry names, without loading: a resolved entry is live, since links are
+// undone from both ends when a transform goes.
+Transform* LiveTransform(const ImmediatePtr<Transform>& entry)
+{
+    if (entry.IsResolved())
+        return static_cast<Transform*>(entry);
+    Object* object = Object::IDToPointer(entry.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(ClassID(Transform)) ? static_cast<Transform*>(object) : nullptr;
+}
+
 float Finite(float value)
 {
     return std::isfinite(value) ? value : 0.0f;
@@ -89,7 +99,21 @@ Transform::~Transform()
             }
             EraseReferences(m_Children, child, childID);
         }
-        RemoveFromParent();
+    }
+    // Transforms of a file may go in any order. Children still here forget this father, and
+    // this one leaves its father's list, so that no link outlives its target; nothing is loaded.
+    const int instanceID = GetInstanceID();
+    for (ImmediatePtr<Transform>& entry : m_Children)
+    {
+        Transform* child = LiveTransform(entry);
+        if (child != nullptr && child != this && RefersTo(child->m_Father, this, instanceID))
+            child->m_Father = nullptr;
+    }
+    Transform* father = LiveTransform(m_Father);
+    if (father != nullptr && father != this)
+    {
+        EraseReferences(father->m_Children, this, instanceID);
+        father->SetDirty();
     }
 }
 
@@ -160,6 +184,12 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
         // Stored scenes are outside data: keep the children lists and father links walkable.
         RemoveInconsistentChildren();
         LimitLoadedDepth();
+        // A father that does not list this transform would never undo the link: it goes both ways.
+        if (Transform* father = GetParent())
+        {
+            if (father != this && father->Find(this) == father->end())
+                father->m_Children.push_back(this);
+        }
         return;
     }
     SendTransformChanged(kAllChanged);

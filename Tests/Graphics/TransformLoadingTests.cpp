@@ -145,6 +145,25 @@ TEST_F(LoadedTransforms, ChildrenListsThatDisagreeWithTheFathersAreCleaned)
     ExpectWalkable(t);
 }
 
+// A stored father that does not list its child takes it in, so that the link is undone from
+// both ends when either goes.
+TEST_F(LoadedTransforms, AFatherThatDoesNotListItsChildTakesItIn)
+{
+    std::vector<Transform*> t = Produce(2);
+    Read(*t[0], {}, 0);
+    Read(*t[1], {}, ID(t[0]));
+    LogCapture log;
+    AwakeAll(t);
+    ASSERT_EQ(t[0]->GetChildrenCount(), 1);
+    EXPECT_EQ(t[0]->GetChild(0), t[1]);
+    EXPECT_EQ(t[1]->GetParent(), t[0]);
+
+    // The father goes first; the child, kept alive here, no longer reaches it.
+    DestroyObject(t[0]);
+    m_Transforms.erase(m_Transforms.begin());
+    EXPECT_EQ(t[1]->GetParent(), nullptr);
+}
+
 TEST_F(LoadedTransforms, LinksToObjectsOfAnotherClassCountAsNone)
 {
     std::vector<Transform*> t = Produce(1);

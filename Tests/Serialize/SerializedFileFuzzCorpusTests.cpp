@@ -11,7 +11,7 @@ namespace
 {
 void ReadInput(const std::vector<UInt8>& input)
 {
-    SerializedFileFuzz::ReadAssetFileInput(input.data(), input.size());
+    SerializedFileFuzz::ReadObjects(input.data(), input.size());
 }
 
 // Every load prints its time to the console; thousands of them would only bury a failure.
@@ -29,11 +29,12 @@ TEST(SerializedFileFuzzCorpus, KeptInputsReplay)
     LogCapture quiet;
     QuietConsole console;
     for (const std::vector<UInt8>& input : inputs)
-        ReadInput(input);
+        SerializedFileFuzz::ReadAssetFileInput(input.data(), input.size());
 }
 
 // Each seed as written, every truncation of it, and every byte replaced three ways: a
-// deterministic sweep of the damage a file can take.
+// deterministic sweep of the damage a file can take. The sweep reads the objects only; the kept
+// inputs above also go through a level load.
 TEST(SerializedFileFuzzCorpus, DamagedSeedsNeitherCrashNorLeaveObjectsBehind)
 {
     LogCapture quiet;

@@ -168,6 +168,26 @@ TEST_F(HostTouchesTest, LetsOnlyTheFirstFingerThroughWithMultiTouchOff)
     EXPECT_EQ(gSent.size(), 3u);
 }
 
+// Every report carries all fingers down, so their number is bounded: a finger beyond the bound
+// is held back like one the host does not know, and one lifted makes room again.
+TEST_F(HostTouchesTest, HoldsBackFingersBeyondItsBound)
+{
+    const size_t bound = HostTouches::kMaxFingersDown;
+    for (size_t i = 0; i <= bound; ++i)
+        m_Touches.Begin({7, int64_t(i)}, Vector2f(1, 1), 1.0);
+    EXPECT_EQ(m_Touches.GetDownCount(), bound);
+    EXPECT_EQ(gSent.size(), bound);
+    EXPECT_EQ(gSent.back().all.size(), bound);
+    EXPECT_FALSE(m_Touches.IsDown({7, int64_t(bound)}));
+    m_Touches.Move({7, int64_t(bound)}, Vector2f(2, 2), 1.1);
+    EXPECT_EQ(gSent.size(), bound);
+
+    m_Touches.End({7, 0}, 1.2);
+    m_Touches.Begin({7, int64_t(bound)}, Vector2f(1, 1), 1.3);
+    EXPECT_TRUE(m_Touches.IsDown({7, int64_t(bound)}));
+    EXPECT_EQ(m_Touches.GetDownCount(), bound);
+}
+
 TEST_F(HostTouchesTest, CancelAllLiftsEveryFinger)
 {
     m_Touches.Begin(kFirst, Vector2f(1, 1), 1.0);

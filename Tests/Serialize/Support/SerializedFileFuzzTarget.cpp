@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -24,11 +25,17 @@ void DestroyLoadedObjects(PathNamePersistentManager& manager)
     std::set<SInt32> loaded;
     for (int pathID = 0; pathID < manager.GetPathCount(); ++pathID)
         manager.GetRemapper().GetAllLoadedObjectsAtPath(pathID, loaded);
-    for (SInt32 instanceID : loaded)
+    // As the engine unloads a scene: game objects first, each taking its components along (a
+    // component destroyed on its own would leave its game object's list pointing at nothing),
+    // then whatever is left. Destroying one object may take others with it.
+    for (bool gameObjects : {true, false})
     {
-        // Destroying one object may take others with it.
-        if (Object* object = Object::IDToPointer(instanceID))
-            DestroyObject(object);
+        for (SInt32 instanceID : loaded)
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            if (object != nullptr && (!gameObjects || object->IsDerivedFrom(ClassID(GameObject))))
+                DestroyObject(object);
+        }
     }
 }
 
