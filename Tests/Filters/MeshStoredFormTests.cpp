@@ -25,7 +25,8 @@ typedef MeshTest::MeshFixture MeshStoredForm;
 std::vector<UInt16> Indices16(const Mesh& mesh)
 {
     std::vector<UInt16> indices(mesh.GetIndexBuffer().size() / 2);
-    std::memcpy(indices.data(), mesh.GetIndexBuffer().data(), indices.size() * 2);
+    if (!indices.empty())
+        std::memcpy(indices.data(), mesh.GetIndexBuffer().data(), indices.size() * 2);
     return indices;
 }
 

@@ -47,7 +47,8 @@ std::vector<UInt16> StoredIndices(const Mesh& mesh)
 {
     const MeshArray<UInt8>& bytes = mesh.GetIndexBuffer();
     std::vector<UInt16> indices(bytes.size() / 2);
-    std::memcpy(indices.data(), bytes.data(), indices.size() * 2);
+    if (!indices.empty())
+        std::memcpy(indices.data(), bytes.data(), indices.size() * 2);
     return indices;
 }
 

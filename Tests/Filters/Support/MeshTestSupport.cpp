@@ -197,7 +197,8 @@ StoredMesh StoredMesh::Of(const Mesh& mesh)
 void StoredMesh::SetIndices16(const std::vector<UInt16>& indices)
 {
     m_IndexBuffer.resize(indices.size() * 2);
-    std::memcpy(m_IndexBuffer.data(), indices.data(), m_IndexBuffer.size());
+    if (!indices.empty())
+        std::memcpy(m_IndexBuffer.data(), indices.data(), m_IndexBuffer.size());
 }
 
 std::vector<UInt8> StoredMesh::Bytes(bool otherByteOrder)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -32,6 +33,8 @@ TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
 
     InitializeEngineNoGraphics();
     InitializeEngineGraphics(false);
+    std::vector<int> before;
+    Object::FindAllDerivedObjects(ClassID(Object), &before);
     PathNamePersistentManager manager(0, 2);
     manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
     LogCapture log;
@@ -95,4 +98,13 @@ TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
         DestroyObject(shape);
     }
     EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
+
+    // What the test loaded goes before the manager does.
+    std::vector<int> live;
+    Object::FindAllDerivedObjects(ClassID(Object), &live);
+    for (int id : live)
+    {
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            DestroyObject(Object::IDToPointer(id));
+    }
 }
