@@ -63,14 +63,15 @@ function(_halvo_test_program exe srcs libs label)
     PROPERTIES ${props})
 endfunction()
 
-# Each Benchmarks/*.cpp is one program over every engine library.
+# Each Benchmarks/*.cpp is one program over every engine library (and the host's headless GL
+# context, for drawing benchmarks).
 function(halvo_benchmarks)
   get_property(libs GLOBAL PROPERTY HALVO_LIBRARIES)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Benchmarks/*.cpp)
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
     add_executable(${n} ${b})
-    target_link_libraries(${n} PRIVATE ${libs} HalvoAssetWriter benchmark::benchmark_main)
+    target_link_libraries(${n} PRIVATE ${libs} HalvoAssetWriter HalvoLinuxPlayer benchmark::benchmark_main)
   endforeach()
 endfunction()
 

@@ -101,10 +101,14 @@ TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
     }
     const std::string screenshot = m_Folder.Join("frame.png");
 
-    const PlayerRun run = RunPlayer({"--headless", "--frames", "200", "--fixed-clock", "--input", input, "--prefs", prefs,
+    // 200 frames presented: the first tick has nothing to present yet.
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "201", "--fixed-clock", "--input", input, "--prefs", prefs,
         "--screenshot", screenshot, bundle});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.errors, "");
+    // The graphics device set GL up, reset it after the first level load and presented every
+    // frame without a single GL error.
+    EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
 
     // The phone's start-up lines, then the run, then the quit. Without samples the watchdog forces
     // a registration on the first tick and 90 ticks later; the samples of frame 100 silence it.
@@ -386,8 +390,9 @@ TEST_F(PlayerEndToEndTest, AWindowThatCannotBeOpenedFailsTheGraphicsDeviceStage)
 TEST_F(PlayerEndToEndTest, RunsInAnSDLWindow)
 {
     const std::string screenshot = m_Folder.Join("window.png");
-    const PlayerRun run = RunPlayer({"--frames", "20", "--screenshot", screenshot, WriteSampleBundle()}, {"SDL_VIDEODRIVER=offscreen"});
+    const PlayerRun run = RunPlayer({"--frames", "201", "--screenshot", screenshot, WriteSampleBundle()}, {"SDL_VIDEODRIVER=offscreen"});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
     const std::vector<std::string> lines = HostLines(run.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
