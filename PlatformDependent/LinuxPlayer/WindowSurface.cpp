@@ -1,9 +1,9 @@
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 
 #include "PlatformDependent/LinuxPlayer/HostGLContext.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
@@ -12,49 +12,16 @@
 
 namespace
 {
-// The GLES library exports only core ES 1.1: the framebuffer-object calls come through EGL.
-struct FramebufferFunctions
+// The framebuffer-object calls are extension entry points, which the engine's GL dispatch table
+// fetches; null when the driver lacks them.
+const GLESFunctions* GetFramebufferFunctions()
 {
-    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
-    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
-    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
-    PFNGLGETRENDERBUFFERPARAMETERIVOESPROC getRenderbufferParameteriv = nullptr;
-    bool loaded = false;
-};
-
-template <class T>
-bool Fetch(T& function, const char* name)
-{
-    function = reinterpret_cast<T>(eglGetProcAddress(name));
-    return function != nullptr;
-}
-
-// Null when the driver lacks the framebuffer-object extension.
-const FramebufferFunctions* GetFramebufferFunctions()
-{
-    static FramebufferFunctions functions;
-    static bool tried = false;
-    if (!tried)
-    {
-        tried = true;
-        functions.loaded = Fetch(functions.genFramebuffers, "glGenFramebuffersOES")
-            && Fetch(functions.bindFramebuffer, "glBindFramebufferOES")
-            && Fetch(functions.deleteFramebuffers, "glDeleteFramebuffersOES")
-            && Fetch(functions.checkFramebufferStatus, "glCheckFramebufferStatusOES")
-            && Fetch(functions.framebufferRenderbuffer, "glFramebufferRenderbufferOES")
-            && Fetch(functions.genRenderbuffers, "glGenRenderbuffersOES")
-            && Fetch(functions.bindRenderbuffer, "glBindRenderbufferOES")
-            && Fetch(functions.deleteRenderbuffers, "glDeleteRenderbuffersOES")
-            && Fetch(functions.renderbufferStorage, "glRenderbufferStorageOES")
-            && Fetch(functions.getRenderbufferParameteriv, "glGetRenderbufferParameterivOES");
-    }
-    return functions.loaded ? &functions : nullptr;
+    LoadGLESExtensionFunctions();
+    const GLESFunctions& gl = gGL;
+    const bool loaded = gl.GenFramebuffersOES && gl.BindFramebufferOES && gl.DeleteFramebuffersOES && gl.CheckFramebufferStatusOES
+        && gl.FramebufferRenderbufferOES && gl.GenRenderbuffersOES && gl.BindRenderbufferOES && gl.DeleteRenderbuffersOES
+        && gl.RenderbufferStorageOES && gl.GetRenderbufferParameterivOES;
+    return loaded ? &gGL : nullptr;
 }
 
 void ReportGLError(const char* where)
@@ -72,21 +39,21 @@ void ClearGLErrors()
 }
 
 // Gives the bound renderbuffer storage; false when the driver refuses the format or size.
-bool AllocateStorage(const FramebufferFunctions& gl, GLenum format, GLsizei width, GLsizei height)
+bool AllocateStorage(const GLESFunctions& gl, GLenum format, GLsizei width, GLsizei height)
 {
     ClearGLErrors();
-    gl.renderbufferStorage(GL_RENDERBUFFER_OES, format, width, height);
+    gl.RenderbufferStorageOES(GL_RENDERBUFFER_OES, format, width, height);
     return glGetError() == GL_NO_ERROR;
 }
 
-void DeleteNames(const FramebufferFunctions& gl, MyEAGLSurface& surface)
+void DeleteNames(const GLESFunctions& gl, MyEAGLSurface& surface)
 {
     if (surface.depthRenderbuffer != 0)
-        gl.deleteRenderbuffers(1, &surface.depthRenderbuffer);
+        gl.DeleteRenderbuffersOES(1, &surface.depthRenderbuffer);
     if (surface.colorRenderbuffer != 0)
-        gl.deleteRenderbuffers(1, &surface.colorRenderbuffer);
+        gl.DeleteRenderbuffersOES(1, &surface.colorRenderbuffer);
     if (surface.framebuffer != 0)
-        gl.deleteFramebuffers(1, &surface.framebuffer);
+        gl.DeleteFramebuffersOES(1, &surface.framebuffer);
     surface.depthRenderbuffer = surface.colorRenderbuffer = surface.framebuffer = 0;
 }
 }
@@ -113,45 +80,45 @@ bool CreateWindowSurface(const HostLayer& layer, UInt32 colorFormat, UInt32 dept
         return true;
     }
 
-    const FramebufferFunctions* functions = GetFramebufferFunctions();
+    const GLESFunctions* functions = GetFramebufferFunctions();
     if (functions == nullptr)
         return false;
-    const FramebufferFunctions& gl = *functions;
+    const GLESFunctions& gl = *functions;
 
     GLint previousRenderbuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &previousRenderbuffer);
 
-    gl.genRenderbuffers(1, &surface.colorRenderbuffer);
-    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
+    gl.GenRenderbuffersOES(1, &surface.colorRenderbuffer);
+    gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
     if (!AllocateStorage(gl, colorFormat, width, height)
         && (colorFormat == GL_RGBA8_OES || !AllocateStorage(gl, GL_RGBA8_OES, width, height)))
     {
         DeleteNames(gl, surface);
-        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, GLuint(previousRenderbuffer));
+        gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(previousRenderbuffer));
         return false;
     }
 
-    gl.genFramebuffers(1, &surface.framebuffer);
-    gl.bindFramebuffer(GL_FRAMEBUFFER_OES, surface.framebuffer);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
+    gl.GenFramebuffersOES(1, &surface.framebuffer);
+    gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, surface.framebuffer);
+    gl.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
 
     if (depthFormat != 0)
     {
-        gl.genRenderbuffers(1, &surface.depthRenderbuffer);
-        gl.bindRenderbuffer(GL_RENDERBUFFER_OES, surface.depthRenderbuffer);
-        gl.renderbufferStorage(GL_RENDERBUFFER_OES, depthFormat, width, height);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, surface.depthRenderbuffer);
+        gl.GenRenderbuffersOES(1, &surface.depthRenderbuffer);
+        gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, surface.depthRenderbuffer);
+        gl.RenderbufferStorageOES(GL_RENDERBUFFER_OES, depthFormat, width, height);
+        gl.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, surface.depthRenderbuffer);
     }
 
     surface.width = float(width);
     surface.height = float(height);
-    gl.bindRenderbuffer(GL_RENDERBUFFER_OES, GLuint(previousRenderbuffer));
+    gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(previousRenderbuffer));
     ReportGLError("CreateWindowSurface");
 
     // A framebuffer nothing can be drawn into is no surface, whatever GL said on the way.
-    if (gl.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
+    if (gl.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
     {
-        gl.bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
         DeleteNames(gl, surface);
         surface.width = surface.height = 0.0f;
         return false;
@@ -162,7 +129,7 @@ bool CreateWindowSurface(const HostLayer& layer, UInt32 colorFormat, UInt32 dept
 void DestroySurface(MyEAGLSurface& surface, HostGLContext& context)
 {
     context.SwitchTo();
-    if (const FramebufferFunctions* gl = GetFramebufferFunctions())
+    if (const GLESFunctions* gl = GetFramebufferFunctions())
         DeleteNames(*gl, surface);
     context.RestorePrevious();
 }
@@ -178,11 +145,11 @@ void PresentSurface(MyEAGLSurface& surface, HostGLContext& context)
     else
     {
         // Headless there is nothing to show: presenting finishes the frame in the renderbuffer.
-        const FramebufferFunctions* gl = GetFramebufferFunctions();
+        const GLESFunctions* gl = GetFramebufferFunctions();
         presented = gl != nullptr && surface.colorRenderbuffer != 0;
         if (presented)
         {
-            gl->bindRenderbuffer(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
+            gl->BindRenderbufferOES(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
             presented = context.SwapBuffers();
         }
     }
@@ -201,11 +168,11 @@ std::vector<UInt8> ReadSurfacePixels(const MyEAGLSurface& surface, HostGLContext
     context.SwitchTo();
     GLint previousFramebuffer = 0;
     // A window's own framebuffer is 0 and bound already.
-    const FramebufferFunctions* gl = surface.framebuffer != 0 ? GetFramebufferFunctions() : nullptr;
+    const GLESFunctions* gl = surface.framebuffer != 0 ? GetFramebufferFunctions() : nullptr;
     if (gl != nullptr)
     {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
-        gl->bindFramebuffer(GL_FRAMEBUFFER_OES, surface.framebuffer);
+        gl->BindFramebufferOES(GL_FRAMEBUFFER_OES, surface.framebuffer);
     }
     ClearGLErrors();
     std::vector<UInt8> bottomUp(size_t(width) * size_t(height) * 4);
@@ -213,7 +180,7 @@ std::vector<UInt8> ReadSurfacePixels(const MyEAGLSurface& surface, HostGLContext
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     const bool read = glGetError() == GL_NO_ERROR;
     if (gl != nullptr)
-        gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+        gl->BindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
     context.RestorePrevious();
     if (!read)
         return pixels;
@@ -228,14 +195,14 @@ std::vector<UInt8> ReadSurfacePixels(const MyEAGLSurface& surface, HostGLContext
 
 UInt32 GetSurfaceColorStorageFormat(const MyEAGLSurface& surface)
 {
-    const FramebufferFunctions* gl = GetFramebufferFunctions();
+    const GLESFunctions* gl = GetFramebufferFunctions();
     if (gl == nullptr || surface.colorRenderbuffer == 0)
         return 0;
     GLint previous = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &previous);
-    gl->bindRenderbuffer(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
+    gl->BindRenderbufferOES(GL_RENDERBUFFER_OES, surface.colorRenderbuffer);
     GLint format = 0;
-    gl->getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_INTERNAL_FORMAT_OES, &format);
-    gl->bindRenderbuffer(GL_RENDERBUFFER_OES, GLuint(previous));
+    gl->GetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_INTERNAL_FORMAT_OES, &format);
+    gl->BindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(previous));
     return UInt32(format);
 }
