@@ -4,6 +4,9 @@
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <cstdlib>
+#include <sys/resource.h>
+
 namespace
 {
 const uint32_t kPosition = 1u << kShaderChannelVertex;
@@ -238,5 +241,27 @@ TEST_F(DynamicVBOTest, AChunkWhoseMemoryCannotBeHadFailsWithoutKeepingTheFreedBl
     EXPECT_EQ(Device().GetDeferredFreeCount(), 1u);
     Chunks().ReleaseChunk(3, 0);
     EXPECT_EQ(Draw().first, "glDrawArrays(GL_TRIANGLE_STRIP, 0");
+#endif
+}
+
+TEST_F(DynamicVBOTest, AChunkWhoseIndexMemoryCannotBeHadFails)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#else
+    // In a child whose address space is limited to 4 GB, 8 GB of indices cannot be had.
+    auto chunkBeyondTheLimit = [this]() -> int {
+        const rlim_t limit = rlim_t(4) << 30;
+        const rlimit bounded = {limit, limit};
+        setrlimit(RLIMIT_AS, &bounded);
+        void* vb = nullptr;
+        void* ib = nullptr;
+        if (Chunks().GetChunk(kPosition, 3, 0xFFFFFFFFu, DynamicVBO::kDrawIndexedTriangles, &vb, &ib))
+            return 1;
+        TakeCalls();
+        Chunks().DrawChunk(PositionOnly());
+        return m_GL.CountOf("glDrawElements") != 0 ? 2 : ib != nullptr ? 3 : 0;
+    };
+    EXPECT_EXIT(std::exit(chunkBeyondTheLimit()), testing::ExitedWithCode(0), "");
 #endif
 }
