@@ -12,6 +12,8 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 # The Linux host's window and its headless context.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+# Sound effects, through OpenAL Soft.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 if(HALVO_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()

@@ -1,8 +1,336 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/OpenALServices.h"
+#include "Runtime/Audio/PlayingSource.h"
+#include "Runtime/Audio/SoundEngine.h"
+#include "Runtime/Audio/VorbisStream.h"
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+
 IMPLEMENT_CLASS(AudioClip)
 
-bool AudioClip::SetOggVorbis(const uint8_t*, int)
+namespace
 {
-    return false;
+// The meta flag of the clip's stored values, and of the native-codec records.
+const int kClipMeta = 16;
+const int kNativeMeta = 17;
+
+// Where the byte-order refusal of native-codec data is reported from.
+const char* const kByteOrderSourceFile = "Runtime/Audio/AudioClip";
+const int kByteOrderSourceLine = 630;
+
+// The OpenAL buffer format of each clip format; Ogg Vorbis only when OpenAL decodes it itself.
+int kFormat[6] = {0, AL_FORMAT_MONO8, AL_FORMAT_MONO16, AL_FORMAT_STEREO8, AL_FORMAT_STEREO16, 0};
+
+bool IsKnownFormat(int format)
+{
+    return format >= AudioClip::kFormatNone && format <= AudioClip::kFormatOggVorbis;
+}
+
+bool IsPCM(int format)
+{
+    return format >= AudioClip::kFormatMono8 && format <= AudioClip::kFormatStereo16;
+}
+
+// Bytes of one sample frame (a sample of every channel) of a PCM format.
+int FrameBytes(int format)
+{
+    switch (format)
+    {
+    case AudioClip::kFormatMono8:
+        return 1;
+    case AudioClip::kFormatMono16:
+    case AudioClip::kFormatStereo8:
+        return 2;
+    case AudioClip::kFormatStereo16:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// A byte block is stored as its count and its bytes; reading replaces it with one of the stored size.
+template <class TransferFunction>
+void TransferBytes(TransferFunction& transfer, AudioClip::Bytes& bytes, const char* name)
+{
+    UInt32 size = UInt32(bytes.size());
+    SInt32 position = 0;
+    transfer.TransferTypeless(&size, &position, name, kHideInEditorMask);
+    if (transfer.IsReading())
+        AudioClip::Bytes(size).swap(bytes);
+    transfer.TransferTypelessData(position, 0, size, bytes.data());
+}
+
+std::string QuotedName(const AudioClip& clip)
+{
+    return "AudioClip '" + clip.GetName() + "'";
+}
+}
+
+template <class TransferFunction>
+void AudioClip::TransferableAudioStreamBasicDescription::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(mSampleRate, "mSampleRate");
+    transfer.TransferWithTypeString(mFormatID, "mFormatID", "UInt32");
+    transfer.TransferWithTypeString(mFormatFlags, "mFormatFlags", "UInt32");
+    transfer.TransferWithTypeString(mBytesPerPacket, "mBytesPerPacket", "UInt32");
+    transfer.TransferWithTypeString(mFramesPerPacket, "mFramesPerPacket", "UInt32");
+    transfer.TransferWithTypeString(mBytesPerFrame, "mBytesPerFrame", "UInt32");
+    transfer.TransferWithTypeString(mChannelsPerFrame, "mChannelsPerFrame", "UInt32");
+    transfer.TransferWithTypeString(mBitsPerChannel, "mBitsPerChannel", "UInt32");
+    transfer.TransferWithTypeString(mReserved, "mReserved", "UInt32");
+}
+
+template <class TransferFunction>
+void AudioClip::TransferableAudioStreamPacketDescription::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(mStartOffset, "mStartOffset");
+    transfer.TransferWithTypeString(mVariableFramesInPacket, "mVariableFramesInPacket", "UInt32");
+    transfer.TransferWithTypeString(mDataByteSize, "mDataByteSize", "UInt32");
+}
+
+template <class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.TransferWithTypeString(m_Format, "m_Format", "SInt32", kClipMeta);
+    transfer.Transfer(m_Length, "m_Length", kClipMeta);
+    if (transfer.IsCurrentVersion())
+        transfer.Transfer(m_Frequency, "m_Frequency", kClipMeta);
+    else
+        transfer.Transfer(m_Frequency, "m_Freq", kClipMeta);
+    transfer.Transfer(m_Size, "m_Size", kClipMeta);
+    transfer.Transfer(m_DecompressOnLoad, "m_DecompressOnLoad", kClipMeta);
+    transfer.Align();
+
+    TransferBytes(transfer, m_AudioData, "audio data");
+    // Samples of 16 bits were stored in the writer's byte order; 8-bit and Ogg data have none.
+    if (transfer.IsReading() && transfer.ConvertEndianess() && (m_Format == kFormatMono16 || m_Format == kFormatStereo16))
+    {
+        const size_t samples = std::min(m_Size > 0 ? size_t(m_Size) : 0, m_AudioData.size()) / 2;
+        for (size_t i = 0; i < samples; ++i)
+            std::swap(m_AudioData[2 * i], m_AudioData[2 * i + 1]);
+    }
+
+    transfer.Transfer(m_AppleNative, "m_AppleNative", kClipMeta);
+    transfer.Transfer(m_AudioStreamDescription, "m_AudioStreamDescription", kNativeMeta);
+    if (transfer.IsReading() && transfer.ConvertEndianess() && m_AppleNative != 0)
+        DebugStringToFile("Endianess conversion is not supported for compressed audio files on iPhone!", 0,
+            kByteOrderSourceFile, kByteOrderSourceLine, kLogError, this);
+    TransferBytes(transfer, m_MagicCookie, "magic cookie data");
+    TransferBytes(transfer, m_ChannelLayout, "channel layout data");
+    transfer.Transfer(m_PacketDesc, " m_PacketDesc", kNativeMeta);
+    transfer.TransferWithTypeString(m_MaxPacketsize, " m_MaxPacketsize", "UInt32", kNativeMeta);
+    TransferBytes(transfer, m_CompressedAudioData, "comressed audio data");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
+
+AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
+    : NamedObject(mode)
+    , m_Format(kFormatNone)
+    , m_Size(0)
+    , m_Frequency(0)
+    , m_Length(0.0f)
+    , m_Buffer(0)
+    , m_DecompressOnLoad(false)
+    , m_StreamedFromDownload(false)
+    , m_Download(download)
+    , m_ExpectedLength(-1)
+    , m_AppleNative(0)
+    , m_MaxPacketsize(0)
+{
+    if (m_Download != nullptr)
+    {
+        m_Download->Retain();
+        m_StreamedFromDownload = true;
+    }
+}
+
+AudioClip::~AudioClip()
+{
+    // OpenAL cannot delete a buffer that a voice still holds.
+    StopVoicesOfClip();
+    if (SoundEngine_GetBackgroundMusicClip() == this)
+        SoundEngine_Teardown();
+    ReleaseBuffer();
+    if (m_Download != nullptr)
+        m_Download->Release();
+}
+
+void AudioClip::InitOpenALFormats()
+{
+    if (OpenAL::IsExtensionPresent("AL_EXT_vorbis"))
+        kFormat[kFormatOggVorbis] = OpenAL::GetEnumValue("AL_FORMAT_VORBIS_EXT");
+}
+
+int AudioClip::GetOpenALFormat(int format)
+{
+    return IsKnownFormat(format) ? kFormat[format] : 0;
+}
+
+void AudioClip::StopVoicesOfClip()
+{
+    PlayingSource::CleanupVoicesOfClip(*this);
+}
+
+void AudioClip::ReleaseBuffer()
+{
+    OpenAL::DeleteBuffer(m_Buffer);
+    m_Buffer = 0;
+}
+
+int AudioClip::GetStreamType() const
+{
+    if (m_StreamedFromDownload)
+        return kDownloadStream;
+    if (m_Format == kFormatOggVorbis && !m_DecompressOnLoad && kFormat[kFormatOggVorbis] == 0)
+        return kDecodedStream;
+    return kStaticBuffer;
+}
+
+unsigned AudioClip::GetBufferID()
+{
+    if (m_Buffer != 0 || m_AppleNative != 0)
+        return m_Buffer;
+    if (GetOpenALFormat(m_Format) == 0 && !(m_Format == kFormatOggVorbis && m_DecompressOnLoad))
+        return 0;
+    m_Buffer = OpenAL::GenBuffer();
+    if (m_Buffer == 0)
+        return 0;
+    // A buffer that could not be filled would play as silence: the voice gets none instead.
+    if (!SetAudioBufferData())
+        ReleaseBuffer();
+    return m_Buffer;
+}
+
+bool AudioClip::SetAudioBufferData()
+{
+    if (m_Format == kFormatOggVorbis && m_DecompressOnLoad)
+    {
+        std::vector<UInt8> pcm;
+        int format = 0;
+        int frequency = 0;
+        if (!VorbisStream::Decompress(m_AudioData.data(), int(m_AudioData.size()), pcm, format, frequency))
+            return false;
+        if (m_Buffer != 0)
+            OpenAL::BufferData(m_Buffer, GetOpenALFormat(format), pcm.data(), ALsizei(pcm.size()), frequency);
+        return true;
+    }
+    if (m_AppleNative != 0)
+    {
+        ReleaseBuffer();
+        return true;
+    }
+    if (m_Buffer != 0)
+    {
+        const int format = GetOpenALFormat(m_Format);
+        if (format == 0)
+            return false;
+        // The upload never reaches past the clip's own bytes, whatever m_Size says.
+        OpenAL::BufferData(m_Buffer, format, m_AudioData.data(), ALsizei(m_AudioData.size()), m_Frequency);
+    }
+    return true;
+}
+
+bool AudioClip::SetData(int format, int frequency, int size, float length, const void* data)
+{
+    if (!IsKnownFormat(format) || format == kFormatNone || frequency <= 0 || size < 0 || (size > 0 && data == nullptr)
+        || (IsPCM(format) && size % FrameBytes(format) != 0))
+    {
+        ErrorStringObject(QuotedName(*this) + " cannot take " + std::to_string(size) + " bytes of sample format "
+                + std::to_string(format) + " at " + std::to_string(frequency) + " Hz",
+            this);
+        return false;
+    }
+    // OpenAL refuses new data for a buffer that voices hold.
+    if (m_Buffer != 0)
+        StopVoicesOfClip();
+    m_Format = format;
+    m_Frequency = frequency;
+    m_Size = size;
+    m_Length = length;
+    Bytes bytes(static_cast<size_t>(size));
+    if (size > 0)
+        std::memcpy(bytes.data(), data, size_t(size));
+    m_AudioData.swap(bytes);
+    m_StreamedFromDownload = false;
+    const bool filled = SetAudioBufferData();
+    SetDirty();
+    return filled;
+}
+
+bool AudioClip::SetOggVorbis(const void* data, int size)
+{
+    float length = 0.0f;
+    int frequency = 0;
+    if (data == nullptr || size < 0
+        || !VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
+        return false;
+    SetData(kFormatOggVorbis, frequency, size, length, data);
+    return true;
+}
+
+bool AudioClip::ReadyToPlay() const
+{
+    if (m_Download == nullptr)
+        return true;
+    return m_ExpectedLength > 0 && m_Download->GetETA() < 1.1 * double(m_ExpectedLength);
+}
+
+void AudioClip::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!IsKnownFormat(m_Format))
+    {
+        ErrorStringObject(QuotedName(*this) + " has the unknown sample format " + std::to_string(m_Format) + " and plays nothing", this);
+        m_Format = kFormatNone;
+    }
+}
+
+void AudioClip::RefuseUnplayableData()
+{
+    if (m_AppleNative != 0 || m_StreamedFromDownload)
+        return;
+    std::string reason;
+    if (!IsKnownFormat(m_Format))
+        reason = "has the unknown sample format " + std::to_string(m_Format);
+    else if (m_Format == kFormatNone)
+        return;
+    else if (m_Frequency <= 0)
+        reason = "has a frequency of " + std::to_string(m_Frequency) + " Hz";
+    else if (m_Size < 0 || size_t(m_Size) != m_AudioData.size())
+        reason = "holds " + std::to_string(m_AudioData.size()) + " bytes of sound where it claims " + std::to_string(m_Size);
+    else if (IsPCM(m_Format) && m_Size % FrameBytes(m_Format) != 0)
+        reason = "holds " + std::to_string(m_Size) + " bytes, not a whole number of " + std::to_string(FrameBytes(m_Format))
+            + "-byte sample frames";
+    if (reason.empty())
+        return;
+    ErrorStringObject(QuotedName(*this) + " " + reason + " and plays nothing", this);
+    m_Format = kFormatNone;
+    m_Size = 0;
+    Bytes().swap(m_AudioData);
+}
+
+void AudioClip::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    RefuseUnplayableData();
+    if (GetStreamType() == kStaticBuffer)
+        GetBufferID();
+}
+
+void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if ((mode & kDidLoadThreaded) != 0)
+        return;
+    RefuseUnplayableData();
+    if (GetStreamType() == kStaticBuffer)
+        GetBufferID();
 }

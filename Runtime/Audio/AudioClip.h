@@ -1,21 +1,142 @@
 #pragma once
+// A sound asset: PCM samples or Ogg Vorbis data for OpenAL, or native-codec packets for the
+// background-music player; loaded from files, filled at run time, or streamed from a web request.
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Allocator.h"
 
-#include <cstdint>
+#include <vector>
 
 class WWW;
 
-// A sound asset, loaded or streamed from a web request.
 class AudioClip : public NamedObject
 {
     REGISTER_DERIVED_CLASS(AudioClip, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    // With a web request the clip streams its sound from the request's data.
-    explicit AudioClip(ObjectCreationMode mode, WWW* stream = nullptr) : NamedObject(mode), m_Stream(stream) {}
+    // Sample formats, the stored m_Format.
+    enum Format
+    {
+        kFormatNone = 0,
+        kFormatMono8 = 1,
+        kFormatMono16 = 2,
+        kFormatStereo8 = 3,
+        kFormatStereo16 = 4,
+        kFormatOggVorbis = 5,
+    };
 
+    // How a voice plays the clip.
+    enum StreamType
+    {
+        kStaticBuffer = 0,
+        kDecodedStream = 1,
+        kDownloadStream = 2,
+    };
+
+    // The platform's description of the native-codec stream.
+    struct TransferableAudioStreamBasicDescription
+    {
+        double mSampleRate = 0.0;
+        UInt32 mFormatID = 0;
+        UInt32 mFormatFlags = 0;
+        UInt32 mBytesPerPacket = 0;
+        UInt32 mFramesPerPacket = 0;
+        UInt32 mBytesPerFrame = 0;
+        UInt32 mChannelsPerFrame = 0;
+        UInt32 mBitsPerChannel = 0;
+        UInt32 mReserved = 0;
+
+        static const char* GetTypeString() { return "AudioClip_AudioStreamBasicDescription"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer);
+    };
+
+    // Where one compressed packet lies in the native-codec data.
+    struct TransferableAudioStreamPacketDescription
+    {
+        SInt64 mStartOffset = 0;
+        UInt32 mVariableFramesInPacket = 0;
+        UInt32 mDataByteSize = 0;
+
+        static const char* GetTypeString() { return "AudioClip_AudioStreamPacketDescription"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer);
+    };
+
+    typedef std::vector<UInt8, Allocator<UInt8, AllocId::AudioData>> Bytes;
+    typedef std::vector<TransferableAudioStreamPacketDescription> PacketDescriptions;
+
+    // With a web request the clip streams its sound from the request's data and keeps it alive.
+    explicit AudioClip(ObjectCreationMode mode, WWW* download = nullptr);
+    ~AudioClip() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void CheckConsistency() override;
+
+    // Looks for OpenAL's own Ogg Vorbis support; the audio manager asks once it exists.
+    static void InitOpenALFormats();
+    // The OpenAL buffer format of a clip format number, 0 when OpenAL cannot take it.
+    static int GetOpenALFormat(int format);
+
+    int GetStreamType() const;
+    // The OpenAL buffer all static voices of the clip share, made on first use; 0 when there is
+    // none to make or it could not be filled.
+    unsigned GetBufferID();
+    bool SetAudioBufferData();
+
+    // Takes the sound from memory; false (with the clip named in the log) when the format,
+    // frequency or byte count cannot be played.
+    bool SetData(int format, int frequency, int size, float length, const void* data);
     // Takes Ogg Vorbis data as the clip's sound; false when it cannot be read.
-    bool SetOggVorbis(const uint8_t* data, int size);
+    bool SetOggVorbis(const void* data, int size);
+    // False while a clip over a download has not come far enough to play without stalling.
+    bool ReadyToPlay() const;
+
+    int GetFormat() const { return m_Format; }
+    int GetFrequency() const { return m_Frequency; }
+    int GetSize() const { return m_Size; }
+    float GetLength() const { return m_Length; }
+    bool GetDecompressOnLoad() const { return m_DecompressOnLoad; }
+    void SetDecompressOnLoad(bool decompress) { m_DecompressOnLoad = decompress; }
+    bool IsAppleNative() const { return m_AppleNative != 0; }
+    bool IsStreamedFromDownload() const { return m_StreamedFromDownload; }
+    const Bytes& GetAudioData() const { return m_AudioData; }
+    // The buffer as it stands, without making one.
+    unsigned GetCurrentBuffer() const { return m_Buffer; }
+
+    // The native-codec side, which only the background-music player reads.
+    void SetAppleNative(bool native) { m_AppleNative = native ? 1 : 0; }
+    TransferableAudioStreamBasicDescription& GetAudioStreamDescription() { return m_AudioStreamDescription; }
+    PacketDescriptions& GetPacketDescriptions() { return m_PacketDesc; }
+    Bytes& GetMagicCookie() { return m_MagicCookie; }
+    Bytes& GetChannelLayout() { return m_ChannelLayout; }
+    Bytes& GetCompressedAudioData() { return m_CompressedAudioData; }
+    UInt32 GetMaxPacketSize() const { return m_MaxPacketsize; }
+    void SetMaxPacketSize(UInt32 size) { m_MaxPacketsize = size; }
 
 private:
-    WWW* m_Stream;
+    // A loaded clip whose data cannot be what it claims loses it, with the reason logged.
+    void RefuseUnplayableData();
+    // Stops every voice that plays this clip, so that its buffer can go or change.
+    void StopVoicesOfClip();
+    void ReleaseBuffer();
+
+    int m_Format;
+    int m_Size;
+    int m_Frequency;
+    float m_Length;
+    unsigned m_Buffer;
+    Bytes m_AudioData;
+    bool m_DecompressOnLoad;
+    bool m_StreamedFromDownload;
+    WWW* m_Download;
+    int m_ExpectedLength;
+    int m_AppleNative;
+    TransferableAudioStreamBasicDescription m_AudioStreamDescription;
+    Bytes m_MagicCookie;
+    Bytes m_ChannelLayout;
+    PacketDescriptions m_PacketDesc;
+    UInt32 m_MaxPacketsize;
+    Bytes m_CompressedAudioData;
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Tests/Support/LoopbackAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ void EnsureEngineClassesRegistered()
     if (done)
         return;
     done = true;
+    // A test program never opens the machine's sound device: audio starts on the loopback device.
+    InstallLoopbackAudioDevice();
     // The keep-alive lines have their own test; here they would only clutter the output.
     testing::internal::CaptureStdout();
     CallClassKeepAliveFunctions();

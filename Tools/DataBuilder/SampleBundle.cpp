@@ -1,5 +1,8 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioDevice.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -15,12 +18,15 @@
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 const char* const kSampleSceneNames[3] = {"Assets/Startup.scene", "Assets/Menu.scene", "Assets/Match.scene"};
 
@@ -66,6 +72,25 @@ Halvo::GameObject& NewObjectAt(const std::string& name, const Vector3f& position
     return gameObject;
 }
 
+// A sine tone at half the full level, faded in and out over 5 ms so that it starts and stops
+// without a click.
+AudioClip& NewToneClip(const std::string& name)
+{
+    const int frames = int(kSampleToneSeconds * float(kSampleToneFrequency));
+    const int fade = kSampleToneFrequency / 200;
+    std::vector<SInt16> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double envelope = std::min(1.0, std::min(double(i), double(frames - 1 - i)) / double(fade));
+        const double phase = 2.0 * M_PI * double(kSampleToneHertz) * double(i) / double(kSampleToneFrequency);
+        samples[size_t(i)] = SInt16(std::lround(0.5 * 32767.0 * envelope * std::sin(phase)));
+    }
+    AudioClip* clip = NewNamed<AudioClip>(name);
+    clip->SetData(AudioClip::kFormatMono16, kSampleToneFrequency, int(samples.size() * sizeof(SInt16)), kSampleToneSeconds,
+        samples.data());
+    return *clip;
+}
+
 bool MakeFolder(const std::string& path, std::string& error)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -100,6 +125,8 @@ void InitializeEngineForWriting()
     }
     if (null >= 0)
         close(null);
+    // Writing data plays nothing: no sound device is opened, and nothing is said about it.
+    SetAudioDeviceFactory(nullptr);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics(false);
 }
@@ -140,8 +167,22 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         physics->SetDefaultMaterialReference(turf);
     }
 
-    // Start-up: only a camera until the scripts that load the menu arrive.
-    builder.AddSceneObject(0, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));
+    // Start-up: the camera with the scene's ears, and the ball, which sounds a tone once on awake,
+    // until the scripts that load the menu arrive.
+    Halvo::GameObject& startupCamera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
+    AddComponent(startupCamera, "AudioListener", nullptr);
+    builder.AddSceneObject(0, startupCamera);
+    AudioClip& tone = NewToneClip("Kick-Off Tone");
+    builder.AddSceneObject(0, tone);
+    Halvo::GameObject& startupBall = NewObjectAt("Ball", Vector3f(0.0f, 0.25f, 0.0f));
+    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+    source->Reset();
+    source->SetAudioClip(&tone);
+    // Stored as playing on awake, but not asked to play here, where the world is only written.
+    source->SetPlayOnAwake(false);
+    startupBall.AddComponent(source);
+    source->SetPlayOnAwake(true);
+    builder.AddSceneObject(0, startupBall);
 
     // Menu.
     builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));

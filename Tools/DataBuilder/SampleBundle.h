@@ -7,6 +7,11 @@
 // The scenes' names as the build settings list them, in build order.
 extern const char* const kSampleSceneNames[3];
 
+// The tone the start-up scene's ball plays once on awake: mono 16-bit PCM.
+const float kSampleToneHertz = 440.0f;
+const float kSampleToneSeconds = 0.5f;
+const int kSampleToneFrequency = 22050;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

@@ -1,5 +1,6 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -57,6 +58,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     for (std::string& argument : argumentStrings)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
+    // The player's sound goes to OpenAL Soft's silent backend unless a test names another: the
+    // machine may have no sound card, and ALSA would complain of it on the standard error.
+    std::vector<std::string> given = environment;
+    if (std::none_of(given.begin(), given.end(), [](const std::string& entry) { return entry.rfind("ALSOFT_DRIVERS=", 0) == 0; }))
+        given.insert(given.begin(), "ALSOFT_DRIVERS=null");
     std::vector<std::string> environmentStrings;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
@@ -64,12 +70,12 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         const std::string inherited = *entry;
         const std::string name = inherited.substr(0, inherited.find('=') + 1);
         bool replaced = false;
-        for (const std::string& given : environment)
-            replaced = replaced || given.compare(0, name.size(), name) == 0;
+        for (const std::string& replacement : given)
+            replaced = replaced || replacement.compare(0, name.size(), name) == 0;
         if (!replaced)
             environmentStrings.push_back(inherited);
     }
-    environmentStrings.insert(environmentStrings.end(), environment.begin(), environment.end());
+    environmentStrings.insert(environmentStrings.end(), given.begin(), given.end());
     std::vector<char*> envp;
     for (std::string& entry : environmentStrings)
         envp.push_back(&entry[0]);

@@ -1,0 +1,397 @@
+#include "Runtime/Audio/PlayingSource.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/OpenALServices.h"
+#include "Runtime/Audio/SoundEngine.h"
+#include "Runtime/Audio/VorbisStream.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Utilities/Thread.h"
+
+#include <set>
+
+namespace
+{
+Thread gStreamingThread;
+Mutex gStreamingMutex;
+// The voices of decoded streams; the streaming thread refills them.
+std::set<PlayingSource*> gPlayingStreams;
+// Read by the streaming thread on every pass while the main thread sets it.
+std::atomic<bool> gShouldPause(true);
+bool gNeedsStreamingThread = false;
+// Every voice that exists, so that a clip going away can stop the voices that play it.
+List<PlayingSource> gVoices;
+
+class StreamingLock
+{
+public:
+    StreamingLock() { gStreamingMutex.Lock(); }
+    ~StreamingLock() { gStreamingMutex.Unlock(); }
+    StreamingLock(const StreamingLock&) = delete;
+    StreamingLock& operator=(const StreamingLock&) = delete;
+};
+}
+
+PlayingSource::PlayingSource()
+    : m_Source(0)
+    , m_StreamBuffers()
+    , m_StreamFormat(0)
+    , m_StreamFrequency(0)
+    , m_StreamType(0)
+    , m_Loop(false)
+    , m_Finished(false)
+    , m_Started(false)
+    , m_Native(false)
+    , m_VoiceNode(this)
+{
+    gVoices.push_back(m_VoiceNode);
+}
+
+PlayingSource::~PlayingSource()
+{
+    Cleanup();
+    if (m_Decoder != nullptr)
+        m_Decoder->Cleanup();
+}
+
+bool PlayingSource::IsNativeClip() const
+{
+    return m_Native;
+}
+
+bool PlayingSource::Setup(AudioClip* clip, bool loop)
+{
+    m_Loop = loop;
+    if (clip == nullptr)
+        return false;
+    // A voice set up again gives its old name back first rather than losing it.
+    Cleanup();
+    m_Clip = clip;
+    m_Started = false;
+    m_Native = clip->IsAppleNative();
+    m_StreamType = 0;
+    m_Finished = false;
+
+    std::vector<unsigned>& pool = AudioManager::m_ReusableOpenALSourceIDs;
+    if (!pool.empty())
+    {
+        m_Source = pool.back();
+        pool.pop_back();
+    }
+    else
+        m_Source = OpenAL::GenSource();
+
+    if (m_Native)
+        return true;
+    if (m_Source == 0)
+        return false;
+
+    m_StreamType = clip->GetStreamType();
+    if (m_StreamType == AudioClip::kStaticBuffer)
+    {
+        m_Finished = true;
+        const unsigned buffer = clip->GetBufferID();
+        if (buffer == 0)
+        {
+            Cleanup();
+            return false;
+        }
+        OpenAL::Sourcei(m_Source, AL_BUFFER, ALint(buffer));
+        return true;
+    }
+    if (m_StreamType == AudioClip::kDecodedStream)
+    {
+        if (!gNeedsStreamingThread)
+        {
+            gNeedsStreamingThread = true;
+            SetPauseStreaming(gShouldPause);
+        }
+        StreamingLock lock;
+        gPlayingStreams.insert(this);
+        m_Finished = false;
+        if (m_Decoder == nullptr)
+            m_Decoder.reset(NewAudioStreamDecoder());
+        const AudioClip::Bytes& data = clip->GetAudioData();
+        if (m_Decoder == nullptr || !m_Decoder->Init(data.data(), int(data.size())))
+        {
+            Cleanup();
+            return false;
+        }
+        m_StreamFormat = m_Decoder->GetFormat();
+        m_StreamFrequency = m_Decoder->GetFrequency();
+        int filled = 0;
+        for (int i = 0; i < kStreamBufferCount; ++i)
+            m_StreamBuffers[i] = OpenAL::GenBuffer();
+        while (filled < kStreamBufferCount && m_StreamBuffers[filled] != 0 && StreamIntoBuffer(m_StreamBuffers[filled]))
+            ++filled;
+        for (int i = filled; i < kStreamBufferCount; ++i)
+        {
+            OpenAL::DeleteBuffer(m_StreamBuffers[i]);
+            m_StreamBuffers[i] = 0;
+        }
+        for (int i = 0; i < filled; ++i)
+            OpenAL::SourceQueueBuffer(m_Source, m_StreamBuffers[i]);
+        return true;
+    }
+    // A clip over a download: nothing is queued and nothing refills it, so it plays silence.
+    m_Finished = false;
+    return true;
+}
+
+bool PlayingSource::StreamIntoBuffer(unsigned buffer)
+{
+    char block[kStreamBufferBytes];
+    int total = 0;
+    bool rewound = false;
+    int section = 0;
+    while (total < kStreamBufferBytes)
+    {
+        int read = m_Decoder->Read(block + total, kStreamBufferBytes - total, &section);
+        if (read > 0)
+        {
+            // A decoder that claims more than it was given room for is held to the room.
+            total += read < kStreamBufferBytes - total ? read : kStreamBufferBytes - total;
+            continue;
+        }
+        if (read < 0)
+        {
+            m_Finished = true;
+            return false;
+        }
+        if (m_Loop)
+        {
+            // At most one rewind per fill: a stream with no data at all fills an empty buffer
+            // instead of spinning here for ever.
+            if (rewound)
+                break;
+            m_Decoder->Rewind();
+            rewound = true;
+            continue;
+        }
+        if (total == 0)
+        {
+            m_Finished = true;
+            return false;
+        }
+        break;
+    }
+    OpenAL::BufferData(buffer, AudioClip::GetOpenALFormat(m_StreamFormat), block, total, m_StreamFrequency);
+    return true;
+}
+
+void PlayingSource::UpdateStream()
+{
+    const ALint processed = OpenAL::GetSourcei(m_Source, AL_BUFFERS_PROCESSED);
+    for (ALint i = 0; i < processed; ++i)
+    {
+        const ALuint buffer = OpenAL::SourceUnqueueBuffer(m_Source);
+        if (buffer == 0)
+            break;
+        // A buffer whose refill fails stays off the queue; the clean-up still deletes it.
+        if (StreamIntoBuffer(buffer))
+            OpenAL::SourceQueueBuffer(m_Source, buffer);
+    }
+}
+
+void PlayingSource::UpdateStreams()
+{
+    StreamingLock lock;
+    for (PlayingSource* voice : gPlayingStreams)
+        voice->UpdateStream();
+}
+
+void* PlayingSource::StreamingThreadMain(void*)
+{
+    while (!gShouldPause)
+    {
+        UpdateStreams();
+        Thread::Sleep(kStreamingInterval);
+    }
+    return nullptr;
+}
+
+void PlayingSource::SetPauseStreaming(bool pause)
+{
+    gShouldPause = pause;
+    if (!gNeedsStreamingThread)
+        return;
+    if (pause && gStreamingThread.IsRunning())
+        gStreamingThread.WaitForExit();
+    else if (!pause && !gStreamingThread.IsRunning())
+        gStreamingThread.Run(&StreamingThreadMain, nullptr);
+}
+
+bool PlayingSource::IsStreamingThreadRunning()
+{
+    return gStreamingThread.IsRunning();
+}
+
+void PlayingSource::Play()
+{
+    if (IsNativeClip())
+    {
+        AudioClip* clip = m_Clip;
+        if (clip == nullptr)
+            return;
+        if (SoundEngine_GetBackgroundMusicClip() != clip)
+            SoundEngine_LoadBackgroundMusicTrack(*clip, false);
+        SoundEngine_SetBackgroundMusicLooping(m_Loop);
+        SoundEngine_StartBackgroundMusic();
+        return;
+    }
+    StartVoice();
+}
+
+void PlayingSource::StartVoice()
+{
+    if (m_Source == 0)
+        return;
+    m_Started = true;
+    OpenAL::SourcePlay(m_Source);
+}
+
+void PlayingSource::Pause()
+{
+    if (IsNativeClip())
+        SoundEngine_PauseBackgroundMusic();
+    if (m_Source != 0)
+        OpenAL::SourcePause(m_Source);
+}
+
+void PlayingSource::Stop()
+{
+    if (IsNativeClip())
+        SoundEngine_StopBackgroundMusic(false);
+    if (m_Source != 0)
+        Cleanup();
+}
+
+bool PlayingSource::IsPlaying()
+{
+    if (IsNativeClip())
+        return SoundEngine_IsBackgroundMusicPlaying();
+    const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+    if (state == AL_PLAYING)
+        return true;
+    // A stream that ran dry still counts as playing until it is relaunched or cleaned up.
+    if (state == AL_STOPPED)
+        return !m_Finished;
+    return false;
+}
+
+void PlayingSource::SetVolume(float volume)
+{
+    if (IsNativeClip())
+    {
+        const AudioClip* clip = m_Clip;
+        if (clip != nullptr && clip == SoundEngine_GetBackgroundMusicClip())
+            SoundEngine_SetMasterVolume(volume);
+    }
+}
+
+void PlayingSource::SetLooping(bool loop)
+{
+    const AudioClip* clip = m_Clip;
+    if (clip != nullptr && clip == SoundEngine_GetBackgroundMusicClip())
+        SoundEngine_SetBackgroundMusicLooping(loop);
+    m_Loop = loop;
+    // Streams loop in their refills.
+    if (m_Source != 0 && m_StreamType == AudioClip::kStaticBuffer)
+        OpenAL::Sourcei(m_Source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+void PlayingSource::Cleanup()
+{
+    StreamingLock lock;
+    if (m_Source == 0)
+        return;
+    OpenAL::SourceStop(m_Source);
+    std::vector<ALuint> unqueued;
+    if (m_StreamType == AudioClip::kDownloadStream)
+    {
+        const ALint queued = OpenAL::GetSourcei(m_Source, AL_BUFFERS_QUEUED);
+        for (ALint i = 0; i < queued; ++i)
+        {
+            const ALuint buffer = OpenAL::SourceUnqueueBuffer(m_Source);
+            if (buffer != 0)
+                unqueued.push_back(buffer);
+        }
+    }
+    OpenAL::SourceRewind(m_Source);
+    // A source holding a buffer keeps OpenAL from deleting it: the pooled name lets go of the
+    // clip's buffer and of the stream's queue, so that both can be deleted. Nor does it keep
+    // looping: a stream that took it over would loop its queue and never have it refilled.
+    OpenAL::Sourcei(m_Source, AL_BUFFER, 0);
+    OpenAL::Sourcei(m_Source, AL_LOOPING, AL_FALSE);
+    AudioManager::m_ReusableOpenALSourceIDs.push_back(m_Source);
+    m_Source = 0;
+
+    if (m_StreamType == AudioClip::kDecodedStream)
+    {
+        gPlayingStreams.erase(this);
+        if (m_Decoder != nullptr)
+            m_Decoder->Cleanup();
+        for (unsigned& buffer : m_StreamBuffers)
+        {
+            OpenAL::DeleteBuffer(buffer);
+            buffer = 0;
+        }
+    }
+    else if (m_StreamType == AudioClip::kDownloadStream)
+    {
+        for (ALuint buffer : unqueued)
+            OpenAL::DeleteBuffer(buffer);
+    }
+}
+
+bool PlayingSource::CleanupIfStopped()
+{
+    if (!m_Started)
+        return false;
+    ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+    if (state == AL_INITIAL)
+    {
+        const AudioClip* clip = m_Clip;
+        if (clip != nullptr && clip->GetStreamType() != m_StreamType)
+            state = AL_STOPPED;
+    }
+    if (state != AL_STOPPED)
+        return false;
+    if (m_Finished)
+    {
+        Cleanup();
+        return true;
+    }
+    if (m_StreamType == AudioClip::kDecodedStream)
+    {
+        // The queue ran dry before the streaming thread refilled it.
+        printf_console("Relaunching Vorbis sound\n");
+        OpenAL::SourcePlay(m_Source);
+    }
+    return false;
+}
+
+void PlayingSource::StreamTimeSeek(float seconds)
+{
+    StreamingLock lock;
+    if (m_Decoder != nullptr)
+        m_Decoder->SetTimePosition(seconds);
+}
+
+float PlayingSource::StreamTimeTell() const
+{
+    StreamingLock lock;
+    return m_Decoder != nullptr ? float(m_Decoder->GetTimePosition()) : 0.0f;
+}
+
+void PlayingSource::CleanupVoicesOfClip(const AudioClip& clip)
+{
+    const int clipID = clip.GetInstanceID();
+    for (List<PlayingSource>::iterator it = gVoices.begin(); it != gVoices.end(); ++it)
+    {
+        PlayingSource& voice = **it;
+        if (voice.m_Clip.GetInstanceID() == clipID)
+            voice.Cleanup();
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// One voice: an OpenAL source playing one clip, from the clip's shared static buffer, from a
+// decoded stream that the streaming thread keeps refilled, or (for native-codec clips) through
+// the background-music player.
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <atomic>
+#include <memory>
+
+class AudioClip;
+class AudioStreamDecoder;
+
+class PlayingSource
+{
+public:
+    // The queue of a decoded stream: this many buffers of this many bytes.
+    enum
+    {
+        kStreamBufferCount = 3,
+        kStreamBufferBytes = 16384,
+    };
+    // Seconds between two passes of the streaming thread: 4096 samples at 44100 Hz.
+    static constexpr double kStreamingInterval = 0.09287981859410431;
+
+    PlayingSource();
+    // The owner stops or cleans the voice up first; a voice still streaming is taken off the
+    // streaming thread's list here all the same.
+    ~PlayingSource();
+    PlayingSource(const PlayingSource&) = delete;
+    PlayingSource& operator=(const PlayingSource&) = delete;
+
+    // Gets a source name and prepares the clip for it; false (and nothing held) when no voice,
+    // buffer or decoder can be had.
+    bool Setup(AudioClip* clip, bool loop);
+    void Play();
+    void Pause();
+    void Stop();
+    bool IsPlaying();
+    void SetVolume(float volume);
+    void SetLooping(bool loop);
+    // Stops the voice and gives its source name back to the pool; a voice without one is left alone.
+    void Cleanup();
+    // Cleans up a voice that has played to its end, and restarts a stream that ran dry; true
+    // when the voice was cleaned up.
+    bool CleanupIfStopped();
+    // Starts the OpenAL source as Play does, without the background-music path.
+    void StartVoice();
+
+    bool IsStream() const { return m_StreamType != 0; }
+    void StreamTimeSeek(float seconds);
+    float StreamTimeTell() const;
+
+    unsigned GetSourceName() const { return m_Source; }
+    int GetStreamType() const { return m_StreamType; }
+    bool IsFinished() const { return m_Finished; }
+    bool IsStarted() const { return m_Started; }
+    const PPtr<AudioClip>& GetClip() const { return m_Clip; }
+    unsigned GetStreamBuffer(int index) const { return m_StreamBuffers[index]; }
+
+    // Stops and restarts the streaming thread (the audio manager's pause and shut-down).
+    static void SetPauseStreaming(bool pause);
+    static bool IsStreamingThreadRunning();
+    // One pass of the streaming thread over every playing stream.
+    static void UpdateStreams();
+    // Cleans up every voice that plays the clip.
+    static void CleanupVoicesOfClip(const AudioClip& clip);
+
+private:
+    bool StreamIntoBuffer(unsigned buffer);
+    void UpdateStream();
+    bool IsNativeClip() const;
+    static void* StreamingThreadMain(void*);
+
+    unsigned m_Source;
+    PPtr<AudioClip> m_Clip;
+    unsigned m_StreamBuffers[kStreamBufferCount];
+    std::unique_ptr<AudioStreamDecoder> m_Decoder;
+    // The format and frequency the decoder produces, taken at set-up.
+    int m_StreamFormat;
+    int m_StreamFrequency;
+    int m_StreamType;
+    // Both are read by the streaming thread while the main thread may change them.
+    std::atomic<bool> m_Loop;
+    std::atomic<bool> m_Finished;
+    bool m_Started;
+    bool m_Native;
+    ListNode_<PlayingSource> m_VoiceNode;
+};

@@ -1,0 +1,242 @@
+#include "Tests/Audio/Support/AudioTestSupport.h"
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Tests/Support/SceneSupport.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace AudioTest
+{
+namespace
+{
+const int kFakeFrequency = 44100;
+
+// Produces a square wave of 100 samples a period, counting what it is asked.
+class FakeDecoder : public AudioStreamDecoder
+{
+public:
+    FakeDecoder() { ++FakeDecoders().decoders; }
+
+    bool Init(const unsigned char* data, int size) override
+    {
+        if (data == nullptr || size < 4)
+            return false;
+        std::memcpy(&m_Total, data, 4);
+        m_Position = 0;
+        return true;
+    }
+    int Read(char* buffer, int maxBytes, int*) override
+    {
+        ++FakeDecoders().reads;
+        if (m_Total < 0)
+            return -1;
+        int count = std::min(maxBytes, m_Total - m_Position) & ~1;
+        for (int i = 0; i < count; i += 2)
+        {
+            const int sample = (m_Position + i) / 2;
+            const SInt16 value = (sample / 50) % 2 == 0 ? 8000 : -8000;
+            std::memcpy(buffer + i, &value, 2);
+        }
+        m_Position += count;
+        return count;
+    }
+    void Rewind() override
+    {
+        ++FakeDecoders().rewinds;
+        m_Position = 0;
+    }
+    double GetTimePosition() const override { return double(m_Position) / (2.0 * kFakeFrequency); }
+    void SetTimePosition(double seconds) override { m_Position = std::min(m_Total, int(seconds * kFakeFrequency) * 2); }
+    void Cleanup() override {}
+    int GetFormat() const override { return AudioClip::kFormatMono16; }
+    int GetFrequency() const override { return kFakeFrequency; }
+
+private:
+    int m_Total = 0;
+    int m_Position = 0;
+};
+
+AudioStreamDecoder* NewFakeDecoder()
+{
+    return new FakeDecoder();
+}
+
+double gManualNow = 0.0;
+double ReadManualClock()
+{
+    return gManualNow;
+}
+}
+
+std::vector<SInt16> SineSamples(float hertz, float seconds, int frequency, float amplitude, int channels)
+{
+    const int frames = int(seconds * float(frequency));
+    std::vector<SInt16> samples;
+    samples.reserve(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double value = amplitude * 32767.0 * std::sin(2.0 * M_PI * hertz * double(i) / double(frequency));
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(SInt16(std::lround(value)));
+    }
+    return samples;
+}
+
+std::vector<UInt8> SampleBytes(const std::vector<SInt16>& samples)
+{
+    std::vector<UInt8> bytes(samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, float amplitude, int frequency)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    const std::vector<UInt8> bytes = SampleBytes(SineSamples(hertz, seconds, frequency, amplitude));
+    clip->SetData(AudioClip::kFormatMono16, frequency, int(bytes.size()), seconds, bytes.data());
+    return clip;
+}
+
+AudioClip* NewStreamClip(const std::string& name, int pcmBytes)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    UInt8 bytes[4];
+    std::memcpy(bytes, &pcmBytes, 4);
+    clip->SetData(AudioClip::kFormatOggVorbis, kFakeFrequency, 4, float(pcmBytes) / (2.0f * kFakeFrequency), bytes);
+    return clip;
+}
+
+FakeDecoderRecord& FakeDecoders()
+{
+    static FakeDecoderRecord record;
+    return record;
+}
+
+ScopedFakeDecoder::ScopedFakeDecoder()
+{
+    FakeDecoders() = FakeDecoderRecord();
+    SetAudioStreamDecoderFactory(&NewFakeDecoder);
+}
+
+ScopedFakeDecoder::~ScopedFakeDecoder()
+{
+    SetAudioStreamDecoderFactory(nullptr);
+}
+
+void EnsureLoopbackAudioOpen()
+{
+    EnsureMessageHandlersBuilt();
+    if (AudioManager::IsDeviceOpen())
+        return;
+    InstallLoopbackAudioDevice();
+    AudioManager::InitializeClass();
+}
+
+void AudioScene::SetUp()
+{
+    EnsureLoopbackAudioOpen();
+    ASSERT_TRUE(AudioManager::IsDeviceOpen());
+    ManagerContext& context = GetManagerContext();
+    m_Audio = static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager)));
+    context.m_Managers[ManagerContext::kAudioManager] = m_Audio;
+    m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
+    gManualNow = 0.0;
+    m_Time->SetRealtimeClock(&ReadManualClock);
+    m_Time->ResetTime();
+    m_Time->SetTime(1.0 / 60.0);
+    context.m_Managers[ManagerContext::kTimeManager] = m_Time;
+    m_DelayedCalls = static_cast<DelayedCallManager*>(Object::Produce(ClassID(DelayedCallManager)));
+    context.m_Managers[ManagerContext::kDelayedCallManager] = m_DelayedCalls;
+}
+
+void AudioScene::TearDown()
+{
+    for (int instanceID : m_Objects)
+        DestroyObject(Object::IDToPointer(instanceID));
+    m_Objects.clear();
+    for (AudioClip* clip : m_Clips)
+        DestroyObject(clip);
+    m_Clips.clear();
+    DestroyObject(m_DelayedCalls);
+    DestroyObject(m_Time);
+    DestroyObject(m_Audio);
+    // Whatever a test left playing is gone before the next one mixes.
+    RenderLoopbackAudio(4096);
+}
+
+Halvo::GameObject& AudioScene::NewObject(const std::string& name, const Vector3f& position, const std::vector<std::string>& components)
+{
+    Halvo::GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
+    gameObject.QueryComponent<Transform>()->SetLocalPosition(position);
+    for (const std::string& component : components)
+    {
+        std::string error;
+        EXPECT_NE(AddComponent(gameObject, component.c_str(), &error), nullptr) << error;
+    }
+    m_Objects.push_back(gameObject.GetInstanceID());
+    return gameObject;
+}
+
+AudioSource& AudioScene::NewSource(const std::string& name, const Vector3f& position, AudioClip* clip, bool playOnAwake)
+{
+    Halvo::GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
+    gameObject.QueryComponent<Transform>()->SetLocalPosition(position);
+    m_Objects.push_back(gameObject.GetInstanceID());
+    // The settings are in place before the source joins its game object and the manager.
+    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+    source->Reset();
+    source->SetPlayOnAwake(playOnAwake);
+    source->SetAudioClip(clip);
+    gameObject.AddComponent(source);
+    return *source;
+}
+
+AudioListener& AudioScene::NewListener(const std::string& name, const Vector3f& position)
+{
+    Halvo::GameObject& gameObject = NewObject(name, position, {"AudioListener"});
+    return *gameObject.QueryComponent<AudioListener>();
+}
+
+AudioClip* AudioScene::Keep(AudioClip* clip)
+{
+    m_Clips.push_back(clip);
+    return clip;
+}
+
+void AudioScene::Frame(float seconds)
+{
+    m_Time->SetTime(m_Time->GetCurTime() + seconds);
+    m_Audio->Update();
+}
+
+void AudioScene::RunUpdateCalls()
+{
+    m_DelayedCalls->Update(kRunDynamicFrameRate);
+}
+
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields)
+{
+    ASSERT_EQ(tree.m_Children.size(), fields.size()) << tree.m_Type;
+    size_t i = 0;
+    for (const TypeTree& field : tree.m_Children)
+    {
+        EXPECT_EQ(field.m_Name, fields[i].name);
+        EXPECT_EQ(field.m_Type, fields[i].type) << field.m_Name;
+        if (fields[i].metaFlags != -1)
+        {
+            EXPECT_EQ(field.m_MetaFlag, fields[i].metaFlags) << field.m_Name;
+        }
+        ++i;
+    }
+}
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers of the audio tests: a scene with an audio manager, a time manager on a manual clock
+// and the delayed-call manager in their slots, the loopback device open; generated PCM clips;
+// and a stream decoder that makes its PCM up, for the streamed voices.
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/VorbisStream.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/Vector3.h"
+#include "Tests/Support/LoopbackAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class TimeManager;
+class DelayedCallManager;
+
+namespace AudioTest
+{
+// Samples of a sine tone as 16-bit PCM, one or two channels alike.
+std::vector<SInt16> SineSamples(float hertz, float seconds, int frequency, float amplitude, int channels = 1);
+// The bytes of 16-bit samples in this machine's order.
+std::vector<UInt8> SampleBytes(const std::vector<SInt16>& samples);
+// A live clip holding the tone as mono 16-bit PCM.
+AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, float amplitude = 0.5f, int frequency = kLoopbackFrequency);
+// A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
+AudioClip* NewStreamClip(const std::string& name, int pcmBytes);
+
+// The decoder of streamed voices in these tests: its "compressed" data is a 4-byte count of PCM
+// bytes to produce (mono 16-bit at 44100 Hz, a square wave), or the count -1 for a read error.
+// Every decoder made counts its reads and rewinds in the shared record.
+struct FakeDecoderRecord
+{
+    int decoders = 0;
+    int reads = 0;
+    int rewinds = 0;
+};
+FakeDecoderRecord& FakeDecoders();
+// Installs the fake decoder for the life of the object.
+class ScopedFakeDecoder
+{
+public:
+    ScopedFakeDecoder();
+    ~ScopedFakeDecoder();
+    ScopedFakeDecoder(const ScopedFakeDecoder&) = delete;
+    ScopedFakeDecoder& operator=(const ScopedFakeDecoder&) = delete;
+};
+
+// Makes sure the loopback device is open (a test may have closed it).
+void EnsureLoopbackAudioOpen();
+
+// A scene for audio: the managers in their slots for the length of a test, the loopback device
+// open, and helpers that make game objects it destroys afterwards.
+class AudioScene : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A game object with a transform at the position and the named components.
+    Halvo::GameObject& NewObject(const std::string& name, const Vector3f& position, const std::vector<std::string>& components = {});
+    AudioSource& NewSource(const std::string& name, const Vector3f& position, AudioClip* clip, bool playOnAwake = false);
+    AudioListener& NewListener(const std::string& name, const Vector3f& position);
+    // Kept until the end of the test.
+    AudioClip* Keep(AudioClip* clip);
+
+    // One frame of the given length: the clock moves, then the audio manager updates.
+    void Frame(float seconds = 1.0f / 60.0f);
+    // Runs the delayed calls of the frame's update point.
+    void RunUpdateCalls();
+
+    AudioManager* m_Audio = nullptr;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_DelayedCalls = nullptr;
+    // Destroying a game object takes its children along: the scene's objects are found by
+    // identifier when the test ends.
+    std::vector<int> m_Objects;
+    std::vector<AudioClip*> m_Clips;
+};
+
+// One field of a stored layout: its name, type and meta flags (-1: not checked).
+struct StoredField
+{
+    const char* name;
+    const char* type;
+    int metaFlags;
+};
+// The tree's fields, in order, are these.
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
+}
