@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -192,6 +193,34 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         physics->SetDefaultMaterialReference(PPtr<PhysicMaterial>());
         DestroyObject(physics);
         DestroyObject(material);
+    }
+
+    // Sound clips, whose sizes and formats come from the file: 16-bit samples (swapped on the way
+    // in from the other byte order) and a native-codec clip with its packet table.
+    for (bool big : {false, true})
+    {
+        AudioClip* pcm = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip)));
+        pcm->SetName("pcm");
+        const SInt16 samples[8] = {0, 1000, -1000, 32767, -32768, 7, -7, 0};
+        pcm->SetData(AudioClip::kFormatStereo16, 22050, int(sizeof(samples)), 0.0001f, samples);
+        AudioClip* native = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip)));
+        native->SetName("native");
+        native->SetAppleNative(true);
+        native->GetAudioStreamDescription().mSampleRate = 44100.0;
+        native->GetAudioStreamDescription().mFramesPerPacket = 1024;
+        native->GetPacketDescriptions().resize(2);
+        native->GetPacketDescriptions()[1].mStartOffset = 4;
+        native->GetPacketDescriptions()[0].mDataByteSize = 4;
+        native->GetPacketDescriptions()[1].mDataByteSize = 4;
+        native->SetMaxPacketSize(4);
+        native->GetMagicCookie().assign(3, 1);
+        native->GetCompressedAudioData().assign(8, 2);
+        AssetFileWriter writer(kPath, 6, big);
+        writer.AddObject(*pcm, 1);
+        writer.AddObject(*native, 2);
+        seeds.push_back(writer.Build());
+        DestroyObject(pcm);
+        DestroyObject(native);
     }
     return seeds;
 }
