@@ -1,14 +1,16 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/Export/WWW.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
-#include "Tests/Support/SerializeTestUtility.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace AudioTest;
@@ -351,13 +353,12 @@ void ReadForeign(AudioClip& clip, const std::vector<UInt8>& bigEndian, const Typ
 class ForeignByteOrder : public Clips, public testing::WithParamInterface<ForeignReader>
 {
 protected:
-    // The image a machine of the other byte order writes of the clip: its samples are already
-    // in that order, and the tree swaps every other value.
+    // The image the asset writer makes of the clip for a file of the other byte order.
     std::vector<UInt8> BigEndianImage(AudioClip& clip, TypeTree& tree)
     {
         GenerateTypeTree(clip, tree);
         std::vector<UInt8> bytes = WriteObjectToBytes(clip);
-        EXPECT_TRUE(SerializeTest::SwapStreamByTree(tree, bytes));
+        EXPECT_TRUE(SwapStreamToBigEndian(tree, bytes, 0, &clip));
         return bytes;
     }
 };
@@ -366,9 +367,7 @@ protected:
 TEST_P(ForeignByteOrder, SixteenBitSamplesAreSwappedEightBitOnesAreNot)
 {
     const std::vector<SInt16> samples = {0x0102, -2, 0x7F00, 0x0011, 300, -300, 12345, -12345};
-    std::vector<UInt8> swappedSamples = SampleBytes(samples);
-    for (size_t i = 0; i < swappedSamples.size(); i += 2)
-        std::swap(swappedSamples[i], swappedSamples[i + 1]);
+    const std::vector<UInt8> bytes = SampleBytes(samples);
 
     const struct
     {
@@ -379,9 +378,14 @@ TEST_P(ForeignByteOrder, SixteenBitSamplesAreSwappedEightBitOnesAreNot)
     for (const auto& c : cases)
     {
         AudioClip* foreign = NewClip("foreign " + std::to_string(c.format));
-        ASSERT_TRUE(foreign->SetData(c.format, 22050, int(swappedSamples.size()), 0.1f, swappedSamples.data()));
+        ASSERT_TRUE(foreign->SetData(c.format, 22050, int(bytes.size()), 0.1f, bytes.data()));
         TypeTree tree;
         const std::vector<UInt8> image = BigEndianImage(*foreign, tree);
+        // In the file, 16-bit samples are in the other byte order and 8-bit ones as they were.
+        std::vector<UInt8> stored = bytes;
+        for (size_t i = 0; c.swaps && i < stored.size(); i += 2)
+            std::swap(stored[i], stored[i + 1]);
+        EXPECT_NE(std::search(image.begin(), image.end(), stored.begin(), stored.end()), image.end()) << c.format;
         AudioClip* clip = NewClip("read");
         LogCapture log;
         ReadForeign(*clip, image, tree, GetParam());
@@ -389,8 +393,7 @@ TEST_P(ForeignByteOrder, SixteenBitSamplesAreSwappedEightBitOnesAreNot)
         EXPECT_EQ(log.Count(), 0u);
         EXPECT_EQ(clip->GetFormat(), c.format);
         EXPECT_EQ(clip->GetFrequency(), 22050);
-        const std::vector<UInt8> expected = c.swaps ? SampleBytes(samples) : swappedSamples;
-        EXPECT_EQ(std::vector<UInt8>(clip->GetAudioData().begin(), clip->GetAudioData().end()), expected) << c.format;
+        EXPECT_EQ(std::vector<UInt8>(clip->GetAudioData().begin(), clip->GetAudioData().end()), bytes) << c.format;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
@@ -12,6 +13,14 @@ void SwapMeshIndices(Object& object, UInt8* bytes, size_t count)
     SwapEndianArray(bytes, width, count / size_t(width));
 }
 
+// Samples of 16 bits in the 16-bit formats; 8-bit samples and Ogg Vorbis data are plain bytes.
+void SwapClipSamples(Object& object, UInt8* bytes, size_t count)
+{
+    const int format = static_cast<AudioClip&>(object).GetFormat();
+    if (format == AudioClip::kFormatMono16 || format == AudioClip::kFormatStereo16)
+        SwapEndianArray(bytes, 2, count / 2);
+}
+
 struct ByteArraySwapper
 {
     int classID;
@@ -21,6 +30,7 @@ struct ByteArraySwapper
 
 const ByteArraySwapper kByteArraySwappers[] = {
     {ClassID(Mesh), "m_IndexBuffer", &SwapMeshIndices},
+    {ClassID(AudioClip), "audio data", &SwapClipSamples},
 };
 }
 
