@@ -1,29 +1,93 @@
 #pragma once
+// The base of every collision shape: it owns one kit shape while its game object is active,
+// on the actor of the nearest active rigid body up its hierarchy or on a static actor of its own,
+// with the physic material, the trigger flag and the game object's layer as collision group.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
+#include "Runtime/Utilities/AABB.h"
 
 class KitShape;
+class Matrix4x4f;
+class PhysicMaterial;
+class Rigidbody;
+class Transform;
 
-// The base of every collision shape.
 class Collider : public Halvo::Component
 {
     REGISTER_DERIVED_CLASS(Collider, Halvo::Component)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit Collider(ObjectCreationMode mode) : Halvo::Component(mode) {}
+    explicit Collider(ObjectCreationMode mode);
+    // Releases the shape.
+    ~Collider() override;
 
     // Registers the class's message handlers.
     static void InitializeClass();
 
-    // Message handlers; the physics subsystem gives them their work.
-    void TransformChanged(int) {}
-    void LayerChanged() {}
-    void RecreateCollider() {}
-
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;
-    void Reset() override;
+    void Activate() override;
+    void Deactivate(Halvo::DeactivateOperation operation) override;
+
+    // Builds the shape for the current size and scale (releasing the old one first); classes
+    // without a shape of their own build nothing.
+    virtual void Create() {}
+    // Refits a live shape to a changed Transform scale.
+    virtual void ScaleChanged() {}
+    // Releases the shape.
+    virtual void Cleanup();
+    // The collider's pose relative to the body's Transform; false, after a log line, when it is
+    // not finite.
+    virtual bool GetRelativeToParentPositionAndRotation(Transform& transform, Transform& parentTransform, Matrix4x4f& out);
+    // Puts a static collider's shape where its Transform is.
+    virtual void FetchPoseFromTransform();
+
+    // The body whose actor holds the shape; null for a static collider or without a shape.
+    Rigidbody* GetRigidbody() const;
+    PPtr<PhysicMaterial> GetMaterial() const { return m_Material; }
+    void SetMaterial(PPtr<PhysicMaterial> material);
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool trigger);
+    // The shape's world bounds; without a shape, the Transform's position with no extent.
+    AABB GetBounds() const;
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
 
     // The kit shape while the collider is built; null otherwise.
     KitShape* GetShape() const { return m_Shape; }
 
+    // The body's actor is going, and the shape with it.
+    void WillDestroyRigidbodyActor(Rigidbody* body);
+    // The body's actor went: an active collider builds its shape elsewhere.
+    void DidDestroyRigidbodyActor(Rigidbody* body);
+    // The active body of the collider's own game object, else of the nearest ancestor.
+    Rigidbody* FindNewAttachedRigidbody();
+    // The shape's collision group follows the game object's layer.
+    void SetupLayer();
+
+    // Message handlers.
+    void TransformChanged(int mask);
+    void LayerChanged() { SetupLayer(); }
+    void RecreateCollider();
+
 protected:
-    KitShape* m_Shape = nullptr;
+    // Finishes the descriptor (user data, trigger flags, material, group) and builds the shape on
+    // the body it belongs to or on a static actor of its own.
+    void FinalizeCreate(KitShapeDesc& desc, bool keepMaterial);
+    // A static shape at the Transform's rotation and its TransformPoint(center).
+    void FetchPoseFromTransformUtility(const Vector3f& center);
+    bool GetRelativeToParentPositionAndRotationUtility(Transform& transform, Transform& parentTransform, const Vector3f& center, Matrix4x4f& out);
+    // Re-poses a live shape where its Transform now puts it.
+    void UpdatePose();
+    // False, after a log line naming the collider, when a stored size is not finite.
+    bool CheckFinite(bool finite, const char* what) const;
+    // The lossy world scale of the collider's Transform.
+    Vector3f GetWorldScale() const;
+
+    PPtr<PhysicMaterial> m_Material;
+    KitShape* m_Shape;
+    bool m_IsTrigger;
 };
+
+// True when no element of the matrix's rotation part, translation or last element is infinite or
+// NaN.
+bool IsFinite(const Matrix4x4f& matrix);

@@ -234,8 +234,13 @@ void PhysicsManager::CleanupClass()
 {
     if (gPhysicsSDK == nullptr)
         return;
-    // Nothing may keep a handle into the scenes that go: bodies let their actors go and
+    // Nothing may keep a handle into the scenes that go: colliders let their shapes go first, so
+    // that no body hands them on to another actor, then bodies let their actors go, and
     // materials keep their values without a kit material.
+    std::vector<Object*> colliders;
+    Object::FindObjectsOfType(ClassID(Collider), &colliders);
+    for (Object* collider : colliders)
+        static_cast<Collider*>(collider)->Cleanup();
     std::vector<Object*> bodies;
     Object::FindObjectsOfType(ClassID(Rigidbody), &bodies);
     for (Object* body : bodies)

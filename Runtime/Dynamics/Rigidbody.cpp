@@ -1,18 +1,43 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/AABB.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Matrix3x3.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Rigidbody, Rigidbody, false, &Rigidbody::InitializeClass, nullptr)
+
+namespace
+{
+const float kDefaultMass = 1.0f;
+const float kDefaultDrag = 0.0f;
+const float kDefaultAngularDrag = 0.05f;
+
+std::string FormatNumber(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}
+}
 
 Rigidbody::Rigidbody(ObjectCreationMode mode)
     : Halvo::Component(mode)
     , m_DepthNode(this)
     , m_Actor(nullptr)
-    , m_Mass(1.0f)
-    , m_Drag(0.0f)
-    , m_AngularDrag(0.05f)
+    , m_Mass(kDefaultMass)
+    , m_Drag(kDefaultDrag)
+    , m_AngularDrag(kDefaultAngularDrag)
     , m_InActiveScene(false)
+    , m_ImplicitMassProperties(true)
     , m_UseGravity(true)
     , m_IsKinematic(false)
     , m_FreezeRotation(false)
@@ -20,6 +45,7 @@ Rigidbody::Rigidbody(ObjectCreationMode mode)
     , m_Interpolate(kNoInterpolation)
     , m_TransformDriven(0)
     , m_InterpolationInfo(nullptr)
+    , m_UseConeFriction(false)
 {
 }
 
@@ -28,6 +54,52 @@ Rigidbody::~Rigidbody()
     Cleanup();
     m_DepthNode.RemoveFromList();
 }
+
+template <class TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Mass, "m_Mass", kDontAnimate);
+    transfer.Transfer(m_Drag, "m_Drag", kDontAnimate);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kDontAnimate);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", kDontAnimate);
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Transfer(m_FreezeRotation, "m_FreezeRotation");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+
+void Rigidbody::InitializeClass()
+{
+    REGISTER_MESSAGE(Rigidbody, kTransformChanged, TransformChanged, int);
+}
+
+bool Rigidbody::CheckStoredValues() const
+{
+    std::string why;
+    if (!IsFinite(m_Mass) || m_Mass <= 0.0f)
+        why = "a mass of " + FormatNumber(m_Mass) + ": the mass must be a finite number above 0";
+    else if (!IsFinite(m_Drag) || m_Drag < 0.0f)
+        why = "a drag of " + FormatNumber(m_Drag) + ": the drag must be a finite number, not negative";
+    else if (!IsFinite(m_AngularDrag) || m_AngularDrag < 0.0f)
+        why = "an angular drag of " + FormatNumber(m_AngularDrag) + ": the drag must be a finite number, not negative";
+    if (why.empty())
+        return true;
+    ErrorStringObject("The rigid body of '" + EscapeForLog(GetName()) + "' has " + why + "; it is left out of the simulation",
+        const_cast<Rigidbody*>(this));
+    return false;
+}
+
+bool Rigidbody::Accepts(bool valid, const char* what) const
+{
+    if (!valid)
+        ErrorStringObject(std::string("The rigid body of '") + EscapeForLog(GetName()) + "' cannot take " + what + "; it stays as it was",
+            const_cast<Rigidbody*>(this));
+    return valid;
+}
+
+// Lifecycle
 
 void Rigidbody::Create(bool active)
 {
@@ -39,24 +111,32 @@ void Rigidbody::Create(bool active)
     PhysicsManager* manager = GetPhysicsManager();
 
     KitBodyDesc body;
-    body.solverIterationCount = manager != nullptr ? manager->GetSolverIterationCount() : 6;
+    uint32_t actorFlags = m_UseConeFriction ? kKitActorForceConeFriction : 0;
     if (m_Actor == nullptr)
     {
+        if (!CheckStoredValues())
+            return;
         body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
         body.mass = m_Mass;
         body.linearDamping = m_Drag;
         body.angularDamping = m_AngularDrag;
         body.flags = (m_UseGravity ? 0 : kKitBodyDisableGravity) | (m_IsKinematic ? kKitBodyKinematic : 0) | (m_FreezeRotation ? kKitBodyFrozenRot : 0);
+        body.solverIterationCount = manager != nullptr ? manager->GetSolverIterationCount() : body.solverIterationCount;
     }
     else
     {
+        // The whole body moves, its own solver count and sleep settings with it; so do the
+        // actor's switches, which a move would otherwise lose.
         m_Actor->SaveBodyToDesc(body);
+        actorFlags = (m_Actor->ReadActorFlag(kKitActorDisableCollision) ? kKitActorDisableCollision : 0)
+            | (m_Actor->ReadActorFlag(kKitActorForceConeFriction) ? kKitActorForceConeFriction : 0);
         Cleanup();
     }
 
     KitActorDesc desc;
     desc.body = &body;
     desc.userData = this;
+    desc.flags = actorFlags;
     if (Transform* transform = QueryComponent<Transform>())
     {
         Vector3f position;
@@ -67,7 +147,7 @@ void Rigidbody::Create(bool active)
     m_Actor = scene->CreateActor(desc);
     m_InActiveScene = active;
     if (m_Actor != nullptr && active && GetGameObjectPtr() != nullptr)
-        SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
+        SupportedMessagesDidChange(int(GetGameObject().GetSupportedMessages()));
     UpdateInterpolationNode();
 }
 
@@ -78,7 +158,22 @@ void Rigidbody::Cleanup()
         m_CleaningUp = true;
         // The kit may be gone already at shut-down, and its actors with it.
         if (GetDynamicsSDK() != nullptr)
+        {
+            std::vector<Collider*> colliders;
+            colliders.reserve(size_t(m_Actor->GetNbShapes()));
+            for (KitShape* shape : m_Actor->GetShapes())
+            {
+                if (Collider* collider = static_cast<Collider*>(shape->GetUserData()))
+                    colliders.push_back(collider);
+            }
+            for (Collider* collider : colliders)
+                collider->WillDestroyRigidbodyActor(this);
             m_Actor->GetScene().ReleaseActor(*m_Actor);
+            m_Actor = nullptr;
+            // The colliders move to the next body up their hierarchy, or stand static.
+            for (Collider* collider : colliders)
+                collider->DidDestroyRigidbodyActor(this);
+        }
         m_Actor = nullptr;
         delete m_InterpolationInfo;
         m_InterpolationInfo = nullptr;
@@ -87,10 +182,72 @@ void Rigidbody::Cleanup()
     m_DepthNode.RemoveFromList();
 }
 
-void Rigidbody::SetInterpolation(RigidbodyInterpolation interpolation)
+void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 {
-    m_Interpolate = UInt8(interpolation);
+    Super::AwakeFromLoad(mode);
+    const bool active = IsActive();
+    Create(active);
+    if ((mode & kDidLoadFromDisk) == 0 && m_Actor != nullptr)
+    {
+        SetMass(m_Mass);
+        m_Actor->SetLinearDamping(m_Drag);
+        m_Actor->SetAngularDamping(m_AngularDrag);
+        SetUseGravity(m_UseGravity);
+        SetIsKinematic(m_IsKinematic);
+        SetFreezeRotation(m_FreezeRotation);
+    }
     UpdateInterpolationNode();
+    if (active)
+        FetchPoseFromTransform();
+    if (m_Actor == nullptr || !m_Actor->IsKinematic())
+        m_TransformDriven = 0;
+    UpdateSortedBody();
+}
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    m_Mass = kDefaultMass;
+    m_Drag = kDefaultDrag;
+    m_AngularDrag = kDefaultAngularDrag;
+    m_UseGravity = true;
+    m_IsKinematic = false;
+    m_FreezeRotation = false;
+    m_Interpolate = kNoInterpolation;
+    if (m_Actor != nullptr)
+    {
+        SetMass(kDefaultMass);
+        m_Actor->SetLinearDamping(kDefaultDrag);
+        m_Actor->SetAngularDamping(kDefaultAngularDrag);
+        SetFreezeRotation(false);
+        SetIsKinematic(false);
+        SetUseGravity(true);
+    }
+    UpdateInterpolationNode();
+}
+
+void Rigidbody::Activate()
+{
+    Create(true);
+    // Every collider below rebuilds its shape, so that those without a nearer body join this one.
+    if (Transform* transform = QueryComponent<Transform>())
+    {
+        MessageData none;
+        transform->BroadcastMessageAny(kForceRecreateCollider, none);
+    }
+    FetchPoseFromTransform();
+    UpdateSortedBody();
+}
+
+void Rigidbody::Deactivate(Halvo::DeactivateOperation)
+{
+    Halvo::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->IsDestroying())
+        Cleanup();
+    else
+        // Parked with its whole state, so that it moves on where it stopped when activated again.
+        Create(false);
+    m_DepthNode.RemoveFromList();
 }
 
 void Rigidbody::UpdateInterpolationNode()
@@ -130,11 +287,524 @@ void Rigidbody::SupportedMessagesDidChange(int supported)
         m_Actor->SetGroup(0);
 }
 
-void Rigidbody::Activate()
+void Rigidbody::FetchPoseFromTransform()
 {
+    Transform* transform = QueryComponent<Transform>();
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    KitPose pose;
+    transform->GetPositionAndRotation(pose.position, pose.rotation);
+    m_Actor->SetGlobalPose(pose);
+    if (m_Actor->IsKinematic())
+    {
+        // Moved to where it already is: a kinematic body put there carries no velocity.
+        m_Actor->MoveGlobalPose(pose);
+        m_TransformDriven = 1;
+    }
 }
 
-void Rigidbody::InitializeClass()
+void Rigidbody::TransformChanged(int mask)
 {
-    REGISTER_MESSAGE(Rigidbody, kTransformChanged, TransformChanged, int);
+    Transform* transform = QueryComponent<Transform>();
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    const bool kinematic = m_Actor->IsKinematic();
+    const bool fromFixedAnimation = (mask & Transform::kAnimatePhysics) != 0;
+    const bool position = (mask & Transform::kPositionChanged) != 0;
+    const bool rotation = (mask & Transform::kRotationChanged) != 0;
+    const bool scale = (mask & Transform::kScaleChanged) != 0;
+    KitPose pose;
+    transform->GetPositionAndRotation(pose.position, pose.rotation);
+    if ((position && rotation) || scale)
+    {
+        if (!kinematic)
+        {
+            m_Actor->SetGlobalPose(pose);
+            if (m_InterpolationInfo != nullptr)
+                m_InterpolationInfo->disabled = 1;
+            return;
+        }
+        if (!fromFixedAnimation)
+            m_Actor->SetGlobalPose(pose);
+        m_Actor->MoveGlobalPose(pose);
+        m_TransformDriven = 1;
+    }
+    else if (position)
+    {
+        if (!kinematic)
+        {
+            m_Actor->SetGlobalPosition(pose.position);
+            if (m_InterpolationInfo != nullptr)
+                m_InterpolationInfo->disabled = 1;
+            return;
+        }
+        if (!fromFixedAnimation)
+            m_Actor->SetGlobalPosition(pose.position);
+        m_Actor->MoveGlobalPosition(pose.position);
+        m_TransformDriven = 1;
+    }
+    else if (rotation)
+    {
+        if (!kinematic)
+        {
+            m_Actor->SetGlobalOrientationQuat(pose.rotation);
+            if (m_InterpolationInfo != nullptr)
+                m_InterpolationInfo->disabled = 1;
+            return;
+        }
+        if (!fromFixedAnimation)
+            m_Actor->SetGlobalOrientationQuat(pose.rotation);
+        m_Actor->MoveGlobalOrientationQuat(pose.rotation);
+        m_TransformDriven = 1;
+    }
+}
+
+// Settings
+
+float Rigidbody::GetMass() const { return m_Actor != nullptr ? m_Actor->GetMass() : m_Mass; }
+
+void Rigidbody::SetMass(float mass)
+{
+    if (!Accepts(IsFinite(mass) && mass > 0.0f, "a mass that is not a finite number above 0"))
+        return;
+    SetDirty();
+    if (m_Actor != nullptr && m_ImplicitMassProperties)
+    {
+        for (KitShape* shape : m_Actor->GetShapes())
+        {
+            if (!shape->IsTrigger())
+            {
+                // The shapes share the mass out: centre and inertia follow them.
+                m_Actor->UpdateMassFromShapes(0.0f, mass);
+                return;
+            }
+        }
+    }
+    m_Mass = mass;
+    if (m_Actor != nullptr)
+        m_Actor->SetMass(mass);
+}
+
+void Rigidbody::SetDensity(float density)
+{
+    if (m_Actor != nullptr)
+        m_Actor->UpdateMassFromShapes(density, 0.0f);
+}
+
+float Rigidbody::GetDrag() const { return m_Actor != nullptr ? m_Actor->GetLinearDamping() : m_Drag; }
+
+void Rigidbody::SetDrag(float drag)
+{
+    if (!Accepts(IsFinite(drag) && drag >= 0.0f, "a drag that is negative or not finite"))
+        return;
+    m_Drag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->SetLinearDamping(drag);
+    SetDirty();
+}
+
+float Rigidbody::GetAngularDrag() const { return m_Actor != nullptr ? m_Actor->GetAngularDamping() : m_AngularDrag; }
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    if (!Accepts(IsFinite(drag) && drag >= 0.0f, "an angular drag that is negative or not finite"))
+        return;
+    m_AngularDrag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->SetAngularDamping(drag);
+    SetDirty();
+}
+
+bool Rigidbody::GetUseGravity() const { return m_Actor != nullptr ? !m_Actor->ReadBodyFlag(kKitBodyDisableGravity) : m_UseGravity; }
+
+void Rigidbody::SetUseGravity(bool use)
+{
+    m_UseGravity = use;
+    SetDirty();
+    if (m_Actor == nullptr)
+        return;
+    if (use)
+    {
+        m_Actor->ClearBodyFlag(kKitBodyDisableGravity);
+        // A body at rest would otherwise stay asleep in the air.
+        if (!m_Actor->IsKinematic())
+            m_Actor->WakeUp(kKitDefaultWakeCounter);
+    }
+    else
+        m_Actor->RaiseBodyFlag(kKitBodyDisableGravity);
+}
+
+bool Rigidbody::GetIsKinematic() const { return m_Actor != nullptr ? m_Actor->ReadBodyFlag(kKitBodyKinematic) : m_IsKinematic; }
+
+void Rigidbody::SetIsKinematic(bool kinematic)
+{
+    m_IsKinematic = kinematic;
+    SetDirty();
+    if (m_Actor != nullptr)
+    {
+        if (kinematic)
+            m_Actor->RaiseBodyFlag(kKitBodyKinematic);
+        else
+            m_Actor->ClearBodyFlag(kKitBodyKinematic);
+    }
+    UpdateInterpolationNode();
+    m_TransformDriven = 0;
+}
+
+bool Rigidbody::GetFreezeRotation() const
+{
+    return m_Actor != nullptr ? (m_Actor->GetBodyFlags() & kKitBodyFrozenRot) == kKitBodyFrozenRot : m_FreezeRotation;
+}
+
+void Rigidbody::SetFreezeRotation(bool freeze)
+{
+    m_FreezeRotation = freeze;
+    SetDirty();
+    if (m_Actor == nullptr)
+        return;
+    if (freeze)
+        m_Actor->RaiseBodyFlag(kKitBodyFrozenRot);
+    else
+        m_Actor->ClearBodyFlag(kKitBodyFrozenRot);
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation interpolation)
+{
+    m_Interpolate = UInt8(interpolation);
+    SetDirty();
+    UpdateInterpolationNode();
+}
+
+Vector3f Rigidbody::GetCenterOfMass() const { return m_Actor != nullptr ? m_Actor->GetCMassLocalPose().position : Vector3f::zero; }
+
+void Rigidbody::SetCenterOfMass(const Vector3f& center)
+{
+    if (!Accepts(IsFinite(center), "a centre of mass that is not finite"))
+        return;
+    m_ImplicitMassProperties = false;
+    if (m_Actor != nullptr)
+        m_Actor->SetCMassOffsetLocalPosition(center);
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetCMassGlobalPosition();
+    Transform* transform = QueryComponent<Transform>();
+    return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
+}
+
+Vector3f Rigidbody::GetInertiaTensor() const { return m_Actor != nullptr ? m_Actor->GetMassSpaceInertiaTensor() : Vector3f::zero; }
+
+void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
+{
+    if (!Accepts(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f, "an inertia that is negative or not finite"))
+        return;
+    m_ImplicitMassProperties = false;
+    if (m_Actor != nullptr)
+        m_Actor->SetMassSpaceInertiaTensor(inertia);
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor != nullptr ? m_Actor->GetCMassLocalPose().rotation : Quaternionf::identity();
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    if (!Accepts(IsFinite(rotation) && SqrMagnitude(rotation) > 1e-12f, "an inertia rotation that is not a finite rotation"))
+        return;
+    m_ImplicitMassProperties = false;
+    if (m_Actor == nullptr)
+        return;
+    // Through a rotation matrix, so that the kit gets a clean unit rotation.
+    Matrix3x3f matrix;
+    QuaternionToMatrix(NormalizeSafe(rotation), matrix);
+    Quaternionf clean;
+    MatrixToQuaternion(matrix, clean);
+    m_Actor->SetCMassOffsetLocalOrientation(clean);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetMaxAngularVelocity();
+    KitSDK* sdk = GetDynamicsSDK();
+    return sdk != nullptr ? sdk->GetParameter(kKitMaxAngularVelocity) : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetMaxAngularVelocity(velocity);
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetSolverIterationCount();
+    PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->GetSolverIterationCount() : KitBodyDesc().solverIterationCount;
+}
+
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSolverIterationCount(count);
+}
+
+float Rigidbody::GetSleepVelocity() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetSleepLinearVelocity();
+    PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->GetSleepVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSleepLinearVelocity(velocity);
+}
+
+float Rigidbody::GetSleepAngularVelocity() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetSleepAngularVelocity();
+    PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->GetSleepAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetSleepAngularVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSleepAngularVelocity(velocity);
+}
+
+bool Rigidbody::GetDetectCollisions() const
+{
+    return m_Actor == nullptr || !m_Actor->ReadActorFlag(kKitActorDisableCollision);
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (detect)
+        m_Actor->ClearActorFlag(kKitActorDisableCollision);
+    else
+        m_Actor->RaiseActorFlag(kKitActorDisableCollision);
+}
+
+void Rigidbody::SetUseConeFriction(bool use)
+{
+    m_UseConeFriction = use;
+    if (m_Actor == nullptr)
+        return;
+    if (use)
+        m_Actor->RaiseActorFlag(kKitActorForceConeFriction);
+    else
+        m_Actor->ClearActorFlag(kKitActorForceConeFriction);
+}
+
+// Motion
+
+Vector3f Rigidbody::GetVelocity() const { return m_Actor != nullptr ? m_Actor->GetLinearVelocity() : Vector3f::zero; }
+
+void Rigidbody::SetVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetLinearVelocity(velocity);
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const { return m_Actor != nullptr ? m_Actor->GetAngularVelocity() : Vector3f::zero; }
+
+void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetAngularVelocity(velocity);
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor != nullptr ? m_Actor->GetPointVelocity(worldPoint) : Vector3f::zero;
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& localPoint) const
+{
+    return m_Actor != nullptr ? m_Actor->GetLocalPointVelocity(localPoint) : Vector3f::zero;
+}
+
+void Rigidbody::AddForce(const Vector3f& force, int mode)
+{
+    if (m_Actor != nullptr)
+        m_Actor->AddForce(force, KitForceMode(mode), true);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (m_Actor != nullptr)
+        m_Actor->AddLocalForce(force, KitForceMode(mode), true);
+}
+
+void Rigidbody::AddTorque(const Vector3f& torque, int mode)
+{
+    if (m_Actor != nullptr)
+        m_Actor->AddTorque(torque, KitForceMode(mode), true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (m_Actor != nullptr)
+        m_Actor->AddLocalTorque(torque, KitForceMode(mode), true);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    if (m_Actor != nullptr)
+        m_Actor->AddForceAtPos(force, position, KitForceMode(mode), true);
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode)
+{
+    if (m_Actor == nullptr || m_Actor->IsKinematic())
+        return;
+    const Vector3f lowered(position.x, position.y - upwardsModifier, position.z);
+    Vector3f closest;
+    float sqrDistance;
+    ClosestPointOnBounds(position, closest, sqrDistance);
+    Vector3f point = closest;
+    if (upwardsModifier != 0.0f)
+    {
+        float loweredSqrDistance;
+        ClosestPointOnBounds(lowered, point, loweredSqrDistance);
+    }
+    float falloff = 1.0f;
+    if (radius > Vector3f::epsilon)
+    {
+        const float ratio = std::sqrt(sqrDistance) / radius;
+        falloff = 1.0f - (ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio));
+    }
+    Vector3f direction = point - lowered;
+    const float length = Magnitude(direction);
+    // From inside the body's bounds there is no away: the push goes straight up.
+    direction = length > Vector3f::epsilon ? direction / length : Vector3f(0.0f, 1.0f, 0.0f);
+    AddForceAtPosition(direction * (falloff * force), point, mode);
+}
+
+Vector3f Rigidbody::GetPosition() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetGlobalPosition();
+    Transform* transform = QueryComponent<Transform>();
+    return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
+}
+
+Quaternionf Rigidbody::GetRotation() const
+{
+    if (m_Actor != nullptr)
+        return m_Actor->GetGlobalOrientationQuat();
+    Transform* transform = QueryComponent<Transform>();
+    return transform != nullptr ? transform->GetRotation() : Quaternionf::identity();
+}
+
+void Rigidbody::SetPosition(const Vector3f& position)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (!m_Actor->IsKinematic())
+    {
+        if (m_InterpolationInfo != nullptr)
+            m_InterpolationInfo->disabled = 1;
+        m_Actor->SetGlobalPosition(position);
+        return;
+    }
+    m_Actor->SetGlobalPosition(position);
+    m_Actor->MoveGlobalPosition(position);
+    m_TransformDriven = 0;
+}
+
+void Rigidbody::SetRotation(const Quaternionf& rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (!m_Actor->IsKinematic())
+    {
+        if (m_InterpolationInfo != nullptr)
+            m_InterpolationInfo->disabled = 1;
+        m_Actor->SetGlobalOrientationQuat(rotation);
+        return;
+    }
+    m_Actor->SetGlobalOrientationQuat(rotation);
+    m_Actor->MoveGlobalOrientationQuat(rotation);
+    m_TransformDriven = 0;
+}
+
+void Rigidbody::MovePosition(const Vector3f& position)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (m_Actor->IsKinematic())
+    {
+        m_Actor->MoveGlobalPosition(position);
+        m_TransformDriven = 0;
+    }
+    else
+        m_Actor->SetGlobalPosition(position);
+}
+
+void Rigidbody::MoveRotation(const Quaternionf& rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    // Through a rotation matrix, so that the kit gets a clean unit rotation.
+    Matrix3x3f matrix;
+    QuaternionToMatrix(NormalizeSafe(rotation), matrix);
+    Quaternionf clean;
+    MatrixToQuaternion(matrix, clean);
+    if (m_Actor->IsKinematic())
+    {
+        m_Actor->MoveGlobalOrientationQuat(clean);
+        m_TransformDriven = 0;
+    }
+    else
+        m_Actor->SetGlobalOrientationQuat(clean);
+}
+
+bool Rigidbody::IsSleeping() const { return m_Actor != nullptr && m_Actor->IsSleeping(); }
+
+void Rigidbody::Sleep()
+{
+    if (m_Actor != nullptr)
+        m_Actor->PutToSleep();
+}
+
+void Rigidbody::WakeUp()
+{
+    if (m_Actor != nullptr)
+        m_Actor->WakeUp(kKitDefaultWakeCounter);
+}
+
+void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const
+{
+    if (m_Actor == nullptr || m_Actor->GetNbShapes() == 0)
+    {
+        closest = GetWorldCenterOfMass();
+        sqrDistance = SqrMagnitude(closest - point);
+        return;
+    }
+    sqrDistance = std::numeric_limits<float>::infinity();
+    for (const KitShape* shape : m_Actor->GetShapes())
+    {
+        Vector3f min, max;
+        shape->GetWorldBounds(min, max);
+        Vector3f candidate;
+        float candidateSqrDistance;
+        CalculateClosestPoint(point, AABB((min + max) * 0.5f, (max - min) * 0.5f), candidate, candidateSqrDistance);
+        if (candidateSqrDistance < sqrDistance)
+        {
+            sqrDistance = candidateSqrDistance;
+            closest = candidate;
+        }
+    }
 }

@@ -486,6 +486,9 @@ TEST_F(PhysicsManagerTest, IgnoreCollisionNeedsBothCollidersBuilt)
     BoxCollider* b = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider)));
     gameObject->AddComponent(a);
     gameObject->AddComponent(b);
+    // Inactive colliders have no shapes.
+    gameObject->Deactivate(Halvo::kNormalDeactivate);
+    ASSERT_EQ(a->GetShape(), nullptr);
     LogCapture log;
     RecordingKit::Calls().clear();
     Manager().IgnoreCollision(*a, *b, true);

@@ -13,6 +13,13 @@ std::string Format(const char* format, double value)
     return text;
 }
 
+std::string FormatVector(const Vector3f& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return text;
+}
+
 void Record(const std::string& call) { RecordingKit::Calls().push_back(call); }
 
 class Shape : public KitShape
@@ -63,11 +70,15 @@ protected:
     void SetLinearVelocityImpl(const Vector3f& velocity) override { m_Linear = velocity; }
     Vector3f GetAngularVelocityImpl() const override { return m_Angular; }
     void SetAngularVelocityImpl(const Vector3f& velocity) override { m_Angular = velocity; }
-    void AddForceImpl(const Vector3f&, const Vector3f&, KitForceMode mode, bool) override { Record("force " + std::to_string(int(mode))); }
-    bool IsSleepingImpl() const override { return m_Sleeping; }
-    void WakeUpImpl(float) override
+    // "force <mode> <force> <torque>", both world vectors about the centre of mass.
+    void AddForceImpl(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool) override
     {
-        Record("wakeUp");
+        Record("force " + std::to_string(int(mode)) + " " + FormatVector(force) + " " + FormatVector(torque));
+    }
+    bool IsSleepingImpl() const override { return m_Sleeping; }
+    void WakeUpImpl(float counter) override
+    {
+        Record(Format("wakeUp %.8g", counter));
         m_Sleeping = false;
     }
     void PutToSleepImpl() override

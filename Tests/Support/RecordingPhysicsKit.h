@@ -10,7 +10,8 @@
 
 namespace RecordingKit
 {
-// Every call that reached the back end, in order: "createScene", "createActor", "simulate 0.02", ...
+// Every call that reached the back end, in order: "createScene", "createActor", "simulate 0.02",
+// "wakeUp 0.39999998", "force 1 (0, 2, 0) (0, 0, 0)" (mode, world force, world torque), ...
 std::vector<std::string>& Calls();
 // The calls that start with the prefix.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);

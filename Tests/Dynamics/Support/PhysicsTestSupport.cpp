@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 bool ScopedPhysics::Prepare()
 {
     EnsureMessageHandlersBuilt();
@@ -43,10 +45,9 @@ Transform* ScopedPhysics::NewTransform(const std::string& name, const Vector3f& 
 
 Rigidbody* ScopedPhysics::AddBody(Transform& transform)
 {
+    // Added to an active game object, the body builds its actor and files itself.
     Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody)));
     transform.GetGameObject().AddComponent(body);
-    body->Create(true);
-    body->UpdateSortedBody();
     return body;
 }
 
@@ -73,6 +74,22 @@ void ScopedPhysicsTime::SetFrameTime(double time)
     while (m_Time->StepFixedTime())
     {
     }
+}
+
+std::vector<RecordedForce> RecordedForces()
+{
+    std::vector<RecordedForce> forces;
+    for (const std::string& call : RecordingKit::CallsStartingWith("force "))
+    {
+        RecordedForce force;
+        if (std::sscanf(call.c_str(), "force %d (%f, %f, %f) (%f, %f, %f)", &force.mode, &force.force.x, &force.force.y, &force.force.z,
+                &force.torque.x, &force.torque.y, &force.torque.z)
+            == 7)
+            forces.push_back(force);
+        else
+            ADD_FAILURE() << "unreadable force record: " << call;
+    }
+    return forces;
 }
 
 KitPose WorldPose(Transform& transform)

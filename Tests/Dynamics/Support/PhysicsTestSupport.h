@@ -59,6 +59,27 @@ private:
     TimeManager* m_Time;
 };
 
+// A component of the class, reset and attached to the Transform's game object the way the engine
+// adds one: on an active game object it is activated at once.
+template <class T>
+T* AddComponentTo(Transform& transform)
+{
+    T* component = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+    component->Reset();
+    transform.GetGameObject().AddComponent(component);
+    return component;
+}
+
+// A force that reached the recording back end: its mode, and the world force and torque.
+struct RecordedForce
+{
+    int mode;
+    Vector3f force;
+    Vector3f torque;
+};
+// The forces recorded since the calls were last cleared, in order.
+std::vector<RecordedForce> RecordedForces();
+
 // The body's Transform in the world, as a pose.
 KitPose WorldPose(Transform& transform);
 

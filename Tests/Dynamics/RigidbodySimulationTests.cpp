@@ -1,0 +1,265 @@
+// Bodies and colliders simulated on Bullet through the physics manager's fixed step: falling,
+// resting, bouncing, pushing, floating, passing through, and keeping still where told to. Values
+// of physical behaviour are checked within stated tolerances.
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+// Resting bodies settle up to one skin width (0.01) into what they rest on.
+const float kRestTolerance = 0.02f;
+
+void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class RigidbodySimulationTest : public testing::Test
+{
+protected:
+    RigidbodySimulationTest() : physics(&CreateBulletSDK), time(0.02f) {}
+
+    // A static floor whose top is at height 0.
+    BoxCollider* NewFloor()
+    {
+        Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+        BoxCollider* box = AddComponentTo<BoxCollider>(*floor);
+        box->SetSize(Vector3f(20, 1, 20));
+        return box;
+    }
+
+    template <class T>
+    Rigidbody* NewBodyWith(const std::string& name, const Vector3f& position, T** collider = nullptr)
+    {
+        Rigidbody* body = physics.NewBody(name, position);
+        T* shape = AddComponentTo<T>(*body->QueryComponent<Transform>());
+        if (collider != nullptr)
+            *collider = shape;
+        return body;
+    }
+
+    void Step(int steps, const std::function<void()>& beforeEach = nullptr)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            if (beforeEach)
+                beforeEach();
+            physics.Manager().FixedUpdate();
+        }
+    }
+
+    static float Height(Rigidbody& body) { return body.QueryComponent<Transform>()->GetPosition().y; }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+};
+}
+
+TEST_F(RigidbodySimulationTest, ABoxDroppedOnAStaticBoxComesToRestOnIt)
+{
+    NewFloor();
+    Rigidbody* crate = NewBodyWith<BoxCollider>("Crate", Vector3f(0.3f, 3, -0.2f));
+    Step(30);
+    // Falling freely for a while: h = 3 - g t² / 2 at t = 0.6 s, give or take a step.
+    EXPECT_NEAR(Height(*crate), 3.0f - 0.5f * 9.81f * 0.36f, 0.1f);
+    EXPECT_LT(crate->GetVelocity().y, -5.0f);
+    Step(170);
+    EXPECT_NEAR(Height(*crate), 0.5f, kRestTolerance);
+    EXPECT_NEAR(crate->QueryComponent<Transform>()->GetPosition().x, 0.3f, 0.01f);
+    EXPECT_LT(Magnitude(crate->GetVelocity()), 0.05f);
+    EXPECT_NEAR(std::fabs(crate->QueryComponent<Transform>()->GetRotation().w), 1.0f, 1e-3f);
+}
+
+TEST_F(RigidbodySimulationTest, ASphereBouncesAsHighAsItsMaterialLetsIt)
+{
+    NewFloor();
+    const struct
+    {
+        float bounciness;
+        float lowest, highest;
+    } cases[] = {{0.0f, 0.0f, 0.1f}, {0.8f, 1.2f, 2.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bounciness);
+        PhysicMaterial* material = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
+        material->Reset();
+        material->SetBouncyness(c.bounciness);
+        // The floor's material bounces not at all: the ball's own rule of maximum rules the pair.
+        material->SetBounceCombine(kKitCombineMaximum);
+        SphereCollider* sphere = nullptr;
+        Rigidbody* ball = NewBodyWith<SphereCollider>("Ball", Vector3f(0, 3, 0), &sphere);
+        sphere->SetMaterial(material);
+        // Down to the floor (its bottom falls 2.5), then the highest point of the rebound.
+        bool landed = false;
+        float apex = 0.0f;
+        for (int i = 0; i < 150; ++i)
+        {
+            physics.Manager().FixedUpdate();
+            const float bottom = Height(*ball) - 0.5f;
+            if (!landed && ball->GetVelocity().y > 0.0f)
+                landed = true;
+            if (landed)
+                apex = std::max(apex, bottom);
+        }
+        EXPECT_GE(apex, c.lowest);
+        EXPECT_LE(apex, c.highest);
+        DestroyObject(&ball->GetGameObject());
+        DestroyObject(material);
+    }
+}
+
+TEST_F(RigidbodySimulationTest, AKinematicBodyMovedByMovePositionPushesADynamicBox)
+{
+    NewFloor();
+    Rigidbody* crate = NewBodyWith<BoxCollider>("Crate", Vector3f(0, 0.5f, 0));
+    Rigidbody* pusher = NewBodyWith<BoxCollider>("Pusher", Vector3f(-2, 0.5f, 0));
+    pusher->SetIsKinematic(true);
+    Step(10);
+    EXPECT_NEAR(crate->QueryComponent<Transform>()->GetPosition().x, 0.0f, 1e-3f);
+    // Two units a second towards +x for 1.5 s: the pusher's face goes 2.5 units past the crate's.
+    float x = -2.0f;
+    Step(75, [&] {
+        x += 0.04f;
+        pusher->MovePosition(Vector3f(x, 0.5f, 0));
+    });
+    EXPECT_NEAR(pusher->GetVelocity().x, 2.0f, 0.01f);
+    EXPECT_NEAR(pusher->QueryComponent<Transform>()->GetPosition().x, x, 1e-4f);
+    EXPECT_GT(crate->QueryComponent<Transform>()->GetPosition().x, x + 0.9f);
+    EXPECT_NEAR(crate->QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.1f);
+}
+
+TEST_F(RigidbodySimulationTest, AKinematicBodyMovedThroughItsTransformStaysThereWithoutVelocity)
+{
+    NewFloor();
+    Rigidbody* carried = NewBodyWith<BoxCollider>("Carried", Vector3f(-3, 0.5f, 0));
+    carried->SetIsKinematic(true);
+    Transform* transform = carried->QueryComponent<Transform>();
+    Step(40, [&] { transform->SetPosition(transform->GetPosition() + Vector3f(0.05f, 0, 0)); });
+    // Not snapped back: the Transform is where the script put it, and so is the body.
+    EXPECT_NEAR(transform->GetPosition().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(carried->GetPosition().x, -1.0f, 1e-4f);
+    EXPECT_TRUE(carried->IsTransformDriven());
+    EXPECT_LT(Magnitude(carried->GetVelocity()), 1e-4f);
+    // After a move by MovePosition the step writes the body's pose to the Transform again.
+    carried->MovePosition(Vector3f(4, 0.5f, 3));
+    Step(1);
+    EXPECT_FALSE(carried->IsTransformDriven());
+    EXPECT_NEAR(transform->GetPosition().z, 3.0f, 1e-4f);
+}
+
+TEST_F(RigidbodySimulationTest, AConstantForceAgainstGravityHoldsAUnitMassStillAndDisabledDoesNothing)
+{
+    FixedBehaviourManager* fixed = static_cast<FixedBehaviourManager*>(Object::Produce(ClassID(FixedBehaviourManager)));
+    GetManagerContext().m_Managers[ManagerContext::kFixedBehaviourManager] = fixed;
+    Rigidbody* balloon = NewBodyWith<SphereCollider>("Balloon", Vector3f(0, 5, 0));
+    ASSERT_NEAR(balloon->GetMass(), 1.0f, 1e-6f);
+    ConstantForce* lift = AddComponentTo<ConstantForce>(*balloon->QueryComponent<Transform>());
+    lift->SetForce(Vector3f(0, 9.81f, 0));
+    Step(100, [&] { fixed->Update(); });
+    EXPECT_NEAR(Height(*balloon), 5.0f, 1e-3f);
+    EXPECT_LT(Magnitude(balloon->GetVelocity()), 1e-3f);
+
+    lift->SetEnabled(false);
+    Step(25, [&] { fixed->Update(); });
+    EXPECT_NEAR(Height(*balloon), 5.0f - 0.5f * 9.81f * 0.25f, 0.1f);
+
+    GetManagerContext().m_Managers[ManagerContext::kFixedBehaviourManager] = nullptr;
+    DestroyObject(fixed);
+}
+
+TEST_F(RigidbodySimulationTest, IgnoredCollidersPassThroughEachOther)
+{
+    for (bool ignore : {false, true})
+    {
+        SCOPED_TRACE(ignore);
+        BoxCollider* floor = NewFloor();
+        BoxCollider* box = nullptr;
+        Rigidbody* crate = NewBodyWith<BoxCollider>("Crate", Vector3f(0, 2, 0), &box);
+        physics.Manager().IgnoreCollision(*floor, *box, ignore);
+        Step(60);
+        if (ignore)
+            EXPECT_LT(Height(*crate), -2.0f);
+        else
+            EXPECT_NEAR(Height(*crate), 0.5f, kRestTolerance);
+        DestroyObject(&floor->GetGameObject());
+        DestroyObject(&crate->GetGameObject());
+    }
+}
+
+TEST_F(RigidbodySimulationTest, AFrozenBodyDoesNotTurnWhateverPushesIt)
+{
+    NewFloor();
+    const Quaternionf tilt = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f);
+    for (bool frozen : {false, true})
+    {
+        SCOPED_TRACE(frozen);
+        Rigidbody* crate = NewBodyWith<BoxCollider>("Crate", Vector3f(frozen ? 5.0f : -5.0f, 2, 0));
+        crate->QueryComponent<Transform>()->SetRotation(tilt);
+        crate->SetFreezeRotation(frozen);
+        crate->AddTorque(Vector3f(0, 5, 0), 1);
+        Step(60);
+        const float turned = 1.0f - std::fabs(Dot(crate->QueryComponent<Transform>()->GetRotation(), tilt));
+        if (frozen)
+        {
+            EXPECT_LT(turned, 1e-5f);
+            EXPECT_LT(Magnitude(crate->GetAngularVelocity()), 1e-5f);
+        }
+        else
+            EXPECT_GT(turned, 0.01f);
+    }
+}
+
+TEST_F(RigidbodySimulationTest, ShapesTouchAtTheirExactSizeThinOnesAndCompoundsIncluded)
+{
+    NewFloor();
+    // Thinner than the library's own collision margin.
+    BoxCollider* thin = nullptr;
+    Rigidbody* tile = NewBodyWith<BoxCollider>("Tile", Vector3f(-4, 1, 0), &thin);
+    thin->SetSize(Vector3f(1, 0.02f, 1));
+    // Two balls on arms either side of their body: the body rests with both on the floor, at the
+    // height of their radius.
+    Rigidbody* dumbbell = physics.NewBody("Dumbbell", Vector3f(4, 2, 0));
+    for (float side : {-1.0f, 1.0f})
+    {
+        Transform* end = physics.NewTransform("End", Vector3f(4 + side, 2, 0), dumbbell->QueryComponent<Transform>());
+        // Sized before it joins: the body shares its mass out as shapes join, not as they change.
+        SphereCollider* ball = static_cast<SphereCollider*>(Object::Produce(ClassID(SphereCollider)));
+        ball->Reset();
+        ball->SetRadius(0.3f);
+        end->GetGameObject().AddComponent(ball);
+    }
+    ASSERT_EQ(dumbbell->GetActor()->GetNbShapes(), 2);
+    Step(150);
+    EXPECT_NEAR(Height(*tile), 0.01f, kRestTolerance);
+    EXPECT_NEAR(Height(*dumbbell), 0.3f, kRestTolerance);
+    EXPECT_NEAR(dumbbell->QueryComponent<Transform>()->GetPosition().x, 4.0f, 0.01f);
+    ExpectNear(dumbbell->GetWorldCenterOfMass(), dumbbell->QueryComponent<Transform>()->GetPosition());
+}
+
+TEST_F(RigidbodySimulationTest, ABodyDeactivatedInFlightFliesOnWhenActivated)
+{
+    Rigidbody* ball = NewBodyWith<SphereCollider>("Ball", Vector3f(0, 10, 0));
+    ball->SetUseGravity(false);
+    ball->SetVelocity(Vector3f(3, 0, 0));
+    Step(10);
+    ball->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    Step(10);
+    ball->GetGameObject().Activate();
+    EXPECT_NEAR(ball->GetVelocity().x, 3.0f, 1e-4f);
+    Step(10);
+    EXPECT_NEAR(ball->QueryComponent<Transform>()->GetPosition().x, 3 * 0.4f, 1e-3f);
+}
