@@ -252,6 +252,15 @@ void AudioManager::UpdateSourceVolumes()
     }
 }
 
+void AudioManager::PauseIfPlaying(unsigned source)
+{
+    if (source != 0 && OpenAL::GetSourcei(source, AL_SOURCE_STATE) == AL_PLAYING)
+    {
+        m_PausedSources.insert(int(source));
+        OpenAL::SourcePause(source);
+    }
+}
+
 void AudioManager::SetPause(bool pause)
 {
     m_IsPaused = pause;
@@ -263,17 +272,9 @@ void AudioManager::SetPause(bool pause)
             AudioSource* source = *it++;
             if (source == nullptr)
                 continue;
-            std::vector<unsigned> names(1, source->GetMainVoice().GetSourceName());
+            PauseIfPlaying(source->GetMainVoice().GetSourceName());
             for (int i = 0; i < source->GetOneShotCount(); ++i)
-                names.push_back(source->GetOneShotVoice(i).GetSourceName());
-            for (unsigned name : names)
-            {
-                if (name != 0 && OpenAL::GetSourcei(name, AL_SOURCE_STATE) == AL_PLAYING)
-                {
-                    m_PausedSources.insert(int(name));
-                    OpenAL::SourcePause(name);
-                }
-            }
+                PauseIfPlaying(source->GetOneShotVoice(i).GetSourceName());
         }
         OpenAL::Listenerf(AL_GAIN, 0.0f);
         if (impl_AlutContext != nullptr)

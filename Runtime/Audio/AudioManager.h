@@ -79,6 +79,9 @@ public:
     static std::vector<unsigned> m_ReusableOpenALSourceIDs;
 
 private:
+    // Pauses a voice that plays and remembers it for the resume.
+    void PauseIfPlaying(unsigned source);
+
     float m_Volume;
     float m_CurrentVolume;
     float m_SpeedOfSound;
