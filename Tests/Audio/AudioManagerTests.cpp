@@ -106,6 +106,11 @@ struct StartFailure
     const char* message;
     int closes;
 };
+// Test listings name the stage rather than dump the record's bytes.
+void PrintTo(const StartFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
 
 class FailedStart : public DeviceLifetime, public testing::WithParamInterface<StartFailure>
 {

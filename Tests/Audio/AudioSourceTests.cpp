@@ -1,8 +1,13 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingPhysicsKit.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +263,74 @@ TEST_F(Sources, UnderARigidBodyASourceMovesInTheFixedStep)
     m_Audio->FixedUpdate();
     EXPECT_EQ(OpenALState::GetSourcePosition(MainName(source)), Vector3f(0.0f, 0.0f, -0.2f));
     EXPECT_NEAR(OpenALState::GetSourceVelocity(MainName(source)).z, -0.2f * m_Time->GetInvDeltaTime(), 0.001f);
+}
+
+TEST_F(Sources, ASourceCarriedByASimulatedBodyIsHeardWhereTheFixedStepsPutIt)
+{
+    ScopedPhysicsBackEnd bullet(&CreateBulletSDK);
+    PhysicsManager* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+    GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = physics;
+    physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    // On the body's own game object, and on a child of it.
+    for (bool onTheBody : {true, false})
+    {
+        SCOPED_TRACE(onTheBody ? "on the body" : "under the body");
+        Halvo::GameObject& ball = NewObject("ball", Vector3f(1.0f, 10.0f, 2.0f), {"Rigidbody"});
+        Rigidbody& body = *ball.QueryComponent<Rigidbody>();
+        ASSERT_NE(body.GetActor(), nullptr);
+        AudioSource* source = nullptr;
+        if (onTheBody)
+        {
+            AudioSource& added = *static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+            added.Reset();
+            added.SetPlayOnAwake(false);
+            added.SetAudioClip(Keep(NewToneClip("rattle", 440.0f, 2.0f)));
+            ball.AddComponent(&added);
+            source = &added;
+        }
+        else
+        {
+            source = &NewSource("rattle", Vector3f(0.0f, 0.0f, 0.0f), Keep(NewToneClip("rattle", 440.0f, 2.0f)));
+            TransformOf(*source).SetParent(ball.QueryComponent<Transform>());
+            TransformOf(*source).SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+        }
+        source->Play();
+        const unsigned name = MainName(*source);
+        Transform& transform = TransformOf(*source);
+        const float startHeight = transform.GetPosition().y;
+
+        // The player loop's order: in each fixed step the audio before the physics, then the frame.
+        m_Time->ResetTime();
+        int steps = 0;
+        for (int frame = 1; frame <= 30; ++frame)
+        {
+            m_Time->SetTime(frame / 60.0);
+            while (m_Time->StepFixedTime())
+            {
+                m_Audio->FixedUpdate();
+                ++steps;
+                const Vector3f position = transform.GetPosition();
+                EXPECT_EQ(OpenALState::GetSourcePosition(name), Vector3f(position.x, position.y, -position.z)) << "step " << steps;
+                physics->FixedUpdate();
+            }
+            const Vector3f heard = OpenALState::GetSourcePosition(name);
+            m_Audio->Update();
+            EXPECT_EQ(OpenALState::GetSourcePosition(name), heard) << "frame " << frame;
+        }
+        EXPECT_EQ(source->GetVelocityUpdateMode(), AudioManager::kVelocityUpdateFixed);
+        ASSERT_GE(steps, 20);
+        // Half a second of free fall; the voice's velocity is the last step's, one step behind the body's.
+        EXPECT_LT(transform.GetPosition().y, startHeight - 1.0f);
+        const Vector3f velocity = OpenALState::GetSourceVelocity(name);
+        EXPECT_NEAR(velocity.y, body.GetVelocity().y, 9.81f * 0.02f * 1.5f);
+        EXPECT_LT(velocity.y, -4.0f);
+        EXPECT_NEAR(velocity.x, 0.0f, 0.001f);
+        EXPECT_NEAR(velocity.z, 0.0f, 0.001f);
+        // The source goes with the ball, before the physics manager.
+        DestroyObject(&ball);
+    }
+    DestroyObject(physics);
 }
 
 TEST_F(Sources, StoredLayoutAndDefaults)
