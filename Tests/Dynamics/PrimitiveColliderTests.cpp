@@ -339,7 +339,10 @@ TEST_F(PrimitiveColliderTest, StoredFormsListTheirFieldsAndOldBoxesDoubleTheirEx
     const TypeTree oldTree = SerializeTest::BuildTree(old);
     ASSERT_EQ(oldTree.m_Version, 1);
     BoxCollider* converted = Make<BoxCollider>(Vector3f(1, 1, 1), [](BoxCollider&) {});
+    Halvo::GameObject* convertedHome = converted->GetGameObjectPtr();
     SafeReadObjectFromBytes(*converted, oldTree, SerializeTest::WriteToBytes(old));
+    // The old form stores no game object; the component goes with its own when the test ends.
+    converted->SetGameObject(convertedHome);
     EXPECT_EQ(converted->GetSize(), Vector3f(1, 2, 4));
     EXPECT_EQ(converted->GetCenter(), Vector3f(0, 0, 1));
 }
