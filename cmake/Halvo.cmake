@@ -54,13 +54,27 @@ function(_halvo_test_program exe srcs libs label)
   # tables, and gtest parsed once per program.
   target_compile_options(${exe} PRIVATE -O0 -g0)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
-  set(props TIMEOUT 300)
-  if(label)
-    list(APPEND props LABELS ${label})
+  if(HALVO_TEST_EACH_CASE)
+    set(props TIMEOUT 300)
+    if(label)
+      list(APPEND props LABELS ${label})
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ${props})
+    return()
   endif()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ${props})
+  # Starting a sanitized test program costs far more than most of its cases, so each program
+  # runs as a few processes, each taking every n-th case; a shard prints only what failed.
+  math(EXPR last "${HALVO_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${exe}/${i} COMMAND ${exe} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 1500
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${HALVO_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    if(label)
+      set_tests_properties(${exe}/${i} PROPERTIES LABELS ${label})
+    endif()
+  endforeach()
 endfunction()
 
 # Each Benchmarks/*.cpp is one program over every engine library (and the host's headless GL
