@@ -1,5 +1,8 @@
 #include "Runtime/Camera/ImageFilters.h"
 
-void ImageFilters::SetRender2TextureRequired(bool)
+bool gRenderTextureRequired = false;
+
+void ImageFilters::SetRender2TextureRequired(bool required)
 {
+    gRenderTextureRequired = required;
 }

@@ -20,3 +20,11 @@ void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
     if (m_CachedMesh != nullptr)
         m_CachedMesh->AddObjectUser(m_MeshNode);
 }
+
+void MeshRenderer::GetLocalAABB(AABB& result)
+{
+    if (m_CachedMesh != nullptr)
+        result = m_CachedMesh->GetBounds();
+    else
+        result = AABB(Vector3f::zero, Vector3f::zero);
+}

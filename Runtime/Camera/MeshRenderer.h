@@ -14,10 +14,16 @@ public:
     // Registers the class's message handlers.
     static void InitializeClass();
 
-    // Message handlers; the rendering subsystem gives them their work.
-    void DidDeleteMesh() {}
-    void DidModifyMeshBounds() {}
+    // Message handlers of the mesh's notices.
+    void DidDeleteMesh() { m_CachedMesh = nullptr; }
+    void DidModifyMeshBounds() { BoundsChanged(); }
+    // Placeholder until scaled copies of the mesh are drawn.
     void DidModifyMesh() {}
+
+    // The cached mesh's bounds, or the empty box at the origin without a mesh.
+    void GetLocalAABB(AABB& result) override;
+    // Placeholder: draws nothing until the mesh drawing utility arrives.
+    void Render(int) override {}
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     // Stores the mesh and moves the renderer from the old mesh's users to the new one's.

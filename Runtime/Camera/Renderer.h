@@ -1,47 +1,91 @@
 #pragma once
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/AABB.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <vector>
 
-// The base of every component that draws.
-class Renderer : public Halvo::Component
+class Transform;
+
+// The base of every component that draws. While it is enabled, visible and active it keeps a
+// node in the scene's spatial tree, brought up to date once a frame through the queue of
+// renderers to update; it owns the material list and turns the culler's visibility changes into
+// "OnBecameVisible" and "OnBecameInvisible".
+class Renderer : public Halvo::Component, public BaseRenderer
 {
     REGISTER_DERIVED_CLASS(Renderer, Halvo::Component)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit Renderer(ObjectCreationMode mode) : Halvo::Component(mode) {}
+    typedef std::vector<PPtr<Halvo::Material>> MaterialArray;
+
+    explicit Renderer(ObjectCreationMode mode);
+    ~Renderer() override;
 
     // Registers the class's message handlers.
     static void InitializeClass();
 
-    // Message handlers; the rendering subsystem gives them their work.
-    void TransformChanged(int) {}
-    void LayerChanged() {}
-
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;
-    // The renderer's bounds in its own space and in world space.
-    virtual void GetLocalAABB(AABB& result);
-    virtual void GetWorldAABB(AABB& result);
+    void Activate() override;
+    void Deactivate(Halvo::DeactivateOperation operation) override;
 
-    // Grows the material list when the index lies beyond it.
-    void SetMaterial(PPtr<Halvo::Material> material, int index);
-    PPtr<Halvo::Material> GetMaterial(int index) const;
-    int GetMaterialCount() const { return int(m_Materials.size()); }
+    void GetRenderData(Matrix4x4f& objectToWorld, Matrix4x4f& worldToObject) override;
+    void GetObjectToWorldMatrix(Matrix4x4f& matrix) const override;
+    void GetWorldAABB(AABB& result) override;
+    void FillSceneInfo(RendererNode* node, SceneSlot* slot, int flags) override;
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
+    UInt32 GetLayerMask() const override;
+    int GetLayer() const override;
+    int GetRendererType() const override { return kRendererComponent; }
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    // Null for an index outside the list.
+    PPtr<Halvo::Material> GetMaterial(int index) const override;
+    // Brings the renderer's scene node up to date; run for each renderer the queue holds.
+    virtual void UpdateRenderer();
+
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled);
-    bool GetSendsWillRenderObject() const { return m_SendsWillRenderObject; }
+    bool GetVisible() const { return m_Visible; }
+    void SetVisible(bool visible);
 
-    void RendererBecameVisible();
-    void RendererBecameInvisible();
+    // Writes below the material count only; a renderer that needs more entries grows the list
+    // with SetMaterialCount.
+    void SetMaterial(PPtr<Halvo::Material> material, int index);
+    void SetMaterialArray(const MaterialArray& materials);
+    const MaterialArray& GetMaterialArray() const { return m_Materials; }
+    // New entries are null.
+    void SetMaterialCount(int count);
 
-    // Meant to bring every renderer's cached world state up to date; a placeholder that does
-    // nothing until renderers keep such state.
+    // Files, moves and removes the nodes of every queued renderer.
     static void UpdateAllRenderers();
+    // Subclasses call it when their local bounds change.
+    void BoundsChanged();
+    // Links the renderer into the update queue (true) or takes it out.
+    void UpdateManagerState(bool queued);
+    bool IsQueuedForUpdate() const { return m_RenderersListNode.IsInList(); }
+
+    // Message handlers.
+    void TransformChanged(int mask);
+    void LayerChanged();
+
+protected:
+    // Enabled, visible and active.
+    bool ShouldBeInScene() const;
+    Transform* GetTransformPtr() const;
 
 private:
-    std::vector<PPtr<Halvo::Material>> m_Materials;
-    bool m_SendsWillRenderObject = false;
-    bool m_Enabled = true;
+    void CheckRequiresRenderToTexture() const;
+    // Tells the materials whose shaders want to hear of it.
+    void NotifyMaterials(bool visible);
+
+    ListNode_<Renderer> m_RenderersListNode;
+    MaterialArray m_Materials;
+    bool m_BoundsDirty;
+    bool m_LayerDirty;
+    bool m_Enabled;
+    bool m_Visible;
 };

@@ -1,6 +1,11 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Halvo
 {
 // A shader with its property values.
@@ -11,5 +16,40 @@ public:
     explicit Material(ObjectCreationMode mode) : NamedObject(mode) {}
 
     void ClearProperties();
+
+    // Placeholders until shader assets arrive: the shader will say whether it needs the rendered
+    // image and whether its passes want to hear of visibility changes (the material copies that
+    // flag on load), and the two visibility calls will forward to the shader's passes. Until then
+    // the flags are set by hand and the calls only keep a count of visible renderers.
+    bool GetRequiresRenderToTexture() const { return m_RequiresRenderToTexture; }
+    void SetRequiresRenderToTexture(bool required) { m_RequiresRenderToTexture = required; }
+    bool WantsVisibilityEvents() const { return m_WantsVisibilityEvents; }
+    void SetWantsVisibilityEvents(bool wants) { m_WantsVisibilityEvents = wants; }
+    void BecameVisible() { ++m_VisibleCount; }
+    void BecameInvisible() { --m_VisibleCount; }
+    int GetVisibleCount() const { return m_VisibleCount; }
+
+    // Placeholders of the runtime property sheet: floats by name, 0 when never set.
+    void SetFloat(const std::string& name, float value) { m_Floats[name] = value; }
+    float GetFloat(const std::string& name) const;
+
+private:
+    bool m_RequiresRenderToTexture = false;
+    bool m_WantsVisibilityEvents = false;
+    int m_VisibleCount = 0;
+    std::map<std::string, float> m_Floats;
 };
 }
+
+// Per-draw overrides a script applies to a material's runtime values. A placeholder until
+// materials have runtime sheets: it holds float overrides only.
+class MaterialPropertyBlock
+{
+public:
+    void AddFloat(const std::string& name, float value) { m_Floats.push_back(std::make_pair(name, value)); }
+    void Clear() { m_Floats.clear(); }
+    void ApplyToMaterial(Halvo::Material* material) const;
+
+private:
+    std::vector<std::pair<std::string, float>> m_Floats;
+};

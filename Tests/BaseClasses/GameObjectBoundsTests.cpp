@@ -76,10 +76,13 @@ TEST_F(GameObjectBounds, AnEnabledRendererOnAnActiveGameObjectWins)
     MeshRenderer* renderer = Add<MeshRenderer>();
     EXPECT_TRUE(HasAABB(*renderer));
 
-    // The renderer's own bounds (empty until rendering fills them in) are taken.
+    // The renderer's own bounds are taken: those of the mesh it draws, here not the filter's.
+    Mesh* drawn = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+    drawn->SetBounds(AABB(Vector3f(0, 4, 0), Vector3f(1, 1, 1)));
+    renderer->SetSharedMesh(PPtr<Mesh>(drawn));
     AABB box;
     EXPECT_TRUE(CalculateLocalAABB(*m_GameObject, box));
-    EXPECT_EQ(box, AABB());
+    EXPECT_EQ(box, drawn->GetBounds());
 
     renderer->SetEnabled(false);
     EXPECT_FALSE(HasAABB(*renderer));
@@ -92,4 +95,5 @@ TEST_F(GameObjectBounds, AnEnabledRendererOnAnActiveGameObjectWins)
     m_GameObject->RemoveComponent(renderer);
     EXPECT_FALSE(HasAABB(*renderer));
     DestroyObject(renderer);
+    DestroyObject(drawn);
 }

@@ -478,7 +478,7 @@ TEST_F(MeshTests, UsersHearTheMessagesTheirClassHandlesInOrder)
     renderer->SetSharedMesh(PPtr<Mesh>(mesh));
     mesh->AddObjectUser(skinnedNode);
     mesh->AddObjectUser(colliderNode);
-    IntermediateRenderer oneFrame(mesh);
+    IntermediateRenderer oneFrame(Matrix4x4f().SetIdentity(), mesh, PPtr<Halvo::Material>(), 0, true, true, 0);
     ASSERT_EQ(oneFrame.GetMesh(), mesh);
 
     RecordedCalls().clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/EngineClasses.h"
 
@@ -49,7 +50,10 @@ TEST(RemapEveryClass, EveryReferenceOfEveryEngineClassGoesThroughTheFunctorAndKe
         const std::string name = Object::ClassIDToString(classID);
         TypeTree tree;
         GenerateTypeTree(*object, tree);
-        const int references = CountReferenceNodes(tree);
+        int references = CountReferenceNodes(tree);
+        // Renderers start with one empty material entry, the only array filled in a new object.
+        if (Renderer* renderer = dynamic_cast<Renderer*>(object))
+            references += renderer->GetMaterialCount();
         total += references;
 
         NumberingFunctor numbering;

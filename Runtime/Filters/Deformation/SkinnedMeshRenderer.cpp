@@ -8,8 +8,8 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
 
 void SkinnedMeshRenderer::InitializeClass()
 {
-    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameVisible, RendererBecameVisible);
-    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameInvisible, RendererBecameInvisible);
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameVisible, BecameVisibleHandler);
+    REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, Halvo::kBecameInvisible, BecameInvisibleHandler);
     REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, kDidDeleteMesh, DidDeleteMesh);
     REGISTER_MESSAGE_VOID(SkinnedMeshRenderer, kDidModifyMesh, DidModifyMesh);
 }

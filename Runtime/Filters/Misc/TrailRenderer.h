@@ -8,6 +8,10 @@ class TrailRenderer : public Renderer
 public:
     explicit TrailRenderer(ObjectCreationMode mode) : Renderer(mode) {}
 
+    // Placeholders until its subsystem gives it geometry: draws nothing, empty bounds at the origin.
+    void Render(int) override {}
+    void GetLocalAABB(AABB& result) override { result = AABB(Vector3f::zero, Vector3f::zero); }
+
     // Registers the class's message handlers.
     static void InitializeClass();
 };

@@ -1,0 +1,5 @@
+#include "Runtime/Camera/DrawUtil.h"
+
+void DrawUtil::DrawMeshRaw(Mesh&, int)
+{
+}
