@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 #include <cstdint>
 #include <vector>
@@ -135,6 +136,11 @@ public:
     void SetTextureBorder(unsigned name, TextureDimension dimension, const float color[4]);
     void DeleteTexture(unsigned name);
     bool IsTextureCreated(unsigned name) const;
+    // A 2D texture with mipCount levels, the largest masterTextureLimit of them skipped
+    // (opengles/TexturesGLES); rectangle textures do nothing on this device.
+    void UploadTexture2D(unsigned name, TextureDimension dimension, const UInt8* data, int width, int height, TextureFormat format,
+        int mipCount, bool reload, int masterTextureLimit);
+    void UploadTextureRect(unsigned name, const UInt8* data, int width, int height, TextureFormat format, bool reload);
     void UploadTextureCube(unsigned name, const void* data, int size, int format, int mipCount);
     void UploadTexture3D(unsigned name, const void* data, int width, int height, int depth, int format, int mipCount);
     bool IsPositionRequiredForTexGen(int unit) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace PVRTC
 {
@@ -264,6 +265,15 @@ void Decompress(const UInt8* blocks, size_t dataSize, bool twoBitMode, int width
     const int visibleWidth = std::min(width, destinationWidth);
     const int visibleHeight = std::min(height, destinationHeight);
 
+    // Each block's address, twiddled once rather than four times a pixel.
+    std::vector<UInt32> addresses(size_t(blocksX) * size_t(blocksY));
+    for (int by = 0; by < blocksY; ++by)
+    {
+        for (int bx = 0; bx < blocksX; ++bx)
+            addresses[size_t(by) * size_t(blocksX) + size_t(bx)] = TwiddleUV(UInt32(blocksY), UInt32(blocksX), UInt32(by), UInt32(bx));
+    }
+    auto address = [&](int bx, int by) { return addresses[size_t(by) * size_t(blocksX) + size_t(bx)]; };
+
     Neighbourhood area;
     std::memset(&area, 0, sizeof(area));
     BlockColors colors[2][2];
@@ -278,10 +288,8 @@ void Decompress(const UInt8* blocks, size_t dataSize, bool twoBitMode, int width
             const int nextX = Wrap(blockX + 1, blocksX, assumeTiles);
             const int nextY = Wrap(blockY + 1, blocksY, assumeTiles);
             const UInt32 indices[2][2] = {
-                {TwiddleUV(UInt32(blocksY), UInt32(blocksX), UInt32(blockY), UInt32(blockX)),
-                    TwiddleUV(UInt32(blocksY), UInt32(blocksX), UInt32(blockY), UInt32(nextX))},
-                {TwiddleUV(UInt32(blocksY), UInt32(blocksX), UInt32(nextY), UInt32(blockX)),
-                    TwiddleUV(UInt32(blocksY), UInt32(blocksX), UInt32(nextY), UInt32(nextX))},
+                {address(blockX, blockY), address(nextX, blockY)},
+                {address(blockX, nextY), address(nextX, nextY)},
             };
             if (std::memcmp(indices, current, sizeof(current)) != 0)
             {

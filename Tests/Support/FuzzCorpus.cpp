@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 std::string SourceTreePath(const std::string& relative)
 {
@@ -32,4 +37,45 @@ std::vector<std::vector<uint8_t>> ReadFuzzCorpus(const std::string& folder)
     if (files.empty())
         ADD_FAILURE() << "the kept corpus " << path << " is empty";
     return files;
+}
+
+int WriteFuzzSeedsMain(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            std::fprintf(stderr, "%s: cannot make %s: %s\n", argv[0], part.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (slash == std::string::npos)
+            break;
+    }
+    for (size_t i = 0; i < seeds.size(); ++i)
+    {
+        const std::string path = folder + "/seed" + std::to_string(i);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        const bool written = file != nullptr && std::fwrite(seeds[i].data(), 1, seeds[i].size(), file) == seeds[i].size();
+        if (file == nullptr || std::fclose(file) != 0 || !written)
+        {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void FuzzCheckAt(bool condition, const char* target, const char* what)
+{
+    if (condition)
+        return;
+    std::fprintf(stderr, "%s fuzz target: %s\n", target, what);
+    std::abort();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
 namespace
@@ -21,6 +22,12 @@ void SwapClipSamples(Object& object, UInt8* bytes, size_t count)
         SwapEndianArray(bytes, 2, count / 2);
 }
 
+// Swapping is its own inverse: the reader's conversion also makes the other order.
+void SwapTexturePixels(Object& object, UInt8* bytes, size_t count)
+{
+    ConvertTextureEndianessRead(static_cast<Texture2D&>(object).GetTextureFormat(), bytes, SInt64(count));
+}
+
 struct ByteArraySwapper
 {
     int classID;
@@ -31,6 +38,7 @@ struct ByteArraySwapper
 const ByteArraySwapper kByteArraySwappers[] = {
     {ClassID(Mesh), "m_IndexBuffer", &SwapMeshIndices},
     {ClassID(AudioClip), "audio data", &SwapClipSamples},
+    {ClassID(Texture2D), "image data", &SwapTexturePixels},
 };
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/Material.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
+#include "Tools/DataBuilder/SampleTextures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,6 +185,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     startupBall.AddComponent(source);
     source->SetPlayOnAwake(true);
     builder.AddSceneObject(0, startupBall);
+    // The floor's texture.
+    builder.AddSceneObject(0, *NewCheckerTexture());
 
     // Menu.
     builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));
