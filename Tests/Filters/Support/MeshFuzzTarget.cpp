@@ -4,10 +4,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Filters/Support/MeshTestSupport.h"
 #include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/SceneSupport.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -40,15 +38,7 @@ const TypeTree& Version1Tree()
     return tree;
 }
 
-// Names the broken invariant before the fuzzer sees the abort.
-void CheckAt(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "mesh fuzz target: %s\n", what);
-    std::abort();
-}
-#define Check(condition) CheckAt(condition, #condition)
+#define Check(condition) FuzzCheckAt(condition, "mesh", #condition)
 }
 
 namespace MeshFuzz
