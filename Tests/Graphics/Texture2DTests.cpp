@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -194,6 +196,32 @@ TEST_F(Texture2DTest, InitTextureRefusesBadSizesAndFormatsAndKeepsItsPixels)
     EXPECT_TRUE(texture.InitTexture(10000, 1, kTexFormatAlpha8, false, 1));
     EXPECT_TRUE(texture.InitTexture(0, 0, kTexFormatRGBA32, true, 1));
     EXPECT_EQ(texture.CountDataMipmaps(), 1);
+}
+
+TEST_F(Texture2DTest, PixelsThatCannotBeHadRefuseTheTextureNamingIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#else
+    // In a child whose address space is limited to 4 GB, the 12.8 GB of six 10000 x 10000 float
+    // images with their mip chains cannot be had; the sizes also pass 2^31 on the way.
+    auto hugeTexture = [this]() -> int {
+        const rlim_t limit = rlim_t(4) << 30;
+        const rlimit bounded = {limit, limit};
+        setrlimit(RLIMIT_AS, &bounded);
+        Texture2D& texture = NewTexture("Huge");
+        if (!texture.InitTexture(4, 4, kTexFormatRGBA32, false, 1))
+            return 1;
+        const UInt8* pixels = texture.GetRawImageData();
+        LogCapture log;
+        if (texture.InitTexture(10000, 10000, kTexFormatARGBFloat, true, 6))
+            return 2;
+        if (log.Messages() != std::vector<std::string>{"Texture 'Huge' could not get 12799955824 bytes for its pixels"})
+            return 3;
+        return texture.GetRawImageData() == pixels && texture.GetDataWidth() == 4 ? 0 : 4;
+    };
+    EXPECT_EXIT(std::exit(hugeTexture()), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Texture2DTest, PixelsAreLaidOutAsImagesOfMipChainsPlusOneSparePixel)
