@@ -1,6 +1,9 @@
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/FrustumCulling.h"
 #include "Tests/Support/SceneSupport.h"
 
@@ -155,4 +158,87 @@ std::vector<UInt8> StoredSceneBytes(const std::vector<KDTreeNode>& tree, const s
     for (SInt32 index : visibleData)
         stream.Int(index);
     return stream.bytes;
+}
+
+namespace
+{
+void RecordAndRunHook(void* receiver, int messageID, MessageData& data)
+{
+    RecordMessage(receiver, messageID, data);
+    if (ScopedVisibilityListeners::Hook())
+        ScopedVisibilityListeners::Hook()(static_cast<Object*>(receiver), RecordedCalls().back().what);
+}
+
+void RegisterVisibilityListeners()
+{
+    for (const MessageIdentifier* message : {&Halvo::kBecameVisible, &Halvo::kBecameInvisible, &Halvo::kOnWillRenderObject})
+        Halvo::GameObject::RegisterMessageHandler(kRecordingClassC, *message, &RecordAndRunHook, nullptr);
+}
+}
+
+ScopedVisibilityListeners::ScopedVisibilityListeners()
+{
+    RebuildMessageHandlers(&RegisterVisibilityListeners);
+    RecordedCalls().clear();
+}
+
+ScopedVisibilityListeners::~ScopedVisibilityListeners()
+{
+    Hook() = nullptr;
+    RebuildMessageHandlers(nullptr);
+}
+
+std::function<void(Object*, const std::string&)>& ScopedVisibilityListeners::Hook()
+{
+    static std::function<void(Object*, const std::string&)> hook;
+    return hook;
+}
+
+std::vector<std::string> VisibilityMessages()
+{
+    std::vector<std::string> messages;
+    for (const ComponentCall& call : RecordedCalls())
+    {
+        if (call.what != "OnBecameVisible" && call.what != "OnBecameInvisible" && call.what != "OnWillRenderObject")
+            continue;
+        const Halvo::Component* component = dynamic_cast<const Halvo::Component*>(call.component);
+        messages.push_back((component != nullptr ? component->GetName() : std::string("?")) + ": " + call.what);
+    }
+    return messages;
+}
+
+DrawnObject MakeDrawnObject(const std::string& name, const Vector3f& position, const AABB& localBounds, bool wantsWillRenderObject)
+{
+    EnsureMessageHandlersBuilt();
+    DrawnObject drawn;
+    drawn.gameObject = NewGameObject(name);
+    drawn.transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    drawn.transform->Reset();
+    drawn.transform->SetLocalPosition(position);
+    drawn.gameObject->AddComponent(drawn.transform);
+    drawn.mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+    drawn.mesh->SetBounds(localBounds);
+    drawn.listener = new RecordingComponent(kRecordingClassC, wantsWillRenderObject ? Halvo::kHasOnWillRenderObject : 0);
+    drawn.gameObject->AddComponent(drawn.listener);
+    drawn.renderer = static_cast<MeshRenderer*>(Object::Produce(ClassID(MeshRenderer)));
+    drawn.renderer->Reset();
+    drawn.renderer->SetSharedMesh(PPtr<Mesh>(drawn.mesh));
+    drawn.gameObject->AddComponent(drawn.renderer);
+    return drawn;
+}
+
+void DrawnObject::Destroy()
+{
+    DestroyObject(gameObject);
+    DestroyObject(mesh);
+    *this = DrawnObject();
+}
+
+void CullAlongZ(Halvo::Culler& culler, const Vector3f& position, Halvo::Culler::VisibleSlots* visible, UInt32 layerMask,
+    const Halvo::Culler::IntermediateRenderers* oneFrame)
+{
+    std::vector<float> offsets(32, 0.0f);
+    if (visible != nullptr)
+        visible->clear();
+    culler.Cull(position, WorldToClipAlongZ(position, 90, 1, 200), layerMask, offsets.data(), oneFrame, visible, false);
 }

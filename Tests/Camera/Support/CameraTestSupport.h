@@ -90,3 +90,50 @@ std::vector<KDTreeNode> SevenNodeTree();
 // lays it out, for trees no scene would keep.
 std::vector<UInt8> StoredSceneBytes(const std::vector<KDTreeNode>& tree, const std::vector<KDTreeVisibilityNode>& visibilityTree,
     const std::vector<SInt32>& visibleData);
+
+class MeshRenderer;
+class Mesh;
+class Transform;
+class RecordingComponent;
+namespace Halvo
+{
+class GameObject;
+}
+
+// A game object that draws: a transform at the position, a mesh renderer showing a mesh of the
+// given local bounds, and a RecordingComponent that hears the visibility messages (and claims
+// "OnWillRenderObject" when asked to). Destroyed with its game object.
+struct DrawnObject
+{
+    Halvo::GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+    MeshRenderer* renderer = nullptr;
+    RecordingComponent* listener = nullptr;
+    Mesh* mesh = nullptr;
+
+    void Destroy();
+};
+DrawnObject MakeDrawnObject(const std::string& name, const Vector3f& position, const AABB& localBounds = AABB(Vector3f::zero, Vector3f::one),
+    bool wantsWillRenderObject = false);
+
+// While it lives, the listeners of drawn objects record "OnBecameVisible", "OnBecameInvisible"
+// and "OnWillRenderObject", then run the hook: a test's stand-in for a script's answer.
+class ScopedVisibilityListeners
+{
+public:
+    ScopedVisibilityListeners();
+    ~ScopedVisibilityListeners();
+    ScopedVisibilityListeners(const ScopedVisibilityListeners&) = delete;
+    ScopedVisibilityListeners& operator=(const ScopedVisibilityListeners&) = delete;
+
+    // Called with the listening component and the message's name after it is recorded.
+    static std::function<void(Object* listener, const std::string& message)>& Hook();
+};
+
+// The visibility messages recorded since the last clear, as "game object name: message".
+std::vector<std::string> VisibilityMessages();
+
+// One cull of every layer, without cull distances, by a camera at the position looking along +z
+// (90 degrees, near 1, far 200).
+void CullAlongZ(Halvo::Culler& culler, const Vector3f& position, Halvo::Culler::VisibleSlots* visible = nullptr,
+    UInt32 layerMask = ~0u, const Halvo::Culler::IntermediateRenderers* oneFrame = nullptr);
