@@ -6,11 +6,14 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -221,6 +224,43 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         seeds.push_back(writer.Build());
         DestroyObject(pcm);
         DestroyObject(native);
+    }
+
+    // A scene's spatial tree with a visibility tree, and a drawn game object with its material
+    // list (its transform left out for size): child indices, runs of visible data and list lengths
+    // all come from the file.
+    {
+        Halvo::Scene* scene = static_cast<Halvo::Scene*>(Object::Produce(ClassID(Scene)));
+        scene->Reset();
+        const AABB all(Vector3f::zero, Vector3f(8, 8, 8));
+        const AABB left(Vector3f(-4, 0, 0), Vector3f(4, 8, 8));
+        const AABB right(Vector3f(4, 0, 0), Vector3f(4, 8, 8));
+        const AABB leftLow(Vector3f(-4, -4, 0), Vector3f(4, 4, 8));
+        const AABB leftHigh(Vector3f(-4, 4, 0), Vector3f(4, 4, 8));
+        scene->SetTrees({KDTreeNode(all, 1, 2), KDTreeNode(left, 3, 4), KDTreeNode(right, -1, -1), KDTreeNode(leftLow, -1, -1),
+                            KDTreeNode(leftHigh, -1, -1)},
+            {KDTreeVisibilityNode(all, 1, 2, 0, 1), KDTreeVisibilityNode(left, -1, -1, 1, 2), KDTreeVisibilityNode(right, -1, -1, 3, 1)},
+            VisibleDataArray{0, 1, 3, 2});
+        Halvo::GameObject* ball = static_cast<Halvo::GameObject*>(Object::Produce(ClassID(GameObject)));
+        ball->Reset();
+        ball->SetName("Ball");
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(Object::Produce(ClassID(MeshRenderer)));
+        renderer->Reset();
+        Halvo::Material* material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
+        material->Reset();
+        material->SetName("Ball");
+        renderer->SetMaterialArray({PPtr<Halvo::Material>(material), PPtr<Halvo::Material>()});
+        renderer->SetLightmapIndexInt(2);
+        ball->AddComponent(renderer);
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*scene, 1);
+        writer.AddObject(*ball, 2);
+        writer.AddObject(*renderer, 3);
+        writer.AddObject(*material, 4);
+        seeds.push_back(writer.Build());
+        DestroyObject(ball);
+        DestroyObject(material);
+        DestroyObject(scene);
     }
     return seeds;
 }
