@@ -313,10 +313,11 @@ void Scene::Cull(const Vector3f& cameraPosition, CullFunction* visit, void* user
     bool allVisible = true;
     if (useVisibilityTree && !m_VisibilityKDTree.empty() && m_VisibilityKDTree[0].m_Bounds.IsInside(cameraPosition))
         allVisible = !ExtractVisibilityRecurse(0, cameraPosition, visibleNodes);
+    // Set in place: the bit set is the walk's only allocation.
     if (allVisible)
     {
-        visibleNodes.resize(0);
-        visibleNodes.resize(nodeCount, true);
+        for (UInt32 i = 0; i < nodeCount; ++i)
+            visibleNodes.set_(i, true);
     }
 
     Plane cullPlanes[kPlaneFrustumNum];
