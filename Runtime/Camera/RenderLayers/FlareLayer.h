@@ -7,4 +7,8 @@ class FlareLayer : public RenderLayer
     REGISTER_DERIVED_CLASS(FlareLayer, RenderLayer)
 public:
     explicit FlareLayer(ObjectCreationMode mode) : RenderLayer(mode) {}
+
+    // Draws nothing yet.
+    void PreRender(Shader*, const std::string&) override {}
+    void PostRender(Shader*, const std::string&) override {}
 };

@@ -7,4 +7,8 @@ class GUILayer : public RenderLayer
     REGISTER_DERIVED_CLASS(GUILayer, RenderLayer)
 public:
     explicit GUILayer(ObjectCreationMode mode) : RenderLayer(mode) {}
+
+    // Draws nothing yet.
+    void PreRender(Shader*, const std::string&) override {}
+    void PostRender(Shader*, const std::string&) override {}
 };

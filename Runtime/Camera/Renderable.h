@@ -1,0 +1,29 @@
+#pragma once
+// The hooks through which other subsystems take part in a camera's frame: renderables draw at a
+// position of every camera's render queue, camera renderables (the camera layers) run before
+// and after a camera draws its scene.
+#include <string>
+
+class Shader;
+
+class Renderable
+{
+public:
+    // Draws the object for the current camera at that queue position.
+    virtual void RenderRenderable(int queue, Shader* replacement, const std::string& tag) = 0;
+    // Called for every camera before it culls.
+    virtual void PreCull() {}
+
+protected:
+    ~Renderable() = default;
+};
+
+class CameraRenderable
+{
+public:
+    virtual void PreRender(Shader* replacement, const std::string& tag) = 0;
+    virtual void PostRender(Shader* replacement, const std::string& tag) = 0;
+
+protected:
+    ~CameraRenderable() = default;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Cameras on live game objects for the camera tests: the classes and messages brought up, a
+// render manager with a portrait window in its slot, and everything a test made destroyed after it.
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Utilities/Quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class RenderSettings;
+
+namespace CameraTest
+{
+// A camera that records what the render manager asks of it, under the camera's own class ID.
+class RecordingCamera : public Camera
+{
+public:
+    explicit RecordingCamera(ObjectCreationMode mode) : Camera(mode) {}
+
+    void RenderCamera(int flags, Shader* replacement, const std::string& tag) override;
+    void WindowSizeHasChanged() override;
+
+    // Called while the camera renders, before it records itself.
+    std::function<void(RecordingCamera&)> m_OnRender;
+    int m_WindowSizeChanges = 0;
+};
+
+// "name:flags" of every camera rendered since the last clear.
+std::vector<std::string>& RenderedCameras();
+
+class CameraFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A game object with a transform at the position and rotation, and a recording camera.
+    RecordingCamera* NewCamera(const std::string& name, const Vector3f& position = Vector3f::zero,
+        const Quaternionf& rotation = Quaternionf::identity(), bool active = true);
+    // A game object with a transform and the named components, kept until the test ends.
+    Halvo::GameObject& NewGameObject(const std::string& name, const char* component = nullptr, const char* second = nullptr);
+    // Render settings in the scene's slot, made once per test.
+    RenderSettings& Settings();
+    // Any object the test made that goes with the test.
+    template <class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // The cameras of a list in order, by name.
+    static std::vector<std::string> Names(const RenderManager::CameraContainer& cameras);
+
+    RenderManager* m_Render = nullptr;
+
+private:
+    // By instance ID: a test may destroy what it made.
+    std::vector<int> m_GameObjects;
+    std::vector<int> m_Objects;
+    RenderSettings* m_Settings = nullptr;
+};
+
+void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const std::string& what);
+void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance, const std::string& what);
+}
