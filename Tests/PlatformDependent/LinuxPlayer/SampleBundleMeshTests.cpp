@@ -1,6 +1,10 @@
 // The primitive meshes in the built-in resources of the bundle the data builder writes.
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -95,6 +99,23 @@ TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
         ASSERT_NE(renderer, nullptr) << c.name;
         EXPECT_EQ(filter->GetSharedMesh(), PPtr<Mesh>(mesh)) << c.name;
         EXPECT_EQ(renderer->GetCachedMesh(), mesh) << c.name;
+        // Its collider was fitted to the mesh, and so is its kit shape.
+        if (BoxCollider* box = shape->QueryComponent<BoxCollider>())
+        {
+            ASSERT_NE(box->GetShape(), nullptr) << c.name;
+            ExpectNear(box->GetShape()->GetDimensions(), c.extent, c.name);
+        }
+        else if (SphereCollider* sphere = shape->QueryComponent<SphereCollider>())
+        {
+            ASSERT_NE(sphere->GetShape(), nullptr) << c.name;
+            EXPECT_NEAR(sphere->GetShape()->GetRadius(), c.extent.x, 1e-5f) << c.name;
+        }
+        else if (CapsuleCollider* capsule = shape->QueryComponent<CapsuleCollider>())
+        {
+            ASSERT_NE(capsule->GetShape(), nullptr) << c.name;
+            EXPECT_NEAR(capsule->GetShape()->GetRadius(), c.extent.x, 1e-5f) << c.name;
+            EXPECT_NEAR(capsule->GetShape()->GetHeight(), 2 * c.extent.y - 2 * c.extent.x, 1e-5f) << c.name;
+        }
         DestroyObject(shape);
     }
     EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
