@@ -4,12 +4,17 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -261,6 +266,40 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         DestroyObject(ball);
         DestroyObject(material);
         DestroyObject(scene);
+    }
+
+    // A body with a collider of every primitive kind and a constant force, over a static box
+    // stored in the box's first layout: sizes, masses and centres come from the file.
+    {
+        Halvo::GameObject& floor = CreateGameObject("Floor", "Transform", "BoxCollider", nullptr);
+        Halvo::GameObject& body = CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider",
+            "ConstantForce", nullptr);
+        if (ConstantForce* force = body.QueryComponent<ConstantForce>())
+            force->SetForce(Vector3f(0.0f, 9.81f, 0.0f));
+        if (CapsuleCollider* capsule = body.QueryComponent<CapsuleCollider>())
+            capsule->SetDirection(2);
+        if (Transform* transform = body.QueryComponent<Transform>())
+            transform->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+        AssetFileWriter writer(kPath);
+        SInt32 fileID = 1;
+        for (Halvo::GameObject* gameObject : {&floor, &body})
+        {
+            writer.AddObject(*gameObject, fileID++);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                writer.AddObject(*gameObject->GetComponentAtIndex(i), fileID++);
+        }
+        TypeTree firstBoxLayout;
+        GenerateTypeTree(*floor.QueryComponent<BoxCollider>(), firstBoxLayout);
+        firstBoxLayout.m_Version = 1;
+        for (TypeTree& field : firstBoxLayout.m_Children)
+        {
+            if (field.m_Name == "m_Size")
+                field.m_Name = "m_Extents";
+        }
+        writer.SetType(ClassID(BoxCollider), firstBoxLayout);
+        seeds.push_back(writer.Build());
+        DestroyObject(&floor);
+        DestroyObject(&body);
     }
     return seeds;
 }
