@@ -1,10 +1,20 @@
 // 200 awake boxes falling onto a plane, one step per iteration: through the physics kit layer
 // (per-contact material combining, engine-side drag, the angular speed limit, contact
-// bookkeeping) and through Bullet's own stepSimulation on the same world. Each reports the mean
-// and the 99th percentile of a step in microseconds of the thread's processor time, which a
-// busy machine disturbs less than the clock; the layer also reports its mean's ratio to Bullet's.
+// bookkeeping), through game objects with Rigidbody and BoxCollider components stepped by the
+// physics manager (which also writes every pose back to its Transform), and through Bullet's own
+// stepSimulation on the same world. Each reports the mean and the 99th percentile of a step in
+// microseconds of the thread's processor time, which a busy machine disturbs less than the
+// clock, and its mean's ratio to Bullet's.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +92,72 @@ struct KitHeap
     KitScene* scene;
 };
 
+// The same world as game objects: a static box collider for the ground, and a Rigidbody with a
+// BoxCollider on each box, stepped by the physics manager.
+struct ComponentHeap
+{
+    ComponentHeap()
+    {
+        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
+        (void)engine;
+        ManagerContext& context = GetManagerContext();
+        time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
+        time->ResetTime();
+        time->SetFixedDeltaTime(kStep);
+        context.m_Managers[ManagerContext::kTimeManager] = time;
+        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+        context.m_Managers[ManagerContext::kPhysicsManager] = physics;
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+        physics->SetSolverIterationCount(6);
+
+        Halvo::GameObject& ground = NewObject("Ground", Vector3f(0, -0.5f, 0));
+        AddBox(ground, Vector3f(100, 1, 100));
+        for (const Vector3f& position : BoxPositions())
+        {
+            Halvo::GameObject& box = NewObject("Box", position);
+            Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody)));
+            body->Reset();
+            box.AddComponent(body);
+            AddBox(box, kHalf * 2.0f);
+            body->SetSleepVelocity(0.0f);
+            body->SetSleepAngularVelocity(0.0f);
+        }
+    }
+    ~ComponentHeap()
+    {
+        for (Halvo::GameObject* gameObject : objects)
+            DestroyObject(gameObject);
+        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
+        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
+        DestroyObject(physics);
+        DestroyObject(time);
+    }
+    Halvo::GameObject& NewObject(const char* name, const Vector3f& position)
+    {
+        Halvo::GameObject* gameObject = new Halvo::GameObject(kCreateObjectDefault);
+        gameObject->Reset();
+        gameObject->SetName(name);
+        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+        transform->Reset();
+        gameObject->AddComponent(transform);
+        transform->SetPosition(position);
+        objects.push_back(gameObject);
+        return *gameObject;
+    }
+    static void AddBox(Halvo::GameObject& gameObject, const Vector3f& size)
+    {
+        BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider)));
+        box->Reset();
+        box->SetSize(size);
+        gameObject.AddComponent(box);
+    }
+    void Step() { physics->FixedUpdate(); }
+
+    TimeManager* time;
+    PhysicsManager* physics;
+    std::vector<Halvo::GameObject*> objects;
+};
+
 struct RawHeap
 {
     RawHeap() : world(BulletReferenceWorld::Settings(), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
@@ -139,7 +215,15 @@ void BM_KitLayer200Boxes(benchmark::State& state)
     if (gRawMeanMicroseconds > 0.0)
         state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
 }
+
+void BM_Components200Boxes(benchmark::State& state)
+{
+    const double mean = RunSteps<ComponentHeap>(state);
+    if (gRawMeanMicroseconds > 0.0)
+        state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
+}
 }
 
 BENCHMARK(BM_Raw200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitLayer200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Components200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
