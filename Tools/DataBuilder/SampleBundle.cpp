@@ -7,8 +7,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -169,14 +171,26 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         physics->SetDefaultMaterialReference(turf);
     }
 
-    // Start-up: the camera with the scene's ears, and the ball, which sounds a tone once on awake,
-    // until the scripts that load the menu arrive.
+    // Start-up: the camera with the scene's ears, the pitch, and the ball, which drops onto the
+    // pitch from 3 units up and sounds a tone once on awake, until the scripts that load the menu
+    // arrive.
     Halvo::GameObject& startupCamera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
     AddComponent(startupCamera, "AudioListener", nullptr);
     builder.AddSceneObject(0, startupCamera);
     AudioClip& tone = NewToneClip("Kick-Off Tone");
     builder.AddSceneObject(0, tone);
-    Halvo::GameObject& startupBall = NewObjectAt("Ball", Vector3f(0.0f, 0.25f, 0.0f));
+    Halvo::GameObject& startupPitch = NewObjectAt("Pitch", Vector3f(0.0f, 0.0f, 0.0f), "BoxCollider");
+    if (BoxCollider* turf = startupPitch.QueryComponent<BoxCollider>())
+    {
+        // A slab whose top is the ground, at height 0.
+        turf->SetSize(Vector3f(kSamplePitchWidth, 1.0f, kSamplePitchLength));
+        turf->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
+    }
+    builder.AddSceneObject(0, startupPitch);
+    Halvo::GameObject& startupBall = NewObjectAt("Ball", Vector3f(0.0f, kSampleBallDropHeight, 0.0f), "Rigidbody");
+    AddComponent(startupBall, "SphereCollider", nullptr);
+    if (SphereCollider* shell = startupBall.QueryComponent<SphereCollider>())
+        shell->SetRadius(kSampleBallRadius);
     AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
     source->Reset();
     source->SetAudioClip(&tone);

@@ -12,6 +12,13 @@ const float kSampleToneHertz = 440.0f;
 const float kSampleToneSeconds = 0.5f;
 const int kSampleToneFrequency = 22050;
 
+// The start-up scene's ball drops from this height onto the pitch, whose top is the ground at
+// height 0, and comes to rest on it at the height of its radius.
+const float kSampleBallDropHeight = 3.0f;
+const float kSampleBallRadius = 0.25f;
+const float kSamplePitchWidth = 10.0f;
+const float kSamplePitchLength = 16.0f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 
