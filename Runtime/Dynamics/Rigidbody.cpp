@@ -315,48 +315,28 @@ void Rigidbody::TransformChanged(int mask)
     const bool scale = (mask & Transform::kScaleChanged) != 0;
     KitPose pose;
     transform->GetPositionAndRotation(pose.position, pose.rotation);
+    // A dynamic body is teleported and shows there at once; a kinematic one is also moved there,
+    // so that it carries no velocity, and from then on its Transform drives it. An animation
+    // stepped with the physics only moves it, so that it pushes what it meets.
+    auto follow = [&](const auto& set, const auto& move) {
+        if (!kinematic)
+        {
+            set();
+            if (m_InterpolationInfo != nullptr)
+                m_InterpolationInfo->disabled = 1;
+            return;
+        }
+        if (!fromFixedAnimation)
+            set();
+        move();
+        m_TransformDriven = 1;
+    };
     if ((position && rotation) || scale)
-    {
-        if (!kinematic)
-        {
-            m_Actor->SetGlobalPose(pose);
-            if (m_InterpolationInfo != nullptr)
-                m_InterpolationInfo->disabled = 1;
-            return;
-        }
-        if (!fromFixedAnimation)
-            m_Actor->SetGlobalPose(pose);
-        m_Actor->MoveGlobalPose(pose);
-        m_TransformDriven = 1;
-    }
+        follow([&] { m_Actor->SetGlobalPose(pose); }, [&] { m_Actor->MoveGlobalPose(pose); });
     else if (position)
-    {
-        if (!kinematic)
-        {
-            m_Actor->SetGlobalPosition(pose.position);
-            if (m_InterpolationInfo != nullptr)
-                m_InterpolationInfo->disabled = 1;
-            return;
-        }
-        if (!fromFixedAnimation)
-            m_Actor->SetGlobalPosition(pose.position);
-        m_Actor->MoveGlobalPosition(pose.position);
-        m_TransformDriven = 1;
-    }
+        follow([&] { m_Actor->SetGlobalPosition(pose.position); }, [&] { m_Actor->MoveGlobalPosition(pose.position); });
     else if (rotation)
-    {
-        if (!kinematic)
-        {
-            m_Actor->SetGlobalOrientationQuat(pose.rotation);
-            if (m_InterpolationInfo != nullptr)
-                m_InterpolationInfo->disabled = 1;
-            return;
-        }
-        if (!fromFixedAnimation)
-            m_Actor->SetGlobalOrientationQuat(pose.rotation);
-        m_Actor->MoveGlobalOrientationQuat(pose.rotation);
-        m_TransformDriven = 1;
-    }
+        follow([&] { m_Actor->SetGlobalOrientationQuat(pose.rotation); }, [&] { m_Actor->MoveGlobalOrientationQuat(pose.rotation); });
 }
 
 // Settings
