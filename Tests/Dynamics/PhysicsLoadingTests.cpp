@@ -103,11 +103,7 @@ TypeTree FirstBoxLayout(BoxCollider& box)
     TypeTree tree;
     GenerateTypeTree(box, tree);
     tree.m_Version = 1;
-    for (TypeTree& child : tree.m_Children)
-    {
-        if (child.m_Name == "m_Size")
-            child.m_Name = "m_Extents";
-    }
+    FindAttributeInTypeTree(tree, "m_Size")->m_Name = "m_Extents";
     return tree;
 }
 

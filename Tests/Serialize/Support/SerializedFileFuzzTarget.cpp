@@ -291,11 +291,7 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         TypeTree firstBoxLayout;
         GenerateTypeTree(*floor.QueryComponent<BoxCollider>(), firstBoxLayout);
         firstBoxLayout.m_Version = 1;
-        for (TypeTree& field : firstBoxLayout.m_Children)
-        {
-            if (field.m_Name == "m_Size")
-                field.m_Name = "m_Extents";
-        }
+        FindAttributeInTypeTree(firstBoxLayout, "m_Size")->m_Name = "m_Extents";
         writer.SetType(ClassID(BoxCollider), firstBoxLayout);
         seeds.push_back(writer.Build());
         DestroyObject(&floor);
