@@ -3,6 +3,7 @@
 // binding blocks and a pass's default bindings); the vertex buffers enable exactly the inputs
 // it binds when they draw.
 #include <cstdint>
+#include <string>
 
 // The data channels of a mesh, in the order vertex buffers lay them out.
 enum ShaderChannel
@@ -41,6 +42,16 @@ enum VertexComponent
 
 namespace Varnix
 {
+// The text of a channel in shader source ("VERTEX", ..., "TANGENT"); "<none>" for -1, the
+// number for any other value outside the table.
+std::string GetShaderChannelName(int channel);
+// The channel whose name equals the upper-cased text, or -1.
+ShaderChannel GetShaderChannelFromName(const std::string& name);
+// Adds the parse error "Invalid channel binding (<channel> to <input>)".
+void ReportInvalidChannelBinding(int source, int target);
+// Whether the channel may feed the input; reports the pair when it may not.
+bool CheckChannelBinding(ShaderChannel source, VertexComponent target);
+
 class ChannelAssigns
 {
 public:
@@ -52,22 +63,25 @@ public:
 
     // Binds the channel to the input when the pair makes sense (positions to the position input,
     // normals to the normal input, colours to the colour input, coordinates and tangents to any
-    // texture coordinate input, anything to a generic attribute); false, with nothing changed,
-    // otherwise.
+    // texture coordinate input, anything to a generic attribute); otherwise the shader language
+    // reports "Invalid channel binding" and nothing changes.
     bool Bind(ShaderChannel source, VertexComponent target)
     {
-        if (!IsValidBinding(source, target))
+        if (!CheckChannelBinding(source, target))
             return false;
         m_Channels[target] = source;
         m_TargetMap |= 1u << target;
         m_SourceMap |= 1u << source;
         return true;
     }
-    // The source bit stays: the channel was asked for.
+    // The source bit stays: the channel was asked for. An input outside the table is reported.
     void Unbind(VertexComponent target)
     {
         if (target < 0 || target >= kVertexCompCount)
+        {
+            ReportInvalidChannelBinding(kShaderChannelNone, target);
             return;
+        }
         m_Channels[target] = kShaderChannelNone;
         m_TargetMap &= ~(1u << target);
     }

@@ -1,9 +1,82 @@
 #include "Runtime/Shaders/Varnix.h"
 
+#include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/texenv.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 namespace Varnix
 {
+IntShader* currentShader = nullptr;
+
+namespace
+{
+bool s_Initialized = false;
+float s_LightmapST[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+unsigned s_CurrentLightmap = 0;
+}
+
 void InitVarnix()
 {
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+
+    GlobalPropertySheet* shared = new GlobalPropertySheet();
+    static const CommonColorProperty kSharedColors[] = {
+        kCommonColorSceneAmbient,
+        kCommonColorMultiModelAmbient,
+        kCommonColorPPLAmbient,
+        kCommonColorModelAmbient,
+        kCommonColorMultiAmbient,
+        kCommonColorAddFog,
+        kCommonColorMultiplyFog,
+    };
+    for (CommonColorProperty color : kSharedColors)
+        shared->AddCommonColor(color);
+    shared->AddCommonMatrix(kCommonMatrixObject2World);
+    shared->AddCommonMatrix(kCommonMatrixWorld2Object);
+    shared->AddCommonColor(kCommonColorObjectSpaceCameraPos);
+
+    // Packs a value into the four bytes of a colour and back. The fourth factor is the float
+    // nearest 255^3 + 255^2 + 255 + 1 = 160581376, not 255^3; the decode factor is the float of
+    // its reciprocal.
+    shared->SetVector(FastPropertyName("_RGBAEncodeDot"), 1.0f, 255.0f, 65025.0f, 160581376.0f);
+    shared->SetVector(FastPropertyName("_RGBADecodeDot"), 1.0f, 1.0f / 255.0f, 1.0f / 65025.0f, (float)(1.0 / 160581375.0));
+    const float bias = gGraphicsCaps.rgbaEncodeBias;
+    shared->SetVector(FastPropertyName("_RGBAEncodeBias"), bias, bias, bias, bias);
+
+    SetGlobalProperties(kGlobalSheetShared, shared);
+    ClearCurrentLightmap();
+}
+
+void SetCurrentLightmap(const float scaleOffset[4], unsigned texture)
+{
+    for (int i = 0; i < 4; ++i)
+        s_LightmapST[i] = scaleOffset[i];
+    s_CurrentLightmap = texture;
+}
+
+void ClearCurrentLightmap()
+{
+    static const float kNone[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    SetCurrentLightmap(kNone, 0);
+}
+
+const float* GetCurrentLightmapST()
+{
+    return s_LightmapST;
+}
+
+unsigned GetCurrentLightmapTexture()
+{
+    return s_CurrentLightmap;
+}
+
+unsigned FindGlobalTexture(FastPropertyName name)
+{
+    const GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
+    const TexEnv* texEnv = shared != nullptr ? shared->GetTexEnv(name) : nullptr;
+    return texEnv != nullptr ? texEnv->GetTextureName() : 0;
 }
 
 void R2TPass::DidClearAllTempRenderTextures()
