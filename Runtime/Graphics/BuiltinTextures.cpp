@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 
+#include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -61,6 +63,15 @@ Texture2D* BuildClamped(int width, int height, TextureFormat format, builtintex:
     return texture;
 }
 
+// Shaders reach most built-in textures by name, as texture properties of the shared global sheet;
+// without a shader runtime there is nothing to publish them in.
+void Publish(const char* name, Texture2D* texture)
+{
+    Varnix::GlobalPropertySheet* shared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
+    if (shared != nullptr && texture != nullptr)
+        shared->SetTexture(Varnix::FastPropertyName(name), texture);
+}
+
 Texture2D* BuildPointFiltered(int width, int height, TextureFormat format, builtintex::TextureGenerator* generator)
 {
     Texture2D* texture = builtintex::BuildTexture(width, height, format, generator);
@@ -101,18 +112,33 @@ void GenerateBuiltinTextures()
     // The device has no cube, volume or rectangle textures, so the normalisation cube, the
     // three-dimensional falloff and the default textures of those dimensions are not made.
     gSpecFalloff = BuildClamped(128, 64, kTexFormatAlpha8, &SpecFalloff);
-    BuildTexture(4, 4, kTexFormatRGBA32, &EmptyDot3);
+    Publish("_SpecFalloff", gSpecFalloff);
+    Publish("bump", BuildTexture(4, 4, kTexFormatRGBA32, &EmptyDot3));
     gWhiteTex = BuildTexture(4, 4, kTexFormatRGBA32, &White);
-    BuildTexture(4, 4, kTexFormatRGBA32, &Black);
-    BuildTexture(4, 4, kTexFormatRGBA32, &Red);
-    BuildTexture(4, 4, kTexFormatRGBA32, &Gray);
-    BuildClamped(256, 2, kTexFormatRGBA32, &GrayscaleRamp);
-    BuildPointFiltered(1024, 1, kTexFormatRGBA32, &DepthRainbow);
-    BuildPointFiltered(1024, 1, kTexFormatRGBA32, &DepthRainbow2);
+    Publish("white", gWhiteTex);
+    Texture2D* black = BuildTexture(4, 4, kTexFormatRGBA32, &Black);
+    Publish("black", black);
+    // Lightmapped shaders name "lightmap": black until a renderer sets its lightmap.
+    Publish("lightmap", black);
+    if (Varnix::GlobalPropertySheet* shared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared))
+    {
+        if (Varnix::TexEnv* lightmap = shared->GetTexEnv(Varnix::FastPropertyName("lightmap")))
+            lightmap->SetLightmapMode(true);
+    }
+    Publish("red", BuildTexture(4, 4, kTexFormatRGBA32, &Red));
+    Texture2D* gray = BuildTexture(4, 4, kTexFormatRGBA32, &Gray);
+    Publish("gray", gray);
+    Publish("grey", gray);
+    Texture2D* ramp = BuildClamped(256, 2, kTexFormatRGBA32, &GrayscaleRamp);
+    Publish("greyscaleRamp", ramp);
+    Publish("grayscaleRamp", ramp);
+    Publish("RainbowRG", BuildPointFiltered(1024, 1, kTexFormatRGBA32, &DepthRainbow));
+    Publish("RainbowBA", BuildPointFiltered(1024, 1, kTexFormatRGBA32, &DepthRainbow2));
     gFalloffTex[kFalloffOneDimensional] = BuildClamped(64, 16, kTexFormatAlpha8, &FallOff1D);
     gFalloffTex[kFalloffTwoDimensional] = BuildClamped(64, 64, kTexFormatAlpha8, &FallOff2D);
     gSpotFalloffTex[kSpotFalloffAttenuated] = BuildClamped(64, 8, kTexFormatAlpha8, &SpotFallOff);
     gSpotFalloffTex[kSpotFalloffNotAttenuated] = BuildClamped(64, 8, kTexFormatAlpha8, &SpotFallOffNoAtten);
+    Publish("_2DFalloff", gFalloffTex[kFalloffTwoDimensional]);
     Texture2D* empty2D = BuildTexture(16, 16, kTexFormatRGBA32, &Empty2D);
     gDefaultTextures[kTexDim2D] = empty2D != nullptr ? empty2D->GetGLTextureName() : 0;
     gDefaultTextures[kTexDimAny] = gDefaultTextures[kTexDim2D];

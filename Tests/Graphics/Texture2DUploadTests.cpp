@@ -1,9 +1,12 @@
 // What textures hand the device: their forms under their names, their settings, reloads under the
 // master limit, and the built-in textures, on the recording GL backend.
+#include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -265,6 +268,8 @@ TEST_F(Texture2DUploadTest, AnewAnisotropicModeAppliesEveryTextureAgain)
 
 TEST_F(Texture2DUploadTest, BuiltinTexturesAreMadeOnceWithTheirSettings)
 {
+    // The engine starts the shader runtime first, so the textures are published in its sheet.
+    Varnix::InitVarnix();
     builtintex::GenerateBuiltinTextures();
     std::vector<Object*> before;
     Object::FindObjectsOfType(ClassID(Texture2D), &before);
@@ -313,6 +318,49 @@ TEST_F(Texture2DUploadTest, BuiltinTexturesAreMadeOnceWithTheirSettings)
         }
     }
     EXPECT_EQ(pointFiltered, 2);
+
+    // Shaders find them by name in the shared global sheet.
+    const Varnix::GlobalPropertySheet* shared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
+    ASSERT_NE(shared, nullptr);
+    const auto published = [&](const char* name) -> const Texture2D* {
+        const Varnix::TexEnv* texEnv = shared->GetTexEnv(Varnix::FastPropertyName(name));
+        if (texEnv == nullptr)
+            return nullptr;
+        EXPECT_EQ(texEnv->GetTextureName(), unsigned(texEnv->GetTextureID())) << name;
+        EXPECT_EQ(texEnv->GetTexDim(), kTexDim2D) << name;
+        return dynamic_instanceID_cast<Texture2D*>(texEnv->GetTextureID());
+    };
+    const struct
+    {
+        const char* name;
+        int width;
+        int height;
+        UInt8 firstByte;
+    } names[] = {{"bump", 4, 4, 127}, {"white", 4, 4, 255}, {"black", 4, 4, 0}, {"lightmap", 4, 4, 0}, {"red", 4, 4, 255},
+        {"gray", 4, 4, 127}, {"grey", 4, 4, 127}, {"greyscaleRamp", 256, 2, 0}, {"grayscaleRamp", 256, 2, 0}, {"RainbowRG", 1024, 1, 0},
+        {"RainbowBA", 1024, 1, 0}, {"_SpecFalloff", 128, 64, 0}, {"_2DFalloff", 64, 64, 0}};
+    for (const auto& n : names)
+    {
+        const Texture2D* texture = published(n.name);
+        ASSERT_NE(texture, nullptr) << n.name;
+        EXPECT_EQ(texture->GetDataWidth(), n.width) << n.name;
+        EXPECT_EQ(texture->GetDataHeight(), n.height) << n.name;
+        EXPECT_EQ(texture->GetRawImageData()[0], n.firstByte) << n.name;
+    }
+    EXPECT_EQ(published("white"), builtintex::GetWhiteTexture());
+    EXPECT_EQ(published("lightmap"), published("black"));
+    EXPECT_EQ(published("grey"), published("gray"));
+    EXPECT_EQ(published("_2DFalloff"), builtintex::GetFalloffTexture(builtintex::kFalloffTwoDimensional));
+    EXPECT_EQ(published("_SpecFalloff"), builtintex::GetSpecularFalloffTexture());
+    // Only "lightmap" binds the current lightmap; its version says it changed since it was set.
+    const Varnix::TexEnv* lightmap = shared->GetTexEnv(Varnix::FastPropertyName("lightmap"));
+    const Varnix::TexEnv* black = shared->GetTexEnv(Varnix::FastPropertyName("black"));
+    EXPECT_TRUE(lightmap->IsLightmapMode());
+    EXPECT_FALSE(black->IsLightmapMode());
+    EXPECT_GT(lightmap->GetVersion(), black->GetVersion());
+    EXPECT_EQ(Varnix::FindGlobalTexture(Varnix::FastPropertyName("white")), builtintex::GetWhiteTexture()->GetGLTextureName());
+    // The default texture is bound by dimension, not by name.
+    EXPECT_EQ(shared->GetTexEnvsMap().size(), 13u);
 
     // They live until the process ends; this test's process ends here.
     for (Object* object : after)
