@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
+#include "Tests/Shaders/Support/TestTextures.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
@@ -296,6 +297,42 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         seeds.push_back(writer.Build());
         DestroyObject(&floor);
         DestroyObject(&body);
+    }
+
+    // Stored property values, as materials and shaders keep them, in both byte orders: texture
+    // slots naming a texture of the declared dimension, of another one, of a dimension no texture
+    // has, and an object that is no texture; names of odd text; values the shader does not declare.
+    for (bool big : {false, true})
+    {
+        using Varnix::FastPropertyName;
+        TestTextures textures;
+        TestTexture& flat = textures.Make(kTexDim2D);
+        TestTexture& cube = textures.Make(kTexDimCube);
+        TestTexture& odd = textures.Make(9);
+        Sheeted* first = static_cast<Sheeted*>(Object::Produce(kSheetedClassID));
+        Sheeted* second = static_cast<Sheeted*>(Object::Produce(kSheetedClassID));
+        HalvoPropertySheet& a = first->m_SavedProperties;
+        a.m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = &cube;
+        // The other sheet's holder is no texture.
+        a.m_TexEnvs[FastPropertyName("_AnyTex")].m_Texture = PPtr<Texture>::FromInstanceID(second->GetInstanceID());
+        a.m_TexEnvs[FastPropertyName("_Unused")].m_Offset = Vector2f(0.5f, 0.25f);
+        a.m_Floats[FastPropertyName("_Shininess")] = 0.25f;
+        a.m_Floats[FastPropertyName("")] = 1;
+        a.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.5f, 0.25f, 1, 1);
+        a.m_Colors[FastPropertyName("with space and \xff byte")] = ColorRGBAf(1, 0, 0, 1);
+        HalvoPropertySheet& b = second->m_SavedProperties;
+        b.m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = &flat;
+        b.m_TexEnvs[FastPropertyName("_MainTex")].m_Scale = Vector2f(2, 3);
+        b.m_TexEnvs[FastPropertyName("_AnyTex")].m_Texture = &odd;
+        AssetFileWriter writer(kPath, 6, big);
+        writer.AddObject(flat, 1);
+        writer.AddObject(cube, 2);
+        writer.AddObject(odd, 3);
+        writer.AddObject(*first, 4);
+        writer.AddObject(*second, 5);
+        seeds.push_back(writer.Build());
+        for (Object* o : {(Object*)first, (Object*)second})
+            DestroyObject(o);
     }
     return seeds;
 }

@@ -15,7 +15,7 @@ void ReadAssetFileInput(const UInt8* data, size_t size);
 void ReadObjects(const UInt8* data, size_t size);
 
 // Well-formed files made by the writer: every format version, both byte orders, references
-// within and across files, converted layouts, unknown classes, destroyed records, sound clips, and
-// a scene's spatial trees with a drawn game object.
+// within and across files, converted layouts, unknown classes, destroyed records, sound clips,
+// a scene's spatial trees with a drawn game object, and stored property sheets.
 std::vector<std::vector<UInt8>> AssetFileSeeds();
 }
