@@ -1,43 +1,13 @@
 // The per-object updates of the shared global sheet (two matrices with their rows and the camera
 // position), through the common slots and, for comparison, by name; and the property lookups a
 // pass makes while it is set up.
+#include "Benchmarks/Support/AllocationCounter.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-// Every allocation of the program is counted, so a benchmark can show that its loop makes none.
-std::atomic<long> gAllocations{0};
-}
-
-// The replacements pair malloc with free; the compiler only sees the new expressions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {

@@ -1,5 +1,6 @@
 // The scene graph's hot paths: moving the root of a large hierarchy, reading every world
 // position, and sending one message to many components.
+#include "Benchmarks/Support/AllocationCounter.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -7,39 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <typeinfo>
 #include <vector>
-
-namespace
-{
-// Every allocation of the program is counted, so a benchmark can show that its loop makes none.
-std::atomic<long> gAllocations{0};
-}
-
-// The replacements pair malloc with free; the compiler only sees the new expressions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {

@@ -2,6 +2,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/Shaders/Varnix.h"
+#include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +10,6 @@
 #include <string>
 
 using namespace Varnix;
-
-namespace
-{
-Matrix4x4f Counting(float start)
-{
-    Matrix4x4f m;
-    for (int i = 0; i < 16; ++i)
-        m[i] = start + (float)i;
-    return m;
-}
-
-// Installs sheets in both global slots for one test and puts back what was there.
-class GlobalSlots : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Saved[0] = GetGlobalProperties(kGlobalSheetShared);
-        m_Saved[1] = GetGlobalProperties(kGlobalSheetLight);
-        SetGlobalProperties(kGlobalSheetShared, &m_Shared);
-        SetGlobalProperties(kGlobalSheetLight, &m_Light);
-    }
-    void TearDown() override
-    {
-        SetGlobalProperties(kGlobalSheetShared, m_Saved[0]);
-        SetGlobalProperties(kGlobalSheetLight, m_Saved[1]);
-    }
-
-    GlobalPropertySheet m_Shared;
-    GlobalPropertySheet m_Light;
-    GlobalPropertySheet* m_Saved[2];
-};
-}
 
 TEST(CommonProperties, NameTablesHoldTheMatricesAndTheirRowsThenTheColours)
 {
@@ -99,7 +67,7 @@ TEST(GlobalPropertySheet, SlotWritesAreSeenByNameAndNameWritesBySlot)
     GlobalPropertySheet sheet;
     sheet.AddCommonMatrix(kCommonMatrixObject2World);
     sheet.AddCommonColor(kCommonColorObjectSpaceCameraPos);
-    const Matrix4x4f m = Counting(1);
+    const Matrix4x4f m = CountingMatrix(1);
     sheet.SetCommonMatrix(kCommonMatrixObject2World, m);
     EXPECT_EQ(sheet.GetVector(FastPropertyName("_Object2World_2")), Vector4f(m[2], m[6], m[10], m[14]));
     for (int k = 0; k < 4; ++k)
@@ -113,7 +81,7 @@ TEST(GlobalPropertySheet, SlotWritesAreSeenByNameAndNameWritesBySlot)
     EXPECT_EQ(sheet.GetVector(FastPropertyName("_ObjectSpaceCameraPos")), Vector4f(1, 2, 3, 1));
 
     // The name-based setters reach the same storage the slots write.
-    sheet.SetMatrix(FastPropertyName("_Object2World"), Counting(50));
+    sheet.SetMatrix(FastPropertyName("_Object2World"), CountingMatrix(50));
     sheet.SetCommonColor(kCommonColorObjectSpaceCameraPos, 4, 5, 6, 7);
     EXPECT_EQ(sheet.GetVector(FastPropertyName("_ObjectSpaceCameraPos")), Vector4f(4, 5, 6, 7));
     sheet.SetCommonMatrix(kCommonMatrixObject2World, m);
@@ -127,7 +95,7 @@ TEST(GlobalPropertySheet, SettingASlotThatWasNeverAddedChangesNothing)
     {
         LogCapture log;
         sheet.SetCommonColor(kCommonColorLightColor0, 1, 1, 1, 1);
-        sheet.SetCommonMatrix(kCommonMatrixWorld2Object, Counting(0));
+        sheet.SetCommonMatrix(kCommonMatrixWorld2Object, CountingMatrix(0));
         EXPECT_EQ(log.CountContaining("was never added"), 2);
     }
     EXPECT_TRUE(sheet.GetVectorsMap().empty());
@@ -140,8 +108,8 @@ TEST(GlobalPropertySheet, SettingASlotThatWasNeverAddedChangesNothing)
     sheet.SetCommonColor(kCommonColorLightColor0, 9, 9, 9, 9);
     sheet.SetCommonColor(CommonColorProperty(34), 9, 9, 9, 9);
     sheet.SetCommonColor(CommonColorProperty(-1), 9, 9, 9, 9);
-    sheet.SetCommonMatrix(kCommonMatrixWorld2Object, Counting(9));
-    sheet.SetCommonMatrix(CommonMatrixProperty(5), Counting(9));
+    sheet.SetCommonMatrix(kCommonMatrixWorld2Object, CountingMatrix(9));
+    sheet.SetCommonMatrix(CommonMatrixProperty(5), CountingMatrix(9));
     sheet.AddCommonColor(CommonColorProperty(40));
     EXPECT_EQ(log.CountContaining("was never added"), 6);
     EXPECT_EQ(sheet.GetVectorsMap().size(), 5u);
@@ -161,7 +129,7 @@ TEST_F(GlobalSlots, ShaderLookupsReadTheShaderSheetThenTheLightThenTheSharedShee
     const auto set = [](PropertySheet& sheet, FastPropertyName name, float value) {
         sheet.SetFloat(name, value);
         sheet.SetVector(name, value, value, value, value);
-        sheet.SetMatrix(name, Counting(value));
+        sheet.SetMatrix(name, CountingMatrix(value));
     };
     set(material, everywhere, 1);
     set(m_Light, everywhere, 2);

@@ -1,5 +1,6 @@
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/texenv.h"
+#include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ using Varnix::PropertySheet;
 
 namespace
 {
-Matrix4x4f Counting(float start)
-{
-    Matrix4x4f m;
-    for (int i = 0; i < 16; ++i)
-        m[i] = start + (float)i;
-    return m;
-}
-
 std::vector<std::string> FloatNames(const PropertySheet& sheet)
 {
     std::vector<std::string> names;
@@ -91,7 +84,7 @@ TEST(PropertySheet, EachKindIsFoundUnderItsNameAfterASet)
     sheet.SetFloat(f, 0.7f);
     const float four[4] = {1, 2, 3, 4};
     sheet.SetVector(v, four);
-    sheet.SetMatrix(m, Counting(0));
+    sheet.SetMatrix(m, CountingMatrix(0));
     sheet.GetOrCreateTexEnvProperty(t);
     for (FastPropertyName name : {f, v, m, t})
         EXPECT_TRUE(sheet.HasProperty(name)) << name.GetName();
@@ -131,7 +124,7 @@ TEST(PropertySheet, SetMatrixPublishesEachRowAsAVector)
 {
     PropertySheet sheet;
     const FastPropertyName name("_TextureProjection");
-    const Matrix4x4f m = Counting(10);
+    const Matrix4x4f m = CountingMatrix(10);
     sheet.SetMatrix(name, m);
     const char* const suffixes[4] = {"_0", "_1", "_2", "_3"};
     for (int k = 0; k < 4; ++k)
@@ -144,7 +137,7 @@ TEST(PropertySheet, SetMatrixPublishesEachRowAsAVector)
 
     // A second matrix of the same name reuses the row names and overwrites the rows.
     const int names = Varnix::GetFastPropertyNameCount();
-    sheet.SetMatrix(name, Counting(100));
+    sheet.SetMatrix(name, CountingMatrix(100));
     EXPECT_EQ(Varnix::GetFastPropertyNameCount(), names);
     EXPECT_EQ(sheet.GetVector(FastPropertyName("_TextureProjection_3")), Vector4f(103, 107, 111, 115));
     EXPECT_EQ((*sheet.GetMatrix(name))[0], 100.0f);
@@ -230,7 +223,7 @@ TEST(PropertySheet, AddSheetTakesOnlyMissingNamesUnlessToldToOverwrite)
     other.SetFloat(shared, 2);
     other.SetFloat(theirs, 3);
     other.SetVector(shared, 2, 2, 2, 2);
-    other.SetMatrix(shared, Counting(2));
+    other.SetMatrix(shared, CountingMatrix(2));
     other.SetTextureScale(tex, 4, 4);
     other.SetTextureScale(theirTex, 6, 6);
 
@@ -240,7 +233,7 @@ TEST(PropertySheet, AddSheetTakesOnlyMissingNamesUnlessToldToOverwrite)
         sheet.SetFloat(shared, 1);
         sheet.SetFloat(mine, 1);
         sheet.SetVector(shared, 1, 1, 1, 1);
-        sheet.SetMatrix(shared, Counting(1));
+        sheet.SetMatrix(shared, CountingMatrix(1));
         sheet.SetTextureScale(tex, 8, 8);
         Varnix::TexEnv* ownTexEnv = sheet.GetTexEnv(tex);
 
@@ -279,8 +272,8 @@ TEST(PropertySheet, LerpPropertiesBlendsTheFloatsAndVectorsOfTheFirstSheet)
     b.SetFloat(onlyB, 8);
     a.SetVector(v, 0, 4, 8, 12);
     b.SetVector(v, 4, 4, 0, 12);
-    a.SetMatrix(m, Counting(0));
-    b.SetMatrix(m, Counting(100));
+    a.SetMatrix(m, CountingMatrix(0));
+    b.SetMatrix(m, CountingMatrix(100));
 
     out.LerpProperties(a, b, 0.25f);
     EXPECT_FLOAT_EQ(out.GetFloat(f), 5.0f);

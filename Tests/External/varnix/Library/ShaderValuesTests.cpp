@@ -4,6 +4,7 @@
 #include "External/varnix/Library/shadervalues.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Shaders/Varnix.h"
+#include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -130,29 +131,22 @@ TEST(VarnixErrors, EveryReportIsLoggedAndSetsTheMarker)
 namespace
 {
 // A current shader over a material sheet, with both global slots filled for the test.
-class ShaderValues : public testing::Test
+class ShaderValues : public GlobalSlots
 {
 protected:
     void SetUp() override
     {
-        m_Saved[0] = GetGlobalProperties(kGlobalSheetShared);
-        m_Saved[1] = GetGlobalProperties(kGlobalSheetLight);
-        SetGlobalProperties(kGlobalSheetShared, &m_Shared);
-        SetGlobalProperties(kGlobalSheetLight, &m_Light);
+        GlobalSlots::SetUp();
         m_Shader.SetInEffectSheet(&m_Material);
     }
     void TearDown() override
     {
         currentShader = nullptr;
-        SetGlobalProperties(kGlobalSheetShared, m_Saved[0]);
-        SetGlobalProperties(kGlobalSheetLight, m_Saved[1]);
+        GlobalSlots::TearDown();
     }
 
     PropertySheet m_Material;
-    GlobalPropertySheet m_Shared;
-    GlobalPropertySheet m_Light;
     IntShader m_Shader;
-    GlobalPropertySheet* m_Saved[2];
 };
 }
 
