@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -15,6 +16,7 @@ void RenderSettings::InitializeClass()
 
 RenderSettings::RenderSettings(ObjectCreationMode mode)
     : LevelGameManager(mode)
+    , m_LookedUpBuiltinSpotCookie(false)
 {
     Reset();
 }
@@ -47,12 +49,38 @@ void RenderSettings::SetSpotCookie(Texture2D* cookie)
     SetDirty();
 }
 
+void RenderSettings::AddLight(Light& light)
+{
+    const LightInfo info = {light.GetWorldBoundingBox(), &light, light.GetInstanceID()};
+    m_Lights.erase(info);
+    m_Lights.insert(info);
+}
+
+void RenderSettings::RemoveLight(Light& light)
+{
+    const LightInfo key = {AABB(), &light, light.GetInstanceID()};
+    m_Lights.erase(key);
+}
+
+void RenderSettings::LightHasChanged(Light& light)
+{
+    LightInfo key = {AABB(), &light, light.GetInstanceID()};
+    if (m_Lights.erase(key) == 0)
+        return;
+    key.bounds = light.GetWorldBoundingBox();
+    m_Lights.insert(key);
+}
+
 Texture2D* RenderSettings::GetDefaultSpotCookie()
 {
     if (Texture2D* cookie = dynamic_instanceID_cast<Texture2D*>(m_SpotCookie.GetInstanceID()))
         return cookie;
-    if (m_BuiltinSpotCookie.GetInstanceID() == 0)
+    // Looked up once: a resources file without it says so once, not at every light change.
+    if (!m_LookedUpBuiltinSpotCookie)
+    {
+        m_LookedUpBuiltinSpotCookie = true;
         m_BuiltinSpotCookie = GetBuiltinResourceManager().GetResource<Texture2D>("Soft.psd", 0);
+    }
     return dynamic_instanceID_cast<Texture2D*>(m_BuiltinSpotCookie.GetInstanceID());
 }
 

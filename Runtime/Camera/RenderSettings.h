@@ -1,8 +1,12 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"
 
+#include <set>
+
+class Light;
 class Texture2D;
 namespace Halvo
 {
@@ -15,6 +19,16 @@ class RenderSettings : public LevelGameManager
 {
     REGISTER_DERIVED_CLASS(RenderSettings, LevelGameManager)
 public:
+    // A registered light with its world bounds; ordered by the light's instance ID.
+    struct LightInfo
+    {
+        AABB bounds;
+        Light* light;
+        int instanceID;
+        bool operator<(const LightInfo& other) const { return instanceID < other.instanceID; }
+    };
+    typedef std::set<LightInfo> LightSet;
+
     explicit RenderSettings(ObjectCreationMode mode);
 
     // Makes the built-in textures once the graphics side starts with a device.
@@ -33,13 +47,22 @@ public:
     Texture2D* GetDefaultSpotCookie();
     void SetSpotCookie(Texture2D* cookie);
 
+    // The enabled, active lights of the scene.
+    void AddLight(Light& light);
+    void RemoveLight(Light& light);
+    // Re-reads the light's bounds; a light not listed is ignored.
+    void LightHasChanged(Light& light);
+    const LightSet& GetLights() const { return m_Lights; }
+
 private:
+    LightSet m_Lights;
     ColorRGBAf m_AmbientLight;
     float m_HaloStrength;
     float m_FlareStrength;
     PPtr<Texture2D> m_SpotCookie;
     PPtr<Halvo::Material> m_SkyboxMaterial;
     PPtr<Texture2D> m_BuiltinSpotCookie;
+    bool m_LookedUpBuiltinSpotCookie;
 };
 
 // Null when the scene has no render settings.
