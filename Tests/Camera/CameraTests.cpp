@@ -1,6 +1,7 @@
 // The camera component: defaults, clear modes, viewport and aspect, matrices, re-filing in the
-// render manager and the conversions between world, viewport and screen.
+// render manager, culling through it, and the conversions between world, viewport and screen.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
+#include "Tests/Camera/Support/CameraTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -490,4 +492,42 @@ TEST_F(CameraComponent, RaysStartOnTheNearPlaneAndFallBackWhenNothingUnprojects)
     Camera* wide = NewCamera("Wide");
     wide->SetFar(100.0f);
     EXPECT_NEAR(wide->CalculateFarPlaneWorldSpaceLength(), 2 * 100 * std::tan(half) * 320.0f / 480.0f, 1e-2f);
+}
+
+TEST_F(CameraComponent, TheFrameCullsWithTheCameraAndARemovedCameraLetsGoOfWhatItSaw)
+{
+    ScopedScene scene;
+    DrawnObject ball = MakeDrawnObject("Ball", Vector3f(0, 0, 10));
+    DrawnObject behind = MakeDrawnObject("Behind", Vector3f(0, 0, -10));
+    Renderer::UpdateAllRenderers();
+    // At the origin looking down +z, as the transform's forward axis points.
+    RecordingCamera* camera = NewCamera("Main");
+    m_Render->RenderCameras();
+    EXPECT_TRUE(ball.renderer->IsVisibleInScene());
+    EXPECT_FALSE(behind.renderer->IsVisibleInScene());
+    ASSERT_EQ(camera->GetVisibleSlots().size(), 1u);
+    EXPECT_EQ(camera->GetVisibleSlots()[0]->m_Node->m_Renderer, static_cast<BaseRenderer*>(ball.renderer));
+
+    // Layers outside the culling mask are not seen; a far cull distance of their own keeps them.
+    camera->SetCullingMask(0);
+    m_Render->RenderCameras();
+    EXPECT_TRUE(camera->GetVisibleSlots().empty());
+    EXPECT_FALSE(ball.renderer->IsVisibleInScene());
+    camera->SetCullingMask(0xFFFFFFFFu);
+    float distances[Camera::kNumLayers] = {};
+    distances[0] = 5.0f;
+    camera->SetLayerCullDistances(distances);
+    m_Render->RenderCameras();
+    EXPECT_FALSE(ball.renderer->IsVisibleInScene());
+    distances[0] = 50.0f;
+    camera->SetLayerCullDistances(distances);
+    m_Render->RenderCameras();
+    EXPECT_TRUE(ball.renderer->IsVisibleInScene());
+
+    // Disabled, the camera flushes its culler: nothing else sees the ball any more.
+    camera->SetEnabled(false);
+    EXPECT_FALSE(ball.renderer->IsVisibleInScene());
+    ball.Destroy();
+    behind.Destroy();
+    Renderer::UpdateAllRenderers();
 }

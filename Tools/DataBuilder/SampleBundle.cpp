@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -201,6 +202,14 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     builder.AddSceneObject(0, startupBall);
     // The floor's texture.
     builder.AddSceneObject(0, *NewCheckerTexture());
+    // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
+    Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");
+    sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kSampleSunTilt));
+    Light* sunLight = sun.QueryComponent<Light>();
+    sunLight->SetType(Light::kLightDirectional);
+    sunLight->SetColor(kSampleSunColor);
+    sunLight->SetIntensity(kSampleSunIntensity);
+    builder.AddSceneObject(0, sun);
 
     // Menu.
     builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));

@@ -2,6 +2,8 @@
 // The sample game's bundle folder: "Data" with "mainData" (every global manager and the
 // start-up scene), "level0" (the menu), "level1" (the match) and the built-in resources file.
 // It is the seed of the soccer game and grows with it.
+#include "Runtime/Utilities/Color.h"
+
 #include <string>
 
 // The scenes' names as the build settings list them, in build order.
@@ -18,6 +20,12 @@ const float kSampleBallDropHeight = 3.0f;
 const float kSampleBallRadius = 0.25f;
 const float kSamplePitchWidth = 10.0f;
 const float kSamplePitchLength = 16.0f;
+
+// The start-up scene's sun: a directional light turned this many radians about x (down onto the
+// pitch), in a warm white.
+const float kSampleSunTilt = 50.0f * 3.14159265f / 180.0f;
+const ColorRGBAf kSampleSunColor(1.0f, 0.96f, 0.84f, 1.0f);
+const float kSampleSunIntensity = 0.9f;
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();

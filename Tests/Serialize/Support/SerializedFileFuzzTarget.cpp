@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -333,6 +335,33 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         seeds.push_back(writer.Build());
         for (Object* o : {(Object*)first, (Object*)second})
             DestroyObject(o);
+    }
+
+    // A camera and a spot light on one game object (no transform, for size), with a stored clear
+    // mask, an empty viewport and out-of-range light values that waking repairs.
+    {
+        Halvo::GameObject* view = static_cast<Halvo::GameObject*>(Object::Produce(ClassID(GameObject)));
+        view->Reset();
+        view->SetName("View");
+        Camera* camera = static_cast<Camera*>(Object::Produce(ClassID(Camera)));
+        camera->Reset();
+        camera->SetClearFlags(0x4100);
+        camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.0f, 1.0f));
+        camera->SetDepth(-1.0f);
+        Light* light = static_cast<Light*>(Object::Produce(ClassID(Light)));
+        light->Reset();
+        light->SetType(Light::kLightSpot);
+        light->SetRange(-2.0f);
+        light->SetSpotAngle(500.0f);
+        light->SetDrawHalo(true);
+        view->AddComponent(camera);
+        view->AddComponent(light);
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*view, 1);
+        writer.AddObject(*camera, 2);
+        writer.AddObject(*light, 3);
+        seeds.push_back(writer.Build());
+        DestroyObject(view);
     }
     return seeds;
 }

@@ -16,6 +16,7 @@ void ReadObjects(const UInt8* data, size_t size);
 
 // Well-formed files made by the writer: every format version, both byte orders, references
 // within and across files, converted layouts, unknown classes, destroyed records, sound clips,
-// a scene's spatial trees with a drawn game object, and stored property sheets.
+// a scene's spatial trees with a drawn game object, stored property sheets, and a camera with a
+// light.
 std::vector<std::vector<UInt8>> AssetFileSeeds();
 }

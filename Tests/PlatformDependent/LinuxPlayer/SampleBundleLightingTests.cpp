@@ -1,0 +1,115 @@
+// The start-up scene's camera and sun in the bundle the data builder writes, loaded the way the
+// player loads its first scene.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+template <class T>
+T* FindComponentOn(const std::string& gameObjectName)
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedObjects(ClassID(GameObject), &ids);
+    for (int id : ids)
+    {
+        Halvo::GameObject* gameObject = static_cast<Halvo::GameObject*>(Object::IDToPointer(id));
+        if (gameObject != nullptr && gameObject->GetName() == gameObjectName)
+            return gameObject->QueryComponent<T>();
+    }
+    return nullptr;
+}
+}
+
+TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWorkedOut)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+
+    InitializeEngineNoGraphics();
+    std::vector<int> before;
+    Object::FindAllDerivedObjects(ClassID(Object), &before);
+    const std::string oldDirectory = File::GetCurrentDirectory();
+    File::SetCurrentDirectory(AppendPathName(bundle, "Data"));
+    {
+        PathNamePersistentManager manager(0, 2);
+        manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
+        LogCapture log;
+        ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+        InitializeEngineGraphics(false);
+        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+        // The host reports the portrait screen before the first scene loads.
+        ASSERT_NE(GetRenderManager(), nullptr);
+        GetRenderManager()->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
+        PlayerLoadFirstLevel();
+
+        Camera* camera = FindComponentOn<Camera>("Main Camera");
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->IsImplicitAspect());
+        EXPECT_FLOAT_EQ(camera->GetAspect(), 320.0f / 480.0f);
+        EXPECT_EQ(camera->GetScreenViewportRect(), Rectf(0, 0, 320, 480));
+        EXPECT_TRUE(camera->IsValidToRender());
+
+        Light* sun = FindComponentOn<Light>("Directional Light");
+        ASSERT_NE(sun, nullptr);
+        EXPECT_EQ(sun->GetType(), int(Light::kLightDirectional));
+        EXPECT_EQ(sun->GetKeyword(), Light::kKeywordDirectional);
+        // Lit with the scene's ambient, which keeps its default grey until the scene stores one.
+        const ColorRGBAf colour = kSampleSunColor * kSampleSunIntensity;
+        const LightPropertySheet& sheet = sun->GetPropertySheet();
+        const Vector4f& lightColour = *sheet.FindVector("_LightColor0");
+        EXPECT_FLOAT_EQ(lightColour.x, colour.r);
+        EXPECT_FLOAT_EQ(lightColour.y, colour.g);
+        EXPECT_FLOAT_EQ(lightColour.z, colour.b);
+        EXPECT_FLOAT_EQ(lightColour.w, colour.a);
+        const Vector4f& diffuse = *sheet.FindVector("_LightHackedDiffuse0");
+        EXPECT_NEAR(diffuse.x, colour.r, 1e-6f);
+        EXPECT_NEAR(diffuse.y, colour.g, 1e-6f);
+        EXPECT_NEAR(diffuse.z, colour.b, 1e-6f);
+        EXPECT_NEAR(diffuse.w, 0.2f, 1e-6f);
+        // It shines down and away from the camera, onto the pitch.
+        const Vector3f forward = sheet.FindMatrix("_Light2World0")->MultiplyVector3(Vector3f(0, 0, 1));
+        EXPECT_NEAR(forward.y, -std::sin(kSampleSunTilt), 1e-5f);
+        EXPECT_NEAR(forward.z, std::cos(kSampleSunTilt), 1e-5f);
+        ASSERT_NE(GetRenderSettings(), nullptr);
+        EXPECT_EQ(GetRenderSettings()->GetLights().size(), 1u);
+        EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
+
+        // What the test loaded goes before the manager does, game objects first.
+        std::vector<int> live;
+        Object::FindAllDerivedObjects(ClassID(Object), &live);
+        const std::set<int> kept(before.begin(), before.end());
+        for (bool gameObjects : {true, false})
+        {
+            for (int id : live)
+            {
+                Object* object = Object::IDToPointer(id);
+                if (kept.count(id) == 0 && object != nullptr && (!gameObjects || object->IsDerivedFrom(ClassID(GameObject))))
+                    DestroyObject(object);
+            }
+        }
+        ManagerContext& context = GetManagerContext();
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            context.m_Managers[slot] = nullptr;
+    }
+    File::SetCurrentDirectory(oldDirectory);
+}
