@@ -137,12 +137,7 @@ TEST_F(CameraStoredForm, TheTreeListsTheFieldsOfVersionTwoInStoredOrder)
     GenerateTypeTree(*camera, tree);
     EXPECT_EQ(tree.m_Type, "Camera");
     EXPECT_EQ(tree.m_Version, 2);
-    const struct
-    {
-        const char* name;
-        const char* type;
-        int flags;
-    } fields[] = {
+    ExpectStoredFields(tree, {
         {"m_GameObject", "PPtr<GameObject>", -1},
         {"m_Enabled", "bool", -1},
         {"m_ClearFlags", "unsigned int", 0x800},
@@ -156,19 +151,7 @@ TEST_F(CameraStoredForm, TheTreeListsTheFieldsOfVersionTwoInStoredOrder)
         {"m_Depth", "float", 0},
         {"m_CullingMask", "BitField", 0},
         {"m_TargetTexture", "PPtr<RenderTexture>", 0},
-    };
-    ASSERT_EQ(tree.m_Children.size(), sizeof(fields) / sizeof(fields[0]));
-    size_t i = 0;
-    for (const TypeTree& child : tree.m_Children)
-    {
-        EXPECT_EQ(child.m_Name, fields[i].name);
-        EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
-        if (fields[i].flags >= 0)
-        {
-            EXPECT_EQ(child.m_MetaFlag & ~kAnyChildUsesAlignBytesFlag, fields[i].flags) << child.m_Name;
-        }
-        ++i;
-    }
+    });
     EXPECT_EQ(Child(tree, "m_CullingMask")->m_Children.front().m_Name, "m_Bits");
 }
 

@@ -15,37 +15,26 @@ using namespace CameraTest;
 
 namespace
 {
-GfxDevice* CreateDevice()
-{
-    return new GfxDevice();
-}
-
 // A render manager with a portrait window and a device on the recording backend; the screen
 // is upright unless a test turns it.
-class CameraUtil : public CameraFixture
+class CameraUtil : public RecordingDeviceCameraFixture
 {
 protected:
     void SetUp() override
     {
-        CameraFixture::SetUp();
-        gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
-        ASSERT_TRUE(InitializeGfxDevice());
+        RecordingDeviceCameraFixture::SetUp();
         GetScreenManager().SetResolution(320, 480, true, 0);
-        m_Recorder.Clear();
+        m_GL.Clear();
     }
     void TearDown() override
     {
         GetScreenManager().SetResolution(320, 480, true, 0);
-        SetGfxDevicePlatform(nullptr, nullptr);
-        InitializeGfxDevice();
-        CameraFixture::TearDown();
+        RecordingDeviceCameraFixture::TearDown();
     }
 
-    std::vector<std::string> Calls(const std::vector<std::string>& functions) { return m_Recorder.CallsOf(functions); }
+    std::vector<std::string> Calls(const std::vector<std::string>& functions) { return m_GL.CallsOf(functions); }
 
     ScopedPreferencesFile m_Preferences;
-    GLESRecorder m_Recorder;
 };
 
 std::vector<int> Viewport(const int v[4])
@@ -117,7 +106,7 @@ TEST_F(CameraUtil, ViewportsTurnWithTheScreenAndFlipWhenTheDeviceInvertsItsProje
 
     // The device takes the rounded, adapted viewport.
     GetScreenManager().SetResolution(480, 320, true, 0);
-    m_Recorder.Clear();
+    m_GL.Clear();
     SetGLViewport(Rectf(0.4f, 0.6f, 479.5f, 320.2f));
     EXPECT_EQ(Calls({"glViewport"}), (std::vector<std::string>{"glViewport(1, 0, 320, 480)"}));
     int deviceViewport[4];
@@ -220,7 +209,7 @@ TEST_F(CameraUtil, PixelAndFullScreenMatricesCarryNoHalfTexelOffsetOnThisDevice)
     ApplyTexelOffsetsToPixelMatrix(true, shifted);
     ExpectMatrixNear(shifted, pixels, 0.0f, "no shift");
 
-    m_Recorder.Clear();
+    m_GL.Clear();
     LoadPixelMatrix(Rectf(10, 20, 200, 100), GetGfxDevice(), true, false);
     EXPECT_EQ(Calls({"glMatrixMode", "glLoadMatrixf", "glLoadIdentity"}),
         (std::vector<std::string>{"glMatrixMode(GL_PROJECTION)", LoadedMatrix(pixels), "glMatrixMode(GL_MODELVIEW)", "glLoadIdentity()"}));
@@ -228,7 +217,7 @@ TEST_F(CameraUtil, PixelAndFullScreenMatricesCarryNoHalfTexelOffsetOnThisDevice)
     // The unit square covers the viewport: 0..1 maps to the whole clip range.
     const int viewport[4] = {0, 0, 320, 480};
     m_Render->SetCurrentViewPort(viewport);
-    m_Recorder.Clear();
+    m_GL.Clear();
     LoadFullScreenOrthoMatrix();
     Matrix4x4f unit;
     unit.SetOrtho(0, 1, 0, 1, -1, 100);

@@ -55,12 +55,7 @@ TEST_F(LightStoredForm, TheTreeListsTheFieldsOfVersionTwoInStoredOrder)
     GenerateTypeTree(*light, tree);
     EXPECT_EQ(tree.m_Type, "Light");
     EXPECT_EQ(tree.m_Version, 2);
-    const struct
-    {
-        const char* name;
-        const char* type;
-        int flags;
-    } fields[] = {
+    ExpectStoredFields(tree, {
         {"m_GameObject", "PPtr<GameObject>", -1},
         {"m_Enabled", "bool", -1},
         {"m_Type", "int", 0x800},
@@ -75,19 +70,7 @@ TEST_F(LightStoredForm, TheTreeListsTheFieldsOfVersionTwoInStoredOrder)
         {"m_Flare", "PPtr<Flare>", 0},
         {"m_RenderMode", "int", 0},
         {"m_CullingMask", "BitField", 0},
-    };
-    ASSERT_EQ(tree.m_Children.size(), sizeof(fields) / sizeof(fields[0]));
-    size_t i = 0;
-    for (const TypeTree& child : tree.m_Children)
-    {
-        EXPECT_EQ(child.m_Name, fields[i].name);
-        EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
-        if (fields[i].flags >= 0)
-        {
-            EXPECT_EQ(child.m_MetaFlag & ~kAnyChildUsesAlignBytesFlag, fields[i].flags) << child.m_Name;
-        }
-        ++i;
-    }
+    });
     std::vector<std::string> shadowFields;
     std::vector<int> shadowFlags;
     for (const TypeTree& child : std::next(tree.m_Children.begin(), 8)->m_Children)

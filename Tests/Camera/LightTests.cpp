@@ -28,11 +28,6 @@ namespace
 {
 typedef std::vector<std::string> Calls;
 
-GfxDevice* CreateDevice()
-{
-    return new GfxDevice();
-}
-
 bool IsFinite(const Matrix4x4f& m)
 {
     for (int i = 0; i < 16; ++i)
@@ -64,15 +59,12 @@ Quaternionf TurnedAboutX(float degrees)
 
 // Lights on live game objects with render settings and a halo manager in their slots and a
 // device on the recording backend; the built-in textures are made once a device exists.
-class LightTest : public CameraFixture
+class LightTest : public RecordingDeviceCameraFixture
 {
 protected:
     void SetUp() override
     {
-        CameraFixture::SetUp();
-        gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
-        ASSERT_TRUE(InitializeGfxDevice());
+        RecordingDeviceCameraFixture::SetUp();
         builtintex::GenerateBuiltinTextures();
         Settings();
         m_Halos = Keep(static_cast<HaloManager*>(Object::Produce(ClassID(HaloManager))));
@@ -82,12 +74,9 @@ protected:
     void TearDown() override
     {
         // Lights go before the managers they are listed in.
-        CameraFixture::TearDown();
+        RecordingDeviceCameraFixture::TearDown();
         GetManagerContext().m_Managers[ManagerContext::kHaloManager] = nullptr;
-        gGraphicsCaps.InitGLES();
         Light::CleanupGeneratedCubeCookies();
-        SetGfxDevicePlatform(nullptr, nullptr);
-        InitializeGfxDevice();
     }
 
     Light* NewLight(const std::string& name, int type, const Vector3f& position = Vector3f::zero,
@@ -127,7 +116,6 @@ protected:
         return calls;
     }
 
-    GLESRecorder m_GL;
     HaloManager* m_Halos = nullptr;
 };
 

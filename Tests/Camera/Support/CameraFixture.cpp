@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"
 
@@ -93,6 +95,47 @@ std::vector<std::string> CameraFixture::Names(const RenderManager::CameraContain
         names.push_back(resolved != nullptr ? resolved->GetName() : std::string("(gone)"));
     }
     return names;
+}
+
+namespace
+{
+GfxDevice* CreateDevice()
+{
+    return new GfxDevice();
+}
+}
+
+void RecordingDeviceCameraFixture::SetUp()
+{
+    CameraFixture::SetUp();
+    gGraphicsCaps.InitGLES();
+    SetGfxDevicePlatform(&CreateDevice, nullptr);
+    ASSERT_TRUE(InitializeGfxDevice());
+    m_GL.Clear();
+}
+
+void RecordingDeviceCameraFixture::TearDown()
+{
+    CameraFixture::TearDown();
+    gGraphicsCaps.InitGLES();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+}
+
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields)
+{
+    ASSERT_EQ(tree.m_Children.size(), fields.size());
+    size_t i = 0;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        EXPECT_EQ(child.m_Name, fields[i].name);
+        EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
+        if (fields[i].flags >= 0)
+        {
+            EXPECT_EQ(child.m_MetaFlag & ~kAnyChildUsesAlignBytesFlag, fields[i].flags) << child.m_Name;
+        }
+        ++i;
+    }
 }
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const std::string& what)

@@ -3,6 +3,7 @@
 // render manager with a portrait window in its slot, and everything a test made destroyed after it.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Utilities/Quaternion.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class RenderSettings;
+class TypeTree;
 
 namespace CameraTest
 {
@@ -64,6 +66,27 @@ private:
     std::vector<int> m_Objects;
     RenderSettings* m_Settings = nullptr;
 };
+
+// The same with a device on the recording backend and the capability record as the player
+// fills it (a test may change it: it is filled again afterwards).
+class RecordingDeviceCameraFixture : public CameraFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    GLESRecorder m_GL;
+};
+
+// One field of a stored form; flags of -1 are not checked.
+struct StoredField
+{
+    const char* name;
+    const char* type;
+    int flags;
+};
+// The tree's fields, in order, with their types and meta flags.
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const std::string& what);
 void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance, const std::string& what);
