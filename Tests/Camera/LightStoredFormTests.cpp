@@ -173,7 +173,8 @@ TEST_F(LightStoredForm, StoredValuesOutOfRangeAreRepairedWhenTheLightWakes)
     light->SetShadows(shadows);
     const std::vector<UInt8> bytes = WriteObjectToBytes(*light);
 
-    Light* copy = NewLight("Copy");
+    // Read into a light of the test's own: the stream names the first light's game object.
+    Light* copy = Keep(static_cast<Light*>(Object::Produce(ClassID(Light))));
     ReadObjectFromBytes(*copy, bytes);
     LogCapture log;
     copy->AwakeFromLoad(kDidLoadFromDisk);

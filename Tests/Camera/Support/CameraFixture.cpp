@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/EngineClasses.h"
@@ -103,6 +104,26 @@ GfxDevice* CreateDevice()
 {
     return new GfxDevice();
 }
+
+// The built-in textures the light tests make live until the process ends, held only by
+// instance ID; they go when the program's tests are done, so that the leak check at exit does
+// not count them.
+class BuiltinTexturesEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        std::vector<Object*> textures;
+        Object::FindObjectsOfType(ClassID(Texture2D), &textures);
+        for (Object* texture : textures)
+        {
+            if (texture->GetHideFlags() == 13)
+                DestroyObject(texture);
+        }
+    }
+};
+
+testing::Environment* const gBuiltinTexturesEnvironment = testing::AddGlobalTestEnvironment(new BuiltinTexturesEnvironment);
 }
 
 void RecordingDeviceCameraFixture::SetUp()
