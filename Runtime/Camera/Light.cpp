@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Light.h"
 
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareManager.h"
@@ -29,6 +30,35 @@ namespace
 std::map<int, PPtr<Cubemap>> gCubeSpotTextures;
 
 const float kLightQuadFactor = 25.0f;
+
+using Varnix::FastPropertyName;
+
+// The names the light sets beyond the sheet's common slots, interned on first use.
+struct LightPropertyNames
+{
+    FastPropertyName world2Light{"_World2Light0"};
+    FastPropertyName light2World{"_Light2World0"};
+    FastPropertyName lightTextures[2] = {FastPropertyName("_LightTexture0"), FastPropertyName("_LightTextureB0")};
+    FastPropertyName shadowMap{"_ShadowMapTexture"};
+    FastPropertyName world2Shadow[4] = {FastPropertyName("_World2Shadow"), FastPropertyName("_World2Shadow1"),
+        FastPropertyName("_World2Shadow2"), FastPropertyName("_World2Shadow3")};
+    FastPropertyName lightShadowData{"_LightShadowData"};
+    FastPropertyName shadowOffsets[4] = {FastPropertyName("_ShadowOffsets0"), FastPropertyName("_ShadowOffsets1"),
+        FastPropertyName("_ShadowOffsets2"), FastPropertyName("_ShadowOffsets3")};
+    FastPropertyName lightSplitsNear{"_LightSplitsNear"};
+    FastPropertyName lightSplitsFar{"_LightSplitsFar"};
+};
+
+const LightPropertyNames& Names()
+{
+    static const LightPropertyNames names;
+    return names;
+}
+
+void SetCommonColor(Varnix::GlobalPropertySheet& sheet, Varnix::CommonColorProperty index, const ColorRGBAf& c)
+{
+    sheet.SetCommonColor(index, c.r, c.g, c.b, c.a);
+}
 
 // The identity with its first row replaced by (0, 0, 1, 0): the first texture coordinate takes
 // the light-space depth.
@@ -63,10 +93,6 @@ float Clamp(float value, float low, float high)
     return value > high ? high : value;
 }
 
-Vector4f ToVector(const ColorRGBAf& c)
-{
-    return Vector4f(c.r, c.g, c.b, c.a);
-}
 
 ColorRGBAf Modulate(const ColorRGBAf& a, const ColorRGBAf& b)
 {
@@ -169,13 +195,20 @@ Light::Light(ObjectCreationMode mode)
 {
     m_TextureModes[0] = kTexModeNone;
     m_TextureModes[1] = kTexModeNone;
+    for (Varnix::CommonColorProperty colour : {Varnix::kCommonColorLightColor0, Varnix::kCommonColorLightHackedDiffuse0,
+             Varnix::kCommonColorModelLightColor0, Varnix::kCommonColorSpecularLightColor0, Varnix::kCommonColorObjectSpaceLightPos0,
+             Varnix::kCommonColorObjectCenterModelLightColor0})
+        m_Sheet.AddCommonColor(colour);
+    for (Varnix::CommonMatrixProperty matrix : {Varnix::kCommonMatrixObject2Light0, Varnix::kCommonMatrixSpotlightProjection0,
+             Varnix::kCommonMatrixSpotlightProjectionB0})
+        m_Sheet.AddCommonMatrix(matrix);
     ResetDefaults();
 }
 
 Light::~Light()
 {
-    if (GetInstalledLightSheet() == &m_Sheet)
-        InstallLightSheet(nullptr);
+    if (Varnix::GetGlobalProperties(Varnix::kGlobalSheetLight) == &m_Sheet)
+        Varnix::SetGlobalProperties(Varnix::kGlobalSheetLight, nullptr);
     // Destroyed while listed: the render settings keep the light by pointer.
     if (IsAddedToManager())
     {
@@ -387,20 +420,19 @@ void Light::Precalc()
     }
     for (int i = 0; i < 2; ++i)
     {
-        LightPropertySheet::TextureBinding& binding = m_Sheet.GetTexture(LightPropertySheet::TextureProperty(i));
-        binding.texture = textures[i];
-        binding.texGen = LightPropertySheet::kTexGenObject;
+        m_Sheet.SetTexture(Names().lightTextures[i], textures[i]);
+        m_Sheet.GetOrCreateTexEnvProperty(Names().lightTextures[i]).texEnv->SetTexGen(kTexGenObject);
     }
 
     // The light in its own colour, and a diffuse term that keeps the ambient's brightness apart.
     const ColorRGBAf colour = m_Color * m_Intensity;
     const ColorRGBAf ambient = AmbientLight();
     const float luminance = 0.3f * ambient.r + 0.59f * ambient.g + 0.11f * ambient.b;
-    m_Sheet.SetVector(LightPropertySheet::kLightColor0, ToVector(colour));
-    m_Sheet.SetVector(LightPropertySheet::kLightHackedDiffuse0,
-        Vector4f(colour.r + ambient.r - luminance, colour.g + ambient.g - luminance, colour.b + ambient.b - luminance, luminance));
-    m_Sheet.SetMatrix(LightPropertySheet::kWorld2Light0, worldToLight);
-    m_Sheet.SetMatrix(LightPropertySheet::kLight2World0, lightToWorld);
+    SetCommonColor(m_Sheet, Varnix::kCommonColorLightColor0, colour);
+    m_Sheet.SetCommonColor(Varnix::kCommonColorLightHackedDiffuse0, colour.r + ambient.r - luminance, colour.g + ambient.g - luminance,
+        colour.b + ambient.b - luminance, luminance);
+    m_Sheet.SetMatrix(Names().world2Light, worldToLight);
+    m_Sheet.SetMatrix(Names().light2World, lightToWorld);
 
     SetupHalo();
     SetupFlare();
@@ -461,12 +493,17 @@ void Light::SetupPixelLight(const Matrix4x4f& objectMatrix, const ColorRGBAf& di
 {
     const Vector3f position = GetWorldPosition();
     const Vector3f objectSpacePosition = objectMatrix.InverseMultiplyPoint3Affine(position);
-    const Matrix4x4f objectToLight = m_Sheet.GetMatrix(LightPropertySheet::kWorld2Light0) * objectMatrix;
+    Matrix4x4f worldToLight;
+    if (const Matrix4x4f* stored = m_Sheet.GetMatrix(Names().world2Light))
+        worldToLight = *stored;
+    else
+        worldToLight.SetIdentity();
+    const Matrix4x4f objectToLight = worldToLight * objectMatrix;
 
     const ColorRGBAf colour = LightsNothing() ? ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f) : m_Color * (fade * m_Intensity);
-    m_Sheet.SetVector(LightPropertySheet::kModelLightColor0, ToVector(Modulate(colour, diffuse)));
-    m_Sheet.SetVector(LightPropertySheet::kSpecularLightColor0, ToVector(Modulate(colour, specular)));
-    m_Sheet.SetMatrix(LightPropertySheet::kObject2Light0, objectToLight);
+    SetCommonColor(m_Sheet, Varnix::kCommonColorModelLightColor0, Modulate(colour, diffuse));
+    SetCommonColor(m_Sheet, Varnix::kCommonColorSpecularLightColor0, Modulate(colour, specular));
+    m_Sheet.SetCommonMatrix(Varnix::kCommonMatrixObject2Light0, objectToLight);
 
     if (shadowMap != nullptr && shadowMatrices != nullptr)
         SetupShadowCollectLight(shadowMap, shadowMatrices, splits, shadowDistance);
@@ -476,18 +513,19 @@ void Light::SetupPixelLight(const Matrix4x4f& objectMatrix, const ColorRGBAf& di
         const Transform* transform = QueryComponent<Transform>();
         const Vector3f backward = transform != nullptr ? transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f)) : Vector3f(0.0f, 0.0f, -1.0f);
         const Vector3f local = objectMatrix.InverseMultiplyVector3Affine(backward);
-        m_Sheet.SetVector(LightPropertySheet::kObjectSpaceLightPos0, Vector4f(local.x, local.y, local.z, 0.0f));
+        m_Sheet.SetCommonColor(Varnix::kCommonColorObjectSpaceLightPos0, local.x, local.y, local.z, 0.0f);
     }
     else
-        m_Sheet.SetVector(LightPropertySheet::kObjectSpaceLightPos0, Vector4f(objectSpacePosition.x, objectSpacePosition.y, objectSpacePosition.z, 1.0f));
+        m_Sheet.SetCommonColor(Varnix::kCommonColorObjectSpaceLightPos0, objectSpacePosition.x, objectSpacePosition.y, objectSpacePosition.z,
+            1.0f);
 
-    const LightPropertySheet::MatrixProperty projections[2] = {LightPropertySheet::kSpotlightProjectionMatrix0,
-        LightPropertySheet::kSpotlightProjectionMatrixB0};
+    const Varnix::CommonMatrixProperty projections[2] = {Varnix::kCommonMatrixSpotlightProjection0,
+        Varnix::kCommonMatrixSpotlightProjectionB0};
     for (int i = 0; i < 2; ++i)
     {
         const Matrix4x4f matrix = GetMatrix(m_TextureModes[i], objectToLight);
-        m_Sheet.GetTexture(LightPropertySheet::TextureProperty(i)).matrix = matrix;
-        m_Sheet.SetMatrix(projections[i], matrix);
+        m_Sheet.GetOrCreateTexEnvProperty(Names().lightTextures[i]).texEnv->SetTextureMatrix(matrix);
+        m_Sheet.SetCommonMatrix(projections[i], matrix);
     }
 
     // One light keyword is on at a time: switching it is the shaders' keyword set's work.
@@ -525,34 +563,33 @@ void Light::SetupPixelLight(const Matrix4x4f& objectMatrix, const ColorRGBAf& di
     device.SetLight(0, light);
     device.EnableLight(0);
 
-    m_Sheet.SetVector(LightPropertySheet::kObjectCenterModelLightColor0, ToVector(CalculateColor(objectMatrix.GetPosition()) * fade));
-    InstallLightSheet(&m_Sheet);
+    SetCommonColor(m_Sheet, Varnix::kCommonColorObjectCenterModelLightColor0, CalculateColor(objectMatrix.GetPosition()) * fade);
+    Varnix::SetGlobalProperties(Varnix::kGlobalSheetLight, &m_Sheet);
 }
 
 void Light::SetupShadowCollectLight(Texture* shadowMap, const Matrix4x4f* shadowMatrices, const Vector4f* splits, float shadowDistance)
 {
-    const LightPropertySheet::MatrixProperty matrices[4] = {LightPropertySheet::kWorld2Shadow, LightPropertySheet::kWorld2Shadow1,
-        LightPropertySheet::kWorld2Shadow2, LightPropertySheet::kWorld2Shadow3};
+    const LightPropertyNames& names = Names();
     for (int i = 0; i < 4; ++i)
-        m_Sheet.SetMatrix(matrices[i], shadowMatrices[i]);
-    m_Sheet.GetTexture(LightPropertySheet::kShadowMapTexture).texture = shadowMap;
+        m_Sheet.SetMatrix(names.world2Shadow[i], shadowMatrices[i]);
+    m_Sheet.SetTexture(names.shadowMap, shadowMap);
 
     // Shadows fade out over the last fifth of the shadow distance.
     const float fadeStart = 0.8f * shadowDistance;
-    m_Sheet.SetVector(LightPropertySheet::kLightShadowData, Vector4f(1.0f - m_Shadows.m_Strength, 1.0f / shadowDistance,
-        1.0f / (shadowDistance - fadeStart), -fadeStart / (shadowDistance - fadeStart)));
+    m_Sheet.SetVector(names.lightShadowData, 1.0f - m_Shadows.m_Strength, 1.0f / shadowDistance, 1.0f / (shadowDistance - fadeStart),
+        -fadeStart / (shadowDistance - fadeStart));
     const float x = 0.5f / float(shadowMap->GetGLWidth());
     const float y = 0.5f / float(shadowMap->GetGLHeight());
-    m_Sheet.SetVector(LightPropertySheet::kShadowOffsets0, Vector4f(-x, -y, 0.0f, 0.0f));
-    m_Sheet.SetVector(LightPropertySheet::kShadowOffsets1, Vector4f(x, -y, 0.0f, 0.0f));
-    m_Sheet.SetVector(LightPropertySheet::kShadowOffsets2, Vector4f(-x, y, 0.0f, 0.0f));
-    m_Sheet.SetVector(LightPropertySheet::kShadowOffsets3, Vector4f(x, y, 0.0f, 0.0f));
+    m_Sheet.SetVector(names.shadowOffsets[0], -x, -y, 0.0f, 0.0f);
+    m_Sheet.SetVector(names.shadowOffsets[1], x, -y, 0.0f, 0.0f);
+    m_Sheet.SetVector(names.shadowOffsets[2], -x, y, 0.0f, 0.0f);
+    m_Sheet.SetVector(names.shadowOffsets[3], x, y, 0.0f, 0.0f);
     if (splits != nullptr)
     {
-        m_Sheet.SetVector(LightPropertySheet::kLightSplitsNear, splits[0]);
-        m_Sheet.SetVector(LightPropertySheet::kLightSplitsFar, splits[1]);
+        m_Sheet.SetVector(names.lightSplitsNear, splits[0].GetPtr());
+        m_Sheet.SetVector(names.lightSplitsFar, splits[1].GetPtr());
     }
-    InstallLightSheet(&m_Sheet);
+    Varnix::SetGlobalProperties(Varnix::kGlobalSheetLight, &m_Sheet);
 }
 
 void Light::SetupVertexLight(int slot, float fade)

@@ -5,7 +5,7 @@
 // vertex lights costs little. While enabled and active it is listed in the scene's render
 // settings and keeps its halo and flare entries.
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/Camera/LightPropertySheet.h"
+#include "External/varnix/Library/globalproperties.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"
@@ -149,8 +149,9 @@ public:
     int GetChangeCount() const { return m_ChangeCount; }
     int GetHaloHandle() const { return m_HaloHandle; }
     int GetFlareHandle() const { return m_FlareHandle; }
-    LightPropertySheet& GetPropertySheet() { return m_Sheet; }
-    const LightPropertySheet& GetPropertySheet() const { return m_Sheet; }
+    // The light's shader values; the light of a pixel pass installs it as the light sheet.
+    Varnix::GlobalPropertySheet& GetPropertySheet() { return m_Sheet; }
+    const Varnix::GlobalPropertySheet& GetPropertySheet() const { return m_Sheet; }
     // The keyword enabled by the last pixel pass set-up.
     static LightKeyword GetCurrentLightKeyword() { return s_CurrentLightKeyword; }
 
@@ -181,7 +182,7 @@ private:
     int m_RenderMode;
     BitField m_CullingMask;
 
-    LightPropertySheet m_Sheet;
+    Varnix::GlobalPropertySheet m_Sheet;
     RenderTexMode m_TextureModes[2];
     LightKeyword m_Keyword;
     int m_DeviceAttenuation;

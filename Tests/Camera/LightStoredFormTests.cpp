@@ -148,7 +148,8 @@ TEST_P(LightStoredForm, ALightLoadsFromAnAssetFileAsItWasWritten)
     EXPECT_EQ(light->GetCullingMask(), 0x00F0u);
     // Awoken, it has worked out its values from what it read.
     EXPECT_EQ(light->GetKeyword(), Light::kKeywordSpot);
-    EXPECT_EQ(light->GetPropertySheet().GetTexture(LightPropertySheet::kLightTexture0).texture, PPtr<Texture>(readCookie));
+    ASSERT_NE(FindTexture(light->GetPropertySheet(), "_LightTexture0"), nullptr);
+    EXPECT_EQ(FindTexture(light->GetPropertySheet(), "_LightTexture0")->GetTextureID(), readCookie->GetInstanceID());
     EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
 }
 

@@ -127,9 +127,19 @@ bool HasCallStartingWith(const Calls& calls, const std::string& prefix)
     return false;
 }
 
-const LightPropertySheet::TextureBinding& Binding(const Light& light, int index)
+// The light texture (0 "_LightTexture0", 1 "_LightTextureB0") as its sheet binds it.
+const Varnix::TexEnv& Binding(const Light& light, int index)
 {
-    return light.GetPropertySheet().GetTexture(LightPropertySheet::TextureProperty(index));
+    static const char* const names[2] = {"_LightTexture0", "_LightTextureB0"};
+    const Varnix::TexEnv* texEnv = FindTexture(light.GetPropertySheet(), names[index]);
+    EXPECT_NE(texEnv, nullptr) << names[index];
+    static const Varnix::TexEnv none;
+    return texEnv != nullptr ? *texEnv : none;
+}
+
+int IDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
 }
 }
 
@@ -222,12 +232,12 @@ TEST_F(LightTest, PrecalcBindsTexturesModesKeywordAndDeviceAttenuationByType)
         light->SetAttenuate(c.attenuate);
         light->SetCookie(c.cookie);
         EXPECT_EQ(light->GetCookie(), c.cookie) << c.what;
-        EXPECT_EQ(Binding(*light, 0).texture, PPtr<Texture>(c.texture0)) << c.what;
+        EXPECT_EQ(Binding(*light, 0).GetTextureID(), IDOf(c.texture0)) << c.what;
         EXPECT_EQ(light->GetTextureMode(0), c.mode0) << c.what;
-        EXPECT_EQ(Binding(*light, 1).texture, PPtr<Texture>(c.texture1)) << c.what;
+        EXPECT_EQ(Binding(*light, 1).GetTextureID(), IDOf(c.texture1)) << c.what;
         EXPECT_EQ(light->GetTextureMode(1), c.mode1) << c.what;
-        EXPECT_EQ(Binding(*light, 0).texGen, int(LightPropertySheet::kTexGenObject)) << c.what;
-        EXPECT_EQ(Binding(*light, 1).texGen, int(LightPropertySheet::kTexGenObject)) << c.what;
+        EXPECT_EQ(Binding(*light, 0).GetTexGen(), kTexGenObject) << c.what;
+        EXPECT_EQ(Binding(*light, 1).GetTexGen(), kTexGenObject) << c.what;
         EXPECT_EQ(light->GetKeyword(), c.keyword) << c.what;
         EXPECT_EQ(light->GetDeviceAttenuation(), c.deviceAttenuation) << c.what;
         EXPECT_EQ(light->GetTextureCount(), c.textureCount) << c.what;
@@ -237,7 +247,7 @@ TEST_F(LightTest, PrecalcBindsTexturesModesKeywordAndDeviceAttenuationByType)
     gGraphicsCaps.has3DTextures = true;
     Light* point = NewLight("point with volume textures", Light::kLightPoint);
     EXPECT_EQ(point->GetTextureMode(0), Light::kTexModePointAttenuation3D);
-    EXPECT_EQ(Binding(*point, 0).texture, PPtr<Texture>(builtintex::GetFalloffTexture(builtintex::kFalloffThreeDimensional)));
+    EXPECT_EQ(Binding(*point, 0).GetTextureID(), IDOf(builtintex::GetFalloffTexture(builtintex::kFalloffThreeDimensional)));
     EXPECT_EQ(point->GetTextureMode(1), Light::kTexModeNone);
     EXPECT_EQ(point->GetKeyword(), Light::kKeywordPoint);
     // Without a scene cookie the built-in one is looked up once; this build has none.
@@ -250,21 +260,20 @@ TEST_F(LightTest, PrecalcPublishesTheColoursWithTheSceneAmbientAndTheLightMatric
     Light* light = NewLight("Sun", Light::kLightDirectional, Vector3f(1, 2, 3), TurnedAboutX(90));
     light->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
     light->SetIntensity(2.0f);
-    const LightPropertySheet& sheet = light->GetPropertySheet();
+    const Varnix::GlobalPropertySheet& sheet = light->GetPropertySheet();
     const float luminance = 0.3f * 0.2f + 0.59f * 0.4f + 0.11f * 0.6f;
-    ExpectVector(*sheet.FindVector("_LightColor0"), Vector4f(2.0f, 1.0f, 0.5f, 2.0f), "_LightColor0");
-    ExpectVector(*sheet.FindVector("_LightHackedDiffuse0"),
+    ExpectVector(*FindVector(sheet, "_LightColor0"), Vector4f(2.0f, 1.0f, 0.5f, 2.0f), "_LightColor0");
+    ExpectVector(*FindVector(sheet, "_LightHackedDiffuse0"),
         Vector4f(2.0f + 0.2f - luminance, 1.0f + 0.4f - luminance, 0.5f + 0.6f - luminance, luminance), "_LightHackedDiffuse0");
 
     // The light's matrices leave its scale out.
     light->QueryComponent<Transform>()->SetLocalScale(Vector3f(3, 3, 3));
-    const Matrix4x4f& worldToLight = *sheet.FindMatrix("_World2Light0");
-    const Matrix4x4f& lightToWorld = *sheet.FindMatrix("_Light2World0");
+    const Matrix4x4f& worldToLight = *FindMatrix(sheet, "_World2Light0");
+    const Matrix4x4f& lightToWorld = *FindMatrix(sheet, "_Light2World0");
     ExpectNear(worldToLight.MultiplyPoint3(Vector3f(1, 2, 3)), Vector3f::zero, 1e-5f, "own position");
     // Turned about x by 90 degrees the light's forward axis points down the world's -y.
     ExpectNear(lightToWorld.MultiplyVector3(Vector3f(0, 0, 2)), Vector3f(0, -2, 0), 1e-5f, "forward, unscaled");
     ExpectNear(worldToLight.MultiplyPoint3(lightToWorld.MultiplyPoint3(Vector3f(4, 5, 6))), Vector3f(4, 5, 6), 1e-4f, "inverse");
-    EXPECT_EQ(sheet.FindVector("_NoSuchName"), nullptr);
 }
 
 TEST_F(LightTest, IntensityIsClampedAndEveryChangeIsCounted)
@@ -402,12 +411,12 @@ TEST_F(LightTest, APixelPassGetsObjectSpaceValuesAndDeviceLightZero)
     sun->SetColor(ColorRGBAf(1.0f, 0.5f, 0.5f, 1.0f));
     m_GL.Clear();
     sun->SetupPixelLight(object, diffuse, specular, nullptr, nullptr, nullptr, 0.0f, 0.5f);
-    const LightPropertySheet& sheet = sun->GetPropertySheet();
-    ExpectVector(*sheet.FindVector("_ObjectSpaceLightPos0"), Vector4f(0, 1, 0, 0), "directional light position");
-    ExpectVector(*sheet.FindVector("_ModelLightColor0"), Vector4f(0.25f, 0.125f, 0.25f, 0.5f), "model colour");
-    ExpectVector(*sheet.FindVector("_SpecularLightColor0"), Vector4f(0.5f, 0.0f, 0.0f, 0.5f), "specular colour");
-    ExpectVector(*sheet.FindVector("_ObjectCenterModelLightColor0"), Vector4f(0.5f, 0.25f, 0.25f, 0.5f), "centre colour");
-    EXPECT_EQ(GetInstalledLightSheet(), &sun->GetPropertySheet());
+    const Varnix::GlobalPropertySheet& sheet = sun->GetPropertySheet();
+    ExpectVector(*FindVector(sheet, "_ObjectSpaceLightPos0"), Vector4f(0, 1, 0, 0), "directional light position");
+    ExpectVector(*FindVector(sheet, "_ModelLightColor0"), Vector4f(0.25f, 0.125f, 0.25f, 0.5f), "model colour");
+    ExpectVector(*FindVector(sheet, "_SpecularLightColor0"), Vector4f(0.5f, 0.0f, 0.0f, 0.5f), "specular colour");
+    ExpectVector(*FindVector(sheet, "_ObjectCenterModelLightColor0"), Vector4f(0.5f, 0.25f, 0.25f, 0.5f), "centre colour");
+    EXPECT_EQ(Varnix::GetGlobalProperties(Varnix::kGlobalSheetLight), &sun->GetPropertySheet());
     EXPECT_EQ(Light::GetCurrentLightKeyword(), Light::kKeywordDirectional);
     // Device light 0 shines along the light's forward axis, without attenuation or cone.
     const Calls calls = TakeCalls();
@@ -421,17 +430,17 @@ TEST_F(LightTest, APixelPassGetsObjectSpaceValuesAndDeviceLightZero)
     Light* lamp = NewLight("Lamp", Light::kLightPoint, Vector3f(2, 0, 5));
     lamp->SetRange(5.0f);
     lamp->SetupPixelLight(object, diffuse, specular, nullptr, nullptr, nullptr, 0.0f, 1.0f);
-    const LightPropertySheet& lampSheet = lamp->GetPropertySheet();
-    ExpectVector(*lampSheet.FindVector("_ObjectSpaceLightPos0"), Vector4f(-2, 0, 0, 1), "point light position");
-    ExpectNear(lampSheet.FindMatrix("_Object2Light0")->MultiplyPoint3(Vector3f(-2, 0, 0)), Vector3f::zero, 1e-5f, "object to light");
+    const Varnix::GlobalPropertySheet& lampSheet = lamp->GetPropertySheet();
+    ExpectVector(*FindVector(lampSheet, "_ObjectSpaceLightPos0"), Vector4f(-2, 0, 0, 1), "point light position");
+    ExpectNear(FindMatrix(lampSheet, "_Object2Light0")->MultiplyPoint3(Vector3f(-2, 0, 0)), Vector3f::zero, 1e-5f, "object to light");
     // 2 units from the object's centre with range 5: 1 / (1 + 25 / 25 x 4).
-    ExpectVector(*lampSheet.FindVector("_ObjectCenterModelLightColor0"), Vector4f(0.2f, 0.2f, 0.2f, 0.2f), "attenuated centre");
+    ExpectVector(*FindVector(lampSheet, "_ObjectCenterModelLightColor0"), Vector4f(0.2f, 0.2f, 0.2f, 0.2f), "attenuated centre");
     // Its texture matrices are published under both names.
-    const Matrix4x4f expected = lamp->GetMatrix(Light::kTexModePointAttenuationPlanar, *lampSheet.FindMatrix("_Object2Light0"));
-    ExpectMatrixNear(*lampSheet.FindMatrix("_SpotlightProjectionMatrix0"), expected, 1e-6f, "first projection");
-    ExpectMatrixNear(lampSheet.FindTexture("_LightTexture0")->matrix, expected, 1e-6f, "first texture matrix");
+    const Matrix4x4f expected = lamp->GetMatrix(Light::kTexModePointAttenuationPlanar, *FindMatrix(lampSheet, "_Object2Light0"));
+    ExpectMatrixNear(*FindMatrix(lampSheet, "_SpotlightProjectionMatrix0"), expected, 1e-6f, "first projection");
+    ExpectMatrixNear(FindTexture(lampSheet, "_LightTexture0")->GetMatrix(), expected, 1e-6f, "first texture matrix");
     EXPECT_EQ(Light::GetCurrentLightKeyword(), Light::kKeywordPoint);
-    EXPECT_EQ(GetInstalledLightSheet(), &lamp->GetPropertySheet());
+    EXPECT_EQ(Varnix::GetGlobalProperties(Varnix::kGlobalSheetLight), &lamp->GetPropertySheet());
 
     // With a cookie and attenuation the device light itself attenuates.
     lamp->SetCookie(NewCubemap(4));
@@ -450,7 +459,7 @@ TEST_F(LightTest, APixelPassGetsObjectSpaceValuesAndDeviceLightZero)
 
     // A destroyed light takes its sheet out of the slot.
     DestroyObject(&lamp->GetGameObject());
-    EXPECT_EQ(GetInstalledLightSheet(), nullptr);
+    EXPECT_EQ(Varnix::GetGlobalProperties(Varnix::kGlobalSheetLight), nullptr);
 }
 
 TEST_F(LightTest, TheShadowValuesFollowTheShadowDistanceAndTheMapSize)
@@ -467,13 +476,13 @@ TEST_F(LightTest, TheShadowValuesFollowTheShadowDistanceAndTheMapSize)
     Matrix4x4f object;
     object.SetIdentity();
     sun->SetupPixelLight(object, ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), map, matrices, splits, 50.0f, 1.0f);
-    const LightPropertySheet& sheet = sun->GetPropertySheet();
-    ExpectVector(*sheet.FindVector("_LightShadowData"), Vector4f(0.25f, 1.0f / 50.0f, 1.0f / 10.0f, -4.0f), "shadow data");
-    ExpectVector(*sheet.FindVector("_ShadowOffsets0"), Vector4f(-0.5f / 64, -0.5f / 32, 0, 0), "offsets 0");
-    ExpectVector(*sheet.FindVector("_ShadowOffsets3"), Vector4f(0.5f / 64, 0.5f / 32, 0, 0), "offsets 3");
-    ExpectVector(*sheet.FindVector("_LightSplitsFar"), splits[1], "far splits");
-    ExpectMatrixNear(*sheet.FindMatrix("_World2Shadow2"), matrices[2], 0.0f, "third shadow matrix");
-    EXPECT_EQ(sheet.FindTexture("_ShadowMapTexture")->texture, PPtr<Texture>(map));
+    const Varnix::GlobalPropertySheet& sheet = sun->GetPropertySheet();
+    ExpectVector(*FindVector(sheet, "_LightShadowData"), Vector4f(0.25f, 1.0f / 50.0f, 1.0f / 10.0f, -4.0f), "shadow data");
+    ExpectVector(*FindVector(sheet, "_ShadowOffsets0"), Vector4f(-0.5f / 64, -0.5f / 32, 0, 0), "offsets 0");
+    ExpectVector(*FindVector(sheet, "_ShadowOffsets3"), Vector4f(0.5f / 64, 0.5f / 32, 0, 0), "offsets 3");
+    ExpectVector(*FindVector(sheet, "_LightSplitsFar"), splits[1], "far splits");
+    ExpectMatrixNear(*FindMatrix(sheet, "_World2Shadow2"), matrices[2], 0.0f, "third shadow matrix");
+    EXPECT_EQ(FindTexture(sheet, "_ShadowMapTexture")->GetTextureID(), map->GetInstanceID());
 }
 
 TEST_F(LightTest, AVertexLightIsReloadedOnlyWhenTheLightTheSlotOrTheFadeChanges)
@@ -542,13 +551,13 @@ TEST_F(LightTest, ALightOfNoRangeLightsNothingAndSendsNoEndlessValue)
         object.SetTranslate(Vector3f(0, 1, 0));
         m_GL.Clear();
         light->SetupPixelLight(object, ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), nullptr, nullptr, nullptr, 0.0f, 1.0f);
-        const LightPropertySheet& sheet = light->GetPropertySheet();
-        for (int i = 0; i < LightPropertySheet::kMatrixCount; ++i)
-            EXPECT_TRUE(IsFinite(sheet.GetMatrix(LightPropertySheet::MatrixProperty(i))))
-                << LightPropertySheet::GetName(LightPropertySheet::MatrixProperty(i));
-        for (int i = 0; i < LightPropertySheet::kVectorCount; ++i)
-            EXPECT_TRUE(IsFinite(sheet.GetVector(LightPropertySheet::VectorProperty(i))))
-                << LightPropertySheet::GetName(LightPropertySheet::VectorProperty(i));
+        const Varnix::GlobalPropertySheet& sheet = light->GetPropertySheet();
+        for (const auto& matrix : sheet.GetMatricesMap())
+            EXPECT_TRUE(IsFinite(matrix.second)) << matrix.first.GetName();
+        for (const auto& vector : sheet.GetVectorsMap())
+            EXPECT_TRUE(IsFinite(vector.second)) << vector.first.GetName();
+        for (const auto& texEnv : sheet.GetTexEnvsMap())
+            EXPECT_TRUE(IsFinite(texEnv.second.texEnv->GetMatrix())) << texEnv.first.GetName();
         light->SetupVertexLight(1, 1.0f);
         for (const std::string& call : TakeCalls())
         {
@@ -742,9 +751,9 @@ TEST_F(LightTest, DevicesThatWantCubeSpotCookiesGetOneMadePerCookie)
     Light* b = NewLight("B", Light::kLightSpot);
     b->SetCookie(cookie);
     EXPECT_EQ(a->GetTextureMode(0), Light::kTexModeSpotCubeCookie);
-    Cubemap* cube = dynamic_cast<Cubemap*>(Binding(*a, 0).texture.operator->());
+    Cubemap* cube = dynamic_cast<Cubemap*>(Object::IDToPointer(Binding(*a, 0).GetTextureID()));
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(Binding(*b, 0).texture, Binding(*a, 0).texture);
+    EXPECT_EQ(Binding(*b, 0).GetTextureID(), Binding(*a, 0).GetTextureID());
     EXPECT_EQ(cube->GetHideFlags(), 13);
     EXPECT_EQ(cube->GetDataWidth(), 8);
     // Face 4 is the cookie, the others black.
@@ -761,6 +770,6 @@ TEST_F(LightTest, DevicesThatWantCubeSpotCookiesGetOneMadePerCookie)
     // Made again when needed.
     a->SetCookie(nullptr);
     a->SetCookie(cookie);
-    EXPECT_NE(Binding(*a, 0).texture.GetInstanceID(), cubeID);
-    EXPECT_NE(dynamic_cast<Cubemap*>(Binding(*a, 0).texture.operator->()), nullptr);
+    EXPECT_NE(Binding(*a, 0).GetTextureID(), cubeID);
+    EXPECT_NE(dynamic_cast<Cubemap*>(Object::IDToPointer(Binding(*a, 0).GetTextureID())), nullptr);
 }

@@ -159,6 +159,21 @@ void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fi
     }
 }
 
+const Vector4f* FindVector(const Varnix::PropertySheet& sheet, const char* name)
+{
+    return sheet.FindColor(Varnix::FastPropertyName(name));
+}
+
+const Matrix4x4f* FindMatrix(const Varnix::PropertySheet& sheet, const char* name)
+{
+    return sheet.FindMatrix(Varnix::FastPropertyName(name));
+}
+
+const Varnix::TexEnv* FindTexture(const Varnix::PropertySheet& sheet, const char* name)
+{
+    return sheet.GetTexEnv(Varnix::FastPropertyName(name));
+}
+
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const std::string& what)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;

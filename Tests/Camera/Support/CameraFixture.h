@@ -2,6 +2,8 @@
 // Cameras on live game objects for the camera tests: the classes and messages brought up, a
 // render manager with a portrait window in its slot, and everything a test made destroyed after it.
 #include "Runtime/Camera/Camera.h"
+#include "External/varnix/Library/properties.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Utilities/Quaternion.h"
@@ -87,6 +89,11 @@ struct StoredField
 };
 // The tree's fields, in order, with their types and meta flags.
 void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
+
+// A sheet's values by shader name; null for a name the sheet does not hold.
+const Vector4f* FindVector(const Varnix::PropertySheet& sheet, const char* name);
+const Matrix4x4f* FindMatrix(const Varnix::PropertySheet& sheet, const char* name);
+const Varnix::TexEnv* FindTexture(const Varnix::PropertySheet& sheet, const char* name);
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const std::string& what);
 void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance, const std::string& what);

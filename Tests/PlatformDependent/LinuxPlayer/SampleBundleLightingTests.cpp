@@ -75,19 +75,21 @@ TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWork
         EXPECT_EQ(sun->GetKeyword(), Light::kKeywordDirectional);
         // Lit with the scene's ambient, which keeps its default grey until the scene stores one.
         const ColorRGBAf colour = kSampleSunColor * kSampleSunIntensity;
-        const LightPropertySheet& sheet = sun->GetPropertySheet();
-        const Vector4f& lightColour = *sheet.FindVector("_LightColor0");
+        const Varnix::GlobalPropertySheet& sheet = sun->GetPropertySheet();
+        const Vector4f& lightColour = sheet.GetVector(Varnix::FastPropertyName("_LightColor0"));
         EXPECT_FLOAT_EQ(lightColour.x, colour.r);
         EXPECT_FLOAT_EQ(lightColour.y, colour.g);
         EXPECT_FLOAT_EQ(lightColour.z, colour.b);
         EXPECT_FLOAT_EQ(lightColour.w, colour.a);
-        const Vector4f& diffuse = *sheet.FindVector("_LightHackedDiffuse0");
+        const Vector4f& diffuse = sheet.GetVector(Varnix::FastPropertyName("_LightHackedDiffuse0"));
         EXPECT_NEAR(diffuse.x, colour.r, 1e-6f);
         EXPECT_NEAR(diffuse.y, colour.g, 1e-6f);
         EXPECT_NEAR(diffuse.z, colour.b, 1e-6f);
         EXPECT_NEAR(diffuse.w, 0.2f, 1e-6f);
         // It shines down and away from the camera, onto the pitch.
-        const Vector3f forward = sheet.FindMatrix("_Light2World0")->MultiplyVector3(Vector3f(0, 0, 1));
+        const Matrix4x4f* lightToWorld = sheet.GetMatrix(Varnix::FastPropertyName("_Light2World0"));
+        ASSERT_NE(lightToWorld, nullptr);
+        const Vector3f forward = lightToWorld->MultiplyVector3(Vector3f(0, 0, 1));
         EXPECT_NEAR(forward.y, -std::sin(kSampleSunTilt), 1e-5f);
         EXPECT_NEAR(forward.z, std::cos(kSampleSunTilt), 1e-5f);
         ASSERT_NE(GetRenderSettings(), nullptr);
