@@ -15,6 +15,10 @@ class VBO;
 class DynamicVBO;
 class DynamicGLESVBO;
 struct DeviceStateGL;
+namespace Varnix
+{
+struct TextureBinding;
+}
 
 // Extensions the driver reported when the device was made; texture upload reads them.
 struct GfxDeviceExtensions
@@ -67,6 +71,17 @@ struct RenderSurfaceHandle
     void* object = nullptr;
     bool IsValid() const { return object != nullptr; }
 };
+
+// An object the device made for a caller, by kind; empty when the device made none.
+template <class Tag>
+struct ObjectHandle
+{
+    void* object = nullptr;
+    bool IsValid() const { return object != nullptr; }
+};
+struct SetTextures_Tag;
+// A pass's texture stages, prepared for this device.
+typedef ObjectHandle<SetTextures_Tag> SetTexturesHandle;
 
 class GfxDevice
 {
@@ -143,6 +158,17 @@ public:
     void UploadTextureRect(unsigned name, const UInt8* data, int width, int height, TextureFormat format, bool reload);
     void UploadTextureCube(unsigned name, const void* data, int size, int format, int mipCount);
     void UploadTexture3D(unsigned name, const void* data, int width, int height, int depth, int format, int mipCount);
+    // A pass's texture stages prepared for this device; an empty handle when they cannot run here.
+    // The bindings are not copied and must outlive the handle. The two flags (the pass's vertex
+    // path and separate specular colour) change nothing on this device. Both need no device
+    // object: the answer comes from the capability record, so shaders link the same with or
+    // without one.
+    static SetTexturesHandle CreateSetTextures(int count, const Varnix::TextureBinding* bindings, bool vertexPath, bool separateSpecular);
+    static void DeleteSetTextures(SetTexturesHandle& handle);
+    // Binds each stage from firstUnit on to its unit with its texture environment, constant
+    // colour and combiners, switches the remaining units off and leaves unit 0 active. An empty
+    // handle switches every unit from firstUnit on off.
+    void ApplySetTextures(SetTexturesHandle handle, int firstUnit);
     bool IsPositionRequiredForTexGen(int unit) const;
     bool IsNormalRequiredForTexGen(int unit) const;
 

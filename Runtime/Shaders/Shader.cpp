@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include "Runtime/Shaders/Varnix.h"
+
 IMPLEMENT_CLASS(Shader)
 
 namespace
@@ -33,4 +35,5 @@ void CleanupShaders()
     DestroyObject(FindDefaultShader());
     gDefaultShader = nullptr;
     gDefaultShaderID = 0;
+    Varnix::CleanupVarnix();
 }

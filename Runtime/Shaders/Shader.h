@@ -12,5 +12,6 @@ public:
     static Shader* GetDefault();
 };
 
-// Deletes the default shader and shuts the shader system down.
+// Deletes the default shader and shuts the shader language down (its property names and keywords
+// go with it).
 void CleanupShaders();

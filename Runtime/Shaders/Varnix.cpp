@@ -1,18 +1,26 @@
 #include "Runtime/Shaders/Varnix.h"
 
 #include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/keywords.h"
+#include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace Varnix
 {
 IntShader* currentShader = nullptr;
+Pass* currentPass = nullptr;
+ShaderState* baseState = nullptr;
+int g_GlobalMaximumShaderLOD = 2147483647;
+CleanupFunction* g_CleanupFunction = nullptr;
 
 namespace
 {
 bool s_Initialized = false;
 float s_LightmapST[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 unsigned s_CurrentLightmap = 0;
+const int s_ControlFlags = ~0;
 }
 
 void InitVarnix()
@@ -20,6 +28,8 @@ void InitVarnix()
     if (s_Initialized)
         return;
     s_Initialized = true;
+    g_GlobalMaximumShaderLOD = 2147483647;
+    SetBaseState(nullptr);
 
     GlobalPropertySheet* shared = new GlobalPropertySheet();
     static const CommonColorProperty kSharedColors[] = {
@@ -47,6 +57,48 @@ void InitVarnix()
 
     SetGlobalProperties(kGlobalSheetShared, shared);
     ClearCurrentLightmap();
+}
+
+void CleanupVarnix()
+{
+    for (GlobalSheetIndex index : {kGlobalSheetShared, kGlobalSheetLight})
+    {
+        delete GetGlobalProperties(index);
+        SetGlobalProperties(index, nullptr);
+    }
+    delete baseState;
+    baseState = nullptr;
+    CleanupFastPropertyNames();
+    keywords::Cleanup();
+    s_Initialized = false;
+}
+
+void SetBaseState(const ShaderState* state)
+{
+    // Copied before the old one goes: the state given may be the current base state.
+    ShaderState* copy = state != nullptr ? new ShaderState(*state) : new ShaderState();
+    copy->m_Channels = ChannelAssigns();
+    delete baseState;
+    baseState = copy;
+}
+
+int GetControlFlags()
+{
+    return s_ControlFlags;
+}
+
+void RunPendingCleanupFunction()
+{
+    CleanupFunction* cleanup = g_CleanupFunction;
+    // Cleared first: the function may leave a new one.
+    g_CleanupFunction = nullptr;
+    if (cleanup != nullptr)
+        cleanup();
+}
+
+void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth)
+{
+    GetGfxDevice().Clear(clearColor, clearDepth, color, depth);
 }
 
 void SetCurrentLightmap(const float scaleOffset[4], unsigned texture)

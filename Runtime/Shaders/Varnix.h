@@ -1,19 +1,50 @@
 #pragma once
-// Start-up of the shader description language, the module state its passes share (the shader
-// being applied, the current lightmap) and the services its passes offer the loader.
+// Start-up and shut-down of the shader description language, and the module state its passes
+// share: the base state every parse starts from, the shader and pass being applied, the global
+// maximum level of detail, the current lightmap, the control flags of state application and the
+// clean-up a special pass leaves for whoever applies the next pass.
 #include "External/varnix/Library/properties.h"
 
 namespace Varnix
 {
 class IntShader;
+class Pass;
+class ShaderState;
 
-// Makes the shared global property sheet with its common slots and encode constants and
-// installs it as global sheet 0; a second call does nothing.
+// Makes the base state and the shared global property sheet with its common slots and encode
+// constants, and installs the sheet as global sheet 0; a second call does nothing.
 void InitVarnix();
+// Deletes both global sheets, the base state, the property-name table and the keyword table
+// (shutdown). InitVarnix may start the language again afterwards.
+void CleanupVarnix();
 
 // The shader whose sheets property values are looked up in while a pass is set up; null
 // outside a pass set-up.
 extern IntShader* currentShader;
+// The pass applied last; a pass clears it when it goes.
+extern Pass* currentPass;
+// The state every parse starts from; owned, set by SetBaseState.
+extern ShaderState* baseState;
+// Subshaders are picked for at most this level of detail, unless a shader sets its own.
+extern int g_GlobalMaximumShaderLOD;
+
+// The new base state is a copy of the state without its channel bindings, or the defaults
+// without one.
+void SetBaseState(const ShaderState* state);
+
+enum ControlFlags
+{
+    kControlSetsFog = 1,
+    kControlSetsColorMask = 2
+};
+// What state application sets: every flag, always.
+int GetControlFlags();
+
+// A special pass may leave one function to run before the next pass is applied or when a render
+// queue has been drawn. Whoever gets there first runs it once.
+typedef void CleanupFunction();
+extern CleanupFunction* g_CleanupFunction;
+void RunPendingCleanupFunction();
 
 // The lightmap that environments in lightmap mode bind, with its scale x, scale y, offset x and
 // offset y. The render queue sets it around lightmapped renderers.
@@ -24,6 +55,9 @@ unsigned GetCurrentLightmapTexture();
 
 // The device texture name of global sheet 0's texture environment of that name; 0 when none.
 unsigned FindGlobalTexture(FastPropertyName name);
+
+// Clears the current render target through the device.
+void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth);
 
 // A pass that renders into a temporary texture.
 class R2TPass

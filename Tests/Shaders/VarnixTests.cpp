@@ -1,11 +1,16 @@
 #include "Runtime/Shaders/Varnix.h"
 
 #include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/pass.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/GfxDevice/Support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <unistd.h>
 
 using namespace Varnix;
 
@@ -83,4 +88,120 @@ TEST(InitVarnix, TheCurrentLightmapIsSetAndClearedWhole)
     EXPECT_EQ(GetCurrentLightmapTexture(), 0u);
     const float* cleared = GetCurrentLightmapST();
     EXPECT_EQ(Vector4f(cleared[0], cleared[1], cleared[2], cleared[3]), Vector4f(1, 1, 0, 0));
+}
+
+TEST(InitVarnix, StartsTheBaseStateAndLevelOfDetailOnlyOnce)
+{
+    gGraphicsCaps.InitGLES();
+    InitVarnix();
+    ASSERT_NE(baseState, nullptr);
+    const ShaderState* base = baseState;
+    const int saved = g_GlobalMaximumShaderLOD;
+    g_GlobalMaximumShaderLOD = 5;
+    InitVarnix();
+    EXPECT_EQ(g_GlobalMaximumShaderLOD, 5);
+    EXPECT_EQ(baseState, base);
+    g_GlobalMaximumShaderLOD = saved;
+    EXPECT_EQ(GetControlFlags() & (kControlSetsFog | kControlSetsColorMask), kControlSetsFog | kControlSetsColorMask);
+}
+
+namespace
+{
+// Run in a child: the language starts once per process, or once more after a shut-down.
+bool FirstStartSetsItsValues()
+{
+    CleanupVarnix();
+    g_GlobalMaximumShaderLOD = 7;
+    const float st[4] = {2, 2, 1, 1};
+    SetCurrentLightmap(st, 9);
+    InitVarnix();
+    const float* cleared = GetCurrentLightmapST();
+    return g_GlobalMaximumShaderLOD == 2147483647 && GetCurrentLightmapTexture() == 0 && cleared[0] == 1 && cleared[1] == 1 && cleared[2] == 0
+        && cleared[3] == 0 && baseState != nullptr && baseState->m_ZTest == kFuncLEqual;
+}
+}
+
+TEST(InitVarnix, TheFirstStartSetsTheMaximumLevelOfDetailAndLightmap)
+{
+    EXPECT_EXIT(_exit(FirstStartSetsItsValues() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+TEST(SetBaseState, TheBaseStateIsACopyWithoutChannelBindings)
+{
+    const ShaderState* before = baseState;
+    ShaderState state;
+    state.SetName("named");
+    state.m_Cull = kCullOff;
+    state.m_Lighting = true;
+    state.m_Channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    SetBaseState(&state);
+    ASSERT_NE(baseState, nullptr);
+    EXPECT_NE(baseState, before);
+    EXPECT_EQ(baseState->m_Cull, kCullOff);
+    EXPECT_TRUE(baseState->m_Lighting);
+    EXPECT_EQ(baseState->m_Channels.GetTargetMap(), 0u);
+    EXPECT_TRUE(baseState->m_Name.empty());
+    EXPECT_EQ(state.m_Channels.GetTargetMap(), 1u << kVertexCompNormal);
+
+    // The base state itself may be given.
+    SetBaseState(baseState);
+    EXPECT_EQ(baseState->m_Cull, kCullOff);
+    SetBaseState(nullptr);
+    EXPECT_EQ(baseState->m_Cull, kCullBack);
+    EXPECT_FALSE(baseState->m_Lighting);
+}
+
+namespace
+{
+int s_CleanupCalls = 0;
+void CountingCleanup()
+{
+    ++s_CleanupCalls;
+}
+void ChainingCleanup()
+{
+    ++s_CleanupCalls;
+    g_CleanupFunction = &CountingCleanup;
+}
+}
+
+TEST(CleanupFunction, ThePendingCleanupRunsOnceAndMayLeaveAnother)
+{
+    s_CleanupCalls = 0;
+    RunPendingCleanupFunction();
+    EXPECT_EQ(s_CleanupCalls, 0);
+    g_CleanupFunction = &CountingCleanup;
+    RunPendingCleanupFunction();
+    RunPendingCleanupFunction();
+    EXPECT_EQ(s_CleanupCalls, 1);
+    EXPECT_EQ(g_CleanupFunction, nullptr);
+    g_CleanupFunction = &ChainingCleanup;
+    RunPendingCleanupFunction();
+    EXPECT_EQ(g_CleanupFunction, &CountingCleanup);
+    RunPendingCleanupFunction();
+    EXPECT_EQ(s_CleanupCalls, 3);
+    EXPECT_EQ(g_CleanupFunction, nullptr);
+}
+
+class ClearBuffersTest : public GlobalRecordingDeviceTest
+{
+};
+
+TEST_F(ClearBuffersTest, ClearsThroughTheDevice)
+{
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1};
+    ClearBuffers(true, false, color, 0.5f);
+    EXPECT_EQ(TakeCalls(), Calls({"glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE)", "glClearColor(0.25, 0.5, 0.75, 1)", "glClearDepthf(0.5)",
+                               "glClear(GL_COLOR_BUFFER_BIT)"}));
+}
+
+TEST(FindGlobalTexture, NamesTheDeviceTextureOfTheSharedSheetsEnvironment)
+{
+    InitVarnix();
+    GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
+    ASSERT_NE(shared, nullptr);
+    const FastPropertyName name("_FindGlobalTextureTest");
+    shared->GetOrCreateTexEnvProperty(name).texEnv->SetTextureInfo(0, 55, kTexDim2D);
+    EXPECT_EQ(FindGlobalTexture(name), 55u);
+    EXPECT_EQ(FindGlobalTexture(FastPropertyName("_FindGlobalTextureOther")), 0u);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/pass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture.h"
@@ -400,6 +401,20 @@ void TexEnv::ApplyTexEnv(int unit, FastPropertyName textureProperty)
     device.SetTextureTransform(unit, m_TexDim, m_TexGen, identity, matrix.GetPtr());
     std::memcpy(m_AppliedScaleOffset, scaleOffset, sizeof(m_AppliedScaleOffset));
     device.SetTextureBias(unit, m_MipBias);
+}
+
+TexEnv& GetSharedDefaultTexEnv()
+{
+    static TexEnv* const texEnv = new TexEnv();
+    return *texEnv;
+}
+
+TexEnv& GetTexEnvForBinding(const TextureBinding& binding)
+{
+    TexEnv& texEnv = currentShader != nullptr ? currentShader->GetTexEnv(binding.m_TextureName) : GetSharedDefaultTexEnv();
+    if (binding.m_MatrixName.IsValid())
+        texEnv.SetMatrixName(binding.m_MatrixName);
+    return texEnv;
 }
 
 void GetTexEnvInfoFromName(FastPropertyName name, int& dimension, int& texGen)

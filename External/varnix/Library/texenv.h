@@ -119,6 +119,16 @@ private:
     int m_Version;
 };
 
+struct TextureBinding;
+
+// The environment a stage binds when no sheet has its texture property: the built-in default
+// texture, untransformed. Made on first use.
+TexEnv& GetSharedDefaultTexEnv();
+// The environment a texture stage binds: its texture property's in the current shader, or a
+// shared default outside a pass set-up. A stage with a matrix property makes the environment take
+// its texture matrix from that property from then on.
+TexEnv& GetTexEnvForBinding(const TextureBinding& binding);
+
 // The environment a texture property resolves to in the current shader: its dimension and
 // coordinate generation, or -1 and -1 when there is none.
 void GetTexEnvInfoFromName(FastPropertyName name, int& dimension, int& texGen);

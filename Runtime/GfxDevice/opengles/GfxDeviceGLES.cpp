@@ -1,6 +1,9 @@
 // The graphics device on OpenGL ES 1.1.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "External/varnix/Library/pass.h"
+#include "External/varnix/Library/texenv.h"
+#include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGL.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -781,6 +784,41 @@ void GfxDevice::UploadTextureCube(unsigned, const void*, int, int, int)
 void GfxDevice::UploadTexture3D(unsigned, const void*, int, int, int, int, int)
 {
     ReportUnsupported("3D textures are not supported by OpenGLES!", 1222);
+}
+
+SetTexturesHandle GfxDevice::CreateSetTextures(int count, const Varnix::TextureBinding* bindings, bool, bool)
+{
+    SetTexturesHandle handle;
+    handle.object = TextureCombinersGLES::Create(count, bindings);
+    return handle;
+}
+
+void GfxDevice::DeleteSetTextures(SetTexturesHandle& handle)
+{
+    delete static_cast<TextureCombinersGLES*>(handle.object);
+    handle.object = nullptr;
+}
+
+void GfxDevice::ApplySetTextures(SetTexturesHandle handle, int firstUnit)
+{
+    const TextureCombinersGLES* combiners = static_cast<const TextureCombinersGLES*>(handle.object);
+    const int units = std::min(std::max(gGraphicsCaps.maxTexUnits, 0), int(kMaxSupportedTextureUnits));
+    const int stages = combiners != nullptr ? combiners->count : 0;
+    int unit = std::max(firstUnit, 0);
+    for (; unit < units && unit < stages; ++unit)
+    {
+        const Varnix::TextureBinding& binding = combiners->bindings[unit];
+        // Leaves the unit active.
+        Varnix::GetTexEnvForBinding(binding).ApplyTexEnv(unit, binding.m_TextureName);
+        TextureUnitStateGLES& cached = m_State->textures[unit];
+        // The constant colour may come from a property that changes between draws: always sent.
+        binding.m_ConstantColor.get(cached.color);
+        gGL.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cached.color);
+        ApplyCombinerGLES(cached.combColor, cached.combAlpha, binding.m_CombColor, binding.m_CombAlpha);
+    }
+    for (; unit < units; ++unit)
+        ClearTexture(unit);
+    gGL.ActiveTexture(GL_TEXTURE0);
 }
 
 bool GfxDevice::IsPositionRequiredForTexGen(int unit) const
