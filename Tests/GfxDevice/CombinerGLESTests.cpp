@@ -135,7 +135,9 @@ TEST_F(CombinerGLES, AlphaWordsReadOnlyAlphas)
         EXPECT_EQ(TakeCalls(), c.calls);
         EXPECT_EQ(log.CountContaining(kThreeArgMessage), c.calls.size() == 1 ? 1 : 0);
         if (log.Count() == 1)
+        {
             EXPECT_EQ(log.Reports()[0].line, 154);
+        }
     }
 }
 

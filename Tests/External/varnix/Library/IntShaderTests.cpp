@@ -7,6 +7,7 @@
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/Shaders/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -164,12 +165,14 @@ TEST_F(IntShaderTest, AShaderStartsEmptyReadingItsOwnDeclaredSheet)
     EXPECT_EQ(currentShader, nullptr);
 }
 
-TEST_F(IntShaderTest, ATextureWithoutATextureStandsInWithTheGlobalTextureItsDeclarationNames)
+class IntShaderTexEnv : public GlobalSlots
 {
-    GlobalPropertySheet shared, light;
-    GlobalPropertySheet* saved[2] = {GetGlobalProperties(kGlobalSheetShared), GetGlobalProperties(kGlobalSheetLight)};
-    SetGlobalProperties(kGlobalSheetShared, &shared);
-    SetGlobalProperties(kGlobalSheetLight, &light);
+};
+
+TEST_F(IntShaderTexEnv, ATextureWithoutATextureStandsInWithTheGlobalTextureItsDeclarationNames)
+{
+    GlobalPropertySheet& shared = m_Shared;
+    GlobalPropertySheet& light = m_Light;
     PropertySheet material;
     IntShader shader;
     shader.SetInEffectSheet(&material);
@@ -196,9 +199,6 @@ TEST_F(IntShaderTest, ATextureWithoutATextureStandsInWithTheGlobalTextureItsDecl
     TexEnv& lightEnv = *light.GetOrCreateTexEnvProperty(lightTex).texEnv;
     shared.GetOrCreateTexEnvProperty(lightTex);
     EXPECT_EQ(&shader.GetTexEnv(lightTex), &lightEnv);
-
-    SetGlobalProperties(kGlobalSheetShared, saved[0]);
-    SetGlobalProperties(kGlobalSheetLight, saved[1]);
 }
 
 TEST_F(IntShaderTest, TagsComeFromTheFirstSubshaderOrTheFirstThatHasThem)
