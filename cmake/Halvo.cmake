@@ -1,3 +1,12 @@
+# Engine and tool sources compile in batches of eight files per compiler run, which saves most of
+# the time spent parsing the same headers again; a file-local name must then be unique within its
+# library. Test programs stay one file per run: they share a precompiled header instead.
+function(halvo_jumbo target)
+  if(HALVO_JUMBO)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # Every library is one folder of the source tree; its sources are the folder's own files
 # (sub-folders that are libraries of their own are not included).
 function(halvo_library name dir)
@@ -13,6 +22,7 @@ function(halvo_library name dir)
   list(FILTER compiled EXCLUDE REGEX "\\.h$")
   if(compiled)
     add_library(${name} STATIC ${srcs})
+    halvo_jumbo(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   else()

@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// The short side of the phone's screen, in points.
-const float kScreenShortSide = 320.0f;
-}
 
 Vector2f WindowToUprightLocation(const Vector2f& location, bool verticalOrientation)
 {
@@ -17,7 +12,7 @@ Vector2f WindowToUprightLocation(const Vector2f& location, bool verticalOrientat
     // the bottom left: the sideways window's top left corner is the upright window's top right.
     if (verticalOrientation)
         return location;
-    return Vector2f(kScreenShortSide - location.y, location.x);
+    return Vector2f(float(kScreenShortSide) - location.y, location.x);
 }
 
 const double HostTouches::kMultiTapSeconds = 0.35;

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+// The phone's screen in points, upright.
+const int kScreenShortSide = 320;
+const int kScreenLongSide = 480;
+
 // The engine reads touch locations in the points of its upright 320 x 480 window, whichever way
 // the screen is turned. A point of the host's window as it stands (480 x 320 when sideways) is
 // turned into that window's points.

@@ -36,9 +36,6 @@
 namespace
 {
 const double kTickSeconds = 1.0 / 60.0;
-// The phone's screen in points, upright.
-const int kScreenShortSide = 320;
-const int kScreenLongSide = 480;
 // Scripted touches are fingers of a device of their own, apart from SDL's.
 const int64_t kScriptedTouchDevice = INT64_MIN;
 

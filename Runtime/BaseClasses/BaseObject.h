@@ -30,6 +30,9 @@ enum AwakeFromLoadMode
     kDidLoadThreaded = 2,
 };
 
+// The hide-flag bit that keeps an object alive across level loads.
+const int kDontDestroyOnLevelLoad = 4;
+
 class Object
 {
 public:

@@ -7,7 +7,7 @@
 
 namespace
 {
-UInt16 ReadUInt16(const UInt8* p)
+UInt16 ReadBlockUInt16(const UInt8* p)
 {
     return UInt16(p[0] | (p[1] << 8));
 }
@@ -79,8 +79,8 @@ void DecompressBlocks(int width, int height, int destinationWidth, int destinati
 
 void GetColorBlockColors(const UInt8* block, UInt8 colors[4][4])
 {
-    const UInt16 c0 = ReadUInt16(block);
-    const UInt16 c1 = ReadUInt16(block + 2);
+    const UInt16 c0 = ReadBlockUInt16(block);
+    const UInt16 c1 = ReadBlockUInt16(block + 2);
     Unpack565(c0, colors[0]);
     Unpack565(c1, colors[1]);
     if (c0 > c1)
@@ -118,7 +118,7 @@ void DecodeAlphaExplicit(UInt8* destination, const UInt8* block, int destination
 {
     for (int row = 0; row < 4; ++row)
     {
-        const unsigned values = ReadUInt16(block + 2 * row);
+        const unsigned values = ReadBlockUInt16(block + 2 * row);
         UInt8* out = destination + size_t(row) * size_t(destinationWidth) * 4;
         for (int x = 0; x < 4; ++x)
         {

@@ -17,8 +17,6 @@
 
 namespace
 {
-// Hide flag of objects that a scene change must not destroy.
-const int kDontDestroyOnLevelLoad = 4;
 
 bool HasDontDestroyFlag(const Object& object)
 {

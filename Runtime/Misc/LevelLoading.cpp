@@ -23,8 +23,6 @@ bool gPlayerPause = false;
 
 namespace
 {
-// Hide flag of objects that a level change must not destroy.
-const int kDontDestroyOnLevelLoad = 4;
 
 std::string LevelPathName(int index)
 {

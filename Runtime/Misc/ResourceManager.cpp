@@ -16,8 +16,6 @@ const char* const kDefaultResourcePath = "Data/halvo default resources";
 
 namespace
 {
-// Hide flag that keeps an object alive across level loads.
-const int kDontDestroyOnLevelLoad = 4;
 
 struct BuiltinEntry
 {

@@ -35,8 +35,6 @@ namespace
 bool gEngineInitializedNoGraphics = false;
 bool gEngineInitializedGraphics = false;
 
-// Hide flag of objects that a scene change must not destroy.
-const int kDontDestroyOnLevelLoad = 4;
 
 bool HasDontDestroyFlag(const Object& object)
 {

@@ -1,12 +1,12 @@
 #include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
 
 #include "Runtime/Utilities/Matrix3x3.h"
+#include "Runtime/Utilities/MathUtility.h"
 
 #include <cmath>
 
 namespace
 {
-const float kPi = 3.14159265f;
 
 // Moments of the shape about its own centre and axes, for the mass m.
 Vector3f ShapeMoments(const KitShapeDesc& shape, float m)
@@ -27,7 +27,7 @@ Vector3f ShapeMoments(const KitShapeDesc& shape, float m)
         {
             // A cylinder along y with a hemisphere on each end, the mass shared by volume.
             const float r = shape.radius, h = shape.height;
-            const float cylinder = kPi * r * r * h, caps = 4.0f / 3.0f * kPi * r * r * r;
+            const float cylinder = kPI * r * r * h, caps = 4.0f / 3.0f * kPI * r * r * r;
             const float total = cylinder + caps;
             const float mc = m * cylinder / total, ms = m * caps / total;
             const float axial = mc * r * r * 0.5f + ms * 0.4f * r * r;
@@ -88,9 +88,9 @@ float KitShapeVolume(const KitShapeDesc& shape)
     switch (shape.type)
     {
         case kKitShapeBox: return 8.0f * shape.dimensions.x * shape.dimensions.y * shape.dimensions.z;
-        case kKitShapeSphere: return 4.0f / 3.0f * kPi * shape.radius * shape.radius * shape.radius;
+        case kKitShapeSphere: return 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
         case kKitShapeCapsule:
-            return kPi * shape.radius * shape.radius * shape.height + 4.0f / 3.0f * kPi * shape.radius * shape.radius * shape.radius;
+            return kPI * shape.radius * shape.radius * shape.height + 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
     }
     return 0.0f;
 }

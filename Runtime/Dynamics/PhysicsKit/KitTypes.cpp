@@ -1,13 +1,13 @@
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Utilities/MathUtility.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const float kPi = 3.14159265f;
 
 bool Refuse(std::string* why, const std::string& reason)
 {
@@ -301,15 +301,15 @@ bool KitD6JointDesc::IsValid(std::string* why) const
         return Refuse(why, "a joint target is not finite");
     if (linearLimit.value < 0.0f && (xMotion == kKitD6MotionLimited || yMotion == kKitD6MotionLimited || zMotion == kKitD6MotionLimited))
         return Refuse(why, "a linear limit must not be negative");
-    if (swing1Motion == kKitD6MotionLimited && (swing1Limit.value < 0.0f || swing1Limit.value > kPi))
+    if (swing1Motion == kKitD6MotionLimited && (swing1Limit.value < 0.0f || swing1Limit.value > kPI))
         return Refuse(why, "a swing limit must lie between 0 and pi");
-    if (swing2Motion == kKitD6MotionLimited && (swing2Limit.value < 0.0f || swing2Limit.value > kPi))
+    if (swing2Motion == kKitD6MotionLimited && (swing2Limit.value < 0.0f || swing2Limit.value > kPI))
         return Refuse(why, "a swing limit must lie between 0 and pi");
-    if ((swing1Motion == kKitD6MotionLimited && swing2Motion == kKitD6MotionFree && swing1Limit.value > kPi * 0.5f)
-        || (swing2Motion == kKitD6MotionLimited && swing1Motion == kKitD6MotionFree && swing2Limit.value > kPi * 0.5f))
+    if ((swing1Motion == kKitD6MotionLimited && swing2Motion == kKitD6MotionFree && swing1Limit.value > kPI * 0.5f)
+        || (swing2Motion == kKitD6MotionLimited && swing1Motion == kKitD6MotionFree && swing2Limit.value > kPI * 0.5f))
         return Refuse(why, "a limited swing beside a free one must not exceed pi/2");
     if (twistMotion == kKitD6MotionLimited
-        && (twistLimit.low.value < -kPi || twistLimit.high.value > kPi || twistLimit.low.value > twistLimit.high.value))
+        && (twistLimit.low.value < -kPI || twistLimit.high.value > kPI || twistLimit.low.value > twistLimit.high.value))
         return Refuse(why, "a twist limit must lie between -pi and pi with low not above high");
     return true;
 }
