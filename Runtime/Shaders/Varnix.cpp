@@ -61,11 +61,10 @@ void InitVarnix()
 
 void CleanupVarnix()
 {
-    for (GlobalSheetIndex index : {kGlobalSheetShared, kGlobalSheetLight})
-    {
-        delete GetGlobalProperties(index);
-        SetGlobalProperties(index, nullptr);
-    }
+    delete GetGlobalProperties(kGlobalSheetShared);
+    SetGlobalProperties(kGlobalSheetShared, nullptr);
+    // The light sheet belongs to the light that installed it: only let go of it.
+    SetGlobalProperties(kGlobalSheetLight, nullptr);
     delete baseState;
     baseState = nullptr;
     CleanupFastPropertyNames();

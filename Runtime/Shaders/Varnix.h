@@ -14,8 +14,9 @@ class ShaderState;
 // Makes the base state and the shared global property sheet with its common slots and encode
 // constants, and installs the sheet as global sheet 0; a second call does nothing.
 void InitVarnix();
-// Deletes both global sheets, the base state, the property-name table and the keyword table
-// (shutdown). InitVarnix may start the language again afterwards.
+// Deletes the shared global sheet, the base state, the property-name table and the keyword table
+// and empties the light sheet's slot (shutdown). InitVarnix may start the language again
+// afterwards.
 void CleanupVarnix();
 
 // The shader whose sheets property values are looked up in while a pass is set up; null

@@ -35,7 +35,9 @@ TEST(Shader, CleanupShutsTheShaderLanguageDownSoThatItCanStartAgain)
     EXPECT_EXIT(
         {
             Varnix::InitVarnix();
-            Varnix::SetGlobalProperties(Varnix::kGlobalSheetLight, new Varnix::GlobalPropertySheet());
+            // A light's own sheet: cleared from its slot, left to its light.
+            static Varnix::GlobalPropertySheet lightSheet;
+            Varnix::SetGlobalProperties(Varnix::kGlobalSheetLight, &lightSheet);
             const int custom = keywords::Create("CLEANUP_TEST_KEYWORD");
             keywords::Enable(custom);
             CleanupShaders();
