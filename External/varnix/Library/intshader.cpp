@@ -29,7 +29,7 @@ LookupOrder GetLookupOrder(const PropertySheet* inEffect)
     return LookupOrder{{inEffect, GetGlobalProperties(kGlobalSheetLight), GetGlobalProperties(kGlobalSheetShared)}};
 }
 
-const Vector4f kZeroVector(0.0f, 0.0f, 0.0f, 0.0f);
+const Vector4f kMissingVector(0.0f, 0.0f, 0.0f, 0.0f);
 
 struct QueueName
 {
@@ -218,7 +218,7 @@ const Vector4f& IntShader::GetVector(FastPropertyName name) const
         if (const Vector4f* value = sheet != nullptr ? sheet->FindColor(name) : nullptr)
             return *value;
     }
-    return kZeroVector;
+    return kMissingVector;
 }
 
 const Matrix4x4f& IntShader::GetMatrix(FastPropertyName name) const

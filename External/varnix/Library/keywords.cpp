@@ -18,7 +18,7 @@ struct KeywordTable
 
 KeywordTable* s_Keywords = nullptr;
 
-KeywordTable& Table()
+KeywordTable& KeywordTableOfProcess()
 {
     if (s_Keywords == nullptr)
     {
@@ -34,7 +34,7 @@ KeywordTable& Table()
 
 int Create(const std::string& name)
 {
-    KeywordTable& table = Table();
+    KeywordTable& table = KeywordTableOfProcess();
     std::map<std::string, int>::const_iterator found = table.bits.find(name);
     if (found != table.bits.end())
         return found->second;
@@ -56,18 +56,18 @@ int Create(const std::string& name)
 void Enable(int bit)
 {
     if (bit >= 0 && bit < kKeywordCount)
-        Table().enabled.words[bit / 32] |= 1u << (bit % 32);
+        KeywordTableOfProcess().enabled.words[bit / 32] |= 1u << (bit % 32);
 }
 
 void Disable(int bit)
 {
     if (bit >= 0 && bit < kKeywordCount)
-        Table().enabled.words[bit / 32] &= ~(1u << (bit % 32));
+        KeywordTableOfProcess().enabled.words[bit / 32] &= ~(1u << (bit % 32));
 }
 
 const ShaderKeywordSet& GetCurrentKeywords()
 {
-    return Table().enabled;
+    return KeywordTableOfProcess().enabled;
 }
 
 void Cleanup()
