@@ -1,5 +1,6 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
+#include "External/varnix/Library/specialpasses.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Varnix.h"
 
 #include <vector>
 

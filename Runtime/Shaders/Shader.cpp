@@ -4,6 +4,14 @@
 
 IMPLEMENT_CLASS(Shader)
 
+const char* const gBaseString =
+    "Shader \"__BaseState__\" { \nSubShader { \n  Fog { \nMode [_FogMode] range [_FogStart], [_FogEnd] density [_FogDensity] "
+    "Color [_FogColor] \n} \n  Cull Back ZTest Lequal Lighting Off \n  Pass {}}}";
+const char* const gDefaultString =
+    "Shader \"Default\" {\t\tSubShader {\t\t\t\tLighting on\t\t\tMaterial {\t\t\t\t\tAmbient (.5,.5,.5,1)\t\t\t"
+    "Diffuse (.5,.5,.5,1)\t\t\tSpecular (.1,.1,.1)\t\t}\t\tPass {}\t\tPass { Material {Diffuse (.5,0,0)} Cull Front "
+    "ZWrite On }}}";
+
 namespace
 {
 // Checked by instance ID too: tearing the world down deletes every object, this one included, and the

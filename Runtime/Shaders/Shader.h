@@ -12,6 +12,11 @@ public:
     static Shader* GetDefault();
 };
 
+// The built-in shader texts: the state every parsed shader starts from, and the fallback used
+// by every shader whose own text gives nothing that can run.
+extern const char* const gBaseString;
+extern const char* const gDefaultString;
+
 // Deletes the default shader and shuts the shader language down (its property names and keywords
 // go with it).
 void CleanupShaders();

@@ -129,8 +129,4 @@ unsigned FindGlobalTexture(FastPropertyName name)
     const TexEnv* texEnv = shared != nullptr ? shared->GetTexEnv(name) : nullptr;
     return texEnv != nullptr ? texEnv->GetTextureName() : 0;
 }
-
-void R2TPass::DidClearAllTempRenderTextures()
-{
-}
 }

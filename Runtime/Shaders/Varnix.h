@@ -59,12 +59,4 @@ unsigned FindGlobalTexture(FastPropertyName name);
 
 // Clears the current render target through the device.
 void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth);
-
-// A pass that renders into a temporary texture.
-class R2TPass
-{
-public:
-    // Empties the list of temporary textures the passes hold.
-    static void DidClearAllTempRenderTextures();
-};
 }
