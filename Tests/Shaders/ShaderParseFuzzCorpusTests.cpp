@@ -1,0 +1,58 @@
+#include "Tests/Shaders/Support/ShaderParseFuzzTarget.h"
+
+#include "Tests/Support/FuzzCorpus.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// Parses register property names, keywords and program texts for the whole process; the replays
+// run in a child of their own so that the other tests of the program see none of it.
+
+TEST(ShaderParseFuzzCorpus, KeptInputsReplay)
+{
+    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Shaders/corpus/shader_parse");
+    EXPECT_FALSE(inputs.empty());
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            testing::internal::CaptureStdout();
+            for (const std::vector<uint8_t>& input : inputs)
+            {
+                ShaderParseFuzz::ParseShaderInput(input.data(), input.size());
+                quiet.Clear();
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Each seed cut short every few bytes, and with bytes replaced: every prefix of a shader is a
+// text that ends inside some construct.
+TEST(ShaderParseFuzzCorpus, DamagedSeedsAreRefusedSafely)
+{
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            testing::internal::CaptureStdout();
+            for (const std::vector<uint8_t>& seed : ShaderParseFuzz::ShaderSeeds())
+            {
+                ShaderParseFuzz::ParseShaderInput(seed.data(), seed.size());
+                for (size_t length = 0; length < seed.size(); length += 3)
+                    ShaderParseFuzz::ParseShaderInput(seed.data(), length);
+                for (size_t i = 0; i < seed.size(); i += 7)
+                {
+                    for (uint8_t replacement : {uint8_t(0), uint8_t('}'), uint8_t('"'), uint8_t(0xFF)})
+                    {
+                        std::vector<uint8_t> damaged = seed;
+                        damaged[i] = replacement;
+                        ShaderParseFuzz::ParseShaderInput(damaged.data(), damaged.size());
+                    }
+                }
+                quiet.Clear();
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}

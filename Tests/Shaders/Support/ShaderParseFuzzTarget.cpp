@@ -1,0 +1,83 @@
+#include "Tests/Shaders/Support/ShaderParseFuzzTarget.h"
+
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/lexer.h"
+#include "External/varnix/Library/parser.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Varnix.h"
+#include "Tests/Shaders/Support/TestShaderTexts.h"
+#include "Tests/Support/FuzzCorpus.h"
+
+#include <memory>
+#include <string>
+
+namespace
+{
+#define Check(condition) FuzzCheckAt(condition, "shader parse", #condition)
+
+void ScanAll(const char* text)
+{
+    Varnix::SetupLexer(text, false);
+    Varnix::Token token;
+    while (Varnix::ScanToken(token) != Varnix::kTokenEnd)
+    {
+        Check(token.kind > 0 && token.kind <= Varnix::kTokenPropertyRef);
+        Check(Varnix::GetLexerState() >= Varnix::kLexInitial && Varnix::GetLexerState() < Varnix::kLexStateCount);
+        // A "#line" directive sets 0 or more, and counting stops at the largest int.
+        Check(Varnix::GetLexerLine() >= 0);
+    }
+    Varnix::TearDownLexer();
+    Check(Varnix::GetLexerDepth() == 0);
+}
+
+void CheckLinked(const Varnix::IntShader& shader)
+{
+    // A linked shader has something that can run, and every subshader has passes.
+    Check(shader.GetSubShaderCount() > 0);
+    for (const Varnix::SubShader* subShader : shader.GetSubShaders())
+        Check(subShader->GetPassCount() > 0);
+    Check(shader.GetDeclaredProperties() != nullptr && shader.GetDeclaredSheet() != nullptr);
+}
+}
+
+namespace ShaderParseFuzz
+{
+void ParseShaderInput(const uint8_t* data, size_t size)
+{
+    static bool started = false;
+    if (!started)
+    {
+        gGraphicsCaps.InitGLES();
+        Varnix::InitVarnix();
+        started = true;
+    }
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ScanAll(text.c_str());
+
+    std::unique_ptr<Varnix::IntShader> unlinked(Varnix::ParseShaderWithoutLink(text.c_str()));
+    Check(Varnix::GetLexerDepth() == 0);
+    Check(Varnix::currentShader == nullptr);
+    if (unlinked)
+    {
+        for (const Varnix::SubShader* subShader : unlinked->GetSubShaders())
+            Check(subShader->GetPassCount() > 0);
+    }
+
+    std::unique_ptr<Varnix::IntShader> linked(Varnix::ParseShader(text.c_str()));
+    Check(Varnix::GetLexerDepth() == 0);
+    Check(Varnix::currentShader == nullptr);
+    if (linked)
+        CheckLinked(*linked);
+}
+
+std::vector<std::vector<uint8_t>> ShaderSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const TestShaderText& shader : TestShaderTexts())
+    {
+        const std::string text = shader.text;
+        seeds.emplace_back(text.begin(), text.end());
+    }
+    return seeds;
+}
+}
