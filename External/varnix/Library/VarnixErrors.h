@@ -10,6 +10,8 @@ enum ParseErrorKind
 {
     kParseError = 0,
     kParseWarning = 1,
+    // A parsed shader of which no subshader can run on this device.
+    kParseErrorNoSubShaders = 6,
 };
 
 // Logs the message (line and kind are kept for callers, not shown) and sets the marker.

@@ -24,9 +24,6 @@ namespace
 bool s_AlreadyParsing = false;
 int s_CurrentRendererType = kDefaultRendererType;
 
-// Reported when linking left no subshader; the kind is kept with the report, not shown.
-const ParseErrorKind kNoSubShadersErrorKind = ParseErrorKind(6);
-
 struct PassReleaser
 {
     void operator()(Pass* pass) const { pass->Release(); }
@@ -1298,7 +1295,7 @@ IntShader* ParseAndLink(const char* text, bool link)
         return shader.release();
     if (!shader->GetFallbackOff())
         AddParseError(Format("Shader '%s': no subshaders can run on this graphics card", EscapeForLog(shader->GetName()).c_str()), -1,
-            kNoSubShadersErrorKind);
+            kParseErrorNoSubShaders);
     return nullptr;
 }
 }
