@@ -1,0 +1,38 @@
+using System.Runtime.InteropServices;
+
+namespace HalvoEngine
+{
+// Types the engine's internal calls take or give that no other part of the assembly declares yet.
+
+// The engine object's hide-flag bits, as its flags byte keeps them.
+public enum HideFlags {}
+
+public enum RigidbodyInterpolation
+{
+    None = 0,
+}
+
+// The engine copies a touch slot's first 32 bytes into this record; phase 0 began, 1 moved,
+// 3 ended, 4 cancelled.
+[StructLayout(LayoutKind.Sequential)]
+public partial struct iPhoneTouch
+{
+#pragma warning disable 0169, 0649
+    int m_FingerId;
+    Vector2 m_Position;
+    Vector2 m_PositionDelta;
+    float m_TimeDelta;
+    int m_TapCount;
+    int m_Phase;
+#pragma warning restore 0169, 0649
+}
+
+[StructLayout(LayoutKind.Sequential)]
+public partial struct iPhoneAccelerationEvent
+{
+#pragma warning disable 0169, 0649
+    Vector3 m_Acceleration;
+    float m_TimeDelta;
+#pragma warning restore 0169, 0649
+}
+}

@@ -1,0 +1,158 @@
+#include "Tools/BindingGenerator/BindingWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+using namespace bindings;
+
+namespace
+{
+std::map<std::string, std::string> GenerateFromCheckedInCatalogue(std::vector<InternalCall>* calls = nullptr)
+{
+    std::vector<InternalCall> rows;
+    std::string error;
+    EXPECT_TRUE(ReadCatalogue(std::string(HALVO_SOURCE_DIR) + "/Runtime/Export/InternalCalls.tsv", rows, error)) << error;
+    std::map<std::string, std::string> files;
+    for (const GeneratedFile& file : GenerateBindingFiles(rows))
+        EXPECT_TRUE(files.emplace(file.path, file.text).second) << file.path << " written twice";
+    if (calls != nullptr)
+        *calls = rows;
+    return files;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(BindingWriter, EveryUnitRegistersItsRowsInOrderWithBuiltFunctionsOrRaisingStandIns)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    ASSERT_EQ(files.size(), GetBindingUnitShapes().size() + 3);
+
+    std::map<std::string, size_t> lastPosition;
+    for (const InternalCall& call : calls)
+    {
+        SCOPED_TRACE(call.managedName);
+        const std::string& unit = files["Runtime/Export/Generated/" + call.unit + ".gen.cpp"];
+        std::string entry = "{\"" + call.managedName + "\", ";
+        size_t at = unit.find(entry);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, lastPosition[call.unit]) << "out of registration order";
+        lastPosition[call.unit] = at;
+        std::string function = unit.substr(at + entry.size(), unit.find('\n', at) - at - entry.size());
+        if (call.IsBuilt())
+        {
+            EXPECT_NE(function.find("(&" + call.native + ")"), std::string::npos) << function;
+            EXPECT_NE(unit.find("#include \"" + call.header + "\""), std::string::npos);
+        }
+        else
+            EXPECT_NE(function.find("(&" + call.unit + "NotBuilt<"), std::string::npos) << function;
+    }
+    for (const BindingUnitShape& shape : GetBindingUnitShapes())
+    {
+        const std::string& unit = files["Runtime/Export/Generated/" + std::string(shape.name) + ".gen.cpp"];
+        EXPECT_NE(unit.find("void " + std::string(shape.name) + "()\n"), std::string::npos) << shape.name;
+        EXPECT_NE(unit.find(", " + std::to_string(shape.callCount) + ");"), std::string::npos) << shape.name;
+        EXPECT_NE(files["Runtime/Export/Generated/BindingUnits.gen.cpp"].find(
+                      "{\"" + std::string(shape.name) + "\", &" + shape.name + ","),
+                  std::string::npos);
+    }
+}
+
+TEST(BindingWriter, GeneratedFilesNeverCarryTheOwnerColumn)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    std::set<std::string> owners;
+    for (const InternalCall& call : calls)
+        owners.insert(call.owner);
+    for (const auto& file : files)
+        for (const std::string& owner : owners)
+            EXPECT_EQ(file.second.find(owner), std::string::npos) << file.first << " mentions " << owner;
+}
+
+TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCall)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    const std::string& engine = files["Managed/InternalCalls.gen.cs"];
+    const std::string& test = files["Managed/InternalCallsTest.gen.cs"];
+    // Methods are declared under their own name, accessors as the property of their name.
+    auto declares = [](const std::string& text, const InternalCall& call) {
+        std::string cls = "class " + call.className, strct = "struct " + call.className;
+        size_t start = text.find("public partial " + cls + "\n");
+        if (start == std::string::npos)
+            start = text.find("public partial " + cls + " :");
+        if (start == std::string::npos)
+            start = text.find("public partial " + strct + "\n");
+        if (start == std::string::npos)
+            return false;
+        std::string body = text.substr(start, text.find("\n}\n", start) - start);
+        if (call.member == ".ctor")
+            return body.find("extern " + call.className + "(") != std::string::npos;
+        if (call.member.compare(0, 4, "get_") == 0 || call.member.compare(0, 4, "set_") == 0)
+        {
+            std::regex property(" " + call.member.substr(4) + "\\n    \\{\\n[^}]*" + call.member.substr(0, 3) + ";");
+            return std::regex_search(body, property);
+        }
+        return body.find(" " + call.member + "(") != std::string::npos;
+    };
+    size_t constructors = 0;
+    for (const InternalCall& call : calls)
+    {
+        SCOPED_TRACE(call.managedName);
+        if (call.member == ".ctor" && !call.IsBuilt())
+        {
+            // A raising constructor would break every class derived from it.
+            EXPECT_FALSE(declares(engine, call));
+            EXPECT_FALSE(declares(test, call));
+            ++constructors;
+            continue;
+        }
+        EXPECT_EQ(declares(engine, call), call.declared);
+        EXPECT_TRUE(declares(test, call));
+    }
+    EXPECT_EQ(constructors, 5u);
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u - 2u);
+    EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
+}
+
+TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrites)
+{
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue();
+    struct Case
+    {
+        const char* declaration;
+        const char* body;
+    } cases[] = {
+        {"public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s)", "return INTERNAL_CALL_TRS(ref pos, ref q, ref s);"},
+        {"public Ray ScreenPointToRay(Vector3 position)", "return INTERNAL_CALL_ScreenPointToRay(this, ref position);"},
+        {"internal bool Internal_Raycast(Ray ray, out RaycastHit hitInfo, float distance)",
+         "return INTERNAL_CALL_Internal_Raycast(this, ref ray, out hitInfo, distance);"},
+        {"public static iPhoneTouch GetTouch(int index)", "INTERNAL_CALL_GetTouch(index, out result);"},
+        {"public bool CompareTag(string tag)", "return INTERNAL_CALL_CompareTag(this, tag);"},
+        {"public static void Destroy(Object obj, float t)", "INTERNAL_CALL_Destroy(obj, t);"},
+        {"internal static void Internal_CreateGameObject(GameObject mono, string name)",
+         "INTERNAL_CALL_Internal_CreateGameObject(mono, name);"},
+    };
+    for (const char* flavour : {"Managed/InternalCalls.gen.cs", "Managed/InternalCallsTest.gen.cs"})
+        for (const Case& c : cases)
+        {
+            const std::string& text = files[flavour];
+            size_t at = text.find(c.declaration);
+            ASSERT_NE(at, std::string::npos) << flavour << ": " << c.declaration;
+            EXPECT_NE(text.substr(at, 300).find(c.body), std::string::npos) << flavour << ": " << c.declaration;
+        }
+    const std::string& engine = files["Managed/InternalCalls.gen.cs"];
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u)
+        << "one forwarder per declared INTERNAL_CALL_ member";
+}
