@@ -14,6 +14,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 # Sound effects, through OpenAL Soft.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# The data builder bakes the built-in font; the engine only reads baked fonts.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 if(HALVO_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()

@@ -1,10 +1,14 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+class Shader;
+class Texture;
 
 namespace Halvo
 {
@@ -33,11 +37,24 @@ public:
     void SetFloat(const std::string& name, float value) { m_Floats[name] = value; }
     float GetFloat(const std::string& name) const;
 
+    // Placeholders until shaders are parsed: a material made from shader text holds a shader that
+    // keeps the text and has no passes, so drawing with it draws nothing; textures are kept by
+    // property name, and building the properties does nothing.
+    static Material* CreateMaterial(const char* shaderSource, int hideFlags);
+    Shader* GetShader() const;
+    int GetPassCount() const { return 0; }
+    bool SetPass(int) { return false; }
+    void BuildProperties() {}
+    Texture* GetTexture(const char* propertyName) const;
+    void SetTexture(const char* propertyName, Texture* texture);
+
 private:
     bool m_RequiresRenderToTexture = false;
     bool m_WantsVisibilityEvents = false;
     int m_VisibleCount = 0;
     std::map<std::string, float> m_Floats;
+    PPtr<Shader> m_Shader;
+    std::map<std::string, PPtr<Texture>> m_Textures;
 };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 // A shader written in the shader description language.
 class Shader : public TextAsset
@@ -10,6 +11,12 @@ public:
 
     // The shader used where none is given, created on first use.
     static Shader* GetDefault();
+
+    // Placeholder until passes bind channels: the channel assignment of the current pass, empty.
+    const Varnix::ChannelAssigns& GetChannels() const { return m_Channels; }
+
+private:
+    Varnix::ChannelAssigns m_Channels;
 };
 
 // The built-in shader texts: the state every parsed shader starts from, and the fallback used

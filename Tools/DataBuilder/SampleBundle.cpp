@@ -21,6 +21,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
+#include "Tools/DataBuilder/BuiltinFont.h"
+#include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 
 #include <algorithm>
@@ -148,6 +150,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     builder.AddBuiltinResource(*NewNamed<Halvo::Material>("Default-Diffuse.mat"), kDefaultDiffuseMaterial);
     for (const auto& primitive : kPrimitiveMeshes)
         builder.AddBuiltinResource(*NewPrimitiveMesh(primitive.shape, primitive.name), primitive.fileID);
+    if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
+        return false;
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);

@@ -13,4 +13,12 @@ public:
 
     // Message handler; the text subsystem gives it its work.
     void DidAddComponent(Halvo::Component*) {}
+
+    // Placeholder until text meshes lay their text out: counts the rebuilds asked for (a font
+    // changed at run time asks every live text mesh).
+    void ApplyToMesh() { ++m_RebuildCount; }
+    int GetRebuildCount() const { return m_RebuildCount; }
+
+private:
+    int m_RebuildCount = 0;
 };

@@ -1,9 +1,405 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 
+#include "Runtime/Camera/DrawUtil.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+std::vector<TextMeshGenerator2*> s_Generators;
+
+// Horizontal alignment of each anchor: 0 left, 1 centre, 2 right.
+const int kTextAnchorToAlignment[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+
+// The built-in font, kept by identifier so a torn-down world's font is loaded again.
+PPtr<Font> s_BuiltinFont;
+
+Font* GetBuiltinFont()
+{
+    Font* font = s_BuiltinFont;
+    if (font == nullptr)
+    {
+        font = LoadBuiltinFont();
+        s_BuiltinFont = font;
+    }
+    return font;
+}
+
+int GetRenderedFrame()
+{
+    TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetRenderFrameCount() : 0;
+}
+
+// Halves go away from zero, the result stays a float.
+inline float Nearest(float value)
+{
+    return std::round(value);
+}
+
+// The next tab stop strictly after x. A tab size that is no positive number leaves the pen,
+// and a stop past the int range is as far as the pen can get anyway.
+float NextTabStop(float x, float tab)
+{
+    if (!(tab > 0.0f))
+        return x;
+    const float steps = std::floor(x / tab);
+    if (!(std::fabs(steps) < 2147483520.0f))
+        return x;
+    return float(int(steps) + 1) * tab;
+}
+
+void SetDegenerate(std::vector<Vector3f>& vertices, std::vector<Vector2f>& uvs, int i, float x, float y)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        vertices[4 * i + k] = Vector3f(x, y, 0.0f);
+        uvs[4 * i + k] = Vector2f(0.0f, 0.0f);
+    }
+}
+}
+
+TextMeshGenerator2::TextMeshGenerator2(const UTF16String& text, Font* font, int anchor, float wrapWidth, float tabSize)
+    : m_WrapWidth(wrapWidth)
+    , m_Anchor(anchor)
+    , m_TabSize(tabSize)
+    , m_Font(font)
+    , m_Text(text)
+    , m_LastUsedFrame(0)
+    , m_LineHeight(0.0f)
+{
+}
+
+TextMeshGenerator2::~TextMeshGenerator2()
+{
+    DestroyObject(GetMesh());
+}
+
+TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& text, Font* font, int anchor, float wrapWidth, float tabSize)
+{
+    if (font == nullptr)
+        font = GetBuiltinFont();
+    const int fontID = font != nullptr ? font->GetInstanceID() : 0;
+    for (TextMeshGenerator2* generator : s_Generators)
+    {
+        if (generator->Matches(text, fontID, anchor, wrapWidth, tabSize))
+        {
+            generator->m_LastUsedFrame = GetRenderedFrame();
+            return *generator;
+        }
+    }
+    if (anchor == kAnyAnchor)
+        anchor = 0;
+    TextMeshGenerator2* generator = new TextMeshGenerator2(text, font, anchor, wrapWidth, tabSize);
+    generator->Generate();
+    s_Generators.push_back(generator);
+    return *generator;
+}
+
+bool TextMeshGenerator2::Matches(const UTF16String& text, int fontID, int anchor, float wrapWidth, float tabSize) const
+{
+    if (m_Font.GetInstanceID() != fontID || (m_Anchor != anchor && anchor != kAnyAnchor))
+        return false;
+    if (m_WrapWidth != wrapWidth || m_TabSize != tabSize || m_Text.length != text.length)
+        return false;
+    return text.length <= 0 || std::memcmp(m_Text.text, text.text, sizeof(UTF16) * size_t(text.length)) == 0;
+}
+
+Font* TextMeshGenerator2::GetFont() const
+{
+    Font* font = m_Font;
+    return font != nullptr ? font : GetBuiltinFont();
+}
+
+Mesh* TextMeshGenerator2::GetMesh() const
+{
+    return dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID());
+}
+
+void TextMeshGenerator2::FixLineOffset(std::vector<Vector3f>& vertices, int first, int last, float width)
+{
+    const int alignment = kTextAnchorToAlignment[m_Anchor >= 0 && m_Anchor < 9 ? m_Anchor : 0];
+    float offset;
+    if (alignment == 1)
+        offset = Nearest(-0.5f * width);
+    else if (alignment == 2)
+        offset = -width;
+    else
+        return;
+    for (int i = first; i <= last; ++i)
+    {
+        for (int k = 0; k < 4; ++k)
+            vertices[4 * i + k].x += offset;
+        m_CursorPositions[i].x += offset;
+    }
+}
+
+void TextMeshGenerator2::Generate()
+{
+    Font* font = GetFont();
+    const int n = m_Text.length > 0 ? m_Text.length : 0;
+    const UTF16* text = m_Text.text;
+    m_LineHeight = font != nullptr ? Nearest(font->GetLineSpacing()) : 0.0f;
+    const float lineHeight = m_LineHeight;
+    const bool hasKerning = font != nullptr && !font->GetKerningValues().empty();
+
+    // Every character owns four vertices (whitespace gets four degenerate ones and no indices);
+    // the end of the text is a line feed of its own.
+    std::vector<Vector3f> vertices(size_t(n) * 4 + 4);
+    std::vector<Vector2f> uvs(size_t(n) * 4 + 4);
+    std::vector<UInt16> indices;
+    indices.reserve(size_t(std::min(n, int(kMaxMeshGlyphs))) * 6);
+    m_CursorPositions.assign(size_t(n) + 1, Vector2f());
+
+    const bool wrap = m_WrapWidth != 0.0f;
+    float x = 0.0f, y = 0.0f;
+    float lineWidth = 0.0f, maxWidth = 0.0f, pendingWhitespace = 0.0f;
+    float wordStart = 0.0f, whitespaceStart = 0.0f, wordWidth = 0.0f;
+    int lineStart = 0, breakIndex = 0;
+
+    for (int i = 0; i <= n; ++i)
+    {
+        const int c = i < n ? text[i] : '\n';
+        m_CursorPositions[i] = Vector2f(x, y);
+        if (c == ' ')
+        {
+            SetDegenerate(vertices, uvs, i, x, y);
+            if (pendingWhitespace == 0.0f)
+                whitespaceStart = x;
+            const float w = font != nullptr ? font->GetCharacterWidth(' ') : 0.0f;
+            x += w;
+            pendingWhitespace += w;
+            wordWidth = 0.0f;
+            wordStart = x;
+            breakIndex = i + 1;
+        }
+        else if (c == '\n')
+        {
+            SetDegenerate(vertices, uvs, i, x, y);
+            y += lineHeight;
+            FixLineOffset(vertices, lineStart, i, lineWidth);
+            maxWidth = std::max(maxWidth, lineWidth);
+            lineWidth = 0.0f;
+            x = 0.0f;
+            pendingWhitespace = 0.0f;
+            lineStart = breakIndex = i + 1;
+        }
+        else if (c == '\t')
+        {
+            if (pendingWhitespace == 0.0f)
+                whitespaceStart = x;
+            const float stop = NextTabStop(x, m_TabSize);
+            if (wrap && stop > m_WrapWidth)
+            {
+                FixLineOffset(vertices, lineStart, i - 1, lineWidth);
+                y += lineHeight;
+                maxWidth = std::max(maxWidth, lineWidth);
+                x = m_TabSize;
+                lineWidth = m_TabSize;
+                lineStart = breakIndex = i + 1;
+                pendingWhitespace = 0.0f;
+                SetDegenerate(vertices, uvs, i, x, y);
+            }
+            else
+            {
+                x = stop;
+                lineWidth = stop;
+                SetDegenerate(vertices, uvs, i, x, y);
+                pendingWhitespace = 0.0f;
+                wordWidth = 0.0f;
+                wordStart = x;
+                breakIndex = i + 1;
+            }
+        }
+        else
+        {
+            Rectf vert, uv;
+            float w = 0.0f;
+            if (font != nullptr)
+            {
+                font->GetCharacterRenderInfo(c, vert, uv);
+                w = Nearest(font->GetCharacterWidth(c));
+            }
+            vert = Rectf(Nearest(vert.x), Nearest(vert.y), Nearest(vert.width), Nearest(vert.height));
+            float kerning;
+            if (hasKerning && i > 0 && font->GetKerningValue(text[i - 1], UInt16(c), kerning))
+                x += kerning;
+
+            const int v = 4 * i;
+            vertices[v + 0] = Vector3f(x + vert.x, y - vert.y, 0.0f);
+            vertices[v + 1] = Vector3f(x + vert.x + vert.width, y - vert.y, 0.0f);
+            vertices[v + 2] = Vector3f(x + vert.x + vert.width, y - (vert.y + vert.height), 0.0f);
+            vertices[v + 3] = Vector3f(x + vert.x, y - (vert.y + vert.height), 0.0f);
+            uvs[v + 0] = Vector2f(uv.x, uv.y + uv.height);
+            uvs[v + 1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+            uvs[v + 2] = Vector2f(uv.x + uv.width, uv.y);
+            uvs[v + 3] = Vector2f(uv.x, uv.y);
+            if (i < kMaxMeshGlyphs)
+            {
+                const UInt16 quad[6] = {UInt16(v + 1), UInt16(v + 2), UInt16(v), UInt16(v + 2), UInt16(v + 3), UInt16(v)};
+                indices.insert(indices.end(), quad, quad + 6);
+            }
+
+            if (wrap && x + w > m_WrapWidth)
+            {
+                // No word break on this line yet: the character that does not fit starts the next.
+                if (breakIndex == lineStart)
+                {
+                    breakIndex = i;
+                    wordStart = x;
+                    whitespaceStart = x;
+                    wordWidth = 0.0f;
+                }
+                y += lineHeight;
+                pendingWhitespace = 0.0f;
+                x -= wordStart;
+                FixLineOffset(vertices, lineStart, breakIndex - 1, whitespaceStart);
+                for (int k = breakIndex; k <= i; ++k)
+                {
+                    for (int corner = 0; corner < 4; ++corner)
+                    {
+                        vertices[4 * k + corner].x -= wordStart;
+                        vertices[4 * k + corner].y += lineHeight;
+                    }
+                    m_CursorPositions[k].x -= wordStart;
+                    m_CursorPositions[k].y += lineHeight;
+                }
+                // The line keeps what stays on it: the moved word's start is where it ends.
+                maxWidth = std::max(maxWidth, whitespaceStart);
+                lineWidth = wordWidth;
+                lineStart = breakIndex;
+                wordStart = 0.0f;
+            }
+            x += w;
+            lineWidth += pendingWhitespace + w;
+            wordWidth += w;
+            pendingWhitespace = 0.0f;
+        }
+    }
+
+    const int alignment = kTextAnchorToAlignment[m_Anchor >= 0 && m_Anchor < 9 ? m_Anchor : 0];
+    m_Bounds.y = 0.0f;
+    m_Bounds.height = y;
+    m_Bounds.width = Nearest(maxWidth);
+    m_Bounds.x = alignment == 1 ? -Nearest(0.5f * maxWidth) : alignment == 2 ? -Nearest(maxWidth) : 0.0f;
+
+    // Past the 16-bit index limit the mesh keeps the first glyphs; measuring and cursors keep all.
+    int meshCharacters = n;
+    if (n > kMaxMeshGlyphs)
+    {
+        meshCharacters = kMaxMeshGlyphs;
+        ErrorString(Format("A text of %d characters is too long to draw whole: only its first %d are drawn", n, int(kMaxMeshGlyphs)));
+    }
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr)
+    {
+        mesh = new Mesh(kCreateObjectDefault);
+        mesh->SetHideFlags(13);
+        m_Mesh = mesh;
+    }
+    else
+        mesh->Clear();
+    mesh->SetVertices(vertices.data(), unsigned(meshCharacters) * 4);
+    mesh->SetUV(uvs.data(), meshCharacters * 4);
+    mesh->SetTriangles(indices.data(), unsigned(indices.size()), 0, false);
+}
+
+Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const
+{
+    const int anchor = m_Anchor >= 0 && m_Anchor < 9 ? m_Anchor : 0;
+    float x = rect.x;
+    if (anchor % 3 == 1)
+        x = rect.x + rect.width / 2.0f;
+    else if (anchor % 3 == 2)
+        x = rect.x + rect.width;
+    float y = rect.y;
+    if (anchor / 3 == 1)
+        y = rect.y + (rect.height - m_Bounds.height) / 2.0f;
+    else if (anchor / 3 == 2)
+        y = rect.y + rect.height - m_Bounds.height;
+    return Vector2f(Nearest(x), Nearest(y));
+}
+
+Vector2f TextMeshGenerator2::GetCursorPosition(const Rectf& rect, int index) const
+{
+    const int last = int(m_CursorPositions.size()) - 1;
+    index = std::max(0, std::min(index, last));
+    return m_CursorPositions[size_t(index)] + GetTextOffset(rect);
+}
+
+int TextMeshGenerator2::ComparePositions(const Vector2f& q, int m) const
+{
+    const int last = int(m_CursorPositions.size()) - 1;
+    const Vector2f& at = m_CursorPositions[size_t(m)];
+    if (q.y - m_LineHeight >= at.y)
+        return 1;
+    if (q.y < at.y)
+        return -1;
+    const Vector2f& next = m_CursorPositions[size_t(m < last ? m + 1 : m)];
+    const float rightLimit = next.y == at.y ? (at.x + next.x) * 0.5f : (at.x + 10000.0f) * 0.5f;
+    if (q.x > rightLimit)
+        return 1;
+    const Vector2f& previous = m_CursorPositions[size_t(m > 0 ? m - 1 : m)];
+    const float leftLimit = previous.y == at.y ? (at.x + previous.x) * 0.5f : (at.x - 10000.0f) * 0.5f;
+    return q.x >= leftLimit ? 0 : -1;
+}
+
+int TextMeshGenerator2::GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& position) const
+{
+    const Vector2f q = position - GetTextOffset(rect);
+    int lo = 0;
+    int hi = int(m_CursorPositions.size()) - 1;
+    while (lo <= hi)
+    {
+        const int m = lo + (hi - lo) / 2;
+        const int side = ComparePositions(q, m);
+        if (side == 0)
+            return m;
+        if (side > 0)
+            lo = m + 1;
+        else
+            hi = m - 1;
+    }
+    return std::max(hi, 0);
+}
+
+void TextMeshGenerator2::RenderRaw()
+{
+    m_LastUsedFrame = GetRenderedFrame();
+    if (Mesh* mesh = GetMesh())
+        DrawUtil::DrawMeshRaw(*mesh, 0);
+}
+
 void TextMeshGenerator2::GarbageCollect()
 {
+    const int frame = GetRenderedFrame();
+    for (size_t i = s_Generators.size(); i-- > 0;)
+    {
+        TextMeshGenerator2* generator = s_Generators[i];
+        if (frame - generator->m_LastUsedFrame > 5)
+        {
+            s_Generators.erase(s_Generators.begin() + long(i));
+            delete generator;
+        }
+    }
 }
 
 void TextMeshGenerator2::Flush()
 {
+    std::vector<TextMeshGenerator2*> generators;
+    generators.swap(s_Generators);
+    for (TextMeshGenerator2* generator : generators)
+        delete generator;
+}
+
+const std::vector<TextMeshGenerator2*>& TextMeshGenerator2::GetCache()
+{
+    return s_Generators;
 }

@@ -16,6 +16,8 @@
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -362,6 +364,52 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         writer.AddObject(*light, 3);
         seeds.push_back(writer.Build());
         DestroyObject(view);
+    }
+
+    // Fonts, whose glyph indices, grid and references come from the file: a rectangle font with
+    // its glyph texture, small and large glyphs and both kinds of kerning, and a grid font that
+    // finds its texture through its material.
+    {
+        Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+        texture->Reset();
+        texture->SetName("glyphs");
+        texture->InitTexture(8, 4, kTexFormatAlpha8, false, 1);
+        Font* rects = static_cast<Font*>(Object::Produce(ClassID(Font)));
+        rects->Reset();
+        rects->SetName("rects");
+        rects->SetGridFont(false);
+        rects->SetAsciiStartOffset(32);
+        rects->SetLineSpacing(12.0f);
+        Font::CharacterInfo glyph;
+        glyph.width = 5.0f;
+        glyph.vert = Rectf(0.0f, -1.0f, 4.0f, -8.0f);
+        glyph.uv = Rectf(0.0f, 0.0f, 0.5f, 1.0f);
+        rects->GetCharacterRects().push_back(glyph);
+        glyph.index = 33;
+        rects->GetCharacterRects().push_back(glyph);
+        glyph.index = 300;
+        rects->GetCharacterRects().push_back(glyph);
+        rects->GetKerningValues()[Font::KerningPair('A', 'V')] = -1.5f;
+        rects->GetKerningValues()[Font::KerningPair(0xE9, 'x')] = 0.5f;
+        rects->SetTexture(texture);
+        Halvo::Material* material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
+        material->Reset();
+        Font* grid = static_cast<Font*>(Object::Produce(ClassID(Font)));
+        grid->Reset();
+        grid->SetName("grid");
+        grid->SetFontCount(4, 2);
+        grid->GetPerCharacterKerning() = {{'i', 0.5f}, {'W', 1.5f}};
+        grid->SetMaterial(material);
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*texture, 1);
+        writer.AddObject(*rects, 2);
+        writer.AddObject(*material, 3);
+        writer.AddObject(*grid, 4);
+        seeds.push_back(writer.Build());
+        DestroyObject(rects);
+        DestroyObject(grid);
+        DestroyObject(material);
+        DestroyObject(texture);
     }
     return seeds;
 }

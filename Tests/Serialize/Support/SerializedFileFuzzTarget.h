@@ -16,7 +16,7 @@ void ReadObjects(const UInt8* data, size_t size);
 
 // Well-formed files made by the writer: every format version, both byte orders, references
 // within and across files, converted layouts, unknown classes, destroyed records, sound clips,
-// a scene's spatial trees with a drawn game object, stored property sheets, and a camera with a
-// light.
+// a scene's spatial trees with a drawn game object, stored property sheets, a camera with a
+// light, and fonts.
 std::vector<std::vector<UInt8>> AssetFileSeeds();
 }

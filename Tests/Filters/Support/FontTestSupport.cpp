@@ -1,0 +1,75 @@
+#include "Tests/Filters/Support/FontTestSupport.h"
+
+#include <cmath>
+
+namespace FontTest
+{
+Text::Text(const std::string& utf8)
+{
+    ConvertUTF8toUTF16(utf8, m_Units);
+    Bind();
+}
+
+Text::Text(const std::vector<UTF16>& units) : m_Units(units)
+{
+    Bind();
+}
+
+void Text::Bind()
+{
+    m_View.text = m_Units.empty() ? nullptr : m_Units.data();
+    m_View.length = int(m_Units.size());
+    m_View.owns = false;
+}
+
+Font* NewGridFont(const std::string& name, int startOffset, int countX, int countY)
+{
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
+    font->Reset();
+    font->SetName(name);
+    font->SetAsciiStartOffset(startOffset);
+    font->SetFontCount(countX, countY);
+    font->AwakeFromLoad(kDidLoadFromDisk);
+    return font;
+}
+
+namespace
+{
+const struct
+{
+    char character;
+    float advance;
+} kLayoutGlyphs[] = {{' ', 5.0f}, {'a', 10.0f}, {'b', 25.0f}, {'c', 10.5f}, {'W', 30.0f}};
+}
+
+Font* NewLayoutFont(const std::string& name)
+{
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
+    font->Reset();
+    font->SetName(name);
+    font->SetGridFont(false);
+    font->SetLineSpacing(16.4f);
+    for (const auto& glyph : kLayoutGlyphs)
+    {
+        Font::CharacterInfo info;
+        info.index = (unsigned char)glyph.character;
+        info.vert = Rectf(0.4f, -2.6f, glyph.advance - 0.5f, -12.2f);
+        info.uv = Rectf(float(info.index) / 256.0f, 0.5f, 1.0f / 256.0f, 0.25f);
+        info.width = glyph.advance;
+        font->GetCharacterRects().push_back(info);
+    }
+    font->GetKerningValues()[Font::KerningPair('a', 'b')] = -1.5f;
+    font->AwakeFromLoad(kDidLoadFromDisk);
+    return font;
+}
+
+float LayoutAdvance(char c)
+{
+    for (const auto& glyph : kLayoutGlyphs)
+    {
+        if (glyph.character == c)
+            return std::round(glyph.advance);
+    }
+    return 0.0f;
+}
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Tiny fonts built in code for the font and layout tests, and UTF-16 text to lay out.
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Utilities/UTF16String.h"
+
+#include <string>
+#include <vector>
+
+namespace FontTest
+{
+// UTF-16 units with a borrowing view, as the GUI hands text to the layout cache.
+class Text
+{
+public:
+    explicit Text(const std::string& utf8);
+    explicit Text(const std::vector<UTF16>& units);
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    const UTF16String& Get() const { return m_View; }
+    operator const UTF16String&() const { return m_View; }
+
+private:
+    void Bind();
+    std::vector<UTF16> m_Units;
+    UTF16String m_View;
+};
+
+// A live grid font of countX by countY cells whose glyph 0 is the character startOffset.
+Font* NewGridFont(const std::string& name, int startOffset = 32, int countX = 16, int countY = 16);
+
+// The rectangle font of the layout tests, line spacing 16.4 (16 pixels a line), start offset 0:
+//   ' ' advance 5; 'a' 10; 'b' 25; 'c' 10.5 (an 11-pixel advance); 'W' 30.
+// Each glyph's quad is (0.4, -2.6, advance - 0.5, -12.2) before rounding, its texture rectangle
+// (code / 256, 0.5, 1 / 256, 0.25). The pair "ab" kerns by -1.5.
+Font* NewLayoutFont(const std::string& name);
+// The advance of a character of the layout font, in whole pixels.
+float LayoutAdvance(char c);
+}

@@ -1,0 +1,357 @@
+// The cached GUI text layouts: one per text and settings, wrapping, alignment, cursor positions
+// and their lifetime over rendered frames and level loads.
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Tests/Filters/Support/FontTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using FontTest::LayoutAdvance;
+using FontTest::Text;
+
+namespace
+{
+class TextLayouts : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureMessageHandlersBuilt();
+        TextMeshGenerator2::Flush();
+        m_Font = FontTest::NewLayoutFont("Layout");
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
+        m_Time->ResetTime();
+        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = m_Time;
+    }
+
+    void TearDown() override
+    {
+        TextMeshGenerator2::Flush();
+        DestroyObject(m_Font);
+        DestroyObject(m_Time);
+        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
+    }
+
+    // Advances the rendered frame count to the given frame.
+    void RenderedFrame(int frame)
+    {
+        while (m_Time->GetRenderFrameCount() < frame)
+            m_Time->Update();
+    }
+
+    TextMeshGenerator2& Layout(const std::string& text, int anchor = 0, float wrap = 0.0f, float tab = 16.0f)
+    {
+        Text units(text);
+        return TextMeshGenerator2::Get(units, m_Font, anchor, wrap, tab);
+    }
+
+    Font* m_Font = nullptr;
+    TimeManager* m_Time = nullptr;
+};
+
+std::vector<Vector2f> Positions(std::initializer_list<std::pair<float, float>> values)
+{
+    std::vector<Vector2f> out;
+    for (const auto& v : values)
+        out.push_back(Vector2f(v.first, v.second));
+    return out;
+}
+
+std::string Describe(const std::vector<Vector2f>& positions)
+{
+    std::string out;
+    for (const Vector2f& p : positions)
+        out += "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") ";
+    return out;
+}
+}
+
+TEST_F(TextLayouts, OneLayoutServesEachTextFontAnchorWrapAndTab)
+{
+    TextMeshGenerator2& first = Layout("ab");
+    EXPECT_EQ(&Layout("ab"), &first);
+    EXPECT_EQ(TextMeshGenerator2::GetCache().size(), 1u);
+
+    Font* other = FontTest::NewLayoutFont("Other");
+    const struct
+    {
+        const char* what;
+        std::function<TextMeshGenerator2&()> get;
+    } different[] = {
+        {"text", [&] { return std::ref(Layout("ba")); }},
+        {"longer text", [&] { return std::ref(Layout("abc")); }},
+        {"font", [&] { Text t("ab"); return std::ref(TextMeshGenerator2::Get(t, other, 0, 0.0f, 16.0f)); }},
+        {"anchor", [&] { return std::ref(Layout("ab", 4)); }},
+        {"wrap width", [&] { return std::ref(Layout("ab", 0, 50.0f)); }},
+        {"tab size", [&] { return std::ref(Layout("ab", 0, 0.0f, 8.0f)); }},
+    };
+    for (const auto& c : different)
+        EXPECT_NE(&c.get(), &first) << c.what;
+    EXPECT_EQ(TextMeshGenerator2::GetCache().size(), 7u);
+
+    // Anchor 9 finds the oldest layout of any anchor...
+    EXPECT_EQ(&Layout("ab", TextMeshGenerator2::kAnyAnchor), &first);
+    // ...and, finding none, makes one with anchor 0.
+    TextMeshGenerator2& any = Layout("W", TextMeshGenerator2::kAnyAnchor);
+    EXPECT_EQ(any.GetAnchor(), 0);
+    EXPECT_EQ(&Layout("W", 0), &any);
+
+    // Empty texts match each other whatever their pointers.
+    Text none("");
+    TextMeshGenerator2& empty = TextMeshGenerator2::Get(none, m_Font, 0, 0.0f, 16.0f);
+    EXPECT_EQ(&Layout(""), &empty);
+    TextMeshGenerator2::Flush();
+    DestroyObject(other);
+}
+
+TEST_F(TextLayouts, AGlyphIsAQuadBelowThePenWithRoundedCornersAndItsTextureRectangle)
+{
+    TextMeshGenerator2& layout = Layout("a b");
+    Mesh* mesh = layout.GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetHideFlags(), 13);
+    ASSERT_EQ(mesh->GetVertexCount(), 12u);
+    // The quad (0.4, -2.6, 9.5, -12.2) rounds to (0, -3, 10, -12): it spans y 3 to 15 below the pen.
+    const float u = 97.0f / 256.0f, du = 1.0f / 256.0f;
+    const Vector3f corners[4] = {Vector3f(0, 3, 0), Vector3f(10, 3, 0), Vector3f(10, 15, 0), Vector3f(0, 15, 0)};
+    const Vector2f uvs[4] = {Vector2f(u, 0.75f), Vector2f(u + du, 0.75f), Vector2f(u + du, 0.5f), Vector2f(u, 0.5f)};
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(mesh->GetVertices()[k], corners[k]) << k;
+        EXPECT_FLOAT_EQ(mesh->GetUV()[k].x, uvs[k].x) << k;
+        EXPECT_FLOAT_EQ(mesh->GetUV()[k].y, uvs[k].y) << k;
+        // The space's four vertices sit on the pen with no texture.
+        EXPECT_EQ(mesh->GetVertices()[4 + k], Vector3f(10, 0, 0)) << k;
+        EXPECT_EQ(mesh->GetUV()[4 + k], Vector2f(0, 0)) << k;
+    }
+    EXPECT_EQ(mesh->GetVertices()[8], Vector3f(15, 3, 0));
+    IndexList triangles;
+    mesh->GetTriangles(triangles, 0);
+    EXPECT_EQ(triangles, (IndexList{1, 2, 0, 2, 3, 0, 9, 10, 8, 10, 11, 8}));
+}
+
+TEST_F(TextLayouts, LinesWrapAlignAndMeasureAsTheTableSays)
+{
+    const float a = LayoutAdvance('a'), b = LayoutAdvance('b'), space = LayoutAdvance(' ');
+    ASSERT_EQ(a, 10.0f);
+    ASSERT_EQ(b, 25.0f);
+    ASSERT_EQ(space, 5.0f);
+    const struct
+    {
+        const char* what;
+        const char* text;
+        int anchor;
+        float wrap;
+        float tab;
+        std::vector<Vector2f> cursors;
+        Rectf bounds;
+    } cases[] = {
+        {"an empty text is one line with one cursor", "", 0, 0.0f, 16.0f, Positions({{0, 0}}), Rectf(0, 0, 0, 16)},
+        {"a trailing line feed adds a line", "a\n", 0, 0.0f, 16.0f, Positions({{0, 0}, {10, 0}, {0, 16}}), Rectf(0, 0, 10, 32)},
+        {"spaces advance, trailing ones are not measured", "a  ", 0, 0.0f, 16.0f, Positions({{0, 0}, {10, 0}, {15, 0}, {20, 0}}),
+            Rectf(0, 0, 10, 16)},
+        // bbb would end at 110: it moves to the second line; the first is as wide as aaa.
+        {"a word past the wrap width moves down", "aaa bbb", 0, 100.0f, 16.0f,
+            Positions({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {0, 16}, {25, 16}, {50, 16}, {75, 16}}), Rectf(0, 0, 75, 32)},
+        {"a word wider than the wrap width breaks before the glyph that does not fit", "bbbbb", 0, 100.0f, 16.0f,
+            Positions({{0, 0}, {25, 0}, {50, 0}, {75, 0}, {0, 16}, {25, 16}}), Rectf(0, 0, 100, 32)},
+        {"a tab stop inside the wrap width", "a\ta", 0, 100.0f, 40.0f, Positions({{0, 0}, {10, 0}, {40, 0}, {50, 0}}), Rectf(0, 0, 50, 16)},
+        {"a tab on a stop moves to the next one", "aaaa\ta", 0, 0.0f, 40.0f,
+            Positions({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {80, 0}, {90, 0}}), Rectf(0, 0, 90, 16)},
+        // Nine a's end at 90; the next stop, 120, lies past 100: a new line starts at one tab size.
+        {"a tab past the wrap width starts a line at the tab size", "aaaaaaaaa\tb", 0, 100.0f, 40.0f,
+            Positions({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}, {70, 0}, {80, 0}, {90, 0}, {40, 16}, {65, 16}}),
+            Rectf(0, 0, 90, 32)},
+        {"a tab size of zero leaves the pen where it is", "a\tb", 0, 0.0f, 0.0f, Positions({{0, 0}, {10, 0}, {10, 0}, {35, 0}}),
+            Rectf(0, 0, 35, 16)},
+        // Every right-anchored line ends at x = 0.
+        {"right-anchored lines end at zero", "aa\nb", 2, 0.0f, 16.0f, Positions({{-20, 0}, {-10, 0}, {0, 0}, {-25, 16}, {0, 16}}),
+            Rectf(-25, 0, 25, 32)},
+        {"lower right anchors like upper right", "aa\nb", 8, 0.0f, 16.0f, Positions({{-20, 0}, {-10, 0}, {0, 0}, {-25, 16}, {0, 16}}),
+            Rectf(-25, 0, 25, 32)},
+        // An 11-pixel line centres at nearest(-5.5) = -6.
+        {"centred lines round half a width away from zero", "c\naa", 4, 0.0f, 16.0f, Positions({{-6, 0}, {5, 0}, {-10, 16}, {0, 16}, {10, 16}}),
+            Rectf(-10, 0, 20, 32)},
+        {"a wrapped centred block aligns each line by what stays on it", "aaa bbb", 1, 100.0f, 16.0f,
+            Positions({{-15, 0}, {-5, 0}, {5, 0}, {15, 0}, {-38, 16}, {-13, 16}, {12, 16}, {37, 16}}), Rectf(-38, 0, 75, 32)},
+        // The pair "ab" kerns by -1.5, unrounded; the line's measured width does not see it.
+        {"pair kerning moves the pen unrounded", "ab", 0, 0.0f, 16.0f, Positions({{0, 0}, {10, 0}, {33.5f, 0}}), Rectf(0, 0, 35, 16)},
+    };
+    for (const auto& c : cases)
+    {
+        TextMeshGenerator2& layout = Layout(c.text, c.anchor, c.wrap, c.tab);
+        EXPECT_EQ(layout.GetCursorPositions(), c.cursors) << c.what << ": " << Describe(layout.GetCursorPositions());
+        EXPECT_EQ(layout.GetBounds(), c.bounds) << c.what << ": (" << layout.GetBounds().x << ", " << layout.GetBounds().y << ", "
+                                                << layout.GetBounds().width << ", " << layout.GetBounds().height << ")";
+    }
+}
+
+TEST_F(TextLayouts, WrappedGlyphsMoveWithTheirCursors)
+{
+    TextMeshGenerator2& layout = Layout("aaa bbb", 0, 100.0f);
+    Mesh* mesh = layout.GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    // Each b's quad starts at its cursor, three pixels below it.
+    for (int i = 4; i < 7; ++i)
+    {
+        const Vector2f cursor = layout.GetCursorPositions()[size_t(i)];
+        EXPECT_EQ(mesh->GetVertices()[size_t(4 * i)], Vector3f(cursor.x, cursor.y + 3, 0)) << i;
+    }
+    // The kerned b sits 1.5 pixels left of its cursor.
+    TextMeshGenerator2& kerned = Layout("ab");
+    EXPECT_EQ(kerned.GetMesh()->GetVertices()[4], Vector3f(8.5f, 3, 0));
+}
+
+TEST_F(TextLayouts, CursorsAndIndicesFollowThePlacementRectangle)
+{
+    TextMeshGenerator2& layout = Layout("aaa bbb", 0, 100.0f);
+    const Rectf rect(100, 50, 200, 80);
+    EXPECT_EQ(layout.GetTextOffset(rect), Vector2f(100, 50));
+    EXPECT_EQ(layout.GetCursorPosition(rect, 5), Vector2f(125, 66));
+    EXPECT_EQ(layout.GetCursorPosition(rect, -3), Vector2f(100, 50));
+    EXPECT_EQ(layout.GetCursorPosition(rect, 99), Vector2f(175, 66));
+
+    const struct
+    {
+        const char* what;
+        Vector2f position;
+        int index;
+    } cases[] = {
+        {"left of the first line", Vector2f(40, 55), 0},
+        {"right of the first line", Vector2f(290, 55), 3},
+        {"left of the second line", Vector2f(-400, 70), 4},
+        {"right of the second line", Vector2f(400, 70), 7},
+        {"nearer the second a than the first", Vector2f(106, 55), 1},
+        {"just before the midpoint", Vector2f(104.5f, 55), 0},
+        {"on a line's lower edge belongs to the next", Vector2f(120, 66), 5},
+        {"above the text", Vector2f(130, 10), 0},
+        {"below the text", Vector2f(130, 400), 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout.GetCursorIndexAtPosition(rect, c.position), c.index) << c.what;
+
+    // The offset by anchor column and row, brought to whole pixels.
+    const struct
+    {
+        int anchor;
+        Vector2f offset;
+    } offsets[] = {
+        {0, Vector2f(100, 50)},
+        {1, Vector2f(200, 50)},
+        {2, Vector2f(300, 50)},
+        {3, Vector2f(100, 74)},
+        {5, Vector2f(300, 74)},
+        {7, Vector2f(200, 98)},
+    };
+    for (const auto& o : offsets)
+        EXPECT_EQ(Layout("aaa bbb", o.anchor, 100.0f).GetTextOffset(rect), o.offset) << o.anchor;
+    EXPECT_EQ(Layout("a", 4).GetTextOffset(Rectf(0, 0, 11, 11)), Vector2f(6, -3)) << "halves go away from zero";
+}
+
+TEST_F(TextLayouts, ALayoutLivesFiveFramesPastItsLastUseAndItsMeshGoesWithIt)
+{
+    RenderedFrame(10);
+    TextMeshGenerator2& layout = Layout("aaa");
+    EXPECT_EQ(layout.GetLastUsedFrame(), 0) << "made, not yet used";
+    layout.RenderRaw();
+    EXPECT_EQ(layout.GetLastUsedFrame(), 10);
+    const int meshID = layout.GetMesh()->GetInstanceID();
+    for (int frame = 11; frame <= 15; ++frame)
+    {
+        RenderedFrame(frame);
+        TextMeshGenerator2::GarbageCollect();
+        ASSERT_EQ(TextMeshGenerator2::GetCache().size(), 1u) << frame;
+    }
+    // Found again at 15: the clock starts over.
+    EXPECT_EQ(&Layout("aaa"), &layout);
+    EXPECT_EQ(layout.GetLastUsedFrame(), 15);
+    RenderedFrame(21);
+    TextMeshGenerator2::GarbageCollect();
+    EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
+    EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
+}
+
+TEST_F(TextLayouts, CollectingKeepsTheOrderOfTheLayoutsThatStay)
+{
+    RenderedFrame(20);
+    TextMeshGenerator2& old1 = Layout("a");
+    TextMeshGenerator2& kept1 = Layout("b");
+    TextMeshGenerator2& old2 = Layout("c");
+    TextMeshGenerator2& kept2 = Layout("W");
+    kept1.RenderRaw();
+    kept2.RenderRaw();
+    (void)old1;
+    (void)old2;
+    TextMeshGenerator2::GarbageCollect();
+    EXPECT_EQ(TextMeshGenerator2::GetCache(), (std::vector<TextMeshGenerator2*>{&kept1, &kept2}));
+}
+
+TEST_F(TextLayouts, ALevelLoadDropsEveryLayout)
+{
+    Layout("a").RenderRaw();
+    Layout("b").RenderRaw();
+    const int meshID = Layout("b").GetMesh()->GetInstanceID();
+    CleanupAfterLoad();
+    EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
+    EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
+}
+
+TEST_F(TextLayouts, AVeryLongTextMeasuresWholeWhileItsMeshKeepsWhatIndicesReach)
+{
+    const int length = TextMeshGenerator2::kMaxMeshGlyphs + 17;
+    std::vector<UTF16> units(size_t(length), 'a');
+    Text text(units);
+    LogCapture log;
+    TextMeshGenerator2& layout = TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f);
+    EXPECT_EQ(log.CountContaining("only its first 16383 are drawn"), 1) << log.Count();
+    EXPECT_EQ(layout.GetBounds().width, 10.0f * float(length));
+    EXPECT_EQ(layout.GetCursorPositions().size(), size_t(length) + 1);
+    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(length) + 50.0f, 4)), length);
+    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(length - 3) + 1.0f, 4)), length - 3);
+    Mesh* mesh = layout.GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetVertexCount(), 4u * TextMeshGenerator2::kMaxMeshGlyphs);
+    IndexList triangles;
+    mesh->GetTriangles(triangles, 0);
+    EXPECT_EQ(triangles.size(), 6u * TextMeshGenerator2::kMaxMeshGlyphs);
+    // A second request finds it and says nothing more.
+    log.Clear();
+    EXPECT_EQ(&TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f), &layout);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(TextLayouts, TextWithoutAnyFontMeasuresNothingAndStillAnswers)
+{
+    // No built-in resources are loaded here: the built-in font is missing.
+    Text text("ab\tc\n");
+    TextMeshGenerator2& layout = TextMeshGenerator2::Get(text, nullptr, 0, 10.0f, 0.0f);
+    EXPECT_EQ(layout.GetBounds(), Rectf(0, 0, 0, 0));
+    EXPECT_EQ(layout.GetCursorPositions().size(), 6u);
+    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(3, 3)), 5);
+    EXPECT_EQ(&TextMeshGenerator2::Get(text, nullptr, 0, 10.0f, 0.0f), &layout);
+}
+
+TEST_F(TextLayouts, AGridFontLaysOutOneUnitCellsWithPerCharacterAdvances)
+{
+    Font* grid = FontTest::NewGridFont("Grid", 32);
+    grid->SetLineSpacing(2.4f);
+    grid->SetKerning(8.0f);
+    grid->GetPerCharacterKerning() = {{'i', 0.5f}};
+    grid->AwakeFromLoad(kDidLoadFromDisk);
+    Text text("iA");
+    TextMeshGenerator2& layout = TextMeshGenerator2::Get(text, grid, 0, 0.0f, 16.0f);
+    EXPECT_EQ(layout.GetCursorPositions(), Positions({{0, 0}, {4, 0}, {12, 0}}));
+    EXPECT_EQ(layout.GetBounds(), Rectf(0, 0, 12, 2));
+    // The cell's quad (0, 0, 1, -1) hangs one pixel below the pen.
+    EXPECT_EQ(layout.GetMesh()->GetVertices()[6], Vector3f(5, 1, 0));
+    TextMeshGenerator2::Flush();
+    DestroyObject(grid);
+}

@@ -1,0 +1,72 @@
+#include "Tools/DataBuilder/BuiltinFont.h"
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/DataBuilder/FontBaker.h"
+
+#include <cstring>
+
+const char* const kFontShaderSource =
+    "Shader \"Font\" {\n"
+    " Properties {\n"
+    "  _MainTex (\"Glyphs\", 2D) = \"white\" {}\n"
+    "  _Color (\"Text Colour\", Color) = (1,1,1,1)\n"
+    " }\n"
+    " SubShader {\n"
+    "  Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" }\n"
+    "  Lighting Off Cull Off ZWrite Off Fog { Mode Off }\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "   Color [_Color]\n"
+    "   SetTexture [_MainTex] { combine primary, primary * texture }\n"
+    "  }\n"
+    " }\n"
+    "}\n";
+
+namespace
+{
+const char* const kResourceName = "Arial Rounded Bold.ttf";
+
+Texture2D* NewGlyphTexture(const BakedFont& baked)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    texture->SetName(kResourceName);
+    // Glyphs are drawn at their pixel size: no mip maps, and no wrapping into the next glyph.
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    if (texture->InitTexture(baked.atlasWidth, baked.atlasHeight, kTexFormatAlpha8, false, 1))
+        std::memcpy(texture->GetRawImageData(), baked.atlas.data(), baked.atlas.size());
+    return texture;
+}
+}
+
+bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std::string& error)
+{
+    BakedFont baked;
+    if (!BakeFont(fontFile, kBuiltinFontPixelSize, baked, error))
+        return false;
+
+    Texture2D* texture = NewGlyphTexture(baked);
+    Font* font = NewBakedFont(baked, kResourceName);
+    font->SetTexture(texture);
+
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+    shader->Reset();
+    shader->SetName("Font.shader");
+    shader->SetScriptDontDirty(kFontShaderSource);
+
+    // Placeholder until materials store their shader and textures: the material is written under
+    // its name only, and the font reaches its texture through its own reference.
+    Halvo::Material* material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
+    material->Reset();
+    material->SetName(kResourceName);
+    font->SetMaterial(material);
+
+    builder.AddBuiltinResource(*material, kBuiltinFontMaterialFileID);
+    builder.AddBuiltinResource(*shader, kBuiltinFontShaderFileID);
+    builder.AddBuiltinResource(*font, kBuiltinFontFileID);
+    builder.AddBuiltinResource(*texture, kBuiltinFontTextureFileID);
+    return true;
+}
