@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include "External/varnix/Library/properties.h"
 #include "Runtime/Shaders/Varnix.h"
 
 IMPLEMENT_CLASS(Shader)
@@ -23,6 +24,11 @@ Shader* FindDefaultShader()
 {
     return gDefaultShader != nullptr && Object::IDToPointer(gDefaultShaderID) == gDefaultShader ? gDefaultShader : nullptr;
 }
+}
+
+Varnix::PropertySheet* Shader::MakeProperties() const
+{
+    return new Varnix::PropertySheet();
 }
 
 Shader* Shader::GetDefault()

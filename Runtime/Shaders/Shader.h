@@ -2,6 +2,11 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 
+namespace Varnix
+{
+class PropertySheet;
+}
+
 // A shader written in the shader description language.
 class Shader : public TextAsset
 {
@@ -12,8 +17,10 @@ public:
     // The shader used where none is given, created on first use.
     static Shader* GetDefault();
 
-    // Placeholder until passes bind channels: the channel assignment of the current pass, empty.
+    // Placeholders until shaders are parsed: the channel assignment of the current pass is empty,
+    // and a new property sheet has none of the shader's declared properties (the caller owns it).
     const Varnix::ChannelAssigns& GetChannels() const { return m_Channels; }
+    Varnix::PropertySheet* MakeProperties() const;
 
 private:
     Varnix::ChannelAssigns m_Channels;

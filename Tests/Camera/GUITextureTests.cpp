@@ -1,6 +1,8 @@
 // GUI textures and the screen texture drawing: the element's stored form and draw box, the
 // vertex chunk of a border-scaled rectangle in both pixel spaces, the padding correction of
 // textures whose size is no power of two, and the shared GUI materials.
+#include "External/varnix/Library/properties.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -482,4 +485,148 @@ TEST_F(GUITextureTest, TheFreeDrawingFillsTheDevicesChunkInGuiPixelsWithTheColou
     gGraphicsCaps.InitGLES();
     SetGfxDevicePlatform(nullptr, nullptr);
     InitializeGfxDevice();
+}
+
+namespace
+{
+const Varnix::TexEnv* MainTex(const GUITexture& element)
+{
+    const Varnix::PropertySheet* sheet = element.GetPropertySheet();
+    return sheet != nullptr ? sheet->GetTexEnv(Varnix::FastPropertyName("_MainTex")) : nullptr;
+}
+}
+
+TEST_F(GUITextureTest, TheSheetBindsTheTextureWithTheCorrectionItsSizeNeeds)
+{
+    GUITexture* element = Keep(static_cast<GUITexture*>(Object::Produce(ClassID(GUITexture))));
+    EXPECT_EQ(element->GetPropertySheet(), nullptr);
+    Texture2D& padded = NewTexture(100, 60, true);
+    element->SetTexture(&padded);
+    const Varnix::TexEnv* texEnv = MainTex(*element);
+    ASSERT_NE(texEnv, nullptr);
+    EXPECT_EQ(texEnv->GetTextureName(), padded.GetUnscaledGLTextureName());
+    EXPECT_FLOAT_EQ(texEnv->GetUVScaleX(), 100.0f / 128);
+    EXPECT_FLOAT_EQ(texEnv->GetUVScaleY(), 60.0f / 64);
+
+    // A texture of powers of two binds as it is.
+    Texture2D& square = NewTexture(64, 32);
+    element->SetTexture(&square);
+    texEnv = MainTex(*element);
+    ASSERT_NE(texEnv, nullptr);
+    EXPECT_EQ(texEnv->GetTextureID(), square.GetInstanceID());
+    EXPECT_EQ(texEnv->GetTextureName(), square.GetGLTextureName());
+    EXPECT_FLOAT_EQ(texEnv->GetUVScaleX(), 1.0f);
+
+    // Without a texture the sheet stays as it was.
+    element->SetTexture(nullptr);
+    ASSERT_NE(MainTex(*element), nullptr);
+    EXPECT_EQ(MainTex(*element)->GetTextureID(), square.GetInstanceID());
+
+    // A sheet of its own for the free drawing: the texture's own size decides.
+    Varnix::PropertySheet sheet;
+    HandleTexture(sheet, padded);
+    const Varnix::TexEnv* handled = sheet.GetTexEnv(Varnix::FastPropertyName("_MainTex"));
+    ASSERT_NE(handled, nullptr);
+    EXPECT_EQ(handled->GetTextureName(), padded.GetUnscaledGLTextureName());
+    EXPECT_FLOAT_EQ(handled->GetUVScaleY(), 60.0f / 64);
+    RectangleTexture* rectangle = Keep(new RectangleTexture());
+    Varnix::PropertySheet rectangleSheet;
+    HandleTexture(rectangleSheet, *rectangle);
+    EXPECT_EQ(rectangleSheet.GetTexEnv(Varnix::FastPropertyName("_MainTex"))->GetTextureID(), rectangle->GetInstanceID());
+    EXPECT_FLOAT_EQ(rectangleSheet.GetTexEnv(Varnix::FastPropertyName("_MainTex"))->GetUVScaleX(), 1.0f);
+}
+
+namespace
+{
+class GUITextureDrawTest : public CameraTest::CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        gGraphicsCaps.InitGLES();
+        SetGfxDevicePlatform(&CreateRecordingDevice, nullptr);
+        ASSERT_TRUE(InitializeGfxDevice());
+    }
+    void TearDown() override
+    {
+        Texture::SetMasterTextureLimit(0);
+        SetGfxDevicePlatform(nullptr, nullptr);
+        InitializeGfxDevice();
+        CameraFixture::TearDown();
+    }
+
+    DynamicGLESVBO& Chunks() { return static_cast<DynamicGLESVBO&>(GetGfxDevice().GetDynamicVBO()); }
+    const ChunkVertex* ChunkVertices() { return static_cast<const ChunkVertex*>(Chunks().GetChannelPointer(kShaderChannelVertex)); }
+
+    Texture2D& NewTexture(int width, int height, bool mipMap)
+    {
+        Texture2D* texture = Keep(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D))));
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, mipMap, 1));
+        texture->UpdateImageData();
+        return *texture;
+    }
+
+    GUITexture& NewElement(const Vector3f& position, const Vector3f& scale, const Rectf& inset)
+    {
+        Halvo::GameObject& gameObject = NewGameObject("Picture", "GUITexture");
+        Transform* transform = gameObject.QueryComponent<Transform>();
+        transform->SetLocalPosition(position);
+        transform->SetLocalScale(scale);
+        GUITexture& element = *gameObject.QueryComponent<GUITexture>();
+        element.SetPixelInset(inset);
+        return element;
+    }
+
+    GLESRecorder m_GL;
+};
+}
+
+TEST_F(GUITextureDrawTest, AnElementDrawsItsBoxInTheCurrentCamerasPixelsAndNothingWithoutATexture)
+{
+    CameraTest::RecordingCamera* camera = NewCamera("Main");
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 0.5f));
+    m_Render->SetCurrentCamera(camera);
+    GUITexture& element = NewElement(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1), Rectf(-32, -32, 64, 64));
+
+    // No texture: no chunk is asked for.
+    element.RenderGUIElement(nullptr, "");
+    EXPECT_EQ(ChunkVertices(), nullptr);
+
+    // A 64 x 64 texture at its pixel size in the middle of the camera's 160 x 240 viewport, the
+    // colour 0.5 grey as bytes.
+    element.SetTexture(&NewTexture(64, 64, false));
+    element.RenderGUIElement(nullptr, "");
+    const ChunkVertex* vertices = ChunkVertices();
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices[0].position, Vector3f(48, 88, 0));
+    EXPECT_EQ(vertices[15].position, Vector3f(112, 152, 0));
+    EXPECT_EQ(vertices[0].color, ColorRGBA32(128, 128, 128, 128));
+    EXPECT_EQ(element.GetScreenRect(camera), Rectf(48, 88, 64, 64));
+    // Without a camera the window is the screen.
+    EXPECT_EQ(element.GetScreenRect(nullptr), Rectf(128, 208, 64, 64));
+}
+
+TEST_F(GUITextureDrawTest, ATextureResizedSinceTheSheetWasBuiltGetsANewSheetOnTheNextDraw)
+{
+    m_Render->SetCurrentCamera(NewCamera("Main"));
+    GUITexture& element = NewElement(Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1), Rectf());
+    Texture2D& texture = NewTexture(64, 64, true);
+    element.SetTexture(&texture);
+    ASSERT_NE(MainTex(element), nullptr);
+    EXPECT_FLOAT_EQ(MainTex(element)->GetUVScaleX(), 1.0f);
+
+    ASSERT_TRUE(texture.InitTexture(100, 60, kTexFormatRGBA32, true, 1));
+    texture.UpdateImageData();
+    element.RenderGUIElement(nullptr, "");
+    EXPECT_EQ(element.GetCachedTextureWidth(), 100);
+    EXPECT_EQ(element.GetCachedTextureHeight(), 60);
+    EXPECT_FLOAT_EQ(MainTex(element)->GetUVScaleX(), 100.0f / 128);
+
+    // So does a change of the texture limit.
+    Texture::SetMasterTextureLimit(1);
+    element.RenderGUIElement(nullptr, "");
+    EXPECT_EQ(element.GetCachedTextureLimit(), 1);
+    EXPECT_FLOAT_EQ(MainTex(element)->GetUVScaleX(), 50.0f / 64);
 }

@@ -1,5 +1,10 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
+#include "External/varnix/Library/properties.h"
+#include "External/varnix/Library/texenv.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -40,6 +45,8 @@ const char* const kGuiRectTextureShader =
 
 namespace
 {
+const Varnix::FastPropertyName kSLPropMainTex("_MainTex");
+
 // Errors of the screen texture drawing name this file, wherever it is built from.
 const char* const kSourceFile = "Runtime/Camera/RenderLayers/GUITexture";
 
@@ -134,10 +141,16 @@ GUITexture::GUITexture(ObjectCreationMode mode)
     , m_TopBorder(0)
     , m_BottomBorder(0)
     , m_Color(0.5f, 0.5f, 0.5f, 0.5f)
+    , m_Sheet(nullptr)
     , m_CachedTextureWidth(0)
     , m_CachedTextureHeight(0)
     , m_CachedTextureLimit(Texture::GetMasterTextureLimit())
 {
+}
+
+GUITexture::~GUITexture()
+{
+    delete m_Sheet;
 }
 
 void GUITexture::InitializeClass()
@@ -183,6 +196,7 @@ IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
 void GUITexture::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    BuildSheet();
 }
 
 void GUITexture::SetTexture(Texture* texture)
@@ -196,6 +210,7 @@ void GUITexture::SetTexture(Texture* texture)
     }
     else
         m_CachedTextureLimit = Texture::GetMasterTextureLimit();
+    BuildSheet();
 }
 
 Texture* GUITexture::GetTexture() const
@@ -206,6 +221,7 @@ Texture* GUITexture::GetTexture() const
 void GUITexture::SetColor(const ColorRGBAf& color)
 {
     m_Color = color;
+    BuildSheet();
     SetDirty();
 }
 
@@ -225,6 +241,77 @@ Rectf GUITexture::CalculateDrawBox(const Rectf& screenRect) const
     const float bottom = inset.y + (position.y - 0.5f * scale.y) * height;
     const float top = inset.y + inset.height + (position.y + 0.5f * scale.y) * height;
     return Rectf(left, bottom, right - left, top - bottom);
+}
+
+void GUITexture::BuildSheet()
+{
+    InitializeGuiShaders();
+    Texture* texture = GetTexture();
+    if (texture == nullptr)
+        return;
+    delete m_Sheet;
+    m_Sheet = nullptr;
+    Shader* shader = texture->GetDimension() == kTexDim2D ? GetGuiTextureShader() : GetGuiRectTextureShader();
+    m_Sheet = shader != nullptr ? shader->MakeProperties() : new Varnix::PropertySheet();
+    m_Sheet->SetTexture(kSLPropMainTex, texture);
+    Vector2f scale;
+    if (!GetGuiTexturePaddingScale(*texture, m_CachedTextureWidth, m_CachedTextureHeight, scale))
+        return;
+    if (Varnix::TexEnv* texEnv = m_Sheet->GetTexEnv(kSLPropMainTex))
+        texEnv->OverrideTextureInfo(texture->GetUnscaledGLTextureName(), scale.x, scale.y);
+}
+
+Rectf GUITexture::GetScreenRect(Camera* camera) const
+{
+    if (camera != nullptr)
+        return CalculateDrawBox(camera->GetScreenViewportRect());
+    RenderManager* renderManager = GetRenderManager();
+    return CalculateDrawBox(renderManager != nullptr ? renderManager->GetZeroBaseWindowRect() : Rectf());
+}
+
+void GUITexture::RenderGUIElement(Shader* replacementShader, const std::string& replacementTag)
+{
+    Texture* texture = GetTexture();
+    if (texture == nullptr)
+        return;
+    // A texture resized or uploaded at another limit since the sheet was built needs a new
+    // padding correction.
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight(), limit = TextureLimitOf(*texture);
+    if (width != m_CachedTextureWidth || height != m_CachedTextureHeight || limit != m_CachedTextureLimit)
+    {
+        m_CachedTextureWidth = width;
+        m_CachedTextureHeight = height;
+        m_CachedTextureLimit = limit;
+        BuildSheet();
+    }
+
+    RenderManager* renderManager = GetRenderManager();
+    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    const Rectf viewport = camera->GetScreenViewportRect();
+    GfxDevice& device = GetGfxDevice();
+    device.PushMVPMatrices();
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, viewport.width, viewport.height), device, true, false);
+    DrawGUITexture(CalculateDrawBox(viewport), replacementShader, replacementTag);
+    device.PopMVPMatrices();
+}
+
+void GUITexture::DrawGUITexture(const Rectf& box, Shader*, const std::string&)
+{
+    InitializeGuiShaders();
+    Texture* texture = GetTexture();
+    if (texture == nullptr)
+        return;
+    // Placeholder until the render queue chooses shaders and shaders have passes: the base shader
+    // stands, with no replacement, and no pass is set, so the filled chunk is not drawn.
+    Shader* shader = texture->GetDimension() == kTexDim2D ? GetGuiTextureShader() : GetGuiRectTextureShader();
+    if (shader == nullptr)
+        return;
+    ColorRGBA32 color;
+    color.Set(m_Color);
+    FillGuiTextureVBOChunk(GetGfxDevice().GetDynamicVBO(), box, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), m_LeftBorder, m_RightBorder,
+        m_TopBorder, m_BottomBorder, DeviceVertexColor(color), false);
 }
 
 // ---- shared materials
@@ -268,6 +355,16 @@ bool GetGuiTexturePaddingScale(const Texture& texture, int width, int height, Ve
     const float sy = glHeight > 0 ? float(dataHeight) / float(glHeight) : 1.0f;
     scale = Vector2f(sx * texture.GetUVScaleX(), sy * texture.GetUVScaleY());
     return true;
+}
+
+void HandleTexture(Varnix::PropertySheet& sheet, Texture& texture)
+{
+    sheet.SetTexture(kSLPropMainTex, &texture);
+    Vector2f scale;
+    if (!GetGuiTexturePaddingScale(texture, texture.GetDataWidth(), texture.GetDataHeight(), scale))
+        return;
+    if (Varnix::TexEnv* texEnv = sheet.GetTexEnv(kSLPropMainTex))
+        texEnv->OverrideTextureInfo(texture.GetUnscaledGLTextureName(), scale.x, scale.y);
 }
 
 // ---- chunks

@@ -9,12 +9,19 @@
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector2.h"
 
+#include <string>
+
+class Camera;
 class DynamicVBO;
 class Shader;
 class Texture;
 namespace Halvo
 {
 class Material;
+}
+namespace Varnix
+{
+class PropertySheet;
 }
 
 class GUITexture : public GUIElement
@@ -23,6 +30,7 @@ class GUITexture : public GUIElement
     DECLARE_OBJECT_SERIALIZE()
 public:
     explicit GUITexture(ObjectCreationMode mode);
+    ~GUITexture() override;
 
     static void InitializeClass();
     // Drops the shared GUI materials at shutdown.
@@ -51,12 +59,26 @@ public:
     // not used): the transform's world position and lossy scale in viewport units, then the inset.
     Rectf CalculateDrawBox(const Rectf& screenRect) const;
 
+    // The element's rectangle in the camera's pixel viewport, or in the window without a camera.
+    Rectf GetScreenRect(Camera* camera) const;
+    // Draws the element into the current camera: nothing without a texture.
+    void RenderGUIElement(Shader* replacementShader, const std::string& replacementTag);
+    // Draws the box, in y-up pixels of the loaded matrices, with the element's sheet.
+    void DrawGUITexture(const Rectf& box, Shader* replacementShader, const std::string& replacementTag);
+
+    // The "_MainTex" binding the GUI shader reads; null until a texture was set or loaded.
+    Varnix::PropertySheet* GetPropertySheet() const { return m_Sheet; }
+
     // What the last sheet was built from: the texture's data size and the texture limit.
     int GetCachedTextureWidth() const { return m_CachedTextureWidth; }
     int GetCachedTextureHeight() const { return m_CachedTextureHeight; }
     int GetCachedTextureLimit() const { return m_CachedTextureLimit; }
 
 private:
+    // Makes the sheet anew for the texture, with the padding correction; an element without a
+    // texture keeps the sheet it has.
+    void BuildSheet();
+
     int m_LeftBorder;
     int m_RightBorder;
     int m_TopBorder;
@@ -64,6 +86,7 @@ private:
     Rectf m_PixelInset;
     PPtr<Texture> m_Texture;
     ColorRGBAf m_Color;
+    Varnix::PropertySheet* m_Sheet;
     int m_CachedTextureWidth;
     int m_CachedTextureHeight;
     int m_CachedTextureLimit;
@@ -86,6 +109,10 @@ Shader* GetGuiRectTextureShader();
 // the texture's own UV scale. False, scale untouched, when the texture needs none: it is not 2D
 // or width and height are powers of two.
 bool GetGuiTexturePaddingScale(const Texture& texture, int width, int height, Vector2f& scale);
+
+// Binds the texture to the sheet's "_MainTex", with the padding correction when its own size asks
+// for one.
+void HandleTexture(Varnix::PropertySheet& sheet, Texture& texture);
 
 // Fills one chunk of the dynamic vertex buffer with a border-scaled rectangle: 16 vertices of
 // position, colour and texture coordinate, 54 indices. The rectangle is in pixels, y up; the
