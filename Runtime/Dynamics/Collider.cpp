@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Matrix3x3.h"
 #include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/Ray.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
@@ -259,6 +260,17 @@ AABB Collider::GetBounds() const
 void Collider::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const
 {
     CalculateClosestPoint(point, GetBounds(), closest, sqrDistance);
+}
+
+bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit) const
+{
+    if (m_Shape == nullptr || !IsFinite(ray.origin) || !IsFinite(ray.direction) || !(SqrMagnitude(ray.direction) > 0.0f) || std::isnan(distance))
+        return false;
+    KitRaycastHit kitHit;
+    if (!m_Shape->Raycast(ray.origin, ray.direction, distance, kitHit))
+        return false;
+    KitToRaycastHit(kitHit, hit);
+    return true;
 }
 
 // Poses

@@ -8,6 +8,8 @@
 
 class KitShape;
 class Matrix4x4f;
+struct Ray;
+struct RaycastHit;
 class PhysicMaterial;
 class Rigidbody;
 class Transform;
@@ -51,6 +53,9 @@ public:
     // The shape's world bounds; without a shape, the Transform's position with no extent.
     AABB GetBounds() const;
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
+    // This collider alone against the ray: false without a shape (an inactive collider has none)
+    // or without a hit, true and `hit` filled otherwise. A ray that is not finite hits nothing.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit) const;
 
     // The kit shape while the collider is built; null otherwise.
     KitShape* GetShape() const { return m_Shape; }

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/Vector3.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class Collider;
@@ -32,4 +33,21 @@ public:
     // Velocity of body 0 minus velocity of body 1; a static side counts as still.
     Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     std::vector<ContactPoint> contacts;
+
+    // The record as the receiver of the message being delivered sees it.
+    Rigidbody* GetOtherRigidbody() const { return rigidbodies[side ? 0 : 1]; }
+    Collider* GetOtherCollider() const { return colliders[side ? 0 : 1]; }
+    // The other side's velocity minus the receiver's.
+    Vector3f GetRelativeVelocity() const { return side ? relativeVelocity : -relativeVelocity; }
+    // The receiver's touching collider first, and the normal turned towards the receiver.
+    ContactPoint GetContact(size_t index) const
+    {
+        ContactPoint contact = contacts[index];
+        if (side)
+        {
+            std::swap(contact.colliders[0], contact.colliders[1]);
+            contact.normal = -contact.normal;
+        }
+        return contact;
+    }
 };

@@ -1,3 +1,216 @@
 #include "Runtime/Dynamics/Joint.h"
 
-IMPLEMENT_ABSTRACT_CLASS(Joint)
+#include "Runtime/BaseClasses/GameObjectBounds.h"
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Utilities/AABB.h"
+
+#include <limits>
+
+IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Joint, Joint, true, nullptr, nullptr)
+
+float BreakLimitForKit(float limit)
+{
+    const float largest = std::numeric_limits<float>::max();
+    return limit == std::numeric_limits<float>::infinity() ? largest : limit;
+}
+
+namespace Halvo
+{
+Joint::Joint(ObjectCreationMode mode)
+    : Component(mode)
+    , m_Joint(nullptr)
+    , m_Anchor(0.0f, 0.0f, 0.0f)
+    , m_Axis(1.0f, 0.0f, 0.0f)
+    , m_DidSetupAxes(false)
+    , m_BreakForce(std::numeric_limits<float>::infinity())
+    , m_BreakTorque(std::numeric_limits<float>::infinity())
+{
+}
+
+Joint::~Joint() { ReleaseKitJoint(); }
+
+void Joint::ReleaseKitJoint()
+{
+    KitJoint* joint = m_Joint;
+    m_Joint = nullptr;
+    // At shut-down the kit may be gone, and its joints with it.
+    if (joint != nullptr && GetDynamicsSDK() != nullptr)
+        joint->GetScene().ReleaseJoint(*joint);
+}
+
+void Joint::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (IsActive())
+        Create();
+    else
+        ReleaseKitJoint();
+}
+
+void Joint::Activate() { Create(); }
+
+void Joint::Deactivate(DeactivateOperation) { ReleaseKitJoint(); }
+
+void Joint::Reset()
+{
+    Super::Reset();
+    AABB bounds;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+        m_Anchor = Vector3f(0.0f, bounds.GetCenter().y + bounds.GetExtent().y, 0.0f);
+    else
+        m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
+    m_Axis = Vector3f(1.0f, 0.0f, 0.0f);
+}
+
+void Joint::SetBreakForce(float force)
+{
+    SetDirty();
+    m_BreakForce = force;
+    if (m_Joint != nullptr)
+        m_Joint->SetBreakable(BreakLimitForKit(m_BreakForce), BreakLimitForKit(m_BreakTorque));
+}
+
+void Joint::SetBreakTorque(float torque)
+{
+    SetDirty();
+    m_BreakTorque = torque;
+    if (m_Joint != nullptr)
+        m_Joint->SetBreakable(BreakLimitForKit(m_BreakForce), BreakLimitForKit(m_BreakTorque));
+}
+
+void Joint::SetConnectedBody(PPtr<Rigidbody> body)
+{
+    if (body != m_ConnectedBody)
+    {
+        SetDirty();
+        m_ConnectedBody = body;
+    }
+    // The same body still rebuilds: the actors may have changed under the joint.
+    if (IsActive())
+        Create();
+}
+
+Rigidbody* Joint::FindConnectedBody() const { return dynamic_instanceID_cast<Rigidbody*>(m_ConnectedBody.GetInstanceID()); }
+
+void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    Vector3f a = m_Axis;
+    if (SqrMagnitude(a) < Vector3f::epsilon)
+        a = Vector3f(1.0f, 0.0f, 0.0f);
+    Transform* transform = QueryComponent<Transform>();
+    if (transform == nullptr)
+    {
+        anchor = m_Anchor;
+        axis = a;
+        normal = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    else
+    {
+        anchor = transform->TransformPoint(m_Anchor);
+        axis = transform->TransformDirection(a);
+        normal = Cross(transform->GetPosition() - anchor, axis);
+    }
+    // A normal that degenerates (the anchor on the axis through the Transform) becomes any
+    // unit perpendicular.
+    OrthoNormalize(axis, normal);
+}
+
+void Joint::SetupAxes(KitJointDesc& desc, int flags) const
+{
+    Vector3f anchor, axis, normal;
+    CalculateGlobalHingeSpace(anchor, axis, normal);
+    Transform* own = QueryComponent<Transform>();
+    if (own == nullptr)
+        return;
+    // The connected body's frame, active or not; the world's when there is none.
+    Rigidbody* connectedBody = FindConnectedBody();
+    Transform* connected = connectedBody != nullptr ? connectedBody->QueryComponent<Transform>() : nullptr;
+    if (flags & kSetupAnchor)
+    {
+        desc.localAnchor[0] = GlobalToLocalUnscaledSpace(*own, anchor);
+        desc.localAnchor[1] = connected != nullptr ? GlobalToLocalUnscaledSpace(*connected, anchor) : anchor;
+    }
+    if (flags & kSetupAxis)
+    {
+        desc.localAxis[0] = own->InverseTransformDirection(axis);
+        desc.localNormal[0] = own->InverseTransformDirection(normal);
+        desc.localAxis[1] = connected != nullptr ? connected->InverseTransformDirection(axis) : axis;
+        desc.localNormal[1] = connected != nullptr ? connected->InverseTransformDirection(normal) : normal;
+    }
+}
+
+void Joint::FinalizeCreateImpl(KitJointDesc& desc, bool swapActors)
+{
+    desc.maxForce = BreakLimitForKit(m_BreakForce);
+    desc.maxTorque = BreakLimitForKit(m_BreakTorque);
+    desc.userData = this;
+
+    bool changed = false;
+    KitActor* own = nullptr;
+    if (Rigidbody* body = QueryComponent<Rigidbody>())
+    {
+        body->Create(true);
+        body->FetchPoseFromTransform();
+        own = body->GetActor();
+    }
+    const int ownSlot = swapActors ? 1 : 0;
+    if (desc.actors[ownSlot] != own)
+    {
+        desc.actors[ownSlot] = own;
+        changed = true;
+    }
+    // An inactive connected body counts as the world.
+    KitActor* other = nullptr;
+    Rigidbody* connected = FindConnectedBody();
+    if (connected != nullptr && connected->IsActive())
+    {
+        connected->Create(true);
+        connected->FetchPoseFromTransform();
+        other = connected->GetActor();
+    }
+    if (desc.actors[1 - ownSlot] != other)
+    {
+        desc.actors[1 - ownSlot] = other;
+        changed = true;
+    }
+
+    if (changed)
+        ReleaseKitJoint();
+    if (!m_DidSetupAxes || m_Joint == nullptr)
+    {
+        SetupAxes(desc, kSetupAxis | kSetupAnchor);
+        m_DidSetupAxes = true;
+    }
+}
+
+void Joint::CreateOrUpdateKitJoint(const KitJointDesc& desc)
+{
+    if (m_Joint != nullptr)
+    {
+        m_Joint->LoadFromDesc(desc);
+        return;
+    }
+    KitScene* scene = GetDynamicsScene();
+    if (scene != nullptr && desc.IsValid())
+        m_Joint = scene->CreateJoint(desc);
+}
+
+void Joint::UpdateFrames(KitJointDesc& desc, int flags)
+{
+    // A kit joint that stopped simulating (an actor of it went) waits for its next Create.
+    if (!IsActive() || m_Joint == nullptr || m_Joint->GetState() != kKitJointSimulating)
+        return;
+    m_Joint->SaveToDesc(desc);
+    SetupAxes(desc, flags);
+    m_Joint->LoadFromDesc(desc);
+}
+
+Vector3f GlobalToLocalUnscaledSpace(Transform& transform, const Vector3f& point)
+{
+    return transform.InverseTransformDirection(point - transform.GetPosition());
+}
+}

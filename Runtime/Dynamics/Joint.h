@@ -1,10 +1,121 @@
 #pragma once
+// The base of every joint: it binds the rigid body of its game object to a connected body, or to
+// the world, through one kit joint. It keeps the anchor, axis, connected body and break limits,
+// turns them into the kit's frames for the two bodies, decides when the kit joint must be made
+// anew and owns it: the kit joint never outlives the joint, nor the scene it lives in.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Vector3.h"
 
-// The base of every joint between two bodies.
-class Joint : public Halvo::Component
+class KitJoint;
+struct KitJointDesc;
+class Rigidbody;
+class Transform;
+
+namespace Halvo
 {
-    REGISTER_DERIVED_CLASS(Joint, Halvo::Component)
+class Joint : public Component
+{
+    REGISTER_DERIVED_CLASS(Joint, Component)
 public:
-    explicit Joint(ObjectCreationMode mode) : Halvo::Component(mode) {}
+    // Which part of the frames SetupAxes writes.
+    enum
+    {
+        kSetupAxis = 1,
+        kSetupAnchor = 2,
+    };
+
+    explicit Joint(ObjectCreationMode mode);
+    // Releases the kit joint.
+    ~Joint() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The anchor at the top of the object's bounds, the axis along x.
+    void Reset() override;
+    void Activate() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // The stored limits: +infinity, the default, never breaks.
+    float GetBreakForce() const { return m_BreakForce; }
+    void SetBreakForce(float force);
+    float GetBreakTorque() const { return m_BreakTorque; }
+    void SetBreakTorque(float torque);
+    // The other body; null joins the world. A live joint is made anew for a new body.
+    PPtr<Rigidbody> GetConnectedBody() const { return m_ConnectedBody; }
+    void SetConnectedBody(PPtr<Rigidbody> body);
+    // In the local space of the own Transform; the axis is kept as given.
+    const Vector3f& GetAxis() const { return m_Axis; }
+    const Vector3f& GetAnchor() const { return m_Anchor; }
+    virtual void SetAxis(const Vector3f& axis) = 0;
+    virtual void SetAnchor(const Vector3f& anchor) = 0;
+
+    // The world anchor, unit axis and unit normal of the joint as the own Transform places them.
+    virtual void CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+    // Builds the kit joint, or brings a live one up to date.
+    virtual void Create() = 0;
+    // Writes the two bodies' frames, both from one world anchor and axis, into the descriptor.
+    void SetupAxes(KitJointDesc& desc, int flags) const;
+    // Finishes a descriptor the concrete joint filled: limits, user data, the bodies' actors; a
+    // kit joint whose actors change is dropped, and fresh frames are set up for a new one.
+    void FinalizeCreateImpl(KitJointDesc& desc, bool swapActors);
+
+    // The live kit joint; null while there is none.
+    KitJoint* GetKitJoint() const { return m_Joint; }
+    // The kit broke the joint and releases it itself: the handle goes without a release.
+    void KitJointBroke() { m_Joint = nullptr; }
+    // Releases the kit joint, if any, through the scene it lives in.
+    void ReleaseKitJoint();
+
+protected:
+    // The stored pieces every concrete joint writes: first the connected body (and anchor and
+    // axis, where the joint stores them), then its own fields, then the break limits.
+    template <class TransferFunction>
+    void JointTransferConnectedBody(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kDontAnimate);
+    }
+    template <class TransferFunction>
+    void JointTransferPreNoAxis(TransferFunction& transfer)
+    {
+        JointTransferConnectedBody(transfer);
+        transfer.Transfer(m_Anchor, "m_Anchor", kDontAnimate);
+    }
+    template <class TransferFunction>
+    void JointTransferPre(TransferFunction& transfer)
+    {
+        JointTransferPreNoAxis(transfer);
+        transfer.Transfer(m_Axis, "m_Axis", kDontAnimate);
+    }
+    template <class TransferFunction>
+    void JointTransferPost(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_BreakForce, "m_BreakForce");
+        transfer.Transfer(m_BreakTorque, "m_BreakTorque");
+    }
+
+    // Makes the kit joint from a finished descriptor, or applies it to the live one. A descriptor
+    // the kit's rules refuse makes no kit joint and says nothing: the values stay stored.
+    void CreateOrUpdateKitJoint(const KitJointDesc& desc);
+    // SetAxis and SetAnchor of a live, simulating kit joint: only that part of its frames is made
+    // anew, in a descriptor of the joint's own kind.
+    void UpdateFrames(KitJointDesc& desc, int flags);
+
+    // The live connected body, active or not; null for none or a reference to no body.
+    Rigidbody* FindConnectedBody() const;
+
+    KitJoint* m_Joint;
+    Vector3f m_Anchor;
+    Vector3f m_Axis;
+    bool m_DidSetupAxes;
+    float m_BreakForce;
+    float m_BreakTorque;
+    PPtr<Rigidbody> m_ConnectedBody;
 };
+
+// The point in the Transform's position-and-rotation frame, its scale left out.
+Vector3f GlobalToLocalUnscaledSpace(Transform& transform, const Vector3f& point);
+}
+
+// The kit's form of a break limit: +infinity, unbreakable, becomes the largest finite float.
+float BreakLimitForKit(float limit);

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(PhysicsManager, PhysicsManager, false, &PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass)
 
@@ -112,9 +114,12 @@ class BrokenJointMessage : public KitUserNotify
 public:
     bool OnJointBreak(float breakForce, KitJoint& joint) override
     {
-        PhysicsManager* manager = GetPhysicsManager();
-        Object* component = static_cast<Object*>(joint.GetUserData());
-        if (manager != nullptr && component != nullptr)
+        // The kit releases the joint on return: its component lets go of the handle first.
+        Halvo::Joint* component = static_cast<Halvo::Joint*>(joint.GetUserData());
+        if (component == nullptr)
+            return true;
+        component->KitJointBroke();
+        if (PhysicsManager* manager = GetPhysicsManager())
         {
             PhysicsManager::RecordedJointBreak record = {breakForce, component->GetInstanceID()};
             manager->GetRecordedJointBreaks().push_back(record);
@@ -182,6 +187,45 @@ void SendCollision(Halvo::Component* receiver, const MessageIdentifier& message,
     data.SetData(&collision, message.parameterClassName);
     receiver->SendMessageAny(message, data);
 }
+
+void SendTrigger(Halvo::Component& receiver, const MessageIdentifier& message, Collider* collider)
+{
+    MessageData data;
+    data.SetData(collider, message.parameterClassName);
+    receiver.SendMessageAny(message, data);
+}
+
+// The joint of a recorded break while it still lives; a destroyed one is never loaded back.
+Halvo::Joint* LiveJoint(int instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    return object != nullptr && object->IsDerivedFrom(ClassID(Joint)) ? static_cast<Halvo::Joint*>(object) : nullptr;
+}
+
+// A ray from a script whose values are not finite, or that points nowhere, hits nothing.
+bool IsUsableRay(const Ray& ray, float distance)
+{
+    return IsFinite(ray.origin) && IsFinite(ray.direction) && SqrMagnitude(ray.direction) > 0.0f && !std::isnan(distance);
+}
+
+bool IsUsableSphere(const Vector3f& center, float radius) { return IsFinite(center) && IsFinite(radius) && radius >= 0.0f; }
+
+// The kit takes no infinite distance: the largest float reaches as far.
+float KitDistance(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : distance;
+}
+}
+
+void KitToRaycastHit(const KitRaycastHit& kitHit, RaycastHit& hit)
+{
+    hit.point = kitHit.point;
+    hit.normal = kitHit.normal;
+    hit.faceID = kitHit.faceID;
+    hit.distance = kitHit.distance;
+    hit.u = kitHit.u;
+    hit.v = kitHit.v;
+    hit.collider = kitHit.shape != nullptr ? static_cast<Collider*>(kitHit.shape->GetUserData()) : nullptr;
 }
 
 KitErrorStream& GetPhysicsErrorStream() { return gErrorStream; }
@@ -234,9 +278,13 @@ void PhysicsManager::CleanupClass()
 {
     if (gPhysicsSDK == nullptr)
         return;
-    // Nothing may keep a handle into the scenes that go: colliders let their shapes go first, so
-    // that no body hands them on to another actor, then bodies let their actors go, and
-    // materials keep their values without a kit material.
+    // Nothing may keep a handle into the scenes that go: joints let their kit joints go, colliders
+    // their shapes, so that no body hands them on to another actor, then bodies let their actors
+    // go, and materials keep their values without a kit material.
+    std::vector<Object*> joints;
+    Object::FindObjectsOfType(ClassID(Joint), &joints);
+    for (Object* joint : joints)
+        static_cast<Halvo::Joint*>(joint)->ReleaseKitJoint();
     std::vector<Object*> colliders;
     Object::FindObjectsOfType(ClassID(Collider), &colliders);
     for (Object* collider : colliders)
@@ -640,7 +688,21 @@ void PhysicsManager::FixedUpdate()
 
 void PhysicsManager::DeliverReports()
 {
-    // Trigger and joint-break delivery belongs with the trigger shapes and joints that report them.
+    // Triggers: to the trigger's game object with the other collider, then to the other's body,
+    // or the other collider when it has none, with the trigger.
+    for (size_t i = 0; i < m_RecordedTriggers.size(); ++i)
+    {
+        const RecordedTrigger record = m_RecordedTriggers[i];
+        if (record.trigger == nullptr || record.other == nullptr)
+            continue;
+        const MessageIdentifier& message = record.status == kKitTriggerOnEnter ? kEnterTrigger
+            : record.status == kKitTriggerOnLeave                             ? kExitTrigger
+                                                                               : kStayTrigger;
+        SendTrigger(*record.trigger, message, record.other);
+        Rigidbody* body = record.other->GetRigidbody();
+        SendTrigger(body != nullptr ? static_cast<Halvo::Component&>(*body) : static_cast<Halvo::Component&>(*record.other), message,
+            record.trigger);
+    }
     m_RecordedTriggers.clear();
 
     const struct
@@ -666,7 +728,93 @@ void PhysicsManager::DeliverReports()
     }
     m_RecordedCollisions.clear();
 
+    // Joint breaks: the message to an active game object, then the joint goes. The kit has
+    // released its kit joint already.
+    for (size_t i = 0; i < m_RecordedJointBreaks.size(); ++i)
+    {
+        const RecordedJointBreak record = m_RecordedJointBreaks[i];
+        if (Halvo::Joint* joint = LiveJoint(record.jointInstanceID))
+        {
+            Halvo::GameObject* gameObject = joint->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsActive())
+                gameObject->SendMessage(kJointBreak, record.breakForce, kJointBreak.parameterClassName);
+        }
+        // The message may have taken the joint or its game object already.
+        if (Halvo::Joint* joint = LiveJoint(record.jointInstanceID))
+        {
+            if (Halvo::GameObject* gameObject = joint->GetGameObjectPtr())
+            {
+                gameObject->RemoveComponent(joint);
+                DestroyObject(joint);
+            }
+        }
+    }
     m_RecordedJointBreaks.clear();
+}
+
+// Queries
+
+bool PhysicsManager::Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask)
+{
+    if (!IsUsableRay(ray, distance) || !IsPhysicsAvailable())
+        return false;
+    KitRaycastHit kitHit;
+    if (!gPhysicsScene->RaycastClosestShape(ray.origin, ray.direction, uint32_t(layerMask), KitDistance(distance), kitHit))
+        return false;
+    KitToRaycastHit(kitHit, hit);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float distance, int layerMask)
+{
+    // Both kept from call to call, so that a query allocates only for more hits than ever before.
+    static std::vector<RaycastHit> s_Results;
+    static std::vector<KitRaycastHit> s_KitHits;
+    s_Results.clear();
+    s_KitHits.clear();
+    if (!IsUsableRay(ray, distance) || !IsPhysicsAvailable())
+        return s_Results;
+    gPhysicsScene->RaycastAllShapes(ray.origin, ray.direction, uint32_t(layerMask), KitDistance(distance), s_KitHits);
+    s_Results.resize(s_KitHits.size());
+    for (size_t i = 0; i < s_KitHits.size(); ++i)
+        KitToRaycastHit(s_KitHits[i], s_Results[i]);
+    return s_Results;
+}
+
+bool PhysicsManager::RaycastTest(const Ray& ray, float distance, int layerMask)
+{
+    if (!IsUsableRay(ray, distance) || !IsPhysicsAvailable())
+        return false;
+    return gPhysicsScene->RaycastAnyShape(ray.origin, ray.direction, uint32_t(layerMask), KitDistance(distance));
+}
+
+bool PhysicsManager::SphereTest(const Vector3f& center, float radius, int layerMask)
+{
+    if (!IsUsableSphere(center, radius) || !IsPhysicsAvailable())
+        return false;
+    return gPhysicsScene->CheckOverlapSphere(center, radius, uint32_t(layerMask));
+}
+
+bool PhysicsManager::CapsuleTest(Vector3f start, Vector3f end, float radius, int layerMask)
+{
+    if (!IsUsableSphere(start, radius) || !IsFinite(end) || !IsPhysicsAvailable())
+        return false;
+    return gPhysicsScene->CheckOverlapCapsule(start, end, radius, uint32_t(layerMask));
+}
+
+const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& center, float radius, int layerMask)
+{
+    static std::vector<KitShape*> s_Shapes;
+    m_OverlapResults.clear();
+    if (!IsUsableSphere(center, radius) || !IsPhysicsAvailable())
+        return m_OverlapResults;
+    gPhysicsScene->OverlapSphereShapes(center, radius, uint32_t(layerMask), s_Shapes);
+    for (KitShape* shape : s_Shapes)
+    {
+        if (Collider* collider = static_cast<Collider*>(shape->GetUserData()))
+            m_OverlapResults.push_back(collider);
+    }
+    return m_OverlapResults;
 }
 
 void PhysicsManager::DynamicUpdate()

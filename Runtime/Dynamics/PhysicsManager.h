@@ -5,14 +5,17 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Dynamics/Collision.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Quaternion.h"
+#include "Runtime/Utilities/Ray.h"
 #include "Runtime/Utilities/Vector3.h"
 
 #include <set>
 #include <vector>
 
 class Collider;
+struct KitRaycastHit;
 class KitScene;
 class KitSDK;
 class PhysicMaterial;
@@ -92,6 +95,21 @@ public:
 
     void IgnoreCollision(Collider& a, Collider& b, bool ignore);
 
+    // World queries against the active scene's current poses. The layer mask has bit n for
+    // layer n; trigger colliders take no part. A distance of +infinity reaches everything; rays
+    // and spheres that are not finite hit nothing.
+    // The nearest hit: true and `hit` filled, or false and `hit` untouched.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask);
+    // Every collider the ray meets, nearest first. One result for the whole program: the next
+    // call replaces it.
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, int layerMask);
+    bool RaycastTest(const Ray& ray, float distance, int layerMask);
+    bool SphereTest(const Vector3f& center, float radius, int layerMask);
+    bool CapsuleTest(Vector3f start, Vector3f end, float radius, int layerMask);
+    // The colliders whose shapes overlap the sphere, once per shape. The manager's own vector:
+    // the next call replaces it.
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, int layerMask);
+
     // Rigid bodies keep their place here: one list per hierarchy depth, and the list of
     // interpolated bodies.
     void AddBody(int depth, ListNode_<Rigidbody>& node);
@@ -132,6 +150,7 @@ private:
     std::vector<RecordedTrigger> m_RecordedTriggers;
     std::vector<Collision> m_RecordedCollisions;
     std::vector<RecordedJointBreak> m_RecordedJointBreaks;
+    std::vector<Collider*> m_OverlapResults;
     int m_SolverIterationCount;
     std::vector<int> m_TransformMessageClasses;
     InterpolatedBodies m_InterpolatedBodies;
@@ -156,3 +175,6 @@ Quaternionf AngularVelocityToQuaternion(const Vector3f& w, float dt);
 // The stream the kit reports on: its messages become the engine's log lines.
 class KitErrorStream;
 KitErrorStream& GetPhysicsErrorStream();
+
+// A kit's hit as the engine reports it: the collider is the hit shape's.
+void KitToRaycastHit(const KitRaycastHit& kitHit, RaycastHit& hit);

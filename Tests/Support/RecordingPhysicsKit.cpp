@@ -30,6 +30,11 @@ public:
 protected:
     void OnGeometryChanged() override { Record("shapeGeometry"); }
     void OnFilteringChanged() override { Record("shapeFiltering"); }
+    bool RaycastImpl(const Vector3f&, const Vector3f&, float, KitRaycastHit&) const override
+    {
+        Record("shapeRaycast");
+        return false;
+    }
 };
 
 class Actor : public KitActor
@@ -112,7 +117,20 @@ public:
         KitContactPair pair;
         uint32_t events;
     };
+    struct QueuedTrigger
+    {
+        KitShape* trigger;
+        KitShape* other;
+        uint32_t status;
+    };
+    struct QueuedBreak
+    {
+        KitJoint* joint;
+        float force;
+    };
     std::vector<Queued> m_Queued;
+    std::vector<QueuedTrigger> m_QueuedTriggers;
+    std::vector<QueuedBreak> m_QueuedBreaks;
 
 protected:
     KitActor* NewActor(const KitActorDesc&) override;
@@ -128,6 +146,13 @@ protected:
     void DeliverReports() override
     {
         Record("fetchResults");
+        std::vector<QueuedTrigger> triggers;
+        triggers.swap(m_QueuedTriggers);
+        if (KitTriggerReport* report = GetUserTriggerReport())
+        {
+            for (const QueuedTrigger& t : triggers)
+                report->OnTrigger(*t.trigger, *t.other, t.status);
+        }
         std::vector<Queued> queued;
         queued.swap(m_Queued);
         if (KitContactReport* report = GetUserContactReport())
@@ -135,7 +160,16 @@ protected:
             for (const Queued& q : queued)
                 report->OnContactNotify(q.pair, q.events);
         }
+        std::vector<QueuedBreak> breaks;
+        breaks.swap(m_QueuedBreaks);
+        for (const QueuedBreak& b : breaks)
+            ReportJointBreak(*b.joint, b.force);
     }
+    void RaycastImpl(const Vector3f&, const Vector3f&, float, uint32_t, KitRaycastMode, std::vector<KitRaycastHit>&) const override
+    {
+        Record("raycast");
+    }
+    void OverlapImpl(const Vector3f&, const Vector3f&, float, uint32_t, bool, std::vector<KitShape*>&) const override { Record("overlap"); }
 
 private:
     KitActor* NewActorImpl(const KitActorDesc& desc);
@@ -198,6 +232,18 @@ void QueueContact(KitScene& scene, const KitContactPair& pair, uint32_t events)
 {
     Scene::Queued queued = {pair, events};
     static_cast<Scene&>(scene).m_Queued.push_back(queued);
+}
+
+void QueueTrigger(KitShape& trigger, KitShape& other, uint32_t status)
+{
+    Scene::QueuedTrigger queued = {&trigger, &other, status};
+    static_cast<Scene&>(trigger.GetActor().GetScene()).m_QueuedTriggers.push_back(queued);
+}
+
+void QueueJointBreak(KitJoint& joint, float breakForce)
+{
+    Scene::QueuedBreak queued = {&joint, breakForce};
+    static_cast<Scene&>(joint.GetScene()).m_QueuedBreaks.push_back(queued);
 }
 
 void SetSimulatedPose(KitActor& actor, const KitPose& pose) { static_cast<Actor&>(actor).m_Pose = pose; }

@@ -23,6 +23,10 @@ KitSDK* CreateFailing(KitErrorStream& errors);
 
 // A pair for the scene to report at its next FetchResults.
 void QueueContact(KitScene& scene, const KitContactPair& pair, uint32_t events);
+// A trigger event for the trigger's scene to report at its next FetchResults.
+void QueueTrigger(KitShape& trigger, KitShape& other, uint32_t status);
+// A break of the joint for its scene to report, and release if told to, at its next FetchResults.
+void QueueJointBreak(KitJoint& joint, float breakForce);
 // Changes the pose of a body the way a step would.
 void SetSimulatedPose(KitActor& actor, const KitPose& pose);
 void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3f& angular);

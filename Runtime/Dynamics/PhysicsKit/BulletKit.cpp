@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace
@@ -42,6 +43,10 @@ btCollisionShape* MakeShape(const KitShapeDesc& desc)
 class BulletScene;
 class BulletActor;
 
+// The user index that marks the collision object of a trigger shape; actors' bodies keep the
+// library's default.
+const int kTriggerObjectIndex = 1;
+
 KitShape* ShapeOf(const btCollisionShape* shape)
 {
     return shape != nullptr ? static_cast<KitShape*>(shape->getUserPointer()) : nullptr;
@@ -49,17 +54,26 @@ KitShape* ShapeOf(const btCollisionShape* shape)
 
 KitActor* ActorOf(const btCollisionObject* object)
 {
-    return object != nullptr ? static_cast<KitActor*>(object->getUserPointer()) : nullptr;
+    return object != nullptr && object->getUserIndex() != kTriggerObjectIndex ? static_cast<KitActor*>(object->getUserPointer()) : nullptr;
+}
+
+KitShape* TriggerOf(const btCollisionObject* object)
+{
+    return object != nullptr && object->getUserIndex() == kTriggerObjectIndex ? static_cast<KitShape*>(object->getUserPointer()) : nullptr;
 }
 
 class BulletShape : public KitShape
 {
 public:
-    BulletShape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc), m_Shape(MakeShape(desc)), m_Built(desc)
+    BulletShape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc), m_Shape(MakeShape(desc)), m_Built(desc), m_Trigger(nullptr)
     {
         m_Shape->setUserPointer(this);
     }
-    ~BulletShape() override { delete m_Shape; }
+    ~BulletShape() override
+    {
+        delete m_Trigger;
+        delete m_Shape;
+    }
 
     btCollisionShape* GetBulletShape() const { return m_Shape; }
     bool SizeChanged() const
@@ -74,15 +88,42 @@ public:
         m_Built = GetDesc();
         m_Shape = MakeShape(m_Built);
         m_Shape->setUserPointer(this);
+        if (m_Trigger != nullptr)
+            m_Trigger->setCollisionShape(m_Shape);
+    }
+
+    // A trigger shape stands in the world on its own, with no contact response, and follows its
+    // actor; a solid one is a child of its actor's body. Null for a solid shape.
+    btCollisionObject* GetTriggerObject() const { return m_Trigger; }
+    btCollisionObject& MakeTriggerObject()
+    {
+        if (m_Trigger == nullptr)
+        {
+            m_Trigger = new btCollisionObject();
+            m_Trigger->setCollisionShape(m_Shape);
+            m_Trigger->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            // Always awake, so that a body asleep inside it still counts as inside.
+            m_Trigger->forceActivationState(DISABLE_DEACTIVATION);
+            m_Trigger->setUserIndex(kTriggerObjectIndex);
+            m_Trigger->setUserPointer(static_cast<KitShape*>(this));
+        }
+        return *m_Trigger;
+    }
+    void DropTriggerObject()
+    {
+        delete m_Trigger;
+        m_Trigger = nullptr;
     }
 
 protected:
     void OnGeometryChanged() override;
     void OnFilteringChanged() override;
+    bool RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const override;
 
 private:
     btCollisionShape* m_Shape;
     KitShapeDesc m_Built;
+    btCollisionObject* m_Trigger;
 };
 
 class BulletActor : public KitActor
@@ -99,6 +140,12 @@ public:
     void RefreshInWorld();
 
     void ShapeGeometryChanged(BulletShape& shape);
+    // The shape became a trigger or stopped being one, or changed its group.
+    void ShapeFilteringChanged(BulletShape& shape);
+    // Puts the trigger shapes where the actor now is.
+    void PoseTriggers();
+    // The world placement of one of the actor's shapes.
+    btTransform ShapeWorldTransform(const KitShape& shape) const;
 
     // Before each step: forces, drag, gravity and sleep settings; a kinematic body takes its
     // target.
@@ -129,6 +176,9 @@ protected:
 private:
     btTransform ChildTransform(const KitShape& shape) const;
     int ChildIndex(const BulletShape& shape) const;
+    // A solid shape joins the body's compound; a trigger shape stands in the world on its own.
+    void PlaceShape(BulletShape& shape);
+    void UnplaceShape(BulletShape& shape);
     // A lone shape that sits at the centre of mass is the body's shape itself: the library then
     // collides it without going through a compound.
     void UpdateCollisionShape();
@@ -153,7 +203,15 @@ class BulletJoint : public KitJoint
 {
 public:
     BulletJoint(BulletScene& scene, const KitJointDesc& desc);
-    ~BulletJoint() override { Detach(); }
+    ~BulletJoint() override;
+
+    // After a solve: true, with the force or torque that did it, when the constraint had to
+    // hold more than its limits allow.
+    bool ExceedsLimits(float& breakForce) const;
+    // The joint stops acting, broken by the step; the report follows with the step's others.
+    void Break();
+    // Its frames are kept relative to the bodies' centres of mass: one of them moved.
+    void ActorMassChanged(const KitActor& actor);
 
 protected:
     void OnDescChanged() override { Build(); }
@@ -165,9 +223,14 @@ private:
 
     BulletScene* m_Scene;
     btTypedConstraint* m_Constraint;
+    btJointFeedback m_Feedback;
+    // The anchor on the first body, from its centre of mass, in the body's frame: the torque the
+    // joint carries is taken about it.
+    btVector3 m_AnchorOnBody0;
 };
 
-// Lets the broadphase pair two actors only when some pair of their shapes may collide.
+// Lets the broadphase pair two actors only when some pair of their shapes may collide, and a
+// trigger with an actor only when it reports one of the actor's shapes.
 class ActorPairFilter : public btOverlapFilterCallback
 {
 public:
@@ -176,8 +239,25 @@ public:
         if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0
             || (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0)
             return false;
-        const KitActor* a = ActorOf(static_cast<btCollisionObject*>(proxy0->m_clientObject));
-        const KitActor* b = ActorOf(static_cast<btCollisionObject*>(proxy1->m_clientObject));
+        const btCollisionObject* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
+        const btCollisionObject* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
+        const KitShape* trigger0 = TriggerOf(object0);
+        const KitShape* trigger1 = TriggerOf(object1);
+        if (trigger0 != nullptr || trigger1 != nullptr)
+        {
+            const KitShape* trigger = trigger0 != nullptr ? trigger0 : trigger1;
+            const KitActor* other = ActorOf(trigger0 != nullptr ? object1 : object0);
+            if (other == nullptr)
+                return false;
+            for (const KitShape* shape : other->GetShapes())
+            {
+                if (trigger->GetActor().GetScene().TriggerReports(*trigger, *shape))
+                    return true;
+            }
+            return false;
+        }
+        const KitActor* a = ActorOf(object0);
+        const KitActor* b = ActorOf(object1);
         if (a == nullptr || b == nullptr)
             return true;
         // Static and kinematic actors never push each other.
@@ -220,6 +300,12 @@ public:
 
     btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
 
+    void AddJoint(BulletJoint& joint) { m_BulletJoints.push_back(&joint); }
+    void RemoveJoint(BulletJoint& joint);
+    void ActorMassChanged(const KitActor& actor);
+    // A shape goes, or stops being a trigger: its overlaps go without a report.
+    void ForgetTrigger(const KitShape& shape);
+
 protected:
     KitActor* NewActor(const KitActorDesc& desc) override { return new BulletActor(*this, desc); }
     void WillReleaseActor(KitActor& actor) override;
@@ -228,6 +314,9 @@ protected:
     void OnCollisionRulesChanged(KitShape* shape0, KitShape* shape1) override;
     void SimulateImpl(float elapsedTime) override;
     void DeliverReports() override;
+    void RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
+        std::vector<KitRaycastHit>& hits) const override;
+    void OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const override;
 
 private:
     struct Touch
@@ -239,9 +328,37 @@ private:
         KitContactPair pair;
         uint32_t events;
     };
+    // A trigger shape and a shape inside it, in report order.
+    struct TriggerOverlap
+    {
+        std::pair<uint32_t, size_t> order[2];
+        KitShape* trigger;
+        KitShape* other;
+        bool operator<(const TriggerOverlap& o) const { return order[0] != o.order[0] ? order[0] < o.order[0] : order[1] < o.order[1]; }
+    };
+    struct TriggerEvent
+    {
+        KitShape* trigger;
+        KitShape* other;
+        uint32_t status;
+    };
+    struct Break
+    {
+        BulletJoint* joint;
+        float force;
+    };
+    typedef std::pair<ContactKey, KitContactPair> Gathered;
 
     void Step(float dt);
+    // The touching pairs that report, one entry per manifold, unsorted.
+    void CollectTouches(float dt, std::vector<Gathered>& into);
+    // Sorts by pair and merges each pair's manifolds into one entry.
+    static void MergeTouches(std::vector<Gathered>& touches);
     void GatherContacts(float dt);
+    void GatherTriggers();
+    void CheckJointLimits();
+    // The farthest any shape of the scene lies from the point, and a little more.
+    float WorldReach(const Vector3f& point) const;
 
     btDefaultCollisionConfiguration m_Configuration;
     btCollisionDispatcher m_Dispatcher;
@@ -250,11 +367,17 @@ private:
     ActorPairFilter m_Filter;
     btDiscreteDynamicsWorld* m_World;
     float m_Accumulated;
-    typedef std::pair<ContactKey, KitContactPair> Gathered;
-    // The touching pairs of the last step, sorted; the step's pairs as they are gathered.
+    // The touching pairs of the last step, sorted; the step's pairs as they are gathered; the
+    // pairs that touched at the end of an earlier sub-step of this step.
     std::vector<std::pair<ContactKey, Touch>> m_Touching;
     std::vector<Gathered> m_Gathered;
+    std::vector<Gathered> m_SubStepTouches;
     std::vector<Pending> m_Pending;
+    // The overlaps of the last step, sorted, and the trigger reports waiting for FetchResults.
+    std::vector<TriggerOverlap> m_Overlaps;
+    std::vector<TriggerEvent> m_TriggerEvents;
+    std::vector<BulletJoint*> m_BulletJoints;
+    std::vector<Break> m_Breaks;
 };
 
 class BulletSDK : public KitSDK
@@ -282,14 +405,20 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wr
     return true;
 }
 
-// Shapes of compound bodies are filtered one by one, as the kit filters shapes.
+// Shapes of compound bodies are filtered one by one, as the kit filters shapes; a trigger meets
+// only the shapes it reports.
 bool ShapePairCollides(const btCollisionShape* a, const btCollisionShape* b)
 {
     const KitShape* shapeA = ShapeOf(a);
     const KitShape* shapeB = ShapeOf(b);
     if (shapeA == nullptr || shapeB == nullptr)
         return true;
-    return shapeA->GetActor().GetScene().ShapesCollide(*shapeA, *shapeB);
+    const KitScene& scene = shapeA->GetActor().GetScene();
+    if (shapeA->IsTrigger())
+        return scene.TriggerReports(*shapeA, *shapeB);
+    if (shapeB->IsTrigger())
+        return scene.TriggerReports(*shapeB, *shapeA);
+    return scene.ShapesCollide(*shapeA, *shapeB);
 }
 
 void InstallLibraryHooks()
@@ -304,7 +433,36 @@ void InstallLibraryHooks()
 
 void BulletShape::OnGeometryChanged() { static_cast<BulletActor&>(GetActor()).ShapeGeometryChanged(*this); }
 
-void BulletShape::OnFilteringChanged() { static_cast<BulletActor&>(GetActor()).RefreshInWorld(); }
+void BulletShape::OnFilteringChanged() { static_cast<BulletActor&>(GetActor()).ShapeFilteringChanged(*this); }
+
+// Feeds the ray's hits on one object to a collector: the shape each names, kept when its group is
+// asked for and it is no trigger, or always when the collector casts against one shape alone.
+class KitRayCallback : public btCollisionWorld::RayResultCallback
+{
+public:
+    KitRayCallback(const btVector3& from, const btVector3& to, float length, uint32_t groups, KitRaycastMode mode, std::vector<KitRaycastHit>& hits)
+        : m_From(from), m_To(to), m_Length(length), m_Groups(groups), m_Mode(mode), m_Hits(&hits), m_OnlyShape(nullptr)
+    {
+    }
+
+    // Casting against one shape alone: whatever it is, it counts.
+    void SetOnlyShape(KitShape* shape) { m_OnlyShape = shape; }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override;
+
+private:
+    btVector3 m_From, m_To;
+    float m_Length;
+    uint32_t m_Groups;
+    KitRaycastMode m_Mode;
+    std::vector<KitRaycastHit>* m_Hits;
+    KitShape* m_OnlyShape;
+};
 
 // Actor
 
@@ -353,6 +511,11 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
 
 BulletActor::~BulletActor()
 {
+    for (KitShape* shape : GetShapes())
+    {
+        if (btCollisionObject* trigger = static_cast<BulletShape*>(shape)->GetTriggerObject())
+            m_Scene->GetWorld().removeCollisionObject(trigger);
+    }
     RemoveFromWorld();
     m_RigidBody->setCollisionShape(&m_Compound);
     // The compound goes with the actor; the shapes themselves go with the base class.
@@ -409,6 +572,76 @@ KitShape* BulletActor::ShapeAt(int index) const
     return index >= 0 && index < m_Compound.getNumChildShapes() ? ShapeOf(m_Compound.getChildShape(index)) : nullptr;
 }
 
+btScalar KitRayCallback::addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace)
+{
+    const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(result.m_collisionObject));
+    KitShape* shape = m_OnlyShape;
+    if (shape == nullptr)
+    {
+        if (actor == nullptr)
+            return m_closestHitFraction;
+        // A compound names its child; a lone shape is the body's own.
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        shape = actor->ShapeAt(child);
+        if (shape == nullptr || shape->IsTrigger() || (m_Groups & (1u << shape->GetGroup())) == 0)
+            return m_closestHitFraction;
+    }
+    const btScalar fraction = result.m_hitFraction;
+    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    if (normal.length2() > 0.0f)
+        normal.normalize();
+    KitRaycastHit hit;
+    hit.shape = shape;
+    hit.point = FromBullet(m_From.lerp(m_To, fraction));
+    hit.normal = FromBullet(normal);
+    hit.distance = fraction * m_Length;
+    if (m_Mode == kKitRaycastAll)
+    {
+        m_Hits->push_back(hit);
+        m_closestHitFraction = 1.0f;
+        return 1.0f;
+    }
+    // The nearest so far; the library skips what lies beyond it from now on.
+    if (m_Hits->empty())
+        m_Hits->push_back(hit);
+    else
+        m_Hits->front() = hit;
+    m_closestHitFraction = m_Mode == kKitRaycastAny ? 0.0f : fraction;
+    return m_closestHitFraction;
+}
+
+bool BulletShape::RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const
+{
+    const BulletActor& actor = static_cast<const BulletActor&>(GetActor());
+    const btTransform world = actor.ShapeWorldTransform(*this);
+    if (!std::isfinite(maxDistance))
+    {
+        // Past the far side of the shape is far enough.
+        btVector3 min, max;
+        m_Shape->getAabb(world, min, max);
+        maxDistance = 1.0f;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const btVector3 c((corner & 1) ? max.x() : min.x(), (corner & 2) ? max.y() : min.y(), (corner & 4) ? max.z() : min.z());
+            maxDistance = std::max(maxDistance, (c - ToBullet(origin)).length() + 1.0f);
+        }
+    }
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = from + ToBullet(direction) * maxDistance;
+    std::vector<KitRaycastHit> hits;
+    KitRayCallback callback(from, to, maxDistance, ~0u, kKitRaycastClosest, hits);
+    callback.SetOnlyShape(const_cast<BulletShape*>(this));
+    btTransform fromTransform(btQuaternion::getIdentity(), from), toTransform(btQuaternion::getIdentity(), to);
+    btCollisionObject probe;
+    probe.setCollisionShape(m_Shape);
+    probe.setWorldTransform(world);
+    btCollisionWorld::rayTestSingle(fromTransform, toTransform, &probe, m_Shape, world, callback);
+    if (hits.empty())
+        return false;
+    hit = hits.front();
+    return true;
+}
+
 void BulletActor::UpdateCollisionShape()
 {
     btCollisionShape* wanted = &m_Compound;
@@ -426,21 +659,87 @@ void BulletActor::UpdateCollisionShape()
 KitShape* BulletActor::NewShape(const KitShapeDesc& desc)
 {
     BulletShape* shape = new BulletShape(*this, desc);
-    m_Compound.addChildShape(ChildTransform(*shape), shape->GetBulletShape());
-    UpdateCollisionShape();
-    RefreshInWorld();
+    PlaceShape(*shape);
     return shape;
 }
 
 void BulletActor::WillReleaseShape(KitShape& shape)
 {
-    m_Compound.removeChildShape(static_cast<BulletShape&>(shape).GetBulletShape());
+    UnplaceShape(static_cast<BulletShape&>(shape));
+}
+
+void BulletActor::PlaceShape(BulletShape& shape)
+{
+    if (shape.IsTrigger())
+    {
+        btCollisionObject& trigger = shape.MakeTriggerObject();
+        trigger.setWorldTransform(ShapeWorldTransform(shape));
+        m_Scene->GetWorld().addCollisionObject(&trigger, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+        return;
+    }
+    m_Compound.addChildShape(ChildTransform(shape), shape.GetBulletShape());
     UpdateCollisionShape();
     RefreshInWorld();
 }
 
+void BulletActor::UnplaceShape(BulletShape& shape)
+{
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+    {
+        m_Scene->ForgetTrigger(shape);
+        m_Scene->GetWorld().removeCollisionObject(trigger);
+        shape.DropTriggerObject();
+        return;
+    }
+    // Overlaps of triggers with this shape go with it.
+    m_Scene->ForgetTrigger(shape);
+    m_RigidBody->setCollisionShape(&m_Compound);
+    m_Compound.removeChildShape(shape.GetBulletShape());
+    UpdateCollisionShape();
+    RefreshInWorld();
+}
+
+void BulletActor::ShapeFilteringChanged(BulletShape& shape)
+{
+    if (shape.IsTrigger() != (shape.GetTriggerObject() != nullptr))
+    {
+        UnplaceShape(shape);
+        PlaceShape(shape);
+        return;
+    }
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+        m_Scene->GetWorld().refreshBroadphaseProxy(trigger);
+    RefreshInWorld();
+}
+
+btTransform BulletActor::ShapeWorldTransform(const KitShape& shape) const
+{
+    return m_RigidBody->getWorldTransform() * ChildTransform(shape);
+}
+
+void BulletActor::PoseTriggers()
+{
+    for (KitShape* shape : GetShapes())
+    {
+        if (btCollisionObject* trigger = static_cast<BulletShape*>(shape)->GetTriggerObject())
+            trigger->setWorldTransform(ShapeWorldTransform(*shape));
+    }
+}
+
 void BulletActor::ShapeGeometryChanged(BulletShape& shape)
 {
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+    {
+        trigger->setWorldTransform(ShapeWorldTransform(shape));
+        if (shape.SizeChanged())
+        {
+            // Pairs that knew the old shape start afresh.
+            shape.Rebuild();
+            m_Scene->GetWorld().refreshBroadphaseProxy(trigger);
+        }
+        m_Scene->GetWorld().updateSingleAabb(trigger);
+        return;
+    }
     const int index = ChildIndex(shape);
     if (index < 0)
         return;
@@ -568,6 +867,7 @@ void BulletActor::OnMassChanged()
     m_RigidBody->setInterpolationWorldTransform(world);
     ApplyMassToBody();
     RefreshInWorld();
+    m_Scene->ActorMassChanged(*this);
 }
 
 void BulletActor::OnBodyFlagsChanged(uint32_t previous)
@@ -649,15 +949,65 @@ void BulletActor::ClearForces()
 
 // Joint
 
-BulletJoint::BulletJoint(BulletScene& scene, const KitJointDesc& desc) : KitJoint(scene, desc), m_Scene(&scene), m_Constraint(nullptr) { Build(); }
+BulletJoint::BulletJoint(BulletScene& scene, const KitJointDesc& desc)
+    : KitJoint(scene, desc), m_Scene(&scene), m_Constraint(nullptr), m_AnchorOnBody0(0, 0, 0)
+{
+    m_Scene->AddJoint(*this);
+    Build();
+}
+
+BulletJoint::~BulletJoint()
+{
+    Detach();
+    m_Scene->RemoveJoint(*this);
+}
 
 void BulletJoint::Detach()
 {
     if (m_Constraint == nullptr)
         return;
+    // Bodies the joint held still may sleep: without it they must move again.
+    m_Constraint->getRigidBodyA().activate();
+    m_Constraint->getRigidBodyB().activate();
     m_Scene->GetWorld().removeConstraint(m_Constraint);
     delete m_Constraint;
     m_Constraint = nullptr;
+}
+
+void BulletJoint::Break()
+{
+    Detach();
+    SetState(kKitJointBroken);
+}
+
+void BulletJoint::ActorMassChanged(const KitActor& actor)
+{
+    if (GetState() == kKitJointSimulating && (GetActor(0) == &actor || GetActor(1) == &actor))
+        Build();
+}
+
+bool BulletJoint::ExceedsLimits(float& breakForce) const
+{
+    if (m_Constraint == nullptr || !m_Constraint->needsFeedback())
+        return false;
+    const KitJointDesc& desc = GetDesc();
+    const btVector3 force = m_Feedback.m_appliedForceBodyA;
+    // The library gives the torque about the body's centre of mass; the joint carries it about its anchor.
+    const btVector3 arm = m_Constraint->getRigidBodyA().getWorldTransform().getBasis() * m_AnchorOnBody0;
+    const btVector3 torque = m_Feedback.m_appliedTorqueBodyA - arm.cross(force);
+    const float forceMagnitude = force.length();
+    const float torqueMagnitude = torque.length();
+    if (forceMagnitude > desc.maxForce)
+    {
+        breakForce = forceMagnitude;
+        return true;
+    }
+    if (torqueMagnitude > desc.maxTorque)
+    {
+        breakForce = torqueMagnitude;
+        return true;
+    }
+    return false;
 }
 
 void BulletJoint::Build()
@@ -705,6 +1055,18 @@ void BulletJoint::Build()
     limit(3, d6.twistMotion, d6.twistLimit.low.value, d6.twistLimit.high.value);
     limit(4, d6.swing1Motion, -d6.swing1Limit.value, d6.swing1Limit.value);
     limit(5, d6.swing2Motion, -d6.swing2Limit.value, d6.swing2Limit.value);
+    // Only a joint that can break needs to hear what it carried.
+    const float unbreakable = std::numeric_limits<float>::max();
+    if (desc.maxForce < unbreakable || desc.maxTorque < unbreakable)
+    {
+        m_Feedback.m_appliedForceBodyA.setZero();
+        m_Feedback.m_appliedTorqueBodyA.setZero();
+        m_Feedback.m_appliedForceBodyB.setZero();
+        m_Feedback.m_appliedTorqueBodyB.setZero();
+        constraint->setJointFeedback(&m_Feedback);
+        constraint->enableFeedback(true);
+    }
+    m_AnchorOnBody0 = frames[0].getOrigin();
     m_Constraint = constraint;
     m_Scene->GetWorld().addConstraint(m_Constraint, (desc.jointFlags & kKitJointCollisionEnabled) == 0);
 }
@@ -735,7 +1097,31 @@ void BulletScene::WillReleaseActor(KitActor& actor)
         if (pending.pair.actors[0] == &actor || pending.pair.actors[1] == &actor)
             pending.events = 0;
     }
+    for (KitShape* shape : actor.GetShapes())
+        ForgetTrigger(*shape);
     static_cast<BulletActor&>(actor).RemoveFromWorld();
+}
+
+void BulletScene::ForgetTrigger(const KitShape& shape)
+{
+    m_Overlaps.erase(std::remove_if(m_Overlaps.begin(), m_Overlaps.end(),
+                         [&shape](const TriggerOverlap& o) { return o.trigger == &shape || o.other == &shape; }),
+        m_Overlaps.end());
+    m_TriggerEvents.erase(std::remove_if(m_TriggerEvents.begin(), m_TriggerEvents.end(),
+                              [&shape](const TriggerEvent& e) { return e.trigger == &shape || e.other == &shape; }),
+        m_TriggerEvents.end());
+}
+
+void BulletScene::RemoveJoint(BulletJoint& joint)
+{
+    m_BulletJoints.erase(std::remove(m_BulletJoints.begin(), m_BulletJoints.end(), &joint), m_BulletJoints.end());
+    m_Breaks.erase(std::remove_if(m_Breaks.begin(), m_Breaks.end(), [&joint](const Break& b) { return b.joint == &joint; }), m_Breaks.end());
+}
+
+void BulletScene::ActorMassChanged(const KitActor& actor)
+{
+    for (BulletJoint* joint : m_BulletJoints)
+        joint->ActorMassChanged(actor);
 }
 
 void BulletScene::OnCollisionRulesChanged(KitShape* shape0, KitShape* shape1)
@@ -743,13 +1129,23 @@ void BulletScene::OnCollisionRulesChanged(KitShape* shape0, KitShape* shape1)
     if (shape0 == nullptr && shape1 == nullptr)
     {
         for (KitActor* actor : GetActors())
+        {
+            for (KitShape* shape : actor->GetShapes())
+            {
+                if (btCollisionObject* trigger = static_cast<BulletShape*>(shape)->GetTriggerObject())
+                    m_World->refreshBroadphaseProxy(trigger);
+            }
             static_cast<BulletActor*>(actor)->RefreshInWorld();
+        }
         return;
     }
     for (KitShape* shape : {shape0, shape1})
     {
-        if (shape != nullptr)
-            static_cast<BulletActor&>(shape->GetActor()).RefreshInWorld();
+        if (shape == nullptr)
+            continue;
+        if (btCollisionObject* trigger = static_cast<BulletShape*>(shape)->GetTriggerObject())
+            m_World->refreshBroadphaseProxy(trigger);
+        static_cast<BulletActor&>(shape->GetActor()).RefreshInWorld();
     }
 }
 
@@ -767,6 +1163,7 @@ void BulletScene::Step(float dt)
     {
         BulletActor* bullet = static_cast<BulletActor*>(actor);
         bullet->PreStep(dt, gravity);
+        bullet->PoseTriggers();
         if (actor->IsDynamic())
             iterations = std::max(iterations, actor->GetSolverIterationCount());
     }
@@ -774,6 +1171,20 @@ void BulletScene::Step(float dt)
     m_World->stepSimulation(dt, 0, dt);
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->PostStep();
+    CheckJointLimits();
+}
+
+void BulletScene::CheckJointLimits()
+{
+    for (BulletJoint* joint : m_BulletJoints)
+    {
+        float force = 0.0f;
+        if (joint->GetState() == kKitJointSimulating && joint->ExceedsLimits(force))
+        {
+            joint->Break();
+            m_Breaks.push_back({joint, force});
+        }
+    }
 }
 
 void BulletScene::SimulateImpl(float elapsedTime)
@@ -794,24 +1205,26 @@ void BulletScene::SimulateImpl(float elapsedTime)
         dt = desc.maxTimestep;
         m_Accumulated = std::max(0.0f, m_Accumulated - float(steps) * dt);
     }
+    m_SubStepTouches.clear();
     for (int i = 0; i < steps; ++i)
+    {
         Step(dt);
+        // A point found in a sub-step lives until the next one looks again: a touch that starts
+        // and ends within the step shows only at the end of the sub-step that found it.
+        if (i + 1 < steps && GetUserContactReport() != nullptr)
+            CollectTouches(dt, m_SubStepTouches);
+    }
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->ClearForces();
     if (steps > 0)
+    {
         GatherContacts(dt);
+        GatherTriggers();
+    }
 }
 
-void BulletScene::GatherContacts(float dt)
+void BulletScene::CollectTouches(float dt, std::vector<Gathered>& into)
 {
-    // Without a listener, or for pairs whose groups ask for nothing, there is nothing to track:
-    // a pair that starts to ask later is reported from its next touch.
-    m_Gathered.clear();
-    if (GetUserContactReport() == nullptr)
-    {
-        m_Touching.clear();
-        return;
-    }
     const int manifolds = m_Dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
@@ -833,9 +1246,9 @@ void BulletScene::GatherContacts(float dt)
                 continue;
             if (pair == nullptr)
             {
-                m_Gathered.emplace_back();
-                m_Gathered.back().first = {first->GetSerial(), second->GetSerial()};
-                pair = &m_Gathered.back().second;
+                into.emplace_back();
+                into.back().first = {first->GetSerial(), second->GetSerial()};
+                pair = &into.back().second;
                 pair->actors[0] = first;
                 pair->actors[1] = second;
             }
@@ -859,16 +1272,19 @@ void BulletScene::GatherContacts(float dt)
             }
         }
     }
+}
+
+void BulletScene::MergeTouches(std::vector<Gathered>& touches)
+{
     // One record per pair of actors, in creation order; a pair's manifolds keep their order.
-    std::stable_sort(m_Gathered.begin(), m_Gathered.end(),
-        [](const Gathered& x, const Gathered& y) { return x.first < y.first; });
+    std::stable_sort(touches.begin(), touches.end(), [](const Gathered& x, const Gathered& y) { return x.first < y.first; });
     size_t kept = 0;
-    for (size_t i = 0; i < m_Gathered.size(); ++i)
+    for (size_t i = 0; i < touches.size(); ++i)
     {
-        if (kept > 0 && !(m_Gathered[kept - 1].first < m_Gathered[i].first))
+        if (kept > 0 && !(touches[kept - 1].first < touches[i].first))
         {
-            KitContactPair& into = m_Gathered[kept - 1].second;
-            const KitContactPair& from = m_Gathered[i].second;
+            KitContactPair& into = touches[kept - 1].second;
+            const KitContactPair& from = touches[i].second;
             into.points.insert(into.points.end(), from.points.begin(), from.points.end());
             into.sumNormalForce += from.sumNormalForce;
             into.sumFrictionForce += from.sumFrictionForce;
@@ -876,11 +1292,26 @@ void BulletScene::GatherContacts(float dt)
         else
         {
             if (kept != i)
-                m_Gathered[kept] = std::move(m_Gathered[i]);
+                touches[kept] = std::move(touches[i]);
             ++kept;
         }
     }
-    m_Gathered.resize(kept);
+    touches.resize(kept);
+}
+
+void BulletScene::GatherContacts(float dt)
+{
+    // Without a listener, or for pairs whose groups ask for nothing, there is nothing to track:
+    // a pair that starts to ask later is reported from its next touch.
+    m_Gathered.clear();
+    if (GetUserContactReport() == nullptr)
+    {
+        m_Touching.clear();
+        m_SubStepTouches.clear();
+        return;
+    }
+    CollectTouches(dt, m_Gathered);
+    MergeTouches(m_Gathered);
 
     std::vector<std::pair<ContactKey, Touch>> now;
     now.reserve(m_Gathered.size());
@@ -925,21 +1356,210 @@ void BulletScene::GatherContacts(float dt)
             ++previous;
         ++current;
     }
+
+    // A pair that touched in an earlier sub-step but neither before the step nor at its end
+    // started and ended within it: one report with both events.
+    MergeTouches(m_SubStepTouches);
+    auto touchedBefore = [this](const ContactKey& key) {
+        return std::binary_search(m_Touching.begin(), m_Touching.end(), std::make_pair(key, Touch()),
+            [](const std::pair<ContactKey, Touch>& a, const std::pair<ContactKey, Touch>& b) { return a.first < b.first; });
+    };
+    auto touchesNow = [&now](const ContactKey& key) {
+        return std::binary_search(now.begin(), now.end(), std::make_pair(key, Touch()),
+            [](const std::pair<ContactKey, Touch>& a, const std::pair<ContactKey, Touch>& b) { return a.first < b.first; });
+    };
+    for (Gathered& brief : m_SubStepTouches)
+    {
+        if (touchedBefore(brief.first) || touchesNow(brief.first))
+            continue;
+        if (uint32_t events = PairEvents(*brief.second.actors[0], *brief.second.actors[1]) & (kKitNotifyOnStartTouch | kKitNotifyOnEndTouch))
+        {
+            Pending pending;
+            pending.pair = std::move(brief.second);
+            pending.events = events;
+            m_Pending.push_back(std::move(pending));
+        }
+    }
+    m_SubStepTouches.clear();
     m_Touching.swap(now);
+}
+
+void BulletScene::GatherTriggers()
+{
+    // Every manifold point of a trigger at no distance puts the shape it names inside.
+    std::vector<TriggerOverlap> now;
+    const int manifolds = m_Dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        const btPersistentManifold* manifold = m_Dispatcher.getManifoldByIndexInternal(m);
+        KitShape* trigger0 = TriggerOf(manifold->getBody0());
+        KitShape* trigger1 = TriggerOf(manifold->getBody1());
+        if ((trigger0 == nullptr) == (trigger1 == nullptr))
+            continue;
+        KitShape* trigger = trigger0 != nullptr ? trigger0 : trigger1;
+        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(trigger0 != nullptr ? manifold->getBody1() : manifold->getBody0()));
+        if (actor == nullptr)
+            continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (point.getDistance() > 0.0f)
+                continue;
+            KitShape* other = actor->ShapeAt(trigger0 != nullptr ? point.m_index1 : point.m_index0);
+            if (other == nullptr || !TriggerReports(*trigger, *other))
+                continue;
+            TriggerOverlap overlap;
+            overlap.trigger = trigger;
+            overlap.other = other;
+            const std::vector<KitShape*>& triggerShapes = trigger->GetActor().GetShapes();
+            const std::vector<KitShape*>& otherShapes = actor->GetShapes();
+            overlap.order[0] = std::make_pair(trigger->GetActor().GetSerial(),
+                size_t(std::find(triggerShapes.begin(), triggerShapes.end(), trigger) - triggerShapes.begin()));
+            overlap.order[1] = std::make_pair(actor->GetSerial(), size_t(std::find(otherShapes.begin(), otherShapes.end(), other) - otherShapes.begin()));
+            now.push_back(overlap);
+        }
+    }
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end(), [](const TriggerOverlap& a, const TriggerOverlap& b) { return a.trigger == b.trigger && a.other == b.other; }),
+        now.end());
+
+    // Entered, staying or left since the last step, each as the trigger shape asks to hear.
+    auto report = [this](const TriggerOverlap& overlap, uint32_t status) {
+        if (overlap.trigger->GetFlag(status))
+            m_TriggerEvents.push_back({overlap.trigger, overlap.other, status});
+    };
+    std::vector<TriggerOverlap>::const_iterator before = m_Overlaps.begin();
+    std::vector<TriggerOverlap>::const_iterator after = now.begin();
+    while (before != m_Overlaps.end() || after != now.end())
+    {
+        if (after == now.end() || (before != m_Overlaps.end() && *before < *after))
+            report(*before++, kKitTriggerOnLeave);
+        else if (before == m_Overlaps.end() || *after < *before)
+            report(*after++, kKitTriggerOnEnter);
+        else
+        {
+            report(*after++, kKitTriggerOnStay);
+            ++before;
+        }
+    }
+    m_Overlaps.swap(now);
 }
 
 void BulletScene::DeliverReports()
 {
+    std::vector<TriggerEvent> triggerEvents;
+    triggerEvents.swap(m_TriggerEvents);
+    if (KitTriggerReport* report = GetUserTriggerReport())
+    {
+        for (const TriggerEvent& event : triggerEvents)
+            report->OnTrigger(*event.trigger, *event.other, event.status);
+    }
+
     std::vector<Pending> pending;
     pending.swap(m_Pending);
-    KitContactReport* report = GetUserContactReport();
-    if (report == nullptr)
-        return;
-    for (const Pending& p : pending)
+    if (KitContactReport* report = GetUserContactReport())
     {
-        if (p.events != 0)
-            report->OnContactNotify(p.pair, p.events);
+        for (const Pending& p : pending)
+        {
+            if (p.events != 0)
+                report->OnContactNotify(p.pair, p.events);
+        }
     }
+
+    std::vector<Break> breaks;
+    breaks.swap(m_Breaks);
+    for (const Break& b : breaks)
+        ReportJointBreak(*b.joint, b.force);
+}
+
+float BulletScene::WorldReach(const Vector3f& point) const
+{
+    btVector3 min, max;
+    m_Broadphase.getBroadphaseAabb(min, max);
+    float reach = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const btVector3 c((corner & 1) ? max.x() : min.x(), (corner & 2) ? max.y() : min.y(), (corner & 4) ? max.z() : min.z());
+        reach = std::max(reach, (c - ToBullet(point)).length());
+    }
+    return reach + 1.0f;
+}
+
+void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
+    std::vector<KitRaycastHit>& hits) const
+{
+    // The library needs an end to the ray: nothing lies beyond the scene's bounds. A ray as short
+    // as the scene keeps the hit distances as exact as single precision allows.
+    const float length = std::min(maxDistance, WorldReach(origin));
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = from + ToBullet(direction) * length;
+    KitRayCallback callback(from, to, length, groups, mode, hits);
+    m_World->rayTest(from, to, callback);
+}
+
+// Collects the shapes the query volume overlaps: contact points at no distance name them.
+class KitOverlapCallback : public btCollisionWorld::ContactResultCallback
+{
+public:
+    KitOverlapCallback(const btCollisionObject& query, uint32_t groups, bool any, std::vector<KitShape*>& shapes)
+        : m_Query(&query), m_Groups(groups), m_Any(any), m_Shapes(&shapes), m_Found(false)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return !m_Found && ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0, const btCollisionObjectWrapper* wrap1, int, int index1) override
+    {
+        if (point.getDistance() > 0.0f)
+            return 0.0f;
+        const bool queryFirst = wrap0->getCollisionObject() == m_Query;
+        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf((queryFirst ? wrap1 : wrap0)->getCollisionObject()));
+        KitShape* shape = actor != nullptr ? actor->ShapeAt(queryFirst ? index1 : index0) : nullptr;
+        if (shape == nullptr || shape->IsTrigger() || (m_Groups & (1u << shape->GetGroup())) == 0)
+            return 0.0f;
+        m_Shapes->push_back(shape);
+        // One is enough for a yes: the objects left are passed over.
+        m_Found = m_Any;
+        return 0.0f;
+    }
+
+private:
+    const btCollisionObject* m_Query;
+    uint32_t m_Groups;
+    bool m_Any;
+    std::vector<KitShape*>* m_Shapes;
+    bool m_Found;
+};
+
+void BulletScene::OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const
+{
+    const Vector3f axis = end - start;
+    const float length = Magnitude(axis);
+    btSphereShape sphere(radius);
+    // The library's capsule runs along its local y: turned onto the segment.
+    btCapsuleShape capsule(radius, length);
+    btCollisionObject query;
+    btTransform pose(btQuaternion::getIdentity(), ToBullet((start + end) * 0.5f));
+    if (length > 0.0f)
+    {
+        const btVector3 up(0, 1, 0);
+        const btVector3 along = ToBullet(axis / length);
+        const btVector3 cross = up.cross(along);
+        const float dot = up.dot(along);
+        if (cross.length2() > 1e-12f)
+            pose.setRotation(btQuaternion(cross.normalized(), std::acos(std::max(-1.0f, std::min(1.0f, dot)))));
+        else if (dot < 0.0f)
+            pose.setRotation(btQuaternion(btVector3(1, 0, 0), SIMD_PI));
+        query.setCollisionShape(&capsule);
+    }
+    else
+        query.setCollisionShape(&sphere);
+    query.setWorldTransform(pose);
+    KitOverlapCallback callback(query, groups, any, shapes);
+    m_World->contactTest(&query, callback);
 }
 }
 

@@ -134,6 +134,24 @@ void KitShape::SetGroup(uint16_t group)
     OnFilteringChanged();
 }
 
+bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const
+{
+    const float length = Magnitude(direction);
+    if (!IsFinite(origin) || !IsFinite(direction) || !(length > 0.0f) || std::isnan(maxDistance))
+    {
+        KitReportInvalid(m_Actor->Errors(), "KitShape::Raycast", "the ray is not finite, or its direction has no length");
+        return false;
+    }
+    if (!(maxDistance > 0.0f))
+        return false;
+    KitRaycastHit found;
+    if (!RaycastImpl(origin, direction / length, maxDistance, found))
+        return false;
+    found.shape = const_cast<KitShape*>(this);
+    hit = found;
+    return true;
+}
+
 void KitShape::SetMaterial(uint16_t index) { m_Desc.materialIndex = index; }
 
 void KitShape::SetFlag(uint32_t flag, bool value)
@@ -829,6 +847,148 @@ bool KitScene::ShapesCollide(const KitShape& shape0, const KitShape& shape1) con
     if (!GetGroupCollisionFlag(shape0.GetGroup(), shape1.GetGroup()))
         return false;
     return (GetShapePairFlags(shape0, shape1) & kKitIgnorePair) == 0;
+}
+
+bool KitScene::TriggerReports(const KitShape& trigger, const KitShape& other) const
+{
+    const KitActor& triggerActor = trigger.GetActor();
+    const KitActor& otherActor = other.GetActor();
+    if (!trigger.IsTrigger() || other.IsTrigger() || &triggerActor == &otherActor || !otherActor.IsDynamic())
+        return false;
+    if (triggerActor.ReadActorFlag(kKitActorDisableCollision) || otherActor.ReadActorFlag(kKitActorDisableCollision))
+        return false;
+    if (!GetGroupCollisionFlag(trigger.GetGroup(), other.GetGroup()))
+        return false;
+    return (GetShapePairFlags(trigger, other) & kKitIgnorePair) == 0;
+}
+
+// Queries
+
+namespace
+{
+// A shape's place in the scene's report order: its actor's age, then its place on the actor.
+std::pair<uint32_t, size_t> QueryOrder(const KitShape* shape)
+{
+    const std::vector<KitShape*>& shapes = shape->GetActor().GetShapes();
+    return std::make_pair(shape->GetActor().GetSerial(), size_t(std::find(shapes.begin(), shapes.end(), shape) - shapes.begin()));
+}
+}
+
+bool KitScene::CheckRay(const char* operation, const Vector3f& origin, const Vector3f& direction, float maxDistance, Vector3f& unit) const
+{
+    const float length = Magnitude(direction);
+    if (!IsFinite(origin) || !IsFinite(direction) || !(length > 0.0f) || std::isnan(maxDistance))
+    {
+        KitReportInvalid(Errors(), operation, "the ray is not finite, or its direction has no length");
+        return false;
+    }
+    unit = direction / length;
+    // Nothing lies within no distance of the origin.
+    return maxDistance > 0.0f;
+}
+
+bool KitScene::RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance, KitRaycastHit& hit) const
+{
+    Vector3f unit;
+    if (groups == 0 || !CheckRay("KitScene::RaycastClosestShape", origin, direction, maxDistance, unit))
+        return false;
+    std::vector<KitRaycastHit> hits;
+    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastClosest, hits);
+    if (hits.empty())
+        return false;
+    hit = hits.front();
+    return true;
+}
+
+void KitScene::RaycastAllShapes(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance, std::vector<KitRaycastHit>& hits) const
+{
+    hits.clear();
+    Vector3f unit;
+    if (groups == 0 || !CheckRay("KitScene::RaycastAllShapes", origin, direction, maxDistance, unit))
+        return;
+    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastAll, hits);
+    // Nearest first, each shape once at its nearest hit; equal distances in report order.
+    std::stable_sort(hits.begin(), hits.end(), [](const KitRaycastHit& a, const KitRaycastHit& b) {
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        return QueryOrder(a.shape) < QueryOrder(b.shape);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        bool seen = false;
+        for (size_t j = 0; j < kept && !seen; ++j)
+            seen = hits[j].shape == hits[i].shape;
+        if (!seen)
+            hits[kept++] = hits[i];
+    }
+    hits.resize(kept);
+}
+
+bool KitScene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance) const
+{
+    Vector3f unit;
+    if (groups == 0 || !CheckRay("KitScene::RaycastAnyShape", origin, direction, maxDistance, unit))
+        return false;
+    std::vector<KitRaycastHit> hits;
+    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastAny, hits);
+    return !hits.empty();
+}
+
+bool KitScene::CheckOverlap(const char* operation, const Vector3f& start, const Vector3f& end, float radius) const
+{
+    if (IsFinite(start) && IsFinite(end) && IsFinite(radius) && radius >= 0.0f)
+        return true;
+    KitReportInvalid(Errors(), operation, "the volume is not finite, or its radius is negative");
+    return false;
+}
+
+void KitScene::Overlap(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const
+{
+    shapes.clear();
+    if (groups == 0)
+        return;
+    OverlapImpl(start, end, radius, groups, any, shapes);
+    std::sort(shapes.begin(), shapes.end(), [](const KitShape* a, const KitShape* b) { return QueryOrder(a) < QueryOrder(b); });
+    shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
+}
+
+bool KitScene::CheckOverlapSphere(const Vector3f& center, float radius, uint32_t groups) const
+{
+    if (!CheckOverlap("KitScene::CheckOverlapSphere", center, center, radius))
+        return false;
+    std::vector<KitShape*> shapes;
+    Overlap(center, center, radius, groups, true, shapes);
+    return !shapes.empty();
+}
+
+bool KitScene::CheckOverlapCapsule(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups) const
+{
+    if (!CheckOverlap("KitScene::CheckOverlapCapsule", start, end, radius))
+        return false;
+    std::vector<KitShape*> shapes;
+    Overlap(start, end, radius, groups, true, shapes);
+    return !shapes.empty();
+}
+
+void KitScene::OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups, std::vector<KitShape*>& shapes) const
+{
+    shapes.clear();
+    if (CheckOverlap("KitScene::OverlapSphereShapes", center, center, radius))
+        Overlap(center, center, radius, groups, false, shapes);
+}
+
+void KitScene::ReportJointBreak(KitJoint& joint, float breakForce)
+{
+    if (std::find(m_Joints.begin(), m_Joints.end(), &joint) == m_Joints.end())
+        return;
+    if (joint.GetState() != kKitJointBroken)
+    {
+        joint.OnDetached();
+        joint.SetState(kKitJointBroken);
+    }
+    if (m_UserNotify != nullptr && m_UserNotify->OnJointBreak(breakForce, joint))
+        ReleaseJoint(joint);
 }
 
 void KitScene::ForgetShape(const KitShape& shape)

@@ -40,6 +40,27 @@ struct KitContactPair
     std::vector<KitContactPoint> points;
 };
 
+// Where a ray met a shape: the world point and normal, the distance from the ray's origin, and
+// the face with the barycentric place on it (0 for shapes that are no triangle meshes).
+struct KitRaycastHit
+{
+    KitShape* shape = nullptr;
+    Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    uint32_t faceID = 0;
+    float distance = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// What a ray cast collects: the nearest hit, every hit, or whether there is any.
+enum KitRaycastMode
+{
+    kKitRaycastClosest = 0,
+    kKitRaycastAll = 1,
+    kKitRaycastAny = 2,
+};
+
 // Receives the contact events of the actor-group pairs that ask for them, inside FetchResults.
 class KitContactReport
 {
@@ -155,6 +176,10 @@ public:
     // The world-space box around the shape.
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;
 
+    // This shape alone against a ray from the origin along the direction (normalised here), up
+    // to the distance; an infinite distance reaches past the shape. Trigger shapes answer too.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const;
+
     const KitShapeDesc& GetDesc() const { return m_Desc; }
 
 protected:
@@ -164,6 +189,8 @@ protected:
     virtual void OnGeometryChanged() = 0;
     // A change of its group or trigger flags: what it collides with.
     virtual void OnFilteringChanged() = 0;
+    // Back end: the ray, its direction of unit length and its distance finite and above 0.
+    virtual bool RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const = 0;
 
 private:
     bool CheckGeometry(const KitShapeDesc& desc, const char* operation);
@@ -381,6 +408,24 @@ public:
     uint32_t GetShapePairFlags(const KitShape& shape0, const KitShape& shape1) const;
     // Every rule above together: whether two shapes collide.
     bool ShapesCollide(const KitShape& shape0, const KitShape& shape1) const;
+    // Whether a trigger shape reports the other shape: a solid shape of another actor that moves
+    // (static shapes and other triggers are never reported), under the same group, pair and
+    // actor rules as collisions.
+    bool TriggerReports(const KitShape& trigger, const KitShape& other) const;
+
+    // Queries against the current poses. `groups` has bit n set for shape group n; a shape of
+    // another group, and every trigger shape, is passed over. A direction is normalised here; an
+    // infinite distance reaches the whole scene, a distance of 0 or less nothing.
+    bool RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance, KitRaycastHit& hit) const;
+    // Every shape the ray meets, nearest first, each shape once.
+    void RaycastAllShapes(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance, std::vector<KitRaycastHit>& hits) const;
+    bool RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, uint32_t groups, float maxDistance) const;
+    // Whether any shape overlaps the sphere or the capsule from start to end.
+    bool CheckOverlapSphere(const Vector3f& center, float radius, uint32_t groups) const;
+    bool CheckOverlapCapsule(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups) const;
+    // Every shape whose geometry overlaps the sphere, once each, in the order of their actors'
+    // creation and their place on the actor.
+    void OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups, std::vector<KitShape*>& shapes) const;
 
     // Materials; index 0 always exists, the others count up from 1 in creation order.
     KitMaterial* CreateMaterial(const KitMaterialDesc& desc);
@@ -430,6 +475,17 @@ protected:
     virtual void SimulateImpl(float elapsedTime) = 0;
     // Hands the collected reports to the report objects.
     virtual void DeliverReports() = 0;
+    // Back end: the ray's direction of unit length, its distance above 0 and perhaps infinite.
+    // Closest: the nearest hit alone; any: at least one hit; all: every hit, in any order.
+    virtual void RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
+        std::vector<KitRaycastHit>& hits) const = 0;
+    // Back end: the shapes overlapping the capsule from start to end (a sphere when they are the
+    // same point), in any order, perhaps repeated; with `any`, one is enough.
+    virtual void OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const = 0;
+    // Back end: a kit joint broke during the last step. The notify object hears of it, and the
+    // joint is released when it says so.
+    void ReportJointBreak(KitJoint& joint, float breakForce);
+    const std::vector<KitJoint*>& GetJoints() const { return m_Joints; }
 
     // Releases every joint and actor; back ends call it first thing in their destructors.
     void ReleaseContents();
@@ -442,6 +498,10 @@ private:
     friend class KitActor;
     static uint32_t GroupPairKey(uint16_t a, uint16_t b);
     void ForgetShape(const KitShape& shape);
+    // False, after a report naming the operation, for a ray the kit cannot take.
+    bool CheckRay(const char* operation, const Vector3f& origin, const Vector3f& direction, float maxDistance, Vector3f& unit) const;
+    bool CheckOverlap(const char* operation, const Vector3f& start, const Vector3f& end, float radius) const;
+    void Overlap(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const;
 
     KitSDK* m_SDK;
     KitSceneDesc m_Desc;

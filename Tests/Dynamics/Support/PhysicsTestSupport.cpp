@@ -92,6 +92,74 @@ std::vector<RecordedForce> RecordedForces()
     return forces;
 }
 
+std::vector<HeardPhysicsMessage>& HeardPhysicsMessages()
+{
+    static std::vector<HeardPhysicsMessage> heard;
+    return heard;
+}
+
+std::vector<std::string> PhysicsMessagesHeardBy(const Object* receiver)
+{
+    std::vector<std::string> names;
+    for (const HeardPhysicsMessage& heard : HeardPhysicsMessages())
+        if (heard.receiver == receiver)
+            names.push_back(heard.message);
+    return names;
+}
+
+std::function<void(const HeardPhysicsMessage&)>& PhysicsMessageHook()
+{
+    static std::function<void(const HeardPhysicsMessage&)> hook;
+    return hook;
+}
+
+namespace
+{
+std::string MessageName(int messageID) { return Halvo::GameObject::GetMessageHandler().MessageIDToName(messageID); }
+
+void Heard(const HeardPhysicsMessage& heard)
+{
+    HeardPhysicsMessages().push_back(heard);
+    if (PhysicsMessageHook())
+        PhysicsMessageHook()(heard);
+}
+
+void HearTrigger(void* receiver, int messageID, MessageData& data)
+{
+    Heard({static_cast<Object*>(receiver), MessageName(messageID), data.GetData<Collider*>(), false, Vector3f(0, 0, 0), ContactPoint(), 0,
+        0.0f, GetDisableImmediateDestruction()});
+}
+
+void HearCollision(void* receiver, int messageID, MessageData& data)
+{
+    const Collision& collision = *data.GetData<Collision*>();
+    Heard({static_cast<Object*>(receiver), MessageName(messageID), collision.GetOtherCollider(), collision.side, collision.GetRelativeVelocity(),
+        collision.contacts.empty() ? ContactPoint() : collision.GetContact(0), collision.contacts.size(), 0.0f, GetDisableImmediateDestruction()});
+}
+
+void HearJointBreak(void* receiver, int messageID, MessageData& data)
+{
+    Heard({static_cast<Object*>(receiver), MessageName(messageID), nullptr, false, Vector3f(0, 0, 0), ContactPoint(), 0, data.GetData<float>(),
+        GetDisableImmediateDestruction()});
+}
+}
+
+void ListenToPhysicsMessages()
+{
+    for (const MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
+        Halvo::GameObject::RegisterMessageHandler(kPhysicsListenerClass, *message, &HearTrigger, message->parameterClassName);
+    for (const MessageIdentifier* message : {&kEnterContact, &kExitContact, &kStayContact})
+        Halvo::GameObject::RegisterMessageHandler(kPhysicsListenerClass, *message, &HearCollision, message->parameterClassName);
+    Halvo::GameObject::RegisterMessageHandler(kPhysicsListenerClass, kJointBreak, &HearJointBreak, kJointBreak.parameterClassName);
+}
+
+RecordingComponent* AddPhysicsListener(Transform& transform)
+{
+    RecordingComponent* listener = new RecordingComponent(kPhysicsListenerClass, Halvo::kHasCollisionStay | Halvo::kHasCollisionEnterExit);
+    transform.GetGameObject().AddComponent(listener);
+    return listener;
+}
+
 KitPose WorldPose(Transform& transform)
 {
     KitPose pose;

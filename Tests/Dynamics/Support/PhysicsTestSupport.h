@@ -1,15 +1,19 @@
 #pragma once
 // Helpers for tests of the physics manager and its components: a manager in its context slot on
 // a kit restarted on the chosen back end, and game objects carrying bodies in its active scene.
+#include "Runtime/Dynamics/Collision.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Support/RecordingPhysicsKit.h"
+#include "Tests/Support/SceneSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class Collider;
 class TimeManager;
 class TypeTree;
 
@@ -79,6 +83,35 @@ struct RecordedForce
 };
 // The forces recorded since the calls were last cleared, in order.
 std::vector<RecordedForce> RecordedForces();
+
+// One physics message a listener heard: the receiving component, the message's name, the
+// collider it names (for collisions, the other collider as the receiver sees it), the side, the
+// relative velocity as the receiver sees it, the first contact point as the receiver sees it, a
+// joint break's force, and whether immediate destruction was off while it was delivered.
+struct HeardPhysicsMessage
+{
+    Object* receiver;
+    std::string message;
+    Collider* collider;
+    bool side;
+    Vector3f relativeVelocity;
+    ContactPoint contact;
+    size_t contacts;
+    float force;
+    bool immediateDestructionDisabled;
+};
+std::vector<HeardPhysicsMessage>& HeardPhysicsMessages();
+// Called with each message as it is heard, while it is delivered; empty by default.
+std::function<void(const HeardPhysicsMessage&)>& PhysicsMessageHook();
+// The names of the messages the receiver heard, in order.
+std::vector<std::string> PhysicsMessagesHeardBy(const Object* receiver);
+// Registers the listener class's handlers of the seven physics messages, for
+// ScopedTestMessageHandlers; a collision handler also checks the record's contacts name colliders.
+void ListenToPhysicsMessages();
+// A listening component on the Transform's game object that asks for every collision message.
+RecordingComponent* AddPhysicsListener(Transform& transform);
+// The class ID the listeners claim.
+const int kPhysicsListenerClass = kRecordingClassA;
 
 // The body's Transform in the world, as a pose.
 KitPose WorldPose(Transform& transform);
