@@ -14,6 +14,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -273,14 +274,20 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         DestroyObject(scene);
     }
 
-    // A body with a collider of every primitive kind and a constant force, over a static box
-    // stored in the box's first layout: sizes, masses and centres come from the file.
+    // A body with a collider of every primitive kind, a constant force and a fixed joint with
+    // break limits, over a static box stored in the box's first layout: sizes, masses, centres
+    // and limits come from the file.
     {
         Halvo::GameObject& floor = CreateGameObject("Floor", "Transform", "BoxCollider", nullptr);
         Halvo::GameObject& body = CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider",
-            "ConstantForce", nullptr);
+            "ConstantForce", "FixedJoint", nullptr);
         if (ConstantForce* force = body.QueryComponent<ConstantForce>())
             force->SetForce(Vector3f(0.0f, 9.81f, 0.0f));
+        if (Halvo::FixedJoint* joint = body.QueryComponent<Halvo::FixedJoint>())
+        {
+            joint->SetBreakForce(1000.0f);
+            joint->SetBreakTorque(50.0f);
+        }
         if (CapsuleCollider* capsule = body.QueryComponent<CapsuleCollider>())
             capsule->SetDirection(2);
         if (Transform* transform = body.QueryComponent<Transform>())
