@@ -2,9 +2,11 @@
 // (per-contact material combining, engine-side drag, the angular speed limit, contact
 // bookkeeping), through game objects with Rigidbody and BoxCollider components stepped by the
 // physics manager (which also writes every pose back to its Transform), and through Bullet's own
-// stepSimulation on the same world. Each reports the mean and the 99th percentile of a step in
-// microseconds of the thread's processor time, which a busy machine disturbs less than the
-// clock, and its mean's ratio to Bullet's.
+// stepSimulation on the same world. The same again with 10 of the bodies reporting their contacts
+// and two triggers among the boxes, the manager delivering what they report, against Bullet on
+// that world. Each reports the mean and the 99th percentile of a step in microseconds of the
+// thread's processor time, which a busy machine disturbs less than the clock, and its mean's
+// ratio to Bullet's.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -32,6 +34,22 @@ const float kStep = 0.02f;
 const Vector3f kHalf(0.5f, 0.5f, 0.5f);
 
 double gRawMeanMicroseconds = 0.0;
+double gRawReportingMeanMicroseconds = 0.0;
+const int kReportingBodies = 10;
+// Two trigger boxes, each over about 16 of the boxes.
+const Vector3f kTriggerCentres[2] = {Vector3f(-9, 2, -3), Vector3f(6, 2, 3)};
+const Vector3f kTriggerHalf(3, 3, 3);
+
+// Asks for every collision message, as a script with the collision methods does. It claims the
+// class ID of a component without message handlers, so the messages are sent and nobody acts on
+// them: what is measured is the engine's bookkeeping and sending.
+class ContactListener : public Halvo::Component
+{
+public:
+    ContactListener() : Halvo::Component(kCreateObjectDefault) {}
+    int GetClassID() const override { return 12; }
+    int CalculateSupportedMessages() override { return Halvo::kHasCollisionStay | Halvo::kHasCollisionEnterExit; }
+};
 
 std::vector<Vector3f> BoxPositions()
 {
@@ -158,11 +176,37 @@ struct ComponentHeap
     std::vector<Halvo::GameObject*> objects;
 };
 
+// The component world with contact listeners on the first bodies and two trigger colliders.
+struct ReportingComponentHeap : ComponentHeap
+{
+    ReportingComponentHeap()
+    {
+        for (int i = 0; i < kReportingBodies; ++i)
+            objects[size_t(i) + 1]->AddComponent(new ContactListener());
+        for (const Vector3f& centre : kTriggerCentres)
+        {
+            Halvo::GameObject& trigger = NewObject("Trigger", centre);
+            AddBox(trigger, kTriggerHalf * 2.0f);
+            trigger.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        }
+    }
+};
+
 struct RawHeap
 {
     RawHeap() : world(BulletReferenceWorld::Settings(), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
     void Step() { world.Step(kStep); }
     BulletReferenceWorld world;
+};
+
+// The same world with the two triggers as objects without contact response.
+struct RawReportingHeap : RawHeap
+{
+    RawReportingHeap()
+    {
+        for (const Vector3f& centre : kTriggerCentres)
+            world.AddTrigger(centre, kTriggerHalf);
+    }
 };
 
 double ThreadMicroseconds()
@@ -222,8 +266,22 @@ void BM_Components200Boxes(benchmark::State& state)
     if (gRawMeanMicroseconds > 0.0)
         state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
 }
+
+void BM_RawWithTriggers200Boxes(benchmark::State& state)
+{
+    gRawReportingMeanMicroseconds = RunSteps<RawReportingHeap>(state);
+}
+
+void BM_ComponentsReporting200Boxes(benchmark::State& state)
+{
+    const double mean = RunSteps<ReportingComponentHeap>(state);
+    if (gRawReportingMeanMicroseconds > 0.0)
+        state.counters["ratio_to_raw"] = mean / gRawReportingMeanMicroseconds;
+}
 }
 
 BENCHMARK(BM_Raw200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitLayer200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Components200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawWithTriggers200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComponentsReporting200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);

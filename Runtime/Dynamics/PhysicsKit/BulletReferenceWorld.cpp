@@ -14,6 +14,8 @@ struct BulletReferenceWorld::Impl
     btBoxShape* groundShape = nullptr;
     btBoxShape* boxShape = nullptr;
     std::vector<btRigidBody*> bodies;
+    std::vector<btBoxShape*> triggerShapes;
+    std::vector<btCollisionObject*> triggers;
 };
 
 BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vector3f& groundCentre, const Vector3f& groundHalfExtents,
@@ -53,8 +55,26 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     }
 }
 
+void BulletReferenceWorld::AddTrigger(const Vector3f& centre, const Vector3f& halfExtents)
+{
+    btBoxShape* shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    btCollisionObject* trigger = new btCollisionObject();
+    trigger->setCollisionShape(shape);
+    trigger->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    trigger->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+    m_Impl->world.addCollisionObject(trigger);
+    m_Impl->triggerShapes.push_back(shape);
+    m_Impl->triggers.push_back(trigger);
+}
+
 BulletReferenceWorld::~BulletReferenceWorld()
 {
+    for (size_t i = 0; i < m_Impl->triggers.size(); ++i)
+    {
+        m_Impl->world.removeCollisionObject(m_Impl->triggers[i]);
+        delete m_Impl->triggers[i];
+        delete m_Impl->triggerShapes[i];
+    }
     for (btRigidBody* body : m_Impl->bodies)
     {
         m_Impl->world.removeRigidBody(body);

@@ -28,6 +28,9 @@ public:
         const std::vector<Vector3f>& boxPositions, const Vector3f& boxHalfExtents);
     ~BulletReferenceWorld();
 
+    // A box that takes part in collision detection without contact response, as a trigger does.
+    void AddTrigger(const Vector3f& centre, const Vector3f& halfExtents);
+
     // One library step of dt.
     void Step(float dt);
     Vector3f GetPosition(int box) const;
