@@ -1,16 +1,24 @@
-// A bordered texture drawn on Mesa from the chunk the screen texture drawing fills, read back
-// and compared with a golden made by our own run.
+// Screen textures drawn on Mesa from the chunks the screen texture drawing fills, read back and
+// compared with goldens made by our own runs (tolerance: 2 of 255 per channel, no pixel over).
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/parser.h"
+#include "External/varnix/Library/pass.h"
+#include "External/varnix/Library/properties.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Varnix.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -62,16 +70,34 @@ void ExpectColor(const std::vector<uint8_t>& pixels, int x, int yUp, const UInt8
 }
 }
 
-TEST(GUITexturePixels, BordersKeepTheirPixelSizeWhileTheMiddleStretches)
+class GUITexturePixels : public testing::Test
 {
-    EnsureMessageHandlersBuilt();
-    gGraphicsCaps.InitGLES();
-    GLTestSurface surface(kWidth, kHeight);
-    ASSERT_TRUE(surface.IsValid());
-    SetGfxDevicePlatform(&CreateTestDevice, nullptr);
-    ASSERT_TRUE(InitializeGfxDevice());
+protected:
+    void SetUp() override
+    {
+        EnsureMessageHandlersBuilt();
+        gGraphicsCaps.InitGLES();
+        m_Surface.reset(new GLTestSurface(kWidth, kHeight));
+        ASSERT_TRUE(m_Surface->IsValid());
+        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        ASSERT_TRUE(InitializeGfxDevice());
+        GetGfxDevice().SetViewport(0, 0, kWidth, kHeight);
+    }
+    void TearDown() override
+    {
+        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        InitializeGfxDevice();
+        SetGfxDevicePlatform(nullptr, nullptr);
+        m_Surface.reset();
+    }
+
+    std::unique_ptr<GLTestSurface> m_Surface;
+};
+
+TEST_F(GUITexturePixels, BordersKeepTheirPixelSizeWhileTheMiddleStretches)
+{
+    GLTestSurface& surface = *m_Surface;
     GfxDevice& device = GetGfxDevice();
-    device.SetViewport(0, 0, kWidth, kHeight);
 
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     texture->Reset();
@@ -139,4 +165,135 @@ TEST(GUITexturePixels, BordersKeepTheirPixelSizeWhileTheMiddleStretches)
     SetGfxDevicePlatform(&CreateNoDevice, nullptr);
     InitializeGfxDevice();
     SetGfxDevicePlatform(nullptr, nullptr);
+}
+
+namespace
+{
+const int kOddWidth = 12;
+const int kOddHeight = 6;
+const UInt8 kRed[4] = {255, 0, 0, 255};
+const UInt8 kGreen[4] = {0, 255, 0, 255};
+const UInt8 kBlue[4] = {0, 0, 255, 255};
+const UInt8 kHalfWhite[4] = {255, 255, 255, 128};
+
+// 12 x 6: the left half red, the right half green, the last column blue; the top row white at
+// half alpha.
+const UInt8* OddTexel(int x, int y)
+{
+    if (y == kOddHeight - 1)
+        return kHalfWhite;
+    if (x == kOddWidth - 1)
+        return kBlue;
+    return x < kOddWidth / 2 ? kRed : kGreen;
+}
+
+void ExpectNear(const std::vector<uint8_t>& pixels, int x, int yDown, const int (&color)[3], const char* what)
+{
+    const uint8_t* pixel = &pixels[size_t(yDown * kWidth + x) * 4];
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(pixel[channel]), color[channel], 2) << what << " at " << x << ", " << yDown << ", channel " << channel;
+}
+}
+
+// The built-in GUI shader's own pass, parsed from its text, over chunks in GUI pixels (y down) as
+// the free drawing makes them: the sheet's padding correction must show a texture of no
+// power-of-two size texel for texel from its padded device form, the doubled vertex colour must
+// give 0.5 grey as the texture's own colours, and alpha must blend.
+TEST_F(GUITexturePixels, TheGuiShaderShowsATextureOfNoPowerOfTwoSizeTexelForTexelAndBlendsItsAlpha)
+{
+    Varnix::InitVarnix();
+    std::unique_ptr<Varnix::IntShader> base(Varnix::ParseShader(gBaseString));
+    ASSERT_NE(nullptr, base);
+    Varnix::SetBaseState(&base->GetSubShader(0));
+    std::unique_ptr<Varnix::IntShader> shader(Varnix::ParseShader(kGuiTextureShader));
+    ASSERT_NE(nullptr, shader);
+    ASSERT_EQ(1, shader->GetSubShader(0).GetPassCount());
+    Varnix::Pass& pass = *shader->GetSubShader(0).GetPass(0);
+
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(kOddWidth, kOddHeight, kTexFormatRGBA32, false, 1));
+    for (int y = 0; y < kOddHeight; ++y)
+    {
+        for (int x = 0; x < kOddWidth; ++x)
+            std::copy(OddTexel(x, y), OddTexel(x, y) + 4, texture->GetRawImageData() + (y * kOddWidth + x) * 4);
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetWrapMode(kTexWrapClamp);
+    texture->UpdateImageData();
+    ASSERT_EQ(16, texture->GetGLWidth());
+    ASSERT_EQ(8, texture->GetGLHeight());
+
+    std::unique_ptr<Varnix::PropertySheet> sheet(shader->MakeProperties());
+    HandleTexture(*sheet, *texture);
+    shader->SetInEffectSheet(sheet.get());
+
+    GfxDevice& device = GetGfxDevice();
+    const float background[4] = {0.0f, 0.0f, 0.25f, 1.0f};
+    device.Clear(true, true, background, 1.0f);
+    Matrix4x4f projection;
+    projection.SetOrtho(0, float(kWidth), float(kHeight), 0, -1, 1);
+    device.SetProjectionMatrix(projection.GetPtr());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetMatrix(identity.GetPtr());
+
+    const struct
+    {
+        Rectf rect;
+        ColorRGBA32 color;
+    } draws[] = {
+        // Twice the texture's size, untinted.
+        {Rectf(8, 8, 2 * kOddWidth, 2 * kOddHeight), ColorRGBA32(128, 128, 128, 128)},
+        // Its own size, green halved.
+        {Rectf(48, 8, kOddWidth, kOddHeight), ColorRGBA32(128, 64, 128, 128)},
+    };
+    for (const auto& draw : draws)
+    {
+        ASSERT_TRUE(FillGuiTextureVBOChunkInverted(draw.rect, texture, Rectf(0, 0, 1, 1), 0, 0, 0, 0, draw.color));
+        Varnix::currentShader = shader.get();
+        ASSERT_TRUE(pass.ApplyPass());
+        device.GetDynamicVBO().DrawChunk(pass.GetChannels());
+    }
+
+    const std::vector<uint8_t> pixels = m_Surface->ReadPixels();
+    ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight * 4));
+    // Texel row 0 lies at the rectangle's lower edge on screen: rows 18 and 19 of the first draw,
+    // row 13 of the second. The top row's half-transparent white falls half on the blue-grey
+    // background.
+    const int red[3] = {255, 0, 0}, green[3] = {0, 255, 0}, blue[3] = {0, 0, 255}, halfGreen[3] = {0, 128, 0};
+    const int halfWhite[3] = {128, 128, 160}, clear[3] = {0, 0, 64};
+    const struct
+    {
+        const char* what;
+        int x, y;
+        const int (&color)[3];
+    } probes[] = {
+        {"first texel", 8, 19, red},
+        {"last red column", 19, 18, red},
+        {"first green column", 20, 19, green},
+        {"last green column", 29, 17, green},
+        {"last column", 30, 19, blue},
+        {"last column's last pixel", 31, 10, blue},
+        {"top row", 8, 8, halfWhite},
+        {"top row's end", 31, 9, halfWhite},
+        {"left of the rectangle", 7, 12, clear},
+        {"right of the rectangle", 32, 12, clear},
+        {"above the rectangle", 20, 7, clear},
+        {"below the rectangle", 20, 20, clear},
+        {"tinted first texel", 48, 13, red},
+        {"tinted green", 54, 13, halfGreen},
+        {"tinted last column", 59, 13, blue},
+    };
+    for (const auto& probe : probes)
+        ExpectNear(pixels, probe.x, probe.y, probe.color, probe.what);
+    EXPECT_TRUE(MatchesGolden("Camera/Goldens/GuiShaderOddSizedTexture.png", pixels, kWidth, kHeight));
+
+    Varnix::currentShader = nullptr;
+    shader->SetInEffectSheet(nullptr);
+    sheet.reset();
+    shader.reset();
+    Varnix::SetBaseState(nullptr);
+    base.reset();
+    DestroyObject(texture);
 }

@@ -126,16 +126,6 @@ protected:
 
     std::vector<Object*> m_Objects;
 };
-
-const TypeTree* Child(const TypeTree& node, const std::string& name)
-{
-    for (const TypeTree& child : node.m_Children)
-    {
-        if (child.m_Name == name)
-            return &child;
-    }
-    return nullptr;
-}
 }
 
 TEST_F(GUITextureTest, ANewElementDrawsItsTextureUntintedAndResetKeepsTheTexture)
@@ -185,7 +175,9 @@ TEST_F(GUITextureTest, TheStoredFormFollowsTheBehaviourFieldsWithItsMetaFlags)
         EXPECT_EQ(child.m_Name, fields[i].name);
         EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
         if (fields[i].metaFlag >= 0)
+        {
             EXPECT_EQ(child.m_MetaFlag & 2048, fields[i].metaFlag) << child.m_Name;
+        }
         ++i;
     }
 
