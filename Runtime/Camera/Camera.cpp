@@ -1,7 +1,15 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "External/varnix/Library/globalproperties.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderQueue.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -14,6 +22,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Viewport.h"
 
 #include <algorithm>
@@ -51,6 +60,7 @@ void Camera::InitializeClass()
 Camera::Camera(ObjectCreationMode mode)
     : Behaviour(mode)
     , m_CurrentTargetTexture(nullptr)
+    , m_RenderQueue(CreateRetainedQueue())
 {
     m_VisibleSlots.reserve(200);
     ResetDefaults();
@@ -58,6 +68,7 @@ Camera::Camera(ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    DeleteRetainedQueue(m_RenderQueue);
     ClearIntermediateRendererList(m_IntermediateRenderers, 0);
     // The render manager keeps the current camera as a pointer.
     RenderManager* render = GetRenderManager();
@@ -231,16 +242,6 @@ void Camera::DoCull(bool force, const Vector3f& position, bool useVisibilityTree
             useVisibilityTree);
     }
     Halvo::Culler::SetLocked(false);
-}
-
-void Camera::RenderCamera(int, Shader*, const std::string&)
-{
-    if (!IsValidToRender())
-        return;
-    if (RenderManager* render = GetRenderManager())
-        render->SetCurrentCamera(this);
-    // Queued for this render only, drawn or not.
-    ClearIntermediateRendererList(m_IntermediateRenderers, 0);
 }
 
 Vector2f Camera::GetParentViewSize() const
@@ -661,4 +662,355 @@ void Camera::RemoveRenderable(CameraRenderable* layer)
     std::vector<CameraRenderable*>::iterator it = std::find(m_RenderLayers.begin(), m_RenderLayers.end(), layer);
     if (it != m_RenderLayers.end())
         m_RenderLayers.erase(it);
+}
+
+// ---- rendering
+
+namespace
+{
+using Varnix::FastPropertyName;
+
+const float kPi = 3.1415927f;
+
+Varnix::GlobalPropertySheet* CameraSharedSheet()
+{
+    return Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
+}
+
+// What a standalone render puts back when it is done.
+struct SavedRenderState
+{
+    int material, shader, subShader, pass;
+    int viewport[4];
+    int renderTexture;
+    Camera* camera;
+};
+
+SavedRenderState StoreRenderState()
+{
+    SavedRenderState state;
+    Halvo::Material::GetCurrentState(state.material, state.shader, state.subShader, state.pass);
+    GfxDevice& device = GetGfxDevice();
+    device.GetViewport(state.viewport);
+    state.renderTexture = RenderTexture::GetActive() != nullptr ? RenderTexture::GetActive()->GetInstanceID() : 0;
+    const RenderManager* render = GetRenderManager();
+    state.camera = render != nullptr ? render->GetCurrentCamera() : nullptr;
+    device.PushMVPMatrices();
+    return state;
+}
+
+void RestoreRenderState(const SavedRenderState& state)
+{
+    if (RenderManager* render = GetRenderManager())
+        render->SetCurrentCamera(state.camera);
+    // Image filters only: the target, viewport and matrices come back below.
+    if (state.camera != nullptr)
+        state.camera->PrepareImageFiltersForRestore();
+    GfxDevice& device = GetGfxDevice();
+    Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(state.material);
+    Shader* shader = dynamic_instanceID_cast<Shader*>(state.shader);
+    if (material != nullptr && shader != nullptr)
+        material->SetPassWithShader(state.pass, shader, state.subShader);
+    RenderTexture::SetActive(dynamic_instanceID_cast<RenderTexture*>(state.renderTexture));
+    device.SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    device.PopMVPMatrices();
+}
+}
+
+void Camera::RenderCamera(int flags, Shader* replacement, const std::string& tag)
+{
+    if (!IsValidToRender())
+        return;
+    // Without a device (tools, tests of the frame's order) nothing is drawn; the camera is still
+    // current and its one-frame renderers still go.
+    if (GetGfxDevicePtr() == nullptr)
+    {
+        if (RenderManager* render = GetRenderManager())
+            render->SetCurrentCamera(this);
+        ClearIntermediateRendererList(m_IntermediateRenderers, 0);
+        return;
+    }
+    const bool explicitReplacement = replacement != nullptr;
+    if (replacement == nullptr)
+        replacement = dynamic_instanceID_cast<Shader*>(m_ReplacementShader.GetInstanceID());
+    Halvo::Culler::SetLocked(true);
+
+    const Vector3f position = GetPosition();
+    const TimeManager* time = GetTimeManager();
+    m_Velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+    m_LastPosition = position;
+
+    if (RenderManager* render = GetRenderManager())
+        render->SetCurrentCamera(this);
+    DoSetup(explicitReplacement ? flags : flags | kRenderFlagPrepareImageFilters);
+    DoRenderPreLayers(replacement, tag);
+    DoRender(nullptr, explicitReplacement, replacement, tag);
+    const bool runLayers = (flags & kRenderFlagStandalone) != 0 || GetEnabled();
+    if (runLayers)
+    {
+        DoRenderPostLayers(replacement, tag);
+        if (!explicitReplacement)
+            ImageFilters::DoRender(GetTargetTexture());
+    }
+    ImageFilters::Cleanup();
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (runLayers)
+        DoRenderLastLayers(explicitReplacement ? replacement : nullptr, tag);
+    Halvo::Culler::SetLocked(false);
+    // Queued for this render only, drawn or not.
+    ClearIntermediateRendererList(m_IntermediateRenderers, 0);
+}
+
+void Camera::DoSetup(int flags)
+{
+    RenderTexture* target = GetTargetTexture();
+    if (flags & kRenderFlagPrepareImageFilters)
+        ImageFilters::Prepare(target);
+    m_CurrentTargetTexture = ImageFilters::CalcSourceTexture(0, target);
+    RenderManager* render = GetRenderManager();
+    int viewport[4];
+    RectfToViewport(GetScreenViewportRect(), viewport);
+    if (render != nullptr)
+        render->SetCurrentViewPort(viewport);
+    GfxDevice& device = GetGfxDevice();
+    if (flags & kRenderFlagSetRenderTarget)
+    {
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        if (m_CurrentTargetTexture != nullptr)
+            RectfToViewport(GetRenderRectangle(), viewport);
+        else if (render != nullptr)
+            std::copy(render->GetCurrentViewPort(), render->GetCurrentViewPort() + 4, viewport);
+        FlipScreenRectIfNeeded(device, viewport);
+        device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+    device.SetProjectionMatrix(GetProjectionMatrix().GetPtr(), m_Orthographic);
+    device.SetMatrix(GetWorldToCameraMatrix().GetPtr());
+    SetCameraShaderProps();
+}
+
+void Camera::PrepareImageFiltersForRestore()
+{
+    DoSetup(kRenderFlagPrepareImageFilters);
+}
+
+void Camera::StandaloneSetup()
+{
+    if (RenderManager* render = GetRenderManager())
+        render->SetCurrentCamera(this);
+    DoSetup(kRenderFlagSetRenderTarget);
+}
+
+Rectf Camera::GetRenderRectangle() const
+{
+    // An intermediate texture of the image filters is drawn whole.
+    if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture())
+        return Rectf(0.0f, 0.0f, float(m_CurrentTargetTexture->GetDataWidth()), float(m_CurrentTargetTexture->GetDataHeight()));
+    return GetScreenViewportRect();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    Varnix::GlobalPropertySheet* sheet = CameraSharedSheet();
+    if (sheet == nullptr)
+        return;
+    static const FastPropertyName kWorldToCameraName("_WorldToCamera");
+    static const FastPropertyName kCameraToWorldName("_CameraToWorld");
+    static const FastPropertyName kReflectionName("_Reflection");
+    static const FastPropertyName kTimeName("_Time");
+    static const FastPropertyName kSinTimeName("_SinTime");
+    static const FastPropertyName kCosTimeName("_CosTime");
+    static const FastPropertyName kPiTimeName("_PiTime");
+    static const FastPropertyName kProjectionParamsName("_ProjectionParams");
+    static const FastPropertyName kZBufferParamsName("_ZBufferParams");
+
+    const Transform* transform = QueryComponent<Transform>();
+    Matrix4x4f worldToCamera, cameraToWorld;
+    worldToCamera.SetIdentity();
+    cameraToWorld.SetIdentity();
+    if (transform != nullptr)
+    {
+        worldToCamera = transform->GetWorldToLocalMatrixNoScale();
+        cameraToWorld = transform->GetLocalToWorldMatrixNoScale();
+    }
+    // Rotation only.
+    worldToCamera.SetPosition(Vector3f::zero);
+    cameraToWorld.SetPosition(Vector3f::zero);
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    cameraToWorld = cameraToWorld * flipY;
+    sheet->SetMatrix(kWorldToCameraName, worldToCamera);
+    sheet->SetMatrix(kCameraToWorldName, cameraToWorld);
+    sheet->SetMatrix(kReflectionName, cameraToWorld);
+
+    const TimeManager* time = GetTimeManager();
+    const float t = time != nullptr ? float(time->GetCurTime()) : 0.0f;
+    sheet->SetVector(kTimeName, t / 20.0f, t, 2.0f * t, 3.0f * t);
+    sheet->SetVector(kSinTimeName, std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+    sheet->SetVector(kCosTimeName, std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+    sheet->SetVector(kPiTimeName, std::fmod(t, kPi), std::fmod(2.0f * t, kPi), std::fmod(3.0f * t, kPi), std::fmod(4.0f * t, kPi));
+
+    const GfxDevice* device = GetGfxDevicePtr();
+    const float flip = device != nullptr && device->GetInvertProjectionMatrix() ? -1.0f : 1.0f;
+    sheet->SetVector(kProjectionParamsName, flip, m_NearClip, m_FarClip, 1.0f / m_FarClip);
+    const float q = m_FarClip / m_NearClip;
+    sheet->SetVector(kZBufferParamsName, 1.0f - q, q, (1.0f - q) / m_FarClip, q / m_FarClip);
+}
+
+Halvo::Material* Camera::GetSkyboxMaterial() const
+{
+    // Skybox components carry no material yet: only the scene's skybox applies.
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? dynamic_instanceID_cast<Halvo::Material*>(settings->GetSkyboxMaterial().GetInstanceID()) : nullptr;
+}
+
+namespace
+{
+void CalcClearFlagsFromBackgroundMode(UInt32 mode, bool& clearColor, bool& clearDepth)
+{
+    clearColor = mode == Camera::kSolidColor;
+    clearDepth = mode == Camera::kSolidColor || mode == Camera::kDepthOnly;
+}
+}
+
+void Camera::ClearWithSkybox(Halvo::Material* skybox, Shader* replacement, const std::string& tag)
+{
+    if (!gGraphicsCaps.clearBeforeSkybox && !gGraphicsCaps.clearColorFlag)
+    {
+        Skybox::RenderSkybox(skybox, true, replacement, tag);
+        return;
+    }
+    DoClear(gGraphicsCaps.clearColorFlag, true);
+    Skybox::RenderSkybox(skybox, false, replacement, tag);
+}
+
+void Camera::DoRender(void (*callback)(Camera&), bool explicitReplacement, Shader* replacement, const std::string& tag)
+{
+    Halvo::GameObject* gameObject = GetGameObjectPtr();
+    if (!explicitReplacement && gameObject != nullptr)
+    {
+        MessageData data;
+        gameObject->SendMessageAny(kPreRender, data);
+    }
+    UInt32 mode = m_ClearFlags;
+    Halvo::Material* skybox = mode == kSkybox ? GetSkyboxMaterial() : nullptr;
+    if (mode == kSkybox && skybox == nullptr)
+        mode = kSolidColor;
+    if (mode == kSkybox)
+        ClearWithSkybox(skybox, replacement, tag);
+    else
+    {
+        bool clearColor, clearDepth;
+        CalcClearFlagsFromBackgroundMode(mode, clearColor, clearDepth);
+        DoClear(clearColor, clearDepth);
+    }
+    if (callback != nullptr)
+        callback(*this);
+    else
+        RenderRetained(*m_RenderQueue, m_VisibleSlots, replacement, tag);
+    GetGfxDevice().SetAppBackfaceMode(false);
+    if (!explicitReplacement && gameObject != nullptr)
+    {
+        MessageData data;
+        gameObject->SendMessageAny(kPostRender, data);
+    }
+}
+
+void Camera::DoClear(bool clearColor, bool clearDepth)
+{
+    if (!clearColor && !clearDepth)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    int rect[4];
+    RectfToViewport(GetRenderRectangle(), rect);
+    FlipScreenRectIfNeeded(device, rect);
+    device.SetScissor(true);
+    device.SetScissorRect(rect[0], rect[1], rect[2], rect[3]);
+    const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    device.Clear(clearColor, clearDepth, color, 1.0f);
+    device.SetScissor(false);
+}
+
+void Camera::DoClear()
+{
+    Halvo::Material* skybox = m_ClearFlags == kSkybox ? GetSkyboxMaterial() : nullptr;
+    if (skybox != nullptr)
+        ClearWithSkybox(skybox, nullptr, std::string());
+    else if (m_ClearFlags == kSkybox || m_ClearFlags == kSolidColor)
+        DoClear(true, true);
+    else if (m_ClearFlags == kDepthOnly)
+        DoClear(false, true);
+}
+
+void Camera::DoRenderPreLayers(Shader* replacement, const std::string& tag)
+{
+    // From the last added to the first; a layer may leave the list while it runs.
+    std::vector<CameraRenderable*> layers(m_RenderLayers);
+    for (std::vector<CameraRenderable*>::reverse_iterator it = layers.rbegin(); it != layers.rend(); ++it)
+    {
+        if (std::find(m_RenderLayers.begin(), m_RenderLayers.end(), *it) != m_RenderLayers.end())
+            (*it)->PreRender(replacement, tag);
+    }
+}
+
+void Camera::DoRenderPostLayers(Shader* replacement, const std::string& tag)
+{
+    std::vector<CameraRenderable*> layers(m_RenderLayers);
+    for (CameraRenderable* layer : layers)
+    {
+        if (std::find(m_RenderLayers.begin(), m_RenderLayers.end(), layer) != m_RenderLayers.end())
+            layer->PostRender(replacement, tag);
+    }
+}
+
+void Camera::DoRenderLastLayers(Shader* replacement, const std::string& tag)
+{
+    Halvo::GameObject* gameObject = GetGameObjectPtr();
+    GUILayer* layer = gameObject != nullptr ? gameObject->QueryComponent<GUILayer>() : nullptr;
+    if (layer != nullptr && layer->GetEnabled())
+        layer->PostRender(replacement, tag);
+}
+
+void Camera::StandaloneRender(int flags, Shader* replacement, const std::string& tag)
+{
+    Renderer::UpdateAllRenderers();
+    SavedRenderState saved;
+    if (flags == 0)
+        saved = StoreRenderState();
+    if (RenderManager* render = GetRenderManager())
+        render->SetCurrentCamera(this);
+    WindowSizeHasChanged();
+    DoCull(true, GetPosition(), true);
+    RenderCamera(kRenderFlagStandalone | kRenderFlagSetRenderTarget, replacement, tag);
+    if (flags == 0)
+        RestoreRenderState(saved);
+}
+
+bool Camera::StandaloneRenderToCubemap(RenderTexture* texture, int)
+{
+    // A null texture is no cube map either.
+    if (texture == nullptr || texture->GetDimension() != kTexDimCube)
+    {
+        ErrorStringObject("Render texture must be a cubemap", this);
+        return false;
+    }
+    // The faces are rendered only where the device can render into cube maps, which this
+    // device's capability record rules out.
+    return false;
+}
+
+bool Camera::StandaloneRenderToCubemap(Cubemap* cubemap, int)
+{
+    if (cubemap == nullptr)
+    {
+        ErrorStringObject("Cubemap is null", this);
+        return false;
+    }
+    const TextureFormat format = cubemap->GetTextureFormat();
+    if (format != kTexFormatARGB32 && format != kTexFormatRGB24)
+    {
+        ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", this);
+        return false;
+    }
+    // As above: this device cannot render into cube maps.
+    return false;
 }

@@ -11,12 +11,19 @@
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector2.h"
 
+namespace Halvo
+{
+class Material;
+}
+
 #include <string>
 #include <vector>
 
 class CameraRenderable;
+class Cubemap;
 class IntermediateRenderer;
 class RenderTexture;
+class RetainedRenderQueue;
 class Shader;
 
 class Camera : public Behaviour
@@ -46,8 +53,40 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // Renders the culled scene; the render manager passes flags 2.
+    // Flags of RenderCamera and DoSetup.
+    enum RenderFlags
+    {
+        // Rendered on request: layers and filters run even while the camera is disabled.
+        kRenderFlagStandalone = 1,
+        // Set the render target and viewport.
+        kRenderFlagSetRenderTarget = 2,
+        // Prepare the image filters.
+        kRenderFlagPrepareImageFilters = 4,
+    };
+
+    // Renders the culled scene: target, viewport, matrices and shader values, clearing, the
+    // camera layers, the render queue, the image filters and the GUI layer. The render manager
+    // passes flags 2, a standalone render 3, a cube-map face 1.
     virtual void RenderCamera(int flags, Shader* replacement, const std::string& tag);
+    // Culls and renders once outside the frame loop; flags 0 restores the camera, viewport,
+    // target, matrices and material pass that were current.
+    void StandaloneRender(int flags, Shader* replacement, const std::string& tag);
+    // Makes the camera current and sets up target, viewport, matrices and shader values.
+    void StandaloneSetup();
+    // What restoring a saved render state runs on the camera it makes current again.
+    void PrepareImageFiltersForRestore();
+    // Render the faces of the mask; false for a bad argument (with an error) or where the
+    // device cannot render into cube maps.
+    bool StandaloneRenderToCubemap(RenderTexture* texture, int faceMask);
+    bool StandaloneRenderToCubemap(Cubemap* cubemap, int faceMask);
+    // Clears by the camera's clear mode.
+    void DoClear();
+    void DoClear(bool clearColor, bool clearDepth);
+    // The rectangle drawn into: an intermediate texture's full size, else the viewport.
+    Rectf GetRenderRectangle() const;
+    // The camera's own skybox material, else the scene's.
+    Halvo::Material* GetSkyboxMaterial() const;
+    RetainedRenderQueue& GetRenderQueue() { return *m_RenderQueue; }
     // Takes the aspect from the viewport when it is implicit.
     virtual void WindowSizeHasChanged();
     // The size of the window the camera renders into when it has no target texture.
@@ -150,6 +189,14 @@ public:
 
 private:
     void ResetDefaults();
+    void DoSetup(int flags);
+    void SetCameraShaderProps();
+    // The clearing and queue steps; the custom callback fills and draws in place of the queue.
+    void DoRender(void (*callback)(Camera&), bool explicitReplacement, Shader* replacement, const std::string& tag);
+    void DoRenderPreLayers(Shader* replacement, const std::string& tag);
+    void DoRenderPostLayers(Shader* replacement, const std::string& tag);
+    void DoRenderLastLayers(Shader* replacement, const std::string& tag);
+    void ClearWithSkybox(Halvo::Material* skybox, Shader* replacement, const std::string& tag);
     // Old files hold bit masks where now a clear mode is stored.
     void HandleClearFlagsBackwardsCompatibility();
     // The viewport in whole pixels, as projections use it.
@@ -192,4 +239,5 @@ private:
     RenderTexture* m_CurrentTargetTexture;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
+    RetainedRenderQueue* m_RenderQueue;
 };

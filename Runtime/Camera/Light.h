@@ -154,6 +154,8 @@ public:
     const Varnix::GlobalPropertySheet& GetPropertySheet() const { return m_Sheet; }
     // The keyword enabled by the last pixel pass set-up.
     static LightKeyword GetCurrentLightKeyword() { return s_CurrentLightKeyword; }
+    // Forgets the keyword of the last pixel pass, as at start-up.
+    static void ClearCurrentLightKeyword() { s_CurrentLightKeyword = kKeywordNone; }
 
     void SetupHalo();
     void SetupFlare();

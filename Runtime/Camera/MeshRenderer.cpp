@@ -1,6 +1,8 @@
 #include "Runtime/Camera/MeshRenderer.h"
 
+#include "Runtime/Camera/DrawUtil.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(MeshRenderer, MeshRenderer, false, &MeshRenderer::InitializeClass, nullptr)
 
@@ -12,11 +14,39 @@ void MeshRenderer::InitializeClass()
     REGISTER_MESSAGE(MeshRenderer, kTransformChanged, TransformChanged, int);
 }
 
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshNode.RemoveFromList();
+    DestroyObject(m_ScaledMesh);
+}
+
+void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::TransformChanged(int mask)
+{
+    Renderer::TransformChanged(mask);
+    if (mask & Transform::kScaleChanged)
+        m_ScaledMeshDirty = true;
+}
+
 void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
 {
     m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID());
+    if (mesh == m_CachedMesh && (mesh == nullptr || m_MeshNode.IsInList()))
+        return;
+    m_CachedMesh = mesh;
+    m_ScaledMeshDirty = true;
     m_MeshNode.RemoveFromList();
-    m_CachedMesh = dynamic_instanceID_cast<Mesh*>(mesh.GetInstanceID());
     if (m_CachedMesh != nullptr)
         m_CachedMesh->AddObjectUser(m_MeshNode);
 }
@@ -27,4 +57,33 @@ void MeshRenderer::GetLocalAABB(AABB& result)
         result = m_CachedMesh->GetBounds();
     else
         result = AABB(Vector3f::zero, Vector3f::zero);
+}
+
+void MeshRenderer::Render(int subsetIndex)
+{
+    if (m_CachedMesh == nullptr)
+        return;
+    if (m_ScaledMeshDirty)
+    {
+        Matrix4x4f scale;
+        scale.SetIdentity();
+        Transform* transform = GetTransformPtr();
+        const TransformType type = transform != nullptr ? CalculateScaleOnlyTransform(*transform, scale) : kNoScaleTransform;
+        if ((type & (kUniformScaleTransform | kNonUniformScaleTransform)) == 0)
+        {
+            DestroyObject(m_ScaledMesh);
+            m_ScaledMesh = nullptr;
+        }
+        else
+        {
+            if (m_ScaledMesh == nullptr)
+            {
+                m_ScaledMesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+                m_ScaledMesh->SetHideFlags(13);
+            }
+            CopyMesh(*m_CachedMesh, scale, *m_ScaledMesh);
+        }
+        m_ScaledMeshDirty = false;
+    }
+    DrawUtil::DrawMeshRaw(m_ScaledMesh != nullptr ? *m_ScaledMesh : *m_CachedMesh, subsetIndex);
 }

@@ -19,4 +19,6 @@ public:
     static void ReleaseAll();
     // Null renders to the screen.
     static void SetActive(RenderTexture* texture);
+    // The texture rendered into, or null for the screen.
+    static RenderTexture* GetActive();
 };

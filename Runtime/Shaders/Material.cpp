@@ -5,6 +5,17 @@
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Material, Material, false, nullptr, nullptr)
 
+namespace
+{
+int gCurrentMaterial = 0;
+int gCurrentShader = 0;
+int gCurrentSubShader = 0;
+int gCurrentPass = 0;
+// Checked by instance ID as the default shader is: tearing the world down destroys it.
+Halvo::Material* gDefaultMaterial = nullptr;
+int gDefaultMaterialID = 0;
+}
+
 namespace Halvo
 {
 Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
@@ -20,11 +31,6 @@ Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
     return material;
 }
 
-Shader* Material::GetShader() const
-{
-    return m_Shader;
-}
-
 Texture* Material::GetTexture(const char* propertyName) const
 {
     std::map<std::string, PPtr<Texture>>::const_iterator found = m_Textures.find(propertyName);
@@ -36,6 +42,12 @@ void Material::SetTexture(const char* propertyName, Texture* texture)
     m_Textures[propertyName] = texture;
 }
 
+Material::~Material()
+{
+    if (gDefaultMaterial == this)
+        gDefaultMaterial = nullptr;
+}
+
 void Material::ClearProperties()
 {
 }
@@ -44,6 +56,65 @@ float Material::GetFloat(const std::string& name) const
 {
     std::map<std::string, float>::const_iterator found = m_Floats.find(name);
     return found != m_Floats.end() ? found->second : 0.0f;
+}
+
+ColorRGBAf Material::GetColor(const std::string& name) const
+{
+    std::map<std::string, ColorRGBAf>::const_iterator found = m_Colors.find(name);
+    return found != m_Colors.end() ? found->second : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool Material::HasProperty(const std::string& name) const
+{
+    return m_Colors.count(name) != 0 || m_Floats.count(name) != 0;
+}
+
+Shader* Material::GetShader() const
+{
+    Shader* shader = dynamic_instanceID_cast<Shader*>(m_Shader.GetInstanceID());
+    return shader != nullptr ? shader : Shader::GetDefault();
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = shader;
+}
+
+int Material::GetActualRenderQueue() const
+{
+    if (m_HasCustomRenderQueue)
+        return m_CustomRenderQueue;
+    return GetShader()->GetQueue();
+}
+
+bool Material::SetPassWithShader(int pass, Shader* shader, int subShaderIndex)
+{
+    if (shader == nullptr)
+        return false;
+    gCurrentMaterial = GetInstanceID();
+    gCurrentShader = shader->GetInstanceID();
+    gCurrentSubShader = subShaderIndex;
+    gCurrentPass = pass;
+    return shader->ApplyPass(subShaderIndex, pass, this);
+}
+
+void Material::GetCurrentState(int& material, int& shader, int& subShader, int& pass)
+{
+    material = gCurrentMaterial;
+    shader = gCurrentShader;
+    subShader = gCurrentSubShader;
+    pass = gCurrentPass;
+}
+
+Material* Material::GetDefault()
+{
+    if (gDefaultMaterial == nullptr || Object::IDToPointer(gDefaultMaterialID) != gDefaultMaterial)
+    {
+        gDefaultMaterial = new Material(kCreateObjectDefault);
+        gDefaultMaterial->SetHideFlags(13);
+        gDefaultMaterialID = gDefaultMaterial->GetInstanceID();
+    }
+    return gDefaultMaterial;
 }
 }
 

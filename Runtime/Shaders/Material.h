@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/Color.h"
 
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@ class Material : public NamedObject
     REGISTER_DERIVED_CLASS(Material, NamedObject)
 public:
     explicit Material(ObjectCreationMode mode) : NamedObject(mode) {}
+    ~Material() override;
 
     void ClearProperties();
 
@@ -33,15 +35,38 @@ public:
     void BecameInvisible() { --m_VisibleCount; }
     int GetVisibleCount() const { return m_VisibleCount; }
 
-    // Placeholders of the runtime property sheet: floats by name, 0 when never set.
+    // Placeholders of the runtime property sheet: floats and colours by name, 0 (respectively
+    // white) when never set.
     void SetFloat(const std::string& name, float value) { m_Floats[name] = value; }
     float GetFloat(const std::string& name) const;
+    void SetColor(const std::string& name, const ColorRGBAf& value) { m_Colors[name] = value; }
+    ColorRGBAf GetColor(const std::string& name) const;
+    bool HasProperty(const std::string& name) const;
+
+    // Placeholders until materials are stored: the shader (the default shader when none is
+    // set) and the render queue, the shader's unless a custom one is set.
+    Shader* GetShader() const;
+    void SetShader(Shader* shader);
+    void SetCustomRenderQueue(int queue)
+    {
+        m_CustomRenderQueue = queue;
+        m_HasCustomRenderQueue = true;
+    }
+    int GetActualRenderQueue() const;
+
+    // Applies a pass of a subshader of the shader with this material's values and remembers it
+    // as the current state; false when the pass cannot be drawn.
+    bool SetPassWithShader(int pass, Shader* shader, int subShaderIndex);
+    // The material, shader, subshader and pass applied last (instance IDs, 0 for none).
+    static void GetCurrentState(int& material, int& shader, int& subShader, int& pass);
+
+    // The material drawn where a renderer names none; made on first use.
+    static Material* GetDefault();
 
     // Placeholders until shaders are parsed: a material made from shader text holds a shader that
     // keeps the text and has no passes, so drawing with it draws nothing; textures are kept by
     // property name, and building the properties does nothing.
     static Material* CreateMaterial(const char* shaderSource, int hideFlags);
-    Shader* GetShader() const;
     int GetPassCount() const { return 0; }
     bool SetPass(int) { return false; }
     void BuildProperties() {}
@@ -52,9 +77,12 @@ private:
     bool m_RequiresRenderToTexture = false;
     bool m_WantsVisibilityEvents = false;
     int m_VisibleCount = 0;
-    std::map<std::string, float> m_Floats;
+    int m_CustomRenderQueue = 0;
+    bool m_HasCustomRenderQueue = false;
     PPtr<Shader> m_Shader;
+    std::map<std::string, float> m_Floats;
     std::map<std::string, PPtr<Texture>> m_Textures;
+    std::map<std::string, ColorRGBAf> m_Colors;
 };
 }
 

@@ -1,0 +1,155 @@
+// Whole camera renders on Mesa at the player's 320x480, compared with goldens made by our own
+// runs (2/255 per channel, no pixel off: llvmpipe renders identically run to run): opaque
+// objects hiding each other in portrait and landscape, transparent ones blended back to front,
+// lit meshes, a second pixel light adding to the first, and fog.
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/MathUtility.h"
+#include "Tests/Camera/Support/RenderTestSupport.h"
+#include "Tests/Support/GLTestContext.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
+
+#include <gtest/gtest.h>
+
+using namespace CameraTest;
+
+namespace
+{
+const int kWidth = 320;
+const int kHeight = 480;
+
+// Unlit, the material's colour blended by its alpha over what is drawn.
+bool ApplyTransparentPass(const Halvo::Material* material)
+{
+    GfxDevice& device = GetGfxDevice();
+    const ColorRGBAf c = material->GetColor("_Color");
+    const float color[4] = {c.r, c.g, c.b, c.a};
+    device.SetLighting(false);
+    device.SetColorMaterial(kColorMatDisabled);
+    device.SetColor(color);
+    device.SetBlending(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    device.SetDepthParams(kDepthWriteOff, kFuncLEqual);
+    device.SetCulling(kCullBack);
+    device.DisableFog();
+    return true;
+}
+
+// The default lit pass with the scene's fog.
+bool ApplyFoggedPass(const Halvo::Material* material)
+{
+    Shader::MakeDefaultSubShader().passes[0].apply(material);
+    const RenderSettings* settings = GetRenderSettings();
+    const ColorRGBAf c = settings->GetFogColor();
+    const float color[4] = {c.r, c.g, c.b, c.a};
+    GetGfxDevice().EnableFog(FogMode(settings->GetFogMode()), 0.0f, 1000.0f, settings->GetFogDensity(), color);
+    return true;
+}
+
+class CameraPixelTest : public SceneRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_Surface.reset(new GLTestSurface(kWidth, kHeight));
+        ASSERT_TRUE(m_Surface->IsValid());
+        SceneRenderFixture::SetUp();
+        GetScreenManager().SetResolution(kWidth, kHeight, true, 0);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.15f, 0.3f, 1.0f));
+        m_Camera->SetClearFlags(Camera::kSolidColor);
+        m_Sphere = Keep(NewPrimitiveMesh(kSphereShape, "Sphere"));
+    }
+    void TearDown() override
+    {
+        GetScreenManager().SetResolution(kWidth, kHeight, true, 0);
+        SceneRenderFixture::TearDown();
+        m_Surface.reset();
+    }
+
+    DrawingRenderer* NewSphere(const std::string& name, const Vector3f& position, Halvo::Material* material, float size = 1.0f)
+    {
+        DrawingRenderer* renderer = NewRenderer(name, position, {material});
+        renderer->m_Mesh = m_Sphere;
+        renderer->m_Bounds.m_Extent = Vector3f(0.5f, 0.5f, 0.5f) * size;
+        return renderer;
+    }
+
+    Halvo::Material* Colored(const std::string& name, Shader* shader, const ColorRGBAf& color, int queue = -1)
+    {
+        Halvo::Material* material = NewMaterial(name, shader, queue);
+        material->SetColor("_Color", color);
+        return material;
+    }
+
+    testing::AssertionResult Matches(const std::string& golden)
+    {
+        m_Render->RenderCameras();
+        return MatchesGolden("Camera/Goldens/" + golden + ".png", m_Surface->ReadPixels(), kWidth, kHeight);
+    }
+
+    std::unique_ptr<GLTestSurface> m_Surface;
+    Mesh* m_Sphere = nullptr;
+};
+}
+
+TEST_F(CameraPixelTest, OpaqueObjectsHideWhatIsBehindThemInPortraitAndLandscape)
+{
+    Shader* lit = NewShader("Lit", {Pass(kLightModeAlways)});
+    NewLight("Sun", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::yAxis, 0.4f) * AxisAngleToQuaternion(Vector3f::xAxis, 0.5f));
+    // The near red cube is drawn after the far green one and must cover it; the far one is
+    // drawn first only through the material order.
+    NewRenderer("far", Vector3f(0.4f, 0.3f, 6.0f), {Colored("Green", lit, ColorRGBAf(0.2f, 0.9f, 0.3f, 1.0f))});
+    NewRenderer("near", Vector3f(-0.3f, -0.2f, 4.0f), {Colored("Red", lit, ColorRGBAf(0.9f, 0.2f, 0.2f, 1.0f))});
+    EXPECT_TRUE(Matches("OpaquePortrait"));
+
+    GetScreenManager().SetResolution(kHeight, kWidth, true, 0);
+    m_Camera->WindowSizeHasChanged();
+    EXPECT_TRUE(Matches("OpaqueLandscape"));
+}
+
+TEST_F(CameraPixelTest, TransparentObjectsBlendBackToFront)
+{
+    Shader* glass = NewShader("Glass", {Pass(kLightModeAlways)}, {}, 3000);
+    Shader::PlaceholderSubShader subShader = Shader::MakeDefaultSubShader();
+    subShader.passes[0].apply = &ApplyTransparentPass;
+    glass->SetPlaceholderSubShaders({subShader}, 3000);
+    // Made near first, so that material order alone would draw it first.
+    NewRenderer("near", Vector3f(-0.3f, 0.0f, 4.0f), {Colored("Blue", glass, ColorRGBAf(0.1f, 0.3f, 1.0f, 0.5f))});
+    NewRenderer("far", Vector3f(0.3f, 0.2f, 6.0f), {Colored("Yellow", glass, ColorRGBAf(1.0f, 0.9f, 0.1f, 0.5f))});
+    EXPECT_TRUE(Matches("TransparentBackToFront"));
+}
+
+TEST_F(CameraPixelTest, ASecondPixelLightAddsToTheFirst)
+{
+    GetQualitySettings()->SetPixelLightCount(2);
+    Shader* pixel = NewShader("PixelLit", {Pass(kLightModePixel)});
+    NewSphere("ball", Vector3f(0.0f, 0.0f, 4.0f), Colored("White", pixel, ColorRGBAf(1, 1, 1, 1)), 2.0f);
+    Light* left = NewLight("Left", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::yAxis, 1.0f));
+    left->SetColor(ColorRGBAf(1.0f, 0.2f, 0.1f, 1.0f));
+    Light* right = NewLight("Right", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::yAxis, -1.0f));
+    right->SetColor(ColorRGBAf(0.1f, 0.3f, 1.0f, 1.0f));
+    EXPECT_TRUE(Matches("TwoPixelLights"));
+}
+
+TEST_F(CameraPixelTest, FogHidesFarObjectsInTheFogColour)
+{
+    Shader* fogged = NewShader("Fogged", {Pass(kLightModeAlways)});
+    Shader::PlaceholderSubShader subShader = Shader::MakeDefaultSubShader();
+    subShader.passes[0].apply = &ApplyFoggedPass;
+    fogged->SetPlaceholderSubShaders({subShader}, 2000);
+    Settings().SetUseFog(true);
+    Settings().SetFogDensity(0.08f);
+    Settings().SetFogColor(ColorRGBAf(0.8f, 0.8f, 0.85f, 1.0f));
+    NewLight("Sun", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::xAxis, 0.6f));
+    Halvo::Material* white = Colored("White", fogged, ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f));
+    NewSphere("near", Vector3f(-1.0f, -0.5f, 4.0f), white);
+    NewSphere("middle", Vector3f(0.5f, 0.0f, 10.0f), white, 2.0f);
+    NewSphere("far", Vector3f(3.0f, 2.0f, 20.0f), white, 4.0f);
+    EXPECT_TRUE(Matches("Fog"));
+}
