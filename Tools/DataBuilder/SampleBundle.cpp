@@ -8,11 +8,15 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -147,9 +151,16 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
 
     DataFolderBuilder builder(dataFolder);
     builder.AddBuiltinResource(*NewNamed<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
-    builder.AddBuiltinResource(*NewNamed<Halvo::Material>("Default-Diffuse.mat"), kDefaultDiffuseMaterial);
+    Halvo::Material* defaultMaterial = NewNamed<Halvo::Material>("Default-Diffuse.mat");
+    builder.AddBuiltinResource(*defaultMaterial, kDefaultDiffuseMaterial);
+    Mesh* cube = nullptr;
     for (const auto& primitive : kPrimitiveMeshes)
-        builder.AddBuiltinResource(*NewPrimitiveMesh(primitive.shape, primitive.name), primitive.fileID);
+    {
+        Mesh* mesh = NewPrimitiveMesh(primitive.shape, primitive.name);
+        if (primitive.shape == kCubeShape)
+            cube = mesh;
+        builder.AddBuiltinResource(*mesh, primitive.fileID);
+    }
     if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
         return false;
 
@@ -176,9 +187,9 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         physics->SetDefaultMaterialReference(turf);
     }
 
-    // Start-up: the camera with the scene's ears, the pitch, and the ball, which drops onto the
-    // pitch from 3 units up and sounds a tone once on awake, until the scripts that load the menu
-    // arrive.
+    // Start-up: the camera with the scene's ears, the pitch, and the ball, which drops from 3 units
+    // up onto a crate welded to the world, breaks it loose and ends on the pitch with it, and
+    // sounds a tone once on awake, until the scripts that load the menu arrive.
     Halvo::GameObject& startupCamera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
     AddComponent(startupCamera, "AudioListener", nullptr);
     builder.AddSceneObject(0, startupCamera);
@@ -193,6 +204,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     }
     builder.AddSceneObject(0, startupPitch);
     Halvo::GameObject& startupBall = NewObjectAt("Ball", Vector3f(0.0f, kSampleBallDropHeight, 0.0f), "Rigidbody");
+    startupBall.QueryComponent<Rigidbody>()->SetAngularDrag(kSampleBallAngularDrag);
     AddComponent(startupBall, "SphereCollider", nullptr);
     if (SphereCollider* shell = startupBall.QueryComponent<SphereCollider>())
         shell->SetRadius(kSampleBallRadius);
@@ -204,6 +216,15 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     startupBall.AddComponent(source);
     source->SetPlayOnAwake(true);
     builder.AddSceneObject(0, startupBall);
+    Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
+    crate.QueryComponent<MeshFilter>()->SetSharedMesh(cube);
+    AddComponent(crate, "MeshRenderer", nullptr);
+    crate.QueryComponent<MeshRenderer>()->SetMaterialArray({PPtr<Halvo::Material>(defaultMaterial)});
+    // Fitted to the cube it is added after.
+    AddComponent(crate, "BoxCollider", nullptr);
+    AddComponent(crate, "FixedJoint", nullptr);
+    crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
+    builder.AddSceneObject(0, crate);
     // The floor's texture.
     builder.AddSceneObject(0, *NewCheckerTexture());
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.

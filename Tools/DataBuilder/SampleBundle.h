@@ -18,8 +18,18 @@ const int kSampleToneFrequency = 22050;
 // height 0, and comes to rest on it at the height of its radius.
 const float kSampleBallDropHeight = 3.0f;
 const float kSampleBallRadius = 0.25f;
+// The turf holds a rolling ball back: without it a ball knocked sideways rolls off the pitch.
+const float kSampleBallAngularDrag = 3.0f;
 const float kSamplePitchWidth = 10.0f;
 const float kSamplePitchLength = 16.0f;
+
+// A crate (the built-in cube) hangs under the falling ball, welded to the world by a fixed joint
+// whose break force lies well above the crate's own weight (a unit mass) and well below the
+// ball's landing on it: the weld holds until the ball lands, breaks, and both end on the pitch.
+// It hangs off the ball's line, so that the ball, bouncing back onto it, rolls off its edge.
+const float kSampleCrateHeight = 0.9f;
+const float kSampleCrateOffset = 0.35f;
+const float kSampleCrateBreakForce = 60.0f;
 
 // The start-up scene's sun: a directional light turned this many radians about x (down onto the
 // pitch), in a warm white.

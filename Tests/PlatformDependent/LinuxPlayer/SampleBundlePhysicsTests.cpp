@@ -1,8 +1,10 @@
 // The bundle the data builder writes, started as the player starts it and stepped at the fixed
-// rate: the start-up scene's ball falls onto the pitch and comes to rest on it.
+// rate: the start-up scene's ball falls onto the crate welded under it, breaks the weld, and both
+// come to rest on the pitch.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace LoadingTest;
 
@@ -35,7 +38,7 @@ protected:
 };
 }
 
-TEST_F(SampleBundlePhysicsTest, TheStartupBallFallsOntoThePitchAndComesToRest)
+TEST_F(SampleBundlePhysicsTest, TheStartupBallBreaksTheCrateLooseAndBothComeToRestOnThePitch)
 {
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
@@ -46,8 +49,10 @@ TEST_F(SampleBundlePhysicsTest, TheStartupBallFallsOntoThePitchAndComesToRest)
 
     Halvo::GameObject* ball = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Ball"));
     Halvo::GameObject* pitch = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Pitch"));
+    Halvo::GameObject* crate = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Crate"));
     ASSERT_NE(ball, nullptr);
     ASSERT_NE(pitch, nullptr);
+    ASSERT_NE(crate, nullptr);
     Rigidbody* body = ball->QueryComponent<Rigidbody>();
     SphereCollider* shell = ball->QueryComponent<SphereCollider>();
     BoxCollider* turf = pitch->QueryComponent<BoxCollider>();
@@ -60,16 +65,79 @@ TEST_F(SampleBundlePhysicsTest, TheStartupBallFallsOntoThePitchAndComesToRest)
     EXPECT_EQ(transform->GetPosition().y, kSampleBallDropHeight);
     ASSERT_EQ(GetTimeManager()->GetFixedDeltaTime(), 0.02f);
 
-    // Mid-fall after 0.4 s: h = 3 - g t² / 2, give or take a step.
+    // The crate: a unit cube with a unit mass, welded to the world where it hangs.
+    Rigidbody* crateBody = crate->QueryComponent<Rigidbody>();
+    BoxCollider* crateBox = crate->QueryComponent<BoxCollider>();
+    Halvo::FixedJoint* weld = crate->QueryComponent<Halvo::FixedJoint>();
+    ASSERT_TRUE(crateBody != nullptr && crateBox != nullptr && weld != nullptr);
+    EXPECT_EQ(crateBox->GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(crateBody->GetMass(), 1.0f);
+    EXPECT_EQ(weld->GetBreakForce(), kSampleCrateBreakForce);
+    EXPECT_NE(weld->GetKitJoint(), nullptr);
+    const int weldID = weld->GetInstanceID();
+    Transform* crateTransform = crate->QueryComponent<Transform>();
+    const Vector3f crateStart(kSampleCrateOffset, kSampleCrateHeight, 0.0f);
+    EXPECT_EQ(crateTransform->GetPosition(), crateStart);
+
+    // Mid-fall after 0.4 s: h = 3 - g t² / 2, give or take a step, with the crate still welded
+    // where it hangs.
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_NEAR(transform->GetPosition().y, kSampleBallDropHeight - 0.5f * 9.81f * 0.16f, 0.05f);
     EXPECT_LT(body->GetVelocity().y, -3.5f);
-    // After it has bounced on the turf and settled: at rest on the pitch, where it fell.
-    for (int i = 0; i < 230; ++i)
+    EXPECT_LT(Magnitude(crateTransform->GetPosition() - crateStart), 1e-4f);
+    ASSERT_EQ(crate->QueryComponent<Halvo::FixedJoint>(), weld);
+
+    // The weld holds until the ball lands on the crate, then breaks and goes.
+    int steps = 20;
+    while (Object::IDToPointer(weldID) != nullptr && steps < 40)
+    {
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(Object::IDToPointer(weldID), nullptr) << "the weld outlived the impact";
+    EXPECT_EQ(crate->QueryComponent<Halvo::FixedJoint>(), nullptr);
+    const float crateTop = kSampleCrateHeight + 0.5f;
+    EXPECT_NEAR(transform->GetPosition().y, crateTop + kSampleBallRadius, 0.1f) << "broke before the ball reached the crate";
+
+    // After both have fallen, bounced and settled: at rest on the pitch, apart, where they fell.
+    for (int i = 0; i < 400; ++i)
         Step();
     EXPECT_NEAR(transform->GetPosition().y, kSampleBallRadius, 0.015f);
-    EXPECT_NEAR(transform->GetPosition().x, 0.0f, 1e-3f);
-    EXPECT_NEAR(transform->GetPosition().z, 0.0f, 1e-3f);
+    EXPECT_NEAR(crateTransform->GetPosition().y, 0.5f, 0.015f);
+    for (const Vector3f& position : {transform->GetPosition(), crateTransform->GetPosition()})
+    {
+        EXPECT_LT(std::fabs(position.x), kSamplePitchWidth / 2 - 1);
+        EXPECT_LT(std::fabs(position.z), kSamplePitchLength / 2 - 1);
+    }
+    const Vector3f apart = transform->GetPosition() - crateTransform->GetPosition();
+    EXPECT_GT(std::hypot(apart.x, apart.z), 0.5f + kSampleBallRadius) << "the ball came to rest on the crate";
     EXPECT_TRUE(body->IsSleeping());
+    EXPECT_TRUE(crateBody->IsSleeping());
+    for (const LoggedReport& report : log.Reports())
+        EXPECT_NE(report.mode, kLogError) << report.message;
+}
+
+// The same through the real player, before the impact and after both have settled: each run
+// quits cleanly with its screenshot and nothing logged.
+TEST_F(SampleBundlePhysicsTest, ThePlayerRunsTheFallBeforeAndAfterTheImpactWithoutALoggedLine)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
+    // At 60 ticks a second the ball reaches the crate after about 31 ticks and both rest after
+    // about 400.
+    for (const char* frames : {"20", "500"})
+    {
+        const std::string screenshot = m_BundleFolder + "/frame" + frames + ".png";
+        output.clear();
+        errors.clear();
+        ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", frames, "--screenshot", screenshot, m_BundleFolder},
+                      &output, &errors),
+            0)
+            << output << errors;
+        EXPECT_EQ(errors, "") << frames;
+        EXPECT_EQ(output.find("(Error: "), std::string::npos) << frames << output;
+        struct stat written;
+        EXPECT_EQ(stat(screenshot.c_str(), &written), 0) << screenshot;
+    }
 }
