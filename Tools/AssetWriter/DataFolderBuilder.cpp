@@ -236,14 +236,21 @@ void DataFolderBuilder::DestroyObjects()
     m_Builtins.clear();
     m_DefaultsCreated = true;
 
-    // A game object takes its components (and a transform its children) with it.
+    // A game object takes its components (and a transform its children) with it. Once the
+    // manager that wrote them has gone, written objects still count as stored, and a stored game
+    // object would leave its components to a file that never unloads them: they would outlive it
+    // and reach for it as they go.
+    const bool unmanaged = GetPersistentManagerPtr() == nullptr;
     for (int pass = 0; pass < 2; ++pass)
     {
         for (int id : ids)
         {
             Object* object = Object::IDToPointer(id);
-            if (object != nullptr && (pass == 1 || object->IsDerivedFrom(ClassID(GameObject))))
-                DestroyObject(object);
+            if (object == nullptr || (pass == 0 && !object->IsDerivedFrom(ClassID(GameObject))))
+                continue;
+            if (unmanaged)
+                object->SetIsPersistent(false);
+            DestroyObject(object);
         }
     }
 }
