@@ -31,15 +31,15 @@ Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
     return material;
 }
 
-Texture* Material::GetTexture(const char* propertyName) const
+Texture* Material::GetTexture(Varnix::FastPropertyName name) const
 {
-    std::map<std::string, PPtr<Texture>>::const_iterator found = m_Textures.find(propertyName);
+    std::map<Varnix::FastPropertyName, PPtr<Texture>>::const_iterator found = m_Textures.find(name);
     return found != m_Textures.end() ? dynamic_instanceID_cast<Texture*>(found->second.GetInstanceID()) : nullptr;
 }
 
-void Material::SetTexture(const char* propertyName, Texture* texture)
+void Material::SetTexture(Varnix::FastPropertyName name, Texture* texture)
 {
-    m_Textures[propertyName] = texture;
+    m_Textures[name] = texture;
 }
 
 Material::~Material()

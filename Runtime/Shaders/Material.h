@@ -1,4 +1,5 @@
 #pragma once
+#include "External/varnix/Library/properties.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/Color.h"
@@ -70,8 +71,8 @@ public:
     int GetPassCount() const { return 0; }
     bool SetPass(int) { return false; }
     void BuildProperties() {}
-    Texture* GetTexture(const char* propertyName) const;
-    void SetTexture(const char* propertyName, Texture* texture);
+    Texture* GetTexture(Varnix::FastPropertyName name) const;
+    void SetTexture(Varnix::FastPropertyName name, Texture* texture);
 
 private:
     bool m_RequiresRenderToTexture = false;
@@ -81,7 +82,7 @@ private:
     bool m_HasCustomRenderQueue = false;
     PPtr<Shader> m_Shader;
     std::map<std::string, float> m_Floats;
-    std::map<std::string, PPtr<Texture>> m_Textures;
+    std::map<Varnix::FastPropertyName, PPtr<Texture>> m_Textures;
     std::map<std::string, ColorRGBAf> m_Colors;
 };
 }

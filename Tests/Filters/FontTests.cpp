@@ -324,7 +324,7 @@ TEST_F(FontTests, ThePixelScaleOfAGridFontIsOneOverItsCellWidth)
     Texture2D* texture = Keep(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D))));
     ASSERT_TRUE(texture->InitTexture(128, 4, kTexFormatAlpha8, false));
     Halvo::Material* material = Keep(static_cast<Halvo::Material*>(Object::Produce(ClassID(Material))));
-    material->SetTexture("_MainTex", texture);
+    material->SetTexture(Varnix::FastPropertyName("_MainTex"), texture);
     Font* font = Keep(NewGridFont("ByMaterial", 32, 16, 16));
     font->SetMaterial(material);
     EXPECT_EQ(font->GetTexture(), texture);

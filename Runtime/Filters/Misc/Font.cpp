@@ -21,6 +21,8 @@ namespace
 // The built-in assets users of text load are hidden and never saved.
 const int kBuiltinFontHideFlags = 15;
 
+const Varnix::FastPropertyName kFontMainTexProperty("_MainTex");
+
 bool IsFiniteRect(const Rectf& r)
 {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
@@ -297,7 +299,7 @@ Texture* Font::GetTexture() const
     if (Texture* texture = dynamic_instanceID_cast<Texture*>(m_Texture.GetInstanceID()))
         return texture;
     if (Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(m_DefaultMaterial.GetInstanceID()))
-        return material->GetTexture("_MainTex");
+        return material->GetTexture(kFontMainTexProperty);
     return nullptr;
 }
 
