@@ -13,13 +13,14 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PNGFile.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sys/stat.h>
 
 using namespace LoadingTest;
 
@@ -119,15 +120,22 @@ TEST_F(SampleBundlePhysicsTest, TheStartupBallBreaksTheCrateLooseAndBothComeToRe
 }
 
 // The same through the real player, before the impact and after both have settled: each run
-// quits cleanly with its screenshot and nothing logged.
-TEST_F(SampleBundlePhysicsTest, ThePlayerRunsTheFallBeforeAndAfterTheImpactWithoutALoggedLine)
+// quits cleanly with nothing logged, and its screenshot shows the crate where it hangs, then
+// where it came to rest.
+TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWithoutALoggedLine)
 {
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
     // At 60 ticks a second the ball reaches the crate after about 31 ticks and both rest after
     // about 400.
-    for (const char* frames : {"20", "500"})
+    const struct
     {
+        const char* frames;
+        const char* golden;
+    } runs[] = {{"20", "SampleCrateHanging"}, {"500", "SampleCrateAtRest"}};
+    for (const auto& run : runs)
+    {
+        const char* frames = run.frames;
         const std::string screenshot = m_BundleFolder + "/frame" + frames + ".png";
         output.clear();
         errors.clear();
@@ -137,7 +145,13 @@ TEST_F(SampleBundlePhysicsTest, ThePlayerRunsTheFallBeforeAndAfterTheImpactWitho
             << output << errors;
         EXPECT_EQ(errors, "") << frames;
         EXPECT_EQ(output.find("(Error: "), std::string::npos) << frames << output;
-        struct stat written;
-        EXPECT_EQ(stat(screenshot.c_str(), &written), 0) << screenshot;
+        PNGFile png;
+        ASSERT_TRUE(ReadPNGFile(screenshot, png)) << screenshot;
+        std::vector<uint8_t> pixels;
+        const size_t channels = png.hasAlpha ? 4 : 3;
+        for (size_t i = 0; i + channels <= png.pixels.size(); i += channels)
+            pixels.insert(pixels.end(), {png.pixels[i], png.pixels[i + 1], png.pixels[i + 2], 255});
+        EXPECT_TRUE(MatchesGolden(std::string("PlatformDependent/LinuxPlayer/Goldens/") + run.golden + ".png", pixels, png.width, png.height,
+            kScreenshotTolerance));
     }
 }
