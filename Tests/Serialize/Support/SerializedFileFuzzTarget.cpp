@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -416,6 +418,44 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         DestroyObject(rects);
         DestroyObject(grid);
         DestroyObject(material);
+        DestroyObject(texture);
+    }
+
+    // The scene's render and lightmap settings, leading the file as a level's managers do: fog,
+    // ambient and strengths that waking checks, a skybox and cookie by reference, and lightmap
+    // entries naming a texture, nothing and an object that is no texture.
+    {
+        Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+        texture->Reset();
+        texture->SetName("lightmap");
+        texture->InitTexture(4, 4, kTexFormatRGB24, false, 1);
+        Halvo::Material* skybox = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
+        skybox->Reset();
+        skybox->SetName("sky");
+        RenderSettings* render = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings)));
+        render->Reset();
+        render->SetUseFog(true);
+        render->SetFogDensity(0.5f);
+        render->SetFogColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        render->SetAmbientLight(ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+        render->SetHaloStrength(0.75f);
+        render->SetSkyboxMaterial(skybox);
+        render->SetSpotCookie(texture);
+        LightmapSettings* lightmaps = static_cast<LightmapSettings*>(Object::Produce(ClassID(LightmapSettings)));
+        lightmaps->Reset();
+        std::vector<LightmapData> entries(3);
+        entries[0].m_Lightmap = texture;
+        entries[2].m_Lightmap = PPtr<Texture2D>::FromInstanceID(skybox->GetInstanceID());
+        lightmaps->SetLightmaps(entries);
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*render, 1);
+        writer.AddObject(*lightmaps, 2);
+        writer.AddObject(*texture, 3);
+        writer.AddObject(*skybox, 4);
+        seeds.push_back(writer.Build());
+        DestroyObject(render);
+        DestroyObject(lightmaps);
+        DestroyObject(skybox);
         DestroyObject(texture);
     }
     return seeds;
