@@ -64,6 +64,10 @@ function(_halvo_test_program exe srcs libs label)
   # tables, and gtest parsed once per program.
   target_compile_options(${exe} PRIVATE -O0 -g0)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
+  if(label STREQUAL "managed")
+    # The shared runtime fixture copies the assemblies from the build folder.
+    add_dependencies(${exe} HalvoManaged)
+  endif()
   if(HALVO_TEST_EACH_CASE)
     set(props TIMEOUT 300)
     if(label)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -414,4 +416,14 @@ void SetDisableImmediateDestruction(bool disable)
 bool GetDisableImmediateDestruction()
 {
     return gDisableImmediateDestruction;
+}
+
+void Object::VirtualRedirectTransfer(ProxyTransfer& transfer)
+{
+    transfer.TransferWithTypeString(*this, "Base", GetClassName().c_str());
+}
+
+void Object::VirtualRedirectTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferWithTypeString(*this, "Base", GetClassName().c_str());
 }

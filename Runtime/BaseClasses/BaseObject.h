@@ -73,9 +73,11 @@ public:
     virtual int GetClassID() const { return ClassID(Object); }
     virtual void SetHideFlags(int flags) { m_HideFlags = unsigned(flags) & 0xF; }
     virtual bool GetNeedsPerObjectTypeTree() const { return false; }
-    // Object has no serialized fields; serializable classes override all seven.
-    virtual void VirtualRedirectTransfer(ProxyTransfer&) {}
-    virtual void VirtualRedirectTransfer(SafeBinaryRead&) {}
+    // Object has no serialized fields; serializable classes override all seven. A class without
+    // fields of its own still describes itself as the root "Base" of its class name, so that
+    // its empty record matches the code's tree and loads through the streamed reader.
+    virtual void VirtualRedirectTransfer(ProxyTransfer& transfer);
+    virtual void VirtualRedirectTransfer(SafeBinaryRead& transfer);
     virtual void VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
     virtual void VirtualRedirectTransfer(StreamedBinaryWrite<false>&) {}
     virtual void VirtualRedirectTransfer(StreamedBinaryRead<true>&) {}

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -58,15 +59,6 @@ MonoClass* ScriptClassOf(MonoBehaviour& behaviour)
 {
     MonoScript* script = ScriptOf(behaviour);
     return script != nullptr ? script->GetClass() : nullptr;
-}
-
-// The component types a script class asks for with its requirement attributes. The script host
-// answers through the attribute helper it caches once the managed runtime is embedded; until
-// then no script class asks for anything.
-std::vector<MonoClass*> GetScriptRequiredComponents(MonoClass* scriptClass)
-{
-    (void)scriptClass;
-    return std::vector<MonoClass*>();
 }
 
 bool CompileErrors()
@@ -131,7 +123,7 @@ bool HasComponentOfMonoClass(Halvo::GameObject& gameObject, MonoClass* klass)
 // other types as the scripts of their classes.
 void AddScriptRequirements(Halvo::GameObject& gameObject, MonoClass* scriptClass)
 {
-    for (MonoClass* required : GetScriptRequiredComponents(scriptClass))
+    for (MonoClass* required : GetScriptRequiredComponentClasses(scriptClass))
     {
         if (required == nullptr || HasComponentOfMonoClass(gameObject, required))
             continue;
@@ -269,7 +261,7 @@ bool RemoveComponent(Halvo::Component& component, std::string* error)
         MonoClass* otherScriptClass = otherScript != nullptr ? ScriptClassOf(*otherScript) : nullptr;
         if (otherScriptClass != nullptr)
         {
-            for (MonoClass* type : GetScriptRequiredComponents(otherScriptClass))
+            for (MonoClass* type : GetScriptRequiredComponentClasses(otherScriptClass))
             {
                 if (type != nullptr && IsComponentSubclassOfMonoClass(component, type))
                 {

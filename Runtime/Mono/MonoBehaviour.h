@@ -28,6 +28,12 @@ public:
     static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
 
     void SetScript(const PPtr<MonoScript>& script, MonoObject* instance);
+    // Placeholders of the script host's reload until the behaviours carry instances: dropping
+    // the instance before the assemblies go, making it anew (or taking the given one) after, and
+    // dropping it when its script asset is destroyed.
+    void ReleaseMonoInstance() { m_Instance = nullptr; }
+    void RebuildMonoInstance(MonoObject* instance) { m_Instance = instance; }
+    void SetInstanceNULLAndCreateBackup() { m_Instance = nullptr; }
     void SetupAwake();
     void StopCoroutine(const char* name);
     void StopAllCoroutines();

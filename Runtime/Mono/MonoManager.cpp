@@ -1,32 +1,749 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-debug.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 IMPLEMENT_CLASS(MonoManager)
 
+const char* const kEngineAssemblyIdentifier = "Halvo Engine Special";
+const char* const kEditorAssemblyIdentifier = "Halvo Editor Special";
+const char* const kEngineNameSpace = "HalvoEngine";
+const char* const kEditorNameSpace = "HalvoEditor";
+
+MonoClass** gClassIDToClass = nullptr;
+MonoVTable** gClassIDToVTable = nullptr;
+int gClassIDToClassCount = 0;
+
 namespace
 {
-// Filled during static initialisation, so created on first use.
+// The two start-up folders, the runtime's assembly search path.
+std::vector<std::string> gAssemblyPaths;
+std::string gHalvoEngineDLL;
+std::string gMonoDomainLoadDLL;
+MonoDomain* gCreatedDomain = nullptr;
+// Kept for leaving child domains, whose unloader lives in it.
+MonoImage* gDomainLoadImage = nullptr;
+
+// Filled during static initialisation, so created on first use; released by CleanupMono.
+std::vector<MonoManager::RegisterInternalCallsFunction*>* gRegisterInternalCalls = nullptr;
+
+MonoBindingRegistration* const sMonoBindingsRegistration[] = {
+    &ExportBaseClass,
+    &ExportAnimations,
+    &ExportGraphics,
+    &ExportGUI,
+    &ExportGUIUtility,
+    &ExportHandles,
+    &ExportMath,
+    &ExportNetworking,
+    &ExportNewDynamics,
+    &ExportScriptAssets,
+    &ExportUtils,
+    &ExportiPhoneInput,
+};
+
+// "m_Scripts" is the registry of every script asset of the project.
+const int kScriptRegistryMetaFlag = 0x20000;
+// The mode of the failed-assembly line: a log line flagged as an assembly error.
+const int kAssemblyLoadFailedMode = kLogAssemblyError | kLogLog;
+const char* const kDomainLoadClass = "HalvoDomainLoad";
+
+typedef CommonMonoClassEntry Entry;
+#define CLASS_MAP(member, classID) {Entry::kClassIDMap, nullptr, nullptr, nullptr, classID, &CommonMonoClasses::member, nullptr}
+#define ENGINE_CLASS(member, name) {Entry::kEngineClass, "HalvoEngine", name, nullptr, -1, &CommonMonoClasses::member, nullptr}
+#define CORLIB_CLASS(member, nameSpace, name) {Entry::kCorlibClass, nameSpace, name, nullptr, -1, &CommonMonoClasses::member, nullptr}
+#define REQUIRED_METHOD(member, className, name) {Entry::kRequiredMethod, "HalvoEngine", className, name, -1, nullptr, &CommonMonoClasses::member}
+#define OPTIONAL_METHOD(member, className, name) {Entry::kOptionalMethod, "HalvoEngine", className, name, -1, nullptr, &CommonMonoClasses::member}
+
+const CommonMonoClassEntry kCommonEntries[] = {
+    CLASS_MAP(monoBehaviour, 114),
+    ENGINE_CLASS(component, "Component"),
+    ENGINE_CLASS(scriptableObject, "ScriptableObject"),
+    ENGINE_CLASS(vector2, "Vector2"),
+    ENGINE_CLASS(vector3, "Vector3"),
+    ENGINE_CLASS(vector4, "Vector4"),
+    ENGINE_CLASS(rect, "Rect"),
+    ENGINE_CLASS(quaternion, "Quaternion"),
+    ENGINE_CLASS(matrix4x4, "Matrix4x4"),
+    ENGINE_CLASS(resolution, "Resolution"),
+    ENGINE_CLASS(particle, "Particle"),
+    ENGINE_CLASS(color, "Color"),
+    ENGINE_CLASS(raycastHit, "RaycastHit"),
+    ENGINE_CLASS(animationState, "AnimationState"),
+    ENGINE_CLASS(refCounted, "RefCounted"),
+    ENGINE_CLASS(collider, "Collider"),
+    ENGINE_CLASS(camera, "Camera"),
+    ENGINE_CLASS(renderTexture, "RenderTexture"),
+    ENGINE_CLASS(layerMask, "LayerMask"),
+    {Entry::kEnumClass, nullptr, nullptr, nullptr, -1, &CommonMonoClasses::enumClass, nullptr},
+    CORLIB_CLASS(iEnumerator, "System.Collections", "IEnumerator"),
+    CORLIB_CLASS(uInt16, "System", "UInt16"),
+    CORLIB_CLASS(uInt32, "System", "UInt32"),
+    CORLIB_CLASS(int16, "System", "Int16"),
+    CORLIB_CLASS(int32, "System", "Int32"),
+    CORLIB_CLASS(byteClass, "System", "Byte"),
+    CORLIB_CLASS(stringClass, "System", "String"),
+    CORLIB_CLASS(floatSingle, "System", "Single"),
+    CORLIB_CLASS(floatDouble, "System", "Double"),
+    ENGINE_CLASS(waitForSeconds, "WaitForSeconds"),
+    ENGINE_CLASS(waitForFixedUpdate, "WaitForFixedUpdate"),
+    ENGINE_CLASS(waitForEndOfFrame, "WaitForEndOfFrame"),
+    ENGINE_CLASS(www, "WWW"),
+    ENGINE_CLASS(mesh, "Mesh"),
+    ENGINE_CLASS(coroutine, "Coroutine"),
+    ENGINE_CLASS(collision, "Collision"),
+    ENGINE_CLASS(contactPoint, "ContactPoint"),
+    ENGINE_CLASS(controllerColliderHit, "ControllerColliderHit"),
+    ENGINE_CLASS(controllerControllerHit, "ControllerControllerHit"),
+    ENGINE_CLASS(event, "Event"),
+    ENGINE_CLASS(engineObject, "Object"),
+    ENGINE_CLASS(hideInInspector, "HideInInspector"),
+    ENGINE_CLASS(serializePrivateVariables, "SerializePrivateVariables"),
+    ENGINE_CLASS(rpc, "RPC"),
+    ENGINE_CLASS(hostData, "HostData"),
+    ENGINE_CLASS(bitStream, "BitStream"),
+    ENGINE_CLASS(networkPlayer, "NetworkPlayer"),
+    ENGINE_CLASS(guiStyle, "GUIStyle"),
+    ENGINE_CLASS(networkViewID, "NetworkViewID"),
+    ENGINE_CLASS(networkMessageInfo, "NetworkMessageInfo"),
+    ENGINE_CLASS(animationCurve, "AnimationCurve"),
+    ENGINE_CLASS(keyframe, "Keyframe"),
+    ENGINE_CLASS(boneWeight, "BoneWeight"),
+    REQUIRED_METHOD(invokeMember, "SetupCoroutine", "InvokeMember"),
+    REQUIRED_METHOD(invokeStatic, "SetupCoroutine", "InvokeStatic"),
+    REQUIRED_METHOD(getRequiredComponents, "AttributeHelperEngine", "GetRequiredComponents"),
+    REQUIRED_METHOD(checkIsEditorScript, "AttributeHelperEngine", "CheckIsEditorScript"),
+    REQUIRED_METHOD(extractStackTrace, "StackTraceUtility", "ExtractStackTrace"),
+    REQUIRED_METHOD(extractStringFromException, "StackTraceUtility", "ExtractStringFromException"),
+    OPTIONAL_METHOD(beginGUI, "GUIUtility", "BeginGUI"),
+    OPTIONAL_METHOD(endGUI, "GUIUtility", "EndGUI"),
+    OPTIONAL_METHOD(beginWindows, "GUI", "BeginWindows"),
+    OPTIONAL_METHOD(endWindows, "GUI", "EndWindows"),
+    OPTIONAL_METHOD(cullAllTerrains, "Terrain", "CullAllTerrains"),
+    OPTIONAL_METHOD(cullAllTerrainsShadowCaster, "Terrain", "CullAllTerrainsShadowCaster"),
+    ENGINE_CLASS(detailPrototype, "DetailPrototype"),
+    ENGINE_CLASS(treePrototype, "TreePrototype"),
+    ENGINE_CLASS(treeInstance, "TreeInstance"),
+    ENGINE_CLASS(splatPrototype, "SplatPrototype"),
+    ENGINE_CLASS(renderBeforeQueues, "RenderBeforeQueues"),
+    ENGINE_CLASS(animationEvent, "AnimationEvent"),
+};
+
+#undef CLASS_MAP
+#undef ENGINE_CLASS
+#undef CORLIB_CLASS
+#undef REQUIRED_METHOD
+#undef OPTIONAL_METHOD
+
+static_assert(sizeof(kCommonEntries) / sizeof(kCommonEntries[0]) == 71, "the common record has 71 entries");
+
 std::vector<MonoManager::RegisterInternalCallsFunction*>& RegisterInternalCallsList()
 {
-    static std::vector<MonoManager::RegisterInternalCallsFunction*> functions;
-    return functions;
+    if (gRegisterInternalCalls == nullptr)
+        gRegisterInternalCalls = new std::vector<MonoManager::RegisterInternalCallsFunction*>();
+    return *gRegisterInternalCalls;
+}
+
+bool IsSelected(const dynamic_bitset& mask, int slot)
+{
+    return slot >= 0 && uint32_t(slot) < mask.size() && mask.test(uint32_t(slot));
+}
+
+uint32_t ReadLittleEndian(const uint8_t* bytes, size_t size)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value |= uint32_t(bytes[i]) << (8 * i);
+    return value;
+}
+
+// The runtime reads an image's sections where their headers say they are, without checking
+// that the data reaches that far: a truncated assembly must be refused before it is opened.
+bool AssemblyImageIsWhole(const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (size < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z')
+        return false;
+    const uint64_t header = ReadLittleEndian(bytes + 0x3C, 4);
+    // The signature and the file header.
+    if (header + 24 > size || std::memcmp(bytes + header, "PE\0\0", 4) != 0)
+        return false;
+    const uint32_t sections = ReadLittleEndian(bytes + header + 6, 2);
+    const uint64_t table = header + 24 + ReadLittleEndian(bytes + header + 20, 2);
+    if (table + uint64_t(sections) * 40 > size)
+        return false;
+    for (uint32_t i = 0; i < sections; ++i)
+    {
+        const uint8_t* section = bytes + table + uint64_t(i) * 40;
+        const uint64_t rawSize = ReadLittleEndian(section + 16, 4);
+        const uint64_t rawStart = ReadLittleEndian(section + 20, 4);
+        if (rawStart + rawSize > size)
+            return false;
+    }
+    return true;
+}
+
+// The runtime reads its search path as one list separated like PATH.
+void SetScriptAssemblySearchPath(const std::vector<std::string>& folders)
+{
+    std::string joined;
+    for (const std::string& folder : folders)
+    {
+        if (!joined.empty())
+            joined += ':';
+        joined += folder;
+    }
+    mono_set_assemblies_path(joined.c_str());
 }
 }
 
-MonoClass* MonoManager::ClassIDToMonoClass(int)
+const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
 {
+    if (count != nullptr)
+        *count = sizeof(kCommonEntries) / sizeof(kCommonEntries[0]);
+    return kCommonEntries;
+}
+
+MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count)
+{
+    if (count != nullptr)
+        *count = sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
+    return sMonoBindingsRegistration;
+}
+
+const std::string& GetHalvoEngineAssemblyPath()
+{
+    return gHalvoEngineDLL;
+}
+
+const std::string& GetDomainLoadAssemblyPath()
+{
+    return gMonoDomainLoadDLL;
+}
+
+const std::vector<std::string>& GetAssemblySearchPath()
+{
+    return gAssemblyPaths;
+}
+
+MonoImage* GetDomainLoadImage()
+{
+    return gDomainLoadImage;
+}
+
+MonoDomain* GetCreatedDomain()
+{
+    return gCreatedDomain;
+}
+
+void RegisterDomainAndLoadAssemblies(int)
+{
+    gCreatedDomain = mono_domain_get();
+}
+
+MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::string& path)
+{
+    // The image is named by its absolute path: the runtime finds its symbols beside it, and
+    // frames of its code then carry their files and lines.
+    const std::string absolute = PathToAbsolutePath(path);
+    std::string bytes;
+    if (data == nullptr)
+    {
+        if (!ReadStringFromFile(&bytes, absolute))
+            return nullptr;
+        data = bytes.data();
+        size = bytes.size();
+    }
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = nullptr;
+    if (size <= 0xFFFFFFFFu && AssemblyImageIsWhole(data, size))
+    {
+        image = mono_image_open_from_data_with_name(static_cast<char*>(const_cast<void*>(data)), uint32_t(size), true,
+            &status, false, absolute.c_str());
+    }
+    if (image == nullptr || status != MONO_IMAGE_OK)
+    {
+        if (image != nullptr)
+            mono_image_close(image);
+        printf_console("Failed loading assembly %s\n", path.c_str());
+        return nullptr;
+    }
+    MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
+    // The assembly holds its own reference on the image.
+    mono_image_close(image);
+    if (assembly == nullptr || status != MONO_IMAGE_OK)
+    {
+        printf_console("Failed loading assembly %s\n", path.c_str());
+        return nullptr;
+    }
+    return assembly;
+}
+
+bool InitializeMonoFromMain(const std::string& first, const std::string& second, int, const char**)
+{
+    if (mono_get_root_domain() != nullptr)
+    {
+        ErrorString("The managed runtime is running already; it starts once per process");
+        return false;
+    }
+    // The runtime keeps its installed folders (pointed at the data folder it exits at start-up)
+    // and finds the assemblies of the data folder through its search path.
+    gAssemblyPaths.assign({first, second});
+    SetScriptAssemblySearchPath(gAssemblyPaths);
+    gHalvoEngineDLL = AppendPathName(second, "HalvoEngine.dll");
+    gMonoDomainLoadDLL = AppendPathName(first, "HalvoDomainLoad.exe");
+
+    // In the runtime's default suspend mode formatting an exception from native code aborts the
+    // process, and internal calls cost several times more.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // Without its configuration the class library's native parts are not found.
+    mono_config_parse(nullptr);
+    // Frames carry files and lines only with the symbol reader on before start-up. Verbosity and
+    // optimisations stay at the runtime's defaults.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+
+    MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
+    if (domain == nullptr)
+        return false;
+    // The runtime starts whether or not its assembly exists: the start stands on opening it.
+    MonoAssembly* domainLoad = LoadAssemblyWrapper(nullptr, 0, gMonoDomainLoadDLL);
+    if (domainLoad == nullptr)
+        return false;
+    gDomainLoadImage = mono_assembly_get_image(domainLoad);
+
+    mono_add_internal_call("HalvoEngine.HalvoDomainLoad::RegisterDomainAndLoadAssemblies",
+        reinterpret_cast<const void*>(&RegisterDomainAndLoadAssemblies));
+    for (MonoBindingRegistration* registration : sMonoBindingsRegistration)
+        registration();
+    return true;
+}
+
+void DoUnloadDomain(MonoDomain* domain)
+{
+    MonoDomain* root = mono_get_root_domain();
+    if (domain == nullptr || domain == root)
+        return;
+    mono_domain_set(root, false);
+    MonoClass* unloader = gDomainLoadImage != nullptr ? mono_class_from_name(gDomainLoadImage, kEngineNameSpace, kDomainLoadClass) : nullptr;
+    MonoMethod* unload = unloader != nullptr ? mono_class_get_method_from_name(unloader, "UnloadDomain", 0) : nullptr;
+    if (unload == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(unload, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        printf_console("Exception unloading domain\n");
+}
+
+void CleanupMono()
+{
+    delete gRegisterInternalCalls;
+    gRegisterInternalCalls = nullptr;
+    RegisterLogPreprocessor(nullptr);
+    DoUnloadDomain(mono_domain_get());
+    if (MonoDomain* root = mono_get_root_domain())
+        mono_jit_cleanup(root);
+    gAssemblyPaths.clear();
+    gDomainLoadImage = nullptr;
+}
+
+MonoManager::MonoManager(ObjectCreationMode mode)
+    : GlobalGameManager(mode)
+    , m_HasCompileErrors(false)
+{
+    std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    RebuildClassIDToMonoClass(nullptr, nullptr);
+}
+
+MonoManager::~MonoManager()
+{
+    // Another manager (a data builder's, say) may own the exported map.
+    if (gClassIDToClass == m_ClassIDToMonoClass.data())
+    {
+        gClassIDToClass = nullptr;
+        gClassIDToVTable = nullptr;
+        gClassIDToClassCount = 0;
+    }
+    RegisterLogPreprocessor(nullptr);
+}
+
+template <class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Scripts, "m_Scripts", kScriptRegistryMetaFlag);
+    transfer.Transfer(m_HasCompileErrors, "m_HasCompileErrors");
+    transfer.Align();
+    transfer.Transfer(m_EngineDllModDate, "m_EngineDllModDate");
+    transfer.Transfer(m_CustomDlls, "m_CustomDlls");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_AssemblyIdentifiers, "m_AssemblyIdentifiers");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode)
+{
+    SetAssemblyName(0, gHalvoEngineDLL, kEngineAssemblyIdentifier);
+    LoadAllNecessaryAssemblies();
+}
+
+int MonoManager::LoadAllNecessaryAssemblies()
+{
+    dynamic_bitset mask(uint32_t(m_AssemblyNames.size()));
+    if (mask.size() > 0)
+        mask.set_(0, true);
+    // Slot 1 is never loaded by the player. A script assembly that is not there was not built.
+    for (int slot = 2; slot < int(m_AssemblyNames.size()); ++slot)
+        mask.set_(uint32_t(slot), IsFileCreated(GetAssemblyPath(slot)));
+    return ReloadAssembly(mask);
+}
+
+int MonoManager::ReloadAssembly(const dynamic_bitset& mask)
+{
+    RemoveErrorWithIdentifierFromConsole(GetInstanceID());
+    if (!m_AssemblyImages.empty())
+        ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    // Nothing made by the old assemblies may outlive them.
+    std::vector<int> behaviours;
+    Object::FindAllDerivedObjects(ClassID(MonoBehaviour), &behaviours);
+    for (int id : behaviours)
+    {
+        if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(id)))
+            behaviour->ReleaseMonoInstance();
+    }
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(Object), &objects);
+    for (Object* object : objects)
+    {
+        if (object->GetCachedMonoObject() != nullptr)
+            object->SetCachedMonoObject(nullptr);
+    }
+
+    DoUnloadDomain(mono_domain_get());
+    MonoDomain* domain = mono_domain_get();
+    if (domain == nullptr)
+        return kNoEngineAssembly;
+
+    int result = kAllAssembliesLoaded;
+    LoadAssemblies(mask);
+    for (int slot = 0; slot < int(m_AssemblyNames.size()); ++slot)
+    {
+        if (IsSelected(mask, slot) && GetAssemblyImage(slot) == nullptr)
+        {
+            DebugStringToFile("Loading script assembly \"" + GetAssemblyPath(slot) + "\" failed!", 0, __FILE__, __LINE__,
+                kAssemblyLoadFailedMode, nullptr, GetInstanceID());
+            result = kSomeAssemblyFailed;
+        }
+    }
+    mono_gc_collect(mono_gc_max_generation());
+
+    MonoImage* engineImage = GetAssemblyImage(0);
+    if (engineImage == nullptr)
+    {
+        ClearImages();
+        RebuildClassIDToMonoClass(nullptr, nullptr);
+        std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+        return kNoEngineAssembly;
+    }
+
+    RebuildClassIDToMonoClass(engineImage, GetAssemblyImage(1));
+    RebuildCommonMonoClasses();
+    std::vector<Object*> scripts;
+    Object::FindObjectsOfType(ClassID(MonoScript), &scripts);
+    for (Object* object : scripts)
+    {
+        MonoScript& script = static_cast<MonoScript&>(*object);
+        MonoClass* klass = GetMonoClassWithAssemblyIdentifier(script.GetScriptClassName(), script.GetNameSpace(), script.GetAssemblyIdentifier());
+        script.Rebuild(klass, domain, this);
+    }
+    for (int id : behaviours)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(id));
+        if (behaviour == nullptr)
+            continue;
+        behaviour->RebuildMonoInstance(nullptr);
+        if (Halvo::GameObject* gameObject = behaviour->GetGameObjectPtr())
+            gameObject->SetSupportedMessagesDirty();
+    }
+    return result;
+}
+
+void MonoManager::LoadAssemblies(const dynamic_bitset& mask)
+{
+    // The player's scripts are C#: the runtime libraries of the other script languages do not
+    // ship, and nothing asks for them.
+    for (int slot = 0; slot < int(m_AssemblyNames.size()); ++slot)
+    {
+        if (IsSelected(mask, slot))
+        {
+            if (int(m_AssemblyImages.size()) < slot + 1)
+                m_AssemblyImages.resize(size_t(slot) + 1, nullptr);
+            m_AssemblyImages[slot] = nullptr;
+            if (MonoAssembly* assembly = LoadAssemblyWrapper(nullptr, 0, GetAssemblyPath(slot)))
+                m_AssemblyImages[slot] = mono_assembly_get_image(assembly);
+        }
+        else if (slot < int(m_AssemblyImages.size()))
+        {
+            m_AssemblyImages[slot] = nullptr;
+        }
+        if (slot == 1)
+        {
+            for (const std::string& path : m_CustomDlls)
+                LoadAssemblyWrapper(nullptr, 0, path);
+        }
+    }
+}
+
+void MonoManager::ClearImages()
+{
+    std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
+}
+
+void MonoManager::RebuildClassIDToMonoClass(MonoImage* engineImage, MonoImage*)
+{
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(ClassID(Object), &classIDs, false);
+    int largest = 0;
+    for (int classID : classIDs)
+        largest = std::max(largest, classID);
+    m_ClassIDToMonoClass.assign(size_t(largest) + 1, nullptr);
+    m_ClassIDToVTable.assign(size_t(largest) + 1, nullptr);
+    // A manager that loads assemblies takes over the exported map; a new one only when none is.
+    if (engineImage != nullptr || gClassIDToClass == nullptr)
+    {
+        gClassIDToClass = m_ClassIDToMonoClass.data();
+        gClassIDToVTable = m_ClassIDToVTable.data();
+        gClassIDToClassCount = int(m_ClassIDToMonoClass.size());
+    }
+    if (engineImage == nullptr)
+        return;
+
+    MonoClass* root = mono_class_from_name(engineImage, kEngineNameSpace, "Object");
+    MonoDomain* domain = mono_domain_get();
+    for (int classID : classIDs)
+    {
+        // The nearest class along the engine's base classes that has a managed counterpart.
+        MonoClass* found = nullptr;
+        for (int candidate = classID;;)
+        {
+            MonoClass* klass = mono_class_from_name(engineImage, kEngineNameSpace, Object::ClassIDToString(candidate).c_str());
+            if (klass != nullptr && root != nullptr && mono_class_is_subclass_of(klass, root, false))
+            {
+                found = klass;
+                break;
+            }
+            if (candidate == 0)
+                break;
+            candidate = Object::GetSuperCassID(candidate);
+        }
+        m_ClassIDToMonoClass[size_t(classID)] = found;
+        m_ClassIDToVTable[size_t(classID)] = found != nullptr ? mono_class_vtable(domain, found) : nullptr;
+    }
+}
+
+void MonoManager::RebuildCommonMonoClasses()
+{
+    for (const CommonMonoClassEntry& entry : kCommonEntries)
+    {
+        switch (entry.source)
+        {
+        case CommonMonoClassEntry::kClassIDMap:
+            m_CommonClasses.*entry.klass = ClassIDToMonoClass(entry.classID);
+            break;
+        case CommonMonoClassEntry::kEngineClass:
+            m_CommonClasses.*entry.klass = GetBuiltinMonoClass(entry.className);
+            break;
+        case CommonMonoClassEntry::kEnumClass:
+            m_CommonClasses.*entry.klass = mono_get_enum_class();
+            break;
+        case CommonMonoClassEntry::kCorlibClass:
+            m_CommonClasses.*entry.klass = mono_class_from_name(mono_get_corlib(), entry.nameSpace, entry.className);
+            break;
+        case CommonMonoClassEntry::kRequiredMethod:
+            m_CommonClasses.*entry.method = GetStaticMonoMethodRequire(entry.className, entry.methodName);
+            break;
+        case CommonMonoClassEntry::kOptionalMethod:
+        {
+            MonoClass* klass = GetMonoClass(entry.className, kEngineNameSpace);
+            m_CommonClasses.*entry.method = klass != nullptr ? mono_class_get_method_from_name(klass, entry.methodName, -1) : nullptr;
+            break;
+        }
+        }
+    }
+
+    // Stack traces show the project's files relative to it.
+    if (MonoMethod* setProjectFolder = GetStaticMonoMethodRequire("StackTraceUtility", "SetProjectFolder"))
+    {
+        void* arguments[] = {mono_string_new(mono_domain_get(), File::GetCurrentDirectory().c_str())};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(setProjectFolder, nullptr, arguments, &exception);
+        if (exception != nullptr)
+            LogException(exception, nullptr);
+    }
+}
+
+MonoClass* MonoManager::ClassIDToMonoClass(int classID) const
+{
+    if (classID < 0 || classID >= int(m_ClassIDToMonoClass.size()))
+        return nullptr;
+    return m_ClassIDToMonoClass[size_t(classID)];
+}
+
+MonoVTable* MonoManager::ClassIDToVTable(int classID) const
+{
+    if (classID < 0 || classID >= int(m_ClassIDToVTable.size()))
+        return nullptr;
+    return m_ClassIDToVTable[size_t(classID)];
+}
+
+MonoImage* MonoManager::GetAssemblyImage(int slot) const
+{
+    if (slot < 0 || slot >= int(m_AssemblyImages.size()))
+        return nullptr;
+    return m_AssemblyImages[size_t(slot)];
+}
+
+MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpace) const
+{
+    if (className == nullptr)
+        return nullptr;
+    for (MonoImage* image : m_AssemblyImages)
+    {
+        if (image == nullptr)
+            continue;
+        if (MonoClass* klass = mono_class_from_name(image, nameSpace != nullptr ? nameSpace : "", className))
+            return klass;
+    }
     return nullptr;
 }
 
-MonoScript* MonoManager::FindRuntimeScript(const std::string&)
+MonoClass* MonoManager::GetBuiltinMonoClass(const char* className) const
 {
+    MonoImage* engineImage = GetAssemblyImage(0);
+    MonoClass* klass = engineImage != nullptr ? mono_class_from_name(engineImage, kEngineNameSpace, className) : nullptr;
+    if (klass == nullptr)
+        ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", className));
+    return klass;
+}
+
+MonoMethod* MonoManager::GetStaticMonoMethodRequire(const char* className, const char* methodName) const
+{
+    MonoClass* klass = GetMonoClass(className, kEngineNameSpace);
+    MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (method == nullptr)
+    {
+        ErrorString(Format("Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!",
+            className, methodName));
+    }
+    return method;
+}
+
+int MonoManager::GetAssemblyIndexFromIdentifier(const std::string& identifier) const
+{
+    for (size_t i = 0; i < m_AssemblyIdentifiers.size(); ++i)
+    {
+        if (m_AssemblyIdentifiers[i] == identifier)
+            return int(i);
+    }
+    return -1;
+}
+
+int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
+{
+    for (size_t i = 0; i < m_AssemblyImages.size(); ++i)
+    {
+        if (m_AssemblyImages[i] == image)
+            return int(i);
+    }
+    return -1;
+}
+
+MonoClass* MonoManager::GetMonoClassWithAssemblyIdentifier(const std::string& className, const std::string& nameSpace,
+    const std::string& assemblyIdentifier) const
+{
+    MonoImage* image = GetAssemblyImage(GetAssemblyIndexFromIdentifier(assemblyIdentifier));
+    if (image == nullptr)
+        return nullptr;
+    return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
+}
+
+std::string MonoManager::GetAssemblyPath(int index) const
+{
+    if (index < 0 || index >= int(m_AssemblyNames.size()))
+        return std::string();
+    return m_AssemblyNames[size_t(index)];
+}
+
+void MonoManager::SetAssemblyName(int index, const std::string& path, const std::string& identifier)
+{
+    if (index < 0)
+        return;
+    if (int(m_AssemblyNames.size()) < index + 1)
+        m_AssemblyNames.resize(size_t(index) + 1);
+    if (int(m_AssemblyIdentifiers.size()) < index + 1)
+        m_AssemblyIdentifiers.resize(size_t(index) + 1);
+    m_AssemblyNames[size_t(index)] = path;
+    m_AssemblyIdentifiers[size_t(index)] = identifier;
+}
+
+template <class Matches>
+MonoScript* MonoManager::FindRuntimeScriptIf(Matches matches)
+{
+    for (ScriptRegistry::iterator it = m_Scripts.begin(); it != m_Scripts.end();)
+    {
+        MonoScript* script = dynamic_instanceID_cast<MonoScript*>(it->GetInstanceID());
+        if (script == nullptr)
+        {
+            it = m_Scripts.erase(it);
+            SetDirty();
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++it;
+    }
     return nullptr;
 }
 
-MonoScript* MonoManager::FindRuntimeScript(MonoClass*)
+MonoScript* MonoManager::FindRuntimeScript(const std::string& className)
 {
-    return nullptr;
+    return FindRuntimeScriptIf([&](const MonoScript& script) { return script.GetScriptClassName() == className; });
+}
+
+MonoScript* MonoManager::FindRuntimeScript(MonoClass* klass)
+{
+    return FindRuntimeScriptIf([&](const MonoScript& script) { return script.GetClass() == klass; });
+}
+
+MonoObject* MonoManager::CreateInstance(const char* className, const char* nameSpace)
+{
+    MonoClass* klass = GetMonoClass(className, nameSpace);
+    if (klass == nullptr)
+        return nullptr;
+    return mono_object_new(mono_domain_get(), klass);
 }
 
 void MonoManager::SetRegisterInternalCalls(RegisterInternalCallsFunction* function)

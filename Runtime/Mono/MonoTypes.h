@@ -8,3 +8,7 @@ typedef struct _MonoMethod MonoMethod;
 typedef struct _MonoString MonoString;
 typedef struct _MonoArray MonoArray;
 typedef struct _MonoDomain MonoDomain;
+typedef struct _MonoImage MonoImage;
+typedef struct _MonoAssembly MonoAssembly;
+typedef struct MonoVTable MonoVTable;
+typedef struct _MonoException MonoException;

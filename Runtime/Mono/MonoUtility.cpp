@@ -1,17 +1,430 @@
 #include "Runtime/Mono/MonoUtility.h"
 
-MonoObject* CallMethodChecked(MonoClass*, MonoObject*, MonoMethod*, MonoObject*, Object*)
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include <climits>
+#include <cstring>
+
+namespace
 {
+// A script exception: a log line that skips the log preprocessor, printed as the script made it.
+const int kScriptExceptionMode = kLogScriptingError | kLogDontPreprocess | kLogLog;
+
+// Walks the class and its base classes, each class's own methods in the runtime's order.
+template <class Matches>
+MonoMethod* FindMethodIf(MonoClass* klass, Matches matches)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            if (matches(method))
+                return method;
+        }
+    }
     return nullptr;
 }
 
-bool InitializeMonoFromMain(const std::string&, const std::string&, int, const char**)
+bool IsStaticMethod(MonoMethod* method)
 {
+    return (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
+}
+
+int ParameterCount(MonoMethod* method)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    return signature != nullptr ? int(mono_signature_get_param_count(signature)) : 0;
+}
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    const size_t length = std::strlen(text);
+    const size_t suffixLength = std::strlen(suffix);
+    return length >= suffixLength && std::memcmp(text + length - suffixLength, suffix, suffixLength) == 0;
+}
+
+MonoMethod* ConverterMethod(bool instanceMethod)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    return instanceMethod ? manager->GetCommonClasses().invokeMember : manager->GetCommonClasses().invokeStatic;
+}
+
+// The argument as the direct call passes it, or false when the parameter cannot take it.
+bool MatchArgument(MonoType* parameter, MonoObject* argument, void*& passed)
+{
+    const int code = mono_type_get_type(parameter);
+    MonoClass* parameterClass = mono_class_from_mono_type(parameter);
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    if (code >= MONO_TYPE_BOOLEAN && code <= MONO_TYPE_R8)
+    {
+        passed = mono_object_unbox(argument);
+        return mono_type_get_type(mono_class_get_type(argumentClass)) == code;
+    }
+    switch (code)
+    {
+    case MONO_TYPE_VALUETYPE:
+        passed = mono_object_unbox(argument);
+        return argumentClass == parameterClass;
+    case MONO_TYPE_CLASS:
+        passed = argument;
+        return mono_class_is_subclass_of(argumentClass, parameterClass, false);
+    case MONO_TYPE_STRING:
+        passed = argument;
+        return argumentClass == mono_get_string_class();
+    case MONO_TYPE_OBJECT:
+        passed = argument;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An exception's class and message, read without the engine assembly's formatter.
+std::string ExceptionSummary(MonoObject* exception)
+{
+    MonoClass* klass = mono_object_get_class(exception);
+    std::string summary = klass != nullptr ? mono_class_get_name(klass) : "";
+    MonoClass* exceptionClass = mono_get_exception_class();
+    if (mono_object_isinst(exception, exceptionClass) == nullptr)
+        return summary;
+    MonoProperty* property = mono_class_get_property_from_name(exceptionClass, "Message");
+    MonoObject* thrown = nullptr;
+    MonoObject* message = property != nullptr ? mono_property_get_value(property, exception, nullptr, &thrown) : nullptr;
+    const std::string text = thrown == nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(message)) : std::string();
+    if (!text.empty())
+        summary += ": " + text;
+    return summary;
+}
+
+// A decimal line number read like atoi, held to the range of int.
+int ReadLineNumber(const std::string& text, size_t position)
+{
+    while (position < text.size() && (text[position] == ' ' || text[position] == '\t'))
+        ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '-' || text[position] == '+'))
+        negative = text[position++] == '-';
+    long long value = 0;
+    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position)
+    {
+        value = value * 10 + (text[position] - '0');
+        if (value > INT_MAX)
+        {
+            value = INT_MAX;
+            break;
+        }
+    }
+    return int(negative ? -value : value);
+}
+}
+
+MonoMethod* FindMethod(MonoClass* klass, const char* name, bool isStatic)
+{
+    if (name == nullptr)
+        return nullptr;
+    return FindMethodIf(klass, [&](MonoMethod* method) {
+        return IsStaticMethod(method) == isStatic && std::strcmp(mono_method_get_name(method), name) == 0;
+    });
+}
+
+MonoMethod* FindVoidMethod(MonoClass* klass, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    return FindMethodIf(klass, [&](MonoMethod* method) {
+        return !IsStaticMethod(method) && ParameterCount(method) == 0 && std::strcmp(mono_method_get_name(method), name) == 0;
+    });
+}
+
+MonoMethod* FindGetMethodSubstringEndsWith(MonoClass* klass, const char* suffix)
+{
+    if (suffix == nullptr)
+        return nullptr;
+    return FindMethodIf(klass, [&](MonoMethod* method) {
+        return !IsStaticMethod(method) && EndsWith(mono_method_get_name(method), suffix);
+    });
+}
+
+MonoObject* CallMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, Object* context)
+{
+    if (method == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    const char* name = mono_method_get_name(method);
+    const bool instanceMethod = mono_signature_is_instance(mono_method_signature(method));
+    if (instanceMethod)
+    {
+        if (instance == nullptr)
+        {
+            ErrorStringObject(Format("Failed to call function %s because the instance was null", name), context);
+            return nullptr;
+        }
+        klass = mono_object_get_class(instance);
+    }
+    else
+    {
+        if (klass == nullptr)
+        {
+            ErrorStringObject(Format("Failed to call function %s because the class was null", name), context);
+            return nullptr;
+        }
+        instance = nullptr;
+    }
+
+    const int parameters = ParameterCount(method);
+    MonoObject* exception = nullptr;
+    MonoObject* result = nullptr;
+    if (parameters == 0)
+    {
+        result = mono_runtime_invoke(method, instance, nullptr, &exception);
+    }
+    else if (parameters == 1 && argument != nullptr)
+    {
+        void* iterator = nullptr;
+        MonoType* parameter = mono_signature_get_params(mono_method_signature(method), &iterator);
+        void* passed = nullptr;
+        if (MatchArgument(parameter, argument, passed))
+        {
+            void* arguments[] = {passed};
+            result = mono_runtime_invoke(method, instance, arguments, &exception);
+        }
+        else
+        {
+            // The managed converters call the method by name, converting the argument as
+            // reflection does.
+            MonoMethod* converter = ConverterMethod(instanceMethod);
+            if (converter == nullptr)
+            {
+                ErrorStringObject(Format("Failed to call function %s of class %s\n"
+                                         "The argument does not match the parameter, and the engine's converter is missing.",
+                                      name, mono_class_get_name(klass)),
+                    context);
+                return nullptr;
+            }
+            MonoDomain* domain = mono_domain_get();
+            MonoString* methodName = mono_string_new(domain, name);
+            void* target = instanceMethod ? static_cast<void*>(instance)
+                                          : static_cast<void*>(mono_type_get_object(domain, mono_class_get_type(klass)));
+            void* arguments[] = {target, methodName, argument};
+            result = mono_runtime_invoke(converter, nullptr, arguments, &exception);
+        }
+    }
+    else
+    {
+        std::string message = Format("Failed to call function %s of class %s\n", name, mono_class_get_name(klass));
+        if (argument == nullptr)
+            message += Format("Calling function %s with no parameters but the function requires %d.", name, parameters);
+        else
+            message += Format("Calling function %s with 1 parameter but the function requires %d.", name, parameters);
+        ErrorStringObject(message, context);
+        return nullptr;
+    }
+    if (exception != nullptr)
+    {
+        LogException(exception, context);
+        return nullptr;
+    }
+    return result;
+}
+
+MonoObject* CallMethodChecked(MonoObject* instance, const char* methodName, MonoObject* argument, Object* context)
+{
+    if (instance == nullptr)
+    {
+        ErrorStringObject(Format("Failed to call function %s because the instance was null", methodName != nullptr ? methodName : ""), context);
+        return nullptr;
+    }
+    MonoMethod* method = FindMethod(mono_object_get_class(instance), methodName, false);
+    return CallMethodChecked(nullptr, instance, method, argument, context);
+}
+
+MonoObject* CallStaticMonoMethod(MonoMethod* method, void** arguments)
+{
+    if (method == nullptr)
+    {
+        LogString("Couldn't call method  because it wasn't found.");
+        return nullptr;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
+    if (exception != nullptr)
+    {
+        LogException(exception, nullptr);
+        return nullptr;
+    }
+    return result;
+}
+
+MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, void** arguments)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = nullptr;
+    if (manager != nullptr)
+    {
+        klass = manager->GetMonoClass(className, kEngineNameSpace);
+        if (klass == nullptr)
+            klass = manager->GetMonoClass(className, kEditorNameSpace);
+    }
+    if (klass == nullptr)
+    {
+        LogString(Format("Couldn't call method %s because the class %s couldn't be found.", methodName, className));
+        return nullptr;
+    }
+    MonoMethod* method = mono_class_get_method_from_name(klass, methodName, -1);
+    if (method == nullptr)
+    {
+        LogString(Format("Couldn't call method %s in class %s because it wasn't found.", methodName, className));
+        return nullptr;
+    }
+    return CallStaticMonoMethod(method, arguments);
+}
+
+bool CallMethodThunk(MonoObject* instance, void* thunk, Object* context)
+{
+    typedef void (*MethodThunk)(MonoObject* instance, MonoException** exception);
+    if (instance == nullptr || thunk == nullptr)
+        return false;
+    MonoException* exception = nullptr;
+    reinterpret_cast<MethodThunk>(thunk)(instance, &exception);
+    if (exception != nullptr)
+    {
+        LogException(reinterpret_cast<MonoObject*>(exception), context);
+        return false;
+    }
     return true;
 }
 
-void CleanupMono()
+void LogException(MonoObject* exception, Object* context, const char* prefix)
 {
+    if (exception == nullptr)
+        return;
+    std::string message;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* extract = manager != nullptr ? manager->GetCommonClasses().extractStringFromException : nullptr;
+    if (extract != nullptr)
+    {
+        void* arguments[] = {exception};
+        MonoObject* thrown = nullptr;
+        MonoObject* text = mono_runtime_invoke(extract, nullptr, arguments, &thrown);
+        if (thrown != nullptr)
+        {
+            LogStringObject("Couldn't extract exception string from exception", context);
+            return;
+        }
+        message = MonoStringToCpp(reinterpret_cast<MonoString*>(text));
+    }
+    else
+    {
+        // Without the engine's formatter the entry still says what was thrown.
+        message = ExceptionSummary(exception);
+    }
+    if (prefix != nullptr && *prefix != '\0')
+        message = prefix + message;
+
+    int line = -1;
+    std::string path;
+    ExceptionToLineAndPath(message, line, path);
+    DebugStringToFile(message, 0, path.c_str(), line, kScriptExceptionMode, context, 0);
+}
+
+bool ExtractLineAndPath(const std::string& text, size_t& position, int& line, std::string& path)
+{
+    const size_t at = text.find("(at ", position);
+    if (at == std::string::npos)
+        return false;
+    const size_t start = at + 4;
+    // A frame is one line: a colon on a later line belongs to another frame.
+    const size_t colon = text.find(':', start);
+    const size_t lineEnd = text.find('\n', start);
+    if (colon == std::string::npos || (lineEnd != std::string::npos && colon > lineEnd))
+    {
+        position = start;
+        return false;
+    }
+    path = text.substr(start, colon - start);
+    line = ReadLineNumber(text, colon + 1);
+    position = colon;
+    return true;
+}
+
+bool IsScriptAssetPath(const std::string& path)
+{
+    const std::string& current = File::GetCurrentDirectory();
+    if (!current.empty() && path.compare(0, current.size(), current) == 0)
+        return true;
+    return !path.empty() && path[0] != '/';
+}
+
+bool ExceptionToLineAndPath(const std::string& text, int& line, std::string& path)
+{
+    size_t position = 0;
+    if (!ExtractLineAndPath(text, position, line, path) || IsScriptAssetPath(path))
+        return false;
+    // The innermost frame lies outside the project: point at the innermost one inside it.
+    int frameLine = -1;
+    std::string framePath;
+    while (ExtractLineAndPath(text, position, frameLine, framePath))
+    {
+        if (framePath.empty() || framePath[0] != '/')
+        {
+            line = frameLine;
+            path = framePath;
+            break;
+        }
+    }
+    return true;
+}
+
+int GetClassIDFromMonoClass(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (std::strcmp(mono_class_get_namespace(klass), kEngineNameSpace) != 0)
+            continue;
+        const char* name = mono_class_get_name(klass);
+        // Scriptable objects are carried by the script component class.
+        if (std::strcmp(name, "ScriptableObject") == 0)
+            name = "MonoBehaviour";
+        const int classID = Object::StringToClassID(name);
+        if (classID != -1)
+            return classID;
+    }
+    return -1;
+}
+
+std::vector<MonoClass*> GetScriptRequiredComponentClasses(MonoClass* scriptClass)
+{
+    std::vector<MonoClass*> required;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().getRequiredComponents : nullptr;
+    if (method == nullptr || scriptClass == nullptr)
+        return required;
+    void* arguments[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(scriptClass))};
+    MonoArray* types = reinterpret_cast<MonoArray*>(CallStaticMonoMethod(method, arguments));
+    if (types == nullptr)
+        return required;
+    const size_t count = mono_array_length(types);
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoReflectionType* type = mono_array_get(types, MonoReflectionType*, i);
+        required.push_back(type != nullptr ? mono_class_from_mono_type(mono_reflection_type_get_type(type)) : nullptr);
+    }
+    return required;
 }
 
 MonoArray* CreateStructArray(const void*, int, MonoClass*)
@@ -29,9 +442,16 @@ MonoString* MonoStringNewLength(const char*, int)
     return nullptr;
 }
 
-std::string MonoStringToCpp(MonoString*)
+std::string MonoStringToCpp(MonoString* string)
 {
-    return std::string();
+    if (string == nullptr)
+        return std::string();
+    char* text = mono_string_to_utf8(string);
+    if (text == nullptr)
+        return std::string();
+    std::string converted(text);
+    mono_free(text);
+    return converted;
 }
 
 MonoObject* ObjectToMonoObjectImpl(Object*)

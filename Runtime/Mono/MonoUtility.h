@@ -1,21 +1,60 @@
 #pragma once
-// The script host's services that the object model, loading and the player loop call: invoking
-// managed methods, making managed strings and arrays, raising script exceptions, and destroying
-// objects on behalf of scripts. They do their real work once the managed runtime is embedded.
+// The script host's services that the object model, loading and the player loop call: starting
+// the managed runtime, invoking managed methods with their exceptions logged at the script line
+// that threw, making managed strings and arrays, raising script exceptions, and destroying
+// objects on behalf of scripts.
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 #include <string>
+#include <vector>
 
 class MonoBehaviour;
 class RefCounted;
 
-// Invokes a managed method; an exception it throws is logged and yields null.
-MonoObject* CallMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, Object* context);
-
-// Starts the managed runtime; the player passes the data folder twice.
+// Starts the managed runtime on "HalvoDomainLoad.exe" of the first folder and registers every
+// internal call; false when the runtime cannot start on it. The player passes its data folder
+// twice; argc and argv are not used. Once per process.
 bool InitializeMonoFromMain(const std::string& assemblyFolder, const std::string& dataFolder, int argc, const char** argv);
+// Shuts the runtime down at the player's quit; it cannot be started again.
 void CleanupMono();
+
+// Method lookup through the class and its base classes, the class's own methods first in the
+// runtime's order; null when none matches.
+// An instance method (isStatic false) or a static method (true) of that name.
+MonoMethod* FindMethod(MonoClass* klass, const char* name, bool isStatic);
+// An instance method of that name without parameters.
+MonoMethod* FindVoidMethod(MonoClass* klass, const char* name);
+// An instance method whose name ends with the suffix.
+MonoMethod* FindGetMethodSubstringEndsWith(MonoClass* klass, const char* suffix);
+
+// Calls an instance or static method with no argument or one; an argument the parameter cannot
+// take directly goes through the managed converters. Failures and script exceptions are logged
+// against the context object (which may be null) and give null.
+MonoObject* CallMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, Object* context);
+MonoObject* CallMethodChecked(MonoObject* instance, const char* methodName, MonoObject* argument, Object* context);
+// Invokes a static method with prepared arguments; an exception is logged and gives null.
+MonoObject* CallStaticMonoMethod(MonoMethod* method, void** arguments);
+MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, void** arguments);
+// Calls a method without parameters through its slot's thunk; false after a logged exception.
+bool CallMethodThunk(MonoObject* instance, void* thunk, Object* context);
+
+// Logs a managed exception with its stack trace, pointing the entry at the innermost frame that
+// lies in the project's scripts.
+void LogException(MonoObject* exception, Object* context, const char* prefix = "");
+// The location extraction of LogException. A frame ends in "(at path:line)".
+bool ExceptionToLineAndPath(const std::string& text, int& line, std::string& path);
+bool ExtractLineAndPath(const std::string& text, size_t& position, int& line, std::string& path);
+// Paths inside the current directory and relative paths belong to the project.
+bool IsScriptAssetPath(const std::string& path);
+
+// The engine class ID a managed class stands for: the first class of the engine namespace along
+// its base classes that names an engine class; -1 for a class unrelated to the engine.
+int GetClassIDFromMonoClass(MonoClass* klass);
+
+// The component classes a script class asks for with its requirement attributes, null entries
+// included; empty when it asks for none or the runtime cannot answer.
+std::vector<MonoClass*> GetScriptRequiredComponentClasses(MonoClass* scriptClass);
 
 // A new managed array of value-type elements copied from native memory.
 MonoArray* CreateStructArray(const void* data, int count, MonoClass* elementClass);

@@ -2,7 +2,8 @@
 // A stored timestamp that the engine keeps and writes back without interpreting it.
 #include <cstdint>
 
-// Three opaque fields, serialized under their own names.
+// Three opaque fields, serialized under their own names and the type names "UInt16", "UInt16"
+// and "UInt32" (the 32-bit field's C++ type would otherwise be stored as "unsigned int").
 struct DateTime
 {
     uint16_t highSeconds = 0;
@@ -16,6 +17,6 @@ struct DateTime
     {
         transfer.Transfer(highSeconds, "highSeconds");
         transfer.Transfer(fraction, "fraction");
-        transfer.Transfer(lowSeconds, "lowSeconds");
+        transfer.TransferWithTypeString(lowSeconds, "lowSeconds", "UInt32");
     }
 };

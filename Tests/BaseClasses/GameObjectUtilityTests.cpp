@@ -66,7 +66,7 @@ protected:
     {
         MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript)));
         script->Reset();
-        script->Init("", 0, name, "Assembly-CSharp.dll", editorScript);
+        script->Init("", 0, name, "GameScripts.dll", editorScript);
         script->SetName(name);
         Keep(script);
         return script;

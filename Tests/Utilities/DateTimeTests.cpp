@@ -15,13 +15,20 @@ struct RecordingTransfer
         std::string name;
         size_t size;
         unsigned long value;
+        std::string typeName;
     };
     std::vector<Field> fields;
 
     template <class T>
     void Transfer(T& data, const char* name)
     {
-        fields.push_back(Field{name, sizeof(T), (unsigned long)data});
+        fields.push_back(Field{name, sizeof(T), (unsigned long)data, ""});
+    }
+
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName)
+    {
+        fields.push_back(Field{name, sizeof(T), (unsigned long)data, typeName});
     }
 };
 
@@ -49,5 +56,7 @@ TEST(DateTime, StartsZeroAndTransfersItsThreeFieldsInOrder)
     EXPECT_EQ("lowSeconds", transfer.fields[2].name);
     EXPECT_EQ(4u, transfer.fields[2].size);
     EXPECT_EQ(0x12345678ul, transfer.fields[2].value);
+    // Stored trees name the 32-bit field by its width, like the two 16-bit ones.
+    EXPECT_EQ("UInt32", transfer.fields[2].typeName);
 }
 } // namespace

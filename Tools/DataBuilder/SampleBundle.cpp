@@ -20,10 +20,13 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/FontBaker.h"
@@ -102,6 +105,42 @@ AudioClip& NewToneClip(const std::string& name)
     return *clip;
 }
 
+// The game's script classes, one per file of Game/Scripts, each named after its file.
+std::vector<std::string> GameScriptClasses()
+{
+    std::vector<std::string> classes;
+    const std::string list = HALVO_GAME_SCRIPT_CLASSES;
+    size_t start = 0;
+    while (start < list.size())
+    {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            classes.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return classes;
+}
+
+// The script host loads the game's assembly into slot 2 (slot 0 is the engine's, slot 1 stays
+// empty) and keeps a script asset for each of its classes.
+void AddGameScripts(DataFolderBuilder& builder)
+{
+    MonoManager* manager = builder.GetGlobalManager<MonoManager>(ManagerContext::kMonoManager);
+    if (manager == nullptr)
+        return;
+    manager->SetAssemblyName(2, kGameScriptsAssembly, kGameScriptsAssembly);
+    for (const std::string& className : GameScriptClasses())
+    {
+        MonoScript* script = NewNamed<MonoScript>(className);
+        script->Init("", 0, className, kGameScriptsAssembly, false);
+        script->SetPathName("Assets/Scripts/" + className + ".cs");
+        manager->GetScripts().insert(PPtr<MonoScript>(script));
+        builder.AddSceneObject(0, *script);
+    }
+}
+
 bool MakeFolder(const std::string& path, std::string& error)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -148,6 +187,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     const std::string dataFolder = AppendPathName(bundleFolder, "Data");
     if (!MakeFolder(bundleFolder, error) || !MakeFolder(dataFolder, error))
         return false;
+    if (!CopyManagedAssemblies(dataFolder, GetPlayerAssemblies(), &error))
+        return false;
 
     DataFolderBuilder builder(dataFolder);
     builder.AddBuiltinResource(*NewNamed<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
@@ -166,6 +207,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);
+    AddGameScripts(builder);
 
     // The project's physics settings and its default surface: a grippy, slightly lively turf.
     // The material lives in the built-in resources file, which outlives every scene: objects of

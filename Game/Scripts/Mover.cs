@@ -1,0 +1,6 @@
+using HalvoEngine;
+
+// Moves its game object; its behaviour arrives with the script behaviours.
+public class Mover : MonoBehaviour
+{
+}

@@ -1,0 +1,127 @@
+using System;
+using System.Collections;
+using System.Runtime.InteropServices;
+
+#pragma warning disable 0169, 0414, 0649
+
+namespace HalvoEngine
+{
+// Field attributes read by the script-field serialization.
+[AttributeUsage(AttributeTargets.Field)]
+public sealed class HideInInspector : Attribute {}
+
+[AttributeUsage(AttributeTargets.Class)]
+public sealed class SerializePrivateVariables : Attribute {}
+
+[AttributeUsage(AttributeTargets.Method)]
+public sealed class RPC : Attribute {}
+
+[AttributeUsage(AttributeTargets.Class)]
+public sealed class RenderBeforeQueues : Attribute {}
+
+// The component types a script needs on its game object; any of the three may be null.
+[AttributeUsage(AttributeTargets.Class, AllowMultiple = true)]
+public sealed class ComponentRequirementAttribute : Attribute
+{
+    public Type m_Type0;
+    public Type m_Type1;
+    public Type m_Type2;
+
+    public ComponentRequirementAttribute(Type requiredComponent)
+    {
+        m_Type0 = requiredComponent;
+    }
+
+    public ComponentRequirementAttribute(Type requiredComponent, Type requiredComponent2)
+    {
+        m_Type0 = requiredComponent;
+        m_Type1 = requiredComponent2;
+    }
+
+    public ComponentRequirementAttribute(Type requiredComponent, Type requiredComponent2, Type requiredComponent3)
+    {
+        m_Type0 = requiredComponent;
+        m_Type1 = requiredComponent2;
+        m_Type2 = requiredComponent3;
+    }
+}
+
+// Marks a script class that also runs while the game is not playing.
+[AttributeUsage(AttributeTargets.Class)]
+public sealed class RunInEditModeAttribute : Attribute {}
+
+// What a coroutine yields to wait.
+public partial class YieldInstruction {}
+
+public sealed partial class WaitForSeconds : YieldInstruction
+{
+    float m_Seconds;
+
+    public WaitForSeconds(float seconds)
+    {
+        m_Seconds = seconds;
+    }
+}
+
+public sealed partial class WaitForFixedUpdate : YieldInstruction {}
+public sealed partial class WaitForEndOfFrame : YieldInstruction {}
+
+// The handle of a running coroutine.
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class Coroutine : YieldInstruction
+{
+    IntPtr m_Ptr;
+}
+
+// A handle on a reference-counted native record.
+[StructLayout(LayoutKind.Sequential)]
+public partial class RefCounted
+{
+    IntPtr m_Ptr;
+}
+
+public sealed partial class AnimationState : RefCounted {}
+
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class AnimationCurve
+{
+    IntPtr m_Ptr;
+}
+
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class AnimationEvent
+{
+    IntPtr m_Ptr;
+}
+
+[StructLayout(LayoutKind.Sequential)]
+public partial class Collision
+{
+    Vector3 m_RelativeVelocity;
+    Rigidbody m_Rigidbody;
+    Collider m_Collider;
+    ContactPoint[] m_Contacts;
+}
+
+public partial class ControllerColliderHit {}
+public partial class ControllerControllerHit {}
+
+// The managed GUI event over one native input event.
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class Event
+{
+    IntPtr m_Ptr;
+}
+
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class GUIStyle
+{
+    IntPtr m_Ptr;
+}
+
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class WWW
+{
+    IntPtr m_Ptr;
+}
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The managed assemblies a Data folder needs, as the build compiled them (each with its ".mdb"
+// symbol file beside it), and their copying into a Data folder.
+#include <string>
+#include <vector>
+
+// The folder the build wrote the assemblies to.
+const std::string& GetBuiltManagedFolder();
+// The assembly of that file name in the build folder.
+std::string GetBuiltAssemblyPath(const std::string& fileName);
+
+// What the player loads from every Data folder: the domain-load assembly, the engine's
+// scripting interface and the game's scripts.
+extern const char* const kDomainLoadAssembly;
+extern const char* const kEngineAssembly;
+extern const char* const kGameScriptsAssembly;
+const std::vector<std::string>& GetPlayerAssemblies();
+
+// Copies the assemblies of those file names and their symbol files into the folder. False with a
+// message naming the file when one cannot be read or written.
+bool CopyManagedAssemblies(const std::string& dataFolder, const std::vector<std::string>& fileNames, std::string* error = nullptr);
