@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Exported by the runtime without a declaration in its embedding headers.
+extern "C" void mono_set_defaults(int verboseLevel, uint32_t optimizations);
+extern "C" uint32_t mono_parse_default_optimizations(const char* text);
+
 IMPLEMENT_CLASS(MonoManager)
 
 const char* const kEngineAssemblyIdentifier = "Halvo Engine Special";
@@ -320,9 +324,11 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // Without its configuration the class library's native parts are not found.
     mono_config_parse(nullptr);
-    // Frames carry files and lines only with the symbol reader on before start-up. Verbosity and
-    // optimisations stay at the runtime's defaults.
+    // Frames carry files and lines only with the symbol reader on before start-up.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+    // The runtime's default optimisations without inlining: a method inlined into the thunk
+    // that calls it loses its frame, and a script exception would then name no file or line.
+    mono_set_defaults(0, mono_parse_default_optimizations("-inline"));
 
     MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
     if (domain == nullptr)

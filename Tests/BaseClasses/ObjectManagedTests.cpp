@@ -1,63 +1,64 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Tests/Support/EngineClasses.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
 
-#include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
-#include <mono/metadata/mono-config.h>
 #include <mono/metadata/object.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 namespace
 {
-// The managed runtime starts once per process and is never shut down.
-MonoDomain* SharedDomain()
-{
-    static MonoDomain* domain = nullptr;
-    if (domain == nullptr)
-    {
-        setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
-        mono_config_parse(nullptr);
-        domain = mono_jit_init_version("HalvoObjectTests", "v4.0.30319");
-    }
-    return domain;
-}
-
-// A boxed Guid stands in for a script object: its 16 data bytes cover the instance identifier
-// and the cached native pointer of an engine object's twin, so unlinking writes inside it.
-MonoObject* NewStandInTwin(unsigned char fill)
-{
-    MonoClass* guidClass = mono_class_from_name(mono_get_corlib(), "System", "Guid");
-    unsigned char bytes[16];
-    std::memset(bytes, fill, sizeof(bytes));
-    return mono_value_box(SharedDomain(), guidClass, bytes);
-}
-
-const unsigned char* TwinBytes(MonoObject* twin)
-{
-    return static_cast<const unsigned char*>(mono_object_unbox(twin));
-}
-
+// The engine object's script twin as the engine assembly declares it.
 class ScriptTwin : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        EnsureEngineClassesRegistered();
-        ASSERT_NE(SharedDomain(), nullptr);
+        MonoManager* manager = EnsureManagedRuntime();
+        ASSERT_NE(manager, nullptr);
+        m_Class = manager->ClassIDToMonoClass(ClassID(Transform));
+        ASSERT_NE(m_Class, nullptr);
+        m_InstanceID = mono_class_get_field_from_name(m_Class, "m_InstanceID");
+        m_CachedPtr = mono_class_get_field_from_name(m_Class, "m_CachedPtr");
+        ASSERT_NE(m_InstanceID, nullptr);
+        ASSERT_NE(m_CachedPtr, nullptr);
     }
+
+    MonoObject* NewTwin(int32_t instanceID, void* cachedPtr)
+    {
+        MonoObject* twin = mono_object_new(mono_domain_get(), m_Class);
+        mono_field_set_value(twin, m_InstanceID, &instanceID);
+        mono_field_set_value(twin, m_CachedPtr, &cachedPtr);
+        return twin;
+    }
+    int32_t InstanceID(MonoObject* twin) const
+    {
+        int32_t value = 0;
+        mono_field_get_value(twin, m_InstanceID, &value);
+        return value;
+    }
+    void* CachedPtr(MonoObject* twin) const
+    {
+        void* value = nullptr;
+        mono_field_get_value(twin, m_CachedPtr, &value);
+        return value;
+    }
+
+    MonoClass* m_Class = nullptr;
+    MonoClassField* m_InstanceID = nullptr;
+    MonoClassField* m_CachedPtr = nullptr;
 };
 }
 
 TEST_F(ScriptTwin, LinkingPinsTheTwinAndUnlinkingClearsItsNativePointer)
 {
-    MonoObject* twin = NewStandInTwin(0xAB);
     Object* object = Object::Produce(ClassID(Transform));
+    MonoObject* twin = NewTwin(object->GetInstanceID(), object);
     object->SetCachedMonoObject(twin);
     const uint32_t handle = object->GetCachedMonoGCHandle();
     EXPECT_NE(handle, 0u);
@@ -67,27 +68,25 @@ TEST_F(ScriptTwin, LinkingPinsTheTwinAndUnlinkingClearsItsNativePointer)
     object->SetCachedMonoObject(nullptr);
     EXPECT_EQ(object->GetCachedMonoGCHandle(), 0u);
     EXPECT_EQ(object->GetCachedMonoObject(), nullptr);
-    const unsigned char* bytes = TwinBytes(twin);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(bytes[i], 0xAB) << i;
-    for (int i = 8; i < 16; ++i)
-        EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(InstanceID(twin), object->GetInstanceID());
+    EXPECT_EQ(CachedPtr(twin), nullptr);
 
     // A second unlink finds no handle and leaves the twin alone.
-    std::memset(mono_object_unbox(twin), 0xCD, 16);
+    int marker = 0;
+    void* markerAddress = &marker;
+    mono_field_set_value(twin, m_CachedPtr, &markerAddress);
     object->SetCachedMonoObject(nullptr);
-    EXPECT_EQ(TwinBytes(twin)[12], 0xCD);
+    EXPECT_EQ(CachedPtr(twin), &marker);
     DestroyObject(object);
 }
 
 TEST_F(ScriptTwin, DestroyingTheObjectUnlinksItsTwin)
 {
-    MonoObject* twin = NewStandInTwin(0x11);
     Object* object = Object::Produce(ClassID(Transform));
+    const int instanceID = object->GetInstanceID();
+    MonoObject* twin = NewTwin(instanceID, object);
     object->SetCachedMonoObject(twin);
     DestroyObject(object);
-    const unsigned char* bytes = TwinBytes(twin);
-    EXPECT_EQ(bytes[0], 0x11);
-    for (int i = 8; i < 16; ++i)
-        EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(InstanceID(twin), instanceID);
+    EXPECT_EQ(CachedPtr(twin), nullptr);
 }

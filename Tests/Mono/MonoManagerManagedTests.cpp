@@ -193,7 +193,7 @@ TEST_F(ScriptHost, EveryEngineClassMapsToItsNearestManagedCounterpart)
         {"Camera", "Camera"},
         {"Texture2D", "Texture2D"},
         // No managed class of their own: the nearest base that has one.
-        {"BoxCollider", "Collider"},
+        {"SphereCollider", "Collider"},
         {"MeshRenderer", "Component"},
         {"TimeManager", "Object"},
         {"MonoManager", "Object"},

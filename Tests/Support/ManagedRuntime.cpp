@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 const char* const kTestScriptsAssembly = "TestScripts.dll";
@@ -113,11 +114,27 @@ const std::string& GetManagedTestDataFolder()
     return gDataFolder;
 }
 
+const std::string& GetSourceFolder()
+{
+    static const std::string folder = HALVO_SOURCE_DIR;
+    return folder;
+}
+
 std::string GetTestScriptSourcePath(const std::string& fileName)
 {
-    std::string here = __FILE__;
-    here = here.substr(0, here.rfind("/Support/"));
-    return here + "/Mono/Scripts/" + fileName;
+    return GetSourceFolder() + "/Tests/Mono/Scripts/" + fileName;
+}
+
+int GetTestScriptLine(const std::string& fileName, const std::string& marker)
+{
+    std::ifstream source(GetTestScriptSourcePath(fileName));
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number)
+    {
+        if (line.find(marker) != std::string::npos)
+            return number;
+    }
+    return 0;
 }
 
 void ReloadManagedRuntime()

@@ -23,8 +23,12 @@ extern const char* const kSparseEngineAssembly;
 MonoManager* EnsureManagedRuntime();
 // The shared Data folder, also the current directory once the runtime runs.
 const std::string& GetManagedTestDataFolder();
-// The source folder of the test scripts, for tests that look up script lines.
+// The source tree, and a test script's source in it, for tests that look up script lines.
+const std::string& GetSourceFolder();
 std::string GetTestScriptSourcePath(const std::string& fileName);
+
+// The 1-based line of a test script's source that contains the marker text; 0 when none does.
+int GetTestScriptLine(const std::string& fileName, const std::string& marker);
 
 // Loads every assembly of the shared manager again with the engine interface in slot 0, as at
 // start-up; for tests that load something else into a slot.

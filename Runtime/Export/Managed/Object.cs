@@ -29,6 +29,7 @@ public partial class ScriptableObject : Object {}
 public partial class Transform : Component {}
 public partial class Rigidbody : Component {}
 public partial class Collider : Component {}
+public partial class BoxCollider : Collider {}
 public partial class Joint : Component {}
 public partial class Camera : Behaviour {}
 public partial class Light : Behaviour {}

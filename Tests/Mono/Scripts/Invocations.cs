@@ -35,6 +35,11 @@ public class Invocations : MonoBehaviour
     static void StaticTakesLong(long value) { Record("StaticTakesLong " + value); }
     static string StaticNoArguments() { Record("StaticNoArguments"); return "static result"; }
 
+    void ThrowsOnLong(long value)
+    {
+        throw new InvalidOperationException("thrown through the converter"); // the line of the converted throw
+    }
+
     void Throws()
     {
         throw new InvalidOperationException("thrown on purpose"); // the line of the throw

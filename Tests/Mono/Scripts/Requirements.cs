@@ -10,7 +10,7 @@ public class RequiresNothing : MonoBehaviour {}
 [ComponentRequirement(typeof(Collider))]
 public class RequiresBelowAScript : RequiresNothing {}
 
-[ComponentRequirement(typeof(Rigidbody), typeof(Collider))]
+[ComponentRequirement(typeof(Rigidbody), typeof(BoxCollider))]
 [ComponentRequirement(typeof(Light), null, typeof(Camera))]
 public class RequiresSeveral : MonoBehaviour {}
 

@@ -28,3 +28,19 @@ public class RefusedMessages : MonoBehaviour
     void OnJointBreak(float force, int extra) {}
     void OnApplicationPause(int paused) {}
 }
+
+// One parameter of each kind, for the message parameter rules.
+public class MessageParameters : MonoBehaviour
+{
+    void TakesNothing() {}
+    void TakesObject(object value) {}
+    void TakesCollision(Collision value) {}
+    void TakesComponent(Component value) {}
+    void TakesRigidbody(Rigidbody value) {}
+    void TakesInt(int value) {}
+    void TakesFloat(float value) {}
+    void TakesBool(bool value) {}
+    void TakesString(string value) {}
+    void TakesVector3(Vector3 value) {}
+    void TakesTwo(int a, int b) {}
+}

@@ -79,3 +79,25 @@ public class NotAScript
 {
     void Update() {}
 }
+
+// Start and Main fill two slots each: a refused one is still reported once.
+public class StartWithParameter : MonoBehaviour
+{
+    void Start(int frame) {}
+}
+
+// Counts its calls, for the calls through the method slots' thunks.
+public class SlotCounter : MonoBehaviour
+{
+    static int updates;
+
+    void Update()
+    {
+        updates++;
+    }
+
+    void LateUpdate()
+    {
+        throw new System.InvalidOperationException("late update failed"); // the line of the slot's throw
+    }
+}
