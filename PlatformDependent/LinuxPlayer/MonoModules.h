@@ -1,7 +1,8 @@
 #pragma once
-// The managed modules the script host loads at start-up, in order. On the phone they are
-// ahead-of-time modules registered with the runtime before it starts; here the code is compiled
-// just in time, so registering means recording the names for the script host.
+// The managed modules of the player, in their load order. On the phone they are ahead-of-time
+// modules registered with the runtime before it starts; here the code is compiled just in time,
+// so registering only records the names: the script host loads the assemblies its manager
+// names, in the same order.
 #include <string>
 #include <vector>
 

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 // Exported by the runtime without a declaration in its embedding headers.
 extern "C" void mono_set_defaults(int verboseLevel, uint32_t optimizations);
@@ -209,12 +210,16 @@ bool AssemblyImageIsWhole(const void* data, size_t size)
     return true;
 }
 
-// The runtime reads its search path as one list separated like PATH.
+// The runtime reads its search path as one list separated like PATH, and complains on the
+// console about every folder of it that does not exist: those are left out.
 void SetScriptAssemblySearchPath(const std::vector<std::string>& folders)
 {
     std::string joined;
     for (const std::string& folder : folders)
     {
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
         if (!joined.empty())
             joined += ':';
         joined += folder;

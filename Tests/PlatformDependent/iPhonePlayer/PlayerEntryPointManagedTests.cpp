@@ -11,6 +11,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -19,12 +20,14 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,8 +83,9 @@ Halvo::GameObject& SceneObject(const std::string& name)
     return *gameObject;
 }
 
-// Bundle folders written for the test: "Data" holds "mainData" with the scene "Main" (the game
-// object "Ground") and "level0" with the scene "Second" (the game object "Second Root").
+// Bundle folders written for the test: "Data" holds the player's assemblies, "mainData" with the
+// scene "Main" (the game object "Ground") and "level0" with the scene "Second" (the game object
+// "Second Root").
 class PlayerStartUp : public testing::Test
 {
 protected:
@@ -106,7 +110,10 @@ protected:
         if (mkdtemp(pattern) == nullptr)
             return std::string();
         m_Folders.push_back(pattern);
-        mkdir(AppendPathName(pattern, "Data").c_str(), 0700);
+        const std::string data = AppendPathName(pattern, "Data");
+        mkdir(data.c_str(), 0700);
+        std::string error;
+        EXPECT_TRUE(CopyManagedAssemblies(data, GetPlayerAssemblies(), &error)) << error;
         return pattern;
     }
 
@@ -169,12 +176,31 @@ void RegisterQuitCanceller()
 TEST_F(PlayerStartUp, WithoutMainDataThePlayerQuitsBeforeOpeningASurface)
 {
     const std::string noMainData = NewBundleFolder();
+    EXPECT_EXIT(PlayerProcess([&](PlayerProcess&) { HalvoInitApplication(noMainData.c_str()); }).Run(), testing::ExitedWithCode(1),
+        "^No mainData file was found, quitting player!\n   engine intialization failed\n$");
+}
+
+TEST_F(PlayerStartUp, WithoutItsDomainLoadAssemblyThePlayerStopsBeforeTheEngine)
+{
     const std::string noDataFolder = NewBundleFolder();
-    std::filesystem::remove(AppendPathName(noDataFolder, "Data"));
-    for (const std::string& bundle : {noMainData, noDataFolder})
+    std::filesystem::remove_all(AppendPathName(noDataFolder, "Data"));
+    const std::string missing = WriteBundle();
+    std::filesystem::remove(AppendPathName(missing, "Data/HalvoDomainLoad.exe"));
+    const std::string garbage = WriteBundle();
+    std::ofstream(AppendPathName(garbage, "Data/HalvoDomainLoad.exe"), std::ios::trunc) << "MZ and nothing else";
+    const struct
     {
-        EXPECT_EXIT(PlayerProcess([&](PlayerProcess&) { HalvoInitApplication(bundle.c_str()); }).Run(),
-            testing::ExitedWithCode(1), "^No mainData file was found, quitting player!\n   engine intialization failed\n$");
+        std::string bundle;
+        std::string output;
+    } cases[] = {
+        {noDataFolder, "^   mono intialization failed\n$"},
+        {missing, "^   mono intialization failed\n$"},
+        {garbage, "^Failed loading assembly [^\n]*/Data/HalvoDomainLoad.exe\n   mono intialization failed\n$"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EXIT(PlayerProcess([&](PlayerProcess&) { HalvoInitApplication(c.bundle.c_str()); }).Run(), testing::ExitedWithCode(1),
+            c.output);
     }
 }
 
@@ -225,6 +251,9 @@ TEST_F(PlayerStartUp, StartUpRunsTheFirstSceneOnTheHostsSurface)
         p.Check(window.x == 0.0f && window.y == 0.0f && window.width == 480.0f && window.height == 320.0f, "the window");
         p.Check(File::GetCurrentDirectory() == AppendPathName(bundle, "Data"), "the data folder is current");
         p.Check(GetPersistentManagerPtr() != nullptr, "a persistent manager");
+        MonoManager* scripts = GetMonoManagerPtr();
+        p.Check(scripts != nullptr && scripts->GetAssemblyImage(0) != nullptr, "the script host loaded the engine's assembly");
+        p.Check(scripts != nullptr && scripts->GetAssemblyPath(0) == AppendPathName(bundle, "Data/HalvoEngine.dll"), "from the data folder");
         p.Check(Exists("Ground") && !Exists("Second Root"), "the first scene");
         p.Check(PlayerGetLoadedLevel() == 0 && !GetPlayerPause(), "level 0, running");
         p.Check(iphone::gEventFrame == 1, "input initialised");

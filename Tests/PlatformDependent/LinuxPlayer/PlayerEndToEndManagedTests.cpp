@@ -8,6 +8,7 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,9 @@ TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
     // The physics kit started and loaded the sample's settings and default material.
     EXPECT_EQ(run.output.find("Couldn't load physics"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Physics is not available"), std::string::npos) << run.output;
+    // The script host loads the game's scripts and finds every class it needs.
+    for (const char* complaint : {"Failed loading assembly", "Loading script assembly", "Couldn't load the script", "couldn't be found"})
+        EXPECT_EQ(run.output.find(complaint), std::string::npos) << complaint << "\n" << run.output;
 
     UserDefaults after(prefs);
     std::string value;
@@ -162,6 +166,8 @@ std::string WriteBundleWithoutManager(const std::string& bundle, int slot, int w
     const std::string data = AppendPathName(bundle, "Data");
     mkdir(bundle.c_str(), 0700);
     mkdir(data.c_str(), 0700);
+    std::string copyError;
+    EXPECT_TRUE(CopyManagedAssemblies(data, GetPlayerAssemblies(), &copyError)) << copyError;
     DataFolderBuilder builder(data);
     builder.AddScene("Assets/Only.scene");
     builder.AddSceneObject(0, CreateGameObject("Main Camera", "Transform", "Camera", nullptr));
@@ -198,11 +204,17 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
     };
     const std::string settingsFailed = "PlayerInitEngineNoGraphics settings: Could not preload global game manager #";
     const Case cases[] = {
+        // The script host starts first, on the domain-load assembly of the data folder.
         {"empty", [this](const std::string& name) {
              const std::string bundle = m_Folder.Join(name);
              mkdir(bundle.c_str(), 0700);
              return bundle; },
-            {"No mainData file was found, quitting player!\n   engine intialization failed\n"}},
+            {"   mono intialization failed\n"}},
+        {"no-domain-load-assembly", [this](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             EXPECT_EQ(unlink(AppendPathName(bundle, "Data/HalvoDomainLoad.exe").c_str()), 0);
+             return bundle; },
+            {"   mono intialization failed\n"}},
         {"no-mainData", [this](const std::string& name) {
              const std::string bundle = WriteSampleBundle(name);
              EXPECT_EQ(unlink(AppendPathName(bundle, "Data/mainData").c_str()), 0);
@@ -257,6 +269,25 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
         EXPECT_EQ(CountOf(lines, "-> applicationDidBecomeActive()"), 0u);
         EXPECT_EQ(CountOf(lines, "-> applicationWillTerminate()"), 0u);
     }
+}
+
+// Assemblies are code shipped with the bundle: a damaged script assembly is refused with lines
+// naming it and the script whose class it held, and the player runs on without scripts.
+TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
+{
+    const std::string bundle = WriteSampleBundle();
+    const std::string assembly = AppendPathName(bundle, "Data/GameScripts.dll");
+    struct stat info;
+    ASSERT_EQ(stat(assembly.c_str(), &info), 0);
+    ASSERT_EQ(truncate(assembly.c_str(), info.st_size / 2), 0);
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "10", "--fixed-clock", bundle});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    for (const char* line : {"Failed loading assembly GameScripts.dll\n", "Loading script assembly \"GameScripts.dll\" failed!",
+             "Couldn't load the script \"Mover\" because its file name doesn't match the class name."})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n--- got:\n" << run.output;
+    const std::vector<std::string> lines = HostLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
 }
 
 TEST_F(PlayerEndToEndTest, AGlobalManagerBeyondTheSettingsIsMadeFreshWhenMissing)
