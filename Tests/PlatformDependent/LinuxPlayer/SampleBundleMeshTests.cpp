@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
 
+    EnsureEngineClassesRegistered();
     InitializeEngineNoGraphics();
     InitializeEngineGraphics(false);
     std::vector<int> before;
