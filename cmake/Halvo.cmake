@@ -65,8 +65,10 @@ function(_halvo_test_program exe srcs libs label)
   target_compile_options(${exe} PRIVATE -O0 -g0)
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
   if(label STREQUAL "managed")
-    # The shared runtime fixture copies the assemblies from the build folder.
+    # The shared runtime fixture copies the assemblies from the build folder; under the
+    # sanitizers the runtime needs options of its own.
     add_dependencies(${exe} HalvoManaged)
+    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Managed/SanitizerOptions.cpp)
   endif()
   if(HALVO_TEST_EACH_CASE)
     set(props TIMEOUT 300)
