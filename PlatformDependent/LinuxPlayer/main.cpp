@@ -5,16 +5,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 
-extern "C" const char* __asan_default_options()
-{
-    return HALVO_MANAGED_ASAN_OPTIONS;
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return HALVO_MANAGED_LSAN_OPTIONS;
-}
-
 // SDL's X11 video opens the system's D-Bus library, which drops a buffer of its own that no call
 // of ours can free while the window lives to the end of the process.
 extern "C" const char* __lsan_default_suppressions()

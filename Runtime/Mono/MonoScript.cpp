@@ -359,6 +359,17 @@ bool MonoScript::CheckNamedSlot(int slot, MonoMethod* method, MonoManager* manag
     }
 }
 
+bool MonoScript::ReportCheckFailure(const std::string& problem, MonoScript* script, MonoManager* manager)
+{
+    if (problem.empty())
+        return true;
+    if (script != nullptr)
+        script->ReportScriptError(problem, manager);
+    else
+        DebugStringToFile(problem, 0, __FILE__, __LINE__, kScriptErrorMode, nullptr, manager != nullptr ? manager->GetInstanceID() : 0);
+    return false;
+}
+
 bool MonoScript::Check1MethodParameters(MonoMethod* method, MonoClass* expected, MonoScript* script, MonoManager* manager)
 {
     const std::string first = Format("Script error: %s.\n", MethodName(method).c_str());
@@ -367,13 +378,7 @@ bool MonoScript::Check1MethodParameters(MonoMethod* method, MonoClass* expected,
         problem = first + "The function must have exactly 1 parameter.\n" + "The function will be ignored.";
     else if (!Accepts(ParameterClass(method, 0), expected))
         problem = first + "The function parameter has to be of type: " + ClassName(expected) + "\n" + "The function will be ignored.";
-    if (problem.empty())
-        return true;
-    if (script != nullptr)
-        script->ReportScriptError(problem, manager);
-    else
-        DebugStringToFile(problem, 0, __FILE__, __LINE__, kScriptErrorMode, nullptr, manager != nullptr ? manager->GetInstanceID() : 0);
-    return false;
+    return ReportCheckFailure(problem, script, manager);
 }
 
 bool MonoScript::Check2MethodParameters(MonoMethod* method, MonoClass* expected1, MonoClass* expected2, MonoScript* script, MonoManager* manager)
@@ -387,13 +392,7 @@ bool MonoScript::Check2MethodParameters(MonoMethod* method, MonoClass* expected1
         problem = first + "The function parameters have to of type: " + ClassName(expected1) + " and " + ClassName(expected2) + "\n"
             + "The function will be ignored.";
     }
-    if (problem.empty())
-        return true;
-    if (script != nullptr)
-        script->ReportScriptError(problem, manager);
-    else
-        DebugStringToFile(problem, 0, __FILE__, __LINE__, kScriptErrorMode, nullptr, manager != nullptr ? manager->GetInstanceID() : 0);
-    return false;
+    return ReportCheckFailure(problem, script, manager);
 }
 
 std::string MonoScript::CheckMessageMethod(MonoMethod* method, const MessageIdentifier& message, MonoManager* manager)

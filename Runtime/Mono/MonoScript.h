@@ -119,6 +119,8 @@ public:
 private:
     bool CheckNamedSlot(int slot, MonoMethod* method, MonoManager* manager);
     void ReportScriptError(const std::string& message, MonoManager* manager);
+    // True for no problem; otherwise reports it against the script (or alone) and gives false.
+    static bool ReportCheckFailure(const std::string& problem, MonoScript* script, MonoManager* manager);
 
     std::string m_ClassName;
     std::string m_AssemblyIdentifier;

@@ -3,16 +3,6 @@
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options()
-{
-    return HALVO_MANAGED_ASAN_OPTIONS;
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return HALVO_MANAGED_LSAN_OPTIONS;
-}
-
 extern "C" const char* __lsan_default_suppressions()
 {
     return HALVO_MANAGED_LSAN_SUPPRESSIONS;
