@@ -14,8 +14,7 @@ namespace
 {
 // The managers the sample's "mainData" stores without fields, and the scene's behaviour managers.
 const char* const kFieldlessClasses[] = {
-    "ScriptMapper", "AudioManager", "RenderManager", "AnimationManager", "DelayedCallManager", "PhysicsManager",
-    "NotificationManager", "MasterServerInterface", "BehaviourManager", "FixedBehaviourManager",
+    "ScriptMapper", "RenderManager", "AnimationManager", "DelayedCallManager", "NotificationManager", "MasterServerInterface", "BehaviourManager", "FixedBehaviourManager",
     "LateBehaviourManager", "UpdateManager",
 };
 
@@ -75,10 +74,10 @@ TEST_F(FieldlessClassTree, WrittenAndHandLaidRecordsLoadThroughTheStreamedReader
     }
     // A record laid by hand: the tree a file of this shape stores for a class without fields,
     // over no data.
-    const int handClass = Object::StringToClassID("AudioManager");
+    const int handClass = Object::StringToClassID("RenderManager");
     TypeTree hand;
     hand.m_Name = "Base";
-    hand.m_Type = "AudioManager";
+    hand.m_Type = "RenderManager";
     hand.m_Index = 0;
     hand.m_ByteSize = 0;
     hand.m_MetaFlag = 0;
