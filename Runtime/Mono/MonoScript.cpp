@@ -60,12 +60,6 @@ const int kScriptClassMetaFlag = 1 << 4;
 
 const char* const kMonoObjectPtrType = "MonoObjectPtr";
 
-int ParameterCount(MonoMethod* method)
-{
-    MonoMethodSignature* signature = mono_method_signature(method);
-    return signature != nullptr ? int(mono_signature_get_param_count(signature)) : 0;
-}
-
 MonoType* ParameterType(MonoMethod* method, int index)
 {
     MonoMethodSignature* signature = mono_method_signature(method);
@@ -316,7 +310,7 @@ bool MonoScript::CheckNamedSlot(int slot, MonoMethod* method, MonoManager* manag
 {
     static const CommonMonoClasses kNoClasses = {};
     const CommonMonoClasses& common = manager != nullptr ? manager->GetCommonClasses() : kNoClasses;
-    const int parameters = ParameterCount(method);
+    const int parameters = GetMethodParameterCount(method);
     const std::string name = kMethodNames[slot];
     switch (slot)
     {
@@ -374,7 +368,7 @@ bool MonoScript::Check1MethodParameters(MonoMethod* method, MonoClass* expected,
 {
     const std::string first = Format("Script error: %s.\n", MethodName(method).c_str());
     std::string problem;
-    if (ParameterCount(method) != 1)
+    if (GetMethodParameterCount(method) != 1)
         problem = first + "The function must have exactly 1 parameter.\n" + "The function will be ignored.";
     else if (!Accepts(ParameterClass(method, 0), expected))
         problem = first + "The function parameter has to be of type: " + ClassName(expected) + "\n" + "The function will be ignored.";
@@ -385,7 +379,7 @@ bool MonoScript::Check2MethodParameters(MonoMethod* method, MonoClass* expected1
 {
     const std::string first = Format("Script error: %s.\n", MethodName(method).c_str());
     std::string problem;
-    if (ParameterCount(method) != 2)
+    if (GetMethodParameterCount(method) != 2)
         problem = first + "The function must have exactly 2 parameters.\n" + "The function will be ignored.";
     else if (!Accepts(ParameterClass(method, 0), expected1) || !Accepts(ParameterClass(method, 1), expected2))
     {
@@ -397,7 +391,7 @@ bool MonoScript::Check2MethodParameters(MonoMethod* method, MonoClass* expected1
 
 std::string MonoScript::CheckMessageMethod(MonoMethod* method, const MessageIdentifier& message, MonoManager* manager)
 {
-    const int parameters = ParameterCount(method);
+    const int parameters = GetMethodParameterCount(method);
     if (parameters > 1)
         return "The message must have 0 or 1 parameters.\n";
     if (parameters == 0)

@@ -41,12 +41,6 @@ bool IsStaticMethod(MonoMethod* method)
     return (mono_method_get_flags(method, nullptr) & MONO_METHOD_ATTR_STATIC) != 0;
 }
 
-int ParameterCount(MonoMethod* method)
-{
-    MonoMethodSignature* signature = mono_method_signature(method);
-    return signature != nullptr ? int(mono_signature_get_param_count(signature)) : 0;
-}
-
 bool EndsWith(const char* text, const char* suffix)
 {
     const size_t length = std::strlen(text);
@@ -145,7 +139,7 @@ MonoMethod* FindVoidMethod(MonoClass* klass, const char* name)
     if (name == nullptr)
         return nullptr;
     return FindMethodIf(klass, [&](MonoMethod* method) {
-        return !IsStaticMethod(method) && ParameterCount(method) == 0 && std::strcmp(mono_method_get_name(method), name) == 0;
+        return !IsStaticMethod(method) && GetMethodParameterCount(method) == 0 && std::strcmp(mono_method_get_name(method), name) == 0;
     });
 }
 
@@ -186,7 +180,7 @@ MonoObject* CallMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod
         instance = nullptr;
     }
 
-    const int parameters = ParameterCount(method);
+    const int parameters = GetMethodParameterCount(method);
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     if (parameters == 0)
@@ -388,6 +382,12 @@ bool ExceptionToLineAndPath(const std::string& text, int& line, std::string& pat
         }
     }
     return true;
+}
+
+int GetMethodParameterCount(MonoMethod* method)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    return signature != nullptr ? int(mono_signature_get_param_count(signature)) : 0;
 }
 
 int GetClassIDFromMonoClass(MonoClass* klass)

@@ -27,6 +27,8 @@ MonoMethod* FindMethod(MonoClass* klass, const char* name, bool isStatic);
 MonoMethod* FindVoidMethod(MonoClass* klass, const char* name);
 // An instance method whose name ends with the suffix.
 MonoMethod* FindGetMethodSubstringEndsWith(MonoClass* klass, const char* suffix);
+// The number of parameters a method takes; 0 when the runtime cannot tell.
+int GetMethodParameterCount(MonoMethod* method);
 
 // Calls an instance or static method with no argument or one; an argument the parameter cannot
 // take directly goes through the managed converters. Failures and script exceptions are logged
