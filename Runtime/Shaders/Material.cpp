@@ -31,6 +31,18 @@ Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
     return material;
 }
 
+int Material::GetPassCount() const
+{
+    const Shader* shader = GetShader();
+    return shader != nullptr ? shader->GetPassCount(shader->GetActiveSubShaderIndex()) : 0;
+}
+
+bool Material::SetPass(int pass)
+{
+    Shader* shader = GetShader();
+    return shader != nullptr && SetPassWithShader(pass, shader, shader->GetActiveSubShaderIndex());
+}
+
 Texture* Material::GetTexture(Varnix::FastPropertyName name) const
 {
     std::map<Varnix::FastPropertyName, PPtr<Texture>>::const_iterator found = m_Textures.find(name);

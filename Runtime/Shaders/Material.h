@@ -65,11 +65,12 @@ public:
     static Material* GetDefault();
 
     // Placeholders until shaders are parsed: a material made from shader text holds a shader that
-    // keeps the text and has no passes, so drawing with it draws nothing; textures are kept by
-    // property name, and building the properties does nothing.
+    // keeps the text and has the default shader's passes unless its maker gives it others; the
+    // passes are those of the shader's active subshader; textures are kept by property name, and
+    // building the properties does nothing.
     static Material* CreateMaterial(const char* shaderSource, int hideFlags);
-    int GetPassCount() const { return 0; }
-    bool SetPass(int) { return false; }
+    int GetPassCount() const;
+    bool SetPass(int pass);
     void BuildProperties() {}
     Texture* GetTexture(Varnix::FastPropertyName name) const;
     void SetTexture(Varnix::FastPropertyName name, Texture* texture);

@@ -5,13 +5,16 @@
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/properties.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Varnix.h"
 #include "Runtime/Utilities/Matrix4x4.h"
+#include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/SceneSupport.h"
@@ -296,4 +299,142 @@ TEST_F(GUITexturePixels, TheGuiShaderShowsATextureOfNoPowerOfTwoSizeTexelForTexe
     Varnix::SetBaseState(nullptr);
     base.reset();
     DestroyObject(texture);
+}
+
+namespace
+{
+// The camera's viewport: a 128 x 96 corner of the fixture's portrait window.
+const int kViewWidth = 128;
+const int kViewHeight = 96;
+
+class GUITextureCameraPixels : public CameraTest::CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        gGraphicsCaps.InitGLES();
+        m_Surface.reset(new GLTestSurface(kViewWidth, kViewHeight));
+        ASSERT_TRUE(m_Surface->IsValid());
+        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        ASSERT_TRUE(InitializeGfxDevice());
+        GetGfxDevice().SetViewport(0, 0, kViewWidth, kViewHeight);
+    }
+    void TearDown() override
+    {
+        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        InitializeGfxDevice();
+        SetGfxDevicePlatform(nullptr, nullptr);
+        m_Surface.reset();
+        CameraFixture::TearDown();
+    }
+
+    Texture2D* NewFrameTexture()
+    {
+        Texture2D* texture = Keep(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D))));
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(kTextureSize, kTextureSize, kTexFormatRGBA32, false, 1));
+        for (int y = 0; y < kTextureSize; ++y)
+        {
+            for (int x = 0; x < kTextureSize; ++x)
+                std::copy(FrameTexel(x, y), FrameTexel(x, y) + 4, texture->GetRawImageData() + (y * kTextureSize + x) * 4);
+        }
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->SetWrapMode(kTexWrapClamp);
+        texture->UpdateImageData();
+        return texture;
+    }
+
+    GUITexture& NewElement(const Vector3f& position, const Rectf& inset, Texture* texture)
+    {
+        Halvo::GameObject& gameObject = NewGameObject("Picture", "GUITexture");
+        Transform* transform = gameObject.QueryComponent<Transform>();
+        transform->SetLocalPosition(position);
+        transform->SetLocalScale(Vector3f(0, 0, 1));
+        GUITexture& element = *gameObject.QueryComponent<GUITexture>();
+        element.SetPixelInset(inset);
+        element.SetTexture(texture);
+        return element;
+    }
+
+    std::unique_ptr<GLTestSurface> m_Surface;
+};
+
+void ExpectViewColor(const std::vector<uint8_t>& pixels, int x, int yUp, const UInt8* color, const char* what)
+{
+    const uint8_t* pixel = &pixels[size_t((kViewHeight - 1 - yUp) * kViewWidth + x) * 4];
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 3), std::vector<int>(color, color + 3)) << what << " at " << x << ", " << yUp;
+}
+}
+
+// What the GUI layer and the immediate-mode GUI will do: elements drawn into the current camera
+// through their shared GUI shader, and the free drawing in GUI pixels through the shared GUI
+// material.
+TEST_F(GUITextureCameraPixels, ElementsAndTheFreeDrawingShowTheirTexturesThroughTheGuiShader)
+{
+    CameraTest::RecordingCamera* camera = NewCamera("Main");
+    const Rectf window = m_Render->GetWindowRect();
+    camera->SetNormalizedViewportRect(Rectf(0, 0, kViewWidth / window.width, kViewHeight / window.height));
+    m_Render->SetCurrentCamera(camera);
+    ASSERT_EQ(camera->GetScreenViewportRect(), Rectf(0, 0, kViewWidth, kViewHeight));
+
+    GfxDevice& device = GetGfxDevice();
+    const float background[4] = {0.0f, 0.0f, 0.25f, 1.0f};
+    device.Clear(true, true, background, 1.0f);
+
+    Texture2D* frame = NewFrameTexture();
+    // At its pixel size in the middle of the viewport, 0.5 grey giving its own colours.
+    GUITexture& centred = NewElement(Vector3f(0.5f, 0.5f, 0), Rectf(-8, -8, 16, 16), frame);
+    centred.RenderGUIElement(nullptr, "");
+    // Stretched to 40 x 24 from the lower left corner, borders of 4 kept, red halved.
+    GUITexture& stretched = NewElement(Vector3f(0, 0, 0), Rectf(4, 4, 40, 24), frame);
+    stretched.SetLeftBorder(4);
+    stretched.SetRightBorder(4);
+    stretched.SetTopBorder(4);
+    stretched.SetBottomBorder(4);
+    stretched.SetColor(ColorRGBAf(0.25f, 0.5f, 0.5f, 0.5f));
+    stretched.RenderGUIElement(nullptr, "");
+
+    // The free drawing in GUI pixels, y down from the top left.
+    Matrix4x4f projection;
+    projection.SetOrtho(0, float(kViewWidth), float(kViewHeight), 0, -1, 1);
+    device.SetProjectionMatrix(projection.GetPtr());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetMatrix(identity.GetPtr());
+    DrawGUITexture(Rectf(100, 4, 16, 16), frame, ColorRGBA32(128, 128, 128, 128), nullptr);
+
+    const std::vector<uint8_t> pixels = m_Surface->ReadPixels();
+    ASSERT_EQ(pixels.size(), size_t(kViewWidth * kViewHeight * 4));
+    const UInt8 clear[4] = {0, 0, 64, 255};
+    const UInt8 halfRedCorner[4] = {128, 255, 0, 255};
+    const UInt8 halfRedSide[4] = {128, 0, 0, 255};
+    const UInt8 halfRedMiddle[4] = {128, 255, 255, 255};
+    const struct
+    {
+        const char* what;
+        int x, y;
+        const UInt8* color;
+    } probes[] = {
+        {"centred: lower left corner", 56, 40, kCorner},
+        {"centred: the inside's first texel", 60, 44, kMark},
+        {"centred: middle", 64, 48, kMiddle},
+        {"centred: right side", 71, 48, kSide},
+        {"centred: upper right corner", 71, 55, kCorner},
+        {"right of the centred one", 72, 48, clear},
+        {"stretched: lower left corner", 4, 4, halfRedCorner},
+        {"stretched: left side", 4, 16, halfRedSide},
+        {"stretched: middle", 24, 16, halfRedMiddle},
+        {"stretched: upper right corner", 43, 27, halfRedCorner},
+        {"above the stretched one", 24, 28, clear},
+        // The free drawing's rows run from y 4 down to 19, y up 91 to 76: its lower left texel
+        // at the bottom.
+        {"free: lower left corner", 100, 76, kCorner},
+        {"free: the inside's first texel", 104, 80, kMark},
+        {"free: upper right corner", 115, 91, kCorner},
+        {"below the free drawing", 108, 75, clear},
+    };
+    for (const auto& probe : probes)
+        ExpectViewColor(pixels, probe.x, probe.y, probe.color, probe.what);
+    EXPECT_TRUE(MatchesGolden("Camera/Goldens/GuiTexturesThroughTheGuiShader.png", pixels, kViewWidth, kViewHeight));
 }

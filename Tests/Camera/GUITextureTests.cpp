@@ -622,3 +622,49 @@ TEST_F(GUITextureDrawTest, ATextureResizedSinceTheSheetWasBuiltGetsANewSheetOnTh
     EXPECT_EQ(element.GetCachedTextureLimit(), 1);
     EXPECT_FLOAT_EQ(MainTex(element)->GetUVScaleX(), 50.0f / 64);
 }
+
+TEST_F(GUITextureDrawTest, AReplacementShaderDrawsTheElementWithTheSubshaderOfItsTagValueOrNotAtAll)
+{
+    m_Render->SetCurrentCamera(NewCamera("Main"));
+    GUITexture& element = NewElement(Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1), Rectf());
+    element.SetTexture(&NewTexture(8, 8, false));
+
+    // Without a replacement the element's own GUI shader draws it.
+    Shader::s_CurrentShader = nullptr;
+    element.RenderGUIElement(nullptr, "");
+    EXPECT_EQ(Shader::s_CurrentShader, GetGuiTextureShader());
+
+    std::vector<std::string> applied;
+    const auto recording = [&applied](const char* name) {
+        return Shader::PlaceholderPass{0, [&applied, name](const Halvo::Material*) {
+            applied.push_back(name);
+            return true;
+        }};
+    };
+    Shader* replacement = Keep(static_cast<Shader*>(Object::Produce(ClassID(Shader))));
+    Shader::PlaceholderSubShader opaque, overlay;
+    opaque.tags["RenderType"] = "Opaque";
+    opaque.passes = {recording("opaque")};
+    overlay.tags["RenderType"] = "Overlay";
+    overlay.passes = {recording("overlay first"), recording("overlay second")};
+    replacement->SetPlaceholderSubShaders({opaque, overlay}, 2000);
+
+    const struct
+    {
+        const char* tag;
+        std::vector<std::string> passes;
+    } cases[] = {
+        // The GUI shader's "Overlay" picks the replacement's subshader of that value, every pass.
+        {"RenderType", {"overlay first", "overlay second"}},
+        // A tag the GUI shader does not have: the element is skipped.
+        {"Queue", {}},
+        // No tag: the replacement's first subshader.
+        {"", {"opaque"}},
+    };
+    for (const auto& c : cases)
+    {
+        applied.clear();
+        element.RenderGUIElement(replacement, c.tag);
+        EXPECT_EQ(applied, c.passes) << "tag \"" << c.tag << "\"";
+    }
+}

@@ -1,10 +1,14 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/parser.h"
+#include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderQueue.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -15,11 +19,14 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 IMPLEMENT_CLASS_HAS_INIT(GUITexture)
 
@@ -129,6 +136,52 @@ ColorRGBA32 DeviceVertexColor(ColorRGBA32 color)
     if (gGraphicsCaps.needsSwappedVertexColors)
         std::swap(color.r, color.b);
     return color;
+}
+
+// Placeholder until shader assets parse their own text: the stand-ins of the two GUI shaders are
+// given the subshader their text describes, whose pass applies the pass parsed from that text,
+// reading the sheet of the drawing at hand. Goes when a material made from text holds its parsed
+// shader and installs its sheet itself.
+Varnix::PropertySheet* gGuiPassSheet = nullptr;
+
+void GiveParsedGuiPass(Shader* shader, const char* text)
+{
+    if (shader == nullptr)
+        return;
+    std::vector<Shader::PlaceholderSubShader> subShaders;
+    std::shared_ptr<Varnix::IntShader> runtime(Varnix::ParseShader(text));
+    if (runtime != nullptr && runtime->GetSubShaderCount() > 0 && runtime->GetSubShader(0).GetPassCount() > 0)
+    {
+        Shader::PlaceholderSubShader subShader;
+        subShader.tags["RenderType"] = "Overlay";
+        subShader.sourceChannels = kChunkChannels;
+        subShader.passes.push_back(Shader::PlaceholderPass{0, [runtime](const Halvo::Material*) {
+            runtime->SetInEffectSheet(gGuiPassSheet != nullptr ? gGuiPassSheet : runtime->GetDeclaredSheet());
+            Varnix::currentShader = runtime.get();
+            const bool applied = runtime->GetSubShader(0).GetPass(0)->ApplyPass();
+            // The texture is bound by now; the drawing's sheet may go.
+            runtime->SetInEffectSheet(runtime->GetDeclaredSheet());
+            return applied;
+        }});
+        subShaders.push_back(subShader);
+    }
+    // A text that does not parse here draws nothing rather than the default shader's lit pass.
+    shader->SetPlaceholderSubShaders(subShaders, shader->GetQueue());
+}
+
+// Every pass of the subshader over the chunk just filled, the passes reading the sheet.
+void DrawChunkPasses(Shader& shader, int subShader, Varnix::PropertySheet* sheet)
+{
+    DynamicVBO& chunks = GetGfxDevice().GetDynamicVBO();
+    gGuiPassSheet = sheet;
+    const int passes = shader.GetPassCount(subShader);
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        // A pass that cannot be set would draw with the state of another.
+        if (shader.ApplyPass(subShader, pass, nullptr))
+            chunks.DrawChunk(shader.GetChannels(subShader));
+    }
+    gGuiPassSheet = nullptr;
 }
 }
 
@@ -297,21 +350,23 @@ void GUITexture::RenderGUIElement(Shader* replacementShader, const std::string& 
     device.PopMVPMatrices();
 }
 
-void GUITexture::DrawGUITexture(const Rectf& box, Shader*, const std::string&)
+void GUITexture::DrawGUITexture(const Rectf& box, Shader* replacementShader, const std::string& replacementTag)
 {
     InitializeGuiShaders();
     Texture* texture = GetTexture();
     if (texture == nullptr)
         return;
-    // Placeholder until the render queue chooses shaders and shaders have passes: the base shader
-    // stands, with no replacement, and no pass is set, so the filled chunk is not drawn.
-    Shader* shader = texture->GetDimension() == kTexDim2D ? GetGuiTextureShader() : GetGuiRectTextureShader();
+    Shader* base = texture->GetDimension() == kTexDim2D ? GetGuiTextureShader() : GetGuiRectTextureShader();
+    int subShader = 0;
+    Shader* shader = HandleShaderReplacementAndLOD(base, replacementShader, replacementTag, subShader);
     if (shader == nullptr)
         return;
     ColorRGBA32 color;
     color.Set(m_Color);
-    FillGuiTextureVBOChunk(GetGfxDevice().GetDynamicVBO(), box, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), m_LeftBorder, m_RightBorder,
-        m_TopBorder, m_BottomBorder, DeviceVertexColor(color), false);
+    if (!FillGuiTextureVBOChunk(GetGfxDevice().GetDynamicVBO(), box, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), m_LeftBorder, m_RightBorder,
+            m_TopBorder, m_BottomBorder, DeviceVertexColor(color), false))
+        return;
+    DrawChunkPasses(*shader, subShader, m_Sheet);
 }
 
 // ---- shared materials
@@ -323,10 +378,12 @@ void InitializeGuiShaders()
     Halvo::Material* material = Halvo::Material::CreateMaterial(kGuiTextureShader, 13);
     gGui2DMaterial.Set(material);
     gGui2DShader.Set(material != nullptr ? material->GetShader() : nullptr);
+    GiveParsedGuiPass(gGui2DShader.Get(), kGuiTextureShader);
     // Only the rectangle shader is used; its material stays alive with it.
     Halvo::Material* rectMaterial = Halvo::Material::CreateMaterial(kGuiRectTextureShader, 13);
     gGuiRectMaterial.Set(rectMaterial);
     gGuiRectShader.Set(rectMaterial != nullptr ? rectMaterial->GetShader() : nullptr);
+    GiveParsedGuiPass(gGuiRectShader.Get(), kGuiRectTextureShader);
 }
 
 Halvo::Material* GetGuiTextureMaterial()
@@ -447,13 +504,19 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     Shader* shader = material->GetShader();
     if (shader == nullptr)
         return;
+    // Placeholder until materials keep their runtime sheet: the texture is bound in a sheet of
+    // this drawing's own, which the GUI passes read.
+    Varnix::PropertySheet sheet;
+    HandleTexture(sheet, *texture);
+    gGuiPassSheet = &sheet;
     DynamicVBO& chunks = GetGfxDevice().GetDynamicVBO();
     const int passes = material->GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
     {
-        material->SetPass(pass);
-        chunks.DrawChunk(shader->GetChannels());
+        if (material->SetPass(pass))
+            chunks.DrawChunk(shader->GetChannels());
     }
+    gGuiPassSheet = nullptr;
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
