@@ -14,13 +14,15 @@ file(MAKE_DIRECTORY ${HALVO_MANAGED_DIR})
 # Every assembly joins this target; whatever needs the assemblies depends on it.
 add_custom_target(HalvoManaged ALL)
 
-# halvo_managed_assembly(<file name> SOURCES <folder> [EXE] [SCRIPTS] [REFERENCES <file name>...])
-#   Compiles the folder's own *.cs files (not its sub-folders). REFERENCES name other assemblies
-#   of this function. SCRIPTS marks a folder of script classes: its frames read
+# halvo_managed_assembly(<file name> SOURCES <folder> [EXE] [SCRIPTS] [REFERENCES <file name>...]
+#                        [GENERATED <file>...] [FOLDER <sub-folder>])
+#   Compiles the folder's own *.cs files (not its sub-folders) and the GENERATED ones. REFERENCES
+#   name other assemblies of this function (with their FOLDER, if any). FOLDER puts the assembly
+#   in a sub-folder, so two flavours of one assembly can keep the same file name. SCRIPTS marks a folder of script classes: its frames read
 #   "Assets/Scripts/<file>:<line>", the project path the log's exception lines point at, while
 #   engine frames keep their absolute paths.
 function(halvo_managed_assembly output)
-  cmake_parse_arguments(ARG "EXE;SCRIPTS" "SOURCES" "REFERENCES" ${ARGN})
+  cmake_parse_arguments(ARG "EXE;SCRIPTS" "SOURCES;FOLDER" "REFERENCES;GENERATED" ${ARGN})
   set(folder ${CMAKE_SOURCE_DIR}/${ARG_SOURCES})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cs)
   if(NOT sources)
@@ -35,18 +37,25 @@ function(halvo_managed_assembly output)
   if(ARG_SCRIPTS)
     list(APPEND flags -pathmap:${folder}=Assets/Scripts)
   endif()
+  list(APPEND sources ${ARG_GENERATED})
   set(depends ${sources})
   foreach(reference ${ARG_REFERENCES})
     list(APPEND flags -r:${HALVO_MANAGED_DIR}/${reference})
     list(APPEND depends ${HALVO_MANAGED_DIR}/${reference})
   endforeach()
   set(out ${HALVO_MANAGED_DIR}/${output})
+  set(name ${output})
+  if(ARG_FOLDER)
+    file(MAKE_DIRECTORY ${HALVO_MANAGED_DIR}/${ARG_FOLDER})
+    set(out ${HALVO_MANAGED_DIR}/${ARG_FOLDER}/${output})
+    set(name ${ARG_FOLDER}_${output})
+  endif()
   add_custom_command(OUTPUT ${out} ${out}.mdb
     COMMAND ${HALVO_MCS} ${flags} -out:${out} ${sources}
     DEPENDS ${depends}
-    COMMENT "Compiling the managed assembly ${output}"
+    COMMENT "Compiling the managed assembly ${name}"
     VERBATIM)
-  string(MAKE_C_IDENTIFIER ${output} target)
+  string(MAKE_C_IDENTIFIER ${name} target)
   add_custom_target(Managed_${target} DEPENDS ${out} ${out}.mdb)
   add_dependencies(HalvoManaged Managed_${target})
 endfunction()

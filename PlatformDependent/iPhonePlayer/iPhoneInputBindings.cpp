@@ -12,44 +12,11 @@ void Raise(const char* message)
     if (gRaiser != nullptr)
         gRaiser(message);
 }
-
-template <class Function>
-const void* Native(Function* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
-const ScriptingInternalCall kiPhoneInputInternalCalls[] = {
-    {"HalvoEngine.iPhoneInput::INTERNAL_CALL_GetTouch", Native(&iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch)},
-    {"HalvoEngine.iPhoneInput::get_touchCount", Native(&iPhoneInput_Get_Custom_PropTouchCount)},
-    {"HalvoEngine.iPhoneInput::get_multiTouchEnabled", Native(&iPhoneInput_Get_Custom_PropMultiTouchEnabled)},
-    {"HalvoEngine.iPhoneInput::set_multiTouchEnabled", Native(&iPhoneInput_Set_Custom_PropMultiTouchEnabled)},
-    {"HalvoEngine.iPhoneInput::INTERNAL_CALL_GetAccelerationEvent", Native(&iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent)},
-    {"HalvoEngine.iPhoneInput::get_accelerationEventCount", Native(&iPhoneInput_Get_Custom_PropAccelerationEventCount)},
-    {"HalvoEngine.iPhoneInput::get_acceleration", Native(&iPhoneInput_Get_Custom_PropAcceleration)},
-    {"HalvoEngine.iPhoneInput::get_orientation", Native(&iPhoneInput_Get_Custom_PropOrientation)},
-    {"HalvoEngine.iPhoneSettings::get_verticalOrientation", Native(&iPhoneSettings_Get_Custom_PropVerticalOrientation)},
-    {"HalvoEngine.iPhoneSettings::set_verticalOrientation", Native(&iPhoneSettings_Set_Custom_PropVerticalOrientation)},
-    {"HalvoEngine.iPhoneSettings::get_screenCanDarken", Native(&iPhoneSettings_Get_Custom_PropScreenCanDarken)},
-    {"HalvoEngine.iPhoneSettings::set_screenCanDarken", Native(&iPhoneSettings_Set_Custom_PropScreenCanDarken)},
-    {"HalvoEngine.iPhoneSettings::get_uniqueIdentifier", Native(&iPhoneSettings_Get_Custom_PropUniqueIdentifier)},
-    {"HalvoEngine.iPhoneSettings::get_name", Native(&iPhoneSettings_Get_Custom_PropName)},
-    {"HalvoEngine.iPhoneSettings::get_model", Native(&iPhoneSettings_Get_Custom_PropModel)},
-    {"HalvoEngine.iPhoneSettings::get_systemName", Native(&iPhoneSettings_Get_Custom_PropSystemName)},
-    {"HalvoEngine.iPhoneSettings::get_systemVersion", Native(&iPhoneSettings_Get_Custom_PropSystemVersion)},
-};
 }
 
 void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser)
 {
     gRaiser = raiser != nullptr ? raiser : &RaiseMonoException;
-}
-
-const ScriptingInternalCall* GetiPhoneInputInternalCalls(size_t* count)
-{
-    if (count != nullptr)
-        *count = sizeof(kiPhoneInputInternalCalls) / sizeof(kiPhoneInputInternalCalls[0]);
-    return kiPhoneInputInternalCalls;
 }
 
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(int index, iPhoneTouch* returnValue)

@@ -1,26 +1,16 @@
 #pragma once
 // The native side of the scripts' iPhoneInput and iPhoneSettings classes: each internal call
 // forwards to the touch and accelerometer records or to the screen and device services. The
-// table lists them under their managed names, in registration order, for the script host to
-// register.
+// catalogue of internal calls lists them; the generated ExportiPhoneInput registers them.
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 #include <cstddef>
 
-// One internal call: its managed name and its native function.
-struct ScriptingInternalCall
-{
-    const char* managedName;
-    const void* function;
-};
-
 // Raises an exception with the message in the calling script.
 typedef void ScriptExceptionRaiser(const char* message);
 // The bindings raise through this; by default the script host's engine exception.
 void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser);
-
-const ScriptingInternalCall* GetiPhoneInputInternalCalls(size_t* count);
 
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(int index, iPhoneTouch* returnValue);
 int iPhoneInput_Get_Custom_PropTouchCount();

@@ -192,9 +192,10 @@ TEST_F(ScriptHost, EveryEngineClassMapsToItsNearestManagedCounterpart)
         {"MonoBehaviour", "MonoBehaviour"},
         {"Camera", "Camera"},
         {"Texture2D", "Texture2D"},
-        // No managed class of their own: the nearest base that has one.
-        {"SphereCollider", "Collider"},
-        {"MeshRenderer", "Component"},
+        {"SphereCollider", "SphereCollider"},
+        // No managed class of their own: the nearest base that has one (the tests' engine
+        // assembly declares every class that owns an internal call).
+        {"MeshRenderer", "Renderer"},
         {"TimeManager", "Object"},
         {"MonoManager", "Object"},
     };

@@ -70,7 +70,9 @@ bool MakeDataFolder()
             unique.push_back(name);
     }
     std::string error;
-    if (!CopyManagedAssemblies(gDataFolder, unique, &error))
+    // Slot 0 is the test flavour, whose every internal call the test scripts can reach.
+    if (!CopyManagedAssemblies(gDataFolder, unique, &error) ||
+        !CopyManagedAssemblyAs(gDataFolder, kEngineTestFlavourAssembly, kEngineAssembly, &error))
     {
         ADD_FAILURE() << error;
         return false;

@@ -10,6 +10,7 @@
 const char* const kDomainLoadAssembly = "HalvoDomainLoad.exe";
 const char* const kEngineAssembly = "HalvoEngine.dll";
 const char* const kGameScriptsAssembly = "GameScripts.dll";
+const char* const kEngineTestFlavourAssembly = "TestFlavour/HalvoEngine.dll";
 
 namespace
 {
@@ -65,4 +66,11 @@ bool CopyManagedAssemblies(const std::string& dataFolder, const std::vector<std:
         }
     }
     return true;
+}
+
+bool CopyManagedAssemblyAs(const std::string& dataFolder, const std::string& builtName, const std::string& fileName,
+                           std::string* error)
+{
+    return CopyFileContents(GetBuiltAssemblyPath(builtName), AppendPathName(dataFolder, fileName), error) &&
+           CopyFileContents(GetBuiltAssemblyPath(builtName + ".mdb"), AppendPathName(dataFolder, fileName + ".mdb"), error);
 }

@@ -19,3 +19,10 @@ const std::vector<std::string>& GetPlayerAssemblies();
 // Copies the assemblies of those file names and their symbol files into the folder. False with a
 // message naming the file when one cannot be read or written.
 bool CopyManagedAssemblies(const std::string& dataFolder, const std::vector<std::string>& fileNames, std::string* error = nullptr);
+
+// The engine assembly's test flavour, which declares every internal call; test programs load it in
+// place of the engine assembly, under the engine assembly's file name.
+extern const char* const kEngineTestFlavourAssembly;
+// Copies the built assembly (and its symbol file) into the folder under another file name.
+bool CopyManagedAssemblyAs(const std::string& dataFolder, const std::string& builtName, const std::string& fileName,
+                           std::string* error = nullptr);

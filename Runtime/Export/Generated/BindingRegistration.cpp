@@ -1,15 +1,18 @@
 #include "Runtime/Export/Generated/BindingRegistration.h"
 
-// Placeholders: no binding unit registers an internal call yet.
-void ExportBaseClass() {}
-void ExportAnimations() {}
-void ExportGraphics() {}
-void ExportGUI() {}
-void ExportGUIUtility() {}
-void ExportHandles() {}
-void ExportMath() {}
-void ExportNetworking() {}
-void ExportNewDynamics() {}
-void ExportScriptAssets() {}
-void ExportUtils() {}
-void ExportiPhoneInput() {}
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <mono/metadata/loader.h>
+
+#include <string>
+
+void RegisterInternalCalls(const ScriptingInternalCall* calls, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        mono_add_internal_call(calls[i].managedName, calls[i].function);
+}
+
+void RaiseInternalCallNotBuilt(const char* managedName)
+{
+    RaiseMonoException((std::string(managedName) + " is not implemented in this player").c_str());
+}

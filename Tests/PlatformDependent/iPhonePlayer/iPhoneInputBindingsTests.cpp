@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputBindings.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -86,15 +87,20 @@ TEST(iPhoneInputInternalCalls, TableListsEveryCallInRegistrationOrder)
         {"HalvoEngine.iPhoneSettings::get_systemName", Native(&iPhoneSettings_Get_Custom_PropSystemName)},
         {"HalvoEngine.iPhoneSettings::get_systemVersion", Native(&iPhoneSettings_Get_Custom_PropSystemVersion)},
     };
-    size_t count = 0;
-    const ScriptingInternalCall* calls = GetiPhoneInputInternalCalls(&count);
+    size_t unitCount = 0;
+    const BindingUnit* units = GetBindingUnits(&unitCount);
+    ASSERT_GT(unitCount, 0u);
+    const BindingUnit& input = units[unitCount - 1];
+    EXPECT_STREQ(input.name, "ExportiPhoneInput");
+    EXPECT_EQ(input.registration, &ExportiPhoneInput);
+    const ScriptingInternalCall* calls = input.calls;
+    size_t count = input.count;
     ASSERT_EQ(count, sizeof(expected) / sizeof(expected[0]));
     for (size_t i = 0; i < count; ++i)
     {
         EXPECT_STREQ(calls[i].managedName, expected[i].name);
         EXPECT_EQ(calls[i].function, expected[i].function) << expected[i].name;
     }
-    EXPECT_EQ(GetiPhoneInputInternalCalls(nullptr), calls);
 }
 
 TEST_F(iPhoneInputBindings, TouchesByIndexWithinTheVisibleOnes)
