@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderQueue.h"
 
 #include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/keywords.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
@@ -378,12 +379,15 @@ void RetainedRenderQueue::PerformRendering()
                     GLSetupMatrix(slot->m_ObjectMatrix, slot->m_TransformType);
                     renderer.Render(hot.subsetIndex);
                 }
+                Varnix::RunPendingCleanupFunction();
             }
             break;
         }
         default:
             break;
         }
+        // A special pass may have left state behind for the next record to undo.
+        Varnix::RunPendingCleanupFunction();
     }
 
     LoadViewMatrix(m_ViewMatrix);
@@ -395,6 +399,10 @@ void RenderRetained(RetainedRenderQueue& queue, const std::vector<SceneSlot*>& s
 {
     const RenderManager* render = GetRenderManager();
     queue.Fill(render != nullptr ? render->GetCurrentCamera() : nullptr, slots, replacement, tag);
+    // Shadows are never drawn on this device: shaders take their no-shadow variants.
+    keywords::Enable(keywords::Create("SHADOWS_OFF"));
+    for (const char* name : {"SHADOWS_NATIVE", "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_PCF4"})
+        keywords::Disable(keywords::Create(name));
     queue.PerformRendering();
     Varnix::ClearCurrentLightmap();
 }

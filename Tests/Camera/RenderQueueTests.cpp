@@ -3,6 +3,7 @@
 // additive blending, every pixel light of a record, required render options and the lightmap
 // each renderer is drawn with.
 #include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/keywords.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -230,6 +231,39 @@ TEST_F(RenderQueueTest, EveryPixelLightOfARecordIsDrawnAndOnlyTheFirstOverwrites
     EXPECT_EQ(Draw(), (std::vector<std::string>{"box 0", "box 0"}));
     EXPECT_EQ(BlendAndDepthWrites(), (std::vector<std::string>{"glDepthMask(GL_TRUE)", "glDisable(GL_BLEND)", "draw",
                                          "glDepthMask(GL_FALSE)", "glEnable(GL_BLEND)", "draw"}));
+}
+
+// A special pass may leave a clean-up behind: it runs after each pixel light and after each
+// record, before anything else is drawn. Shadows are never drawn: every frame switches the shaders
+// to their no-shadow variants, whatever a script enabled.
+TEST_F(RenderQueueTest, CleanUpsRunAfterEachLightAndRecordAndOnlyTheNoShadowKeywordIsOn)
+{
+    QualitySettings* quality = GetQualitySettings();
+    ASSERT_NE(quality, nullptr);
+    quality->SetPixelLightCount(4);
+    const auto leaving = [](int lightMode) {
+        Shader::PlaceholderPass pass = Pass(lightMode);
+        const Shader::PlaceholderApply apply = pass.apply;
+        pass.apply = [apply](const Halvo::Material* material) {
+            Varnix::g_CleanupFunction = [] { DrawnRenderers().push_back("clean-up"); };
+            return apply(material);
+        };
+        return pass;
+    };
+    // The vertex-lit record (drawn last, by material) has no light loop: its clean-up runs when the
+    // record ends.
+    NewRenderer("vertex", Vector3f(0, 0, 9), {NewMaterial("Vertex", NewShader("Vertex", {leaving(kLightModeAlways)}))});
+    NewRenderer("pixel", Vector3f(0, 0, 5), {NewMaterial("Pixel", NewShader("Pixel", {leaving(kLightModePixel)}))});
+    NewLight("key", Light::kLightDirectional, Quaternionf::identity(), 1.0f);
+    NewLight("fill", Light::kLightDirectional, Quaternionf::identity(), 0.5f);
+    keywords::Enable(keywords::Create("SHADOWS_SCREEN"));
+    keywords::Disable(keywords::Create("SHADOWS_OFF"));
+    EXPECT_EQ(Draw(), (std::vector<std::string>{"pixel 0", "clean-up", "pixel 0", "clean-up", "vertex 0", "clean-up"}));
+    EXPECT_EQ(Varnix::g_CleanupFunction, nullptr);
+    const ShaderKeywordSet& set = keywords::GetCurrentKeywords();
+    EXPECT_TRUE(set.IsEnabled(keywords::Create("SHADOWS_OFF")));
+    for (const char* name : {"SHADOWS_NATIVE", "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_PCF4"})
+        EXPECT_FALSE(set.IsEnabled(keywords::Create(name))) << name;
 }
 
 TEST_F(RenderQueueTest, APassRequiringSoftVegetationIsDrawnOnlyWhenTheQualityLevelHasIt)
