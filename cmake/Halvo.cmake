@@ -1,6 +1,7 @@
 # Engine and tool sources compile in batches of eight files per compiler run, which saves most of
 # the time spent parsing the same headers again; a file-local name must then be unique within its
-# library. Test programs stay one file per run: they share a precompiled header instead.
+# library. Test programs compile in batches too (they are most of the build), and share a
+# precompiled header on top.
 function(halvo_jumbo target)
   if(HALVO_JUMBO)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -57,6 +58,41 @@ function(halvo_tests dir)
   endif()
 endfunction()
 
+# Test files that reuse a file-local name of a file batched with them compile on their own
+# until the names are made unique.
+set(HALVO_TESTS_UNBATCHED
+  Tests/Camera/CameraUtilTests.cpp
+  Tests/Camera/GUITexturePixelTests.cpp
+  Tests/Camera/RenderQueueTests.cpp
+  Tests/Camera/SceneTests.cpp
+  Tests/Dynamics/JointTests.cpp
+  Tests/Dynamics/PhysicsDeliveryTests.cpp
+  Tests/Dynamics/PhysicsKit/BulletKitReportTests.cpp
+  Tests/Dynamics/PhysicsKit/BulletKitTests.cpp
+  Tests/Dynamics/PhysicsManagerStepTests.cpp
+  Tests/Dynamics/PhysicsQueryTests.cpp
+  Tests/Dynamics/PrimitiveColliderTests.cpp
+  Tests/Dynamics/RigidbodySimulationTests.cpp
+  Tests/Dynamics/RigidbodyTests.cpp
+  Tests/Filters/MeshStoredFormTests.cpp
+  Tests/Filters/MeshTests.cpp
+  Tests/Filters/MeshVertexFeedTests.cpp
+  Tests/GfxDevice/GfxDevicePixelTests.cpp
+  Tests/GfxDevice/GfxDeviceStateTests.cpp
+  Tests/Graphics/CompressedDecodingTests.cpp
+  Tests/Graphics/Support/TextureFuzzTarget.cpp
+  Tests/Graphics/Texture2DTests.cpp
+  Tests/Graphics/TexturePixelTests.cpp
+  Tests/Input/InputManagerTests.cpp
+  Tests/Serialize/PPtrTransferTests.cpp
+  Tests/Serialize/StreamedBinaryTests.cpp
+  Tests/Shaders/HalvoPropertySheetTests.cpp
+  Tests/Utilities/QuaternionTests.cpp
+  Tests/PlatformDependent/iPhonePlayer/TouchSlotTests.cpp
+  Tests/Misc/Support/DataFolderTestSupport.cpp
+  Tests/PlatformDependent/LinuxPlayer/PlayerSoundEndToEndTests.cpp
+)
+
 function(_halvo_test_program exe srcs libs label)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest GTest::gmock)
@@ -70,6 +106,12 @@ function(_halvo_test_program exe srcs libs label)
     add_dependencies(${exe} HalvoManaged)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Managed/SanitizerOptions.cpp)
   endif()
+  halvo_jumbo(${exe})
+  foreach(f ${HALVO_TESTS_UNBATCHED})
+    if("${CMAKE_SOURCE_DIR}/${f}" IN_LIST srcs)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(HALVO_TEST_EACH_CASE)
     set(props TIMEOUT 300)
     if(label)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -34,27 +35,52 @@ TEST(SerializedFileFuzzCorpus, KeptInputsReplay)
 
 // Each seed as written, every truncation of it, and every byte replaced three ways: a
 // deterministic sweep of the damage a file can take. The sweep reads the objects only; the kept
-// inputs above also go through a level load.
-TEST(SerializedFileFuzzCorpus, DamagedSeedsNeitherCrashNorLeaveObjectsBehind)
+// inputs above also go through a level load. It is the longest test of the suite under the
+// sanitizers, so it is cut into slices that the test processes share between them.
+namespace
 {
+const int kDamageSweepSlices = 12;
+
+const std::vector<std::vector<UInt8>>& DamageSweepSeeds()
+{
+    static const std::vector<std::vector<UInt8>> seeds = SerializedFileFuzz::AssetFileSeeds();
+    return seeds;
+}
+
+class SerializedFileDamageSweep : public testing::TestWithParam<int>
+{
+};
+}
+
+TEST_P(SerializedFileDamageSweep, NeitherCrashesNorLeavesObjectsBehind)
+{
+    const std::vector<std::vector<UInt8>>& seeds = DamageSweepSeeds();
     LogCapture quiet;
     QuietConsole console;
     const size_t liveBefore = Object::GetLiveObjectCount();
-    for (const std::vector<UInt8>& seed : SerializedFileFuzz::AssetFileSeeds())
+    // Inputs are numbered across the whole sweep; this slice reads every n-th of them.
+    size_t number = 0;
+    auto read = [&](const std::vector<UInt8>& input) {
+        if (number++ % kDamageSweepSlices == size_t(GetParam()))
+            ReadInput(input);
+    };
+    for (const std::vector<UInt8>& seed : seeds)
     {
-        ReadInput(seed);
+        read(seed);
         for (size_t length = 0; length < seed.size(); ++length)
-            ReadInput(std::vector<UInt8>(seed.begin(), seed.begin() + length));
+            read(std::vector<UInt8>(seed.begin(), seed.begin() + length));
         for (size_t i = 0; i < seed.size(); ++i)
         {
             for (UInt8 value : {(UInt8)0xFF, (UInt8)0x80, (UInt8)(seed[i] ^ 1)})
             {
                 std::vector<UInt8> damaged = seed;
                 damaged[i] = value;
-                ReadInput(damaged);
+                read(damaged);
             }
         }
         quiet.Clear();
     }
     EXPECT_EQ(Object::GetLiveObjectCount(), liveBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(SerializedFileFuzzCorpus, SerializedFileDamageSweep, testing::Range(0, kDamageSweepSlices));
