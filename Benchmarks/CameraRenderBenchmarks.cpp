@@ -2,6 +2,7 @@
 // light) drawn by one camera through the render manager, as the player's frame does it: cull,
 // clear, sort into the render queue, draw. Timed on Mesa's llvmpipe at the player's 320x480
 // (run with LP_NUM_THREADS=1 to compare figures) and counted in GL calls on the recording backend.
+#include "Benchmarks/Support/EngineSetUp.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -40,18 +41,6 @@ GfxDevice* MakeDevice()
     return new GfxDevice();
 }
 
-void SetUpEngine()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::InitializeAllClasses();
-    Halvo::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Halvo::GameObject::InitializeMessageHandlers();
-}
-
 template <class T>
 T* NewManager(int classID, ManagerContext::Slot slot)
 {
@@ -72,7 +61,7 @@ struct LitField
 
     LitField()
     {
-        SetUpEngine();
+        SetUpEngineClassesAndMessages();
         Varnix::InitVarnix();
         managers.push_back(NewManager<Halvo::Scene>(ClassID(Scene), ManagerContext::kScene));
         managers.push_back(NewManager<QualitySettings>(ClassID(QualitySettings), ManagerContext::kQualitySettings));

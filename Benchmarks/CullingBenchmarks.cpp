@@ -1,6 +1,7 @@
 // Culling a scene of 10,000 mesh renderers filed in a stored KD tree, with one camera and with
 // two, in the steady state of a running game: every renderer already filed, the visible ones
 // already holding their slots.
+#include "Benchmarks/Support/EngineSetUp.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Culler.h"
@@ -54,18 +55,6 @@ const float kSpacing = 2.0f;
 const float kFieldSize = kSide * kSpacing;
 const int kTreeDepth = 8;
 
-void SetUpEngine()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::InitializeAllClasses();
-    Halvo::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Halvo::GameObject::InitializeMessageHandlers();
-}
-
 // A KD tree as a scene tool would store it: boxes halved along x and z in turn, kTreeDepth
 // levels below the root.
 void Split(std::vector<KDTreeNode>& tree, int index, int depth)
@@ -97,7 +86,7 @@ struct Field
 
     Field()
     {
-        SetUpEngine();
+        SetUpEngineClassesAndMessages();
         scene = static_cast<Halvo::Scene*>(Object::Produce(ClassID(Scene)));
         scene->Reset();
         GetManagerContext().m_Managers[ManagerContext::kScene] = scene;

@@ -1,6 +1,7 @@
 // The GUI's text layouts: the match's labels asked for on every GUI pass of 100 frames, which
 // after the first frame must only find their cached layouts and allocate nothing, and the
 // generation of one 200-character wrapped text.
+#include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -16,18 +17,6 @@
 
 namespace
 {
-void SetUpClasses()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::InitializeAllClasses();
-    Halvo::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Halvo::GameObject::InitializeMessageHandlers();
-}
-
 // A rectangle font of the printable ASCII characters, about the baked font's size: advances of
 // 6 to 13 pixels, 19-pixel lines and a few kerning pairs.
 Font* NewLabelFont()
@@ -97,7 +86,7 @@ struct FrameClock
 // the repaint only, which draws them all, and the cache is collected as the frame loop does.
 void BM_MatchLabelsEveryFrame(benchmark::State& state)
 {
-    SetUpClasses();
+    SetUpEngineClassesAndMessages();
     FrameClock clock;
     Font* font = NewLabelFont();
     std::vector<Label> labels = {
@@ -147,7 +136,7 @@ BENCHMARK(BM_MatchLabelsEveryFrame)->Unit(benchmark::kMicrosecond);
 // dropped between iterations outside the timing.
 void BM_GenerateWrappedText(benchmark::State& state)
 {
-    SetUpClasses();
+    SetUpEngineClassesAndMessages();
     FrameClock clock;
     Font* font = NewLabelFont();
     std::string text;
