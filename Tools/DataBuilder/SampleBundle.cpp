@@ -141,6 +141,15 @@ void AddGameScripts(DataFolderBuilder& builder)
     }
 }
 
+// Shows the mesh with the material.
+void AddMeshRenderer(Halvo::GameObject& gameObject, Mesh& mesh, Halvo::Material& material)
+{
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(gameObject, "MeshFilter", nullptr));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(gameObject, "MeshRenderer", nullptr));
+    filter->SetSharedMesh(PPtr<Mesh>(&mesh));
+    renderer->SetMaterial(PPtr<Halvo::Material>(&material), 0);
+}
+
 bool MakeFolder(const std::string& path, std::string& error)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
@@ -195,12 +204,18 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     Halvo::Material* defaultMaterial = NewNamed<Halvo::Material>("Default-Diffuse.mat");
     builder.AddBuiltinResource(*defaultMaterial, kDefaultDiffuseMaterial);
     Mesh* cube = nullptr;
+    Mesh* sphere = nullptr;
+    Mesh* plane = nullptr;
     for (const auto& primitive : kPrimitiveMeshes)
     {
         Mesh* mesh = NewPrimitiveMesh(primitive.shape, primitive.name);
+        builder.AddBuiltinResource(*mesh, primitive.fileID);
         if (primitive.shape == kCubeShape)
             cube = mesh;
-        builder.AddBuiltinResource(*mesh, primitive.fileID);
+        else if (primitive.shape == kSphereShape)
+            sphere = mesh;
+        else if (primitive.shape == kPlaneShape)
+            plane = mesh;
     }
     if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
         return false;
@@ -237,19 +252,32 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     builder.AddSceneObject(0, startupCamera);
     AudioClip& tone = NewToneClip("Kick-Off Tone");
     builder.AddSceneObject(0, tone);
+    // The pitch is the built-in plane, 10 by 10, stretched to the pitch's size; its collider is
+    // sized in the plane's own units.
     Halvo::GameObject& startupPitch = NewObjectAt("Pitch", Vector3f(0.0f, 0.0f, 0.0f), "BoxCollider");
+    const Vector3f pitchScale(kSamplePitchWidth / 10.0f, 1.0f, kSamplePitchLength / 10.0f);
+    if (Transform* pitchTransform = startupPitch.QueryComponent<Transform>())
+        pitchTransform->SetLocalScale(pitchScale);
     if (BoxCollider* turf = startupPitch.QueryComponent<BoxCollider>())
     {
         // A slab whose top is the ground, at height 0.
-        turf->SetSize(Vector3f(kSamplePitchWidth, 1.0f, kSamplePitchLength));
+        turf->SetSize(Vector3f(kSamplePitchWidth / pitchScale.x, 1.0f, kSamplePitchLength / pitchScale.z));
         turf->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
     }
+    Halvo::Material* pitchMaterial = NewNamed<Halvo::Material>("Pitch");
+    AddMeshRenderer(startupPitch, *plane, *pitchMaterial);
+    builder.AddSceneObject(0, *pitchMaterial);
     builder.AddSceneObject(0, startupPitch);
+    // The ball is the built-in sphere, a unit across, scaled to the ball's size; its collider is
+    // sized in the sphere's own units.
     Halvo::GameObject& startupBall = NewObjectAt("Ball", Vector3f(0.0f, kSampleBallDropHeight, 0.0f), "Rigidbody");
     startupBall.QueryComponent<Rigidbody>()->SetAngularDrag(kSampleBallAngularDrag);
+    const float ballScale = kSampleBallRadius / 0.5f;
+    if (Transform* ballTransform = startupBall.QueryComponent<Transform>())
+        ballTransform->SetLocalScale(Vector3f(ballScale, ballScale, ballScale));
     AddComponent(startupBall, "SphereCollider", nullptr);
     if (SphereCollider* shell = startupBall.QueryComponent<SphereCollider>())
-        shell->SetRadius(kSampleBallRadius);
+        shell->SetRadius(kSampleBallRadius / ballScale);
     AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
     source->Reset();
     source->SetAudioClip(&tone);
@@ -257,6 +285,9 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     source->SetPlayOnAwake(false);
     startupBall.AddComponent(source);
     source->SetPlayOnAwake(true);
+    Halvo::Material* ballMaterial = NewNamed<Halvo::Material>("Ball");
+    AddMeshRenderer(startupBall, *sphere, *ballMaterial);
+    builder.AddSceneObject(0, *ballMaterial);
     builder.AddSceneObject(0, startupBall);
     Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
     crate.QueryComponent<MeshFilter>()->SetSharedMesh(cube);

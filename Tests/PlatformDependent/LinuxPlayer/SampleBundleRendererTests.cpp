@@ -1,0 +1,174 @@
+// The sample's first renderers: the ball and the pitch of the start-up scene, loaded from the
+// bundle the data builder writes, filed in the scene and seen from the start-up camera; and the
+// real player running them.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace
+{
+Halvo::GameObject* FindGameObject(const std::string& name)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    for (Object* object : gameObjects)
+    {
+        if (object->GetName() == name)
+            return static_cast<Halvo::GameObject*>(object);
+    }
+    return nullptr;
+}
+
+// World-to-clip of a camera with the default settings (60 degrees, near 0.3, far 1000) on the
+// portrait screen, at the transform's pose; cameras look down their own -z axis.
+Matrix4x4f DefaultCameraWorldToClip(const Transform& transform)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 320.0f / 480.0f, 0.3f, 1000.0f);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    return projection * flip * transform.GetWorldToLocalMatrixNoScale();
+}
+
+// The bundle's first scene loaded as the player loads it, from its "Data" folder; what was
+// loaded goes again at the end.
+class SampleStartupScene : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string bundle = m_Folder.Join("bundle");
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+
+        InitializeEngineNoGraphics();
+        std::vector<int> live;
+        Object::FindAllDerivedObjects(ClassID(Object), &live);
+        m_ObjectsBefore.insert(live.begin(), live.end());
+        m_OldCurrentDirectory = File::GetCurrentDirectory();
+        File::SetCurrentDirectory(AppendPathName(bundle, "Data"));
+        m_Manager.reset(new PathNamePersistentManager(0, 2));
+        m_Manager->SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
+
+        ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+        InitializeEngineGraphics(false);
+        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+        std::set<SInt32> ids;
+        GameReleaseLoadLevel("mainData", ids, false);
+    }
+    void TearDown() override
+    {
+        std::vector<int> live;
+        Object::FindAllDerivedObjects(ClassID(Object), &live);
+        for (bool gameObjects : {true, false})
+        {
+            for (int id : live)
+            {
+                Object* object = m_ObjectsBefore.count(id) == 0 ? Object::IDToPointer(id) : nullptr;
+                if (object != nullptr && (!gameObjects || object->IsDerivedFrom(ClassID(GameObject))))
+                    DestroyObject(object);
+            }
+        }
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            GetManagerContext().m_Managers[slot] = nullptr;
+        m_Manager.reset();
+        File::SetCurrentDirectory(m_OldCurrentDirectory);
+    }
+
+    TemporaryFolder m_Folder;
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    std::set<int> m_ObjectsBefore;
+    std::string m_OldCurrentDirectory;
+};
+}
+
+TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera)
+{
+    Halvo::GameObject* camera = FindGameObject("Main Camera");
+    ASSERT_NE(camera, nullptr);
+    const struct
+    {
+        const char* name;
+        const char* mesh;
+        Vector3f position;
+    } drawn[] = {
+        {"Ball", "New-Sphere.mb", Vector3f(0, kSampleBallDropHeight, 0)},
+        {"Pitch", "New-Plane.mb", Vector3f(0, 0, 0)},
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const auto& d : drawn)
+    {
+        Halvo::GameObject* gameObject = FindGameObject(d.name);
+        ASSERT_NE(gameObject, nullptr) << d.name;
+        MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr) << d.name;
+        ASSERT_NE(renderer->GetCachedMesh(), nullptr) << d.name;
+        EXPECT_EQ(renderer->GetCachedMesh()->GetName(), d.mesh);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1) << d.name;
+        Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(renderer->GetMaterial(0).GetInstanceID());
+        ASSERT_NE(material, nullptr) << d.name;
+        EXPECT_EQ(material->GetName(), d.name);
+        EXPECT_EQ(gameObject->QueryComponent<Transform>()->GetPosition(), d.position) << d.name;
+        // Queued by its awakening, filed at the frame's drain.
+        EXPECT_TRUE(renderer->IsQueuedForUpdate()) << d.name;
+        renderers.push_back(renderer);
+    }
+    // What is drawn has the size of what collides: the ball's radius, the pitch's width and length.
+    AABB ball, pitch;
+    renderers[0]->GetWorldAABB(ball);
+    renderers[1]->GetWorldAABB(pitch);
+    EXPECT_NEAR(ball.GetExtent().x, kSampleBallRadius, 1e-5f);
+    EXPECT_NEAR(ball.GetExtent().y, kSampleBallRadius, 1e-5f);
+    EXPECT_NEAR(pitch.GetExtent().x * 2, kSamplePitchWidth, 1e-4f);
+    EXPECT_NEAR(pitch.GetExtent().z * 2, kSamplePitchLength, 1e-4f);
+    EXPECT_NEAR(pitch.GetMax().y, 0.0f, 1e-5f);
+
+    Renderer::UpdateAllRenderers();
+    ASSERT_NE(Halvo::GetScene(), nullptr);
+    for (MeshRenderer* renderer : renderers)
+        ASSERT_NE(renderer->GetSceneNode(), nullptr) << renderer->GetName();
+    Halvo::Culler culler;
+    Halvo::Culler::VisibleSlots visible;
+    const Transform& pose = *camera->QueryComponent<Transform>();
+    float offsets[32] = {};
+    culler.Cull(pose.GetPosition(), DefaultCameraWorldToClip(pose), ~0u, offsets, nullptr, &visible, false);
+    ASSERT_EQ(visible.size(), 2u);
+    for (MeshRenderer* renderer : renderers)
+    {
+        EXPECT_TRUE(renderer->IsVisibleInScene()) << renderer->GetName();
+        EXPECT_NE(std::find(visible.begin(), visible.end(), renderer->GetSceneNode()->m_Slot), visible.end()) << renderer->GetName();
+    }
+}
+
+TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysNothingWrong)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", bundle}, &output, &errors, {}, 240.0), 0)
+        << output << errors;
+    // Every report of the engine names its source file; a clean run has none.
+    EXPECT_EQ(output.find("(Filename:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("(Error:"), std::string::npos) << output;
+    EXPECT_EQ(errors, "");
+}
