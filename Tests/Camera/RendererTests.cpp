@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
@@ -218,11 +219,11 @@ TEST_F(RendererComponent, TheQueueFilesARendererAtTheNextDrainAndOnOffWithinOneF
     }
     EXPECT_EQ(VisibilityMessages(), (Names{"Ball: OnBecameVisible"}));
 
-    // Back on, it is filed at the next drain.
+    // Back on, it is filed at the next drain, which the frame runs as its renderer step.
     DrawnObject& late = m_Drawn.back();
     late.gameObject->Activate();
     EXPECT_EQ(late.renderer->GetSceneNode(), nullptr);
-    Renderer::UpdateAllRenderers();
+    GetDefaultPlayerLoopServices().updateRenderers();
     EXPECT_NE(late.renderer->GetSceneNode(), nullptr);
 }
 
