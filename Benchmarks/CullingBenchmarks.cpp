@@ -1,6 +1,7 @@
 // Culling a scene of 10,000 mesh renderers filed in a stored KD tree, with one camera and with
 // two, in the steady state of a running game: every renderer already filed, the visible ones
 // already holding their slots.
+#include "Benchmarks/Support/AllocationCounter.h"
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -13,38 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-// Every allocation of the program is counted, so a benchmark can show what its loop makes.
-std::atomic<long> gAllocations{0};
-}
-
-// The replacements pair malloc with free; the compiler only sees the new expressions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {

@@ -21,16 +21,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Halvo::Scene)
 template <class TransferFunction>
 void SerializeTraits<VisibleDataArray>::Transfer(Vector& data, TransferFunction& transfer)
 {
-    if constexpr (std::is_same<TransferFunction, ProxyTransfer>::value)
-    {
-        SInt32 size = 0;
-        SInt32 element = 0;
-        transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
-        transfer.TransferWithTypeString(element, "data", "SInt32");
-        transfer.EndArrayTransfer();
-    }
-    else
-        transfer.TransferSTLStyleArray(data);
+    TransferArrayOfNamedElements(data, transfer, "SInt32");
 }
 
 namespace

@@ -201,6 +201,26 @@ public:
     static void Transfer(Container& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data, kNoTransferMetaFlags); }
 };
 
+class ProxyTransfer;
+
+// Transfers a vector of 32-bit integers whose stored element type has a name of its own ("SInt32"
+// or "UInt32" where this platform says "int" or "unsigned int"): the layout describes each element
+// under that name, and every other transfer moves the array as it is.
+template <class Vector, class TransferFunction>
+void TransferArrayOfNamedElements(Vector& data, TransferFunction& transfer, const char* elementTypeName)
+{
+    if constexpr (std::is_same<TransferFunction, ProxyTransfer>::value)
+    {
+        SInt32 size = 0;
+        typename Vector::value_type element = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
+        transfer.TransferWithTypeString(element, "data", elementTypeName);
+        transfer.EndArrayTransfer();
+    }
+    else
+        transfer.TransferSTLStyleArray(data);
+}
+
 // Element type of the array protocol's containers.
 template <class Container>
 struct ArrayElement

@@ -77,22 +77,6 @@ protected:
     std::deque<DrawnObject> m_Drawn;
     std::vector<Object*> m_Objects;
 };
-
-// The tree node whose list holds the renderer's node, or -1.
-int FiledIn(const Halvo::Scene& scene, const BaseRenderer& renderer)
-{
-    const std::vector<KDTreeNode>& tree = scene.GetKDTree();
-    for (size_t i = 0; i < tree.size(); ++i)
-    {
-        List<RendererNode>& list = const_cast<List<RendererNode>&>(tree[i].m_Renderers);
-        for (List<RendererNode>::iterator it = list.begin(); it != list.end(); ++it)
-        {
-            if (it->GetData() == renderer.GetSceneNode())
-                return int(i);
-        }
-    }
-    return -1;
-}
 }
 
 TEST_F(RendererComponent, TheMaterialListStartsWithOneEmptyEntryAndOnlyTheCountGrowsIt)

@@ -26,22 +26,6 @@ AABB Box(float x, float y, float z, float ex, float ey = 1, float ez = 1)
     return AABB(Vector3f(x, y, z), Vector3f(ex, ey, ez));
 }
 
-// The index of the tree node whose list holds the renderer's node, or -1.
-int FiledIn(const Halvo::Scene& scene, const BaseRenderer& renderer)
-{
-    const std::vector<KDTreeNode>& tree = scene.GetKDTree();
-    for (size_t i = 0; i < tree.size(); ++i)
-    {
-        List<RendererNode>& list = const_cast<List<RendererNode>&>(tree[i].m_Renderers);
-        for (List<RendererNode>::iterator it = list.begin(); it != list.end(); ++it)
-        {
-            if (it->GetData() == renderer.GetSceneNode())
-                return int(i);
-        }
-    }
-    return -1;
-}
-
 // What a walk visited, by renderer name, with a mark for one-frame renderers.
 struct Visits
 {

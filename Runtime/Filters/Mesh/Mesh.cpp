@@ -80,16 +80,7 @@ Matrix3x3f CofactorMatrix(const Matrix3x3f& m)
 template <class TransferFunction>
 void SerializeTraits<MeshArray<UInt32>>::Transfer(Vector& data, TransferFunction& transfer)
 {
-    if constexpr (std::is_same<TransferFunction, ProxyTransfer>::value)
-    {
-        SInt32 size = 0;
-        UInt32 element = 0;
-        transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
-        transfer.TransferWithTypeString(element, "data", "UInt32");
-        transfer.EndArrayTransfer();
-    }
-    else
-        transfer.TransferSTLStyleArray(data);
+    TransferArrayOfNamedElements(data, transfer, "UInt32");
 }
 
 struct DeprecatedMeshLoader

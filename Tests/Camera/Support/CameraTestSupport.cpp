@@ -242,3 +242,18 @@ void CullAlongZ(Halvo::Culler& culler, const Vector3f& position, Halvo::Culler::
         visible->clear();
     culler.Cull(position, WorldToClipAlongZ(position, 90, 1, 200), layerMask, offsets.data(), oneFrame, visible, false);
 }
+
+int FiledIn(const Halvo::Scene& scene, const BaseRenderer& renderer)
+{
+    const std::vector<KDTreeNode>& tree = scene.GetKDTree();
+    for (size_t i = 0; i < tree.size(); ++i)
+    {
+        List<RendererNode>& list = const_cast<List<RendererNode>&>(tree[i].m_Renderers);
+        for (List<RendererNode>::iterator it = list.begin(); it != list.end(); ++it)
+        {
+            if (it->GetData() == renderer.GetSceneNode())
+                return int(i);
+        }
+    }
+    return -1;
+}

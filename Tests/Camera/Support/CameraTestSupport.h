@@ -137,3 +137,6 @@ std::vector<std::string> VisibilityMessages();
 // (90 degrees, near 1, far 200).
 void CullAlongZ(Halvo::Culler& culler, const Vector3f& position, Halvo::Culler::VisibleSlots* visible = nullptr,
     UInt32 layerMask = ~0u, const Halvo::Culler::IntermediateRenderers* oneFrame = nullptr);
+
+// The index of the tree node whose list holds the renderer's node, or -1.
+int FiledIn(const Halvo::Scene& scene, const BaseRenderer& renderer);
