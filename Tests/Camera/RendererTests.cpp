@@ -6,6 +6,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
@@ -209,6 +210,12 @@ TEST_F(RendererComponent, TheQueueFilesARendererAtTheNextDrainAndOnOffWithinOneF
     EXPECT_EQ(late.renderer->GetSceneNode(), nullptr);
     GetDefaultPlayerLoopServices().updateRenderers();
     EXPECT_NE(late.renderer->GetSceneNode(), nullptr);
+
+    // A level change's clean-up drains it too, so that a loaded scene is filed before its frame.
+    DrawnObject& loaded = Make("Loaded", Vector3f(0, 0, 10));
+    ASSERT_TRUE(loaded.renderer->IsQueuedForUpdate());
+    CleanupAfterLoad();
+    EXPECT_NE(loaded.renderer->GetSceneNode(), nullptr);
 }
 
 TEST_F(RendererComponent, ARendererThatACameraSeesHearsAtOnceThatItBecameInvisibleWhenSwitchedOff)
