@@ -174,8 +174,18 @@ TEST_F(OneFrameRenderers, ACamerasRenderersGoOnlyToItsCullsAndTwoDrawsOfAMeshAre
     CullAlongZ(another, Vector3f::zero, &otherVisible);
     EXPECT_EQ(visible, (Halvo::Culler::VisibleSlots{&one->GetSlot(), &two->GetSlot()}));
     EXPECT_TRUE(otherVisible.empty());
-    // A camera that goes takes its queued renderers along.
+    // They live until the camera's next render, drawn or not: a disabled camera's too.
     const int live = IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount();
+    camera->Reset();
+    camera->SetEnabled(false);
+    camera->DoCull(true, Vector3f::zero, false);
+    EXPECT_EQ(camera->GetVisibleSlots().size(), 2u);
+    EXPECT_EQ(IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount(), live);
+    camera->RenderCamera(0, nullptr, std::string());
+    EXPECT_TRUE(camera->GetIntermediateRenderers().empty());
+    EXPECT_EQ(IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount(), live - 2);
+    // A camera that goes takes its queued renderers along.
+    AddIntermediateRenderer(New(Vector3f(0, 0, 10)), camera.get());
     camera.reset();
     EXPECT_EQ(IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount(), live - 2);
 

@@ -3,6 +3,7 @@
 // real player running them.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -157,6 +158,14 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
         EXPECT_TRUE(renderer->IsVisibleInScene()) << renderer->GetName();
         EXPECT_NE(std::find(visible.begin(), visible.end(), renderer->GetSceneNode()->m_Slot), visible.end()) << renderer->GetName();
     }
+
+    // The camera itself, with its stored settings, sees the same two.
+    Camera* component = camera->QueryComponent<Camera>();
+    ASSERT_NE(component, nullptr);
+    component->DoCull(false, pose.GetPosition(), false);
+    EXPECT_EQ(component->GetVisibleSlots().size(), 2u);
+    for (MeshRenderer* renderer : renderers)
+        EXPECT_EQ(renderer->GetSceneNode()->m_Slot->m_RefCount, 2) << renderer->GetName();
 }
 
 TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysNothingWrong)
