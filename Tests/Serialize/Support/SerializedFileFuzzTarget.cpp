@@ -8,10 +8,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -56,6 +58,28 @@ void DestroyLoadedObjects(PathNamePersistentManager& manager)
     }
 }
 
+// What the first frame does with a loaded level's renderers: the renderer step files them in the
+// stored tree, then a camera inside the visibility tree and one outside it cull them twice each,
+// the second cull finding the slots of the first.
+void FileAndCullRenderers()
+{
+    Renderer::UpdateAllRenderers();
+    Halvo::Culler culler;
+    Halvo::Culler::VisibleSlots visible;
+    for (const Vector3f& position : {Vector3f(0, 0, -4), Vector3f(0, 0, -40), Vector3f(0, 0, -4), Vector3f(0, 0, -40)})
+    {
+        Matrix4x4f projection, flip, translation;
+        projection.SetPerspective(90.0f, 1.0f, 0.3f, 1000.0f);
+        flip.SetScale(Vector3f(1, 1, -1));
+        translation.SetTranslate(-position);
+        // The last layer is culled 10 units out, the others at the far plane.
+        float offsets[32] = {};
+        offsets[31] = -990.0f;
+        visible.clear();
+        culler.Cull(position, projection * flip * translation, ~0u, offsets, nullptr, &visible, true);
+    }
+}
+
 // The bytes as a level change loads a scene: the file's leading managers take their slots (a
 // fresh manager fills a slot the file leaves empty), then every object is read and awoken.
 void LoadAsLevel(const UInt8* data, size_t size)
@@ -66,7 +90,10 @@ void LoadAsLevel(const UInt8* data, size_t size)
     {
         PathNamePersistentManager manager(0, 2);
         if (size <= (size_t)INT_MAX && manager.LoadMemoryStream(kLevelPath, data, (int)size))
+        {
             LoadSceneCompletely(kLevelPath);
+            FileAndCullRenderers();
+        }
         ManagerContext& context = GetManagerContext();
         std::vector<SInt32> managers;
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)

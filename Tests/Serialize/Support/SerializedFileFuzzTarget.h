@@ -9,7 +9,8 @@
 
 namespace SerializedFileFuzz
 {
-// Reads every object of the file, then loads the file again as a level change loads a scene.
+// Reads every object of the file, then loads the file again as a level change loads a scene and
+// files and culls its renderers as the first frame would.
 void ReadAssetFileInput(const UInt8* data, size_t size);
 // The first half alone: every object read, awoken, remapped and destroyed again.
 void ReadObjects(const UInt8* data, size_t size);
