@@ -143,6 +143,12 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     EXPECT_NEAR(pitch.GetExtent().z * 2, kSamplePitchLength, 1e-4f);
     EXPECT_NEAR(pitch.GetMax().y, 0.0f, 1e-5f);
 
+    // The crate the ball lands on is drawn too, with the default material.
+    Halvo::GameObject* crate = FindGameObject("Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->QueryComponent<MeshRenderer>(), nullptr);
+    renderers.push_back(crate->QueryComponent<MeshRenderer>());
+
     Renderer::UpdateAllRenderers();
     ASSERT_NE(Halvo::GetScene(), nullptr);
     for (MeshRenderer* renderer : renderers)
@@ -152,18 +158,18 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     const Transform& pose = *camera->QueryComponent<Transform>();
     float offsets[32] = {};
     culler.Cull(pose.GetPosition(), DefaultCameraWorldToClip(pose), ~0u, offsets, nullptr, &visible, false);
-    ASSERT_EQ(visible.size(), 2u);
+    ASSERT_EQ(visible.size(), renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         EXPECT_TRUE(renderer->IsVisibleInScene()) << renderer->GetName();
         EXPECT_NE(std::find(visible.begin(), visible.end(), renderer->GetSceneNode()->m_Slot), visible.end()) << renderer->GetName();
     }
 
-    // The camera itself, with its stored settings, sees the same two.
+    // The camera itself, with its stored settings, sees the same ones.
     Camera* component = camera->QueryComponent<Camera>();
     ASSERT_NE(component, nullptr);
     component->DoCull(false, pose.GetPosition(), false);
-    EXPECT_EQ(component->GetVisibleSlots().size(), 2u);
+    EXPECT_EQ(component->GetVisibleSlots().size(), renderers.size());
     for (MeshRenderer* renderer : renderers)
         EXPECT_EQ(renderer->GetSceneNode()->m_Slot->m_RefCount, 2) << renderer->GetName();
 }
