@@ -2,9 +2,8 @@
 // assemblies: starting the managed runtime, then the manager's awakening, which loads the engine
 // and script assemblies, maps the engine classes and looks up what the engine needs by name.
 // The runtime starts once per process, so each figure comes from one run.
+#include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -13,32 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
 double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// The class-keeping calls print a line per class.
-void RegisterClassesQuietly()
-{
-    std::fflush(stdout);
-    const int console = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    CallClassKeepAliveFunctions();
-    std::fflush(stdout);
-    dup2(console, STDOUT_FILENO);
-    close(console);
-    close(null);
-    InitializeEngineNoGraphics();
 }
 
 void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)

@@ -16,7 +16,7 @@ void Raise(const char* message)
 
 void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser)
 {
-    gRaiser = raiser != nullptr ? raiser : &RaiseMonoException;
+    gRaiser = raiser != nullptr ? raiser : static_cast<ScriptExceptionRaiser*>(&RaiseMonoException);
 }
 
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(int index, iPhoneTouch* returnValue)
@@ -45,7 +45,7 @@ bool iPhoneInput_Get_Custom_PropMultiTouchEnabled()
     return iphone::IsMultiTouchEnabled();
 }
 
-void iPhoneInput_Set_Custom_PropMultiTouchEnabled(short value)
+void iPhoneInput_Set_Custom_PropMultiTouchEnabled(ScriptingBool value)
 {
     iphone::SetMultiTouchEnabled(value != 0);
 }
@@ -85,7 +85,7 @@ bool iPhoneSettings_Get_Custom_PropVerticalOrientation()
     return iphone::IsVerticalOrientation();
 }
 
-void iPhoneSettings_Set_Custom_PropVerticalOrientation(short value)
+void iPhoneSettings_Set_Custom_PropVerticalOrientation(ScriptingBool value)
 {
     iphone::SetVerticalOrientation(value != 0);
 }
@@ -95,7 +95,7 @@ bool iPhoneSettings_Get_Custom_PropScreenCanDarken()
     return iphone::IsIdleTimerEnabled();
 }
 
-void iPhoneSettings_Set_Custom_PropScreenCanDarken(short value)
+void iPhoneSettings_Set_Custom_PropScreenCanDarken(ScriptingBool value)
 {
     iphone::SetIdleTimerEnabled(value != 0);
 }

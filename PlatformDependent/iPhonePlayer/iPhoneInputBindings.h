@@ -15,17 +15,17 @@ void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser);
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(int index, iPhoneTouch* returnValue);
 int iPhoneInput_Get_Custom_PropTouchCount();
 bool iPhoneInput_Get_Custom_PropMultiTouchEnabled();
-// Scripts pass booleans as 16-bit values; any non-zero value is true.
-void iPhoneInput_Set_Custom_PropMultiTouchEnabled(short value);
+// Scripts pass booleans as one byte; any non-zero value is true.
+void iPhoneInput_Set_Custom_PropMultiTouchEnabled(ScriptingBool value);
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent(int index, iphone::Acceleration* returnValue);
 int iPhoneInput_Get_Custom_PropAccelerationEventCount();
 Vector3f iPhoneInput_Get_Custom_PropAcceleration();
 int iPhoneInput_Get_Custom_PropOrientation();
 
 bool iPhoneSettings_Get_Custom_PropVerticalOrientation();
-void iPhoneSettings_Set_Custom_PropVerticalOrientation(short value);
+void iPhoneSettings_Set_Custom_PropVerticalOrientation(ScriptingBool value);
 bool iPhoneSettings_Get_Custom_PropScreenCanDarken();
-void iPhoneSettings_Set_Custom_PropScreenCanDarken(short value);
+void iPhoneSettings_Set_Custom_PropScreenCanDarken(ScriptingBool value);
 MonoString* iPhoneSettings_Get_Custom_PropUniqueIdentifier();
 MonoString* iPhoneSettings_Get_Custom_PropName();
 MonoString* iPhoneSettings_Get_Custom_PropModel();

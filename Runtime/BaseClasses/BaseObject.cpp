@@ -101,18 +101,22 @@ const std::string& Object::GetClassName() const
 
 void Object::SetCachedMonoObject(MonoObject* twin)
 {
+    if (twin != nullptr && twin == m_MonoObject && m_MonoReference != 0)
+        return;
+    // A twin replaced by another lets go of this object, as a destroyed object's twin does:
+    // otherwise its handle leaks and the old twin still reaches a live object.
+    if (m_MonoReference != 0)
+    {
+        ClearScriptObjectNativePointer(m_MonoObject);
+        UnpinScriptObject(m_MonoReference);
+        m_MonoReference = 0;
+        m_MonoObject = nullptr;
+    }
     if (twin != nullptr)
     {
         m_MonoReference = PinScriptObject(twin);
         m_MonoObject = twin;
-        return;
     }
-    if (m_MonoReference == 0)
-        return;
-    ClearScriptObjectNativePointer(m_MonoObject);
-    UnpinScriptObject(m_MonoReference);
-    m_MonoReference = 0;
-    m_MonoObject = nullptr;
 }
 
 Object* Object::IDToPointer(int instanceID)

@@ -103,7 +103,8 @@ public:
     bool IsPersistent() const { return m_IsPersistent != 0; }
     void SetIsPersistent(bool persistent) { m_IsPersistent = persistent ? 1 : 0; }
 
-    // With a twin: pins it; with null: unlinks the current twin, if any.
+    // With a twin: unlinks the one held before, if another, and pins it; with null: unlinks the
+    // current twin, if any.
     void SetCachedMonoObject(MonoObject* twin);
 
     // Identifier table.

@@ -3,7 +3,42 @@
 // does not include the managed runtime's headers.
 #include "Runtime/Mono/MonoTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+
+class Object;
+
+// The script object of an engine object: the runtime's header (two words), the instance
+// identifier, then the cached native pointer. The managed Object declares its two fields in this
+// order with a sequential layout.
+struct ScriptObjectLayout
+{
+    void* vtable;
+    void* synchronisation;
+    int32_t instanceID;
+    Object* cachedPtr;
+};
+const size_t kScriptObjectInstanceIDOffset = offsetof(ScriptObjectLayout, instanceID);
+const size_t kScriptObjectCachedPtrOffset = offsetof(ScriptObjectLayout, cachedPtr);
+
+inline ScriptObjectLayout* GetScriptObjectLayout(MonoObject* object)
+{
+    return reinterpret_cast<ScriptObjectLayout*>(object);
+}
+
+// Value wrappers (curves, events, styles, property blocks) and the twins of reference-counted
+// records hold their native record in their first field, right after the runtime's header.
+const size_t kValueWrapperPtrOffset = 2 * sizeof(void*);
+
+inline void* GetValueWrapperPtr(MonoObject* wrapper)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kValueWrapperPtrOffset);
+}
+
+inline void SetValueWrapperPtr(MonoObject* wrapper, void* record)
+{
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kValueWrapperPtrOffset) = record;
+}
 
 // A pinning collector handle on the script object; the object lives while the handle is held.
 uint32_t PinScriptObject(MonoObject* object);

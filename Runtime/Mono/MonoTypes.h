@@ -12,3 +12,7 @@ typedef struct _MonoImage MonoImage;
 typedef struct _MonoAssembly MonoAssembly;
 typedef struct MonoVTable MonoVTable;
 typedef struct _MonoException MonoException;
+typedef struct _MonoReflectionType MonoReflectionType;
+
+// A boolean as scripts pass it to internal calls: one byte, true when non-zero.
+typedef unsigned char ScriptingBool;

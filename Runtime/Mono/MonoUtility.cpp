@@ -1,13 +1,17 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
@@ -17,6 +21,22 @@
 
 namespace
 {
+// Strings of up to this many ASCII units are narrowed without the runtime's conversion.
+const int kFastStringUnits = 256;
+
+MonoClass* GetMonoClassOfClassID(int classID)
+{
+    if (classID < 0 || classID >= gClassIDToClassCount || gClassIDToClass == nullptr)
+        return nullptr;
+    return gClassIDToClass[classID];
+}
+
+void RaisePending(MonoException* exception)
+{
+    if (exception != nullptr)
+        mono_runtime_set_pending_exception(exception, false);
+}
+
 // A script exception: a log line that skips the log preprocessor, printed as the script made it.
 const int kScriptExceptionMode = kLogScriptingError | kLogDontPreprocess | kLogLog;
 
@@ -427,25 +447,18 @@ std::vector<MonoClass*> GetScriptRequiredComponentClasses(MonoClass* scriptClass
     return required;
 }
 
-MonoArray* CreateStructArray(const void*, int, MonoClass*)
-{
-    return nullptr;
-}
-
-MonoString* MonoStringNew(const char*)
-{
-    return nullptr;
-}
-
-MonoString* MonoStringNewLength(const char*, int)
-{
-    return nullptr;
-}
-
 std::string MonoStringToCpp(MonoString* string)
 {
     if (string == nullptr)
         return std::string();
+    // Names and tags are short and ASCII: narrowed on the stack, without the runtime's buffer.
+    const int length = mono_string_length(string);
+    if (length <= kFastStringUnits)
+    {
+        char narrowed[kFastStringUnits];
+        if (FastTestAndConvertUtf16ToAscii(narrowed, mono_string_chars(string), length))
+            return std::string(narrowed, length);
+    }
     char* text = mono_string_to_utf8(string);
     if (text == nullptr)
         return std::string();
@@ -454,27 +467,218 @@ std::string MonoStringToCpp(MonoString* string)
     return converted;
 }
 
-MonoObject* ObjectToMonoObjectImpl(Object*)
+MonoString* MonoStringNew(const char* text)
 {
-    return nullptr;
+    // Tools and plain tests run the bindings without a runtime.
+    if (mono_get_root_domain() == nullptr)
+        return nullptr;
+    MonoString* string = text != nullptr ? mono_string_new_wrapper(text) : nullptr;
+    return string != nullptr ? string : mono_string_new(mono_domain_get(), "");
 }
 
-MonoObject* RefCountedToMonoObjectImpl(RefCounted*, MonoClass*)
+MonoString* MonoStringNew(const std::string& text)
 {
-    return nullptr;
+    return MonoStringNewLength(text.data(), int(text.size()));
 }
 
-MonoObject* SetWrappedPtr(MonoObject* object, Object*)
+MonoString* MonoStringNewLength(const char* bytes, int length)
 {
+    if (mono_get_root_domain() == nullptr)
+        return nullptr;
+    // Converted by length, so a zero byte inside the range stays part of the text.
+    MonoString* string = bytes != nullptr && length > 0 ? mono_string_new_len(mono_domain_get(), bytes, unsigned(length)) : nullptr;
+    return string != nullptr ? string : mono_string_new(mono_domain_get(), "");
+}
+
+UTF16String::UTF16String(MonoString* string)
+    : text(nullptr), length(0), owns(false)
+{
+    if (string == nullptr || mono_string_length(string) <= 0)
+        return;
+    text = mono_string_chars(string);
+    length = mono_string_length(string);
+}
+
+bool FastTestAndConvertUtf16ToAscii(char* destination, const UTF16* source, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (source[i] >= 128)
+            return false;
+        destination[i] = char(source[i]);
+    }
+    return true;
+}
+
+int mono_array_length_safe(MonoArray* array)
+{
+    return array != nullptr ? int(mono_array_length(array)) : 0;
+}
+
+MonoArray* CreateStructArray(const void* source, int count, MonoClass* elementClass)
+{
+    return CreateStructArrayStride(source, count, elementClass, elementClass != nullptr ? size_t(mono_class_array_element_size(elementClass)) : 0);
+}
+
+MonoArray* CreateStructArrayStride(const void* source, int count, MonoClass* elementClass, size_t stride)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    if (source == nullptr || count < 0)
+        count = 0;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    if (array == nullptr || count == 0)
+        return array;
+    const size_t elementSize = size_t(mono_class_array_element_size(elementClass));
+    char* target = mono_array_addr_with_size(array, int(elementSize), 0);
+    if (stride == elementSize)
+    {
+        std::memcpy(target, source, elementSize * count);
+        return array;
+    }
+    const char* from = static_cast<const char*>(source);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(target + elementSize * i, from + stride * i, elementSize);
+    return array;
+}
+
+MonoArray* ContainerToMonoObjectArray(const std::vector<Object*>& objects, int classID)
+{
+    MonoClass* klass = GetMonoClassOfClassID(classID);
+    if (klass == nullptr)
+        return nullptr;
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(array, i, ObjectToMonoObjectImpl(objects[i]));
+    return array;
+}
+
+MonoArray* ContainerToMonoObjectArray(const std::vector<PPtr<Object> >& objects, int classID)
+{
+    MonoClass* klass = GetMonoClassOfClassID(classID);
+    if (klass == nullptr)
+        return nullptr;
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(array, i, ObjectToMonoObjectImpl(objects[i]));
+    return array;
+}
+
+bool MonoObjectToBool(MonoObject* object)
+{
+    if (object == nullptr)
+        return false;
+    MonoClass* klass = mono_object_get_class(object);
+    if (mono_type_get_type(mono_class_get_type(klass)) != MONO_TYPE_BOOLEAN)
+        return false;
+    return *static_cast<const uint8_t*>(mono_object_unbox(object)) != 0;
+}
+
+void mono_runtime_object_init_exception(MonoObject* object, MonoObject*& exception)
+{
+    exception = nullptr;
+    if (object == nullptr)
+        return;
+    MonoClass* klass = mono_object_get_class(object);
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        if (std::strcmp(mono_method_get_name(method), ".ctor") == 0 && GetMethodParameterCount(method) == 0)
+        {
+            mono_runtime_invoke(method, object, nullptr, &exception);
+            return;
+        }
+    }
+}
+
+MonoClass* mono_reflection_type_get_class(MonoReflectionType* type)
+{
+    return type != nullptr ? mono_class_from_mono_type(mono_reflection_type_get_type(type)) : nullptr;
+}
+
+MonoObject* ObjectToMonoObjectImpl(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (MonoObject* twin = object->GetCachedMonoObject())
+        return twin;
+    const int classID = object->GetClassID();
+    // A script component's twin is its script instance, which only the component makes.
+    if (classID == ClassID(MonoBehaviour))
+        return nullptr;
+    if (classID < 0 || classID >= gClassIDToClassCount || gClassIDToVTable == nullptr || gClassIDToVTable[classID] == nullptr)
+        return nullptr;
+    MonoObject* twin = mono_object_new_alloc_specific(gClassIDToVTable[classID]);
+    return twin != nullptr ? SetWrappedPtr(twin, object) : nullptr;
+}
+
+MonoObject* SetWrappedPtr(MonoObject* object, Object* engineObject)
+{
+    if (object == nullptr || engineObject == nullptr)
+        return object;
+    ScriptObjectLayout* layout = GetScriptObjectLayout(object);
+    layout->cachedPtr = engineObject;
+    layout->instanceID = engineObject->GetInstanceID();
+    engineObject->SetCachedMonoObject(object);
     return object;
 }
 
-void RaiseMonoException(const char*)
+MonoObject* RefCountedToMonoObjectImpl(RefCounted* record, MonoClass* klass)
 {
+    if (record == nullptr || klass == nullptr)
+        return nullptr;
+    MonoObject* twin = mono_object_new(mono_domain_get(), klass);
+    if (twin == nullptr)
+        return nullptr;
+    SetValueWrapperPtr(twin, record);
+    record->RetainScriptReference();
+    return twin;
 }
 
-void RaiseNullException(const char*)
+bool CompareBaseObjects(MonoObject* left, MonoObject* right)
 {
+    const bool leftNull = left == nullptr || InstanceIDToObjectLoading(GetScriptObjectLayout(left)->instanceID) == nullptr;
+    const bool rightNull = right == nullptr || InstanceIDToObjectLoading(GetScriptObjectLayout(right)->instanceID) == nullptr;
+    if (leftNull || rightNull)
+        return leftNull && rightNull;
+    return GetScriptObjectLayout(left)->instanceID == GetScriptObjectLayout(right)->instanceID;
+}
+
+void RaiseMonoException(const char* message)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* engine = manager != nullptr ? manager->GetAssemblyImage(0) : nullptr;
+    MonoClass* klass = engine != nullptr ? mono_class_from_name(engine, kEngineNameSpace, "HalvoException") : nullptr;
+    // Without the engine assembly the script still sees a failure with the message.
+    MonoException* exception = klass != nullptr
+        ? mono_exception_from_name_msg(engine, kEngineNameSpace, "HalvoException", message != nullptr ? message : "")
+        : mono_get_exception_invalid_operation(message != nullptr ? message : "");
+    RaisePending(exception);
+}
+
+void RaiseMonoException(const std::string& message)
+{
+    RaiseMonoException(message.c_str());
+}
+
+void RaiseNullException(MonoObject*)
+{
+    RaiseNullException("");
+}
+
+void RaiseNullException(const char* message)
+{
+    RaisePending(mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", message != nullptr ? message : ""));
+}
+
+void RaiseNullException(const std::string& message)
+{
+    RaiseNullException(message.c_str());
+}
+
+void RaiseOutOfRangeException(const char* message)
+{
+    RaisePending(mono_exception_from_name_msg(mono_get_corlib(), "System", "IndexOutOfRangeException", message != nullptr ? message : ""));
 }
 
 void DelayedDestroyComponentCallback(Object*, void*)

@@ -5,7 +5,9 @@
 // objects on behalf of scripts.
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Utilities/UTF8.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -58,24 +60,64 @@ int GetClassIDFromMonoClass(MonoClass* klass);
 // included; empty when it asks for none or the runtime cannot answer.
 std::vector<MonoClass*> GetScriptRequiredComponentClasses(MonoClass* scriptClass);
 
-// A new managed array of value-type elements copied from native memory.
-MonoArray* CreateStructArray(const void* data, int count, MonoClass* elementClass);
-// A new managed string; the empty string when the text cannot be converted.
-MonoString* MonoStringNew(const char* text);
-MonoString* MonoStringNewLength(const char* bytes, int length);
-// The native text of a managed string; empty for null.
+// Strings crossing to and from scripts.
+// The native text of a managed string, UTF-8; empty for null.
 std::string MonoStringToCpp(MonoString* string);
+// A new managed string from UTF-8 text; the empty string when the text is not valid UTF-8.
+MonoString* MonoStringNew(const char* text);
+MonoString* MonoStringNew(const std::string& text);
+// The same for a byte range, which may hold zero bytes.
+MonoString* MonoStringNewLength(const char* bytes, int length);
+// Narrows UTF-16 units to bytes; false at the first unit of 128 or more, with the units before
+// it copied. Writes no terminating zero.
+bool FastTestAndConvertUtf16ToAscii(char* destination, const UTF16* source, int count);
 
-// The engine object's managed wrapper, created on first use; null for null.
+// Arrays crossing to and from scripts.
+// The element count; 0 for null.
+int mono_array_length_safe(MonoArray* array);
+// A new array of the value type holding count elements copied from source; empty for a null
+// source.
+MonoArray* CreateStructArray(const void* source, int count, MonoClass* elementClass);
+// The same, reading one element every stride bytes.
+MonoArray* CreateStructArrayStride(const void* source, int count, MonoClass* elementClass, size_t stride);
+// An array of the managed class of the class ID holding the twins of the objects; null elements
+// where an object has none.
+MonoArray* ContainerToMonoObjectArray(const std::vector<Object*>& objects, int classID);
+MonoArray* ContainerToMonoObjectArray(const std::vector<PPtr<Object> >& objects, int classID);
+
+// True only for a boxed Boolean that is not zero.
+bool MonoObjectToBool(MonoObject* object);
+// Runs the parameterless constructor the object's own class declares (base classes are not
+// searched); a thrown exception is stored, null when none ran or none was thrown.
+void mono_runtime_object_init_exception(MonoObject* object, MonoObject*& exception);
+// The class of a managed System.Type object; null for null.
+MonoClass* mono_reflection_type_get_class(MonoReflectionType* type);
+
+// Twins: the managed objects that stand for engine objects.
+// The engine object's twin, created without a constructor on first use and kept; null for null,
+// for a script component without a script instance and for a class no managed class stands for.
 MonoObject* ObjectToMonoObjectImpl(Object* object);
-// A new script object of the class holding the record; raises the record's script count.
-MonoObject* RefCountedToMonoObjectImpl(RefCounted* record, MonoClass* klass);
-// Links a script object and an engine object; returns the script object.
+// Links a script object made by a managed constructor with a new engine object; returns it.
 MonoObject* SetWrappedPtr(MonoObject* object, Object* engineObject);
+// A new script object of the class holding the record (no constructor runs); each holds one
+// script count on the record. Null for a null record.
+MonoObject* RefCountedToMonoObjectImpl(RefCounted* record, MonoClass* klass);
+// Script-side equality of engine objects: a null script object or one whose identifier no longer
+// resolves counts as null.
+bool CompareBaseObjects(MonoObject* left, MonoObject* right);
 
-// Raise in the calling script: "HalvoException" and the null-reference exception.
+// Raise in the calling script. The exception is left pending and shows when the internal call
+// returns, so the caller returns at once and its temporaries are destroyed on the way out.
+// "HalvoException" of the engine assembly.
 void RaiseMonoException(const char* message);
+void RaiseMonoException(const std::string& message);
+// "NullReferenceException" with an empty message (the script object is not looked at) or with a
+// message.
+void RaiseNullException(MonoObject* object);
 void RaiseNullException(const char* message);
+void RaiseNullException(const std::string& message);
+// "IndexOutOfRangeException".
+void RaiseOutOfRangeException(const char* message);
 
 // Script-side destruction, delayed or immediate.
 void DelayedDestroyComponentCallback(Object* component, void* userData);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -92,4 +94,29 @@ TEST_F(ExceptionLocation, ScriptAssetPathsAreRelativeOrInsideTheCurrentDirectory
     File::SetCurrentDirectory("");
     EXPECT_FALSE(IsScriptAssetPath("/game/Data/A.cs"));
     EXPECT_TRUE(IsScriptAssetPath("A.cs"));
+}
+
+TEST(FastAsciiConversion, StopsAtTheFirstUnitOf128OrMore)
+{
+    const struct
+    {
+        std::vector<UTF16> units;
+        bool converted;
+        std::string copied;
+    } cases[] = {
+        {{'T', 'a', 'g'}, true, "Tag"},
+        {{}, true, ""},
+        {{'a', 127, 'b'}, true, "a\x7f" "b"},
+        {{'a', 'b', 128, 'c'}, false, "ab"},
+        {{0xe9, 'x'}, false, ""},
+        {{'a', 0xd83d, 0xde00}, false, "a"},
+    };
+    for (const auto& c : cases)
+    {
+        // Neither a terminating zero nor the refused unit is written.
+        std::string destination(c.units.size() + 1, '#');
+        EXPECT_EQ(FastTestAndConvertUtf16ToAscii(&destination[0], c.units.data(), int(c.units.size())), c.converted) << c.copied;
+        EXPECT_EQ(destination.substr(0, c.copied.size()), c.copied);
+        EXPECT_EQ(destination.substr(c.copied.size()), std::string(destination.size() - c.copied.size(), '#'));
+    }
 }

@@ -160,8 +160,8 @@ TEST_F(iPhoneInputBindings, MultiTouchSwitchAndOrientation)
     EXPECT_TRUE(iPhoneInput_Get_Custom_PropMultiTouchEnabled());
     iPhoneInput_Set_Custom_PropMultiTouchEnabled(0);
     EXPECT_FALSE(iPhoneInput_Get_Custom_PropMultiTouchEnabled());
-    // Any non-zero 16-bit value is true.
-    iPhoneInput_Set_Custom_PropMultiTouchEnabled(short(0x100));
+    // Any non-zero byte is true.
+    iPhoneInput_Set_Custom_PropMultiTouchEnabled(ScriptingBool(0x80));
     EXPECT_TRUE(iphone::IsMultiTouchEnabled());
 
     iphone::ShutdownDeviceOrientation();
@@ -194,7 +194,7 @@ TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
 
     // Asking for the current orientation again changes nothing, not even the preferences.
     EXPECT_TRUE(iPhoneSettings_Get_Custom_PropVerticalOrientation());
-    iPhoneSettings_Set_Custom_PropVerticalOrientation(short(2));
+    iPhoneSettings_Set_Custom_PropVerticalOrientation(ScriptingBool(2));
     EXPECT_TRUE(GetScreenManager().IsVerticalOrientation());
     EXPECT_FALSE(PlayerPrefs::HasKey(kResolutionWidth));
 
@@ -213,7 +213,7 @@ TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
     iPhoneSettings_Set_Custom_PropScreenCanDarken(0);
     EXPECT_FALSE(iPhoneSettings_Get_Custom_PropScreenCanDarken());
     EXPECT_FALSE(iphone::IsIdleTimerEnabled());
-    iPhoneSettings_Set_Custom_PropScreenCanDarken(short(-1));
+    iPhoneSettings_Set_Custom_PropScreenCanDarken(ScriptingBool(0xFF));
     EXPECT_TRUE(iPhoneSettings_Get_Custom_PropScreenCanDarken());
 
     // Each text getter asks the device for its own property.

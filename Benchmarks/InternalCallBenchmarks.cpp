@@ -1,0 +1,147 @@
+// What a script pays to reach the engine: a static internal call int(int, int) from a script loop
+// against the same function called from C++ through a pointer, and an instance call that resolves
+// its object through the frame. Each figure is the time per call.
+#include "Benchmarks/Support/QuietEngineStart.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
+
+#include <benchmark/benchmark.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+const char* const kBenchmarkScripts = "BenchmarkScripts.dll";
+const int kCallsPerLoop = 1000000;
+
+int Add(int a, int b)
+{
+    return a + b;
+}
+
+int Layer(Reference<Halvo::GameObject> self)
+{
+    Halvo::GameObject* gameObject = GetReference(self);
+    return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
+}
+
+struct Runtime
+{
+    MonoClass* loops = nullptr;
+    MonoClass* probed = nullptr;
+    std::string folder;
+};
+
+// The runtime with the benchmark's scripts in slot 2, started once for the program.
+const Runtime& GetRuntime()
+{
+    static Runtime runtime;
+    static bool started = false;
+    if (started)
+        return runtime;
+    started = true;
+    RegisterClassesQuietly();
+    char folder[] = "/tmp/halvo-internal-calls-XXXXXX";
+    std::vector<std::string> assemblies = GetPlayerAssemblies();
+    assemblies.push_back(kBenchmarkScripts);
+    if (mkdtemp(folder) == nullptr || !CopyManagedAssemblies(folder, assemblies))
+        return runtime;
+    runtime.folder = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime.folder, ignored);
+    });
+    const char* arguments[] = {""};
+    if (!InitializeMonoFromMain(folder, folder, 0, arguments))
+        return runtime;
+    mono_add_internal_call("InternalCallLoops::Add", reinterpret_cast<const void*>(&Add));
+    mono_add_internal_call("ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer));
+    File::SetCurrentDirectory(folder);
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager)));
+    manager->Reset();
+    manager->SetAssemblyName(2, kBenchmarkScripts, kBenchmarkScripts);
+    GetManagerContext().m_Managers[ManagerContext::kMonoManager] = manager;
+    manager->AwakeFromLoad(kDidLoadFromDisk);
+    runtime.loops = manager->GetMonoClassWithAssemblyIdentifier("InternalCallLoops", "", kBenchmarkScripts);
+    runtime.probed = manager->GetMonoClassWithAssemblyIdentifier("ProbedGameObject", "", kBenchmarkScripts);
+    return runtime;
+}
+
+void PerCall(benchmark::State& state)
+{
+    state.counters["per_call"] = benchmark::Counter(kCallsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CCallThroughPointer(benchmark::State& state)
+{
+    int (*volatile function)(int, int) = &Add;
+    for (auto _ : state)
+    {
+        int sum = 0;
+        for (int i = 0; i < kCallsPerLoop; ++i)
+            sum = function(sum, i);
+        benchmark::DoNotOptimize(sum);
+    }
+    PerCall(state);
+}
+BENCHMARK(BM_CCallThroughPointer)->Unit(benchmark::kMillisecond);
+
+void BM_StaticInternalCallFromScript(benchmark::State& state)
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "AddLoop", 1) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    int count = kCallsPerLoop;
+    void* arguments[] = {&count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
+    }
+    PerCall(state);
+}
+BENCHMARK(BM_StaticInternalCallFromScript)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "LayerLoop", 2) : nullptr;
+    if (loop == nullptr || runtime.probed == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    Halvo::GameObject& gameObject = CreateGameObject("Probed", "Transform", nullptr);
+    MonoObject* twin = SetWrappedPtr(mono_object_new(mono_domain_get(), runtime.probed), &gameObject);
+    int count = kCallsPerLoop;
+    void* arguments[] = {twin, &count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            break;
+        }
+    }
+    PerCall(state);
+    DestroyObject(&gameObject);
+}
+BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,33 @@
+using System.Runtime.CompilerServices;
+using HalvoEngine;
+
+// Script loops over internal calls, timed by the internal-call benchmark.
+public static class InternalCallLoops
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern int Add(int a, int b);
+
+    public static int AddLoop(int count)
+    {
+        int sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum = Add(sum, i);
+        return sum;
+    }
+
+    public static int LayerLoop(ProbedGameObject target, int count)
+    {
+        int sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += target.Layer();
+        return sum;
+    }
+}
+
+// A game object's twin with an instance internal call of its own, resolved through the frame as
+// every instance binding resolves its object.
+public class ProbedGameObject : GameObject
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern int Layer();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The engine without graphics, as the player brings it up before the first scene, without the
+// line per class the class-keeping calls print. Include it from the one source file of a
+// benchmark program.
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+inline void RegisterClassesQuietly()
+{
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    CallClassKeepAliveFunctions();
+    std::fflush(stdout);
+    dup2(console, STDOUT_FILENO);
+    close(console);
+    close(null);
+    InitializeEngineNoGraphics();
+}

@@ -1,0 +1,87 @@
+using System;
+using System.Runtime.CompilerServices;
+using HalvoEngine;
+
+// Internal calls the frame tests bind to probes of their own, so that scripts drive the frame
+// exactly as they drive an engine binding.
+public static class FrameProbes
+{
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveTransform(Transform target);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveOptional(Transform target);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int InstanceIDOnly(HalvoEngine.Object target);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetBothLayers(GameObject first, GameObject second, int layer);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Raise(int kind, string message);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject GameObjectOf(Component component);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int TagOf(string name);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CurveRecord(AnimationCurve curve);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Not(bool value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern Vector3 Scaled(float x, float y, float z, float scale);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern Matrix4x4 Diagonal(float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern float Sum(ref Vector3 value);
+
+    public static bool reachedAfterRaise;
+
+    // What the call threw: "" when nothing, else the exception's class and message.
+    static string Outcome(Action call)
+    {
+        try
+        {
+            call();
+            return "";
+        }
+        catch (Exception e)
+        {
+            return e.GetType().FullName + ": " + e.Message;
+        }
+    }
+
+    public static string ResolveOutcome(Transform target) { return Outcome(() => ResolveTransform(target)); }
+    public static string SetBothLayersOutcome(GameObject first, GameObject second, int layer) { return Outcome(() => SetBothLayers(first, second, layer)); }
+    public static string GameObjectOfOutcome(Component component) { return Outcome(() => GameObjectOf(component)); }
+    public static string TagOfOutcome(string name) { return Outcome(() => TagOf(name)); }
+    public static string CurveOutcome(AnimationCurve curve) { return Outcome(() => CurveRecord(curve)); }
+
+    public static string RaiseOutcome(int kind, string message)
+    {
+        reachedAfterRaise = false;
+        return Outcome(() => { Raise(kind, message); reachedAfterRaise = true; });
+    }
+
+    // Each value crossing both ways, checked on the script's side: "" when all came back right.
+    public static string ValuesCrossing()
+    {
+        string failures = "";
+        if (Not(true) || !Not(false))
+            failures += "bool ";
+        Vector3 scaled = Scaled(1, 2, 3, 2);
+        if (scaled.x != 2 || scaled.y != 4 || scaled.z != 6)
+            failures += "Vector3 ";
+        Matrix4x4 diagonal = Diagonal(5);
+        if (diagonal.m00 != 5 || diagonal.m11 != 5 || diagonal.m22 != 5 || diagonal.m33 != 5 || diagonal.m10 != 0 || diagonal.m03 != 0)
+            failures += "Matrix4x4 ";
+        Vector3 summed = new Vector3();
+        summed.x = 1; summed.y = 2; summed.z = 4;
+        if (Sum(ref summed) != 7 || summed.x != 7)
+            failures += "ref Vector3 ";
+        return failures;
+    }
+
+}
+
+// Classes the default-constructor runner is tried on.
+public class CountedConstruction
+{
+    public static int constructions;
+
+    public CountedConstruction() { ++constructions; }
+}
+
+public class DerivedWithoutDefaultConstructor : CountedConstruction
+{
+    public DerivedWithoutDefaultConstructor(int unused) {}
+}
+
+public class ThrowingConstruction
+{
+    public ThrowingConstruction() { throw new System.InvalidOperationException("refused"); }
+}
