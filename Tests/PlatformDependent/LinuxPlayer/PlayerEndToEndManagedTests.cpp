@@ -6,6 +6,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/PNGFile.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
@@ -145,6 +147,42 @@ TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\x01\xe0", 8)) << "a 320 x 480 frame";
+}
+
+// The start-up scene as the player draws it at frame 30: the camera's background, the pitch under
+// the sun, the crate and the ball falling just before it hits. The clock is fixed, so a second run
+// draws the same frame. (The scene at rest is checked with the crate's runs.)
+TEST_F(PlayerEndToEndTest, TheStartUpSceneIsDrawnTheSameOnEveryRun)
+{
+    const std::string bundle = WriteSampleBundle();
+    std::vector<uint8_t> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string screenshot = m_Folder.Join("frame-" + std::to_string(run) + ".png");
+        const PlayerRun result = RunPlayer({"--headless", "--frames", "30", "--fixed-clock", "--screenshot", screenshot, bundle});
+        ASSERT_EQ(result.status, 0) << result.output << result.errors;
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.output.find("(Error: "), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("OpenGLES error"), std::string::npos) << result.output;
+        PNGFile file;
+        ASSERT_TRUE(ReadPNGFile(screenshot, file));
+        ASSERT_EQ(file.width, 320);
+        ASSERT_EQ(file.height, 480);
+        // The comparison reads red, green, blue and alpha.
+        const size_t channels = file.hasAlpha ? 4 : 3;
+        std::vector<uint8_t> pixels;
+        for (size_t i = 0; i + channels <= file.pixels.size(); i += channels)
+            pixels.insert(pixels.end(), {file.pixels[i], file.pixels[i + 1], file.pixels[i + 2], 255});
+        if (run == 0)
+        {
+            EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/StartUpScene.png", pixels, file.width, file.height,
+                kScreenshotTolerance));
+            first = pixels;
+        }
+        else
+            EXPECT_TRUE(pixels == first) << "a second run drew another frame";
+    }
 }
 
 TEST_F(PlayerEndToEndTest, ZeroFramesStartsAndQuits)
