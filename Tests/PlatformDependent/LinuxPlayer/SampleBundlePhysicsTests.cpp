@@ -120,8 +120,10 @@ TEST_F(SampleBundlePhysicsTest, TheStartupBallBreaksTheCrateLooseAndBothComeToRe
 }
 
 // The same through the real player, before the impact and after both have settled: each run
-// quits cleanly with nothing logged, and its screenshot shows the crate where it hangs, then
-// where it came to rest.
+// quits cleanly with nothing logged, and its screenshot shows the crate where it hangs, then the
+// ball and the crate where they came to rest. The clock is fixed, so the settled scene is drawn
+// the same by a second run: bodies that never quite settle, or settle differently from run to
+// run, would show there. (The ball mid-fall, run twice too, is the end-to-end start-up golden.)
 TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWithoutALoggedLine)
 {
     std::string output, errors;
@@ -132,11 +134,14 @@ TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWi
     {
         const char* frames;
         const char* golden;
-    } runs[] = {{"20", "SampleCrateHanging"}, {"500", "SampleCrateAtRest"}};
+        bool repeated;
+    } runs[] = {{"20", "SampleCrateHanging", false}, {"500", "SampleCrateAtRest", false}, {"500", "SampleCrateAtRest", true}};
+    std::vector<uint8_t> settled;
     for (const auto& run : runs)
     {
         const char* frames = run.frames;
-        const std::string screenshot = m_BundleFolder + "/frame" + frames + ".png";
+        SCOPED_TRACE(std::string(frames) + (run.repeated ? " again" : ""));
+        const std::string screenshot = m_BundleFolder + "/frame" + frames + (run.repeated ? "-again" : "") + ".png";
         output.clear();
         errors.clear();
         ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", frames, "--screenshot", screenshot, m_BundleFolder},
@@ -151,7 +156,13 @@ TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWi
         const size_t channels = png.hasAlpha ? 4 : 3;
         for (size_t i = 0; i + channels <= png.pixels.size(); i += channels)
             pixels.insert(pixels.end(), {png.pixels[i], png.pixels[i + 1], png.pixels[i + 2], 255});
+        if (run.repeated)
+        {
+            EXPECT_TRUE(pixels == settled) << "a second run drew the settled scene differently";
+            continue;
+        }
         EXPECT_TRUE(MatchesGolden(std::string("PlatformDependent/LinuxPlayer/Goldens/") + run.golden + ".png", pixels, png.width, png.height,
             kScreenshotTolerance));
+        settled = pixels;
     }
 }
