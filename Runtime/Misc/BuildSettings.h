@@ -25,6 +25,8 @@ public:
 
     const std::string& GetVersion() const { return m_Version; }
     int GetIntVersion() const { return m_IntVersion; }
+    // Players are built for release; no build stores the flag.
+    bool GetIsDebugBuild() const { return false; }
 
     // The build's scenes as project paths, in build order.
     std::vector<std::string> levels;

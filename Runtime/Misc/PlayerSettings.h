@@ -32,6 +32,9 @@ public:
     int GetRebuildLibraryVersion() const { return m_RebuildLibraryVersion; }
     int GetForwardCompatibleVersion() const { return m_ForwardCompatibleVersion; }
     int GetStandardAssetsVersion() const { return m_StandardAssetsVersion; }
+    // What a hosting web page handed the player; never stored, and empty on this device.
+    const std::string& GetSrcValue() const { return m_SrcValue; }
+    const std::string& GetAbsoluteURL() const { return m_AbsoluteURL; }
 
 private:
     void RepairNames();
@@ -51,6 +54,8 @@ private:
     int m_RebuildLibraryVersion;
     int m_ForwardCompatibleVersion;
     int m_StandardAssetsVersion;
+    std::string m_SrcValue;
+    std::string m_AbsoluteURL;
 };
 
 PlayerSettings* GetPlayerSettings();

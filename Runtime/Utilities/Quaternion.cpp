@@ -136,3 +136,24 @@ bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quate
     MatrixToQuaternion(m, q);
     return true;
 }
+
+Quaternionf AxisAngleToQuaternionSafe(const Vector3f& axis, float angle)
+{
+    const float length = Magnitude(axis);
+    if (length <= 0.000001f)
+        return Quaternionf::identity();
+    const float s = std::sin(angle * 0.5f) / length;
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle)
+{
+    // A normalised w may round just past 1, where acos has no answer.
+    *angle = 2.0f * std::acos(std::fmin(std::fmax(q.w, -1.0f), 1.0f));
+    if (std::fabs(*angle) < 0.000001f)
+    {
+        *axis = Vector3f::xAxis;
+        return;
+    }
+    *axis = Vector3f(q.x, q.y, q.z) / std::sqrt(1.0f - q.w * q.w);
+}

@@ -97,6 +97,12 @@ inline Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(halfAngle));
 }
 
+// Any axis length; an axis too short to name a direction (length 0.000001 or less) gives the
+// identity. Angle in radians.
+Quaternionf AxisAngleToQuaternionSafe(const Vector3f& axis, float angle);
+// Axis and angle in radians of a unit quaternion; a rotation by no angle turns about the x axis.
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle);
+
 // Normalised linear blend along the shorter arc.
 Quaternionf Lerp(const Quaternionf& q1, const Quaternionf& q2, float t);
 Quaternionf Slerp(const Quaternionf& q1, const Quaternionf& q2, float t);

@@ -12,8 +12,16 @@ public enum RigidbodyInterpolation
     None = 0,
 }
 
-// The engine copies a touch slot's first 32 bytes into this record; phase 0 began, 1 moved,
-// 3 ended, 4 cancelled.
+public enum iPhoneTouchPhase
+{
+    Began = 0,
+    Moved = 1,
+    Stationary = 2,
+    Ended = 3,
+    Canceled = 4,
+}
+
+// The engine copies a touch slot's first 32 bytes into this record.
 [StructLayout(LayoutKind.Sequential)]
 public partial struct iPhoneTouch
 {
@@ -25,6 +33,10 @@ public partial struct iPhoneTouch
     int m_TapCount;
     int m_Phase;
 #pragma warning restore 0169, 0649
+
+    public int fingerId { get { return m_FingerId; } }
+    public Vector2 position { get { return m_Position; } }
+    public iPhoneTouchPhase phase { get { return (iPhoneTouchPhase)m_Phase; } }
 }
 
 [StructLayout(LayoutKind.Sequential)]
