@@ -91,7 +91,7 @@ protected:
     // GUI events queued since the test started, or since the last call.
     std::vector<InputEvent> TakeGUIEvents()
     {
-        const std::vector<InputEvent>& queue = GetGUIManager().GetQueuedEvents();
+        const std::deque<InputEvent>& queue = GetGUIManager().GetQueuedEvents();
         std::vector<InputEvent> events(queue.begin() + long(m_QueuedBefore), queue.end());
         m_QueuedBefore = queue.size();
         return events;
