@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -697,4 +698,19 @@ Halvo::Material* GUIStyle::GetGUIMaterial()
 Halvo::Material* GUIStyle::GetGUITextMaterial()
 {
     return GetGUIClipMaterial(kGUITextMaterial, kGUITextClipShader);
+}
+
+void GUIStyle::CleanupGUIObjects()
+{
+    for (PPtr<Halvo::Material>* material : {&kGUIMaterial, &kGUITextMaterial})
+    {
+        if (Halvo::Material* made = *material)
+        {
+            DestroyObject(made->GetShader());
+            DestroyObject(made);
+        }
+        *material = PPtr<Halvo::Material>();
+    }
+    DestroyObject(static_cast<Texture2D*>(gGUIClipTexture));
+    gGUIClipTexture = PPtr<Texture2D>();
 }

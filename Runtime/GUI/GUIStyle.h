@@ -148,6 +148,9 @@ public:
     // The materials backgrounds, images and text are drawn with; made on first use.
     static Halvo::Material* GetGUIMaterial();
     static Halvo::Material* GetGUITextMaterial();
+    // Destroys the materials, their shaders and the clip texture; the next drawing makes them
+    // again. For programs that end without destroying every object.
+    static void CleanupGUIObjects();
 
 private:
     void DrawBackground(const Rectf& rect, const GUIStyleState& state);

@@ -25,6 +25,15 @@
 
 namespace
 {
+// What the style drawing keeps for the whole run goes when the program's tests are done.
+class GUIObjectsEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override { GUIStyle::CleanupGUIObjects(); }
+};
+
+testing::Environment* const gGUIObjectsEnvironment = testing::AddGlobalTestEnvironment(new GUIObjectsEnvironment);
+
 // GUI-wide colours and flag back to their start values after each test.
 class GUIStyleTest : public testing::Test
 {
