@@ -706,7 +706,10 @@ void GUIStyle::CleanupGUIObjects()
     {
         if (Halvo::Material* made = *material)
         {
-            DestroyObject(made->GetShader());
+            // Only the shader made with it: a material without one answers the default shader.
+            Shader* shader = made->GetShader();
+            if (shader != nullptr && shader->GetHideFlags() == kGUIObjectHideFlags)
+                DestroyObject(shader);
             DestroyObject(made);
         }
         *material = PPtr<Halvo::Material>();
