@@ -366,6 +366,23 @@ TEST_F(ValueTypes, TouchRecordMatchesTheEngines)
     EXPECT_EQ(position.y, 20.0f);
 }
 
+TEST_F(ValueTypes, NetworkRecords)
+{
+    MonoImage* engine = EnsureManagedRuntime()->GetAssemblyImage(0);
+    MonoClass* player = mono_class_from_name(engine, "HalvoEngine", "NetworkPlayer");
+    MonoClass* view = mono_class_from_name(engine, "HalvoEngine", "NetworkViewID");
+    ASSERT_TRUE(player && view);
+    int index = 3, sameIndex = 3, otherIndex = 4;
+    EXPECT_EQ(CallManaged("HalvoEngine.NetworkPlayer:get_index()", &index, {}).As<int>(), 3);
+    EXPECT_EQ(CallManaged("HalvoEngine.NetworkPlayer:GetHashCode()", &index, {}).As<int>(), 3);
+    EXPECT_TRUE(CallManaged("HalvoEngine.NetworkPlayer:Equals(object)", &index, {mono_value_box(mono_domain_get(), player, &sameIndex)}).As<bool>());
+    EXPECT_FALSE(CallManaged("HalvoEngine.NetworkPlayer:Equals(object)", &index, {mono_value_box(mono_domain_get(), player, &otherIndex)}).As<bool>());
+    EXPECT_FALSE(CallManaged("HalvoEngine.NetworkPlayer:Equals(object)", &index, {mono_value_box(mono_domain_get(), view, &index)}).As<bool>());
+    int words[3] = {0x10, 0x0F00, -1};
+    EXPECT_EQ(CallManaged("HalvoEngine.NetworkViewID:GetHashCode()", words, {}).As<int>(), 0x10 ^ 0x0F00 ^ -1);
+    EXPECT_FALSE(CallManaged("HalvoEngine.NetworkViewID:Equals(object)", words, {mono_value_box(mono_domain_get(), player, &index)}).As<bool>());
+}
+
 // Scripts read this frame's touches as the engine's records, byte for byte.
 TEST_F(ValueTypes, TouchesOfAFrame)
 {

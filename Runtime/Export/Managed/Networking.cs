@@ -8,10 +8,39 @@ public sealed partial class HostData {}
 public sealed partial class BitStream {}
 
 [StructLayout(LayoutKind.Sequential)]
-public partial struct NetworkPlayer { int index; }
+public partial struct NetworkPlayer
+{
+    int m_Index;
+
+    public int index { get { return m_Index; } }
+
+    public override bool Equals(object other)
+    {
+        if (!(other is NetworkPlayer))
+            return false;
+        return ((NetworkPlayer)other).m_Index == m_Index;
+    }
+
+    public override int GetHashCode() { return m_Index.GetHashCode(); }
+}
 
 [StructLayout(LayoutKind.Sequential)]
-public partial struct NetworkViewID { int a, b, c; }
+public partial struct NetworkViewID
+{
+    int a, b, c;
+
+    // Comparing and naming an identifier is the network layer's business.
+    public override bool Equals(object other)
+    {
+        if (!(other is NetworkViewID))
+            return false;
+        return Internal_Compare(this, (NetworkViewID)other);
+    }
+
+    public override int GetHashCode() { return a ^ b ^ c; }
+
+    public override string ToString() { return Internal_GetString(this); }
+}
 
 [StructLayout(LayoutKind.Sequential)]
 public partial struct NetworkMessageInfo { double m_TimeStamp; NetworkPlayer m_Sender; NetworkViewID m_ViewID; }
