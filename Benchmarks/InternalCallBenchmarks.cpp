@@ -1,10 +1,14 @@
 // What a script pays to reach the engine: a static internal call int(int, int) from a script loop
-// against the same function called from C++ through a pointer, and an instance call that resolves
-// its object through the frame. Each figure is the time per call.
+// against the same function called from C++ through a pointer, an instance call that resolves
+// its object through the frame, and the game's ray cast among 200 colliders from a script against
+// the same cast made by the engine. Each figure is the time per call.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Export/InternalCallFrame.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -19,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -144,4 +149,93 @@ void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
     DestroyObject(&gameObject);
 }
 BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMillisecond);
+
+const int kRaycastsPerLoop = 10000;
+
+// 200 static unit boxes, 20 along x by 10 along y, 4 apart: a ray along x at a row's height
+// passes the row's 20 boxes and hits the first.
+struct ColliderField
+{
+    ColliderField()
+    {
+        // The class callbacks bring the physics kit up, as the player's graphics start-up does.
+        static const bool engine = InitializeEngineGraphics(false);
+        (void)engine;
+        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = physics;
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 20; ++column)
+            {
+                Halvo::GameObject& box = CreateGameObject("Box", "Transform", "BoxCollider", nullptr);
+                box.QueryComponent<Transform>()->SetPosition(Vector3f(4.0f * column, 4.0f * row, 0));
+                box.QueryComponent<BoxCollider>()->SetSize(Vector3f(1, 1, 1));
+                boxes.push_back(&box);
+            }
+    }
+    ~ColliderField()
+    {
+        for (Halvo::GameObject* box : boxes)
+            DestroyObject(box);
+        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
+        DestroyObject(physics);
+    }
+    PhysicsManager* physics;
+    std::vector<Halvo::GameObject*> boxes;
+};
+
+void PerRaycast(benchmark::State& state)
+{
+    state.counters["per_call"] = benchmark::Counter(kRaycastsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_RaycastFromScriptAmong200Colliders(benchmark::State& state)
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "RaycastLoop", 2) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    ColliderField field;
+    float y = 20;
+    int count = kRaycastsPerLoop;
+    void* arguments[] = {&y, &count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* hits = mono_runtime_invoke(loop, nullptr, arguments, &exception);
+        if (exception != nullptr || hits == nullptr || *static_cast<int*>(mono_object_unbox(hits)) != kRaycastsPerLoop)
+        {
+            state.SkipWithError("the script's rays missed");
+            break;
+        }
+    }
+    PerRaycast(state);
+}
+BENCHMARK(BM_RaycastFromScriptAmong200Colliders)->Unit(benchmark::kMillisecond);
+
+void BM_RaycastFromTheEngineAmong200Colliders(benchmark::State& state)
+{
+    GetRuntime();
+    ColliderField field;
+    const Ray ray(Vector3f(-100, 20, 0), Vector3f(1, 0, 0));
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kRaycastsPerLoop; ++i)
+        {
+            RaycastHit hit;
+            hits += field.physics->Raycast(ray, std::numeric_limits<float>::infinity(), hit, -1) ? 1 : 0;
+        }
+        if (hits != kRaycastsPerLoop)
+        {
+            state.SkipWithError("the engine's rays missed");
+            break;
+        }
+    }
+    PerRaycast(state);
+}
+BENCHMARK(BM_RaycastFromTheEngineAmong200Colliders)->Unit(benchmark::kMillisecond);
 }

@@ -15,6 +15,23 @@ public static class InternalCallLoops
         return sum;
     }
 
+    // The game's ray cast from a script: along x through a row of colliders.
+    public static int RaycastLoop(float y, int count)
+    {
+        Vector3 origin = new Vector3();
+        origin.x = -100; origin.y = y;
+        Vector3 direction = new Vector3();
+        direction.x = 1;
+        int hits = 0;
+        RaycastHit hit;
+        for (int i = 0; i < count; ++i)
+        {
+            if (Physics.Raycast(origin, direction, out hit, float.PositiveInfinity, -1))
+                ++hits;
+        }
+        return hits;
+    }
+
     public static int LayerLoop(ProbedGameObject target, int count)
     {
         int sum = 0;

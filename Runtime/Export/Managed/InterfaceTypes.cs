@@ -47,4 +47,14 @@ public partial struct iPhoneAccelerationEvent
     float m_TimeDelta;
 #pragma warning restore 0169, 0649
 }
+
+// A plane as the frustum calls write it: the unit normal, then the distance from the origin.
+[StructLayout(LayoutKind.Sequential)]
+public partial struct Plane
+{
+#pragma warning disable 0169, 0649
+    Vector3 m_Normal;
+    float m_Distance;
+#pragma warning restore 0169, 0649
+}
 }

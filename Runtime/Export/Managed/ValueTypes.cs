@@ -356,10 +356,16 @@ public partial struct Resolution { int m_Width, m_Height, m_RefreshRate; }
 [StructLayout(LayoutKind.Sequential)]
 public partial struct LayerMask { int m_Mask; }
 
+// The engine fills the whole record; its collider reference comes last (offset 40 of 48 bytes on a
+// 64-bit build).
 [StructLayout(LayoutKind.Sequential)]
 public partial struct RaycastHit
 {
-    Vector3 m_Point;
+    Vector3 m_Point, m_Normal;
+    uint m_FaceID;
+    float m_Distance;
+    Vector2 m_UV;
+    Collider m_Collider;
 
     public Vector3 point { get { return m_Point; } }
 }

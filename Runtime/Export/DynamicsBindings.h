@@ -1,0 +1,177 @@
+#pragma once
+// The native side of the scripts' physics classes: rigid bodies and constant forces, joints,
+// colliders and physic materials, the world queries of Physics and the collision record a
+// script's collision handler receives. Each call resolves its component as a required argument
+// and forwards to one engine operation; the catalogue of internal calls lists them and the
+// generated ExportNewDynamics registers them.
+#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Utilities/Quaternion.h"
+#include "Runtime/Utilities/Ray.h"
+#include "Runtime/Utilities/AABB.h"
+#include "Runtime/Utilities/Vector2.h"
+#include "Runtime/Utilities/Vector3.h"
+
+#include <cstdint>
+
+class Rigidbody;
+class ConstantForce;
+class Collider;
+class BoxCollider;
+class SphereCollider;
+class CapsuleCollider;
+class PhysicMaterial;
+class Collision;
+namespace Halvo
+{
+class Joint;
+}
+
+// A hit as scripts hold it: the engine's record with the collider's twin in place of its pointer.
+// 48 bytes on a 64-bit build, the reference last at offset 40.
+struct ScriptRaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    uint32_t faceID;
+    float distance;
+    Vector2f uv;
+    MonoObject* collider;
+};
+
+// One point of a script's collision record: 40 bytes, the two references at 24 and 32.
+struct ScriptContactPoint
+{
+    Vector3f point;
+    Vector3f normal;
+    MonoObject* thisCollider;
+    MonoObject* otherCollider;
+};
+
+// A getter and a setter of a component property, by value both ways.
+#define HALVO_DYNAMICS_PROPERTY(Class, Native, Name, Type) \
+    Type Class##_Get_Custom_Prop##Name(Reference<Native> self); \
+    void Class##_Set_Custom_Prop##Name(Reference<Native> self, Type value);
+#define HALVO_DYNAMICS_BOOL_PROPERTY(Class, Native, Name) \
+    bool Class##_Get_Custom_Prop##Name(Reference<Native> self); \
+    void Class##_Set_Custom_Prop##Name(Reference<Native> self, ScriptingBool value);
+
+// Rigidbody
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Velocity, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, AngularVelocity, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Drag, float)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, AngularDrag, float)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Mass, float)
+HALVO_DYNAMICS_BOOL_PROPERTY(Rigidbody, Rigidbody, UseGravity)
+HALVO_DYNAMICS_BOOL_PROPERTY(Rigidbody, Rigidbody, IsKinematic)
+HALVO_DYNAMICS_BOOL_PROPERTY(Rigidbody, Rigidbody, FreezeRotation)
+HALVO_DYNAMICS_BOOL_PROPERTY(Rigidbody, Rigidbody, DetectCollisions)
+HALVO_DYNAMICS_BOOL_PROPERTY(Rigidbody, Rigidbody, UseConeFriction)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Interpolation, int)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, CenterOfMass, Vector3f)
+Vector3f Rigidbody_Get_Custom_PropWorldCenterOfMass(Reference<Rigidbody> self);
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, InertiaTensor, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, InertiaTensorRotation, Quaternionf)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Position, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, Rotation, Quaternionf)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, SolverIterationCount, int)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, SleepVelocity, float)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, SleepAngularVelocity, float)
+HALVO_DYNAMICS_PROPERTY(Rigidbody, Rigidbody, MaxAngularVelocity, float)
+void Rigidbody_CUSTOM_SetDensity(Reference<Rigidbody> self, float density);
+void Rigidbody_CUSTOM_MovePosition(Reference<Rigidbody> self, const Vector3f* position);
+void Rigidbody_CUSTOM_MoveRotation(Reference<Rigidbody> self, const Quaternionf* rotation);
+void Rigidbody_CUSTOM_AddForce(Reference<Rigidbody> self, const Vector3f* force, int mode);
+void Rigidbody_CUSTOM_AddRelativeForce(Reference<Rigidbody> self, const Vector3f* force, int mode);
+void Rigidbody_CUSTOM_AddTorque(Reference<Rigidbody> self, const Vector3f* torque, int mode);
+void Rigidbody_CUSTOM_AddRelativeTorque(Reference<Rigidbody> self, const Vector3f* torque, int mode);
+void Rigidbody_CUSTOM_AddForceAtPosition(Reference<Rigidbody> self, const Vector3f* force, const Vector3f* position, int mode);
+void Rigidbody_CUSTOM_AddExplosionForce(Reference<Rigidbody> self, float force, const Vector3f* position, float radius, float upwardsModifier, int mode);
+Vector3f Rigidbody_CUSTOM_ClosestPointOnBounds(Reference<Rigidbody> self, const Vector3f* position);
+Vector3f Rigidbody_CUSTOM_GetPointVelocity(Reference<Rigidbody> self, const Vector3f* worldPoint);
+Vector3f Rigidbody_CUSTOM_GetRelativePointVelocity(Reference<Rigidbody> self, const Vector3f* relativePoint);
+void Rigidbody_CUSTOM_Sleep(Reference<Rigidbody> self);
+bool Rigidbody_CUSTOM_IsSleeping(Reference<Rigidbody> self);
+void Rigidbody_CUSTOM_WakeUp(Reference<Rigidbody> self);
+
+// ConstantForce: stored as given, nothing checked or woken.
+HALVO_DYNAMICS_PROPERTY(ConstantForce, ConstantForce, Force, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConstantForce, ConstantForce, RelativeForce, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConstantForce, ConstantForce, Torque, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConstantForce, ConstantForce, RelativeTorque, Vector3f)
+
+// Joint: the connected body is named by identifier only and never raises.
+MonoObject* Joint_Get_Custom_PropConnectedBody(Reference<Halvo::Joint> self);
+void Joint_Set_Custom_PropConnectedBody(Reference<Halvo::Joint> self, Reference<Rigidbody> body);
+HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, Axis, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, Anchor, Vector3f)
+HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, BreakForce, float)
+HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, BreakTorque, float)
+
+// Collider: materials are named by identifier only.
+MonoObject* Collider_Get_Custom_PropAttachedRigidbody(Reference<Collider> self);
+HALVO_DYNAMICS_BOOL_PROPERTY(Collider, Collider, IsTrigger)
+MonoObject* Collider_Get_Custom_PropSharedMaterial(Reference<Collider> self);
+void Collider_Set_Custom_PropSharedMaterial(Reference<Collider> self, Reference<PhysicMaterial> material);
+MonoObject* Collider_Get_Custom_PropMaterial(Reference<Collider> self);
+void Collider_Set_Custom_PropMaterial(Reference<Collider> self, Reference<PhysicMaterial> material);
+AABB Collider_Get_Custom_PropBounds(Reference<Collider> self);
+Vector3f Collider_CUSTOM_ClosestPointOnBounds(Reference<Collider> self, const Vector3f* position);
+bool Collider_CUSTOM_Internal_Raycast(Reference<Collider> self, const Ray* ray, ScriptRaycastHit* hit, float distance);
+HALVO_DYNAMICS_PROPERTY(BoxCollider, BoxCollider, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(BoxCollider, BoxCollider, Size, Vector3f)
+HALVO_DYNAMICS_PROPERTY(SphereCollider, SphereCollider, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(SphereCollider, SphereCollider, Radius, float)
+HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Radius, float)
+HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Height, float)
+HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Direction, int)
+
+// PhysicMaterial
+void PhysicMaterial_CUSTOM_Internal_CreateDynamicsMaterial(MonoObject* self, MonoString* name);
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, DynamicFriction, float)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, StaticFriction, float)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, Bouncyness, float)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, DynamicFriction2, float)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, StaticFriction2, float)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, FrictionDirection2, Vector3f)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, FrictionCombine, int)
+HALVO_DYNAMICS_PROPERTY(PhysicMaterial, PhysicMaterial, BounceCombine, int)
+
+// Physics: the world settings and queries.
+Vector3f Physics_Get_Custom_PropGravity();
+void Physics_Set_Custom_PropGravity(Vector3f value);
+float Physics_Get_Custom_PropMinPenetrationForPenalty();
+void Physics_Set_Custom_PropMinPenetrationForPenalty(float value);
+float Physics_Get_Custom_PropBounceThreshold();
+void Physics_Set_Custom_PropBounceThreshold(float value);
+float Physics_Get_Custom_PropSleepVelocity();
+void Physics_Set_Custom_PropSleepVelocity(float value);
+float Physics_Get_Custom_PropSleepAngularVelocity();
+void Physics_Set_Custom_PropSleepAngularVelocity(float value);
+float Physics_Get_Custom_PropMaxAngularVelocity();
+void Physics_Set_Custom_PropMaxAngularVelocity(float value);
+int Physics_Get_Custom_PropSolverIterationCount();
+void Physics_Set_Custom_PropSolverIterationCount(int value);
+float Physics_Get_Custom_PropPenetrationPenaltyForce();
+void Physics_Set_Custom_PropPenetrationPenaltyForce(float value);
+bool Physics_CUSTOM_Internal_Raycast(const Vector3f* origin, const Vector3f* direction, ScriptRaycastHit* hit, float distance, int layerMask);
+bool Physics_CUSTOM_Internal_RaycastTest(const Vector3f* origin, const Vector3f* direction, float distance, int layerMask);
+MonoArray* Physics_CUSTOM_RaycastAll(const Vector3f* origin, const Vector3f* direction, float distance, int layerMask);
+MonoArray* Physics_CUSTOM_OverlapSphere(const Vector3f* position, float radius, int layerMask);
+bool Physics_CUSTOM_CheckSphere(const Vector3f* position, float radius, int layerMask);
+bool Physics_CUSTOM_CheckCapsule(const Vector3f* start, const Vector3f* end, float radius, int layerMask);
+void Physics_CUSTOM_IgnoreCollision(Reference<Collider> collider1, Reference<Collider> collider2, ScriptingBool ignore);
+
+// The texture coordinate at a hit on a mesh collider's triangle; (0, 0) for anything else.
+void RaycastHit_CUSTOM_CalculateRaycastTexCoord(Vector2f* result, Reference<Collider> collider, const Vector2f* barycentric, const Vector3f* point, int faceIndex, int channel);
+
+// The script-side collision record of a contact, as the receiver of the message being delivered
+// sees it; what the script host passes to a collision handler.
+MonoObject* ConvertContactToMono(Collision* collision);
+
+// Called after each hit of a cast of all hits has its collider's script object; tests force
+// collections there. Null by default.
+void SetRaycastAllElementHookForTests(void (*hook)(int index));
+
+#undef HALVO_DYNAMICS_PROPERTY
+#undef HALVO_DYNAMICS_BOOL_PROPERTY

@@ -1,0 +1,75 @@
+using System;
+
+namespace HalvoEngine
+{
+// Members of the scripting interface whose bodies do more than forward to one internal call.
+
+public partial class Camera
+{
+    // The first enabled camera on an object tagged as the main camera; null when there is none.
+    public static Camera primary
+    {
+        get
+        {
+            GameObject[] candidates = GameObject.FindGameObjectsWithTag("MainCamera");
+            for (int i = 0; i < candidates.Length; ++i)
+            {
+                if (candidates[i].camera != null && candidates[i].camera.enabled)
+                    return candidates[i].camera;
+            }
+            return null;
+        }
+    }
+}
+
+public partial class Collider
+{
+    public bool Raycast(Ray ray, out RaycastHit hitInfo, float distance)
+    {
+        return Internal_Raycast(ray, out hitInfo, distance);
+    }
+}
+
+public partial class Physics
+{
+    public static bool Raycast(Vector3 origin, Vector3 direction, out RaycastHit hitInfo, float distance, int layerMask)
+    {
+        return Internal_Raycast(origin, direction, out hitInfo, distance, layerMask);
+    }
+
+    public static bool Raycast(Ray ray, out RaycastHit hitInfo, float distance, int layerMask)
+    {
+        return Raycast(ray.origin, ray.direction, out hitInfo, distance, layerMask);
+    }
+}
+
+public partial class Texture
+{
+    public virtual int width
+    {
+        get { return Internal_GetWidth(this); }
+        set { throw new Exception("A texture's width can only be read"); }
+    }
+
+    public virtual int height
+    {
+        get { return Internal_GetHeight(this); }
+        set { throw new Exception("A texture's height can only be read"); }
+    }
+}
+
+public partial class RenderTexture
+{
+    public override int width
+    {
+        get { return Internal_GetWidth(this); }
+        set { Internal_SetWidth(this, value); }
+    }
+
+    public override int height
+    {
+        get { return Internal_GetHeight(this); }
+        set { Internal_SetHeight(this, value); }
+    }
+}
+}

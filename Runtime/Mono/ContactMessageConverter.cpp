@@ -1,0 +1,3 @@
+#include "Runtime/Mono/ContactMessageConverter.h"
+
+ContactMessageConverter gContactMessageConverter = nullptr;

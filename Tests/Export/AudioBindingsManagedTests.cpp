@@ -1,0 +1,137 @@
+// Scripts driving audio sources, clips and the listener through their internal calls, on the
+// loopback device.
+#include "Runtime/Export/AudioBindings.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Support/ManagedRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+const std::string kAudioNullReference = "System.NullReferenceException: ";
+
+class AudioBindings : public AudioTest::AudioScene
+{
+protected:
+    void SetUp() override
+    {
+        AudioScene::SetUp();
+        ASSERT_NE(EnsureManagedRuntime(), nullptr);
+        m_Class = GetTestScriptClass("AudioApi");
+        ASSERT_NE(m_Class, nullptr);
+    }
+
+    MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
+    {
+        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
+        EXPECT_NE(found, nullptr) << method;
+        if (found == nullptr)
+            return nullptr;
+        std::vector<void*> passed(arguments);
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+    std::string Text(const char* method, std::initializer_list<void*> arguments)
+    {
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method, arguments)));
+    }
+    bool Bool(const char* method, std::initializer_list<void*> arguments)
+    {
+        MonoObject* result = Call(method, arguments);
+        return result != nullptr && *static_cast<uint8_t*>(mono_object_unbox(result)) != 0;
+    }
+    MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
+
+    MonoClass* m_Class = nullptr;
+};
+} // namespace
+
+TEST_F(AudioBindings, SourceSettingsClipsAndPlaybackReachTheSource)
+{
+    AudioClip* clip = Keep(AudioTest::NewToneClip("Tone", 440, 1.5f));
+    AudioSource& source = NewSource("Speaker", Vector3f(0, 0, 0), nullptr);
+    NewListener("Ears", Vector3f(0, 0, 0));
+
+    Call("SetSource", {Twin(&source)});
+    EXPECT_EQ(Text("ReadSource", {Twin(&source)}), "0.5|1.5|True|True|False|0.125|0.75|2|2");
+    EXPECT_FLOAT_EQ(source.GetRolloffFactor(), 2.0f);
+    EXPECT_TRUE(source.GetIgnoreListenerVolume());
+    EXPECT_EQ(Text("ClipFacts", {Twin(clip)}), "1.5|True");
+
+    Call("SetClip", {Twin(&source), Twin(clip)});
+    EXPECT_EQ(source.GetAudioClip(), clip);
+    EXPECT_EQ(Call("GetClip", {Twin(&source)}), Twin(clip));
+    const struct
+    {
+        int what;
+        bool playing;
+    } steps[] = {{0, true}, {3, true}, {1, false}, {0, true}, {2, false}};
+    for (const auto& step : steps)
+    {
+        int what = step.what;
+        EXPECT_EQ(Text("Control", {Twin(&source), &what}), "") << what;
+        EXPECT_EQ(Bool("IsPlaying", {Twin(&source)}), step.playing) << what;
+        EXPECT_EQ(source.IsPlaying(), step.playing) << what;
+    }
+    int play = 0, seek = 3;
+    Call("Control", {Twin(&source), &play});
+    Call("Control", {Twin(&source), &seek});
+    MonoObject* time = Call("Time", {Twin(&source)});
+    EXPECT_NEAR(*static_cast<float*>(mono_object_unbox(time)), 1.0f, 0.01f);
+
+    // A null clip raises and the source plays on; a real one joins it.
+    EXPECT_EQ(Text("PlayOneShotOutcome", {Twin(&source), nullptr}), kAudioNullReference);
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+    EXPECT_EQ(Text("PlayOneShotOutcome", {Twin(&source), Twin(clip)}), "");
+    EXPECT_EQ(source.GetOneShotCount(), 1);
+    EXPECT_EQ(Text("PlayOneShotOutcome", {nullptr, Twin(clip)}), kAudioNullReference);
+
+    // Null takes the clip away and raises nothing.
+    Call("SetClip", {Twin(&source), nullptr});
+    EXPECT_EQ(source.GetAudioClip(), nullptr);
+    EXPECT_EQ(Call("GetClip", {Twin(&source)}), nullptr);
+}
+
+TEST_F(AudioBindings, TheListenersVolumeAndPauseAreTheManagers)
+{
+    // No listener in the scene: the master volume changes all the same.
+    float volume = 0.25f;
+    bool pause = true;
+    EXPECT_EQ(Text("Listener", {&volume, &pause}), "0.25|True");
+    EXPECT_FLOAT_EQ(m_Audio->GetVolume(), 0.25f);
+    EXPECT_TRUE(m_Audio->GetPause());
+    volume = 1;
+    pause = false;
+    EXPECT_EQ(Text("Listener", {&volume, &pause}), "1|False");
+    EXPECT_FALSE(m_Audio->GetPause());
+
+    AudioListener& listener = NewListener("Ears", Vector3f(0, 0, 0));
+    int mode = 1;
+    MonoObject* read = Call("ListenerMode", {Twin(&listener), &mode});
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(read)), 1);
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), 1);
+}
+
+TEST_F(AudioBindings, DestroyedSourcesClipsAndListenersRaise)
+{
+    AudioSource& source = NewSource("Gone", Vector3f(0, 0, 0), nullptr);
+    AudioListener& listener = NewListener("GoneEars", Vector3f(0, 0, 0));
+    AudioClip* clip = AudioTest::NewToneClip("GoneTone", 440, 0.1f);
+    MonoObject* sourceTwin = Twin(&source);
+    MonoObject* listenerTwin = Twin(&listener);
+    MonoObject* clipTwin = Twin(clip);
+    DestroyObject(&source.GetGameObject());
+    DestroyObject(&listener.GetGameObject());
+    DestroyObject(clip);
+    EXPECT_EQ(Text("SourceOutcome", {sourceTwin}), kAudioNullReference);
+    EXPECT_EQ(Text("ListenerOutcome", {listenerTwin}), kAudioNullReference);
+    EXPECT_EQ(Text("ClipOutcome", {clipTwin}), kAudioNullReference);
+    EXPECT_EQ(Text("SourceOutcome", {nullptr}), kAudioNullReference);
+}

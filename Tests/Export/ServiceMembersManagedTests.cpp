@@ -1,0 +1,68 @@
+// Members of the scripting interface with bodies of their own: texture sizes and the ray casts the
+// game makes.
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/ManagedRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+class ServiceMembers : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureManagedRuntime(), nullptr);
+        m_Class = GetTestScriptClass("ServiceApi");
+        ASSERT_NE(m_Class, nullptr);
+    }
+
+    std::string Text(const char* method, std::initializer_list<void*> arguments)
+    {
+        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
+        EXPECT_NE(found, nullptr) << method;
+        if (found == nullptr)
+            return std::string();
+        std::vector<void*> passed(arguments);
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(result));
+    }
+
+    MonoClass* m_Class = nullptr;
+};
+} // namespace
+
+TEST_F(ServiceMembers, ATexturesSizeIsReadOnly)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, false, 1));
+    MonoObject* twin = ObjectToMonoObjectImpl(texture);
+    EXPECT_EQ(Text("TextureSize", {twin}), "4x2");
+    EXPECT_EQ(Text("SetTextureWidthOutcome", {twin}), "System.Exception: A texture's width can only be read");
+    EXPECT_EQ(Text("SetTextureHeightOutcome", {twin}), "System.Exception: A texture's height can only be read");
+    DestroyObject(texture);
+    EXPECT_EQ(Text("TextureWidthOutcome", {twin}), "System.NullReferenceException: ");
+}
+
+TEST_F(ServiceMembers, TheGamesRayCastsReachTheWorldAndTheCollider)
+{
+    ScopedPhysics physics(&CreateBulletSDK);
+    BoxCollider* near = AddComponentTo<BoxCollider>(*physics.NewTransform("Near", Vector3f(0, 0, 0)));
+    BoxCollider* far = AddComponentTo<BoxCollider>(*physics.NewTransform("Far", Vector3f(0, 5, 0)));
+    float x = -5, y = 0, z = 0, high = 5, nowhere = 20;
+    EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(near), &x, &y, &z}), "True|True|True");
+    // The world sees the far box where the near one's own cast does not.
+    EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(near), &x, &high, &z}), "True|False|True");
+    EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(far), &x, &nowhere, &z}), "False|False|False");
+}
