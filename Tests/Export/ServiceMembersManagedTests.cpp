@@ -66,3 +66,12 @@ TEST_F(ServiceMembers, TheGamesRayCastsReachTheWorldAndTheCollider)
     EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(near), &x, &high, &z}), "True|False|True");
     EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(far), &x, &nowhere, &z}), "False|False|False");
 }
+
+TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
+{
+    int hasCharacter = 0, drawTexture = 1;
+    EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
+        "HalvoEngine.HalvoException: HalvoEngine.Font::INTERNAL_CALL_HasCharacter is not implemented in this player");
+    EXPECT_EQ(Text("LaterMembersOutcome", {&drawTexture}),
+        "HalvoEngine.HalvoException: HalvoEngine.Graphics::INTERNAL_CALL_DrawTexture is not implemented in this player");
+}

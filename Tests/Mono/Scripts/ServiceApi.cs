@@ -26,6 +26,18 @@ public static class ServiceApi
     public static string SetTextureHeightOutcome(Texture texture) { return Outcome(() => texture.height = 8); }
     public static string TextureWidthOutcome(Texture texture) { return Outcome(() => { int unused = texture.width; }); }
 
+    // Members whose calls are not built yet raise their stubs' exception.
+    public static string LaterMembersOutcome(int which)
+    {
+        return Outcome(() =>
+        {
+            if (which == 0)
+                Font.INTERNAL_CALL_HasCharacter(null, 'a');
+            else
+                Graphics.DrawTexture(new Rect(), null, new Rect(), 0, 0, 0, 0, new Color(), null);
+        });
+    }
+
     // Both ray casts of the game: along x from the origin, and against one collider.
     public static string Raycasts(Collider collider, float ox, float oy, float oz)
     {
