@@ -3,6 +3,7 @@
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,12 @@ protected:
         ASSERT_NE(m_Class, nullptr);
     }
 
+    // A static method of the test scripts' class, which must not throw.
     MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
     {
-        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
-        EXPECT_NE(found, nullptr) << method;
-        if (found == nullptr)
-            return nullptr;
-        std::vector<void*> passed(arguments);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result;
+        const ManagedResult result = CallManaged((std::string("AudioApi:") + method).c_str(), nullptr, arguments);
+        EXPECT_EQ(result.exception, "") << method;
+        return result.value;
     }
     std::string Text(const char* method, std::initializer_list<void*> arguments)
     {

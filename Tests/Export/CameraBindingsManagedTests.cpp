@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/Plane.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,12 @@ protected:
         ASSERT_NE(m_Class, nullptr);
     }
 
+    // A static method of the test scripts' class, which must not throw.
     MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
     {
-        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
-        EXPECT_NE(found, nullptr) << method;
-        if (found == nullptr)
-            return nullptr;
-        std::vector<void*> passed(arguments);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result;
+        const ManagedResult result = CallManaged((std::string("CameraApi:") + method).c_str(), nullptr, arguments);
+        EXPECT_EQ(result.exception, "") << method;
+        return result.value;
     }
     std::string Text(const char* method, std::initializer_list<void*> arguments)
     {

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
@@ -56,22 +57,12 @@ protected:
         }
     }
 
+    // A static method of the test scripts' class, which must not throw.
     MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
     {
-        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
-        EXPECT_NE(found, nullptr) << method;
-        if (found == nullptr)
-            return nullptr;
-        std::vector<void*> passed(arguments);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
-        if (exception != nullptr)
-        {
-            MonoObject* inner = nullptr;
-            MonoString* text = mono_object_to_string(exception, &inner);
-            ADD_FAILURE() << method << " threw " << MonoStringToCpp(text);
-        }
-        return result;
+        const ManagedResult result = CallManaged((std::string("PhysicsApi:") + method).c_str(), nullptr, arguments);
+        EXPECT_EQ(result.exception, "") << method;
+        return result.value;
     }
     std::string Text(const char* method, std::initializer_list<void*> arguments)
     {
