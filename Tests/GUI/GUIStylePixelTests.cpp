@@ -1,0 +1,240 @@
+// Styles drawn on Mesa inside the clip stack, read back and compared with goldens made by our own
+// runs (default tolerance: 2 of 255 per channel, no pixel over).
+#include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/parser.h"
+#include "External/varnix/Library/pass.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Varnix.h"
+#include "Tests/Filters/Support/FontTestSupport.h"
+#include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/GLTestContext.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The phone's screen, which the GUI lays out on; the pictures keep its top left corner.
+const int kStyleScreenWidth = 320;
+const int kStyleScreenHeight = 480;
+const int kStylePixelSize = 64;
+
+GfxDevice* CreateStylePixelDevice()
+{
+    return new GfxDevice();
+}
+
+GfxDevice* CreateNoStylePixelDevice()
+{
+    return nullptr;
+}
+
+class GUIStylePixelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureEngineClassesRegistered();
+        gGraphicsCaps.InitGLES();
+        Varnix::InitVarnix();
+        m_Surface.reset(new GLTestSurface(kStyleScreenWidth, kStyleScreenHeight));
+        ASSERT_TRUE(m_Surface->IsValid());
+        SetGfxDevicePlatform(&CreateStylePixelDevice, nullptr);
+        ASSERT_TRUE(InitializeGfxDevice());
+        GetScreenManager().SetResolution(kStyleScreenWidth, kStyleScreenHeight, true, 0);
+        // The clip texture lives on the device: one another test made on its device is no use
+        // here, and its name must be published in a sheet of this test's own.
+        GUIStyle::CleanupGUIObjects();
+        m_SavedShared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
+        Varnix::SetGlobalProperties(Varnix::kGlobalSheetShared, &m_Shared);
+
+        m_Base.reset(Varnix::ParseShader(gBaseString));
+        ASSERT_NE(nullptr, m_Base);
+        Varnix::SetBaseState(&m_Base->GetSubShader(0));
+        Halvo::Material* material = GUIStyle::GetGUIMaterial();
+        ASSERT_NE(nullptr, material);
+        ASSERT_NE(nullptr, material->GetShader());
+        // Shaders made from text stand in with the default pass until materials hold their
+        // parsed shader: none here, so the chunk is drawn below with the parsed clip pass. Once
+        // a material made from text has passes, this line goes and the material draws itself.
+        material->GetShader()->SetPlaceholderSubShaders(std::vector<Shader::PlaceholderSubShader>(), material->GetShader()->GetQueue());
+        LogCapture log;
+        m_ClipShader.reset(Varnix::ParseShader(material->GetShader()->GetScript().c_str()));
+        ASSERT_NE(nullptr, m_ClipShader);
+        ASSERT_EQ(0u, log.Count());
+        m_ClipShader->SetInEffectSheet(&m_Sheet);
+
+        const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+        GetGfxDevice().Clear(true, true, grey, 1.0f);
+    }
+    void TearDown() override
+    {
+        GUIClip::EndThroughException();
+        Varnix::currentShader = nullptr;
+        m_ClipShader.reset();
+        Varnix::SetBaseState(nullptr);
+        m_Base.reset();
+        for (Texture2D* texture : m_Textures)
+            DestroyObject(texture);
+        GUIStyle::CleanupGUIObjects();
+        Varnix::SetGlobalProperties(Varnix::kGlobalSheetShared, m_SavedShared);
+        SetGfxDevicePlatform(&CreateNoStylePixelDevice, nullptr);
+        InitializeGfxDevice();
+        SetGfxDevicePlatform(nullptr, nullptr);
+        m_Surface.reset();
+    }
+
+    // 8 x 8 texels: a 2-texel frame of one colour round a fill of another, point filtered.
+    Texture2D* NewFramedTexture(ColorRGBA32 frame, ColorRGBA32 fill)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, false, 1));
+        UInt8* texels = texture->GetRawImageData();
+        for (int y = 0; y < 8; y++)
+        {
+            for (int x = 0; x < 8; x++)
+            {
+                const bool edge = x < 2 || y < 2 || x > 5 || y > 5;
+                const ColorRGBA32 c = edge ? frame : fill;
+                UInt8* texel = texels + (y * 8 + x) * 4;
+                texel[0] = c.r;
+                texel[1] = c.g;
+                texel[2] = c.b;
+                texel[3] = c.a;
+            }
+        }
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->SetWrapMode(kTexWrapClamp);
+        texture->UpdateImageData();
+        m_Textures.push_back(texture);
+        return texture;
+    }
+
+    // The style's drawing filled the chunk; without passes of the GUI material's own it is drawn
+    // with the first pass the clip shader parses into, as the material will set it.
+    void DrawLastChunk(Texture2D* texture)
+    {
+        if (GUIStyle::GetGUIMaterial()->GetPassCount() > 0)
+            return;
+        m_Sheet.SetTexture(Varnix::FastPropertyName("_MainTex"), texture);
+        Varnix::currentShader = m_ClipShader.get();
+        Varnix::Pass* pass = m_ClipShader->GetSubShader(0).GetPass(0);
+        ASSERT_TRUE(pass->ApplyPass());
+        GetGfxDevice().GetDynamicVBO().DrawChunk(pass->GetChannels());
+        Varnix::currentShader = nullptr;
+    }
+
+    std::unique_ptr<GLTestSurface> m_Surface;
+    std::unique_ptr<Varnix::IntShader> m_Base;
+    std::unique_ptr<Varnix::IntShader> m_ClipShader;
+    Varnix::PropertySheet m_Sheet;
+    Varnix::GlobalPropertySheet m_Shared;
+    Varnix::GlobalPropertySheet* m_SavedShared = nullptr;
+    std::vector<Texture2D*> m_Textures;
+};
+
+// The top left corner of the screen's pixels, top row first.
+std::vector<uint8_t> TopLeftCorner(const std::vector<uint8_t>& screen)
+{
+    std::vector<uint8_t> corner;
+    for (int y = 0; y < kStylePixelSize; ++y)
+    {
+        const uint8_t* row = &screen[size_t(y * kStyleScreenWidth) * 4];
+        corner.insert(corner.end(), row, row + kStylePixelSize * 4);
+    }
+    return corner;
+}
+
+void ExpectStylePixel(const std::vector<uint8_t>& pixels, int x, int yDown, const int (&color)[3], const char* what)
+{
+    const uint8_t* pixel = &pixels[size_t(yDown * kStylePixelSize + x) * 4];
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(pixel[channel]), color[channel], 2) << what << " at " << x << ", " << yDown << ", channel " << channel;
+}
+}
+
+TEST_F(GUIStylePixelTest, BoxesInAClippedGroupAreCutAtTheGroupsEdges)
+{
+    Texture2D* box = NewFramedTexture(ColorRGBA32(255, 255, 255, 255), ColorRGBA32(40, 160, 60, 255));
+    Texture2D* half = NewFramedTexture(ColorRGBA32(230, 60, 40, 255), ColorRGBA32(230, 60, 40, 128));
+    GUIStyle style;
+    style.m_States[GUIStyle::kNormal].background = box;
+    style.m_Border = RectOffset(2, 2, 2, 2);
+    const FontTest::Text noText("");
+
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    GUIClip::Begin(repaint, repaint.type);
+    // Unclipped: a box in the screen's top left corner.
+    style.Draw(Rectf(2, 2, 20, 10), noText, nullptr, false, false, false, false);
+    DrawLastChunk(box);
+    // A group at (16, 16) of 40 x 30, scrolled by (-4, -2): local (0, 0) lies at screen (12, 14),
+    // and boxes reaching over its top left and bottom right corners are cut at its edges.
+    GUIClip::Push(repaint, repaint.type, Rectf(16, 16, 40, 30), Vector2f(-4, -2), Vector2f(0, 0), false);
+    style.Draw(Rectf(-6, -6, 24, 16), noText, nullptr, false, false, false, false);
+    DrawLastChunk(box);
+    style.m_States[GUIStyle::kNormal].background = half;
+    style.Draw(Rectf(30, 22, 30, 20), noText, nullptr, false, false, false, false);
+    DrawLastChunk(half);
+    // A child group wholly outside this one hides what it holds.
+    GUIClip::Push(repaint, repaint.type, Rectf(60, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0), false);
+    style.Draw(Rectf(-70, 0, 64, 64), noText, nullptr, false, false, false, false);
+    DrawLastChunk(half);
+    GUIClip::Pop(repaint, repaint.type);
+    GUIClip::Pop(repaint, repaint.type);
+    GUIClip::End(repaint.type);
+
+    const std::vector<uint8_t> screen = m_Surface->ReadPixels();
+    ASSERT_EQ(screen.size(), size_t(kStyleScreenWidth * kStyleScreenHeight * 4));
+    const std::vector<uint8_t> pixels = TopLeftCorner(screen);
+    // Rows top first, as GUI pixels run. The borders keep 2 pixels; the half-transparent fill
+    // blends with the grey behind it.
+    const int grey[3] = {64, 64, 64}, white[3] = {255, 255, 255}, green[3] = {40, 160, 60}, red[3] = {230, 60, 40};
+    const int halfRed[3] = {147, 62, 52};
+    const struct
+    {
+        const char* what;
+        int x, y;
+        const int (&color)[3];
+    } probes[] = {
+        {"unclipped box: frame", 2, 2, white},
+        {"unclipped box: fill", 12, 7, green},
+        {"unclipped box: right frame", 21, 7, white},
+        {"right of the unclipped box", 22, 7, grey},
+        // The first box in the group spans screen (6, 8) to (30, 24): only its part right of
+        // and below the group's corner shows.
+        {"grouped box: fill at the group's corner", 16, 16, green},
+        {"left of the group", 15, 18, grey},
+        {"above the group", 18, 15, grey},
+        {"grouped box: right frame", 29, 18, white},
+        {"grouped box: bottom frame", 20, 23, white},
+        {"below the grouped box", 20, 24, grey},
+        // The second spans screen (42, 36) to (72, 56), cut at the group's right and bottom
+        // edges, x 56 and y 46.
+        {"half box: frame", 42, 40, red},
+        {"half box: fill", 50, 40, halfRed},
+        {"half box: fill at the group's corner", 55, 45, halfRed},
+        {"right of the group", 56, 40, grey},
+        {"below the group", 50, 46, grey},
+        // The box in the child outside the group would cover the whole screen.
+        {"far corner", 63, 63, grey},
+        {"between the boxes", 40, 30, grey},
+    };
+    for (const auto& probe : probes)
+        ExpectStylePixel(pixels, probe.x, probe.y, probe.color, probe.what);
+    EXPECT_TRUE(MatchesGolden("GUI/Goldens/ClippedGroup.png", pixels, kStylePixelSize, kStylePixelSize));
+}
