@@ -3,6 +3,8 @@
 // first frame the labels' layouts are cached and nothing may allocate. Drawn on the recording
 // backend, which counts GL calls instead of making them, so the figure is the engine's own time.
 #include "Benchmarks/Support/AllocationCounter.h"
+#include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/LabelFont.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -28,42 +30,9 @@ GfxDevice* MakeRecordingDevice()
     return new GfxDevice();
 }
 
-void SetUpClassesOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Object::InitializeAllClasses();
-    Halvo::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Halvo::GameObject::InitializeMessageHandlers();
-}
-
-// Printable ASCII at about the built-in font's size.
-Font* NewButtonFont()
-{
-    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
-    font->Reset();
-    font->SetName("Buttons");
-    font->SetGridFont(false);
-    font->SetLineSpacing(19.0f);
-    for (int c = 32; c < 127; ++c)
-    {
-        Font::CharacterInfo glyph;
-        glyph.index = c;
-        glyph.width = float(6 + c % 8);
-        glyph.vert = Rectf(0.0f, -3.0f, glyph.width - 1.0f, -12.0f);
-        glyph.uv = Rectf(float(c % 16) / 16.0f, float(c / 16) / 8.0f, 1.0f / 16.0f, 1.0f / 8.0f);
-        font->GetCharacterRects().push_back(glyph);
-    }
-    font->AwakeFromLoad(kDidLoadFromDisk);
-    return font;
-}
-
 void BM_RepaintTwentyStyledButtons(benchmark::State& state)
 {
-    SetUpClassesOnce();
+    SetUpEngineClassesAndMessages();
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
@@ -75,7 +44,7 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     time->ResetTime();
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
 
-    Font* font = NewButtonFont();
+    Font* font = NewLabelFont();
     Texture2D* background = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     background->Reset();
     background->InitTexture(16, 16, kTexFormatRGBA32, false, 1);
