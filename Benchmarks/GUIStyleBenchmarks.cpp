@@ -44,7 +44,13 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     time->ResetTime();
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
 
+    // Labels are drawn, so their font needs its glyph texture.
     Font* font = NewLabelFont();
+    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    glyphs->Reset();
+    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+    glyphs->UpdateImageData();
+    font->SetTexture(PPtr<Texture>(glyphs));
     Texture2D* background = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     background->Reset();
     background->InitTexture(16, 16, kTexFormatRGBA32, false, 1);
@@ -98,6 +104,7 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     TextMeshGenerator2::Flush();
     DestroyObject(background);
     DestroyObject(font);
+    DestroyObject(glyphs);
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
     DestroyObject(time);
     SetGfxDevicePlatform(nullptr, nullptr);
