@@ -1,0 +1,205 @@
+#include "Runtime/Export/GUIBindings.h"
+
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+namespace
+{
+std::string s_GUICopyBuffer;
+}
+
+void GUI_CUSTOM_Internal_UpdateColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor)
+{
+    GUIStyle::SetColor(color);
+    GUIStyle::SetBackgroundColor(backgroundColor);
+    GUIStyle::SetContentColor(contentColor);
+}
+
+void GUI_CUSTOM_Internal_SetEnabled(ScriptingBool enabled)
+{
+    GUIStyle::SetEnabled(enabled != 0);
+}
+
+int GUI_Get_Custom_PropDepth()
+{
+    return GUIManager::GetCurrentDepth();
+}
+
+void GUI_Set_Custom_PropDepth(int depth)
+{
+    GUIManager::SetCurrentDepth(depth);
+}
+
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
+{
+    return MonoStringNew(s_GUICopyBuffer);
+}
+
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value)
+{
+    s_GUICopyBuffer = MonoStringToCpp(value);
+}
+
+const std::string& GetGUICopyBuffer()
+{
+    return s_GUICopyBuffer;
+}
+
+void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value)
+{
+    GUIManager::SetDidGUIWindowsEatLastEvent(value != 0);
+}
+
+void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool hasControl)
+{
+    GUIManager::SetHasKeyboardControl(hasControl != 0);
+}
+
+void GUIUtility_CUSTOM_SetKeyboardDirection(int direction)
+{
+    GUIManager::SetKeyboardDirection(direction);
+}
+
+int GUIUtility_CUSTOM_GetKeyboardDirection()
+{
+    return GUIManager::GetKeyboardDirection();
+}
+
+bool GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus()
+{
+    return GUIManager::CurrentScriptHasKeyboardFocus();
+}
+
+bool GUIUtility_CUSTOM_GetMouseUsed()
+{
+    return GUIManager::GetMouseUsed();
+}
+
+void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used)
+{
+    GUIManager::SetMouseUsed(used != 0);
+}
+
+void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID)
+{
+    GUIManager::SetKeyboardScriptInstanceID(instanceID);
+}
+
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed()
+{
+    return kGUICursorFlashSpeed;
+}
+
+bool GUIClip_Get_Custom_PropEnabled()
+{
+    return GUIClip::GetEnabled();
+}
+
+void GUIClip_Set_Custom_PropEnabled(ScriptingBool value)
+{
+    GUIClip::SetEnabled(value != 0);
+}
+
+Vector2f GUIClip_CUSTOM_Unclip(const Vector2f& position)
+{
+    return GUIClip::Unclip(position);
+}
+
+Rectf GUIClip_CUSTOM_UnclipRect(const Rectf& rect)
+{
+    return GUIClip::Unclip(rect);
+}
+
+Vector2f GUIClip_CUSTOM_Clip(const Vector2f& absolutePosition)
+{
+    return GUIClip::Clip(absolutePosition);
+}
+
+Rectf GUIClip_CUSTOM_ClipRect(const Rectf& absoluteRect)
+{
+    return GUIClip::Clip(absoluteRect);
+}
+
+Matrix4x4f GUIClip_CUSTOM_GetMatrix()
+{
+    return GUIClip::GetMatrix();
+}
+
+Rectf GUIClip_Get_Custom_PropVisibleRect()
+{
+    return GUIClip::GetVisibleRect();
+}
+
+void GUIClip_CUSTOM_SetGUIClipRect(const Rectf& rect)
+{
+    GUIStyle::SetGUIClipRect(rect);
+}
+
+void GUIClip_CUSTOM_SetAbsoluteGUIScroll(const Vector2f& scroll)
+{
+    GUIClip::SetAbsoluteGUIScroll(scroll);
+}
+
+void GUIClip_CUSTOM_SetAbsoluteMousePosition(const Vector2f& position)
+{
+    GUIClip::SetAbsoluteMousePosition(position);
+}
+
+Vector2f GUIClip_CUSTOM_GetAbsoluteMousePosition()
+{
+    return GUIClip::GetAbsoluteMousePosition();
+}
+
+void Gizmos_CUSTOM_DrawLine(const Vector3f&, const Vector3f&)
+{
+}
+
+void Gizmos_CUSTOM_DrawWireSphere(const Vector3f&, float)
+{
+}
+
+void Gizmos_CUSTOM_DrawSphere(const Vector3f&, float)
+{
+}
+
+void Gizmos_CUSTOM_DrawWireCube(const Vector3f&, const Vector3f&)
+{
+}
+
+void Gizmos_CUSTOM_DrawCube(const Vector3f&, const Vector3f&)
+{
+}
+
+void Gizmos_CUSTOM_DrawIcon(const Vector3f&, MonoString*)
+{
+}
+
+void Gizmos_CUSTOM_DrawGUITexture(const Rectf&, Reference<Texture>, int, int, int, int, Reference<Halvo::Material>)
+{
+}
+
+ColorRGBAf Gizmos_Get_Custom_PropColor()
+{
+    return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Gizmos_Set_Custom_PropColor(ColorRGBAf)
+{
+}
+
+Matrix4x4f Gizmos_Get_Custom_PropMatrix()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void Gizmos_Set_Custom_PropMatrix(Matrix4x4f)
+{
+}
+
+void Gizmos_CUSTOM_DrawFrustum(const Vector3f&, float, float, float, float)
+{
+}

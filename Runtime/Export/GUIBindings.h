@@ -1,0 +1,72 @@
+#pragma once
+// The native side of the scripts' GUI, GUI utility and gizmo classes. A player draws no gizmos:
+// their calls are accepted so that scripts written for an editor run, and change nothing.
+#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Utilities/Color.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/Rect.h"
+#include "Runtime/Utilities/Vector2.h"
+#include "Runtime/Utilities/Vector3.h"
+
+#include <string>
+
+namespace Halvo
+{
+class Material;
+}
+class Texture;
+typedef struct _MonoString MonoString;
+
+void GUI_CUSTOM_Internal_UpdateColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);
+void GUI_CUSTOM_Internal_SetEnabled(ScriptingBool enabled);
+int GUI_Get_Custom_PropDepth();
+void GUI_Set_Custom_PropDepth(int depth);
+
+// The copy buffer text fields cut to and paste from; it belongs to the process and never reaches
+// the system's clipboard.
+MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer();
+// Null empties the buffer.
+void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value);
+const std::string& GetGUICopyBuffer();
+
+void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value);
+void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool hasControl);
+void GUIUtility_CUSTOM_SetKeyboardDirection(int direction);
+int GUIUtility_CUSTOM_GetKeyboardDirection();
+bool GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus();
+bool GUIUtility_CUSTOM_GetMouseUsed();
+void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
+void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID);
+
+// Seconds between the text cursor's flashes where a skin asks for the platform's speed.
+constexpr float kGUICursorFlashSpeed = 1.0f;
+float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();
+
+// The clip stack's members that need no event.
+bool GUIClip_Get_Custom_PropEnabled();
+void GUIClip_Set_Custom_PropEnabled(ScriptingBool value);
+Vector2f GUIClip_CUSTOM_Unclip(const Vector2f& position);
+Rectf GUIClip_CUSTOM_UnclipRect(const Rectf& rect);
+Vector2f GUIClip_CUSTOM_Clip(const Vector2f& absolutePosition);
+Rectf GUIClip_CUSTOM_ClipRect(const Rectf& absoluteRect);
+Matrix4x4f GUIClip_CUSTOM_GetMatrix();
+Rectf GUIClip_Get_Custom_PropVisibleRect();
+void GUIClip_CUSTOM_SetGUIClipRect(const Rectf& rect);
+void GUIClip_CUSTOM_SetAbsoluteGUIScroll(const Vector2f& scroll);
+void GUIClip_CUSTOM_SetAbsoluteMousePosition(const Vector2f& position);
+Vector2f GUIClip_CUSTOM_GetAbsoluteMousePosition();
+
+void Gizmos_CUSTOM_DrawLine(const Vector3f& from, const Vector3f& to);
+void Gizmos_CUSTOM_DrawWireSphere(const Vector3f& center, float radius);
+void Gizmos_CUSTOM_DrawSphere(const Vector3f& center, float radius);
+void Gizmos_CUSTOM_DrawWireCube(const Vector3f& center, const Vector3f& size);
+void Gizmos_CUSTOM_DrawCube(const Vector3f& center, const Vector3f& size);
+void Gizmos_CUSTOM_DrawIcon(const Vector3f& center, MonoString* name);
+void Gizmos_CUSTOM_DrawGUITexture(const Rectf& screenRect, Reference<Texture> texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder, Reference<Halvo::Material> material);
+// White and the identity whatever a script set.
+ColorRGBAf Gizmos_Get_Custom_PropColor();
+void Gizmos_Set_Custom_PropColor(ColorRGBAf value);
+Matrix4x4f Gizmos_Get_Custom_PropMatrix();
+void Gizmos_Set_Custom_PropMatrix(Matrix4x4f value);
+void Gizmos_CUSTOM_DrawFrustum(const Vector3f& center, float fov, float maxRange, float minRange, float aspect);
