@@ -5,18 +5,44 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
-struct MessageData;
+#include <list>
+#include <string>
 
-// The component that carries a script instance.
+struct MessageData;
+class Coroutine;
+class Collision;
+typedef struct _MonoMethodSignature MonoMethodSignature;
+
+// Builds the script object a collision message hands to a script; installed by the physics
+// bindings, null until then (collision messages then reach their scripts with null).
+typedef MonoObject* ContactMessageConverter(Collision* collision);
+extern ContactMessageConverter* gContactMessageConverter;
+
+// The component that carries a script instance: it builds the instance from its script asset,
+// calls the script's lifecycle and per-frame methods, delivers engine messages to it and runs its
+// coroutines.
 class MonoBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    typedef std::list<Coroutine*> Coroutines;
+
     explicit MonoBehaviour(ObjectCreationMode mode) : Behaviour(mode) {}
+    ~MonoBehaviour() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    const std::string& GetName() const override;
+    void SetName(const std::string& name) override;
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
     int CalculateSupportedMessages() override;
+    void Activate() override;
     void Deactivate(Halvo::DeactivateOperation operation) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    bool ShouldDisplayEnabled() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -27,23 +53,76 @@ public:
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);
     static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
 
+    // Takes another script; a new instance is built (or the given one adopted) when it differs.
     void SetScript(const PPtr<MonoScript>& script, MonoObject* instance);
-    // Placeholders of the script host's reload until the behaviours carry instances: dropping
-    // the instance before the assemblies go, making it anew (or taking the given one) after, and
-    // dropping it when its script asset is destroyed.
-    void ReleaseMonoInstance() { m_Instance = nullptr; }
-    void RebuildMonoInstance(MonoObject* instance) { m_Instance = instance; }
-    void SetInstanceNULLAndCreateBackup() { m_Instance = nullptr; }
+    // Drops the instance; the script host does this before it reloads the assemblies.
+    void ReleaseMonoInstance();
+    // Builds the instance of the script anew, or adopts the given one.
+    void RebuildMonoInstance(MonoObject* instance);
+    // The script asset is going away.
+    void SetInstanceNULLAndCreateBackup();
+
+    // Calls Awake once, when the game object is active.
     void SetupAwake();
+    // Calls Main and Start once.
+    void Start();
+    // Invokes a parameterless method when the game object is active; its result or null.
+    MonoObject* CallMethod(MonoMethod* method);
+    // A parameterless method of the script by name, called without an activity test; false when
+    // the script has none.
+    bool CallMethodIfAvailable(const char* name);
+    MonoMethod* FindMethod(const char* name) const;
+    // Calls a method with no argument or one, converting the argument, and starts a coroutine when
+    // the method returns an enumerator; the running coroutine or null.
+    Coroutine* InvokeMethodOrCoroutineChecked(MonoMethod* method, MonoObject* argument);
+    Coroutine* HandleCoroutineReturnValue(MonoMethodSignature* signature, MonoMethod* method, MonoObject* result);
+
+    // Coroutines.
+    Coroutine* StartCoroutine(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged2(MonoObject* enumerator);
     void StopCoroutine(const char* name);
     void StopAllCoroutines();
+    Coroutines& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     MonoObject* GetInstance() const { return m_Instance; }
     MonoClass* GetClass() const { return m_Class; }
     PPtr<MonoScript> GetScript() const { return m_Script; }
+    // The method of a slot of the script's cache, or null without an instance.
+    MonoMethod* GetMethod(int slot) const;
+    bool GetDidAwake() const { return m_DidAwake; }
+    bool GetDidStart() const { return m_DidStart; }
+    // The script type of the bound script, or -1 without one.
+    int GetScriptType() const;
+
+    // The stored form in parts: the engine's fields (giving the stored script), and the script's
+    // fields, which only a behaviour with an instance has.
+    template <class TransferFunction>
+    PPtr<MonoScript> TransferEngineData(TransferFunction& transfer);
+    template <class TransferFunction>
+    void TransferEngineAndInstance(TransferFunction& transfer);
+    template <class TransferFunction>
+    void TransferWithInstance(TransferFunction& transfer);
 
 private:
-    MonoObject* m_Instance = nullptr;
-    MonoClass* m_Class = nullptr;
+    bool HasMethod(int slot) const { return GetMethod(slot) != nullptr; }
+    // Calls a slot through its thunk when present and the game object is active.
+    void CallSlot(int slot);
+    // Invokes a method of the instance with prepared arguments, reporting an exception; false
+    // after one.
+    bool InvokeReporting(MonoMethod* method, void** arguments, MonoObject*& result);
+
     PPtr<MonoScript> m_Script;
+    MonoObject* m_Instance = nullptr;
+    std::string m_Name;
+    MonoClass* m_Class = nullptr;
+    // The script asset whose method cache the behaviour calls through; borrowed.
+    MonoScript* m_ScriptCache = nullptr;
+    Coroutines m_ActiveCoroutines;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
 };

@@ -58,8 +58,6 @@ const int kClassNotFoundMode = 0x1000 | kLogLog;
 // "m_ClassName" and "m_AssemblyIdentifier" name the compiled class.
 const int kScriptClassMetaFlag = 1 << 4;
 
-const char* const kMonoObjectPtrType = "MonoObjectPtr";
-
 MonoType* ParameterType(MonoMethod* method, int index)
 {
     MonoMethodSignature* signature = mono_method_signature(method);
@@ -117,6 +115,8 @@ std::string MethodName(MonoMethod* method)
     return method != nullptr ? mono_method_get_name(method) : "";
 }
 }
+
+const char* const kMonoObjectPtrType = "MonoObjectPtr";
 
 MonoScript::~MonoScript()
 {

@@ -10,6 +10,9 @@
 class MonoManager;
 class MessageIdentifier;
 
+// The data type of a message whose value is a script object already.
+extern const char* const kMonoObjectPtrType;
+
 // What a script asset's class turned out to be when it was last rebuilt.
 enum MonoScriptType
 {

@@ -71,6 +71,12 @@ public sealed partial class WaitForEndOfFrame : YieldInstruction {}
 public sealed partial class Coroutine : YieldInstruction
 {
     IntPtr m_Ptr;
+
+    // The engine keeps the native record while a handle names it.
+    ~Coroutine()
+    {
+        ReleaseCoroutine();
+    }
 }
 
 // A handle on a reference-counted native record.
