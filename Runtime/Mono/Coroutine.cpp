@@ -21,17 +21,18 @@ namespace
 {
 int sLiveCoroutines = 0;
 
-// Releases handed over by the finalizer thread.
+// Releases handed over by the finalizer thread. Never destroyed: the runtime still finalizes
+// handles while the process exits, after static destructors have run.
 Mutex& QueuedGCCleanupMutex()
 {
-    static Mutex mutex;
-    return mutex;
+    static Mutex* mutex = new Mutex();
+    return *mutex;
 }
 
 std::vector<Coroutine*>& QueuedGCCleanups()
 {
-    static std::vector<Coroutine*> queue;
-    return queue;
+    static std::vector<Coroutine*>* queue = new std::vector<Coroutine*>();
+    return *queue;
 }
 
 const CommonMonoClasses* CoroutineCommonClasses()

@@ -15,6 +15,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
@@ -173,10 +174,14 @@ std::string ScriptBehaviourTest::TakeTrace()
 
 void ScriptBehaviourTest::CollectGarbage()
 {
+    // The collector's own thread runs the finalizers; the test waits for it as scripts do.
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
     for (int round = 0; round < 2; ++round)
     {
         mono_gc_collect(mono_gc_max_generation());
-        mono_gc_invoke_finalizers();
+        if (wait != nullptr)
+            CallStaticMonoMethod(wait, nullptr);
         Coroutine::ProcessQueuedCleanups();
     }
 }

@@ -1,0 +1,265 @@
+// Coroutines on the real runtime: when each kind of wait resumes within the frame, waits on other
+// coroutines, web-request waits, stopping by name and all at once, the failure texts, and that no
+// record outlives what holds it.
+#include "Runtime/Export/WWW.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoObjectLink.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Mono/Support/BehaviourTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagedRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A web request the test finishes by hand.
+class HandFinishedRequest : public WWW
+{
+public:
+    void Retain() override { ++m_References; }
+    void Release() override { --m_References; }
+    double GetETA() const override { return m_Done ? 0.0 : 1.0; }
+    bool IsDone() const override { return m_Done; }
+
+    int m_References = 0;
+    bool m_Done = false;
+};
+
+class Coroutines : public ScriptBehaviourTest
+{
+public:
+    void SetUp() override
+    {
+        ScriptBehaviourTest::SetUp();
+        m_LiveBefore = Coroutine::GetLiveCount();
+        m_GameObject = GameObject("Runner");
+        m_Behaviour = AddScript(*m_GameObject, "CoroutineScript");
+        // The first frame runs the start-up of the behaviour.
+        Frame();
+    }
+
+    void SetField(const char* name, MonoObject* value)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(m_Behaviour->GetClass(), name);
+        ASSERT_NE(field, nullptr);
+        mono_field_set_value(m_Behaviour->GetInstance(), field, value);
+    }
+
+    // Starts the method from inside the next frame's Update.
+    void StartInNextUpdate(const char* method) { SetField("startInUpdate", reinterpret_cast<MonoObject*>(MonoStringNew(method))); }
+
+    int LiveCoroutines() const { return Coroutine::GetLiveCount() - m_LiveBefore; }
+
+    int m_LiveBefore = 0;
+    Halvo::GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+};
+}
+
+TEST_F(Coroutines, EachWaitResumesAtItsPointOfTheFrame)
+{
+    const struct
+    {
+        const char* method;
+        std::vector<std::string> frames;
+    } cases[] = {
+        // Started in the update pass of frame N: the next step comes after the update pass of N + 1,
+        // not in the late pass of N.
+        {"YieldsNull", {"Fixed Update N0 Late", "Fixed Update N1 Late", "Fixed Update N2 Late", "Fixed Update Late"}},
+        {"WaitsZeroSeconds", {"Fixed Update Z0 Late", "Fixed Update Z1 Late", "Fixed Update Late", "Fixed Update Late"}},
+        {"YieldsSomethingElse", {"Fixed Update Y0 Late", "Fixed Update Y1 Late", "Fixed Update Late", "Fixed Update Late"}},
+        // Three frames of 0.02 s reach the 0.05 s.
+        {"WaitsSeconds", {"Fixed Update S0 Late", "Fixed Update Late", "Fixed Update Late", "Fixed Update S1 Late"}},
+        {"WaitsFixedStep", {"Fixed Update F0 Late", "Fixed F1 Update Late", "Fixed Update Late", "Fixed Update Late"}},
+        {"WaitsEndOfFrame", {"Fixed Update E0 Late E1", "Fixed Update Late", "Fixed Update Late", "Fixed Update Late"}},
+        // The outer coroutine steps inside the inner one's last step.
+        {"Outer", {"Fixed Update O0 I0 Late", "Fixed Update I1 O1 Late", "Fixed Update Late", "Fixed Update Late"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        LogCapture log;
+        StartInNextUpdate(c.method);
+        std::vector<std::string> frames;
+        for (size_t i = 0; i < c.frames.size(); ++i)
+            frames.push_back(Frame());
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(log.Count(), 0u);
+        // Started by name from a script, each left a handle to be collected.
+        CollectGarbage();
+        EXPECT_EQ(LiveCoroutines(), 0);
+        EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().empty());
+    }
+}
+
+TEST_F(Coroutines, OnlyMethodsDeclaredToReturnAnEnumeratorStart)
+{
+    LogCapture log;
+    // Finished in its first step: no record is left.
+    EXPECT_EQ(m_Behaviour->StartCoroutine("EndsAtOnce", nullptr), nullptr);
+    EXPECT_EQ(TakeTrace(), "Once");
+    EXPECT_EQ(LiveCoroutines(), 0);
+    // An enumerable is an ordinary result: its body does not even run.
+    EXPECT_EQ(m_Behaviour->StartCoroutine("DeclaredEnumerable", nullptr), nullptr);
+    EXPECT_EQ(m_Behaviour->StartCoroutine("NotACoroutine", BoxInt(3)), nullptr);
+    EXPECT_EQ(TakeTrace(), "Plain 3");
+    EXPECT_EQ(LiveCoroutines(), 0);
+    EXPECT_EQ(log.Count(), 0u);
+
+    Coroutine* running = m_Behaviour->StartCoroutine("YieldsNull", nullptr);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(LiveCoroutines(), 1);
+    EXPECT_EQ(m_Behaviour->GetActiveCoroutines().size(), 1u);
+    EXPECT_EQ(running->m_RefCount, 1);
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
+
+TEST_F(Coroutines, CoroutinesThatCannotStartSaySo)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(Coroutines&)> start;
+        const char* message;
+        int mode;
+    } cases[] = {
+        {"a missing method", [](Coroutines& test) { test.m_Behaviour->StartCoroutine("Nope", nullptr); }, "Coroutine 'Nope' couldn't be started!", kLogError},
+        {"an enumerator without MoveNext by name", [](Coroutines& test) { test.m_Behaviour->StartCoroutine("ReturnsHidden", nullptr); },
+            "Coroutine 'ReturnsHidden' couldn't be started!", kLogLog},
+        {"the same, started from the enumerator", [](Coroutines& test) { test.m_Behaviour->CallMethodIfAvailable("StartHidden"); },
+            "Coroutine couldn't be started!", kLogLog},
+        {"an inactive game object, by name",
+            [](Coroutines& test) {
+                test.m_GameObject->Deactivate(Halvo::kNormalDeactivate);
+                test.m_Behaviour->StartCoroutine("YieldsNull", nullptr);
+                test.m_GameObject->Activate();
+            },
+            "Coroutine 'YieldsNull' couldn't be started because the the game object 'Runner' is inactive!", kLogError},
+        {"an inactive game object, from an enumerator",
+            [](Coroutines& test) {
+                test.m_GameObject->Deactivate(Halvo::kNormalDeactivate);
+                test.m_Behaviour->StartCoroutineManaged2(reinterpret_cast<MonoObject*>(MonoStringNew("not run")));
+                test.m_GameObject->Activate();
+            },
+            "Coroutine couldn't be started because the the game object 'Runner' is inactive!", kLogError},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        c.start(*this);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Reports()[0].message, c.message);
+        EXPECT_EQ(log.Reports()[0].mode & (kLogError | kLogLog), c.mode);
+        EXPECT_EQ(log.Reports()[0].context, m_Behaviour);
+        EXPECT_EQ(LiveCoroutines(), 0);
+        TakeTrace();
+    }
+}
+
+TEST_F(Coroutines, ASecondCoroutineWaitingForTheSameOneStopsForGood)
+{
+    LogCapture log;
+    m_Behaviour->CallMethodIfAvailable("StartTwoWaiters");
+    EXPECT_EQ(TakeTrace(), "I0 A0 B0");
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Reports()[0].message,
+        "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!");
+    EXPECT_EQ(log.Reports()[0].context, m_Behaviour);
+    EXPECT_EQ(Frame(), "Fixed Update I1 A1 Late");
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    // The handles of the inner coroutine and of both waiters keep their records until collected.
+    m_Behaviour->StopAllCoroutines();
+    SetField("waited", nullptr);
+    CollectGarbage();
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
+
+TEST_F(Coroutines, StoppingByNameLeavesWebWaitsAloneAndStoppingAllReleasesWaiters)
+{
+    HandFinishedRequest request;
+    MonoObject* managedRequest = mono_object_new(mono_domain_get(), m_Manager->GetCommonClasses().www);
+    SetValueWrapperPtr(managedRequest, &request);
+    SetField("request", managedRequest);
+
+    m_Behaviour->StartCoroutine("YieldsNull", nullptr);
+    m_Behaviour->StartCoroutine("WaitsWeb", nullptr);
+    EXPECT_EQ(TakeTrace(), "N0 Web0");
+    EXPECT_EQ(request.m_References, 1);
+    m_Behaviour->StopCoroutine("YieldsNull");
+    m_Behaviour->StopCoroutine("WaitsWeb");
+    EXPECT_EQ(LiveCoroutines(), 1);
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    request.m_Done = true;
+    EXPECT_EQ(Frame(), "Fixed Update Web1 Late");
+    EXPECT_EQ(request.m_References, 0);
+    EXPECT_EQ(LiveCoroutines(), 0);
+
+    // A web wait and a wait on another coroutine both end with StopAllCoroutines.
+    request.m_Done = false;
+    m_Behaviour->StartCoroutine("WaitsWeb", nullptr);
+    m_Behaviour->StartCoroutine("Outer", nullptr);
+    EXPECT_EQ(TakeTrace(), "Web0 O0 I0");
+    EXPECT_EQ(LiveCoroutines(), 3);
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(request.m_References, 0);
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    SetField("request", nullptr);
+    CollectGarbage();
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
+
+TEST_F(Coroutines, StepsThatThrowOrStopTheirOwnerEndTheCoroutine)
+{
+    LogCapture log;
+    m_Behaviour->StartCoroutine("Throws", nullptr);
+    m_Behaviour->StartCoroutine("StopsAll", nullptr);
+    EXPECT_EQ(TakeTrace(), "T0 X0");
+    // StopsAll stopped the throwing one too.
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    EXPECT_EQ(LiveCoroutines(), 0);
+
+    m_Behaviour->StartCoroutine("Throws", nullptr);
+    EXPECT_EQ(TakeTrace(), "T0");
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    EXPECT_EQ(log.CountContaining("step fails"), 1);
+    EXPECT_EQ(LiveCoroutines(), 0);
+    TakeTrace();
+}
+
+TEST_F(Coroutines, AHandleKeepsAFinishedRecordUntilItIsCollected)
+{
+    m_Behaviour->CallMethodIfAvailable("KeepFinished");
+    EXPECT_EQ(TakeTrace(), "K0");
+    EXPECT_EQ(Frame(), "Fixed Update K1 Late");
+    EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().empty());
+    EXPECT_EQ(LiveCoroutines(), 1);
+    m_Behaviour->CallMethodIfAvailable("DropKept");
+    CollectGarbage();
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
+
+TEST_F(Coroutines, DeactivationStopsThemExceptForALevelLoad)
+{
+    m_Behaviour->StartCoroutine("YieldsNull", nullptr);
+    TakeTrace();
+    m_GameObject->Deactivate(Halvo::kDeactivateForLevelLoad);
+    m_GameObject->Activate();
+    EXPECT_EQ(Frame(), "Fixed Update N1 Late");
+    m_GameObject->Deactivate(Halvo::kNormalDeactivate);
+    m_GameObject->Activate();
+    EXPECT_EQ(Frame(), "Fixed Update Late");
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
