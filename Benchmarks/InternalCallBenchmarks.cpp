@@ -3,6 +3,7 @@
 // its object through the frame, and the game's ray cast among 200 colliders from a script against
 // the same cast made by the engine. Each figure is the time per call.
 #include "Benchmarks/Support/QuietEngineStart.h"
+#include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,7 +28,6 @@
 
 namespace
 {
-const char* const kBenchmarkScripts = "BenchmarkScripts.dll";
 const int kCallsPerLoop = 1000000;
 
 int Add(int a, int b)
@@ -41,11 +41,16 @@ int Layer(Reference<Halvo::GameObject> self)
     return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
 }
 
+void RegisterProbes()
+{
+    mono_add_internal_call("InternalCallLoops::Add", reinterpret_cast<const void*>(&Add));
+    mono_add_internal_call("ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer));
+}
+
 struct Runtime
 {
     MonoClass* loops = nullptr;
     MonoClass* probed = nullptr;
-    std::string folder;
 };
 
 // The runtime with the benchmark's scripts in slot 2, started once for the program.
@@ -56,28 +61,9 @@ const Runtime& GetRuntime()
     if (started)
         return runtime;
     started = true;
-    RegisterClassesQuietly();
-    char folder[] = "/tmp/halvo-internal-calls-XXXXXX";
-    std::vector<std::string> assemblies = GetPlayerAssemblies();
-    assemblies.push_back(kBenchmarkScripts);
-    if (mkdtemp(folder) == nullptr || !CopyManagedAssemblies(folder, assemblies))
+    MonoManager* manager = StartBenchmarkRuntime(&RegisterProbes);
+    if (manager == nullptr)
         return runtime;
-    runtime.folder = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime.folder, ignored);
-    });
-    const char* arguments[] = {""};
-    if (!InitializeMonoFromMain(folder, folder, 0, arguments))
-        return runtime;
-    mono_add_internal_call("InternalCallLoops::Add", reinterpret_cast<const void*>(&Add));
-    mono_add_internal_call("ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer));
-    File::SetCurrentDirectory(folder);
-    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager)));
-    manager->Reset();
-    manager->SetAssemblyName(2, kBenchmarkScripts, kBenchmarkScripts);
-    GetManagerContext().m_Managers[ManagerContext::kMonoManager] = manager;
-    manager->AwakeFromLoad(kDidLoadFromDisk);
     runtime.loops = manager->GetMonoClassWithAssemblyIdentifier("InternalCallLoops", "", kBenchmarkScripts);
     runtime.probed = manager->GetMonoClassWithAssemblyIdentifier("ProbedGameObject", "", kBenchmarkScripts);
     return runtime;

@@ -1,0 +1,255 @@
+// Script fields in the stored form of a behaviour: which fields are stored and how they are
+// described, the streamed and converting round trips, reading data of another version of a
+// script, and behaviours whose script is missing or whose data is damaged.
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeConversion.h"
+#include "Tests/Mono/Support/BehaviourTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/SceneSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+typedef ScriptBehaviourTest ScriptFields;
+
+void DumpTree(const TypeTree& node, int depth, std::ostringstream& out)
+{
+    char meta[16];
+    std::snprintf(meta, sizeof(meta), "0x%x", unsigned(node.m_MetaFlag));
+    out << std::string(size_t(depth) * 2, ' ') << node.m_Type << ' ' << node.m_Name << " size " << node.m_ByteSize << " meta " << meta
+        << (node.m_IsArray ? " array" : "") << '\n';
+    for (const TypeTree& child : node.m_Children)
+        DumpTree(child, depth + 1, out);
+}
+
+std::string TreeText(Object& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    std::ostringstream out;
+    DumpTree(tree, 0, out);
+    return out.str();
+}
+
+// The names of the script fields: the root's children after the engine part.
+std::vector<std::string> ScriptFieldNames(Object& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    std::vector<std::string> names;
+    bool afterName = false;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        if (afterName)
+            names.push_back(child.m_Name);
+        if (child.m_Name == "m_Name")
+            afterName = true;
+    }
+    return names;
+}
+
+std::string Describe(MonoBehaviour& behaviour)
+{
+    MonoMethod* describe = mono_class_get_method_from_name(behaviour.GetClass(), "Describe", 0);
+    if (describe == nullptr)
+        return "<no Describe>";
+    MonoObject* exception = nullptr;
+    MonoObject* text = mono_runtime_invoke(describe, behaviour.GetInstance(), nullptr, &exception);
+    return exception != nullptr ? "<threw>" : MonoStringToCpp(reinterpret_cast<MonoString*>(text));
+}
+
+std::string ReadGolden(const std::string& path)
+{
+    std::ifstream in(path.c_str());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}
+
+TEST_F(ScriptFields, TheTreeOfAScriptWithEveryKindOfFieldEqualsTheCheckedInText)
+{
+    MonoBehaviour* behaviour = AddScript(*GameObject("Fields"), "AllFieldKinds");
+    EXPECT_TRUE(behaviour->GetNeedsPerObjectTypeTree());
+    LogCapture log;
+    const std::string text = TreeText(*behaviour);
+    const std::string golden = GetSourceFolder() + "/Tests/Mono/Goldens/AllFieldKinds.typetree.txt";
+    const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::strcmp(update, "1") == 0)
+        std::ofstream(golden.c_str()) << text;
+    EXPECT_EQ(text, ReadGolden(golden)) << "run with HALVO_UPDATE_GOLDENS=1, read it, commit it";
+    // The cycle of serializable classes is cut once, and said once.
+    EXPECT_EQ(log.CountContaining("nest deeper than"), 1);
+}
+
+TEST_F(ScriptFields, EachClassOfTheChainStoresItsPrivateFieldsByItsOwnAttribute)
+{
+    const struct
+    {
+        const char* className;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"PrivateWithout", {"a"}},
+        {"PrivateWith", {"a", "b"}},
+        // The base's attribute covers the base's fields only; the base's come first.
+        {"DerivedWithoutAttribute", {"a", "b", "d"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        MonoBehaviour* behaviour = AddScript(*GameObject(c.className), c.className);
+        EXPECT_EQ(ScriptFieldNames(*behaviour), c.fields);
+    }
+}
+
+TEST_F(ScriptFields, EveryStoredFieldSurvivesTheStreamedAndTheConvertingRoundTrip)
+{
+    Halvo::GameObject* source = GameObject("Source");
+    Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    transform->Reset();
+    source->AddComponent(transform);
+    MonoBehaviour* written = AddScript(*source, "AllFieldKinds");
+    MonoMethod* fill = mono_class_get_method_from_name(written->GetClass(), "Fill", 2);
+    ASSERT_NE(fill, nullptr);
+    void* arguments[] = {ObjectToMonoObjectImpl(transform), ObjectToMonoObjectImpl(source)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(fill, written->GetInstance(), arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    LogCapture log;
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    TypeTree stored;
+    GenerateTypeTree(*written, stored);
+    log.Clear();
+    // Writing replaced the null element of the embedded array by a new object.
+    std::string expected = Describe(*written);
+    EXPECT_NE(expected.find("inners=[1/a,5/in,3/c]"), std::string::npos);
+    // Neither the not-serialized field nor the short is stored: they come back at their defaults.
+    const struct
+    {
+        const char* written;
+        const char* read;
+    } unstored[] = {{"skipped=99", "skipped=0"}, {"sh=5", "sh=0"}};
+    for (const auto& u : unstored)
+    {
+        ASSERT_NE(expected.find(u.written), std::string::npos);
+        expected.replace(expected.find(u.written), std::strlen(u.written), u.read);
+    }
+
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
+        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        m_Objects.push_back(read);
+        read->Reset();
+        if (kind == 0)
+            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
+        else
+            SafeReadObjectFromBytes(*read, stored, bytes);
+        ASSERT_NE(read->GetInstance(), nullptr);
+        EXPECT_EQ(Describe(*read), expected);
+        EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+TEST_F(ScriptFields, DataOfAnotherVersionOfTheScriptIsReadByNameAndConverted)
+{
+    Halvo::GameObject* source = GameObject("Source");
+    Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    transform->Reset();
+    source->AddComponent(transform);
+    MonoScript* script = Script("VersionOne");
+    std::string error;
+    MonoBehaviour* written = static_cast<MonoBehaviour*>(AddComponent(*source, ClassID(MonoBehaviour), script, &error));
+    MonoClassField* reference = mono_class_get_field_from_name(written->GetClass(), "reference");
+    mono_field_set_value(written->GetInstance(), reference, ObjectToMonoObjectImpl(transform));
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    TypeTree stored;
+    GenerateTypeTree(*written, stored);
+
+    // The player registers the converters when its persistent manager starts.
+    InitializeStdConverters();
+    // The script asset now names the second version of the class.
+    script->Init("", 0, "VersionTwo", kTestScriptsAssembly, false);
+    ASSERT_TRUE(script->Rebuild(GetTestScriptClass("VersionTwo"), mono_domain_get(), m_Manager));
+    MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    m_Objects.push_back(read);
+    read->Reset();
+    LogCapture log;
+    SafeReadObjectFromBytes(*read, stored, bytes);
+    ASSERT_NE(read->GetInstance(), nullptr);
+    // "added" is absent and keeps its value; the int becomes a byte; the reference stored as
+    // a Transform is taken by a Component field; a null array comes back empty.
+    EXPECT_EQ(Describe(*read), "added=kept a=1 changed=2 reference=C" + std::to_string(transform->GetInstanceID()) + " counts=0");
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(ScriptFields, ABehaviourWhoseScriptIsMissingSkipsItsStoredFields)
+{
+    MonoScript* script = Script("AllFieldKinds");
+    std::string error;
+    MonoBehaviour* written = static_cast<MonoBehaviour*>(AddComponent(*GameObject("Source"), ClassID(MonoBehaviour), script, &error));
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    TypeTree stored;
+    GenerateTypeTree(*written, stored);
+    script->Init("", 0, "NoLongerThere", kTestScriptsAssembly, false);
+    script->Rebuild(nullptr, mono_domain_get(), m_Manager);
+
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
+        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        m_Objects.push_back(read);
+        read->Reset();
+        LogCapture log;
+        if (kind == 0)
+            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
+        else
+            SafeReadObjectFromBytes(*read, stored, bytes);
+        EXPECT_EQ(read->GetInstance(), nullptr);
+        EXPECT_EQ(read->GetScript(), PPtr<MonoScript>(script));
+        EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+TEST_F(ScriptFields, AnArrayCountBeyondTheDataIsRefused)
+{
+    MonoBehaviour* written = AddScript(*GameObject("Source"), "VersionOne");
+    MonoClassField* counts = mono_class_get_field_from_name(written->GetClass(), "counts");
+    const int values[] = {0x5a5a5a5a, 0x5a5a5a5a};
+    MonoArray* array = CreateStructArray(values, 2, mono_get_int32_class());
+    mono_field_set_value(written->GetInstance(), counts, array);
+    std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    // The array's count sits right before its elements.
+    const UInt8 marker[] = {0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a};
+    std::vector<UInt8>::iterator found = std::search(bytes.begin(), bytes.end(), marker, marker + 8);
+    ASSERT_NE(found, bytes.end());
+    const SInt32 huge = 0x7fffffff;
+    std::memcpy(&*(found - 4), &huge, 4);
+
+    MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    m_Objects.push_back(read);
+    read->Reset();
+    LogCapture log;
+    ReadObjectFromBytes(*read, bytes);
+    ASSERT_NE(read->GetInstance(), nullptr);
+    MonoArray* readArray = nullptr;
+    mono_field_get_value(read->GetInstance(), counts, &readArray);
+    EXPECT_EQ(mono_array_length_safe(readArray), 0);
+    EXPECT_GE(log.Count(), 1u);
+}
