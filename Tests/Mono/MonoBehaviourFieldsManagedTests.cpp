@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace
@@ -317,4 +318,44 @@ TEST_F(ScriptFields, TheKeptAssetFilesReplayWithTheScriptsLoaded)
     for (const std::vector<UInt8>& input : inputs)
         SerializedFileFuzz::ReadObjects(input.data(), input.size());
     testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ScriptFields, TheRemappingPassRewritesTheReferencesOfScriptFields)
+{
+    Halvo::GameObject* source = GameObject("Source");
+    Transform* first = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    first->Reset();
+    source->AddComponent(first);
+    Halvo::GameObject* elsewhere = GameObject("Elsewhere");
+    Transform* second = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    second->Reset();
+    elsewhere->AddComponent(second);
+    MonoBehaviour* behaviour = AddScript(*source, "AllFieldKinds");
+    MonoMethod* fill = mono_class_get_method_from_name(behaviour->GetClass(), "Fill", 2);
+    void* arguments[] = {ObjectToMonoObjectImpl(first), ObjectToMonoObjectImpl(source)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(fill, behaviour->GetInstance(), arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+
+    // Every reference is visited: the script, the game object and the script's own fields.
+    std::set<SInt32> collected;
+    IDCollectorFunctor collector(collected);
+    RemapPPtrTransfer collect(0);
+    collect.SetGenerateIDFunctor(&collector);
+    behaviour->VirtualRedirectTransfer(collect);
+    EXPECT_EQ(collected.count(first->GetInstanceID()), 1u);
+    EXPECT_EQ(collected.count(source->GetInstanceID()), 1u);
+
+    RemapFunctor::InstanceIDMap remap = {{first->GetInstanceID(), second->GetInstanceID()}, {source->GetInstanceID(), elsewhere->GetInstanceID()}};
+    RemapFunctor functor(remap, 0);
+    RemapPPtrTransfer transfer(0);
+    transfer.SetGenerateIDFunctor(&functor);
+    LogCapture log;
+    behaviour->VirtualRedirectTransfer(transfer);
+    const std::string description = Describe(*behaviour);
+    const std::string secondID = std::to_string(second->GetInstanceID());
+    for (const std::string& part : {"target=T" + secondID + " ", "other=G" + std::to_string(elsewhere->GetInstanceID()) + " ",
+             "targets=[T" + secondID + ",null] ", std::string("number=-7 ")})
+        EXPECT_NE(description.find(part), std::string::npos) << part << " in " << description;
+    EXPECT_EQ(log.Count(), 0u);
 }
