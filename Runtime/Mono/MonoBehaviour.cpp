@@ -235,6 +235,8 @@ void MonoBehaviour::ReleaseMonoInstance()
     m_Instance = nullptr;
     m_Class = nullptr;
     m_ScriptCache = nullptr;
+    for (void*& thunk : m_FrameThunks)
+        thunk = nullptr;
 }
 
 void MonoBehaviour::SetInstanceNULLAndCreateBackup()
@@ -413,11 +415,20 @@ void MonoBehaviour::CallSlot(int slot)
 {
     if (m_Instance == nullptr)
         return;
-    Start();
-    if (m_Instance == nullptr || m_ScriptCache == nullptr || !IsActive())
+    if (!m_DidStart)
+        Start();
+    // A behaviour the managers call is active; the activity test is for direct calls.
+    if (m_Instance == nullptr || m_ScriptCache == nullptr || !(m_IsAdded || IsActive()))
         return;
-    if (void* thunk = m_ScriptCache->GetMethodThunk(slot))
-        CallMethodThunk(m_Instance, thunk, this);
+    // Made on the first call and kept by the script asset.
+    void*& thunk = m_FrameThunks[slot];
+    if (thunk == nullptr)
+    {
+        thunk = m_ScriptCache->GetMethodThunk(slot);
+        if (thunk == nullptr)
+            return;
+    }
+    CallMethodThunk(m_Instance, thunk, this);
 }
 
 void MonoBehaviour::Update()

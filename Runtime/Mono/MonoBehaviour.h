@@ -121,6 +121,8 @@ private:
     MonoClass* m_Class = nullptr;
     // The script asset whose method cache the behaviour calls through; borrowed.
     MonoScript* m_ScriptCache = nullptr;
+    // The thunks of Update, LateUpdate and FixedUpdate (slots 0 to 2), once called.
+    void* m_FrameThunks[3] = {nullptr, nullptr, nullptr};
     Coroutines m_ActiveCoroutines;
     bool m_DidAwake = false;
     bool m_DidStart = false;

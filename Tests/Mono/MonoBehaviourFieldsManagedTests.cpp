@@ -318,6 +318,9 @@ TEST_F(ScriptFields, TheKeptAssetFilesReplayWithTheScriptsLoaded)
     for (const std::vector<UInt8>& input : inputs)
         SerializedFileFuzz::ReadObjects(input.data(), input.size());
     testing::internal::GetCapturedStdout();
+    // Script-host managers among the inputs load assemblies and map classes of their own: the
+    // shared runtime comes back as the other tests know it.
+    ReloadManagedRuntime();
 }
 
 TEST_F(ScriptFields, TheRemappingPassRewritesTheReferencesOfScriptFields)
