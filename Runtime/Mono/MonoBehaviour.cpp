@@ -19,6 +19,8 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -123,13 +125,20 @@ bool ConvertInvokeArgument(MonoType* parameter, MonoObject* argument, void*& pas
         {
         case MONO_TYPE_I4:
         {
-            int32_t converted = int32_t(value);
+            // Toward zero, saturating: a value outside int (or not a number) has no exact answer.
+            int32_t converted = 0;
+            if (value >= 2147483647.0)
+                converted = INT32_MAX;
+            else if (value <= -2147483648.0)
+                converted = INT32_MIN;
+            else if (value == value)
+                converted = int32_t(value);
             boxed = mono_value_box(domain, common->int32, &converted);
             break;
         }
         case MONO_TYPE_R4:
         {
-            float converted = float(value);
+            float converted = value > double(FLT_MAX) ? INFINITY : value < -double(FLT_MAX) ? -INFINITY : float(value);
             boxed = mono_value_box(domain, common->floatSingle, &converted);
             break;
         }

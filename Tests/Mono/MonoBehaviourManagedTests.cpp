@@ -21,6 +21,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -426,6 +427,10 @@ TEST_F(ScriptBehaviour, CallsConvertTheirArgumentOrReportTheWrongCount)
         {"TakesFloat", BoxInt(3), "Float 3", ""},
         {"TakesInt", BoxFloat(2.7f), "Int 2", ""},
         {"TakesInt", BoxDouble(-2.7), "Int -2", ""},
+        // Outside int the conversion saturates; not a number gives 0.
+        {"TakesInt", BoxDouble(1e20), "Int 2147483647", ""},
+        {"TakesInt", BoxFloat(-1e20f), "Int -2147483648", ""},
+        {"TakesInt", BoxDouble(std::nan("")), "Int 0", ""},
         {"TakesDouble", BoxInt(4), "Double 4", ""},
         {"TakesDouble", BoxFloat(0.5f), "Double 0.5", ""},
         // No direct conversion: the managed converter calls it through reflection.
