@@ -349,7 +349,9 @@ TEST_F(ScriptFields, TheRemappingPassRewritesTheReferencesOfScriptFields)
     EXPECT_EQ(collected.count(first->GetInstanceID()), 1u);
     EXPECT_EQ(collected.count(source->GetInstanceID()), 1u);
 
-    RemapFunctor::InstanceIDMap remap = {{first->GetInstanceID(), second->GetInstanceID()}, {source->GetInstanceID(), elsewhere->GetInstanceID()}};
+    // Only the transform moves: the behaviour's own game object reference is remapped too, and
+    // the behaviour must stay on the game object that owns it.
+    RemapFunctor::InstanceIDMap remap = {{first->GetInstanceID(), second->GetInstanceID()}};
     RemapFunctor functor(remap, 0);
     RemapPPtrTransfer transfer(0);
     transfer.SetGenerateIDFunctor(&functor);
@@ -357,7 +359,7 @@ TEST_F(ScriptFields, TheRemappingPassRewritesTheReferencesOfScriptFields)
     behaviour->VirtualRedirectTransfer(transfer);
     const std::string description = Describe(*behaviour);
     const std::string secondID = std::to_string(second->GetInstanceID());
-    for (const std::string& part : {"target=T" + secondID + " ", "other=G" + std::to_string(elsewhere->GetInstanceID()) + " ",
+    for (const std::string& part : {"target=T" + secondID + " ", "other=G" + std::to_string(source->GetInstanceID()) + " ",
              "targets=[T" + secondID + ",null] ", std::string("number=-7 ")})
         EXPECT_NE(description.find(part), std::string::npos) << part << " in " << description;
     EXPECT_EQ(log.Count(), 0u);
