@@ -32,8 +32,6 @@ class Collider;
 
 IMPLEMENT_OBJECT_CLASS_FULL(MonoBehaviour, MonoBehaviour, false, &MonoBehaviour::InitializeClass, &MonoBehaviour::CleanupClass)
 
-ContactMessageConverter* gContactMessageConverter = nullptr;
-
 namespace
 {
 // The delayed calls that run Awake and the start methods: ahead of everything else due in the

@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Mono/ContactMessageConverter.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -13,10 +14,6 @@ class Coroutine;
 class Collision;
 typedef struct _MonoMethodSignature MonoMethodSignature;
 
-// Builds the script object a collision message hands to a script; installed by the physics
-// bindings, null until then (collision messages then reach their scripts with null).
-typedef MonoObject* ContactMessageConverter(Collision* collision);
-extern ContactMessageConverter* gContactMessageConverter;
 
 // The component that carries a script instance: it builds the instance from its script asset,
 // calls the script's lifecycle and per-frame methods, delivers engine messages to it and runs its

@@ -353,6 +353,8 @@ TEST_F(ScriptBehaviour, EngineMessagesReachTheirMethodsWithTheirArguments)
     Frame();
     TakeTrace();
     sConvertedCollision = mono_object_new(mono_domain_get(), m_Manager->GetCommonClasses().collision);
+    // The physics bindings' converter comes back after the test.
+    const ContactMessageConverter installed = gContactMessageConverter;
 
     const struct
     {
@@ -411,6 +413,7 @@ TEST_F(ScriptBehaviour, EngineMessagesReachTheirMethodsWithTheirArguments)
     // The quit coroutine goes on after the next update pass.
     EXPECT_EQ(Frame(), "QuitResumed");
     sConvertedCollision = nullptr;
+    gContactMessageConverter = installed;
 }
 
 TEST_F(ScriptBehaviour, CallsConvertTheirArgumentOrReportTheWrongCount)
