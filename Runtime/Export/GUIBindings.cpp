@@ -3,7 +3,10 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -45,6 +48,17 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value)
 const std::string& GetGUICopyBuffer()
 {
     return s_GUICopyBuffer;
+}
+
+MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int skinNumber)
+{
+    if (skinNumber != 0)
+    {
+        LogString("Asked for builtin editor skin in a player - This should NEVER happen");
+        return nullptr;
+    }
+    Object* skin = GetBuiltinResourceManager().GetResource(ClassID(MonoBehaviour), "GameSkin/GameSkin.guiskin", 9);
+    return skin != nullptr ? ObjectToMonoObjectImpl(skin) : nullptr;
 }
 
 void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value)

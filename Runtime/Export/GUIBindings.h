@@ -30,6 +30,10 @@ MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer();
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value);
 const std::string& GetGUICopyBuffer();
 
+typedef struct _MonoObject MonoObject;
+// Skin 0 is the game's built-in skin, null when the bundle lacks it; a player has no other.
+MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int skinNumber);
+
 void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value);
 void GUIUtility_CUSTOM_SetHasKeyboardControl(ScriptingBool hasControl);
 void GUIUtility_CUSTOM_SetKeyboardDirection(int direction);

@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
@@ -109,6 +110,23 @@ TEST_F(GUIBindings, TheGUIUtilityFlagsReachTheManager)
     script = 0;
     CallManaged("HalvoEngine.GUIUtility:INTERNAL_CALL_SetKeyboardScriptInstanceID", nullptr, {&script});
     EXPECT_EQ(CallManaged("HalvoEngine.GUISettings:INTERNAL_CALL_Internal_GetCursorFlashSpeed", nullptr, {}).As<float>(), kGUICursorFlashSpeed);
+}
+
+TEST_F(GUIBindings, APlayerHasOnlyTheGameSkinAndSaysSoForAnyOther)
+{
+    for (int skin : {1, 2, -1})
+    {
+        LogCapture log;
+        const ManagedResult result = CallManaged("HalvoEngine.GUIUtility:INTERNAL_CALL_Internal_LoadSkin", nullptr, {&skin});
+        EXPECT_EQ(result.exception, "");
+        EXPECT_EQ(result.value, nullptr) << skin;
+        ASSERT_EQ(log.Count(), 1u) << skin;
+        EXPECT_EQ(log.Reports()[0].message, "Asked for builtin editor skin in a player - This should NEVER happen");
+        EXPECT_EQ(log.Reports()[0].mode, kLogLog);
+    }
+    // The test runtime's built-in resources hold no skin.
+    int game = 0;
+    EXPECT_EQ(CallManaged("HalvoEngine.GUIUtility:INTERNAL_CALL_Internal_LoadSkin", nullptr, {&game}).value, nullptr);
 }
 
 // Conversions a script asks for inside a pushed group match the native stack's own.
