@@ -29,6 +29,16 @@ bool IsEngineTwin(MonoObject* object)
 }
 }
 
+void ForgetRememberedTwinClass()
+{
+    gLastTwinVTable = nullptr;
+}
+
+bool HasRememberedTwinClass()
+{
+    return gLastTwinVTable != nullptr;
+}
+
 Object* ResolveScriptObject(MonoObject* object, int classID)
 {
     if (object == nullptr || !IsEngineTwin(object))

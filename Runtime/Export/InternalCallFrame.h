@@ -47,6 +47,11 @@ Object* ResolveScriptObjectThrowing(MonoObject* object, int classID);
 // The instance identifier a script object carries; 0 for null and for anything but a twin.
 int GetScriptObjectInstanceID(MonoObject* object);
 
+// The twin check remembers the last class it accepted. Unloading a domain frees its classes, and
+// a class of the next domain could take the old one's address: the unload forgets it.
+void ForgetRememberedTwinClass();
+bool HasRememberedTwinClass();
+
 // A required argument or call target; null after raising.
 template <class T>
 T* GetReference(Reference<T> reference)

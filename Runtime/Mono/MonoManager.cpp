@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Export/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -353,6 +354,9 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
 
 void DoUnloadDomain(MonoDomain* domain)
 {
+    // Whatever the frame remembers of the old classes goes with them, also on the root domain,
+    // whose assemblies a reload loads again.
+    ForgetRememberedTwinClass();
     MonoDomain* root = mono_get_root_domain();
     if (domain == nullptr || domain == root)
         return;

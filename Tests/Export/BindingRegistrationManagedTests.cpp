@@ -2,15 +2,25 @@
 // engine assembly's test flavour binds each of its declarations to the function of its row.
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/tokentype.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 TEST(BindingRegistration, EveryDeclaredCallOfTheTestFlavourBindsToTheFunctionOfItsRow)
 {
@@ -47,4 +57,133 @@ TEST(BindingRegistration, EveryDeclaredCallOfTheTestFlavourBindsToTheFunctionOfI
     }
     EXPECT_EQ(calls, 1376u);
     EXPECT_GE(bound, 1376u - 5u);
+}
+
+namespace
+{
+// The internal-call members an image declares, by managed name.
+struct DeclaredInternalCall
+{
+    std::string name;
+    MonoClass* klass;
+    MonoMethod* method;
+};
+
+std::vector<DeclaredInternalCall> DeclaredInternalCalls(MonoImage* image)
+{
+    std::vector<DeclaredInternalCall> found;
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row <= rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+        if (klass == nullptr)
+            continue;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implementation = 0;
+            mono_method_get_flags(method, &implementation);
+            if ((implementation & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) != 0)
+                found.push_back({std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass) +
+                    "::" + mono_method_get_name(method), klass, method});
+        }
+    }
+    return found;
+}
+
+// The records a method takes by value; enumerations travel as numbers and do not count.
+std::vector<std::string> RecordsTakenByValue(MonoMethod* method)
+{
+    std::vector<std::string> records;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    void* iterator = nullptr;
+    while (MonoType* type = signature != nullptr ? mono_signature_get_params(signature, &iterator) : nullptr)
+    {
+        if (mono_type_is_byref(type) || mono_type_get_type(type) != MONO_TYPE_VALUETYPE)
+            continue;
+        MonoClass* klass = mono_class_from_mono_type(type);
+        if (!mono_class_is_enum(klass))
+            records.push_back(mono_class_get_name(klass));
+    }
+    return records;
+}
+
+std::map<std::string, const void*> RegisteredFunctions()
+{
+    std::map<std::string, const void*> registered;
+    size_t unitCount = 0;
+    const BindingUnit* units = GetBindingUnits(&unitCount);
+    for (size_t u = 0; u < unitCount; ++u)
+        for (size_t i = 0; i < units[u].count; ++i)
+            registered[units[u].calls[i].managedName] = units[u].calls[i].function;
+    return registered;
+}
+
+bool IsInternalCallMember(const std::string& name)
+{
+    return name.find("::INTERNAL_CALL_") != std::string::npos;
+}
+}
+
+TEST(BindingRegistration, EveryInternalCallMemberOfTheTestFlavourIsRegisteredAndTakesRecordsByReference)
+{
+    MonoManager* manager = EnsureManagedRuntime();
+    ASSERT_NE(manager, nullptr);
+    MonoImage* engine = manager->GetAssemblyImage(0);
+    ASSERT_NE(engine, nullptr);
+    const std::map<std::string, const void*> registered = RegisteredFunctions();
+    const std::vector<DeclaredInternalCall> declared = DeclaredInternalCalls(engine);
+    for (const DeclaredInternalCall& call : declared)
+    {
+        SCOPED_TRACE(call.name);
+        auto found = registered.find(call.name);
+        ASSERT_NE(found, registered.end());
+        EXPECT_EQ(mono_lookup_internal_call(call.method), found->second);
+        if (IsInternalCallMember(call.name))
+            EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>());
+        // Property setters are the calls that take records by value.
+        if (call.name == "HalvoEngine.Rigidbody::set_velocity")
+            EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>{"Vector3"});
+    }
+    EXPECT_GE(declared.size(), 1376u - 5u);
+}
+
+TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWithTheirForwarders)
+{
+    ASSERT_NE(EnsureManagedRuntime(), nullptr);
+    // Read for reflection only: the test flavour holds the engine assembly's name in the domain.
+    const std::string path = GetBuiltAssemblyPath(kEngineAssembly);
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = mono_image_open_full(path.c_str(), &status, true);
+    ASSERT_NE(image, nullptr) << path;
+    ASSERT_NE(mono_assembly_load_from_full(image, path.c_str(), &status, true), nullptr) << path;
+    const std::map<std::string, const void*> registered = RegisteredFunctions();
+    const std::vector<DeclaredInternalCall> declared = DeclaredInternalCalls(image);
+    for (const DeclaredInternalCall& call : declared)
+    {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(registered.count(call.name), 1u);
+        if (!IsInternalCallMember(call.name))
+            continue;
+        EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>());
+        // Scripts call the member of the plain name, which forwards.
+        const std::string plain = call.name.substr(call.name.find("::INTERNAL_CALL_") + 16);
+        EXPECT_NE(mono_class_get_method_from_name(call.klass, plain.c_str(), -1), nullptr) << plain;
+    }
+    // Its two constructors are not built and stay undeclared.
+    EXPECT_EQ(declared.size(), 87u - 2u);
+}
+
+TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)
+{
+    ASSERT_NE(EnsureManagedRuntime(), nullptr);
+    MonoClass* scripts = GetTestScriptClass("EngineCalls");
+    ASSERT_NE(scripts, nullptr);
+    MonoMethod* method = mono_class_get_method_from_name(scripts, "UnbuiltCallOutcome", 0);
+    ASSERT_NE(method, nullptr);
+    MonoObject* exception = nullptr;
+    MonoObject* outcome = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(outcome)),
+        "HalvoEngine.HalvoException: HalvoEngine.Network::INTERNAL_CALL_Disconnect is not implemented in this player");
 }

@@ -6,12 +6,17 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +25,10 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -42,6 +50,12 @@ int ProbeResolveOptional(Reference<Transform> target)
 {
     Transform* transform = GetReferenceOptional(target);
     return transform != nullptr ? transform->GetInstanceID() : 0;
+}
+
+int ProbeResolveObject(Reference<Object> target)
+{
+    Object* object = GetReference(target);
+    return object != nullptr ? object->GetInstanceID() : 0;
 }
 
 int ProbeInstanceIDOnly(Reference<Object> target)
@@ -149,6 +163,7 @@ public:
         Bind("FrameProbes::ResolveTransform", &ProbeResolveTransform);
         Bind("FrameProbes::ResolveOptional", &ProbeResolveOptional);
         Bind("FrameProbes::InstanceIDOnly", &ProbeInstanceIDOnly);
+        Bind("FrameProbes::ResolveObject", &ProbeResolveObject);
         Bind("FrameProbes::SetBothLayers", &ProbeSetBothLayers);
         Bind("FrameProbes::Raise", &ProbeRaise);
         Bind("FrameProbes::GameObjectOf", &ProbeGameObjectOf);
@@ -254,6 +269,54 @@ TEST_F(InternalCallFrame, RequiredArgumentsResolveOrRaiseTheNullReferenceExcepti
     EXPECT_EQ(CallInt("InstanceIDOnly", {goneTwin}), GetScriptObjectLayout(goneTwin)->instanceID);
     EXPECT_EQ(CallInt("InstanceIDOnly", {nullptr}), 0);
     DestroyObject(live.gameObject);
+}
+
+TEST_F(InternalCallFrame, AFreedAssetWhoseFileIsStillOpenIsReadAgainOnNextUse)
+{
+    PathNamePersistentManager persistent(0, 2);
+    char folder[] = "/tmp/halvo-frame-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/meshes.asset";
+    Mesh* stored = NewPrimitiveMesh(kCubeShape, "Stored Cube");
+    AssetFileWriter writer(path);
+    writer.AddObject(*stored, 1);
+    ASSERT_TRUE(writer.WriteFile(path));
+    const int id = stored->GetInstanceID();
+    ASSERT_EQ(persistent.GetInstanceIDFromPathAndFileID(path, 1), id);
+    MonoObject* twin = ObjectToMonoObjectImpl(stored);
+    ASSERT_NE(twin, nullptr);
+
+    // Nothing refers to the mesh: freeing the shared assets deletes it and keeps its file.
+    PreloadAndGarbageCollectSharedAssets();
+    ASSERT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetScriptObjectLayout(twin)->cachedPtr, nullptr);
+
+    EXPECT_EQ(CallInt("ResolveObject", {twin}), id);
+    Mesh* reread = dynamic_cast<Mesh*>(Object::IDToPointer(id));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->GetName(), std::string("Stored Cube"));
+    // The twin names it by identifier only: the pointer is not stored back.
+    EXPECT_EQ(GetScriptObjectLayout(twin)->cachedPtr, nullptr);
+
+    // Destroyed for good, it leaves its file too and every use raises.
+    DestroyObject(reread);
+    EXPECT_EQ(CallText("ResolveObjectOutcome", {twin}), kNullReference);
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST_F(InternalCallFrame, AReloadForgetsTheRememberedTwinClass)
+{
+    Thing thing = NewThing("Remembered");
+    EXPECT_EQ(CallText("ResolveOutcome", {ObjectToMonoObjectImpl(thing.transform)}), "");
+    EXPECT_TRUE(HasRememberedTwinClass());
+    ReloadManagedRuntime();
+    EXPECT_FALSE(HasRememberedTwinClass());
+    m_Class = GetTestScriptClass("FrameProbes");
+    ASSERT_NE(m_Class, nullptr);
+    EXPECT_EQ(CallText("ResolveOutcome", {ObjectToMonoObjectImpl(thing.transform)}), "");
+    EXPECT_TRUE(HasRememberedTwinClass());
+    DestroyObject(thing.gameObject);
 }
 
 TEST_F(InternalCallFrame, ArgumentsResolveInOrderBeforeAnyEffect)

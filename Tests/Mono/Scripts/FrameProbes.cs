@@ -9,6 +9,7 @@ public static class FrameProbes
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveTransform(Transform target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveOptional(Transform target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int InstanceIDOnly(HalvoEngine.Object target);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveObject(HalvoEngine.Object target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetBothLayers(GameObject first, GameObject second, int layer);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Raise(int kind, string message);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject GameObjectOf(Component component);
@@ -36,6 +37,7 @@ public static class FrameProbes
     }
 
     public static string ResolveOutcome(Transform target) { return Outcome(() => ResolveTransform(target)); }
+    public static string ResolveObjectOutcome(HalvoEngine.Object target) { return Outcome(() => ResolveObject(target)); }
     public static string SetBothLayersOutcome(GameObject first, GameObject second, int layer) { return Outcome(() => SetBothLayers(first, second, layer)); }
     public static string GameObjectOfOutcome(Component component) { return Outcome(() => GameObjectOf(component)); }
     public static string TagOfOutcome(string name) { return Outcome(() => TagOf(name)); }
