@@ -243,6 +243,17 @@ bool IsMemberName(const std::string& member)
     }
     return false;
 }
+
+// The area a row belongs to, as the engine's developers name it: "physics-joints", "gui".
+bool IsAreaName(const std::string& owner)
+{
+    if (owner.empty() || owner.front() == '-' || owner.back() == '-' || owner.find("--") != std::string::npos)
+        return false;
+    for (char c : owner)
+        if (!(c >= 'a' && c <= 'z') && c != '-')
+            return false;
+    return true;
+}
 } // namespace
 
 std::vector<std::string> CheckCatalogue(const std::vector<InternalCall>& calls)
@@ -283,6 +294,8 @@ std::vector<std::string> CheckCatalogue(const std::vector<InternalCall>& calls)
                                std::to_string(nativeNames[call.native]));
         if (call.member.compare(0, 14, "INTERNAL_CALL_") == 0 && !call.isStatic)
             problems.push_back(where + "INTERNAL_CALL_ members are static: the receiver comes as the first argument");
+        if (!IsAreaName(call.owner))
+            problems.push_back(where + "owner \"" + call.owner + "\" is not an area name (lower-case words joined by '-')");
         if ((call.IsBuilt() || call.declared) && !call.signature.known)
             problems.push_back(where + (call.IsBuilt() ? "built" : "declared") + ", but its signature \"" +
                                call.signatureText + "\" is not complete");

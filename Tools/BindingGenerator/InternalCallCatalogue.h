@@ -46,7 +46,7 @@ struct InternalCall
     std::string signatureText;
     Signature signature;
     bool declared = false; // the engine assembly itself declares it (the test flavour declares every call)
-    std::string owner;
+    std::string owner; // the engine area that builds it ("physics-joints"); data only, never generated
     std::string header; // empty while the call is not built
     int line = 0;
 
@@ -59,7 +59,7 @@ bool ParseCatalogue(const std::string& text, std::vector<InternalCall>& calls, s
 
 // Every way the rows break the registration: units out of order or of the wrong size, names that
 // are malformed or repeated, native functions that are not plain identifiers or are repeated,
-// built rows without a complete signature. Empty when the catalogue is sound.
+// built rows without a complete signature, owners that are no area name. Empty when the catalogue is sound.
 std::vector<std::string> CheckCatalogue(const std::vector<InternalCall>& calls);
 
 } // namespace bindings

@@ -68,16 +68,16 @@ TEST(BindingWriter, EveryUnitRegistersItsRowsInOrderWithBuiltFunctionsOrRaisingS
     }
 }
 
-TEST(BindingWriter, GeneratedFilesNeverCarryTheOwnerColumn)
+TEST(BindingWriter, TheOwnerColumnNeverShapesGeneratedText)
 {
     std::vector<InternalCall> calls;
     std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
-    std::set<std::string> owners;
-    for (const InternalCall& call : calls)
-        owners.insert(call.owner);
-    for (const auto& file : files)
-        for (const std::string& owner : owners)
-            EXPECT_EQ(file.second.find(owner), std::string::npos) << file.first << " mentions " << owner;
+    for (InternalCall& call : calls)
+        call.owner = "owner-of-" + call.native;
+    std::map<std::string, std::string> reowned;
+    for (const GeneratedFile& file : GenerateBindingFiles(calls))
+        reowned[file.path] = file.text;
+    EXPECT_EQ(reowned, files);
 }
 
 TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCall)

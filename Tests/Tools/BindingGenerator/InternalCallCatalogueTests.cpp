@@ -197,6 +197,10 @@ TEST(InternalCallCatalogue, TheCheckFindsEveryKindOfBrokenRow)
          "built, but"},
         {"declared without signature", [](std::vector<InternalCall>& c) { c[7].declared = true; c[7].signature.known = false; },
          "declared, but"},
+        {"owner by number", [](std::vector<InternalCall>& c) { c[8].owner = "13.102"; }, "owner \"13.102\" is not an area name"},
+        {"owner missing", [](std::vector<InternalCall>& c) { c[9].owner = ""; }, "owner \"\" is not"},
+        {"owner capitalised", [](std::vector<InternalCall>& c) { c[10].owner = "Physics"; }, "owner \"Physics\" is not"},
+        {"owner dangling dash", [](std::vector<InternalCall>& c) { c[11].owner = "physics-"; }, "owner \"physics-\" is not"},
     };
     EXPECT_TRUE(CheckCatalogue(original).empty());
     for (const Case& c : cases)
