@@ -542,7 +542,11 @@ MonoArray* CreateStructArrayStride(const void* source, int count, MonoClass* ele
     return array;
 }
 
-MonoArray* ContainerToMonoObjectArray(const std::vector<Object*>& objects, int classID)
+namespace
+{
+// Pointers and references alike: a reference is dereferenced (loading it) on the way.
+template <class Container>
+MonoArray* TwinArrayOf(const Container& objects, int classID)
 {
     MonoClass* klass = GetMonoClassOfClassID(classID);
     if (klass == nullptr)
@@ -552,16 +556,16 @@ MonoArray* ContainerToMonoObjectArray(const std::vector<Object*>& objects, int c
         mono_array_setref(array, i, ObjectToMonoObjectImpl(objects[i]));
     return array;
 }
+}
+
+MonoArray* ContainerToMonoObjectArray(const std::vector<Object*>& objects, int classID)
+{
+    return TwinArrayOf(objects, classID);
+}
 
 MonoArray* ContainerToMonoObjectArray(const std::vector<PPtr<Object> >& objects, int classID)
 {
-    MonoClass* klass = GetMonoClassOfClassID(classID);
-    if (klass == nullptr)
-        return nullptr;
-    MonoArray* array = mono_array_new(mono_domain_get(), klass, objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        mono_array_setref(array, i, ObjectToMonoObjectImpl(objects[i]));
-    return array;
+    return TwinArrayOf(objects, classID);
 }
 
 bool MonoObjectToBool(MonoObject* object)

@@ -179,11 +179,7 @@ TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNami
     ASSERT_NE(EnsureManagedRuntime(), nullptr);
     MonoClass* scripts = GetTestScriptClass("EngineCalls");
     ASSERT_NE(scripts, nullptr);
-    MonoMethod* method = mono_class_get_method_from_name(scripts, "UnbuiltCallOutcome", 0);
-    ASSERT_NE(method, nullptr);
-    MonoObject* exception = nullptr;
-    MonoObject* outcome = mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    ASSERT_EQ(exception, nullptr);
+    MonoObject* outcome = CallStaticScriptMethod(scripts, "UnbuiltCallOutcome");
     EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(outcome)),
         "HalvoEngine.HalvoException: HalvoEngine.Network::INTERNAL_CALL_Disconnect is not implemented in this player");
 }

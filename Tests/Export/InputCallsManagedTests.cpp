@@ -39,15 +39,7 @@ protected:
 
     MonoObject* Call(const char* method, std::initializer_list<void*> arguments = {})
     {
-        MonoMethod* found = mono_class_get_method_from_name(m_Scripts, method, int(arguments.size()));
-        EXPECT_NE(found, nullptr) << method;
-        if (found == nullptr)
-            return nullptr;
-        std::vector<void*> passed(arguments);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result;
+        return CallStaticScriptMethod(m_Scripts, method, arguments);
     }
     std::string Text(const char* method, std::initializer_list<void*> arguments = {})
     {

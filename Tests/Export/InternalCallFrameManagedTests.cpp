@@ -185,15 +185,7 @@ public:
 
     MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
     {
-        MonoMethod* found = mono_class_get_method_from_name(m_Class, method, int(arguments.size()));
-        EXPECT_NE(found, nullptr) << method;
-        if (found == nullptr)
-            return nullptr;
-        std::vector<void*> passed(arguments);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
-        EXPECT_EQ(exception, nullptr) << method;
-        return result;
+        return CallStaticScriptMethod(m_Class, method, arguments);
     }
     std::string CallText(const char* method, std::initializer_list<void*> arguments)
     {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -153,6 +155,19 @@ MonoClass* GetTestScriptClass(const char* className)
 {
     MonoManager* manager = EnsureManagedRuntime();
     return manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier(className, "", kTestScriptsAssembly) : nullptr;
+}
+
+MonoObject* CallStaticScriptMethod(MonoClass* klass, const char* method, std::initializer_list<void*> arguments)
+{
+    MonoMethod* found = klass != nullptr ? mono_class_get_method_from_name(klass, method, int(arguments.size())) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    if (found == nullptr)
+        return nullptr;
+    std::vector<void*> passed(arguments);
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, nullptr, passed.data(), &exception);
+    EXPECT_EQ(exception, nullptr) << method;
+    return exception == nullptr ? result : nullptr;
 }
 
 MonoScript* NewScriptAsset(const std::string& className, const std::string& assembly, bool editorScript)

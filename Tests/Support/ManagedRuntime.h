@@ -8,11 +8,13 @@
 // its identifier. To give every managed test program another assembly, build it with
 // halvo_managed_assembly (CMakeLists.txt) and add its file name there. Assemblies that only some
 // tests load go into kSpareAssemblies: they are copied into the Data folder but not loaded.
+#include <initializer_list>
 #include <string>
 
 class MonoManager;
 class MonoScript;
 typedef struct _MonoClass MonoClass;
+typedef struct _MonoObject MonoObject;
 
 // The test programs' script classes (Tests/Mono/Scripts), global namespace.
 extern const char* const kTestScriptsAssembly;
@@ -36,6 +38,10 @@ void ReloadManagedRuntime();
 
 // A class of the test scripts, or null.
 MonoClass* GetTestScriptClass(const char* className);
+// Runs a static method of a script class with as many arguments (pointers to values, objects as
+// they are) and gives its result, boxed when a value. A missing method or an exception fails the
+// test and gives null.
+MonoObject* CallStaticScriptMethod(MonoClass* klass, const char* method, std::initializer_list<void*> arguments = {});
 // A new script asset for a class of an assembly, rebuilt against the shared manager as a loaded
 // one would be. The caller destroys it.
 MonoScript* NewScriptAsset(const std::string& className, const std::string& assembly = kTestScriptsAssembly, bool editorScript = false);

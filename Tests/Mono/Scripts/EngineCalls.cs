@@ -5,22 +5,9 @@ using HalvoEngine;
 // Records come back boxed so that the tests compare them byte for byte with the engine's.
 public static class EngineCalls
 {
-    // What the call threw: "" when nothing, else the exception's class and message.
-    static string Outcome(Action call)
-    {
-        try
-        {
-            call();
-            return "";
-        }
-        catch (Exception e)
-        {
-            return e.GetType().FullName + ": " + e.Message;
-        }
-    }
 
     public static object Touch(int index) { return iPhoneInput.GetTouch(index); }
-    public static string TouchOutcome(int index) { return Outcome(() => iPhoneInput.GetTouch(index)); }
+    public static string TouchOutcome(int index) { return CallOutcome.Of(() => iPhoneInput.GetTouch(index)); }
 
     public static object AccelerationEvent(int index)
     {
@@ -28,7 +15,7 @@ public static class EngineCalls
         iPhoneInput.INTERNAL_CALL_GetAccelerationEvent(index, out accelerationEvent);
         return accelerationEvent;
     }
-    public static string AccelerationEventOutcome(int index) { return Outcome(() => AccelerationEvent(index)); }
+    public static string AccelerationEventOutcome(int index) { return CallOutcome.Of(() => AccelerationEvent(index)); }
 
     public static int TouchCount() { return iPhoneInput.touchCount; }
     public static int AccelerationEventCount() { return iPhoneInput.accelerationEventCount; }
@@ -56,5 +43,5 @@ public static class EngineCalls
     }
 
     // A call the player registers but does not build.
-    public static string UnbuiltCallOutcome() { return Outcome(() => Network.INTERNAL_CALL_Disconnect()); }
+    public static string UnbuiltCallOutcome() { return CallOutcome.Of(() => Network.INTERNAL_CALL_Disconnect()); }
 }

@@ -22,31 +22,18 @@ public static class FrameProbes
 
     public static bool reachedAfterRaise;
 
-    // What the call threw: "" when nothing, else the exception's class and message.
-    static string Outcome(Action call)
-    {
-        try
-        {
-            call();
-            return "";
-        }
-        catch (Exception e)
-        {
-            return e.GetType().FullName + ": " + e.Message;
-        }
-    }
 
-    public static string ResolveOutcome(Transform target) { return Outcome(() => ResolveTransform(target)); }
-    public static string ResolveObjectOutcome(HalvoEngine.Object target) { return Outcome(() => ResolveObject(target)); }
-    public static string SetBothLayersOutcome(GameObject first, GameObject second, int layer) { return Outcome(() => SetBothLayers(first, second, layer)); }
-    public static string GameObjectOfOutcome(Component component) { return Outcome(() => GameObjectOf(component)); }
-    public static string TagOfOutcome(string name) { return Outcome(() => TagOf(name)); }
-    public static string CurveOutcome(AnimationCurve curve) { return Outcome(() => CurveRecord(curve)); }
+    public static string ResolveOutcome(Transform target) { return CallOutcome.Of(() => ResolveTransform(target)); }
+    public static string ResolveObjectOutcome(HalvoEngine.Object target) { return CallOutcome.Of(() => ResolveObject(target)); }
+    public static string SetBothLayersOutcome(GameObject first, GameObject second, int layer) { return CallOutcome.Of(() => SetBothLayers(first, second, layer)); }
+    public static string GameObjectOfOutcome(Component component) { return CallOutcome.Of(() => GameObjectOf(component)); }
+    public static string TagOfOutcome(string name) { return CallOutcome.Of(() => TagOf(name)); }
+    public static string CurveOutcome(AnimationCurve curve) { return CallOutcome.Of(() => CurveRecord(curve)); }
 
     public static string RaiseOutcome(int kind, string message)
     {
         reachedAfterRaise = false;
-        return Outcome(() => { Raise(kind, message); reachedAfterRaise = true; });
+        return CallOutcome.Of(() => { Raise(kind, message); reachedAfterRaise = true; });
     }
 
     // Each value crossing both ways, checked on the script's side: "" when all came back right.
