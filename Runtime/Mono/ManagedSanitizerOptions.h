@@ -8,9 +8,13 @@
 #define HALVO_MANAGED_LSAN_SUPPRESSIONS "leak:libmonosgen-2.0.so\n"
 
 #if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's record of the thread-local blocks of libraries loaded at run time can take an
+// entry that is no block at all once the runtime has loaded its own libraries, and the leak check
+// then crashes reading it (its tracer dies on a near-null address). Without the record those
+// blocks are not searched for pointers: a leak can only be reported too often, never hidden.
 extern "C" const char* __asan_default_options()
 {
-    return "handle_segv=0:allow_user_segv_handler=1";
+    return "handle_segv=0:allow_user_segv_handler=1:intercept_tls_get_addr=0";
 }
 
 // The suppressed leaks are expected: their summary would only clutter the standard error.
