@@ -354,9 +354,6 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
 
 void DoUnloadDomain(MonoDomain* domain)
 {
-    // Whatever the frame remembers of the old classes goes with them, also on the root domain,
-    // whose assemblies a reload loads again.
-    ForgetRememberedTwinClass();
     MonoDomain* root = mono_get_root_domain();
     if (domain == nullptr || domain == root)
         return;
@@ -458,6 +455,9 @@ int MonoManager::ReloadAssembly(const dynamic_bitset& mask)
     }
 
     DoUnloadDomain(mono_domain_get());
+    // Whatever the frame remembers of the old classes goes with them, also on the root domain,
+    // whose assemblies a reload loads again.
+    ForgetRememberedTwinClass();
     MonoDomain* domain = mono_domain_get();
     if (domain == nullptr)
         return kNoEngineAssembly;
