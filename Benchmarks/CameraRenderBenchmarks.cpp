@@ -85,7 +85,7 @@ struct LitField
         sphere = NewPrimitiveMesh(kSphereShape, "Sphere");
         material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
         material->Reset();
-        material->SetColor("_Color", ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f));
+        material->SetColor(Varnix::FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f));
         for (int i = 0; i < kSide * kSide; ++i)
         {
             Halvo::GameObject& ball = CreateGameObject("Ball", "Transform", "MeshFilter", "MeshRenderer", nullptr);

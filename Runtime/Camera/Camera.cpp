@@ -689,7 +689,12 @@ struct SavedRenderState
 SavedRenderState StoreRenderState()
 {
     SavedRenderState state;
-    Halvo::Material::GetCurrentState(state.material, state.shader, state.subShader, state.pass);
+    Halvo::Material* currentMaterial = nullptr;
+    Shader* currentShader = nullptr;
+    Halvo::Material::GetCurrentState(currentMaterial, currentShader, state.subShader, state.pass);
+    // Kept by instance ID: what the camera renders may destroy either before it is put back.
+    state.material = currentMaterial != nullptr ? currentMaterial->GetInstanceID() : 0;
+    state.shader = currentShader != nullptr ? currentShader->GetInstanceID() : 0;
     GfxDevice& device = GetGfxDevice();
     device.GetViewport(state.viewport);
     state.renderTexture = RenderTexture::GetActive() != nullptr ? RenderTexture::GetActive()->GetInstanceID() : 0;

@@ -253,8 +253,8 @@ void RetainedRenderQueue::Fill(Camera* camera, const std::vector<SceneSlot*>& sl
             m_Hot.push_back(hot);
             RenderObjectDataCold cold;
             cold.slot = slot;
-            cold.color = material->GetColor("_Color");
-            cold.specularColor = material->GetColor("_SpecColor");
+            cold.color = material->GetColor(Varnix::FastPropertyName("_Color"));
+            cold.specularColor = material->GetColor(Varnix::FastPropertyName("_SpecColor"));
             cold.shader = shader;
             cold.subShaderIndex = subShader;
 
@@ -445,7 +445,7 @@ void HandleFirstPass(bool first, const ColorRGBAf& color)
 
 void HandlePassSetup(int pass, Halvo::Material* material)
 {
-    const ColorRGBAf color = material != nullptr ? material->GetColor("_Color") : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    const ColorRGBAf color = material != nullptr ? material->GetColor(Varnix::FastPropertyName("_Color")) : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     HandleFirstPass(pass <= 0, color);
 }
 

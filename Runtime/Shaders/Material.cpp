@@ -1,139 +1,528 @@
 #include "Runtime/Shaders/Material.h"
 
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/properties.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Material, Material, false, nullptr, nullptr)
 
 namespace
 {
-int gCurrentMaterial = 0;
-int gCurrentShader = 0;
-int gCurrentSubShader = 0;
-int gCurrentPass = 0;
+const int kDefaultMaterialQueue = 2000;
+
 // Checked by instance ID as the default shader is: tearing the world down destroys it.
 Halvo::Material* gDefaultMaterial = nullptr;
 int gDefaultMaterialID = 0;
+
+struct BlockRecordHeader
+{
+    SInt32 name;
+    SInt32 kind;
+};
 }
 
 namespace Halvo
 {
-Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
-{
-    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
-    shader->Reset();
-    shader->SetScriptDontDirty(shaderSource != nullptr ? shaderSource : "");
-    shader->SetHideFlags(hideFlags);
-    Material* material = static_cast<Material*>(Object::Produce(ClassID(Material)));
-    material->Reset();
-    material->SetHideFlags(hideFlags);
-    material->m_Shader = shader;
-    return material;
-}
+Material* s_CurrentMaterial = nullptr;
+Shader* s_CurrentShader = nullptr;
+int s_CurrentSubshaderIndex = 0;
+int s_CurrentPassIndex = 0;
 
-int Material::GetPassCount() const
+Material::Material(ObjectCreationMode mode)
+    : NamedObject(mode)
+    , m_Properties(nullptr)
+    , m_CustomRenderQueue(kDefaultMaterialQueue)
+    , m_Owner(0)
+    , m_WantsVisibilityEvents(false)
+    , m_ShaderUserNode(this)
 {
-    const Shader* shader = GetShader();
-    return shader != nullptr ? shader->GetPassCount(shader->GetActiveSubShaderIndex()) : 0;
-}
-
-bool Material::SetPass(int pass)
-{
-    Shader* shader = GetShader();
-    return shader != nullptr && SetPassWithShader(pass, shader, shader->GetActiveSubShaderIndex());
-}
-
-Texture* Material::GetTexture(Varnix::FastPropertyName name) const
-{
-    std::map<Varnix::FastPropertyName, PPtr<Texture>>::const_iterator found = m_Textures.find(name);
-    return found != m_Textures.end() ? dynamic_instanceID_cast<Texture*>(found->second.GetInstanceID()) : nullptr;
-}
-
-void Material::SetTexture(Varnix::FastPropertyName name, Texture* texture)
-{
-    m_Textures[name] = texture;
 }
 
 Material::~Material()
 {
-    if (gDefaultMaterial == this)
-        gDefaultMaterial = nullptr;
+    // Cullers keep what renderers drew with; a material they still hold must not be drawn.
+    if (Scene* scene = GetScene())
+    {
+        if (scene->CheckForMaterialUsed(this))
+            Culler::FlushAll();
+    }
+    if (s_CurrentMaterial == this)
+        s_CurrentMaterial = nullptr;
+    delete m_Properties;
+    m_Properties = nullptr;
+    LeaveShaderUsers();
 }
 
-void Material::ClearProperties()
+template <class TransferFunction>
+void Material::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Shader, "m_Shader", 2);
+    // Older layouts stored their values differently: they start from the shader's defaults.
+    if (transfer.IsCurrentVersion())
+        TRANSFER(m_SavedProperties);
 }
 
-float Material::GetFloat(const std::string& name) const
-{
-    std::map<std::string, float>::const_iterator found = m_Floats.find(name);
-    return found != m_Floats.end() ? found->second : 0.0f;
-}
+IMPLEMENT_OBJECT_SERIALIZE(Material)
 
-ColorRGBAf Material::GetColor(const std::string& name) const
+Shader* Material::GetShaderOrNull() const
 {
-    std::map<std::string, ColorRGBAf>::const_iterator found = m_Colors.find(name);
-    return found != m_Colors.end() ? found->second : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-bool Material::HasProperty(const std::string& name) const
-{
-    return m_Colors.count(name) != 0 || m_Floats.count(name) != 0;
+    return dynamic_instanceID_cast<Shader*>(m_Shader.GetInstanceID());
 }
 
 Shader* Material::GetShader() const
 {
-    Shader* shader = dynamic_instanceID_cast<Shader*>(m_Shader.GetInstanceID());
+    Shader* shader = GetShaderOrNull();
     return shader != nullptr ? shader : Shader::GetDefault();
+}
+
+void Material::RefreshRenderQueue(Shader& shader)
+{
+    if (m_CustomRenderQueue >= 0 && shader.GetRuntimeShader() != nullptr)
+        m_CustomRenderQueue = shader.GetRuntimeShader()->GetQueue();
+}
+
+void Material::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    delete m_Properties;
+    m_Properties = nullptr;
+    LeaveShaderUsers();
+    Shader* shader = GetShader();
+    RefreshRenderQueue(*shader);
+    m_WantsVisibilityEvents = shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader()->WantsVisibilityEvents();
+}
+
+void Material::Reset()
+{
+    Super::Reset();
+    delete m_Properties;
+    m_Properties = nullptr;
+    LeaveShaderUsers();
+    m_SavedProperties = HalvoPropertySheet();
+    m_SavedProperties.AddProperties(GetShader()->GetDefaultProperties());
+    BuildProperties();
+}
+
+void Material::BuildProperties()
+{
+    delete m_Properties;
+    m_Properties = nullptr;
+    Shader* shader = GetShader();
+    RefreshRenderQueue(*shader);
+    m_Properties = shader->MakeProperties();
+    HalvoPropertySheet& defaults = shader->GetDefaultProperties();
+    const bool clearedDefaults = defaults.Validate(*m_Properties);
+    const bool clearedOwn = m_SavedProperties.Validate(*m_Properties);
+    if (clearedDefaults || clearedOwn)
+    {
+        DebugStringToFile("The material had textures of the wrong type assigned. Texture bindings cleared", 0,
+            "Runtime/Shaders/Material", 156, kLogError, this);
+    }
+    defaults.AssignDefinedPropertiesTo(*m_Properties);
+    m_SavedProperties.AssignDefinedPropertiesTo(*m_Properties);
+    if (Shader* own = GetShaderOrNull())
+        own->AddMaterialUser(*this, m_ShaderUserNode);
+}
+
+void Material::ClearProperties()
+{
+    delete m_Properties;
+    m_Properties = nullptr;
+    LeaveShaderUsers();
+}
+
+Varnix::PropertySheet& Material::GetProperties()
+{
+    if (m_Properties == nullptr)
+        BuildProperties();
+    return *m_Properties;
 }
 
 void Material::SetShader(Shader* shader)
 {
-    m_Shader = shader;
+    LeaveShaderUsers();
+    if (shader != nullptr)
+    {
+        m_Shader = shader;
+        m_SavedProperties.AddProperties(shader->GetDefaultProperties());
+        BuildProperties();
+        // A material given a shader at run time follows that shader's wish, as a loaded one does.
+        m_WantsVisibilityEvents = shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader()->WantsVisibilityEvents();
+        if (GetRequiresRenderToTexture())
+            ImageFilters::SetRender2TextureRequired(true);
+    }
+    else
+    {
+        m_Shader = PPtr<Shader>();
+        if (m_CustomRenderQueue >= 0)
+            RefreshRenderQueue(*Shader::GetDefault());
+    }
+    SetDirty();
 }
 
-int Material::GetActualRenderQueue() const
+int Material::GetPassCount() const
 {
-    if (m_HasCustomRenderQueue)
-        return m_CustomRenderQueue;
-    return GetShader()->GetQueue();
+    Varnix::IntShader* runtime = GetShader()->GetRuntimeShader();
+    return runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetSubShader(0).GetPassCount() : 0;
 }
 
-bool Material::SetPassWithShader(int pass, Shader* shader, int subShaderIndex)
+std::string Material::GetTag(const std::string& tag, bool currentSubShaderOnly, const std::string& defaultValue) const
+{
+    Shader* shader = GetShaderOrNull();
+    return shader != nullptr ? shader->GetTag(tag, currentSubShaderOnly, defaultValue) : defaultValue;
+}
+
+bool Material::GetRequiresRenderToTexture() const
+{
+    Shader* shader = GetShaderOrNull();
+    return shader != nullptr && shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader()->HasGrabPass();
+}
+
+void Material::BecameVisible()
+{
+    GetShader()->BecameVisible();
+}
+
+void Material::BecameInvisible()
+{
+    GetShader()->BecameInvisible();
+}
+
+void Material::InstallSheet(Shader& shader)
+{
+    Varnix::IntShader* runtime = shader.GetRuntimeShader();
+    if (runtime == nullptr)
+        return;
+    if (m_Properties == nullptr)
+        BuildProperties();
+    runtime->SetInEffectSheet(m_Properties != nullptr ? m_Properties : runtime->GetDeclaredSheet());
+}
+
+bool Material::SetPass(int pass)
+{
+    s_CurrentMaterial = this;
+    s_CurrentSubshaderIndex = 0;
+    s_CurrentPassIndex = pass;
+    Shader* shader = GetShaderOrNull();
+    if (shader != nullptr)
+        InstallSheet(*shader);
+    else
+        shader = Shader::GetDefault();
+    const bool applied = shader->SetPass(0, pass);
+    s_CurrentShader = shader;
+    return applied;
+}
+
+bool Material::SetPassWithShader(int pass, Shader* shader, int subshader)
 {
     if (shader == nullptr)
-        return false;
-    gCurrentMaterial = GetInstanceID();
-    gCurrentShader = shader->GetInstanceID();
-    gCurrentSubShader = subShaderIndex;
-    gCurrentPass = pass;
-    return shader->ApplyPass(subShaderIndex, pass, this);
+        shader = Shader::GetDefault();
+    s_CurrentMaterial = this;
+    s_CurrentShader = shader;
+    s_CurrentSubshaderIndex = subshader;
+    s_CurrentPassIndex = pass;
+    InstallSheet(*shader);
+    return shader->SetPass(subshader, pass);
 }
 
-void Material::GetCurrentState(int& material, int& shader, int& subShader, int& pass)
+void Material::GetCurrentState(Material*& material, Shader*& shader, int& subshader, int& pass)
 {
-    material = gCurrentMaterial;
-    shader = gCurrentShader;
-    subShader = gCurrentSubShader;
-    pass = gCurrentPass;
+    material = s_CurrentMaterial;
+    shader = s_CurrentShader;
+    subshader = s_CurrentSubshaderIndex;
+    pass = s_CurrentPassIndex;
+}
+
+float Material::GetFloat(Varnix::FastPropertyName name)
+{
+    return GetProperties().GetFloat(name);
+}
+
+ColorRGBAf Material::GetColor(Varnix::FastPropertyName name)
+{
+    const Vector4f* color = GetProperties().FindColor(name);
+    return color != nullptr ? ColorRGBAf(color->x, color->y, color->z, color->w) : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+Matrix4x4f Material::GetMatrix(Varnix::FastPropertyName name)
+{
+    const Matrix4x4f* matrix = GetProperties().GetMatrix(name);
+    if (matrix != nullptr)
+        return *matrix;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+bool Material::HasProperty(Varnix::FastPropertyName name)
+{
+    return GetProperties().HasProperty(name);
+}
+
+Texture* Material::GetTexture(Varnix::FastPropertyName name) const
+{
+    HalvoPropertySheet::TexEnvMap::const_iterator slot = m_SavedProperties.m_TexEnvs.find(name);
+    return slot != m_SavedProperties.m_TexEnvs.end() ? dynamic_instanceID_cast<Texture*>(slot->second.m_Texture.GetInstanceID()) : nullptr;
+}
+
+Vector2f Material::GetTextureScale(Varnix::FastPropertyName name) const
+{
+    HalvoPropertySheet::TexEnvMap::const_iterator slot = m_SavedProperties.m_TexEnvs.find(name);
+    return slot != m_SavedProperties.m_TexEnvs.end() ? slot->second.m_Scale : Vector2f(1.0f, 1.0f);
+}
+
+Vector2f Material::GetTextureOffset(Varnix::FastPropertyName name) const
+{
+    HalvoPropertySheet::TexEnvMap::const_iterator slot = m_SavedProperties.m_TexEnvs.find(name);
+    return slot != m_SavedProperties.m_TexEnvs.end() ? slot->second.m_Offset : Vector2f(0.0f, 0.0f);
+}
+
+void Material::SetFloat(Varnix::FastPropertyName name, float value)
+{
+    HalvoPropertySheet::FloatMap::iterator stored = m_SavedProperties.m_Floats.find(name);
+    if (stored != m_SavedProperties.m_Floats.end())
+    {
+        stored->second = value;
+        SetDirty();
+    }
+    GetProperties().SetFloat(name, value);
+}
+
+void Material::SetColor(Varnix::FastPropertyName name, const ColorRGBAf& color)
+{
+    HalvoPropertySheet::ColorMap::iterator stored = m_SavedProperties.m_Colors.find(name);
+    if (stored != m_SavedProperties.m_Colors.end())
+    {
+        stored->second = color;
+        SetDirty();
+    }
+    GetProperties().SetVector(name, color.r, color.g, color.b, color.a);
+}
+
+void Material::SetColorIndexed(Varnix::FastPropertyName name, int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    HalvoPropertySheet::ColorMap::iterator stored = m_SavedProperties.m_Colors.find(name);
+    if (stored != m_SavedProperties.m_Colors.end())
+    {
+        float* components[4] = {&stored->second.r, &stored->second.g, &stored->second.b, &stored->second.a};
+        *components[index] = value;
+        SetDirty();
+    }
+    GetProperties().SetVectorIndexed(name, index, value);
+}
+
+void Material::SetTexture(Varnix::FastPropertyName name, Texture* texture)
+{
+    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
+    if (stored != m_SavedProperties.m_TexEnvs.end())
+    {
+        stored->second.m_Texture = texture;
+        SetDirty();
+    }
+    GetProperties().SetTexture(name, texture);
+}
+
+void Material::SetTextureOffset(Varnix::FastPropertyName name, const Vector2f& offset)
+{
+    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
+    if (stored != m_SavedProperties.m_TexEnvs.end())
+    {
+        stored->second.m_Offset = offset;
+        SetDirty();
+    }
+    GetProperties().SetTextureOffset(name, offset.x, offset.y);
+}
+
+void Material::SetTextureScale(Varnix::FastPropertyName name, const Vector2f& scale)
+{
+    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
+    if (stored != m_SavedProperties.m_TexEnvs.end())
+    {
+        stored->second.m_Scale = scale;
+        SetDirty();
+    }
+    GetProperties().SetTextureScale(name, scale.x, scale.y);
+}
+
+void Material::SetTextureScaleAndOffsetIndexed(Varnix::FastPropertyName name, int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
+    if (stored != m_SavedProperties.m_TexEnvs.end())
+    {
+        float* components[4] = {&stored->second.m_Scale.x, &stored->second.m_Scale.y, &stored->second.m_Offset.x,
+            &stored->second.m_Offset.y};
+        *components[index] = value;
+        SetDirty();
+    }
+    GetProperties().SetTextureScaleAndOffsetIndexed(name, index, value);
+}
+
+void Material::SetMatrix(Varnix::FastPropertyName name, const Matrix4x4f& matrix)
+{
+    GetProperties().SetMatrix(name, matrix);
+}
+
+void Material::SetTextureRotation(Varnix::FastPropertyName name, float degrees)
+{
+    GetProperties().SetTextureRotation(name, degrees);
+}
+
+Material* Material::CreateMaterial(Shader& shader, int hideFlags)
+{
+    Material* material = static_cast<Material*>(Object::Produce(ClassID(Material)));
+    material->SetHideFlags(hideFlags);
+    material->SetName(shader.GetName());
+    material->m_Shader = &shader;
+    material->m_SavedProperties.AddProperties(shader.GetDefaultProperties());
+    material->BuildProperties();
+    return material;
+}
+
+Material* Material::CreateMaterial(const char* shaderSource, int hideFlags)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+    shader->SetHideFlags(hideFlags);
+    shader->SetScript(shaderSource != nullptr ? shaderSource : "");
+    return CreateMaterial(*shader, hideFlags);
+}
+
+Material* Material::CreateMaterial(const Material& other, int hideFlags)
+{
+    Material* material = static_cast<Material*>(Object::Produce(ClassID(Material)));
+    material->SetHideFlags(hideFlags);
+    material->SetName(other.GetName());
+    material->m_Shader = other.m_Shader;
+    material->m_SavedProperties.AddProperties(other.m_SavedProperties);
+    material->BuildProperties();
+    return material;
 }
 
 Material* Material::GetDefault()
 {
     if (gDefaultMaterial == nullptr || Object::IDToPointer(gDefaultMaterialID) != gDefaultMaterial)
     {
-        gDefaultMaterial = new Material(kCreateObjectDefault);
+        gDefaultMaterial = static_cast<Material*>(Object::Produce(ClassID(Material)));
         gDefaultMaterial->SetHideFlags(13);
         gDefaultMaterialID = gDefaultMaterial->GetInstanceID();
     }
     return gDefaultMaterial;
 }
+
+Material* Material::GetInstantiatedMaterial(Material* material, Object& owner)
+{
+    if (material == nullptr)
+        material = GetBuiltinResourceManager().GetResource<Material>("Default-Diffuse.mat", 15);
+    if (material == nullptr)
+        return nullptr;
+    if (material->m_Owner == owner.GetInstanceID())
+        return material;
+    Material* instance = static_cast<Material*>(Object::Produce(ClassID(Material)));
+    instance->SetName(material->GetName() + " (Instance)");
+    instance->m_Shader = material->m_Shader;
+    instance->m_Owner = owner.GetInstanceID();
+    if (material->m_Properties != nullptr)
+        instance->m_Properties = new Varnix::PropertySheet(*material->m_Properties);
+    instance->m_SavedProperties = material->m_SavedProperties;
+    if (Shader* shader = instance->GetShaderOrNull())
+        shader->AddMaterialUser(*instance, instance->m_ShaderUserNode);
+    instance->m_CustomRenderQueue = material->m_CustomRenderQueue;
+    instance->m_WantsVisibilityEvents = material->m_WantsVisibilityEvents;
+    return instance;
+}
+}
+
+bool MaterialPropertyBlock::InternalAddProperty(const void* record, int size)
+{
+    if (size < 0 || m_Used + size > kBufferSize)
+        return false;
+    std::memcpy(m_Buffer + m_Used, record, size_t(size));
+    m_Used += size;
+    return true;
+}
+
+bool MaterialPropertyBlock::AddFloat(Varnix::FastPropertyName name, float value)
+{
+    unsigned char record[sizeof(BlockRecordHeader) + sizeof(float)];
+    const BlockRecordHeader header = {name.index, kFloat};
+    std::memcpy(record, &header, sizeof(header));
+    std::memcpy(record + sizeof(header), &value, sizeof(value));
+    return InternalAddProperty(record, int(sizeof(record)));
+}
+
+bool MaterialPropertyBlock::AddVector(Varnix::FastPropertyName name, const float value[4])
+{
+    unsigned char record[sizeof(BlockRecordHeader) + 4 * sizeof(float)];
+    const BlockRecordHeader header = {name.index, kVector};
+    std::memcpy(record, &header, sizeof(header));
+    std::memcpy(record + sizeof(header), value, 4 * sizeof(float));
+    return InternalAddProperty(record, int(sizeof(record)));
+}
+
+bool MaterialPropertyBlock::AddColor(Varnix::FastPropertyName name, const ColorRGBAf& color)
+{
+    const float value[4] = {color.r, color.g, color.b, color.a};
+    return AddVector(name, value);
+}
+
+bool MaterialPropertyBlock::AddMatrix(Varnix::FastPropertyName name, const Matrix4x4f& matrix)
+{
+    unsigned char record[sizeof(BlockRecordHeader) + 16 * sizeof(float)];
+    const BlockRecordHeader header = {name.index, kMatrix};
+    std::memcpy(record, &header, sizeof(header));
+    std::memcpy(record + sizeof(header), matrix.m_Data, 16 * sizeof(float));
+    return InternalAddProperty(record, int(sizeof(record)));
 }
 
 void MaterialPropertyBlock::ApplyToMaterial(Halvo::Material* material) const
 {
     if (material == nullptr)
         return;
-    for (const std::pair<std::string, float>& value : m_Floats)
-        material->SetFloat(value.first, value.second);
+    Varnix::PropertySheet& sheet = material->GetProperties();
+    int offset = 0;
+    while (offset + int(sizeof(BlockRecordHeader)) <= m_Used)
+    {
+        BlockRecordHeader header;
+        std::memcpy(&header, m_Buffer + offset, sizeof(header));
+        Varnix::FastPropertyName name;
+        name.index = header.name;
+        const unsigned char* values = m_Buffer + offset + sizeof(header);
+        // A record cut short by the used count ends the walk as an unknown kind does.
+        const int size = header.kind == kFloat ? 12 : header.kind == kVector ? 24 : header.kind == kMatrix ? 72 : 0;
+        if (size == 0 || offset + size > m_Used)
+            break;
+        if (header.kind == kFloat)
+        {
+            float value;
+            std::memcpy(&value, values, sizeof(value));
+            sheet.SetFloat(name, value);
+        }
+        else if (header.kind == kVector)
+        {
+            float value[4];
+            std::memcpy(value, values, sizeof(value));
+            sheet.SetVector(name, value);
+        }
+        else if (header.kind == kMatrix)
+        {
+            Matrix4x4f matrix;
+            std::memcpy(matrix.m_Data, values, sizeof(matrix.m_Data));
+            sheet.SetMatrix(name, matrix);
+        }
+        offset += size;
+    }
 }

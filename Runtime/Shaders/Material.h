@@ -1,102 +1,155 @@
 #pragma once
-#include "External/varnix/Library/properties.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Shaders/HalvoPropertySheet.h"
 #include "Runtime/Utilities/Color.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/Vector2.h"
 
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 class Shader;
 class Texture;
+namespace Varnix
+{
+class PropertySheet;
+}
 
 namespace Halvo
 {
-// A shader with its property values.
+// A shader with the values it draws with: the stored values the user assigned, and the runtime
+// sheet built from them and the shader's declarations, which the passes read.
 class Material : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Material, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit Material(ObjectCreationMode mode) : NamedObject(mode) {}
+    explicit Material(ObjectCreationMode mode);
     ~Material() override;
 
-    void ClearProperties();
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
 
-    // Placeholders until shader assets arrive: the shader will say whether it needs the rendered
-    // image and whether its passes want to hear of visibility changes (the material copies that
-    // flag on load), and the two visibility calls will forward to the shader's passes. Until then
-    // the flags are set by hand and the calls only keep a count of visible renderers.
-    bool GetRequiresRenderToTexture() const { return m_RequiresRenderToTexture; }
-    void SetRequiresRenderToTexture(bool required) { m_RequiresRenderToTexture = required; }
+    static Material* CreateMaterial(Shader& shader, int hideFlags);
+    // Makes a shader from the text (with the same hide flags) and a material for it.
+    static Material* CreateMaterial(const char* shaderSource, int hideFlags);
+    static Material* CreateMaterial(const Material& other, int hideFlags);
+    // The shared material made on first use, without a shader.
+    static Material* GetDefault();
+    // The owner's own copy of the material ("Default-Diffuse.mat" for none), made on first use.
+    static Material* GetInstantiatedMaterial(Material* material, Object& owner);
+
+    // The shader, or the default shader when none is set.
+    Shader* GetShader() const;
+    PPtr<Shader> GetShaderPPtr() const { return m_Shader; }
+    void SetShader(Shader* shader);
+    int GetPassCount() const;
+    std::string GetTag(const std::string& tag, bool currentSubShaderOnly, const std::string& defaultValue) const;
+    bool GetRequiresRenderToTexture() const;
+    // Whether the shader's passes want to hear of renderers becoming visible; copied from the
+    // shader on load and when the shader is set. Tools and tests may set it.
     bool WantsVisibilityEvents() const { return m_WantsVisibilityEvents; }
     void SetWantsVisibilityEvents(bool wants) { m_WantsVisibilityEvents = wants; }
-    void BecameVisible() { ++m_VisibleCount; }
-    void BecameInvisible() { --m_VisibleCount; }
-    int GetVisibleCount() const { return m_VisibleCount; }
+    void BecameVisible();
+    void BecameInvisible();
 
-    // Placeholders of the runtime property sheet: floats and colours by name, 0 (respectively
-    // white) when never set.
-    void SetFloat(const std::string& name, float value) { m_Floats[name] = value; }
-    float GetFloat(const std::string& name) const;
-    void SetColor(const std::string& name, const ColorRGBAf& value) { m_Colors[name] = value; }
-    ColorRGBAf GetColor(const std::string& name) const;
-    bool HasProperty(const std::string& name) const;
-
-    // Placeholders until materials are stored: the shader (the default shader when none is
-    // set) and the render queue, the shader's unless a custom one is set.
-    Shader* GetShader() const;
-    void SetShader(Shader* shader);
-    void SetCustomRenderQueue(int queue)
-    {
-        m_CustomRenderQueue = queue;
-        m_HasCustomRenderQueue = true;
-    }
-    int GetActualRenderQueue() const;
-
-    // Applies a pass of a subshader of the shader with this material's values and remembers it
-    // as the current state; false when the pass cannot be drawn.
-    bool SetPassWithShader(int pass, Shader* shader, int subShaderIndex);
-    // The material, shader, subshader and pass applied last (instance IDs, 0 for none).
-    static void GetCurrentState(int& material, int& shader, int& subShader, int& pass);
-
-    // The material drawn where a renderer names none; made on first use.
-    static Material* GetDefault();
-
-    // Placeholders until shaders are parsed: a material made from shader text holds a shader that
-    // keeps the text and has the default shader's passes unless its maker gives it others; the
-    // passes are those of the shader's active subshader; textures are kept by property name, and
-    // building the properties does nothing.
-    static Material* CreateMaterial(const char* shaderSource, int hideFlags);
-    int GetPassCount() const;
+    // Draws pass `pass` of subshader 0 (GUI and immediate drawing).
     bool SetPass(int pass);
-    void BuildProperties() {}
+    // Draws a pass of the subshader the render queue picked; a null shader means the default one.
+    bool SetPassWithShader(int pass, Shader* shader, int subshader);
+    static void GetCurrentState(Material*& material, Shader*& shader, int& subshader, int& pass);
+
+    void BuildProperties();
+    // Drops the runtime sheet and leaves the shader's user list.
+    void ClearProperties();
+    // The runtime sheet, null until built.
+    Varnix::PropertySheet* GetRuntimeSheet() const { return m_Properties; }
+    // The runtime sheet, built first when missing.
+    Varnix::PropertySheet& GetProperties();
+
+    float GetFloat(Varnix::FastPropertyName name);
+    ColorRGBAf GetColor(Varnix::FastPropertyName name);
+    Matrix4x4f GetMatrix(Varnix::FastPropertyName name);
+    bool HasProperty(Varnix::FastPropertyName name);
     Texture* GetTexture(Varnix::FastPropertyName name) const;
+    Vector2f GetTextureScale(Varnix::FastPropertyName name) const;
+    Vector2f GetTextureOffset(Varnix::FastPropertyName name) const;
+    void SetFloat(Varnix::FastPropertyName name, float value);
+    void SetColor(Varnix::FastPropertyName name, const ColorRGBAf& color);
+    void SetColorIndexed(Varnix::FastPropertyName name, int index, float value);
     void SetTexture(Varnix::FastPropertyName name, Texture* texture);
+    void SetTextureOffset(Varnix::FastPropertyName name, const Vector2f& offset);
+    void SetTextureScale(Varnix::FastPropertyName name, const Vector2f& scale);
+    void SetTextureScaleAndOffsetIndexed(Varnix::FastPropertyName name, int index, float value);
+    void SetMatrix(Varnix::FastPropertyName name, const Matrix4x4f& matrix);
+    void SetTextureRotation(Varnix::FastPropertyName name, float degrees);
+
+    // The queue drawing orders by: the shader's unless a script froze one (bit 31 set).
+    int GetActualRenderQueue() const { return m_CustomRenderQueue & 0x7FFFFFFF; }
+    int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
+    // A script's queue: stored with bit 31 set, so that it no longer follows the shader.
+    void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = int(unsigned(queue) | 0x80000000u); }
+    int GetOwner() const { return m_Owner; }
+
+    const HalvoPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
+    HalvoPropertySheet& GetSavedProperties() { return m_SavedProperties; }
 
 private:
-    bool m_RequiresRenderToTexture = false;
-    bool m_WantsVisibilityEvents = false;
-    int m_VisibleCount = 0;
-    int m_CustomRenderQueue = 0;
-    bool m_HasCustomRenderQueue = false;
+    Shader* GetShaderOrNull() const;
+    void LeaveShaderUsers() { m_ShaderUserNode.RemoveFromList(); }
+    void RefreshRenderQueue(Shader& shader);
+    // The runtime sheet made current for drawing with the shader.
+    void InstallSheet(Shader& shader);
+
     PPtr<Shader> m_Shader;
-    std::map<std::string, float> m_Floats;
-    std::map<Varnix::FastPropertyName, PPtr<Texture>> m_Textures;
-    std::map<std::string, ColorRGBAf> m_Colors;
+    Varnix::PropertySheet* m_Properties;
+    int m_CustomRenderQueue;
+    int m_Owner;
+    HalvoPropertySheet m_SavedProperties;
+    bool m_WantsVisibilityEvents;
+    ListNode_<Material> m_ShaderUserNode;
 };
+
+// The material, shader, subshader and pass of the last pass set up through a material.
+extern Material* s_CurrentMaterial;
+extern Shader* s_CurrentShader;
+extern int s_CurrentSubshaderIndex;
+extern int s_CurrentPassIndex;
 }
 
-// Per-draw overrides a script applies to a material's runtime values. A placeholder until
-// materials have runtime sheets: it holds float overrides only.
+// Per-draw overrides a script applies to a material's runtime values: a fixed buffer of records
+// (property name, kind, values), so that adding one never allocates.
 class MaterialPropertyBlock
 {
 public:
-    void AddFloat(const std::string& name, float value) { m_Floats.push_back(std::make_pair(name, value)); }
-    void Clear() { m_Floats.clear(); }
+    enum Kind
+    {
+        kFloat = 0,
+        kVector = 1,
+        kMatrix = 2
+    };
+    enum
+    {
+        kBufferSize = 144
+    };
+
+    MaterialPropertyBlock() : m_Used(0) {}
+
+    // False, with the block unchanged, when the record does not fit.
+    bool InternalAddProperty(const void* record, int size);
+    bool AddFloat(Varnix::FastPropertyName name, float value);
+    bool AddVector(Varnix::FastPropertyName name, const float value[4]);
+    bool AddColor(Varnix::FastPropertyName name, const ColorRGBAf& color);
+    bool AddMatrix(Varnix::FastPropertyName name, const Matrix4x4f& matrix);
+    void Clear() { m_Used = 0; }
+    int GetUsedBytes() const { return m_Used; }
+    const unsigned char* GetBuffer() const { return m_Buffer; }
+
+    // Writes the records into the material's runtime sheet; stored values stay.
     void ApplyToMaterial(Halvo::Material* material) const;
 
 private:
-    std::vector<std::pair<std::string, float>> m_Floats;
+    unsigned char m_Buffer[kBufferSize];
+    int m_Used;
 };

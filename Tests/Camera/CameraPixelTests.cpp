@@ -26,10 +26,10 @@ const int kWidth = 320;
 const int kHeight = 480;
 
 // Unlit, the material's colour blended by its alpha over what is drawn.
-bool ApplyTransparentPass(const Halvo::Material* material)
+bool ApplyTransparentPass(Halvo::Material* material)
 {
     GfxDevice& device = GetGfxDevice();
-    const ColorRGBAf c = material->GetColor("_Color");
+    const ColorRGBAf c = material->GetColor(Varnix::FastPropertyName("_Color"));
     const float color[4] = {c.r, c.g, c.b, c.a};
     device.SetLighting(false);
     device.SetColorMaterial(kColorMatDisabled);
@@ -42,9 +42,9 @@ bool ApplyTransparentPass(const Halvo::Material* material)
 }
 
 // The default lit pass with the scene's fog.
-bool ApplyFoggedPass(const Halvo::Material* material)
+bool ApplyFoggedPass(Halvo::Material* material)
 {
-    Shader::MakeDefaultSubShader().passes[0].apply(material);
+    ApplyLitColorPass(material);
     const RenderSettings* settings = GetRenderSettings();
     const ColorRGBAf c = settings->GetFogColor();
     const float color[4] = {c.r, c.g, c.b, c.a};
@@ -83,7 +83,7 @@ protected:
     Halvo::Material* Colored(const std::string& name, Shader* shader, const ColorRGBAf& color, int queue = -1)
     {
         Halvo::Material* material = NewMaterial(name, shader, queue);
-        material->SetColor("_Color", color);
+        material->SetColor(Varnix::FastPropertyName("_Color"), color);
         return material;
     }
 
@@ -115,10 +115,7 @@ TEST_F(CameraPixelTest, OpaqueObjectsHideWhatIsBehindThemInPortraitAndLandscape)
 
 TEST_F(CameraPixelTest, TransparentObjectsBlendBackToFront)
 {
-    Shader* glass = NewShader("Glass", {Pass(kLightModeAlways)}, {}, 3000);
-    Shader::PlaceholderSubShader subShader = Shader::MakeDefaultSubShader();
-    subShader.passes[0].apply = &ApplyTransparentPass;
-    glass->SetPlaceholderSubShaders({subShader}, 3000);
+    Shader* glass = NewShader("Glass", {Pass(kLightModeAlways, 0, &ApplyTransparentPass)}, {}, 3000);
     // Made near first, so that material order alone would draw it first.
     NewRenderer("near", Vector3f(-0.3f, 0.0f, 4.0f), {Colored("Blue", glass, ColorRGBAf(0.1f, 0.3f, 1.0f, 0.5f))});
     NewRenderer("far", Vector3f(0.3f, 0.2f, 6.0f), {Colored("Yellow", glass, ColorRGBAf(1.0f, 0.9f, 0.1f, 0.5f))});
@@ -139,10 +136,7 @@ TEST_F(CameraPixelTest, ASecondPixelLightAddsToTheFirst)
 
 TEST_F(CameraPixelTest, FogHidesFarObjectsInTheFogColour)
 {
-    Shader* fogged = NewShader("Fogged", {Pass(kLightModeAlways)});
-    Shader::PlaceholderSubShader subShader = Shader::MakeDefaultSubShader();
-    subShader.passes[0].apply = &ApplyFoggedPass;
-    fogged->SetPlaceholderSubShaders({subShader}, 2000);
+    Shader* fogged = NewShader("Fogged", {Pass(kLightModeAlways, 0, &ApplyFoggedPass)});
     Settings().SetUseFog(true);
     Settings().SetFogDensity(0.08f);
     Settings().SetFogColor(ColorRGBAf(0.8f, 0.8f, 0.85f, 1.0f));

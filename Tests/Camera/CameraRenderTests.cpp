@@ -213,9 +213,11 @@ TEST_F(CameraRenderTest, AStandaloneRenderPutsBackTheCameraViewportTargetAndMatr
     }
     EXPECT_GT(lastPop, lastLoad) << "nothing loads a matrix after they are put back";
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-    int currentMaterial, shader, subShader, pass;
+    Halvo::Material* currentMaterial = nullptr;
+    Shader* shader = nullptr;
+    int subShader, pass;
     Halvo::Material::GetCurrentState(currentMaterial, shader, subShader, pass);
-    EXPECT_EQ(currentMaterial, material->GetInstanceID());
+    EXPECT_EQ(currentMaterial, material);
 
     // Flags 1 leave the rendered camera current.
     other->StandaloneRender(1, nullptr, std::string());

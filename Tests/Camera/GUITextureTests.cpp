@@ -20,6 +20,8 @@
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
+#include "External/varnix/Library/intshader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -635,19 +637,33 @@ TEST_F(GUITextureDrawTest, AReplacementShaderDrawsTheElementWithTheSubshaderOfIt
     EXPECT_EQ(Shader::s_CurrentShader, GetGuiTextureShader());
 
     std::vector<std::string> applied;
-    const auto recording = [&applied](const char* name) {
-        return Shader::PlaceholderPass{0, [&applied, name](const Halvo::Material*) {
-            applied.push_back(name);
+    // A hand-built replacement whose passes note that they were applied.
+    struct RecordingPass : Varnix::Pass
+    {
+        RecordingPass(std::vector<std::string>& applied, const char* name) : m_Applied(applied), m_Name(name) {}
+        bool ApplyPass() override
+        {
+            m_Applied.push_back(m_Name);
             return true;
-        }};
+        }
+        bool IsPassSupported() override { return true; }
+        std::vector<std::string>& m_Applied;
+        std::string m_Name;
     };
+    Varnix::IntShader* runtime = new Varnix::IntShader();
+    Varnix::ShaderState opaqueState, overlayState;
+    opaqueState.GetTags()["RenderType"] = "Opaque";
+    overlayState.GetTags()["RenderType"] = "Overlay";
+    Varnix::SubShader* opaque = new Varnix::SubShader(opaqueState);
+    opaque->AddPass(new RecordingPass(applied, "opaque"));
+    Varnix::SubShader* overlay = new Varnix::SubShader(overlayState);
+    overlay->AddPass(new RecordingPass(applied, "overlay first"));
+    overlay->AddPass(new RecordingPass(applied, "overlay second"));
+    runtime->AddSubShader(opaque);
+    runtime->AddSubShader(overlay);
+    runtime->Link();
     Shader* replacement = Keep(static_cast<Shader*>(Object::Produce(ClassID(Shader))));
-    Shader::PlaceholderSubShader opaque, overlay;
-    opaque.tags["RenderType"] = "Opaque";
-    opaque.passes = {recording("opaque")};
-    overlay.tags["RenderType"] = "Overlay";
-    overlay.passes = {recording("overlay first"), recording("overlay second")};
-    replacement->SetPlaceholderSubShaders({opaque, overlay}, 2000);
+    replacement->SetRuntimeShader(runtime);
 
     const struct
     {

@@ -202,23 +202,23 @@ TEST_F(OneFrameRenderers, ThePropertyBlockIsAppliedToTheMaterialBeforeDrawing)
     std::unique_ptr<IntermediateRenderer> plain(New(Vector3f::zero));
     std::unique_ptr<IntermediateRenderer> tinted(New(Vector3f::zero));
     MaterialPropertyBlock block;
-    block.AddFloat("_Shininess", 0.75f);
+    block.AddFloat(Varnix::FastPropertyName("_Shininess"), 0.75f);
     tinted->SetPropertyBlock(block);
     // The renderer keeps its own copy.
     block.Clear();
-    block.AddFloat("_Shininess", 0.25f);
+    block.AddFloat(Varnix::FastPropertyName("_Shininess"), 0.25f);
 
     plain->BeforeRender(0);
-    EXPECT_EQ(m_Material->GetFloat("_Shininess"), 0.0f);
+    EXPECT_EQ(m_Material->GetFloat(Varnix::FastPropertyName("_Shininess")), 0.0f);
     tinted->BeforeRender(5);
-    EXPECT_EQ(m_Material->GetFloat("_Shininess"), 0.75f);
+    EXPECT_EQ(m_Material->GetFloat(Varnix::FastPropertyName("_Shininess")), 0.75f);
 
     // A material that does not resolve is left alone.
     std::unique_ptr<IntermediateRenderer> orphan(
         new IntermediateRenderer(At(Vector3f::zero), m_Mesh, PPtr<Halvo::Material>::FromInstanceID(987654), 0, true, true, 0));
     orphan->SetPropertyBlock(block);
     orphan->BeforeRender(0);
-    EXPECT_EQ(m_Material->GetFloat("_Shininess"), 0.75f);
+    EXPECT_EQ(m_Material->GetFloat(Varnix::FastPropertyName("_Shininess")), 0.75f);
 }
 
 TEST_F(OneFrameRenderers, ARendererOutlivesItsMeshDrawingNothingWithEmptyBounds)

@@ -23,7 +23,7 @@ protected:
         Halvo::GameObject& gameObject = NewGameObject("Drawn", "MeshRenderer");
         MeshRenderer& renderer = *gameObject.QueryComponent<MeshRenderer>();
         renderer.SetSharedMesh(mesh);
-        Shader::GetDefault()->ApplyPass(0, 0, nullptr);
+        Halvo::Material::GetDefault()->SetPass(0);
         return renderer;
     }
 

@@ -9,7 +9,9 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "External/varnix/Library/intshader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -32,13 +34,50 @@ namespace
 {
 typedef std::vector<std::string> Names;
 
+// A pass that counts the visibility news its shader forwards, and may ask for them or read the
+// rendered image as a grab pass does.
+class HandMadePass : public Varnix::Pass
+{
+public:
+    HandMadePass(bool wantsVisibility, bool grabs) : m_WantsVisibility(wantsVisibility), m_Grabs(grabs) {}
+    bool WantsVisibilityEvents() override { return m_WantsVisibility; }
+    void BecameVisible() override { ++m_Visible; }
+    void BecameInvisible() override { --m_Visible; }
+    bool IsPassSupported() override { return true; }
+    void CollectChannels(Varnix::ChannelAssigns& out, bool& hasGrabPass) override
+    {
+        Varnix::Pass::CollectChannels(out, hasGrabPass);
+        hasGrabPass = hasGrabPass || m_Grabs;
+    }
+    int m_Visible = 0;
+
+protected:
+    ~HandMadePass() override {}
+
+private:
+    bool m_WantsVisibility;
+    bool m_Grabs;
+};
+
+// A material whose shader's only pass is a hand-made one; the caller destroys both.
 Halvo::Material* NewMaterial(bool wantsVisibility = false, bool needsRenderTexture = false)
 {
+    Varnix::IntShader* runtime = new Varnix::IntShader();
+    Varnix::SubShader* subShader = new Varnix::SubShader(Varnix::ShaderState());
+    subShader->AddPass(new HandMadePass(wantsVisibility, needsRenderTexture));
+    runtime->AddSubShader(subShader);
+    runtime->Link();
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+    shader->SetRuntimeShader(runtime);
     Halvo::Material* material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
     material->Reset();
-    material->SetWantsVisibilityEvents(wantsVisibility);
-    material->SetRequiresRenderToTexture(needsRenderTexture);
+    material->SetShader(shader);
     return material;
+}
+
+int VisibleCount(Halvo::Material* material)
+{
+    return static_cast<HandMadePass*>(material->GetShader()->GetRuntimeShader()->GetSubShader(0).GetPass(0))->m_Visible;
 }
 
 // Renderer components on game objects in a scene of the test's own; the update queue starts
@@ -56,7 +95,11 @@ protected:
         for (DrawnObject& drawn : m_Drawn)
             drawn.Destroy();
         for (Object* object : m_Objects)
+        {
+            if (Halvo::Material* material = dynamic_cast<Halvo::Material*>(object))
+                DestroyObject(static_cast<Shader*>(material->GetShaderPPtr()));
             DestroyObject(object);
+        }
         Renderer::UpdateAllRenderers();
     }
 
@@ -414,14 +457,14 @@ TEST_F(RendererComponent, VisibilityReachesOnlyMaterialsWhoseShadersAskAndSkipsE
 
     // The materials hear first when the renderer appears, last when it goes.
     std::vector<int> countWhenMessaged;
-    m_Listeners.Hook() = [&](Object*, const std::string&) { countWhenMessaged.push_back(asks->GetVisibleCount()); };
+    m_Listeners.Hook() = [&](Object*, const std::string&) { countWhenMessaged.push_back(VisibleCount(asks)); };
     Halvo::Culler culler;
     CullAlongZ(culler, Vector3f::zero);
-    EXPECT_EQ(asks->GetVisibleCount(), 1);
-    EXPECT_EQ(silent->GetVisibleCount(), 0);
+    EXPECT_EQ(VisibleCount(asks), 1);
+    EXPECT_EQ(VisibleCount(silent), 0);
     CullAlongZ(culler, Vector3f::zero, nullptr, 0);
-    EXPECT_EQ(asks->GetVisibleCount(), 0);
-    EXPECT_EQ(silent->GetVisibleCount(), 0);
+    EXPECT_EQ(VisibleCount(asks), 0);
+    EXPECT_EQ(VisibleCount(silent), 0);
     EXPECT_EQ(countWhenMessaged, (std::vector<int>{1, 1}));
     EXPECT_EQ(VisibilityMessages(), (Names{"Ball: OnBecameVisible", "Ball: OnBecameInvisible"}));
 

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Filters/Support/FontTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -323,7 +324,10 @@ TEST_F(FontTests, ThePixelScaleOfAGridFontIsOneOverItsCellWidth)
     // Without a texture of its own the font takes its material's main texture.
     Texture2D* texture = Keep(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D))));
     ASSERT_TRUE(texture->InitTexture(128, 4, kTexFormatAlpha8, false));
-    Halvo::Material* material = Keep(static_cast<Halvo::Material*>(Object::Produce(ClassID(Material))));
+    // A material keeps the textures its shader declares.
+    Halvo::Material* material =
+        Keep(Halvo::Material::CreateMaterial("Shader \"FontTest\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { } } }", 0));
+    Keep(material->GetShader());
     material->SetTexture(Varnix::FastPropertyName("_MainTex"), texture);
     Font* font = Keep(NewGridFont("ByMaterial", 32, 16, 16));
     font->SetMaterial(material);

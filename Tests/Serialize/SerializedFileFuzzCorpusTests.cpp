@@ -5,6 +5,7 @@
 
 #include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -57,6 +58,8 @@ TEST_P(SerializedFileDamageSweep, NeitherCrashesNorLeavesObjectsBehind)
     const std::vector<std::vector<UInt8>>& seeds = DamageSweepSeeds();
     LogCapture quiet;
     QuietConsole console;
+    // Materials read from the seeds draw with the default shader, made once and kept.
+    Shader::GetDefault();
     const size_t liveBefore = Object::GetLiveObjectCount();
     // Inputs are numbered across the whole sweep; this slice reads every n-th of them.
     size_t number = 0;

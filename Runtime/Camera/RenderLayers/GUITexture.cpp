@@ -138,50 +138,24 @@ ColorRGBA32 DeviceVertexColor(ColorRGBA32 color)
     return color;
 }
 
-// Placeholder until shader assets parse their own text: the stand-ins of the two GUI shaders are
-// given the subshader their text describes, whose pass applies the pass parsed from that text,
-// reading the sheet of the drawing at hand. Goes when a material made from text holds its parsed
-// shader and installs its sheet itself.
-Varnix::PropertySheet* gGuiPassSheet = nullptr;
-
-void GiveParsedGuiPass(Shader* shader, const char* text)
-{
-    if (shader == nullptr)
-        return;
-    std::vector<Shader::PlaceholderSubShader> subShaders;
-    std::shared_ptr<Varnix::IntShader> runtime(Varnix::ParseShader(text));
-    if (runtime != nullptr && runtime->GetSubShaderCount() > 0 && runtime->GetSubShader(0).GetPassCount() > 0)
-    {
-        Shader::PlaceholderSubShader subShader;
-        subShader.tags["RenderType"] = "Overlay";
-        subShader.sourceChannels = kChunkChannels;
-        subShader.passes.push_back(Shader::PlaceholderPass{0, [runtime](const Halvo::Material*) {
-            runtime->SetInEffectSheet(gGuiPassSheet != nullptr ? gGuiPassSheet : runtime->GetDeclaredSheet());
-            Varnix::currentShader = runtime.get();
-            const bool applied = runtime->GetSubShader(0).GetPass(0)->ApplyPass();
-            // The texture is bound by now; the drawing's sheet may go.
-            runtime->SetInEffectSheet(runtime->GetDeclaredSheet());
-            return applied;
-        }});
-        subShaders.push_back(subShader);
-    }
-    // A text that does not parse here draws nothing rather than the default shader's lit pass.
-    shader->SetPlaceholderSubShaders(subShaders, shader->GetQueue());
-}
-
-// Every pass of the subshader over the chunk just filled, the passes reading the sheet.
+// Every pass of the subshader over the chunk just filled, the passes reading the drawing's sheet.
+// A GUI shader whose text does not run here draws nothing rather than the fallback's lit passes.
 void DrawChunkPasses(Shader& shader, int subShader, Varnix::PropertySheet* sheet)
 {
+    Varnix::IntShader* runtime = shader.GetRuntimeShader();
+    if (runtime == nullptr || !shader.IsSupported())
+        return;
     DynamicVBO& chunks = GetGfxDevice().GetDynamicVBO();
-    gGuiPassSheet = sheet;
     const int passes = shader.GetPassCount(subShader);
     for (int pass = 0; pass < passes; ++pass)
     {
+        runtime->SetInEffectSheet(sheet != nullptr ? sheet : runtime->GetDeclaredSheet());
         // A pass that cannot be set would draw with the state of another.
-        if (shader.ApplyPass(subShader, pass, nullptr))
-            chunks.DrawChunk(shader.GetChannels(subShader));
+        if (shader.SetPass(subShader, pass))
+            chunks.DrawChunk(shader.GetChannels());
     }
-    gGuiPassSheet = nullptr;
+    // The drawing's sheet goes when it returns.
+    runtime->SetInEffectSheet(runtime->GetDeclaredSheet());
 }
 }
 
@@ -378,12 +352,10 @@ void InitializeGuiShaders()
     Halvo::Material* material = Halvo::Material::CreateMaterial(kGuiTextureShader, 13);
     gGui2DMaterial.Set(material);
     gGui2DShader.Set(material != nullptr ? material->GetShader() : nullptr);
-    GiveParsedGuiPass(gGui2DShader.Get(), kGuiTextureShader);
     // Only the rectangle shader is used; its material stays alive with it.
     Halvo::Material* rectMaterial = Halvo::Material::CreateMaterial(kGuiRectTextureShader, 13);
     gGuiRectMaterial.Set(rectMaterial);
     gGuiRectShader.Set(rectMaterial != nullptr ? rectMaterial->GetShader() : nullptr);
-    GiveParsedGuiPass(gGuiRectShader.Get(), kGuiRectTextureShader);
 }
 
 Halvo::Material* GetGuiTextureMaterial()
@@ -504,19 +476,10 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     Shader* shader = material->GetShader();
     if (shader == nullptr)
         return;
-    // Placeholder until materials keep their runtime sheet: the texture is bound in a sheet of
-    // this drawing's own, which the GUI passes read.
+    // The texture is bound in a sheet of this drawing's own, which the GUI passes read.
     Varnix::PropertySheet sheet;
     HandleTexture(sheet, *texture);
-    gGuiPassSheet = &sheet;
-    DynamicVBO& chunks = GetGfxDevice().GetDynamicVBO();
-    const int passes = material->GetPassCount();
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        if (material->SetPass(pass))
-            chunks.DrawChunk(shader->GetChannels());
-    }
-    gGuiPassSheet = nullptr;
+    DrawChunkPasses(*shader, shader->GetActiveSubShaderIndex(), &sheet);
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder,

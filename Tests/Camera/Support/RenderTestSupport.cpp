@@ -10,6 +10,9 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/pass.h"
+#include "External/varnix/Library/propertyinfo.h"
 #include "Runtime/Shaders/Varnix.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 
@@ -21,6 +24,62 @@ GfxDevice* CreateRenderTestDevice()
 {
     return new GfxDevice();
 }
+
+// A pass whose device state comes from the test; it reads positions, normals and the first
+// coordinates whatever it sets.
+class HandMadeTestPass : public Varnix::Pass
+{
+public:
+    explicit HandMadeTestPass(const TestPass& pass) : m_Apply(pass.apply)
+    {
+        GetTags()["LIGHTMODE"] = Varnix::kPassLightModeTypeNames[pass.lightMode];
+        if (pass.requiredOptions & Varnix::kPassOptionSoftVegetation)
+            GetTags()["REQUIREOPTIONS"] = Varnix::kPassRenderOptionNames[0];
+    }
+    bool ApplyPass() override
+    {
+        Varnix::currentPass = this;
+        return m_Apply(Halvo::s_CurrentMaterial);
+    }
+    bool IsPassSupported() override { return true; }
+    void BuildDefaultChannels() override
+    {
+        m_Channels = Varnix::ChannelAssigns();
+        m_Channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        m_Channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+        m_Channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    }
+
+protected:
+    ~HandMadeTestPass() override {}
+
+private:
+    TestPassApply m_Apply;
+};
+
+std::string QueueTag(int queue)
+{
+    return queue >= 3000 ? "Transparent+" + std::to_string(queue - 3000) : "Geometry+" + std::to_string(queue - 2000);
+}
+}
+
+bool ApplyLitColorPass(Halvo::Material* material)
+{
+    GfxDevice& device = GetGfxDevice();
+    const ColorRGBAf color = material != nullptr ? material->GetColor(Varnix::FastPropertyName("_Color")) : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    const float diffuse[4] = {color.r, color.g, color.b, color.a};
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    device.SetDepthParams(kDepthWriteApp, kFuncLEqual);
+    device.SetCulling(kCullBack);
+    device.SetBlending(kBlendAppSrc, kBlendAppDst);
+    device.SetAlphaTest(kFuncDisabled, 0.0f, false);
+    device.SetColorMaterial(kColorMatDisabled);
+    device.SetMaterial(diffuse, diffuse, black, black, 0.0f);
+    device.SetLighting(true);
+    device.DisableFog();
+    for (int unit = 0; unit < gGraphicsCaps.maxTexUnits; ++unit)
+        device.ClearTexture(unit);
+    return true;
 }
 
 std::vector<std::string>& DrawnRenderers()
@@ -49,11 +108,9 @@ void DrawingRenderer::Render(int subset)
         DrawUtil::DrawMeshRaw(*m_Mesh, subset);
 }
 
-Shader::PlaceholderPass Pass(int lightMode, int requiredOptions)
+TestPass Pass(int lightMode, int requiredOptions, TestPassApply apply)
 {
-    Shader::PlaceholderPass pass = Shader::MakeDefaultSubShader().passes[0];
-    pass.options = requiredOptions | (lightMode << 16) | (7 << 24);
-    return pass;
+    return TestPass{lightMode, requiredOptions, apply};
 }
 
 void SceneRenderFixture::SetUp()
@@ -99,15 +156,26 @@ void SceneRenderFixture::TearDown()
     InitializeGfxDevice();
 }
 
-Shader* SceneRenderFixture::NewShader(const std::string& name, std::initializer_list<Shader::PlaceholderPass> passes,
+Shader* SceneRenderFixture::NewShader(const std::string& name, std::initializer_list<TestPass> passes,
     const std::map<std::string, std::string>& tags, int queue)
 {
     Shader* shader = Keep(static_cast<Shader*>(Object::Produce(ClassID(Shader))));
     shader->SetName(name);
-    Shader::PlaceholderSubShader subShader = Shader::MakeDefaultSubShader();
-    subShader.passes.assign(passes.begin(), passes.end());
-    subShader.tags = tags;
-    shader->SetPlaceholderSubShaders({subShader}, queue);
+    Varnix::IntShader* runtime = new Varnix::IntShader();
+    runtime->SetName(name);
+    Varnix::ShaderState state;
+    for (const auto& tag : tags)
+        state.GetTags()[tag.first] = tag.second;
+    state.GetTags()["QUEUE"] = QueueTag(queue);
+    Varnix::SubShader* subShader = new Varnix::SubShader(state);
+    for (const TestPass& pass : passes)
+        subShader->AddPass(new HandMadeTestPass(pass));
+    runtime->AddSubShader(subShader);
+    Varnix::PropertyInfoSheet declared;
+    declared.AddColorProperty(Varnix::FastPropertyName("_Color"), "Color", Vector4f(1, 1, 1, 1));
+    runtime->MergeProperties(&declared, nullptr);
+    runtime->Link();
+    shader->SetRuntimeShader(runtime);
     return shader;
 }
 

@@ -9,6 +9,7 @@
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -39,9 +40,21 @@ public:
     Mesh* m_Mesh;
 };
 
-// A pass of the default shader's kind (lit, the material's colour) with another light mode and
-// required options; drawn for every light texture count.
-Shader::PlaceholderPass Pass(int lightMode, int requiredOptions = 0);
+// What a test pass sends to the device, given the material being drawn.
+typedef std::function<bool(Halvo::Material* material)> TestPassApply;
+// Lit by the fixed-function lights with the material's "_Color" as ambient and diffuse colour, in
+// the application's blend and depth modes so that the render queue can add later lights on top.
+bool ApplyLitColorPass(Halvo::Material* material);
+
+// A pass of a shader built by hand: its light mode and required options (its tags) and what it
+// sends to the device; drawn for every light texture count.
+struct TestPass
+{
+    int lightMode;
+    int requiredOptions;
+    TestPassApply apply;
+};
+TestPass Pass(int lightMode, int requiredOptions = 0, TestPassApply apply = &ApplyLitColorPass);
 
 // Draws through whatever GL is current: a real context when the test made one first.
 class SceneRenderFixture : public CameraFixture
@@ -50,7 +63,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    Shader* NewShader(const std::string& name, std::initializer_list<Shader::PlaceholderPass> passes,
+    // One subshader of the passes, with the tags and the queue; "_Color" is declared white.
+    Shader* NewShader(const std::string& name, std::initializer_list<TestPass> passes,
         const std::map<std::string, std::string>& tags = {}, int queue = 2000);
     // queue -1 takes the shader's.
     Halvo::Material* NewMaterial(const std::string& name, Shader* shader, int queue = -1);

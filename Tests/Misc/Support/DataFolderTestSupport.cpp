@@ -113,7 +113,9 @@ void Fill(DataFolderBuilder& builder)
     builder.AddBuiltinResource(*fontTexture, kFontTexture);
     Mesh* cube = New<Mesh>("Cube.mb");
     builder.AddBuiltinResource(*cube, kCubeMesh);
-    builder.AddBuiltinResource(*New<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
+    Shader* vertexLit = New<Shader>("Normal-VertexLit.shader");
+    vertexLit->SetScript("Shader \"VertexLit\" { SubShader { Pass { Lighting On } } }");
+    builder.AddBuiltinResource(*vertexLit, kVertexLitShader);
     builder.AddBuiltinResource(*New<Mesh>("Soft.psd"), kSoftTextureSlot);
 
     for (const char* name : kSceneNames)

@@ -16,6 +16,8 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -68,6 +70,9 @@ TEST(SampleBundleFont, TheBuiltinFontLoadsByNameAndLaysTextOutAsFreeTypeAdvances
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
 
     InitializeEngineNoGraphics();
+    // Shaders decide what runs here from the capability record, which the player fills before
+    // its graphics start.
+    gGraphicsCaps.InitGLES();
     InitializeEngineGraphics(false);
     std::vector<int> before;
     Object::FindAllDerivedObjects(ClassID(Object), &before);

@@ -53,10 +53,12 @@ void ParseShaderInput(const uint8_t* data, size_t size)
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
     ScanAll(text.c_str());
+    // A parse leaves the shader being applied as it found it (drawing may have set one).
+    Varnix::IntShader* const applied = Varnix::currentShader;
 
     std::unique_ptr<Varnix::IntShader> unlinked(Varnix::ParseShaderWithoutLink(text.c_str()));
     Check(Varnix::GetLexerDepth() == 0);
-    Check(Varnix::currentShader == nullptr);
+    Check(Varnix::currentShader == applied);
     if (unlinked)
     {
         for (const Varnix::SubShader* subShader : unlinked->GetSubShaders())
@@ -65,7 +67,7 @@ void ParseShaderInput(const uint8_t* data, size_t size)
 
     std::unique_ptr<Varnix::IntShader> linked(Varnix::ParseShader(text.c_str()));
     Check(Varnix::GetLexerDepth() == 0);
-    Check(Varnix::currentShader == nullptr);
+    Check(Varnix::currentShader == applied);
     if (linked)
         CheckLinked(*linked);
 }
