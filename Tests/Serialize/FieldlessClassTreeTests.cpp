@@ -14,7 +14,7 @@ namespace
 {
 // The managers the sample's "mainData" stores without fields, and the scene's behaviour managers.
 const char* const kFieldlessClasses[] = {
-    "ScriptMapper", "RenderManager", "AnimationManager", "DelayedCallManager", "NotificationManager", "MasterServerInterface", "BehaviourManager", "FixedBehaviourManager",
+    "RenderManager", "AnimationManager", "DelayedCallManager", "NotificationManager", "MasterServerInterface", "BehaviourManager", "FixedBehaviourManager",
     "LateBehaviourManager", "UpdateManager",
 };
 
