@@ -242,9 +242,9 @@ TEST_F(RenderQueueTest, CleanUpsRunAfterEachLightAndRecordAndOnlyTheNoShadowKeyw
     ASSERT_NE(quality, nullptr);
     quality->SetPixelLightCount(4);
     const auto leaving = [](int lightMode) {
-        Shader::PlaceholderPass pass = Pass(lightMode);
-        const Shader::PlaceholderApply apply = pass.apply;
-        pass.apply = [apply](const Halvo::Material* material) {
+        TestPass pass = Pass(lightMode);
+        const TestPassApply apply = pass.apply;
+        pass.apply = [apply](Halvo::Material* material) {
             Varnix::g_CleanupFunction = [] { DrawnRenderers().push_back("clean-up"); };
             return apply(material);
         };
