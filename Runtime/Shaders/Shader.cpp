@@ -233,10 +233,15 @@ void Shader::PostLoad()
     m_RuntimeShader->PostLoad();
     if (const Varnix::PropertySheet* declared = m_RuntimeShader->GetDeclaredSheet())
         m_DefaultProperties.AddProperties(*declared);
-    if (const Varnix::PropertySheet* statics = m_RuntimeShader->GetStaticSheet())
+    if (Varnix::PropertySheet* statics = m_RuntimeShader->GetStaticSheet())
     {
         m_StaticProperties.AddProperties(*statics);
         m_StaticProperties.CullUnusedProperties(*statics);
+        // Materials take the static values from the runtime sheet: without the saved values there,
+        // a loaded shader would draw with the declared defaults and lose what was saved. The shared
+        // fallback is nobody's to change.
+        if (m_RuntimeShader != gDefaultVarnixShader)
+            m_StaticProperties.AssignDefinedPropertiesTo(*statics);
     }
     m_ShadowCasterPass = FindLightModePass(m_RuntimeShader, Varnix::kPassLightShadowCaster);
     m_ShadowCollectorPass = FindLightModePass(m_RuntimeShader, Varnix::kPassLightShadowCollector);
@@ -390,6 +395,12 @@ void Shader::BecameInvisible()
         pass->BecameInvisible();
 }
 
+// A material built after a static value was set must start from that value too.
+Varnix::PropertySheet* Shader::OwnStaticSheet() const
+{
+    return m_RuntimeShader != nullptr && m_RuntimeShader != gDefaultVarnixShader ? m_RuntimeShader->GetStaticSheet() : nullptr;
+}
+
 template <class Setter>
 void Shader::PushToMaterialUsers(Setter setter)
 {
@@ -410,6 +421,8 @@ void Shader::SetStaticColor(Varnix::FastPropertyName name, const ColorRGBAf& col
         return;
     stored->second = color;
     SetDirty();
+    if (Varnix::PropertySheet* statics = OwnStaticSheet())
+        statics->SetVector(name, color.r, color.g, color.b, color.a);
     PushToMaterialUsers([&](Varnix::PropertySheet& sheet) { sheet.SetVector(name, color.r, color.g, color.b, color.a); });
 }
 
@@ -420,6 +433,8 @@ void Shader::SetStaticFloat(Varnix::FastPropertyName name, float value)
     {
         stored->second = value;
         SetDirty();
+        if (Varnix::PropertySheet* statics = OwnStaticSheet())
+            statics->SetFloat(name, value);
     }
     PushToMaterialUsers([&](Varnix::PropertySheet& sheet) { sheet.SetFloat(name, value); });
 }
@@ -431,6 +446,8 @@ void Shader::SetStaticTexture(Varnix::FastPropertyName name, Texture* texture)
     {
         stored->second.m_Texture = texture;
         SetDirty();
+        if (Varnix::PropertySheet* statics = OwnStaticSheet())
+            statics->SetTexture(name, texture);
     }
     PushToMaterialUsers([&](Varnix::PropertySheet& sheet) { sheet.SetTexture(name, texture); });
 }

@@ -112,6 +112,7 @@ private:
     void TransferUnstoredReferences(RemapPPtrTransfer& transfer);
     template <class Setter>
     void PushToMaterialUsers(Setter setter);
+    Varnix::PropertySheet* OwnStaticSheet() const;
 
     bool m_NeedsParsing;
     Varnix::IntShader* m_RuntimeShader;

@@ -326,6 +326,11 @@ TEST_F(ShaderAsset, StaticPropertiesReachTheUsersAndReadBackWhatWasSet)
     EXPECT_EQ(material->GetColor(tint), ColorRGBAf(0, 1, 0, 1));
     EXPECT_EQ(material->GetFloat(ratio), 0.75f);
     EXPECT_NE(shader->GetDirtyBits(), 0);
+    // A material built afterwards starts from them too.
+    Halvo::Material* later = Halvo::Material::CreateMaterial(*shader, 0);
+    EXPECT_EQ(later->GetColor(tint), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(later->GetFloat(ratio), 0.75f);
+    DestroyObject(later);
 
     // A name that is not static: the colour setter changes nothing at all, the float and texture
     // setters still reach the users without touching the saved values or dirtying the shader.
