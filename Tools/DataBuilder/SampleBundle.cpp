@@ -17,6 +17,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -30,6 +31,7 @@
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/FontBaker.h"
+#include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 
 #include <algorithm>
@@ -49,7 +51,6 @@ namespace
 // The built-in resources the player looks up by name, at their file IDs.
 enum
 {
-    kVertexLitShader = 6,
     kDefaultDiffuseMaterial = 10302,
     // Not a built-in resource the player looks up by name: the project's default physic material.
     kDefaultPhysicMaterial = 20000,
@@ -184,6 +185,9 @@ void InitializeEngineForWriting()
     }
     if (null >= 0)
         close(null);
+    // Shaders parse while they are written (their declared defaults are stored with them), and
+    // decide what runs as they do in the player.
+    gGraphicsCaps.InitGLES();
     // Writing data plays nothing: no sound device is opened, and nothing is said about it.
     SetAudioDeviceFactory(nullptr);
     InitializeEngineNoGraphics();
@@ -200,8 +204,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         return false;
 
     DataFolderBuilder builder(dataFolder);
-    builder.AddBuiltinResource(*NewNamed<Shader>("Normal-VertexLit.shader"), kVertexLitShader);
-    Halvo::Material* defaultMaterial = NewNamed<Halvo::Material>("Default-Diffuse.mat");
+    Shader* diffuse = AddSampleShaders(builder);
+    Halvo::Material* defaultMaterial = NewLitMaterial("Default-Diffuse.mat", *diffuse, nullptr);
     builder.AddBuiltinResource(*defaultMaterial, kDefaultDiffuseMaterial);
     Mesh* cube = nullptr;
     Mesh* sphere = nullptr;
@@ -298,8 +302,13 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     AddComponent(crate, "FixedJoint", nullptr);
     crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
     builder.AddSceneObject(0, crate);
-    // The floor's texture.
-    builder.AddSceneObject(0, *NewCheckerTexture());
+    // The floor's and the ball's textures, each shown by a lit material.
+    Texture2D* checker = NewCheckerTexture();
+    builder.AddSceneObject(0, *checker);
+    Texture2D* ballTexture = NewBallTexture();
+    builder.AddSceneObject(0, *ballTexture);
+    builder.AddSceneObject(0, *NewLitMaterial("Pitch", *diffuse, checker));
+    builder.AddSceneObject(0, *NewLitMaterial("Ball", *diffuse, ballTexture));
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");
     sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kSampleSunTilt));

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -216,6 +217,8 @@ std::string DataFolderTest::StartUp()
     std::string error = PlayerLoadSettingsAndInput("mainData");
     if (!error.empty())
         return error;
+    // The player's device fills the capabilities before anything loads; shaders parse against them.
+    gGraphicsCaps.InitGLES();
     InitializeEngineGraphics(false);
     GetBuiltinResourceManager().RegisterBuiltinScripts();
     error = PlayerLoadGlobalManagers("mainData");

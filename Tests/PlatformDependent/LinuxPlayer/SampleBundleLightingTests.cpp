@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -55,6 +56,8 @@ TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWork
         manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
         LogCapture log;
         ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+        // As the player's device does before anything loads: the scene's shaders parse against it.
+        gGraphicsCaps.InitGLES();
         InitializeEngineGraphics(false);
         ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
         // The host reports the portrait screen before the first scene loads.

@@ -42,8 +42,14 @@ TEST(SampleBundleTextures, TheCheckerDecodesBackToItsSquares)
     Texture2D* checker = nullptr;
     for (SInt32 id : ids)
     {
-        if (manager.GetSerializedClassID(id) == ClassID(Texture2D))
-            checker = dynamic_cast<Texture2D*>(manager.ReadObject(id));
+        if (manager.GetSerializedClassID(id) != ClassID(Texture2D))
+            continue;
+        // The scene holds the ball's texture too.
+        Texture2D* texture = dynamic_cast<Texture2D*>(manager.ReadObject(id));
+        if (texture != nullptr && texture->GetName() == "Checker")
+            checker = texture;
+        else
+            DestroyObject(texture);
     }
     ASSERT_NE(checker, nullptr);
     std::unique_ptr<Texture2D, void (*)(Texture2D*)> destroy(checker, [](Texture2D* texture) { DestroyObject(texture); });
