@@ -537,3 +537,24 @@ TEST_F(RendererComponent, TheStoredFormLeavesTheMaterialsOutUnderTheSceneLinkFla
         }
     }
 }
+
+TEST_F(RendererComponent, DestroyingAMaterialAFiledRendererUsesFlushesEveryCuller)
+{
+    Halvo::Material* used = NewMaterial();
+    Halvo::Material* unused = NewMaterial();
+    DrawnObject& drawn = Make("Ball", Vector3f(0, 0, 10));
+    drawn.renderer->SetMaterialArray({PPtr<Halvo::Material>(used)});
+    Renderer::UpdateAllRenderers();
+    Halvo::Culler culler;
+    CullAlongZ(culler, Vector3f::zero);
+    ASSERT_FALSE(culler.GetKeptSlots().empty());
+
+    Shader* unusedShader = unused->GetShaderPPtr();
+    DestroyObject(unused);
+    DestroyObject(unusedShader);
+    EXPECT_FALSE(culler.GetKeptSlots().empty());
+    Shader* usedShader = used->GetShaderPPtr();
+    DestroyObject(used);
+    DestroyObject(usedShader);
+    EXPECT_TRUE(culler.GetKeptSlots().empty());
+}

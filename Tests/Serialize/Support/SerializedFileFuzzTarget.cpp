@@ -27,7 +27,10 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
 #include "Tests/Shaders/Support/TestTextures.h"
 #include "Tests/Support/EngineClasses.h"
@@ -484,6 +487,41 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         DestroyObject(lightmaps);
         DestroyObject(skybox);
         DestroyObject(texture);
+    }
+
+    // A shader whose text the file holds (with a static property and a fallback name), a
+    // material of it storing a cube where a 2D texture is declared and a value it does not
+    // declare, and a name map listing the shader twice and an include text.
+    {
+        gGraphicsCaps.InitGLES();
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+        shader->SetName("S");
+        // Kept short: every byte of it is damaged four ways by the sweep, and each reading parses.
+        shader->SetScript("Shader \"S\" { Properties { _MainTex (\"T\", 2D) = \"\" {} _R (\"R\", static Float) = 0.5 }\n"
+                          "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { SetTexture [_MainTex] { combine texture } } }\n"
+                          "Fallback \"V\" }");
+        TestTextures textures;
+        TestTexture& cube = textures.Make(kTexDimCube, 1, 1);
+        Halvo::Material* material = Halvo::Material::CreateMaterial(*shader, 0);
+        material->SetName("M");
+        material->GetSavedProperties().m_TexEnvs[Varnix::FastPropertyName("_MainTex")].m_Texture = &cube;
+        material->GetSavedProperties().m_Floats[Varnix::FastPropertyName("_X")] = 2.0f;
+        TextAsset* include = static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset)));
+        include->SetName("I");
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper)));
+        mapper->AddShader(*shader, "S");
+        mapper->AddTextScript(*include, "I");
+        mapper->AddShaderInclude(*shader, "I");
+        mapper->AddShaderInclude(*shader, "J");
+        AssetFileWriter writer(kPath);
+        writer.AddObject(*shader, 1);
+        writer.AddObject(*material, 2);
+        writer.AddObject(cube, 3);
+        writer.AddObject(*include, 4);
+        writer.AddObject(*mapper, 5);
+        seeds.push_back(writer.Build());
+        for (Object* o : {(Object*)mapper, (Object*)material, (Object*)include, (Object*)shader})
+            DestroyObject(o);
     }
     return seeds;
 }
