@@ -256,6 +256,11 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     builder.AddSceneObject(0, startupCamera);
     AudioClip& tone = NewToneClip("Kick-Off Tone");
     builder.AddSceneObject(0, tone);
+    // The floor's and the ball's textures, each shown by a lit material.
+    Texture2D* checker = NewCheckerTexture();
+    builder.AddSceneObject(0, *checker);
+    Texture2D* ballTexture = NewBallTexture();
+    builder.AddSceneObject(0, *ballTexture);
     // The pitch is the built-in plane, 10 by 10, stretched to the pitch's size; its collider is
     // sized in the plane's own units.
     Halvo::GameObject& startupPitch = NewObjectAt("Pitch", Vector3f(0.0f, 0.0f, 0.0f), "BoxCollider");
@@ -268,7 +273,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         turf->SetSize(Vector3f(kSamplePitchWidth / pitchScale.x, 1.0f, kSamplePitchLength / pitchScale.z));
         turf->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
     }
-    Halvo::Material* pitchMaterial = NewNamed<Halvo::Material>("Pitch");
+    Halvo::Material* pitchMaterial = NewLitMaterial("Pitch", *diffuse, checker);
     AddMeshRenderer(startupPitch, *plane, *pitchMaterial);
     builder.AddSceneObject(0, *pitchMaterial);
     builder.AddSceneObject(0, startupPitch);
@@ -289,7 +294,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     source->SetPlayOnAwake(false);
     startupBall.AddComponent(source);
     source->SetPlayOnAwake(true);
-    Halvo::Material* ballMaterial = NewNamed<Halvo::Material>("Ball");
+    Halvo::Material* ballMaterial = NewLitMaterial("Ball", *diffuse, ballTexture);
     AddMeshRenderer(startupBall, *sphere, *ballMaterial);
     builder.AddSceneObject(0, *ballMaterial);
     builder.AddSceneObject(0, startupBall);
@@ -302,13 +307,6 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     AddComponent(crate, "FixedJoint", nullptr);
     crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
     builder.AddSceneObject(0, crate);
-    // The floor's and the ball's textures, each shown by a lit material.
-    Texture2D* checker = NewCheckerTexture();
-    builder.AddSceneObject(0, *checker);
-    Texture2D* ballTexture = NewBallTexture();
-    builder.AddSceneObject(0, *ballTexture);
-    builder.AddSceneObject(0, *NewLitMaterial("Pitch", *diffuse, checker));
-    builder.AddSceneObject(0, *NewLitMaterial("Ball", *diffuse, ballTexture));
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");
     sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kSampleSunTilt));
