@@ -599,10 +599,12 @@ void GUIStyle::RenderText(const Rectf& rect, TextMeshGenerator2& layout, const C
     Halvo::Material* material = GetGUIClipMaterial(kGUITextMaterial, kGUITextClipShader);
     if (material == nullptr)
         return;
-    material->SetColor("_Color", color);
-    static const Varnix::FastPropertyName kMainTexName("_MainTex");
-    material->SetTexture(kMainTexName, font->GetTexture());
+    // The shader declares no "_Color": set after the sheet is built, or the rebuild drops it.
     material->BuildProperties();
+    static const Varnix::FastPropertyName kColorName("_Color");
+    static const Varnix::FastPropertyName kMainTexName("_MainTex");
+    material->SetColor(kColorName, color);
+    material->SetTexture(kMainTexName, font->GetTexture());
 
     const Vector2f offset = layout.GetTextOffset(rect);
     Font* layoutFont = layout.GetFont();

@@ -652,10 +652,10 @@ TEST_F(GUIStyleDrawTest, TextTakesTheStateColourTintedAndTheStylesFont)
     m_Style.Draw(Rectf(10, 20, 100, 50), FontTest::Text("ab"), nullptr, true, false, false, false);
     Halvo::Material* textMaterial = GUIStyle::GetGUITextMaterial();
     // Hover has no background, so normal shows.
-    EXPECT_EQ(textMaterial->GetColor("_Color"), ColorRGBAf(1, 0, 0, 0.5f));
+    EXPECT_EQ(textMaterial->GetColor(Varnix::FastPropertyName("_Color")), ColorRGBAf(1, 0, 0, 0.5f));
     GUIStyle::SetEnabled(false);
     m_Style.Draw(Rectf(10, 20, 100, 50), FontTest::Text("ab"), nullptr, false, false, false, false);
-    EXPECT_EQ(textMaterial->GetColor("_Color"), ColorRGBAf(1, 0, 0, 0.25f));
+    EXPECT_EQ(textMaterial->GetColor(Varnix::FastPropertyName("_Color")), ColorRGBAf(1, 0, 0, 0.25f));
 }
 
 TEST_F(GUIStyleDrawTest, WithoutADrawableFontTheTextIsLeftOutWithOneReport)
