@@ -2,7 +2,9 @@
 
 #include "External/varnix/Library/globalproperties.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -318,6 +320,10 @@ protected:
     {
         GlobalRecordingDeviceTest::SetUp();
         GetScreenManager().SetResolution(320, 480, true, 0);
+        // The shader language installs its own shared sheet when it starts: started first, so
+        // that the one put back is the one it made.
+        gGraphicsCaps.InitGLES();
+        Shader::GetDefault();
         m_Saved = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
         Varnix::SetGlobalProperties(Varnix::kGlobalSheetShared, &m_Shared);
     }

@@ -178,7 +178,8 @@ TEST_F(GUIStyleTest, TheGUIWideColoursAndEnabledFlagAreKept)
 TEST_F(GUIStyleTest, TheTwoClipShadersParseIntoABlendedSubShaderAndAThreePassOne)
 {
     gGraphicsCaps.InitGLES();
-    Varnix::InitVarnix();
+    // Started once, as the first shader made starts it.
+    Shader::GetDefault();
     for (Halvo::Material* material : {GUIStyle::GetGUIMaterial(), GUIStyle::GetGUITextMaterial()})
     {
         ASSERT_NE(material, nullptr);
@@ -202,6 +203,10 @@ protected:
     {
         GlobalRecordingDeviceTest::SetUp();
         EnsureEngineClassesRegistered();
+        // The shader language installs its own shared sheet when it starts: started first, so
+        // that the one put back is the one it made.
+        gGraphicsCaps.InitGLES();
+        Shader::GetDefault();
         m_Saved = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
         Varnix::SetGlobalProperties(Varnix::kGlobalSheetShared, &m_Shared);
     }
