@@ -67,10 +67,6 @@ protected:
         Halvo::Material* material = GUIStyle::GetGUIMaterial();
         ASSERT_NE(nullptr, material);
         ASSERT_NE(nullptr, material->GetShader());
-        // Shaders made from text stand in with the default pass until materials hold their
-        // parsed shader: none here, so the chunk is drawn below with the parsed clip pass. Once
-        // a material made from text has passes, this line goes and the material draws itself.
-        material->GetShader()->SetPlaceholderSubShaders(std::vector<Shader::PlaceholderSubShader>(), material->GetShader()->GetQueue());
         LogCapture log;
         m_ClipShader.reset(Varnix::ParseShader(material->GetShader()->GetScript().c_str()));
         ASSERT_NE(nullptr, m_ClipShader);
