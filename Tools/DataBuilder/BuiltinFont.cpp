@@ -55,13 +55,17 @@ bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std
     Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
     shader->Reset();
     shader->SetName("Font.shader");
-    shader->SetScriptDontDirty(kFontShaderSource);
+    // Parsed here so that the material gets the declared slots its values are stored in.
+    if (!shader->SetScript(kFontShaderSource))
+    {
+        error = "the built-in font shader does not parse";
+        return false;
+    }
 
-    // Placeholder until materials store their shader and textures: the material is written under
-    // its name only, and the font reaches its texture through its own reference.
-    Halvo::Material* material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
-    material->Reset();
+    // The material draws the glyphs through the font shader with the atlas as its "_MainTex".
+    Halvo::Material* material = Halvo::Material::CreateMaterial(*shader, 0);
     material->SetName(kResourceName);
+    material->SetTexture(Varnix::FastPropertyName("_MainTex"), texture);
     font->SetMaterial(material);
 
     builder.AddBuiltinResource(*material, kBuiltinFontMaterialFileID);

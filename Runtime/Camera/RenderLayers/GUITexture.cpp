@@ -472,12 +472,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         material = GetGuiTextureMaterial();
     if (material == nullptr)
         return;
-    material->BuildProperties();
     Shader* shader = material->GetShader();
     if (shader == nullptr)
         return;
-    // The texture is bound in a sheet of this drawing's own, which the GUI passes read.
-    Varnix::PropertySheet sheet;
+    // The texture is bound in the material's own sheet (built once), which the GUI passes read.
+    Varnix::PropertySheet& sheet = material->GetProperties();
     HandleTexture(sheet, *texture);
     DrawChunkPasses(*shader, shader->GetActiveSubShaderIndex(), &sheet);
 }

@@ -99,6 +99,9 @@ TEST(SampleBundleFont, TheBuiltinFontLoadsByNameAndLaysTextOutAsFreeTypeAdvances
         Shader* shader = dynamic_cast<Shader*>(GetBuiltinResourceManager().GetResource(ClassID(Shader), "Font.shader", 0));
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->GetScript().rfind("Shader \"Font\" {", 0), 0u) << shader->GetScript();
+        EXPECT_TRUE(shader->IsSupported());
+        EXPECT_EQ(material->GetShader(), shader);
+        EXPECT_EQ(material->GetTexture(Varnix::FastPropertyName("_MainTex")), texture);
 
         // Every printable ASCII and Latin-1 character, and nothing between them.
         for (int c = 0; c < 256; ++c)
