@@ -1,11 +1,13 @@
 // Whole camera renders on Mesa at the player's 320x480, compared with goldens made by our own
 // runs (2/255 per channel, no pixel off: llvmpipe renders identically run to run): opaque
 // objects hiding each other in portrait and landscape, transparent ones blended back to front,
-// lit meshes, a second pixel light adding to the first, and fog.
+// lit meshes, a lit textured mesh through the sample's diffuse shader, a second pixel light adding
+// to the first, and fog.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -15,8 +17,11 @@
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
+#include "Tools/DataBuilder/SampleShaders.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace CameraTest;
 
@@ -90,12 +95,38 @@ protected:
     testing::AssertionResult Matches(const std::string& golden)
     {
         m_Render->RenderCameras();
-        return MatchesGolden("Camera/Goldens/" + golden + ".png", m_Surface->ReadPixels(), kWidth, kHeight);
+        m_Pixels = m_Surface->ReadPixels();
+        return MatchesGolden("Camera/Goldens/" + golden + ".png", m_Pixels, kWidth, kHeight);
+    }
+
+    // Red, green, blue of the last frame's pixel, x from the left and y from the top.
+    std::vector<int> PixelAt(int x, int yDown) const
+    {
+        const uint8_t* pixel = &m_Pixels[size_t(yDown * kWidth + x) * 4];
+        return {pixel[0], pixel[1], pixel[2]};
     }
 
     std::unique_ptr<GLTestSurface> m_Surface;
     Mesh* m_Sphere = nullptr;
+    std::vector<uint8_t> m_Pixels;
 };
+
+// The sample's "Diffuse" shader, parsed from the text the data builder writes.
+Shader* NewSampleDiffuseShader()
+{
+    for (const SampleShader& entry : kSampleShaders)
+    {
+        if (std::strcmp(entry.shaderName, "Diffuse") != 0)
+            continue;
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+        shader->Reset();
+        shader->SetName(entry.resourceName);
+        if (shader->SetScript(entry.text))
+            return shader;
+        DestroyObject(shader);
+    }
+    return nullptr;
+}
 }
 
 TEST_F(CameraPixelTest, OpaqueObjectsHideWhatIsBehindThemInPortraitAndLandscape)
@@ -146,4 +177,44 @@ TEST_F(CameraPixelTest, FogHidesFarObjectsInTheFogColour)
     NewSphere("middle", Vector3f(0.5f, 0.0f, 10.0f), white, 2.0f);
     NewSphere("far", Vector3f(3.0f, 2.0f, 20.0f), white, 4.0f);
     EXPECT_TRUE(Matches("Fog"));
+}
+
+TEST_F(CameraPixelTest, ALitTexturedCubeShowsItsTexelsShadedByTheLight)
+{
+    Shader* diffuse = NewSampleDiffuseShader();
+    ASSERT_NE(nullptr, diffuse);
+    Keep(diffuse);
+    ASSERT_TRUE(diffuse->IsSupported());
+    // A parsed pass takes its fog from the shared sheet, which still holds an earlier scene's fog
+    // until render settings publish theirs.
+    Settings().SetUseFog(false);
+    // Red and yellow texels share their red channel, so red shows the light and green the texel.
+    Texture2D* texture = NewTexture(4);
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    UInt8* texel = texture->GetRawImageData();
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x, texel += 4)
+        {
+            const UInt8 red[4] = {230, 40, 40, 255}, yellow[4] = {230, 210, 40, 255};
+            std::memcpy(texel, (x + y) % 2 == 0 ? red : yellow, 4);
+        }
+    }
+    texture->UpdateImageData();
+    Halvo::Material* material = Keep(NewLitMaterial("Checker", *diffuse, texture));
+    // Up and to the left, so that the camera also sees the cube's right and bottom faces; the
+    // light comes nearly head on, so the right face only catches it at a grazing angle.
+    NewRenderer("cube", Vector3f(-1.1f, 0.8f, 5.0f), {material});
+    NewLight("Sun", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::yAxis, -0.3f));
+    EXPECT_TRUE(Matches("LitTexturedCube"));
+    // Red tells the light, green the texel: a red and a yellow texel of the front face, which
+    // faces the light, then a red texel of the right face, which the light grazes, and one of the
+    // bottom face, which only the ambient reaches.
+    const std::vector<int> yellowFront = PixelAt(20, 130), redFront = PixelAt(45, 130);
+    const std::vector<int> redGrazed = PixelAt(108, 130), redUnlit = PixelAt(20, 212);
+    EXPECT_NEAR(yellowFront[0], redFront[0], 2);
+    EXPECT_GT(yellowFront[1], redFront[1] + 150);
+    EXPECT_GT(redFront[0], redGrazed[0] + 100);
+    EXPECT_GT(redGrazed[0], redUnlit[0] + 40);
+    EXPECT_LT(redGrazed[1], 30);
 }
