@@ -150,23 +150,7 @@ bool ConvertInvokeArgument(MonoType* parameter, MonoObject* argument, void*& pas
         passed = mono_object_unbox(boxed);
         return true;
     }
-    switch (code)
-    {
-    case MONO_TYPE_VALUETYPE:
-        passed = mono_object_unbox(argument);
-        return argumentClass == parameterClass;
-    case MONO_TYPE_CLASS:
-        passed = argument;
-        return mono_class_is_subclass_of(argumentClass, parameterClass, false);
-    case MONO_TYPE_STRING:
-        passed = argument;
-        return argumentClass == mono_get_string_class();
-    case MONO_TYPE_OBJECT:
-        passed = argument;
-        return true;
-    default:
-        return false;
-    }
+    return MatchObjectArgument(code, parameterClass, argument, passed);
 }
 }
 

@@ -87,23 +87,7 @@ bool MatchArgument(MonoType* parameter, MonoObject* argument, void*& passed)
         passed = mono_object_unbox(argument);
         return mono_type_get_type(mono_class_get_type(argumentClass)) == code;
     }
-    switch (code)
-    {
-    case MONO_TYPE_VALUETYPE:
-        passed = mono_object_unbox(argument);
-        return argumentClass == parameterClass;
-    case MONO_TYPE_CLASS:
-        passed = argument;
-        return mono_class_is_subclass_of(argumentClass, parameterClass, false);
-    case MONO_TYPE_STRING:
-        passed = argument;
-        return argumentClass == mono_get_string_class();
-    case MONO_TYPE_OBJECT:
-        passed = argument;
-        return true;
-    default:
-        return false;
-    }
+    return MatchObjectArgument(code, parameterClass, argument, passed);
 }
 
 // An exception's class and message, read without the engine assembly's formatter.
@@ -699,4 +683,26 @@ void DestroyObjectMonoImmediate(PPtr<Object>, bool)
 
 void InvokeDelayed(MonoBehaviour&, MonoString*, float, float)
 {
+}
+
+bool MatchObjectArgument(int parameterCode, MonoClass* parameterClass, MonoObject* argument, void*& passed)
+{
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    switch (parameterCode)
+    {
+    case MONO_TYPE_VALUETYPE:
+        passed = mono_object_unbox(argument);
+        return argumentClass == parameterClass;
+    case MONO_TYPE_CLASS:
+        passed = argument;
+        return mono_class_is_subclass_of(argumentClass, parameterClass, false);
+    case MONO_TYPE_STRING:
+        passed = argument;
+        return argumentClass == mono_get_string_class();
+    case MONO_TYPE_OBJECT:
+        passed = argument;
+        return true;
+    default:
+        return false;
+    }
 }

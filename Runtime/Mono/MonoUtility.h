@@ -31,6 +31,10 @@ MonoMethod* FindVoidMethod(MonoClass* klass, const char* name);
 MonoMethod* FindGetMethodSubstringEndsWith(MonoClass* klass, const char* suffix);
 // The number of parameters a method takes; 0 when the runtime cannot tell.
 int GetMethodParameterCount(MonoMethod* method);
+// Whether an object argument can go to a parameter of the given type code and class without a
+// conversion (same value type, a subclass, a string, any object), with what the call passes in
+// passed. Primitive parameters are the caller's to match or convert.
+bool MatchObjectArgument(int parameterCode, MonoClass* parameterClass, MonoObject* argument, void*& passed);
 
 // Calls an instance or static method with no argument or one; an argument the parameter cannot
 // take directly goes through the managed converters. Failures and script exceptions are logged
