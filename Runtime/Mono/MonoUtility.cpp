@@ -1,10 +1,13 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -669,20 +672,51 @@ void RaiseOutOfRangeException(const char* message)
     RaisePending(mono_exception_from_name_msg(mono_get_corlib(), "System", "IndexOutOfRangeException", message != nullptr ? message : ""));
 }
 
-void DelayedDestroyComponentCallback(Object*, void*)
+void DelayedDestroyComponentCallback(Object* object, void*)
 {
+    if (object == nullptr || !object->IsDerivedFrom(ClassID(Component)))
+        return;
+    Halvo::Component* component = static_cast<Halvo::Component*>(object);
+    std::string error;
+    if (RemoveComponent(*component, &error))
+        DestroyObject(component);
+    else if (!error.empty())
+        LogStringObject("Can't remove component.\n" + error, component);
 }
 
-void DestroyObjectMono(PPtr<Object>, float)
+void DestroyObjectMono(PPtr<Object> reference, float delay)
 {
+    if (!IsWorldPlaying())
+    {
+        ErrorStringObject("Destroy may not be called from edit mode! Use DestroyImmediate instead.\n"
+                          "Also think twice if you really want to destroy something in edit mode. Since this will destroy objects permanently.",
+            reference);
+        return;
+    }
+    Object* object = reference;
+    if (object == nullptr)
+        return;
+    if (object->IsDerivedFrom(ClassID(Component)))
+        CallDelayed(&DelayedDestroyComponentCallback, object, delay, nullptr, 0.0f, nullptr, kRunFixedFrameRate | kRunDynamicFrameRate);
+    else
+        DestroyObjectDelayed(object, delay);
 }
 
-void DestroyObjectMonoImmediate(PPtr<Object>, bool)
+void DestroyObjectMonoImmediate(PPtr<Object> reference, bool)
 {
-}
-
-void InvokeDelayed(MonoBehaviour&, MonoString*, float, float)
-{
+    if (GetDisableImmediateDestruction())
+    {
+        ErrorStringObject("Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use Destroy instead.",
+            reference);
+        return;
+    }
+    Object* object = reference;
+    if (object == nullptr)
+        return;
+    if (object->IsDerivedFrom(ClassID(Component)))
+        DelayedDestroyComponentCallback(object, nullptr);
+    else
+        DestroyObject(object);
 }
 
 bool MatchObjectArgument(int parameterCode, MonoClass* parameterClass, MonoObject* argument, void*& passed)
