@@ -21,8 +21,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -31,6 +30,7 @@
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/FontBaker.h"
+#include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 
@@ -104,42 +104,6 @@ AudioClip& NewToneClip(const std::string& name)
     clip->SetData(AudioClip::kFormatMono16, kSampleToneFrequency, int(samples.size() * sizeof(SInt16)), kSampleToneSeconds,
         samples.data());
     return *clip;
-}
-
-// The game's script classes, one per file of Game/Scripts, each named after its file.
-std::vector<std::string> GameScriptClasses()
-{
-    std::vector<std::string> classes;
-    const std::string list = HALVO_GAME_SCRIPT_CLASSES;
-    size_t start = 0;
-    while (start < list.size())
-    {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > start)
-            classes.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return classes;
-}
-
-// The script host loads the game's assembly into slot 2 (slot 0 is the engine's, slot 1 stays
-// empty) and keeps a script asset for each of its classes.
-void AddGameScripts(DataFolderBuilder& builder)
-{
-    MonoManager* manager = builder.GetGlobalManager<MonoManager>(ManagerContext::kMonoManager);
-    if (manager == nullptr)
-        return;
-    manager->SetAssemblyName(2, kGameScriptsAssembly, kGameScriptsAssembly);
-    for (const std::string& className : GameScriptClasses())
-    {
-        MonoScript* script = NewNamed<MonoScript>(className);
-        script->Init("", 0, className, kGameScriptsAssembly, false);
-        script->SetPathName("Assets/Scripts/" + className + ".cs");
-        manager->GetScripts().insert(PPtr<MonoScript>(script));
-        builder.AddSceneObject(0, *script);
-    }
 }
 
 // Shows the mesh with the material.
@@ -226,7 +190,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);
-    AddGameScripts(builder);
+    if (!AddGameScripts(builder, error))
+        return false;
 
     // The project's physics settings and its default surface: a grippy, slightly lively turf.
     // The material lives in the built-in resources file, which outlives every scene: objects of
@@ -315,6 +280,12 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     sunLight->SetColor(kSampleSunColor);
     sunLight->SetIntensity(kSampleSunIntensity);
     builder.AddSceneObject(0, sun);
+    // A script that walks its object along x and reports where it is every second.
+    Halvo::GameObject& mover = NewObjectAt("Mover", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* moverScript = AddScriptComponent(mover, "Mover", error);
+    if (moverScript == nullptr || !SetScriptField(*moverScript, "speed", kSampleMoverSpeed, error))
+        return false;
+    builder.AddSceneObject(0, mover);
 
     // Menu.
     builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));

@@ -37,6 +37,10 @@ const float kSampleSunTilt = 50.0f * 3.14159265f / 180.0f;
 const ColorRGBAf kSampleSunColor(1.0f, 0.96f, 0.84f, 1.0f);
 const float kSampleSunIntensity = 0.9f;
 
+// The start-up scene's "Mover" walks along x at this speed, in units a second; its script's own
+// default is 1.
+const float kSampleMoverSpeed = 2.0f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

@@ -1,8 +1,17 @@
 // halvo-databuilder: writes the sample game's bundle folder for halvo-player.
+#include "Runtime/Mono/ManagedSanitizerOptions.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The builder starts the managed runtime to store the script components' fields.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return HALVO_MANAGED_LSAN_SUPPRESSIONS;
+}
+#endif
 
 int main(int argc, char** argv)
 {

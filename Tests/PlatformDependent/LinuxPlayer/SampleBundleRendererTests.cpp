@@ -182,8 +182,17 @@ TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysN
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", bundle}, &output, &errors, {}, 240.0), 0)
         << output << errors;
-    // Every report of the engine names its source file; a clean run has none.
-    EXPECT_EQ(output.find("(Filename:"), std::string::npos) << output;
+    // Every report of the engine names its source file; a clean run has none. The scripts' own
+    // log lines name none.
+    std::string reports;
+    for (size_t start = 0, end; start < output.size(); start = end + 1)
+    {
+        end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        if (line.find("(Filename:  Line: 0)") == std::string::npos)
+            reports += line + "\n";
+    }
+    EXPECT_EQ(reports.find("(Filename:"), std::string::npos) << output;
     EXPECT_EQ(output.find("(Error:"), std::string::npos) << output;
     EXPECT_EQ(errors, "");
 }

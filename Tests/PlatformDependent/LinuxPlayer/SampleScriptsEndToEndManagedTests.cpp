@@ -1,0 +1,83 @@
+// The sample's game scripts, run by the real halvo-player on the bundle the data builder wrote.
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Generous: a sanitizer build runs the player many times slower.
+const double kSampleScriptRunTimeout = 240.0;
+
+// The lines of the output that begin with the prefix, each without it.
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(start, prefix.size(), prefix) == 0)
+            found.push_back(output.substr(start + prefix.size(), end - start - prefix.size()));
+        start = end + 1;
+    }
+    return found;
+}
+
+class SampleScriptsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_Folder.GetPath().empty());
+        m_Bundle = m_Folder.Join("bundle");
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_Bundle}, &output, &errors), 0) << output << errors;
+        // Writing the sample runs no script method but the constructors.
+        EXPECT_EQ(output.find("Mover:"), std::string::npos) << output;
+    }
+
+    // Runs the player headless on the sample for that many frames with a fixed clock.
+    int RunSample(int frames, std::vector<std::string> extra, std::string& output)
+    {
+        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(m_Bundle);
+        std::string errors;
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kSampleScriptRunTimeout);
+        EXPECT_EQ(errors, "");
+        return status;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_Bundle;
+};
+
+// The stored speed (2, where the class says 1) comes through the load; the behaviour wakes once,
+// walks along x each frame and reports once a second from a coroutine, and hears the quit.
+TEST_F(SampleScriptsTest, TheStartUpMoverWalksAtItsStoredSpeedAndReportsEverySecond)
+{
+    std::string output;
+    ASSERT_EQ(RunSample(300, {}, output), 0) << output;
+    EXPECT_EQ(LinesAfter(output, "Mover: awake, speed ").size(), 1u) << output;
+    EXPECT_EQ(LinesAfter(output, "Mover: awake, speed 2").size(), 1u) << output;
+
+    const std::vector<std::string> reports = LinesAfter(output, "Mover: x = ");
+    ASSERT_GE(reports.size(), 4u) << output;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(std::atof(reports[i].c_str()), kSampleMoverSpeed * float(i + 1), 0.05) << reports[i];
+    // Nothing is reported before the awake line, and the quit comes last.
+    EXPECT_LT(output.find("Mover: awake"), output.find("Mover: x = "));
+    const std::vector<std::string> quit = LinesAfter(output, "Mover: last x = ");
+    ASSERT_EQ(quit.size(), 1u) << output;
+    EXPECT_GT(output.find("Mover: last x = "), output.rfind("Mover: x = "));
+    // 300 frames of 1/60 s.
+    EXPECT_NEAR(std::atof(quit[0].c_str()), kSampleMoverSpeed * 5.0f, 0.05) << quit[0];
+}
+}
