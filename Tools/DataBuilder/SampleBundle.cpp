@@ -286,10 +286,18 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     if (moverScript == nullptr || !SetScriptField(*moverScript, "speed", kSampleMoverSpeed, error))
         return false;
     builder.AddSceneObject(0, mover);
+    // At the first touch that begins, the start-up scene gives way to the menu.
+    Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
+    if (AddScriptComponent(loader, "Loader", error) == nullptr)
+        return false;
+    builder.AddSceneObject(0, loader);
 
     // Menu.
     builder.AddSceneObject(1, NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera"));
-    builder.AddSceneObject(1, NewObjectAt("Menu", Vector3f(0.0f, 0.0f, 0.0f)));
+    Halvo::GameObject& menu = NewObjectAt("Menu", Vector3f(0.0f, 0.0f, 0.0f));
+    if (AddScriptComponent(menu, "Menu", error) == nullptr)
+        return false;
+    builder.AddSceneObject(1, menu);
 
     // Match: the camera looks down on the pitch with the ball on the centre spot and a marker under it.
     builder.AddSceneObject(2, NewObjectAt("Main Camera", Vector3f(0.0f, 10.0f, 0.0f), "Camera"));

@@ -80,4 +80,35 @@ TEST_F(SampleScriptsTest, TheStartUpMoverWalksAtItsStoredSpeedAndReportsEverySec
     // 300 frames of 1/60 s.
     EXPECT_NEAR(std::atof(quit[0].c_str()), kSampleMoverSpeed * 5.0f, 0.05) << quit[0];
 }
+
+// The first tap leaves the start-up scene for the menu, which says when it was loaded and where
+// each later tap began; the tap that loaded it is not one of them.
+TEST_F(SampleScriptsTest, TheFirstTapLoadsTheMenuWhichReportsTheLaterTaps)
+{
+    const std::string input = m_Folder.Join("taps.txt");
+    ASSERT_TRUE(WriteTextFile(input,
+        "frame 30 touch-begin id=1 x=160 y=240\n"
+        "frame 32 touch-end id=1\n"
+        "frame 60 touch-begin id=2 x=40 y=400\n"
+        "frame 62 touch-end id=2\n"
+        "frame 90 touch-begin id=3 x=300 y=20\n"
+        "frame 92 touch-end id=3\n"));
+    std::string output;
+    ASSERT_EQ(RunSample(120, {"--input", input}, output), 0) << output;
+
+    const std::vector<std::string> loaded = LinesAfter(output, "Menu: level 1 loaded at t = ");
+    ASSERT_EQ(loaded.size(), 1u) << output;
+    // Loaded at the end of the tap's frame, half a second in.
+    EXPECT_NEAR(std::atof(loaded[0].c_str()), 0.5, 0.02) << loaded[0];
+    const std::vector<std::string> taps = LinesAfter(output, "Menu: touch ");
+    ASSERT_EQ(taps.size(), 2u) << output;
+    // Scripts see screen points from the bottom left of the 320 x 480 screen, and a finger by the
+    // slot it took: each tap here is the only finger down.
+    EXPECT_EQ(taps[0].substr(0, taps[0].find(" (Filename:")), "0 began at 40, 80");
+    EXPECT_EQ(taps[1].substr(0, taps[1].find(" (Filename:")), "0 began at 300, 460");
+    EXPECT_LT(output.find("Menu: level 1"), output.find("Menu: touch "));
+    // The start-up scene went with its Mover before its first report.
+    EXPECT_EQ(output.find("Mover: x = "), std::string::npos) << output;
+    EXPECT_EQ(output.find("Mover: last x"), std::string::npos) << output;
+}
 }
