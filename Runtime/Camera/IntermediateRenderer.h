@@ -45,6 +45,8 @@ public:
 
     Mesh* GetMesh() const { return m_Mesh; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
+    // The renderer's own copy; null when it was given none.
+    const MaterialPropertyBlock* GetPropertyBlock() const { return m_PropertyBlock; }
     RendererNode& GetNode() { return m_Node; }
     SceneSlot& GetSlot() { return m_Slot; }
 

@@ -125,6 +125,13 @@ public sealed partial class GUIStyle
     IntPtr m_Ptr;
 }
 
+// Values a draw applies to its material on top of the material's own.
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class MaterialPropertyBlock
+{
+    IntPtr m_Ptr;
+}
+
 [StructLayout(LayoutKind.Sequential)]
 public sealed partial class WWW
 {

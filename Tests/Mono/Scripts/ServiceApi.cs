@@ -34,7 +34,7 @@ public static class ServiceApi
             if (which == 0)
                 Font.INTERNAL_CALL_HasCharacter(null, 'a');
             else
-                Graphics.DrawTexture(new Rect(), null, new Rect(), 0, 0, 0, 0, new Color(), null);
+                HalvoEngine.Object.FindObjectsOfType(typeof(Camera));
         });
     }
 

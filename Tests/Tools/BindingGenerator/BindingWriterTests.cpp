@@ -106,10 +106,11 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         }
         return body.find(" " + call.member + "(") != std::string::npos;
     };
-    size_t constructors = 0;
+    size_t constructors = 0, guiDeclared = 0;
     for (const InternalCall& call : calls)
     {
         SCOPED_TRACE(call.managedName);
+        guiDeclared += call.owner == "gui" && call.declared ? 1 : 0;
         if (call.member == ".ctor" && !call.IsBuilt())
         {
             // A raising constructor would break every class derived from it.
@@ -122,13 +123,14 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_TRUE(declares(test, call));
     }
     EXPECT_EQ(constructors, 5u);
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u - 2u);
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u - 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
 TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrites)
 {
-    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue();
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
     struct Case
     {
         const char* declaration;
@@ -153,6 +155,10 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
             EXPECT_NE(text.substr(at, 300).find(c.body), std::string::npos) << flavour << ": " << c.declaration;
         }
     const std::string& engine = files["Managed/InternalCalls.gen.cs"];
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u)
+    // The GUI's own classes call some of theirs through forwarders too.
+    size_t guiForwarders = 0;
+    for (const InternalCall& call : calls)
+        guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }

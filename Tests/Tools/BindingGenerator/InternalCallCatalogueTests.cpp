@@ -88,11 +88,13 @@ TEST(InternalCallCatalogue, KnownRowsKeepTheirShape)
         EXPECT_EQ(found->second->isStatic, c.isStatic);
         EXPECT_EQ(found->second->native, c.native);
     }
-    // The engine assembly declares exactly the interface's internal-call members.
-    size_t declared = 0;
+    // The engine assembly declares exactly the interface's internal-call members, and the members
+    // its own GUI classes call, which the interface's list leaves to the GUI.
+    size_t declared = 0, gui = 0;
     for (const InternalCall& call : calls)
-        declared += call.declared ? 1 : 0;
+        (call.owner == "gui" ? gui : declared) += call.declared ? 1 : 0;
     EXPECT_EQ(declared, 87u);
+    EXPECT_EQ(gui, 1u);
     // The landed input calls are the built ones.
     for (const InternalCall& call : calls)
     {
