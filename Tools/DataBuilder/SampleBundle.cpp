@@ -29,6 +29,7 @@
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
+#include "Tools/DataBuilder/BuiltinSkinPictures.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
@@ -187,6 +188,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     }
     if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
         return false;
+    Texture2D* skinPictures[kBuiltinSkinPictureCount];
+    AddBuiltinSkinPictures(builder, skinPictures);
 
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);

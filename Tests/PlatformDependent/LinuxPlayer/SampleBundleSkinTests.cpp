@@ -1,0 +1,77 @@
+// The built-in skin's pictures in the bundle the data builder writes: each found by its reserved
+// name, a rounded panel whose corners let the screen through and whose middle does not.
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/DataBuilder/BuiltinSkinPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+const UInt8* Texel(const Texture2D& texture, int x, int y)
+{
+    return texture.GetRawImageData() + size_t(y * texture.GetDataWidth() + x) * 4;
+}
+}
+
+TEST(SampleBundleSkin, EveryPictureOfTheSkinLoadsByItsReservedNameAsARoundedPanel)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+
+    InitializeEngineNoGraphics();
+    gGraphicsCaps.InitGLES();
+    InitializeEngineGraphics(false);
+    std::vector<int> before;
+    Object::FindAllDerivedObjects(ClassID(Object), &before);
+    {
+        PathNamePersistentManager manager(0, 2);
+        manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
+        LogCapture log;
+        std::vector<const Texture2D*> pictures;
+        for (int i = 0; i < kBuiltinSkinPictureCount; ++i)
+        {
+            const std::string name = BuiltinSkinPictureName(i);
+            SCOPED_TRACE(name);
+            Texture2D* texture = dynamic_cast<Texture2D*>(GetBuiltinResourceManager().GetResource(ClassID(Texture2D), name, 0));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetName(), name);
+            EXPECT_EQ(texture->GetTextureFormat(), TextureFormat(kTexFormatRGBA32));
+            EXPECT_FALSE(texture->HasMipMap());
+            const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+            ASSERT_GE(std::min(width, height), 6);
+            for (int corner = 0; corner < 4; ++corner)
+                EXPECT_EQ(Texel(*texture, corner % 2 ? width - 1 : 0, corner / 2 ? height - 1 : 0)[3], 0) << "corner " << corner;
+            EXPECT_GT(Texel(*texture, width / 2, height / 2)[3], 150);
+            EXPECT_EQ(Texel(*texture, width / 2, 0)[3], Texel(*texture, width / 2, height - 1)[3]) << "edges alike top and bottom";
+            pictures.push_back(texture);
+        }
+        EXPECT_EQ(BuiltinSkinPictureName(kBuiltinSkinPictureCount), nullptr);
+        // A toggle that is on shows its mark where the plain toggle is plain.
+        const Texture2D* on = pictures[15];
+        const Texture2D* plain = pictures[17];
+        ASSERT_EQ(std::string(BuiltinSkinPictureName(15)), "GameSkin/toggle on.png");
+        ASSERT_EQ(std::string(BuiltinSkinPictureName(17)), "GameSkin/toggle.png");
+        EXPECT_NE(std::memcmp(on->GetRawImageData(), plain->GetRawImageData(), size_t(16 * 16 * 4)), 0);
+        EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
+
+        std::vector<int> live;
+        Object::FindAllDerivedObjects(ClassID(Object), &live);
+        for (int id : live)
+        {
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                DestroyObject(Object::IDToPointer(id));
+        }
+    }
+}
