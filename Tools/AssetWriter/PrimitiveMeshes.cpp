@@ -1,6 +1,6 @@
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Tools/AssetWriter/MeshBuilder.h"
 
 #include <cmath>
 #include <vector>
@@ -9,84 +9,13 @@ namespace
 {
 const float kPi = 3.14159265358979f;
 
-struct Builder
-{
-    std::vector<Vector3f> positions;
-    std::vector<Vector3f> normals;
-    std::vector<Vector2f> uv;
-    std::vector<UInt16> triangles;
-
-    UInt16 Vertex(const Vector3f& position, const Vector3f& normal, const Vector2f& texcoord)
-    {
-        positions.push_back(position);
-        normals.push_back(normal);
-        uv.push_back(texcoord);
-        return UInt16(positions.size() - 1);
-    }
-
-    // Faces look out: the winding makes Cross(b - a, c - a) point along the corners' normals.
-    // Triangles of no area (at a pole) are left out.
-    void Triangle(UInt16 a, UInt16 b, UInt16 c)
-    {
-        const Vector3f raw = Cross(positions[b] - positions[a], positions[c] - positions[a]);
-        if (SqrMagnitude(raw) < 1e-12f)
-            return;
-        if (Dot(raw, normals[a] + normals[b] + normals[c]) < 0)
-            std::swap(b, c);
-        triangles.insert(triangles.end(), {a, b, c});
-    }
-
-    void Quad(UInt16 a, UInt16 b, UInt16 c, UInt16 d)
-    {
-        Triangle(a, b, c);
-        Triangle(a, c, d);
-    }
-
-    // Rows of (columns + 1) vertices, the last column repeating the first at u = 1, joined by quads.
-    template <class Surface>
-    void Grid(int rows, int columns, Surface surface)
-    {
-        const UInt16 first = UInt16(positions.size());
-        for (int row = 0; row <= rows; ++row)
-        {
-            for (int column = 0; column <= columns; ++column)
-            {
-                Vector3f position, normal;
-                Vector2f texcoord;
-                surface(row, column, position, normal, texcoord);
-                Vertex(position, normal, texcoord);
-            }
-        }
-        const int stride = columns + 1;
-        for (int row = 0; row < rows; ++row)
-        {
-            for (int column = 0; column < columns; ++column)
-            {
-                const UInt16 v = UInt16(first + row * stride + column);
-                Quad(v, UInt16(v + stride), UInt16(v + stride + 1), UInt16(v + 1));
-            }
-        }
-    }
-
-    Mesh* Build(const std::string& name) const
-    {
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
-        mesh->SetName(name);
-        mesh->SetVertices(positions.data(), unsigned(positions.size()));
-        mesh->SetNormals(normals.data(), int(normals.size()));
-        mesh->SetUV(uv.data(), int(uv.size()));
-        mesh->SetTriangles(triangles.data(), unsigned(triangles.size()), 0, false);
-        return mesh;
-    }
-};
-
 Vector3f Ring(float angle) { return Vector3f(std::cos(angle), 0, std::sin(angle)); }
 
 const int kSegments = 24;
 const int kHalfRings = 8;
 const float kRadius = 0.5f;
 
-void Cube(Builder& b)
+void Cube(MeshBuilder& b)
 {
     const Vector3f axes[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
     for (int axis = 0; axis < 3; ++axis)
@@ -108,7 +37,7 @@ void Cube(Builder& b)
 
 // A sphere of kRadius whose upper half is raised and lower half lowered by stretch / 2; with a
 // stretch the two halves are joined by a band, the capsule's side.
-void Capsule(Builder& b, float stretch)
+void Capsule(MeshBuilder& b, float stretch)
 {
     const float height = 2 * kRadius + stretch;
     const int rows = stretch > 0 ? 2 * kHalfRings + 1 : 2 * kHalfRings;
@@ -129,7 +58,7 @@ void Capsule(Builder& b, float stretch)
     });
 }
 
-void Cylinder(Builder& b)
+void Cylinder(MeshBuilder& b)
 {
     const float halfHeight = 1.0f;
     b.Grid(1, kSegments, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
@@ -153,7 +82,7 @@ void Cylinder(Builder& b)
     }
 }
 
-void Plane(Builder& b)
+void Plane(MeshBuilder& b)
 {
     const int cells = 10;
     b.Grid(cells, cells, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
@@ -166,7 +95,7 @@ void Plane(Builder& b)
 
 Mesh* NewPrimitiveMesh(PrimitiveMeshShape shape, const std::string& name)
 {
-    Builder builder;
+    MeshBuilder builder;
     switch (shape)
     {
     case kCubeShape: Cube(builder); break;

@@ -22,8 +22,6 @@
 
 namespace
 {
-// One fixed step per frame.
-const double kBehaviourTestFrame = 0.02;
 double sBehaviourTestClock = 0.0;
 
 double ReadBehaviourTestClock()
@@ -124,9 +122,9 @@ void ScriptBehaviourTest::TearDown()
     TakeTrace();
 }
 
-MonoScript* ScriptBehaviourTest::Script(const std::string& className)
+MonoScript* ScriptBehaviourTest::Script(const std::string& className, const std::string& assembly)
 {
-    MonoScript* script = NewScriptAsset(className);
+    MonoScript* script = NewScriptAsset(className, assembly);
     m_Objects.insert(m_Objects.begin(), script);
     return script;
 }
@@ -138,10 +136,11 @@ Halvo::GameObject* ScriptBehaviourTest::GameObject(const std::string& name)
     return gameObject;
 }
 
-MonoBehaviour* ScriptBehaviourTest::AddScript(Halvo::GameObject& gameObject, const std::string& className)
+MonoBehaviour* ScriptBehaviourTest::AddScript(Halvo::GameObject& gameObject, const std::string& className,
+    const std::string& assembly)
 {
     std::string error;
-    Halvo::Component* component = AddComponent(gameObject, ClassID(MonoBehaviour), Script(className), &error);
+    Halvo::Component* component = AddComponent(gameObject, ClassID(MonoBehaviour), Script(className, assembly), &error);
     EXPECT_EQ(error, "");
     return static_cast<MonoBehaviour*>(component);
 }
@@ -156,9 +155,9 @@ MonoBehaviour* ScriptBehaviourTest::NewScriptable(const std::string& className)
     return behaviour;
 }
 
-std::string ScriptBehaviourTest::Frame()
+std::string ScriptBehaviourTest::Frame(double seconds)
 {
-    sBehaviourTestClock += kBehaviourTestFrame;
+    sBehaviourTestClock += seconds;
     PlayerLoop(false);
     return TakeTrace();
 }

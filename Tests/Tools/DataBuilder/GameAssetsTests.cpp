@@ -1,0 +1,248 @@
+// The game's generated assets: impact clips, the pitch's floor and its markings, and words drawn
+// into pictures through the baked font.
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tools/DataBuilder/FontBaker.h"
+#include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+#include "Tests/Support/EngineClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+std::vector<SInt16> SamplesOf(const AudioClip& clip)
+{
+    std::vector<SInt16> samples(clip.GetAudioData().size() / sizeof(SInt16));
+    std::memcpy(samples.data(), clip.GetAudioData().data(), samples.size() * sizeof(SInt16));
+    return samples;
+}
+
+double Energy(const std::vector<SInt16>& samples, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+        sum += double(samples[i]) * double(samples[i]);
+    return sum;
+}
+
+int SignChanges(const std::vector<SInt16>& samples)
+{
+    int changes = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        changes += (samples[i - 1] < 0) != (samples[i] < 0);
+    return changes;
+}
+
+struct DestroyingObject
+{
+    void operator()(Object* object) const { DestroyObject(object); }
+};
+}
+
+TEST(GameAssets, ImpactClipsAreShortCleanDecayingTakesAtTheirPeak)
+{
+    EnsureEngineClassesRegistered();
+    const struct
+    {
+        ImpactSound sound;
+        const char* names[2];
+    } cases[] = {
+        {kPieceImpact, {"Piece Hit 1", "Piece Hit 2"}},
+        {kBoardImpact, {"Board Hit 1", "Board Hit 2"}},
+    };
+    const size_t frames = size_t(kImpactClipSeconds * float(kImpactClipFrequency));
+    const size_t thirtyMilliseconds = size_t(kImpactClipFrequency * 3 / 100);
+    std::vector<std::vector<SInt16>> firstTakes;
+    for (const auto& c : cases)
+    {
+        std::vector<AudioClip*> clips = NewImpactClips(c.sound);
+        std::vector<AudioClip*> again = NewImpactClips(c.sound);
+        ASSERT_EQ(clips.size(), 2u);
+        for (size_t take = 0; take < clips.size(); ++take)
+        {
+            const AudioClip& clip = *clips[take];
+            SCOPED_TRACE(c.names[take]);
+            EXPECT_EQ(clip.GetName(), std::string(c.names[take]));
+            EXPECT_EQ(clip.GetFormat(), int(AudioClip::kFormatMono16));
+            EXPECT_EQ(clip.GetFrequency(), kImpactClipFrequency);
+            EXPECT_FLOAT_EQ(clip.GetLength(), kImpactClipSeconds);
+            const std::vector<SInt16> samples = SamplesOf(clip);
+            ASSERT_EQ(samples.size(), frames);
+            int peak = 0;
+            for (SInt16 sample : samples)
+                peak = std::max(peak, std::abs(int(sample)));
+            EXPECT_EQ(peak, int(std::lround(kImpactClipPeak * 32767.0f)));
+            // Silent at both ends, so that neither the start nor the cut clicks.
+            EXPECT_EQ(samples.front(), 0);
+            EXPECT_EQ(samples.back(), 0);
+            EXPECT_GT(Energy(samples, 0, thirtyMilliseconds), 20.0 * Energy(samples, frames - thirtyMilliseconds, frames));
+            // Every build writes the same clips.
+            EXPECT_EQ(SamplesOf(*again[take]), samples);
+        }
+        EXPECT_NE(SamplesOf(*clips[0]), SamplesOf(*clips[1]));
+        firstTakes.push_back(SamplesOf(*clips[0]));
+        for (AudioClip* clip : clips)
+            DestroyObject(clip);
+        for (AudioClip* clip : again)
+            DestroyObject(clip);
+    }
+    // The plastic tock rings far higher than the wooden knock.
+    EXPECT_GT(SignChanges(firstTakes[0]), 2 * SignChanges(firstTakes[1]));
+}
+
+TEST(GameAssets, PitchFloorCoversThePitchFacingUpWithTheMarkingsOnceOverIt)
+{
+    EnsureEngineClassesRegistered();
+    std::unique_ptr<Mesh, DestroyingObject> mesh(NewPitchMesh(kSamplePitchWidth, kSamplePitchLength));
+    EXPECT_EQ(mesh->GetName(), std::string("Pitch"));
+    // Cells of a unit: 10 by 16 of them.
+    ASSERT_EQ(mesh->GetVertexCount(), 11u * 17u);
+    const AABB& bounds = mesh->GetBounds();
+    EXPECT_NEAR(bounds.GetMin().x, -5.0f, 1e-6f);
+    EXPECT_NEAR(bounds.GetMax().x, 5.0f, 1e-6f);
+    EXPECT_NEAR(bounds.GetMin().z, -8.0f, 1e-6f);
+    EXPECT_NEAR(bounds.GetMax().z, 8.0f, 1e-6f);
+    EXPECT_EQ(bounds.GetMin().y, 0.0f);
+    EXPECT_EQ(bounds.GetMax().y, 0.0f);
+    for (unsigned i = 0; i < mesh->GetVertexCount(); ++i)
+    {
+        const Vector3f& position = mesh->GetVertices()[i];
+        const Vector2f& uv = mesh->GetUV()[i];
+        EXPECT_EQ(mesh->GetTangentSpace()[i].normal, Vector3f(0.0f, 1.0f, 0.0f)) << i;
+        EXPECT_NEAR(uv.x, (position.x + 5.0f) / 10.0f, 1e-6f) << i;
+        EXPECT_NEAR(uv.y, (position.z + 8.0f) / 16.0f, 1e-6f) << i;
+    }
+    IndexList triangles;
+    mesh->GetTriangles(triangles);
+    ASSERT_EQ(triangles.size(), size_t(10 * 16 * 2 * 3));
+    float area = 0.0f;
+    for (size_t i = 0; i < triangles.size(); i += 3)
+    {
+        const Vector3f& a = mesh->GetVertices()[triangles[i]];
+        const Vector3f cross = Cross(mesh->GetVertices()[triangles[i + 1]] - a, mesh->GetVertices()[triangles[i + 2]] - a);
+        EXPECT_GT(cross.y, 0.0f) << "triangle " << i / 3 << " faces down";
+        area += cross.y * 0.5f;
+    }
+    EXPECT_NEAR(area, 160.0f, 1e-3f);
+}
+
+TEST(GameAssets, PitchMarkingsLieWhereThePitchHasThemAndMirrorAcrossBothCentreLines)
+{
+    const int wide = 256, along = 512;
+    const Picture picture = DrawPitchMarkings(wide, along, kSamplePitchWidth, kSamplePitchLength);
+    ASSERT_EQ(picture.Width(), wide);
+    ASSERT_EQ(picture.Height(), along);
+    auto at = [&](float x, float z) {
+        return picture.Pixel(int((x / kSamplePitchWidth + 0.5f) * wide), int((z / kSamplePitchLength + 0.5f) * along));
+    };
+    const float side = kSamplePitchWidth * 0.5f - kTouchlineInset;
+    const float goalLine = kSamplePitchLength * 0.5f - kTouchlineInset;
+    const struct
+    {
+        const char* where;
+        float x, z;
+    } markings[] = {
+        {"centre spot", 0.0f, 0.0f},
+        {"halfway line", 2.5f, 0.0f},
+        {"centre circle", kCentreCircleRadius, 0.0f},
+        {"centre circle, far side", 0.0f, -kCentreCircleRadius},
+        {"touchline", side, 3.3f},
+        {"other touchline", -side, -5.1f},
+        {"goal line", 1.0f, goalLine},
+        {"penalty spot", 0.0f, goalLine - kPenaltySpotDistance},
+        {"penalty area's front", 2.0f, -(goalLine - kPenaltyAreaDepth)},
+        {"penalty area's side", kPenaltyAreaWidth * 0.5f, goalLine - 1.0f},
+        {"goal area's front", 0.7f, goalLine - kGoalAreaDepth},
+        {"penalty arc", 0.0f, goalLine - kPenaltySpotDistance - kCentreCircleRadius},
+    };
+    for (const auto& marking : markings)
+        EXPECT_EQ(at(marking.x, marking.z), kMarkingColor) << marking.where;
+    const struct
+    {
+        const char* where;
+        float x, z;
+    } turf[] = {
+        {"inside the centre circle", 0.7f, 0.6f},
+        {"open play", 3.0f, 4.0f},
+        {"inside the goal area", 0.3f, goalLine - 0.45f},
+        {"behind the goal line", 2.0f, goalLine + 0.2f},
+        {"beside the touchline", side + 0.2f, 1.0f},
+        // On the penalty spot's circle, but inside the area, where no arc is drawn.
+        {"the arc's part inside the area", 1.4f, goalLine - kPenaltySpotDistance - std::sqrt(1.5f * 1.5f - 1.4f * 1.4f)},
+    };
+    for (const auto& grass : turf)
+    {
+        const ColorRGBA32 pixel = at(grass.x, grass.z);
+        EXPECT_TRUE(pixel == kGrassLight || pixel == kGrassDark) << grass.where;
+    }
+    // The turf is mown in bands: both colours show.
+    EXPECT_NE(at(3.0f, 0.4f), at(3.0f, 0.4f + kSamplePitchLength / kGrassBands));
+    for (int y = 0; y < along; ++y)
+    {
+        for (int x = 0; x < wide; ++x)
+        {
+            const ColorRGBA32 pixel = picture.Pixel(x, y);
+            ASSERT_EQ(pixel.a, 255) << x << ", " << y;
+            ASSERT_EQ(pixel, picture.Pixel(wide - 1 - x, y)) << x << ", " << y;
+            ASSERT_EQ(pixel, picture.Pixel(x, along - 1 - y)) << x << ", " << y;
+        }
+    }
+
+    EnsureEngineClassesRegistered();
+    std::unique_ptr<Texture2D, DestroyingObject> texture(picture.NewTexture("Pitch Markings"));
+    EXPECT_EQ(texture->GetName(), std::string("Pitch Markings"));
+    EXPECT_EQ(texture->GetDataWidth(), wide);
+    EXPECT_EQ(texture->GetDataHeight(), along);
+    EXPECT_GT(texture->CountDataMipmaps(), 1);
+    const ColorRGBA32 corner = picture.Pixel(0, 0);
+    EXPECT_EQ(std::memcmp(texture->GetRawImageData(), &corner, sizeof(corner)), 0);
+}
+
+TEST(GameAssets, WordsDrawInTheBakedFaceWithItsAdvancesAndKerning)
+{
+    BakedFont font;
+    std::string error;
+    ASSERT_TRUE(BakeFont(kBuiltinFontSourceFile, 32, font, error)) << error;
+    const float advance = Picture::MeasureWords(font, "GOAL");
+    EXPECT_GT(advance, 60.0f);
+    // A kerned pair stands closer than its letters' advances.
+    EXPECT_LT(Picture::MeasureWords(font, "AV"), Picture::MeasureWords(font, "A") + Picture::MeasureWords(font, "V"));
+    EXPECT_EQ(Picture::MeasureWords(font, ""), 0.0f);
+
+    const ColorRGBA32 clear(0, 0, 0, 0), ink(255, 220, 40, 255);
+    Picture picture(160, 64, clear);
+    const float left = 20.0f, lineTop = 54.0f;
+    picture.DrawWords(font, "GOAL", left, lineTop, ink);
+    int minX = picture.Width(), maxX = -1, minY = picture.Height(), maxY = -1, solid = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+    {
+        for (int x = 0; x < picture.Width(); ++x)
+        {
+            const ColorRGBA32 pixel = picture.Pixel(x, y);
+            if (pixel.a == 0)
+                continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            solid += pixel == ink;
+        }
+    }
+    // The ink spans the measured advance, less the side bearings, and hangs below the line's top
+    // by the capitals' height, sitting on the baseline.
+    EXPECT_GE(minX, int(left));
+    EXPECT_LE(minX, int(left) + 4);
+    EXPECT_LE(maxX, int(left + advance));
+    EXPECT_GE(maxX, int(left + advance) - 5);
+    EXPECT_LT(maxY, int(lineTop));
+    EXPECT_GT(maxY - minY, 18);
+    EXPECT_LT(maxY - minY, 28);
+    EXPECT_GT(solid, 200);
+}

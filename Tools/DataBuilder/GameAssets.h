@@ -1,0 +1,110 @@
+#pragma once
+// The game's own assets, made by the data builder's code rather than drawn or recorded
+// elsewhere: the impact sounds, the pitch mesh and the pictures with their words.
+#include "Runtime/Utilities/Color.h"
+
+#include <string>
+#include <vector>
+
+class AudioClip;
+class Mesh;
+class Texture2D;
+struct BakedFont;
+
+// Impact clips: mono 16-bit PCM at this rate, this long, their peak at this share of full scale.
+const int kImpactClipFrequency = 22050;
+const float kImpactClipSeconds = 0.15f;
+const float kImpactClipPeak = 0.8f;
+
+enum ImpactSound
+{
+    // A hard plastic tock: the ball against a player piece.
+    kPieceImpact,
+    // A deep wooden knock: the ball against the boards.
+    kBoardImpact,
+};
+
+// Two takes of the impact, a little apart in pitch so that repeated hits do not sound the same,
+// named "Piece Hit 1", "Piece Hit 2" or "Board Hit 1", "Board Hit 2".
+std::vector<AudioClip*> NewImpactClips(ImpactSound sound);
+
+// The pitch's floor, width along x by length along z, facing up at height 0 and centred on the
+// origin, in cells of about a unit (vertex lights fall on it evenly); its texture coordinates run
+// from (0, 0) at (-width / 2, -length / 2) to (1, 1) at the far corner, so that the markings
+// picture covers it once. Named "Pitch".
+Mesh* NewPitchMesh(float width, float length);
+
+// Where the markings lie on a pitch of the sample's size, in its units, from its centre.
+const float kTouchlineInset = 0.35f;
+const float kMarkingWidth = 0.1f;
+const float kCentreCircleRadius = 1.5f;
+const float kPenaltyAreaWidth = 6.0f;
+const float kPenaltyAreaDepth = 2.4f;
+const float kGoalAreaWidth = 3.2f;
+const float kGoalAreaDepth = 0.9f;
+const float kPenaltySpotDistance = 1.7f;
+const float kSpotRadius = 0.12f;
+const ColorRGBA32 kGrassLight(64, 150, 62, 255);
+const ColorRGBA32 kGrassDark(52, 128, 52, 255);
+const ColorRGBA32 kMarkingColor(242, 246, 238, 255);
+// The turf is mown in this many bands across the pitch; an odd count keeps both halves alike.
+const int kGrassBands = 9;
+
+// An RGBA picture drawn by code, its bottom row first as textures store them.
+class Picture
+{
+public:
+    Picture(int width, int height, const ColorRGBA32& background);
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    ColorRGBA32 Pixel(int x, int y) const;
+
+    // Paints the colour over every pixel as far as the shape covers it, sampled 4 x 4 times a
+    // pixel; the shape answers for a point in pixel units, (0, 0) at the bottom left corner.
+    template <class Shape>
+    void Paint(const ColorRGBA32& color, Shape inside);
+
+    // Writes the text in the baked font with its pen starting at x on the line whose top is y
+    // (pixels, y up); the glyphs' coverage blends the colour in.
+    void DrawWords(const BakedFont& font, const std::string& text, float x, float lineTop, const ColorRGBA32& color);
+    // The text's advance in the baked font, kerning included.
+    static float MeasureWords(const BakedFont& font, const std::string& text);
+
+    // A mip-mapped RGBA32 texture of the picture.
+    Texture2D* NewTexture(const std::string& name) const;
+
+private:
+    void Blend(int x, int y, const ColorRGBA32& color, float coverage);
+
+    int m_Width, m_Height;
+    std::vector<ColorRGBA32> m_Pixels;
+};
+
+template <class Shape>
+void Picture::Paint(const ColorRGBA32& color, Shape inside)
+{
+    const int kSamples = 4;
+    for (int y = 0; y < m_Height; ++y)
+    {
+        for (int x = 0; x < m_Width; ++x)
+        {
+            int hits = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+            {
+                for (int sx = 0; sx < kSamples; ++sx)
+                {
+                    if (inside(float(x) + (float(sx) + 0.5f) / kSamples, float(y) + (float(sy) + 0.5f) / kSamples))
+                        ++hits;
+                }
+            }
+            if (hits != 0)
+                Blend(x, y, color, float(hits) / float(kSamples * kSamples));
+        }
+    }
+}
+
+// "Pitch Markings": the mown turf with its white lines (touchlines, goal lines, halfway line,
+// centre circle and spot, both penalty and goal areas with their spots), as a picture of the
+// given size laid once over a pitch of width by length.
+Picture DrawPitchMarkings(int pixelsWide, int pixelsLong, float width, float length);

@@ -1,0 +1,175 @@
+#include "Tools/DataBuilder/GameAssets.h"
+
+#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tools/DataBuilder/FontBaker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+UInt8 MixChannel(UInt8 under, UInt8 over, float coverage)
+{
+    return UInt8(std::lround(float(under) + (float(over) - float(under)) * coverage));
+}
+
+const Font::CharacterInfo* FindBakedGlyph(const BakedFont& font, int character)
+{
+    for (const Font::CharacterInfo& glyph : font.glyphs)
+    {
+        if (glyph.index == character)
+            return &glyph;
+    }
+    return nullptr;
+}
+
+float BakedKerning(const BakedFont& font, int first, int second)
+{
+    Font::KerningValues::const_iterator it = font.kerning.find(Font::KerningPair(UInt16(first), UInt16(second)));
+    return it != font.kerning.end() ? it->second : 0.0f;
+}
+
+// Distance from the point to the segment from a to b.
+float DistanceToSegment(float x, float y, float ax, float ay, float bx, float by)
+{
+    const float dx = bx - ax, dy = by - ay;
+    const float lengthSquared = dx * dx + dy * dy;
+    float t = lengthSquared > 0.0f ? ((x - ax) * dx + (y - ay) * dy) / lengthSquared : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+}
+
+Picture::Picture(int width, int height, const ColorRGBA32& background)
+    : m_Width(std::max(width, 1)), m_Height(std::max(height, 1)), m_Pixels(size_t(m_Width) * size_t(m_Height), background)
+{
+}
+
+ColorRGBA32 Picture::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
+        return ColorRGBA32();
+    return m_Pixels[size_t(y) * size_t(m_Width) + size_t(x)];
+}
+
+void Picture::Blend(int x, int y, const ColorRGBA32& color, float coverage)
+{
+    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
+        return;
+    // Straight alpha: what is painted over also covers what lies under it.
+    const float amount = coverage * float(color.a) / 255.0f;
+    ColorRGBA32& pixel = m_Pixels[size_t(y) * size_t(m_Width) + size_t(x)];
+    pixel.r = MixChannel(pixel.r, color.r, amount);
+    pixel.g = MixChannel(pixel.g, color.g, amount);
+    pixel.b = MixChannel(pixel.b, color.b, amount);
+    pixel.a = MixChannel(pixel.a, 255, amount);
+}
+
+float Picture::MeasureWords(const BakedFont& font, const std::string& text)
+{
+    float advance = 0.0f;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const int character = UInt8(text[i]);
+        if (const Font::CharacterInfo* glyph = FindBakedGlyph(font, character))
+            advance += glyph->width;
+        if (i + 1 < text.size())
+            advance += BakedKerning(font, character, UInt8(text[i + 1]));
+    }
+    return advance;
+}
+
+void Picture::DrawWords(const BakedFont& font, const std::string& text, float x, float lineTop, const ColorRGBA32& color)
+{
+    float pen = x;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const int character = UInt8(text[i]);
+        const Font::CharacterInfo* glyph = FindBakedGlyph(font, character);
+        if (glyph != nullptr)
+        {
+            // The glyph's rectangle hangs from its top edge; its atlas rows run bottom up.
+            const int left = int(std::lround(pen + glyph->vert.x));
+            const int top = int(std::lround(lineTop + glyph->vert.y));
+            const int columns = int(std::lround(glyph->uv.width * float(font.atlasWidth)));
+            const int rows = int(std::lround(glyph->uv.height * float(font.atlasHeight)));
+            const int atlasLeft = int(std::lround(glyph->uv.x * float(font.atlasWidth)));
+            const int atlasBottom = int(std::lround(glyph->uv.y * float(font.atlasHeight)));
+            for (int row = 0; row < rows; ++row)
+            {
+                for (int column = 0; column < columns; ++column)
+                {
+                    const UInt8 coverage = font.atlas[size_t(atlasBottom + rows - 1 - row) * size_t(font.atlasWidth) + size_t(atlasLeft + column)];
+                    if (coverage != 0)
+                        Blend(left + column, top - 1 - row, color, float(coverage) / 255.0f);
+                }
+            }
+            pen += glyph->width;
+        }
+        if (i + 1 < text.size())
+            pen += BakedKerning(font, character, UInt8(text[i + 1]));
+    }
+}
+
+Texture2D* Picture::NewTexture(const std::string& name) const
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    texture->SetName(name);
+    if (!texture->InitTexture(m_Width, m_Height, kTexFormatRGBA32, true, 1))
+        return texture;
+    std::memcpy(texture->GetRawImageData(), m_Pixels.data(), m_Pixels.size() * sizeof(ColorRGBA32));
+    CreateMipMap(texture->GetRawImageData(), m_Width, m_Height, 1, 4, kTexFormatRGBA32);
+    return texture;
+}
+
+Picture DrawPitchMarkings(int pixelsWide, int pixelsLong, float width, float length)
+{
+    Picture picture(pixelsWide, pixelsLong, kGrassLight);
+    // Pixel units to pitch units, the pitch's centre at the picture's.
+    const float unitsPerPixelX = width / float(picture.Width()), unitsPerPixelZ = length / float(picture.Height());
+    auto onPitch = [=](auto shape) {
+        return [=](float px, float py) { return shape(px * unitsPerPixelX - width * 0.5f, py * unitsPerPixelZ - length * 0.5f); };
+    };
+    const float bandLength = length / float(kGrassBands);
+    picture.Paint(kGrassDark, onPitch([=](float, float z) { return int(std::floor((z + length * 0.5f) / bandLength)) % 2 == 1; }));
+
+    const float halfLine = kMarkingWidth * 0.5f;
+    const float right = width * 0.5f - kTouchlineInset, far = length * 0.5f - kTouchlineInset;
+    auto line = [=](float ax, float az, float bx, float bz) {
+        return [=](float x, float z) { return DistanceToSegment(x, z, ax, az, bx, bz) <= halfLine; };
+    };
+    auto box = [=](float halfWidth, float depth, float goalLine, float towardCentre) {
+        const float inner = goalLine + towardCentre * depth;
+        return [=](float x, float z) {
+            return DistanceToSegment(x, z, -halfWidth, goalLine, -halfWidth, inner) <= halfLine ||
+                   DistanceToSegment(x, z, halfWidth, goalLine, halfWidth, inner) <= halfLine ||
+                   DistanceToSegment(x, z, -halfWidth, inner, halfWidth, inner) <= halfLine;
+        };
+    };
+    const ColorRGBA32 white = kMarkingColor;
+    // The boundary and the halfway line.
+    picture.Paint(white, onPitch(line(-right, -far, right, -far)));
+    picture.Paint(white, onPitch(line(-right, far, right, far)));
+    picture.Paint(white, onPitch(line(-right, -far, -right, far)));
+    picture.Paint(white, onPitch(line(right, -far, right, far)));
+    picture.Paint(white, onPitch(line(-right, 0.0f, right, 0.0f)));
+    picture.Paint(white, onPitch([=](float x, float z) { return std::fabs(std::hypot(x, z) - kCentreCircleRadius) <= halfLine; }));
+    picture.Paint(white, onPitch([=](float x, float z) { return std::hypot(x, z) <= kSpotRadius; }));
+    for (float end : {-1.0f, 1.0f})
+    {
+        const float goalLine = end * far;
+        picture.Paint(white, onPitch(box(kPenaltyAreaWidth * 0.5f, kPenaltyAreaDepth, goalLine, -end)));
+        picture.Paint(white, onPitch(box(kGoalAreaWidth * 0.5f, kGoalAreaDepth, goalLine, -end)));
+        const float spot = goalLine - end * kPenaltySpotDistance;
+        picture.Paint(white, onPitch([=](float x, float z) { return std::hypot(x, z - spot) <= kSpotRadius; }));
+        // The arc of the penalty spot's circle that lies outside the penalty area.
+        const float areaEdge = goalLine - end * kPenaltyAreaDepth;
+        picture.Paint(white, onPitch([=](float x, float z) {
+            return (z - areaEdge) * -end > halfLine && std::fabs(std::hypot(x, z - spot) - kCentreCircleRadius) <= halfLine;
+        }));
+    }
+    return picture;
+}
