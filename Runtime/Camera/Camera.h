@@ -4,6 +4,7 @@
 // the point and ray conversions between world, viewport and screen.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Matrix4x4.h"
@@ -184,6 +185,9 @@ public:
 
     bool IsActiveAndEnabled() const { return GetEnabled() && IsActive(); }
 
+    // The filters of this camera's finished picture, in sort-index order.
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+
     // Message handler of kTransformChanged.
     void TransformChanged(int mask);
 
@@ -240,4 +244,5 @@ private:
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     RetainedRenderQueue* m_RenderQueue;
+    ImageFilters m_ImageFilters;
 };

@@ -2,7 +2,12 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/WWW.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -18,6 +23,7 @@
 #include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 #include <cfloat>
 #include <cmath>
@@ -154,9 +160,50 @@ bool ConvertInvokeArgument(MonoType* parameter, MonoObject* argument, void*& pas
 }
 }
 
+namespace
+{
+// Where a script's OnRenderObject draws unless its RenderBeforeQueues attribute lists queues.
+const int kScriptRenderQueue = 2501;
+// The event type of an event a GUI method used.
+const int kUsedEventType = 12;
+
+// The managed GUI event holds one native event record right after the runtime's header; a class
+// without room for it gives null.
+InputEvent* ManagedEventRecord(MonoObject* event)
+{
+    if (event == nullptr || mono_class_instance_size(mono_object_get_class(event)) < int(kValueWrapperPtrOffset + sizeof(InputEvent)))
+        return nullptr;
+    return reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + kValueWrapperPtrOffset);
+}
+
+// The managed GUI's exception hook, found beside its begin method.
+MonoMethod* FindEndGUIFromException(const CommonMonoClasses& common)
+{
+    MonoClass* utility = nullptr;
+    if (common.beginGUI != nullptr)
+        utility = mono_method_get_class(common.beginGUI);
+    else if (MonoManager* manager = GetMonoManagerPtr())
+        utility = manager->GetMonoClass("GUIUtility", "HalvoEngine");
+    return utility != nullptr ? mono_class_get_method_from_name(utility, "EndGUIFromException", 1) : nullptr;
+}
+
+bool ScriptUsesGUILayout(MonoBehaviour& script)
+{
+    return script.GetUseGUILayout();
+}
+
+bool CallScriptGUI(MonoBehaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool endWindows, int skin)
+{
+    return script.DoGUI(event, beginLayout, endLayout, endWindows, skin);
+}
+}
+
 MonoBehaviour::~MonoBehaviour()
 {
     LockObjectCreation();
+    // Raw pointers to the behaviour must not outlive it, however it goes.
+    if (RenderManager* renderManager = GetRenderManager())
+        renderManager->RemoveCameraRenderable(this);
     ReleaseMonoInstance();
     StopAllCoroutines();
     UnlockObjectCreation();
@@ -165,6 +212,10 @@ MonoBehaviour::~MonoBehaviour()
 void MonoBehaviour::InitializeClass()
 {
     Halvo::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotifications);
+    GUIScriptCalls calls = GetGUIScriptCalls();
+    calls.usesGUILayout = &ScriptUsesGUILayout;
+    calls.doGUI = &CallScriptGUI;
+    SetGUIScriptCalls(calls);
 }
 
 MonoMethod* MonoBehaviour::GetMethod(int slot) const
@@ -437,6 +488,141 @@ void MonoBehaviour::LateUpdate()
     CallSlot(MonoScript::kLateUpdate);
 }
 
+void MonoBehaviour::CallHook(int slot)
+{
+    if (m_Instance == nullptr)
+        return;
+    Start();
+    if (MonoMethod* method = GetMethod(slot))
+        CallMethod(method);
+}
+
+void MonoBehaviour::RenderRenderable(int queue, Shader* replacement, const std::string&)
+{
+    if (replacement != nullptr || m_Instance == nullptr)
+        return;
+    Start();
+    MonoMethod* method = GetMethod(MonoScript::kRenderObject);
+    if (method == nullptr || !IsActive())
+        return;
+    int32_t argument = queue;
+    void* arguments[] = {&argument};
+    MonoObject* result;
+    InvokeReporting(method, GetMethodParameterCount(method) == 0 ? nullptr : arguments, result);
+}
+
+void MonoBehaviour::PreCull()
+{
+    CallHook(MonoScript::kPreCullObject);
+}
+
+void MonoBehaviour::PreRender(Shader*, const std::string&)
+{
+    CallHook(MonoScript::kPreRender);
+}
+
+void MonoBehaviour::PostRender(Shader*, const std::string&)
+{
+    CallHook(MonoScript::kPostRender);
+}
+
+void MonoBehaviour::RenderImageFilter(RenderTexture* source, RenderTexture* destination)
+{
+    if (m_Instance == nullptr)
+        return;
+    Start();
+    MonoMethod* method = GetMethod(MonoScript::kRenderImage);
+    if (method == nullptr)
+        return;
+    void* arguments[] = {ObjectToMonoObjectImpl(source), ObjectToMonoObjectImpl(destination)};
+    MonoObject* result;
+    InvokeReporting(method, arguments, result);
+}
+
+int MonoBehaviour::GetImageFilterSortIndex()
+{
+    Halvo::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return -1;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (gameObject->GetComponentAtIndex(i) == this)
+            return i;
+    }
+    return -1;
+}
+
+bool MonoBehaviour::DoGUI(InputEvent& event, bool beginLayout, bool endLayout, bool endWindows, int skin)
+{
+    if (m_Instance == nullptr || GetMethod(MonoScript::kGUI) == nullptr)
+        return false;
+    Start();
+    return DoCallInputEventMethod(this, GetMethod(MonoScript::kGUI), event, skin, nullptr, nullptr, beginLayout, endLayout, endWindows);
+}
+
+bool MonoBehaviour::DoCallInputEventMethod(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int skin,
+    MonoObject** result, void** arguments, bool beginLayout, bool endLayout, bool endWindows)
+{
+    if (method == nullptr)
+        return false;
+    if (arguments == nullptr && GetMethodParameterCount(method) > 0)
+    {
+        ErrorStringObject("Trying to call input method with no parameters but method requires parameters", behaviour);
+        return false;
+    }
+    if (behaviour == nullptr || behaviour->m_Instance == nullptr)
+        return false;
+    const CommonMonoClasses* common = BehaviourCommonClasses();
+    MonoObject* managedEvent = common != nullptr && common->event != nullptr ? mono_object_new(mono_domain_get(), common->event) : nullptr;
+    InputEvent* record = ManagedEventRecord(managedEvent);
+    if (record == nullptr)
+    {
+        ErrorStringObject("The GUI method couldn't be called because the managed Event class cannot hold an event", behaviour);
+        return false;
+    }
+    // Held in place while managed code runs, since the record is written through its address.
+    const uint32_t eventHandle = mono_gchandle_new(managedEvent, true);
+    *record = event;
+
+    MonoBoolean beginFlag = beginLayout;
+    int32_t skinValue = skin;
+    int32_t instanceID = behaviour->GetInstanceID();
+    if (common->beginGUI != nullptr)
+    {
+        void* beginArguments[] = {managedEvent, &skinValue, &instanceID, &beginFlag};
+        CallStaticMonoMethod(common->beginGUI, beginArguments);
+    }
+
+    MonoObject* exception = nullptr;
+    MonoObject* returned = mono_runtime_invoke(method, behaviour->m_Instance, arguments, &exception);
+    bool used = false;
+    if (exception != nullptr)
+    {
+        MonoMethod* endFromException = FindEndGUIFromException(*common);
+        void* exceptionArguments[] = {exception};
+        // A claimed exception is the GUI code's own way out of a pass, not a script error.
+        if (endFromException != nullptr && MonoObjectToBool(CallStaticMonoMethod(endFromException, exceptionArguments)))
+            used = record->type == kUsedEventType;
+        else
+            LogException(exception, behaviour);
+    }
+    else
+    {
+        if (result != nullptr)
+            *result = returned;
+        if (common->endGUI != nullptr)
+        {
+            MonoBoolean endLayoutFlag = endLayout;
+            MonoBoolean endWindowsFlag = endWindows;
+            void* endArguments[] = {&endLayoutFlag, &endWindowsFlag};
+            CallStaticMonoMethod(common->endGUI, endArguments);
+        }
+        used = record->type == kUsedEventType;
+    }
+    mono_gchandle_free(eventHandle);
+    return used;
+}
+
 bool MonoBehaviour::ShouldDisplayEnabled()
 {
     if (m_Instance == nullptr)
@@ -473,6 +659,13 @@ void MonoBehaviour::AddToManager()
         if (LateBehaviourManager* manager = GetLateBehaviourManager())
             manager->AddBehaviour(this);
     }
+    if (MonoMethod* renderObject = GetMethod(MonoScript::kRenderObject))
+        AddToRenderQueues(renderObject);
+    else if (HasMethod(MonoScript::kPreCullObject))
+    {
+        if (RenderManager* renderManager = GetRenderManager())
+            renderManager->AddCameraRenderable(this, kScriptRenderQueue);
+    }
     if (MonoMethod* onEnable = GetMethod(MonoScript::kOnEnable))
     {
         SetupAwake();
@@ -480,7 +673,51 @@ void MonoBehaviour::AddToManager()
         if (!m_Enabled || !IsAddedToManager())
             return;
         CallMethod(onEnable);
+        // So may OnEnable, and then nothing more may be filed.
+        if (!IsAddedToManager() || m_Instance == nullptr)
+            return;
     }
+    if (HasMethod(MonoScript::kRenderImage))
+    {
+        if (Camera* camera = GetFilteredCamera())
+            camera->GetImageFilters().AddImageFilter(this);
+    }
+    if (HasMethod(MonoScript::kGUI))
+        GetGUIManager().AddGUIScript(this);
+}
+
+void MonoBehaviour::AddToRenderQueues(MonoMethod* renderObject)
+{
+    RenderManager* renderManager = GetRenderManager();
+    if (renderManager == nullptr)
+        return;
+    const CommonMonoClasses* common = BehaviourCommonClasses();
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(renderObject);
+    MonoObject* queuesAttribute = attributes != nullptr && common != nullptr && common->renderBeforeQueues != nullptr
+        ? mono_custom_attrs_get_attr(attributes, common->renderBeforeQueues)
+        : nullptr;
+    MonoArray* queues = nullptr;
+    if (queuesAttribute != nullptr)
+    {
+        void* iterator = nullptr;
+        if (MonoClassField* first = mono_class_get_fields(mono_object_get_class(queuesAttribute), &iterator))
+            mono_field_get_value(queuesAttribute, first, &queues);
+    }
+    if (attributes != nullptr)
+        mono_custom_attrs_free(attributes);
+    if (queuesAttribute == nullptr)
+    {
+        renderManager->AddCameraRenderable(this, kScriptRenderQueue);
+        return;
+    }
+    for (int i = 0; i < mono_array_length_safe(queues); ++i)
+        renderManager->AddCameraRenderable(this, mono_array_get(queues, int32_t, i));
+}
+
+Camera* MonoBehaviour::GetFilteredCamera() const
+{
+    Halvo::GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? static_cast<Camera*>(gameObject->QueryComponentImplementation(ClassID(Camera))) : nullptr;
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -491,6 +728,13 @@ void MonoBehaviour::RemoveFromManager()
         manager->RemoveBehaviour(this);
     if (LateBehaviourManager* manager = GetLateBehaviourManager())
         manager->RemoveBehaviour(this);
+    if (RenderManager* renderManager = GetRenderManager())
+        renderManager->RemoveCameraRenderable(this);
+    GetGUIManager().RemoveGUIScript(this);
+    // Taken off the camera even when the instance has gone meanwhile (a script reload), so that
+    // the camera never keeps a filter that may be destroyed.
+    if (Camera* camera = GetFilteredCamera())
+        camera->GetImageFilters().RemoveImageFilter(this);
     if (m_Instance == nullptr)
         return;
     if (m_DidAwake)

@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Camera/Renderable.h"
 #include "Runtime/Mono/ContactMessageConverter.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -11,14 +12,16 @@
 
 struct MessageData;
 class Coroutine;
+class InputEvent;
+class Camera;
 class Collision;
 typedef struct _MonoMethodSignature MonoMethodSignature;
 
 
 // The component that carries a script instance: it builds the instance from its script asset,
-// calls the script's lifecycle and per-frame methods, delivers engine messages to it and runs its
-// coroutines.
-class MonoBehaviour : public Behaviour
+// calls the script's lifecycle and per-frame methods, delivers engine messages to it, runs its
+// coroutines and lets it take part in rendering and the immediate-mode GUI.
+class MonoBehaviour : public Behaviour, public Renderable, public CameraRenderable, public ImageFilter
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
     DECLARE_OBJECT_SERIALIZE()
@@ -82,6 +85,25 @@ public:
     void StopAllCoroutines();
     Coroutines& GetActiveCoroutines() { return m_ActiveCoroutines; }
 
+    // Render hooks: each runs the start methods first and then its script method, when there is
+    // one. Nothing is drawn for a camera rendering with a replacement shader.
+    void RenderRenderable(int queue, Shader* replacement, const std::string& replacementTag) override;
+    void PreCull() override;
+    void PreRender(Shader* replacement, const std::string& replacementTag) override;
+    void PostRender(Shader* replacement, const std::string& replacementTag) override;
+    // Called whether or not the game object is active, while the camera lists the filter.
+    void RenderImageFilter(RenderTexture* source, RenderTexture* destination) override;
+    // The behaviour's position among its game object's components; -1 without one.
+    int GetImageFilterSortIndex() override;
+
+    // One call of the script's GUI method for the event; true when the script used the event.
+    virtual bool DoGUI(InputEvent& event, bool beginLayout, bool endLayout, bool endWindows, int skin);
+    // Calls a GUI method on the behaviour's script with a managed copy of the event, bracketed by
+    // the managed GUI's begin and end. True when the event was used; a method returning a value
+    // stores it in result when given.
+    static bool DoCallInputEventMethod(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int skin,
+        MonoObject** result, void** arguments, bool beginLayout, bool endLayout, bool endWindows);
+
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
@@ -108,6 +130,12 @@ private:
     bool HasMethod(int slot) const { return GetMethod(slot) != nullptr; }
     // Calls a slot through its thunk when present and the game object is active.
     void CallSlot(int slot);
+    // Starts the behaviour and calls a parameterless hook of its script.
+    void CallHook(int slot);
+    // Files the behaviour with the render manager at the queues its OnRenderObject asks for.
+    void AddToRenderQueues(MonoMethod* renderObject);
+    // The camera of the game object, whose picture this behaviour may filter.
+    Camera* GetFilteredCamera() const;
     // Invokes a method of the instance with prepared arguments, reporting an exception; false
     // after one.
     bool InvokeReporting(MonoMethod* method, void** arguments, MonoObject*& result);

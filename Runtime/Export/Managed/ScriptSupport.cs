@@ -16,8 +16,18 @@ public sealed class SerializePrivateVariables : Attribute {}
 [AttributeUsage(AttributeTargets.Method)]
 public sealed class RPC : Attribute {}
 
-[AttributeUsage(AttributeTargets.Class)]
-public sealed class RenderBeforeQueues : Attribute {}
+// The render queues before which a script's OnRenderObject draws, in place of the one after the
+// opaque geometry. The engine reads the first field.
+[AttributeUsage(AttributeTargets.Method)]
+public sealed class RenderBeforeQueues : Attribute
+{
+    public int[] queues;
+
+    public RenderBeforeQueues(params int[] queues)
+    {
+        this.queues = queues;
+    }
+}
 
 // The component types a script needs on its game object; any of the three may be null.
 [AttributeUsage(AttributeTargets.Class, AllowMultiple = true)]
