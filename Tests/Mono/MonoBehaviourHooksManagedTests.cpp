@@ -19,6 +19,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -278,4 +279,40 @@ TEST_F(ScriptHooks, TheGUIManagerDeliversToScriptsWithOnGUIWhileEnabled)
     GetGUIManager().DoGUIEvent(event, true);
     EXPECT_TRUE(GetGUIManager().GetGUIScripts().empty());
     EXPECT_EQ(TakeTrace(), "");
+}
+
+TEST_F(ScriptHooks, NoListKeepsABehaviourThatLeftTheManagers)
+{
+    Halvo::GameObject* gameObject = Made("Camera", "Camera");
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    {
+        SCOPED_TRACE("OnEnable disabling its own behaviour");
+        MonoBehaviour* disabled = AddScript(*gameObject, "DisablesItselfInOnEnable");
+        EXPECT_FALSE(disabled->GetEnabled());
+        EXPECT_TRUE(camera->GetImageFilters().GetFilters().empty());
+        InputEvent event;
+        GetGUIManager().DoGUIEvent(event, true);
+        for (const PPtr<MonoBehaviour>& script : GetGUIManager().GetGUIScripts())
+            EXPECT_NE(script.GetInstanceID(), disabled->GetInstanceID());
+    }
+    {
+        SCOPED_TRACE("a filter whose instance went with a reload");
+        MonoBehaviour* filter = AddScript(*gameObject, "FiltersImage");
+        ASSERT_EQ(camera->GetImageFilters().GetFilters().size(), 1u);
+        filter->ReleaseMonoInstance();
+        filter->SetEnabled(false);
+        EXPECT_TRUE(camera->GetImageFilters().GetFilters().empty());
+    }
+    {
+        SCOPED_TRACE("a renderable destroyed while filed");
+        MonoBehaviour* loose = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        loose->Reset();
+        loose->SetScript(Script("RendersObject"), nullptr);
+        loose->AddToManager();
+        EXPECT_EQ(QueuesOf(loose), std::vector<int>{2501});
+        const size_t filed = GetRenderManager()->GetRenderables().size();
+        DestroyObject(loose);
+        EXPECT_EQ(GetRenderManager()->GetRenderables().size(), filed - 1);
+    }
 }

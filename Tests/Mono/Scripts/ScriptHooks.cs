@@ -88,3 +88,11 @@ public class GUIScript : MonoBehaviour
 
     void OnGUIWithParameter(int value) {}
 }
+
+// Filters and draws a GUI, but takes itself out again in OnEnable.
+public class DisablesItselfInOnEnable : MonoBehaviour
+{
+    void OnEnable() { BehaviourProbes.SetEnabled(this, false); }
+    void OnRenderImage(RenderTexture source, RenderTexture destination) {}
+    void OnGUI() {}
+}
