@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
@@ -15,6 +17,7 @@
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -671,6 +674,29 @@ TEST_F(ScriptServices, AddingComponentsBringsTheirRequirementsFirstOrLogsTheRefu
     EXPECT_EQ(added, ObjectToMonoObjectImpl(holder->QueryComponent<Rigidbody>()));
     EXPECT_EQ(ProbeAddComponent(Reference<Halvo::GameObject>{holderTwin}, MonoStringNew("Rigidbody")), nullptr);
     EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST_F(ScriptServices, AbstractScriptsAreRefusedForContentThatRefusesThem)
+{
+    Registered("AbstractScript");
+    // Content made with the version that started refusing them.
+    BuildSettings* settings = static_cast<BuildSettings*>(Object::Produce(ClassID(BuildSettings)));
+    StreamBuilder stored;
+    stored.Int(0).String("2.1a1");
+    ReadObjectFromBytes(*settings, stored.bytes);
+    settings->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Object*& slot = GetManagerContext().m_Managers[ManagerContext::kBuildSettings];
+    Object* previous = slot;
+    slot = settings;
+
+    Halvo::GameObject* gameObject = Made("Holder");
+    LogCapture log;
+    EXPECT_EQ(MonoAddComponent(*gameObject, "AbstractScript"), nullptr);
+    EXPECT_EQ(gameObject->GetComponentCount(), 1);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Reports()[0].message, "Can't add script behaviour 'AbstractScript'. The script class can't be abstract!");
+    slot = previous;
+    DestroyObject(settings);
 }
 
 TEST_F(ScriptServices, NewGameObjectsAndScriptableObjectsFromScripts)
