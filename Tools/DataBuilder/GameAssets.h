@@ -24,6 +24,13 @@ enum ImpactSound
     kBoardImpact,
 };
 
+// The layer that fingers' rays hit: the pitch's floor lies on it.
+const int kFingerSurfaceLayer = 8;
+
+// Registers the game's user tags (the ball's and both impact tags) and the finger layer's name
+// in the tag and layer tables, which the stored tag manager writes out; once per process.
+void RegisterGameTagsAndLayers();
+
 // Two takes of the impact, a little apart in pitch so that repeated hits do not sound the same,
 // named "Piece Hit 1", "Piece Hit 2" or "Board Hit 1", "Board Hit 2".
 std::vector<AudioClip*> NewImpactClips(ImpactSound sound);

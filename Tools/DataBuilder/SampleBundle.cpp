@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -25,12 +26,14 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Game/GameTexts.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinSkinPictures.h"
 #include "Tools/DataBuilder/FontBaker.h"
+#include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -49,6 +52,9 @@ const char* const kSampleSceneNames[3] = {"Assets/Startup.scene", "Assets/Menu.s
 
 namespace
 {
+// The engine's built-in tag of the cameras scripts take touches' rays from.
+const char* const kMainCameraTag = "MainCamera";
+
 // The built-in resources the player looks up by name, at their file IDs.
 enum
 {
@@ -219,7 +225,11 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     // Start-up: the camera with the scene's ears, the pitch, and the ball, which drops from 3 units
     // up onto a crate welded to the world, breaks it loose and ends on the pitch with it, and
     // sounds a tone once on awake, until the scripts that load the menu arrive.
+    // The game's tags and its finger layer go into the stored tag manager; the camera carries the
+    // built-in main-camera tag, by which scripts find the camera that turns touches into rays.
+    RegisterGameTagsAndLayers();
     Halvo::GameObject& startupCamera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
+    startupCamera.SetTag(unsigned(StringToTag(kMainCameraTag)));
     AddComponent(startupCamera, "AudioListener", nullptr);
     builder.AddSceneObject(0, startupCamera);
     AudioClip& tone = NewToneClip("Kick-Off Tone");
@@ -241,6 +251,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         turf->SetSize(Vector3f(kSamplePitchWidth / pitchScale.x, 1.0f, kSamplePitchLength / pitchScale.z));
         turf->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
     }
+    // Fingers put pieces where their rays meet the pitch's floor.
+    startupPitch.SetLayer(kFingerSurfaceLayer);
     Halvo::Material* pitchMaterial = NewLitMaterial("Pitch", *diffuse, checker);
     AddMeshRenderer(startupPitch, *plane, *pitchMaterial);
     builder.AddSceneObject(0, *pitchMaterial);
@@ -265,7 +277,19 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     Halvo::Material* ballMaterial = NewLitMaterial("Ball", *diffuse, ballTexture);
     AddMeshRenderer(startupBall, *sphere, *ballMaterial);
     builder.AddSceneObject(0, *ballMaterial);
+    startupBall.SetTag(unsigned(StringToTag(GameTexts::kBallTag)));
     builder.AddSceneObject(0, startupBall);
+    // The template the player pieces are cloned from: inactive, so that it never takes part itself
+    // (its set-up never runs and searches for pieces skip it), while its clones start active. It
+    // carries its collider and looks; a piece adds its own body when it sets itself up.
+    Halvo::GameObject& piece = NewObjectAt("Piece", Vector3f(0.0f, kSamplePieceRadius, 0.0f), "SphereCollider");
+    const float pieceScale = kSamplePieceRadius / 0.5f;
+    piece.QueryComponent<Transform>()->SetLocalScale(Vector3f(pieceScale, pieceScale, pieceScale));
+    piece.QueryComponent<SphereCollider>()->SetRadius(0.5f);
+    AddMeshRenderer(piece, *sphere, *defaultMaterial);
+    piece.SetTag(unsigned(StringToTag(GameTexts::kFirstImpactTag)));
+    piece.Deactivate(Halvo::kNormalDeactivate);
+    builder.AddSceneObject(0, piece);
     Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
     crate.QueryComponent<MeshFilter>()->SetSharedMesh(cube);
     AddComponent(crate, "MeshRenderer", nullptr);
