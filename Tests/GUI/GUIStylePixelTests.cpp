@@ -4,6 +4,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -233,4 +235,87 @@ TEST_F(GUIStylePixelTest, BoxesInAClippedGroupAreCutAtTheGroupsEdges)
     for (const auto& probe : probes)
         ExpectStylePixel(pixels, probe.x, probe.y, probe.color, probe.what);
     EXPECT_TRUE(MatchesGolden("GUI/Goldens/ClippedGroup.png", pixels, kStylePixelSize, kStylePixelSize));
+}
+
+namespace
+{
+// The layout font's glyphs each sample one texel of this 256 x 4 alpha strip (column = the
+// character's code, row 2): "a" and "c" full ink, "b" half, every other code none, so each glyph
+// draws as a block of the text colour.
+Texture2D* NewGlyphStrip(std::vector<Texture2D*>& owned)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    EXPECT_TRUE(texture->InitTexture(256, 4, kTexFormatAlpha8, false, 1));
+    UInt8* texels = texture->GetRawImageData();
+    std::fill(texels, texels + 256 * 4, UInt8(0));
+    texels[2 * 256 + 'a'] = 255;
+    texels[2 * 256 + 'b'] = 128;
+    texels[2 * 256 + 'c'] = 255;
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetWrapMode(kTexWrapClamp);
+    texture->UpdateImageData();
+    owned.push_back(texture);
+    return texture;
+}
+}
+
+TEST_F(GUIStylePixelTest, StyledBoxesDrawTheirStatesBackgroundAndCentredTextInItsColour)
+{
+    Font* font = FontTest::NewLayoutFont("Layout");
+    font->SetTexture(NewGlyphStrip(m_Textures));
+    GUIStyle style;
+    style.m_Font = font;
+    style.m_Alignment = 4; // middle centre
+    style.m_Border = RectOffset(2, 2, 2, 2);
+    style.m_Padding = RectOffset(4, 4, 4, 4);
+    style.m_States[GUIStyle::kNormal].background = NewFramedTexture(ColorRGBA32(255, 255, 255, 255), ColorRGBA32(40, 60, 160, 255));
+    style.m_States[GUIStyle::kNormal].textColor = ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f);
+    style.m_States[GUIStyle::kHover].background = NewFramedTexture(ColorRGBA32(230, 60, 40, 255), ColorRGBA32(20, 20, 20, 255));
+    style.m_States[GUIStyle::kHover].textColor = ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f);
+    const FontTest::Text text("abc");
+
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    GUIClip::Begin(repaint, repaint.type);
+    style.Draw(Rectf(2, 2, 60, 26), text, nullptr, false, false, false, false);
+    style.Draw(Rectf(2, 34, 60, 26), text, nullptr, true, false, false, false);
+    GUIClip::End(repaint.type);
+
+    const std::vector<uint8_t> screen = m_Surface->ReadPixels();
+    ASSERT_EQ(screen.size(), size_t(kStyleScreenWidth * kStyleScreenHeight * 4));
+    const std::vector<uint8_t> pixels = TopLeftCorner(screen);
+    TextMeshGenerator2::Flush();
+    DestroyObject(font);
+    // Rows top first. The text is centred on its advance of 46 pixels in the padded box: "a" at
+    // x 9 to 18, "b" to 41, "c" to 51, rows 10 to 21 of the first box and 42 to 53 of the second.
+    // Half ink blends the text colour with the fill.
+    const int grey[3] = {64, 64, 64}, white[3] = {255, 255, 255}, blue[3] = {40, 60, 160}, yellow[3] = {255, 255, 0};
+    const int halfYellow[3] = {148, 158, 80}, red[3] = {230, 60, 40}, dark[3] = {20, 20, 20}, cyan[3] = {0, 255, 255};
+    const int halfCyan[3] = {10, 138, 138};
+    const struct
+    {
+        const char* what;
+        int x, y;
+        const int (&color)[3];
+    } probes[] = {
+        {"normal: frame", 2, 2, white},
+        {"normal: fill left of the text", 7, 15, blue},
+        {"normal: ink of a", 12, 15, yellow},
+        {"normal: half ink of b", 30, 15, halfYellow},
+        {"normal: ink of c", 46, 15, yellow},
+        {"normal: fill right of the text", 55, 15, blue},
+        {"normal: fill above the text", 30, 8, blue},
+        {"normal: fill below the text", 30, 23, blue},
+        {"between the boxes", 30, 30, grey},
+        {"hover: frame", 2, 34, red},
+        {"hover: fill left of the text", 7, 47, dark},
+        {"hover: ink of a", 12, 47, cyan},
+        {"hover: half ink of b", 30, 47, halfCyan},
+        {"hover: ink of c", 46, 47, cyan},
+        {"right of the boxes", 62, 47, grey},
+    };
+    for (const auto& probe : probes)
+        ExpectStylePixel(pixels, probe.x, probe.y, probe.color, probe.what);
+    EXPECT_TRUE(MatchesGolden("GUI/Goldens/StyledBoxesWithText.png", pixels, kStylePixelSize, kStylePixelSize));
 }
