@@ -28,6 +28,18 @@ struct BlockRecordHeader
     SInt32 name;
     SInt32 kind;
 };
+
+// A setter writes the stored value only where the material saves one (a name its shader declares
+// or it was saved with); the runtime sheet takes every value.
+template <class Map, class Write>
+void WriteSavedMaterialValue(Halvo::Material& material, Map& saved, Varnix::FastPropertyName name, Write write)
+{
+    typename Map::iterator stored = saved.find(name);
+    if (stored == saved.end())
+        return;
+    write(stored->second);
+    material.SetDirty();
+}
 }
 
 namespace Halvo
@@ -290,23 +302,13 @@ Vector2f Material::GetTextureOffset(Varnix::FastPropertyName name) const
 
 void Material::SetFloat(Varnix::FastPropertyName name, float value)
 {
-    HalvoPropertySheet::FloatMap::iterator stored = m_SavedProperties.m_Floats.find(name);
-    if (stored != m_SavedProperties.m_Floats.end())
-    {
-        stored->second = value;
-        SetDirty();
-    }
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_Floats, name, [&](float& stored) { stored = value; });
     GetProperties().SetFloat(name, value);
 }
 
 void Material::SetColor(Varnix::FastPropertyName name, const ColorRGBAf& color)
 {
-    HalvoPropertySheet::ColorMap::iterator stored = m_SavedProperties.m_Colors.find(name);
-    if (stored != m_SavedProperties.m_Colors.end())
-    {
-        stored->second = color;
-        SetDirty();
-    }
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_Colors, name, [&](ColorRGBAf& stored) { stored = color; });
     GetProperties().SetVector(name, color.r, color.g, color.b, color.a);
 }
 
@@ -314,46 +316,28 @@ void Material::SetColorIndexed(Varnix::FastPropertyName name, int index, float v
 {
     if (index < 0 || index > 3)
         return;
-    HalvoPropertySheet::ColorMap::iterator stored = m_SavedProperties.m_Colors.find(name);
-    if (stored != m_SavedProperties.m_Colors.end())
-    {
-        float* components[4] = {&stored->second.r, &stored->second.g, &stored->second.b, &stored->second.a};
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_Colors, name, [&](ColorRGBAf& stored) {
+        float* components[4] = {&stored.r, &stored.g, &stored.b, &stored.a};
         *components[index] = value;
-        SetDirty();
-    }
+    });
     GetProperties().SetVectorIndexed(name, index, value);
 }
 
 void Material::SetTexture(Varnix::FastPropertyName name, Texture* texture)
 {
-    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
-    if (stored != m_SavedProperties.m_TexEnvs.end())
-    {
-        stored->second.m_Texture = texture;
-        SetDirty();
-    }
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_TexEnvs, name, [&](HalvoTexEnv& stored) { stored.m_Texture = texture; });
     GetProperties().SetTexture(name, texture);
 }
 
 void Material::SetTextureOffset(Varnix::FastPropertyName name, const Vector2f& offset)
 {
-    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
-    if (stored != m_SavedProperties.m_TexEnvs.end())
-    {
-        stored->second.m_Offset = offset;
-        SetDirty();
-    }
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_TexEnvs, name, [&](HalvoTexEnv& stored) { stored.m_Offset = offset; });
     GetProperties().SetTextureOffset(name, offset.x, offset.y);
 }
 
 void Material::SetTextureScale(Varnix::FastPropertyName name, const Vector2f& scale)
 {
-    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
-    if (stored != m_SavedProperties.m_TexEnvs.end())
-    {
-        stored->second.m_Scale = scale;
-        SetDirty();
-    }
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_TexEnvs, name, [&](HalvoTexEnv& stored) { stored.m_Scale = scale; });
     GetProperties().SetTextureScale(name, scale.x, scale.y);
 }
 
@@ -361,14 +345,10 @@ void Material::SetTextureScaleAndOffsetIndexed(Varnix::FastPropertyName name, in
 {
     if (index < 0 || index > 3)
         return;
-    HalvoPropertySheet::TexEnvMap::iterator stored = m_SavedProperties.m_TexEnvs.find(name);
-    if (stored != m_SavedProperties.m_TexEnvs.end())
-    {
-        float* components[4] = {&stored->second.m_Scale.x, &stored->second.m_Scale.y, &stored->second.m_Offset.x,
-            &stored->second.m_Offset.y};
+    WriteSavedMaterialValue(*this, m_SavedProperties.m_TexEnvs, name, [&](HalvoTexEnv& stored) {
+        float* components[4] = {&stored.m_Scale.x, &stored.m_Scale.y, &stored.m_Offset.x, &stored.m_Offset.y};
         *components[index] = value;
-        SetDirty();
-    }
+    });
     GetProperties().SetTextureScaleAndOffsetIndexed(name, index, value);
 }
 

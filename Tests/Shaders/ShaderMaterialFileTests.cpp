@@ -2,6 +2,7 @@
 // orders and read back through the persistent manager, as the player reads its data.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptMapper.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
@@ -117,6 +118,61 @@ TEST_F(StoredShaders, ShadersMaterialsAndTheNameMapReadBackInBothByteOrders)
         std::vector<std::string> includes;
         mapper->GetShaderIncludes().FindAll(PPtr<TextAsset>(shader), includes);
         EXPECT_EQ(includes, std::vector<std::string>{"Stored.cginc"});
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    }
+}
+
+TEST_F(StoredShaders, AMaterialOfAnOlderLayoutLoadsItsNameAndShaderAndStartsFromTheShadersValues)
+{
+    const FastPropertyName color("_Color"), gloss("_Gloss");
+    // The older layout either still holds the stored values, which that version kept in another
+    // form and are passed over, or lacks them.
+    const struct
+    {
+        const char* name;
+        bool keepsValues;
+    } layouts[] = {{"version 2 with values", true}, {"version 2 without values", false}};
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        const std::string path = Path(layout.keepsValues ? "with" : "without");
+        {
+            Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+            shader->SetName("Stored.shader");
+            ASSERT_TRUE(shader->SetScript(kStoredShaderText));
+            shader->GetDefaultProperties().m_Floats[gloss] = 0.75f;
+            Halvo::Material* material = Halvo::Material::CreateMaterial(*shader, 0);
+            material->SetName("Older");
+            material->SetColor(color, ColorRGBAf(0, 1, 0, 1));
+            material->SetFloat(gloss, 0.5f);
+
+            TypeTree tree;
+            GenerateTypeTree(*material, tree);
+            ASSERT_EQ(tree.m_Version, 3);
+            ASSERT_EQ(tree.m_Children.back().m_Name, "m_SavedProperties");
+            tree.m_Version = 2;
+            if (!layout.keepsValues)
+                tree.m_Children.pop_back();
+            AssetFileWriter writer(path);
+            writer.SetType(ClassID(Material), tree);
+            writer.AddObject(*shader, kStoredShaderID);
+            writer.AddObject(*material, kStoredMaterialID);
+            ASSERT_TRUE(writer.WriteFile(path));
+            DestroyObject(material);
+            DestroyObject(shader);
+        }
+
+        LogCapture log;
+        Shader* shader = Load<Shader>(path, kStoredShaderID);
+        Halvo::Material* material = Load<Halvo::Material>(path, kStoredMaterialID);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetName(), "Older");
+        EXPECT_EQ(material->GetShader(), shader);
+        EXPECT_TRUE(material->GetSavedProperties().m_Colors.empty());
+        EXPECT_TRUE(material->GetSavedProperties().m_Floats.empty());
+        EXPECT_EQ(material->GetColor(color), ColorRGBAf(1, 1, 1, 1));
+        EXPECT_EQ(material->GetFloat(gloss), 0.75f);
+        EXPECT_EQ(material->GetPassCount(), 1);
         EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
     }
 }
