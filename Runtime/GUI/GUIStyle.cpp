@@ -599,8 +599,8 @@ void GUIStyle::RenderText(const Rectf& rect, TextMeshGenerator2& layout, const C
     Halvo::Material* material = GetGUIClipMaterial(kGUITextMaterial, kGUITextClipShader);
     if (material == nullptr)
         return;
-    // The shader declares no "_Color": set after the sheet is built, or the rebuild drops it.
-    material->BuildProperties();
+    // The shader declares no "_Color", so only the runtime sheet holds it and a rebuild drops it:
+    // it is set for every drawing, into the sheet kept from the last one.
     static const Varnix::FastPropertyName kColorName("_Color");
     static const Varnix::FastPropertyName kMainTexName("_MainTex");
     material->SetColor(kColorName, color);
