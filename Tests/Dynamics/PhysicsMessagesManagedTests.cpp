@@ -63,6 +63,13 @@ protected:
         Name(component, transform.GetGameObject().GetName());
         return static_cast<MonoBehaviour*>(component);
     }
+    // A script that hears the joint's break and compares the force with the joint's limit.
+    void AddJointBreakScript(Transform& transform, Halvo::Joint& joint)
+    {
+        MonoObject* instance = AddScript(transform, "TracesJointBreak")->GetInstance();
+        ASSERT_NE(instance, nullptr);
+        mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "joint"), ObjectToMonoObjectImpl(&joint));
+    }
     void Name(Object* object, const std::string& name) { names["@" + std::to_string(object->GetInstanceID())] = name; }
 
     BoxCollider* StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, bool trigger = false)
@@ -216,10 +223,7 @@ TEST_F(RecordedScriptMessages, AScriptHearsItsJointBreakWhileTheJointIsStillTher
     Transform& transform = *body->QueryComponent<Transform>();
     Halvo::FixedJoint* joint = AddComponentTo<Halvo::FixedJoint>(transform);
     joint->SetBreakForce(1000);
-    MonoBehaviour* listener = AddScript(transform, "TracesJointBreak");
-    MonoObject* instance = listener->GetInstance();
-    ASSERT_NE(instance, nullptr);
-    mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "joint"), ObjectToMonoObjectImpl(joint));
+    AddJointBreakScript(transform, *joint);
     ASSERT_NE(joint->GetKitJoint(), nullptr);
     RecordingKit::QueueJointBreak(*joint->GetKitJoint(), 1234.5f);
     LogCapture log;
@@ -337,10 +341,7 @@ TEST_F(SimulatedScriptMessages, ABallLandingOnAWeldedBoxBreaksTheWeldAndTheBoxsS
     AddComponentTo<BoxCollider>(boxTransform);
     Halvo::FixedJoint* weld = AddComponentTo<Halvo::FixedJoint>(boxTransform);
     weld->SetBreakForce(50);
-    MonoBehaviour* listener = AddScript(boxTransform, "TracesJointBreak");
-    MonoObject* instance = listener->GetInstance();
-    ASSERT_NE(instance, nullptr);
-    mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "joint"), ObjectToMonoObjectImpl(weld));
+    AddJointBreakScript(boxTransform, *weld);
     Step(20);
     EXPECT_EQ(Take(), ScriptHeard{});
 
