@@ -88,6 +88,8 @@ protected:
     }
     void TearDown() override
     {
+        // The shared GUI shaders go with the device they were made for.
+        GUITexture::CleanupClass();
         SetGfxDevicePlatform(&CreateNoDevice, nullptr);
         InitializeGfxDevice();
         SetGfxDevicePlatform(nullptr, nullptr);
@@ -322,6 +324,8 @@ protected:
     }
     void TearDown() override
     {
+        // The shared GUI shaders go with the device they were made for.
+        GUITexture::CleanupClass();
         SetGfxDevicePlatform(&CreateNoDevice, nullptr);
         InitializeGfxDevice();
         SetGfxDevicePlatform(nullptr, nullptr);

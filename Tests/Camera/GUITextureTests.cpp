@@ -97,6 +97,9 @@ protected:
         for (Object* object : m_Objects)
             DestroyObject(object);
         Texture::SetMasterTextureLimit(0);
+        // The shared GUI shaders parse against the capabilities of their day: made here without
+        // a device's, they must not outlive the test to draw nothing in a later one.
+        GUITexture::CleanupClass();
     }
 
     template <class T>
@@ -545,6 +548,7 @@ protected:
     void TearDown() override
     {
         Texture::SetMasterTextureLimit(0);
+        GUITexture::CleanupClass();
         SetGfxDevicePlatform(nullptr, nullptr);
         InitializeGfxDevice();
         CameraFixture::TearDown();

@@ -65,6 +65,8 @@ protected:
     void SetUp() override
     {
         RecordingDeviceCameraFixture::SetUp();
+        // The keyword of the last light set up is global: each test starts with none.
+        Light::ClearCurrentLightKeyword();
         builtintex::GenerateBuiltinTextures();
         Settings();
         m_Halos = Keep(static_cast<HaloManager*>(Object::Produce(ClassID(HaloManager))));
