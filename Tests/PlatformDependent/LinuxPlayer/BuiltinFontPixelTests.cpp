@@ -6,17 +6,13 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/Matrix4x4.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/UTF8.h"
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/LogCapture.h"
@@ -77,14 +73,6 @@ const uint8_t* PixelAt(const std::vector<uint8_t>& pixels, int x, int yDown)
 
 TEST(BuiltinFontPixels, ALineOfTheBuiltinFontDrawsThroughItsMaterialInTheTextColour)
 {
-    TemporaryFolder folder;
-    const std::string bundle = folder.Join("bundle");
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-
-    InitializeEngineNoGraphics();
-    gGraphicsCaps.InitGLES();
-    InitializeEngineGraphics(false);
     GLTestSurface surface(FontLine::kWidth, FontLine::kHeight);
     ASSERT_TRUE(surface.IsValid());
     // The device comes before the font, so that its atlas is uploaded as it loads.
@@ -92,11 +80,9 @@ TEST(BuiltinFontPixels, ALineOfTheBuiltinFontDrawsThroughItsMaterialInTheTextCol
     ASSERT_TRUE(InitializeGfxDevice());
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(0, 0, FontLine::kWidth, FontLine::kHeight);
-    std::vector<int> before;
-    Object::FindAllDerivedObjects(ClassID(Object), &before);
     {
-        PathNamePersistentManager manager(0, 2);
-        manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
+        OpenedSampleBundle bundle;
+        ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
         LogCapture log;
         Font* font = LoadBuiltinFont();
         ASSERT_NE(font, nullptr);
@@ -185,14 +171,6 @@ TEST(BuiltinFontPixels, ALineOfTheBuiltinFontDrawsThroughItsMaterialInTheTextCol
         GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
         DestroyObject(time);
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
-
-        std::vector<int> live;
-        Object::FindAllDerivedObjects(ClassID(Object), &live);
-        for (int id : live)
-        {
-            if (std::find(before.begin(), before.end(), id) == before.end())
-                DestroyObject(Object::IDToPointer(id));
-        }
     }
     SetGfxDevicePlatform(&FontLine::CreateNoDevice, nullptr);
     InitializeGfxDevice();

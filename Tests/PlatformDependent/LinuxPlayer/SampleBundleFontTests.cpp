@@ -8,15 +8,10 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
-
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
@@ -64,21 +59,9 @@ struct Face
 
 TEST(SampleBundleFont, TheBuiltinFontLoadsByNameAndLaysTextOutAsFreeTypeAdvances)
 {
-    TemporaryFolder folder;
-    const std::string bundle = folder.Join("bundle");
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-
-    InitializeEngineNoGraphics();
-    // Shaders decide what runs here from the capability record, which the player fills before
-    // its graphics start.
-    gGraphicsCaps.InitGLES();
-    InitializeEngineGraphics(false);
-    std::vector<int> before;
-    Object::FindAllDerivedObjects(ClassID(Object), &before);
+    OpenedSampleBundle bundle;
+    ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
     {
-        PathNamePersistentManager manager(0, 2);
-        manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
         LogCapture log;
         Face face;
         ASSERT_NE(face.face, nullptr);
@@ -171,13 +154,5 @@ TEST(SampleBundleFont, TheBuiltinFontLoadsByNameAndLaysTextOutAsFreeTypeAdvances
         GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
         DestroyObject(time);
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
-
-        std::vector<int> live;
-        Object::FindAllDerivedObjects(ClassID(Object), &live);
-        for (int id : live)
-        {
-            if (std::find(before.begin(), before.end(), id) == before.end())
-                DestroyObject(Object::IDToPointer(id));
-        }
     }
 }

@@ -1,26 +1,16 @@
 // The start-up scene's camera and sun in the bundle the data builder writes, loaded the way the
 // player loads its first scene.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Misc/LevelLoading.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 namespace
 {
@@ -41,29 +31,11 @@ T* FindComponentOn(const std::string& gameObjectName)
 
 TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWorkedOut)
 {
-    TemporaryFolder folder;
-    const std::string bundle = folder.Join("bundle");
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-
-    InitializeEngineNoGraphics();
-    std::vector<int> before;
-    Object::FindAllDerivedObjects(ClassID(Object), &before);
-    const std::string oldDirectory = File::GetCurrentDirectory();
-    File::SetCurrentDirectory(AppendPathName(bundle, "Data"));
+    OpenedSampleBundle bundle;
+    ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
     {
-        PathNamePersistentManager manager(0, 2);
-        manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
         LogCapture log;
-        ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
-        // As the player's device does before anything loads: the scene's shaders parse against it.
-        gGraphicsCaps.InitGLES();
-        InitializeEngineGraphics(false);
-        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
-        // The host reports the portrait screen before the first scene loads.
-        ASSERT_NE(GetRenderManager(), nullptr);
-        GetRenderManager()->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
-        PlayerLoadFirstLevel();
+        ASSERT_EQ(bundle.LoadFirstLevel(), "");
 
         Camera* camera = FindComponentOn<Camera>("Main Camera");
         ASSERT_NE(camera, nullptr);
@@ -98,23 +70,5 @@ TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWork
         ASSERT_NE(GetRenderSettings(), nullptr);
         EXPECT_EQ(GetRenderSettings()->GetLights().size(), 1u);
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
-
-        // What the test loaded goes before the manager does, game objects first.
-        std::vector<int> live;
-        Object::FindAllDerivedObjects(ClassID(Object), &live);
-        const std::set<int> kept(before.begin(), before.end());
-        for (bool gameObjects : {true, false})
-        {
-            for (int id : live)
-            {
-                Object* object = Object::IDToPointer(id);
-                if (kept.count(id) == 0 && object != nullptr && (!gameObjects || object->IsDerivedFrom(ClassID(GameObject))))
-                    DestroyObject(object);
-            }
-        }
-        ManagerContext& context = GetManagerContext();
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            context.m_Managers[slot] = nullptr;
     }
-    File::SetCurrentDirectory(oldDirectory);
 }

@@ -7,11 +7,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
-#include "Tests/Support/EngineClasses.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +27,8 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, const std::string& what)
 
 TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
 {
-    TemporaryFolder folder;
-    const std::string bundle = folder.Join("bundle");
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-
-    EnsureEngineClassesRegistered();
-    InitializeEngineNoGraphics();
-    InitializeEngineGraphics(false);
-    std::vector<int> before;
-    Object::FindAllDerivedObjects(ClassID(Object), &before);
-    PathNamePersistentManager manager(0, 2);
-    manager.SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
+    OpenedSampleBundle bundle;
+    ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
     LogCapture log;
 
     const struct
@@ -121,13 +107,4 @@ TEST(SampleBundleMeshes, TheBuiltinPrimitivesHaveRealGeometryAndMakeRealShapes)
         DestroyObject(shape);
     }
     EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
-
-    // What the test loaded goes before the manager does.
-    std::vector<int> live;
-    Object::FindAllDerivedObjects(ClassID(Object), &live);
-    for (int id : live)
-    {
-        if (std::find(before.begin(), before.end(), id) == before.end())
-            DestroyObject(Object::IDToPointer(id));
-    }
 }

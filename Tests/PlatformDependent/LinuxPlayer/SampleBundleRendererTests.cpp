@@ -2,20 +2,15 @@
 // bundle the data builder writes, filed in the scene and seen from the start-up camera; and the
 // real player running them.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
@@ -23,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 namespace
 {
@@ -57,48 +51,13 @@ class SampleStartupScene : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::string bundle = m_Folder.Join("bundle");
-        std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-
-        InitializeEngineNoGraphics();
-        std::vector<int> live;
-        Object::FindAllDerivedObjects(ClassID(Object), &live);
-        m_ObjectsBefore.insert(live.begin(), live.end());
-        m_OldCurrentDirectory = File::GetCurrentDirectory();
-        File::SetCurrentDirectory(AppendPathName(bundle, "Data"));
-        m_Manager.reset(new PathNamePersistentManager(0, 2));
-        m_Manager->SetPathRemap(kResourcePath, AppendPathName(bundle, kDefaultResourcePath));
-
-        ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
-        InitializeEngineGraphics(false);
-        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
-        std::set<SInt32> ids;
-        GameReleaseLoadLevel("mainData", ids, false);
+        m_Bundle.reset(new OpenedSampleBundle());
+        ASSERT_TRUE(m_Bundle->IsOpen()) << m_Bundle->GetBuilderOutput();
+        ASSERT_EQ(m_Bundle->LoadFirstLevel(), "");
     }
-    void TearDown() override
-    {
-        std::vector<int> live;
-        Object::FindAllDerivedObjects(ClassID(Object), &live);
-        for (bool gameObjects : {true, false})
-        {
-            for (int id : live)
-            {
-                Object* object = m_ObjectsBefore.count(id) == 0 ? Object::IDToPointer(id) : nullptr;
-                if (object != nullptr && (!gameObjects || object->IsDerivedFrom(ClassID(GameObject))))
-                    DestroyObject(object);
-            }
-        }
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            GetManagerContext().m_Managers[slot] = nullptr;
-        m_Manager.reset();
-        File::SetCurrentDirectory(m_OldCurrentDirectory);
-    }
+    void TearDown() override { m_Bundle.reset(); }
 
-    TemporaryFolder m_Folder;
-    std::unique_ptr<PathNamePersistentManager> m_Manager;
-    std::set<int> m_ObjectsBefore;
-    std::string m_OldCurrentDirectory;
+    std::unique_ptr<OpenedSampleBundle> m_Bundle;
 };
 }
 
