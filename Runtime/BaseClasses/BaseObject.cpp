@@ -44,6 +44,7 @@ const std::string& EmptyString()
 }
 
 Object::IDToPointerMap Object::ms_IDToPointer(100);
+unsigned Object::ms_DestroyedObjectCount = 0;
 dynamic_bitset Object::ms_IsDerivedFromBitMap;
 int Object::ms_ClassIDCount = 0;
 
@@ -83,7 +84,10 @@ Object::~Object()
     // An unregistered object may carry the identifier of a live one; only our own entry goes.
     IDToPointerMap::iterator it = ms_IDToPointer.find(m_InstanceID);
     if (it != ms_IDToPointer.end() && it->second == this)
+    {
         ms_IDToPointer.erase(it);
+        ++ms_DestroyedObjectCount;
+    }
     if (m_MonoReference != 0)
         SetCachedMonoObject(nullptr);
     m_InstanceID = 0;

@@ -112,6 +112,9 @@ public:
     static int FindObjectsOfType(int classID, std::vector<Object*>* out);
     static int FindAllDerivedObjects(int classID, std::vector<int>* out);
     static size_t GetLiveObjectCount() { return ms_IDToPointer.size(); }
+    // Goes up each time a registered object goes away: whoever keeps object pointers between
+    // lookups can tell whether one of them may have gone.
+    static unsigned GetDestroyedObjectCount() { return ms_DestroyedObjectCount; }
 
     // Class registry.
     static void RegisterClass();
@@ -152,6 +155,7 @@ private:
     MonoObject* m_MonoObject;
 
     static IDToPointerMap ms_IDToPointer;
+    static unsigned ms_DestroyedObjectCount;
     static dynamic_bitset ms_IsDerivedFromBitMap;
 };
 

@@ -73,15 +73,38 @@ void Behaviour::RemoveFromManager()
 
 void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
 {
+    if (m_Behaviours.pending_count() != 0)
+        m_ResolvedValid = false;
     m_Behaviours.apply_delayed();
-    for (Behaviours::iterator it = m_Behaviours.begin(); it != m_Behaviours.end(); ++it)
+    if (!m_ResolvedValid || m_ResolvedAtDestroyedCount != Object::GetDestroyedObjectCount())
     {
-        Behaviour* behaviour = *it;
+        m_Resolved.clear();
+        for (Behaviours::iterator it = m_Behaviours.begin(); it != m_Behaviours.end(); ++it)
+        {
+            Behaviour* behaviour = *it;
+            if (behaviour == nullptr)
+            {
+                // Destroyed without leaving the managers: the entry could never be called again,
+                // so it goes with the next pass instead of being resolved every frame for ever.
+                m_Behaviours.remove_delayed(*it);
+                continue;
+            }
+            m_Resolved.emplace_back(*it, behaviour);
+        }
+        m_ResolvedAtDestroyedCount = Object::GetDestroyedObjectCount();
+        m_ResolvedValid = m_Behaviours.pending_count() == 0;
+    }
+    // Walked by index: a call that starts another pass of this manager may rebuild the list.
+    for (size_t i = 0; i < m_Resolved.size(); ++i)
+    {
+        // Once a call has destroyed an object, a behaviour still to come may be gone: from then on
+        // each is looked up.
+        Behaviour* behaviour = Object::GetDestroyedObjectCount() == m_ResolvedAtDestroyedCount
+            ? m_Resolved[i].second
+            : static_cast<Behaviour*>(m_Resolved[i].first);
         if (behaviour == nullptr)
         {
-            // Destroyed without leaving the managers: the entry could never be called again, so
-            // it goes with the next pass instead of being resolved every frame for ever.
-            m_Behaviours.remove_delayed(*it);
+            m_Behaviours.remove_delayed(m_Resolved[i].first);
             continue;
         }
         if (!behaviour->IsAddedToManager())

@@ -105,6 +105,12 @@ protected:
 
 private:
     Behaviours m_Behaviours;
+    // The set resolved to objects in pass order. Resolving a reference is a table lookup, as
+    // costly as a script's empty Update; the resolved list is kept while the set stays the same
+    // and no object has gone away since it was made.
+    std::vector<std::pair<PPtr<Behaviour>, Behaviour*>> m_Resolved;
+    unsigned m_ResolvedAtDestroyedCount = 0;
+    bool m_ResolvedValid = false;
 };
 
 // Calls Update on every registered behaviour.

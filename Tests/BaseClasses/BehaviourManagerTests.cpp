@@ -227,6 +227,27 @@ TEST_F(BehaviourManagers, DestroyedBehavioursAreSkippedAndDropped)
     EXPECT_EQ(GetBehaviourManager()->GetBehaviours().size(), 1u);
 }
 
+TEST_F(BehaviourManagers, ABehaviourDestroyedByAnEarlierOneOfThePassIsNotCalled)
+{
+    // Registered by hand and destroyed without leaving the manager, after passes that found it.
+    RecordingBehaviour* doomed = new RecordingBehaviour("doomed");
+    doomed->UpdateEnabledState(true);
+    RecordingBehaviour* caller = Make("caller");
+    EXPECT_EQ(Pass(), (Names{"caller", "doomed"}));
+    EXPECT_EQ(Pass(), (Names{"caller", "doomed"}));
+
+    caller->m_OnUpdate = [doomed] { DestroyObject(doomed); };
+    EXPECT_EQ(Pass(), Names{"caller"});
+    caller->m_OnUpdate = nullptr;
+    EXPECT_EQ(Pass(), Names{"caller"});
+    EXPECT_EQ(GetBehaviourManager()->GetBehaviours().size(), 1u);
+
+    // An object of no concern destroyed between passes leaves the calls as they were.
+    RecordingBehaviour* other = new RecordingBehaviour("other");
+    DestroyObject(other);
+    EXPECT_EQ(Pass(), Names{"caller"});
+}
+
 TEST_F(BehaviourManagers, EachManagerCallsItsOwnOperation)
 {
     struct Case
