@@ -1,7 +1,9 @@
 // What a script pays to reach the engine: a static internal call int(int, int) from a script loop
 // against the same function called from C++ through a pointer, an instance call that resolves
-// its object through the frame, and the game's ray cast among 200 colliders from a script against
-// the same cast made by the engine. Each figure is the time per call.
+// its object through the frame, the game's ray cast among 200 colliders from a script against
+// the same cast made by the engine, and a material's float set by name from a script for names of
+// several lengths, with the allocations each call makes. Each figure is the time per call.
+#include "Benchmarks/Support/AllocationCounter.h"
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -11,8 +13,11 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Export/MaterialBindings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
@@ -45,6 +50,9 @@ void RegisterProbes()
 {
     mono_add_internal_call("InternalCallLoops::Add", reinterpret_cast<const void*>(&Add));
     mono_add_internal_call("ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer));
+    // The shipped interface does not declare the material's setter: the loop binds its own
+    // declaration to the engine's binding.
+    mono_add_internal_call("InternalCallLoops::SetFloat", reinterpret_cast<const void*>(&Material_CUSTOM_SetFloat));
 }
 
 struct Runtime
@@ -224,4 +232,47 @@ void BM_RaycastFromTheEngineAmong200Colliders(benchmark::State& state)
     PerRaycast(state);
 }
 BENCHMARK(BM_RaycastFromTheEngineAmong200Colliders)->Unit(benchmark::kMillisecond);
+
+const int kSetFloatsPerLoop = 100000;
+
+// Material.SetFloat by name from a script: the name's length picks the conversion (fewer than 256
+// ASCII characters on the stack, longer ones through UTF-8).
+void BM_MaterialSetFloatByNameFromScript(benchmark::State& state)
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "SetFloatLoop", 3) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    // Shader text parses without a device once the capabilities are filled, as the player's are.
+    gGraphicsCaps.InitGLES();
+    const std::string name = "_" + std::string(size_t(state.range(0)) - 1, 'S');
+    const std::string text = "Shader \"Timed\" { Properties { " + name + " (\"Timed\", Float) = 0.5 } SubShader { Pass { } } }";
+    Halvo::Material* material = Halvo::Material::CreateMaterial(text.c_str(), 0);
+    MonoObject* twin = ObjectToMonoObjectImpl(material);
+    MonoString* scriptName = MonoStringNew(name);
+    int count = kSetFloatsPerLoop;
+    void* arguments[] = {twin, scriptName, &count};
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        const long before = gAllocations.load();
+        mono_runtime_invoke(loop, nullptr, arguments, &exception);
+        allocations += gAllocations.load() - before;
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            break;
+        }
+    }
+    state.counters["per_call"] = benchmark::Counter(kSetFloatsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocations_per_call"] = double(allocations) / (double(state.iterations()) * kSetFloatsPerLoop);
+    Shader* shader = material->GetShader();
+    DestroyObject(material);
+    DestroyObject(shader);
+}
+BENCHMARK(BM_MaterialSetFloatByNameFromScript)->Arg(6)->Arg(40)->Arg(255)->Arg(300)->Unit(benchmark::kMillisecond);
 }

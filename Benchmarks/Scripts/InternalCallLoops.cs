@@ -32,6 +32,16 @@ public static class InternalCallLoops
         return hits;
     }
 
+    // Bound by the benchmark to the engine's Material.SetFloat binding.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void SetFloat(Material material, string name, float value);
+
+    public static void SetFloatLoop(Material material, string name, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            SetFloat(material, name, i);
+    }
+
     public static int LayerLoop(ProbedGameObject target, int count)
     {
         int sum = 0;

@@ -68,7 +68,9 @@ public:
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     void SetLightmapTilingOffset(const Vector4f& tilingOffset) { m_LightmapTilingOffset = tilingOffset; }
     bool GetCastShadows() const { return m_CastShadows; }
+    void SetCastShadows(bool cast) { m_CastShadows = cast; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive; }
 
 protected:
     RendererNode* m_SceneNode;

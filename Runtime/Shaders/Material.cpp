@@ -161,6 +161,13 @@ Varnix::PropertySheet& Material::GetProperties()
     return *m_Properties;
 }
 
+void Material::CopyRuntimeSheetFrom(Material& other)
+{
+    Varnix::PropertySheet* copy = new Varnix::PropertySheet(other.GetProperties());
+    delete m_Properties;
+    m_Properties = copy;
+}
+
 void Material::SetShader(Shader* shader)
 {
     LeaveShaderUsers();

@@ -67,6 +67,9 @@ public:
     Varnix::PropertySheet* GetRuntimeSheet() const { return m_Properties; }
     // The runtime sheet, built first when missing.
     Varnix::PropertySheet& GetProperties();
+    // Replaces the runtime sheet by a copy of the other's (built first when missing); the stored
+    // values and the shader stay.
+    void CopyRuntimeSheetFrom(Material& other);
 
     float GetFloat(Varnix::FastPropertyName name);
     ColorRGBAf GetColor(Varnix::FastPropertyName name);

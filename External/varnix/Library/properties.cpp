@@ -14,9 +14,11 @@ namespace Varnix
 namespace
 {
 // Text to index, and back. The reverse array points at the map's own keys, which never move.
+// Looking a name up compares it as it is: names are looked up on every script property call, and
+// making a string of each would allocate for the longer ones.
 struct NameTable
 {
-    std::map<std::string, int> byText;
+    std::map<std::string, int, std::less<>> byText;
     std::vector<const char*> byIndex;
 };
 

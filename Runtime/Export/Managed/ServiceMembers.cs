@@ -43,6 +43,15 @@ public partial class Physics
     }
 }
 
+public partial class Material
+{
+    // A material drawing with a shader made from the text.
+    public Material(string contents)
+    {
+        Internal_CreateWithString(this, contents);
+    }
+}
+
 public partial class Texture
 {
     public virtual int width
