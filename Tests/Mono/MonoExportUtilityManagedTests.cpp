@@ -315,6 +315,11 @@ TEST_F(ScriptServices, MessagesReachScriptComponentsInComponentOrderUpwardsAndDo
     }
     // The coroutine goes on in the next frame.
     EXPECT_EQ(Frame(), "A.LaterAgain B.LaterAgain");
+    // A null name finds no method.
+    EXPECT_FALSE(SendMonoMessage(*parent, static_cast<MonoString*>(nullptr), nullptr, 0));
+    EXPECT_FALSE(SendMonoMessageUpwards(*parent, static_cast<MonoString*>(nullptr), nullptr, 0));
+    EXPECT_FALSE(BroadcastMonoMessage(*root, static_cast<MonoString*>(nullptr), nullptr, 0));
+    EXPECT_EQ(TakeTrace(), "");
 
     // A two-parameter method is found but not called.
     LogCapture log;
