@@ -40,6 +40,10 @@ TEST_F(GameFollowers, NewBehavioursHoldTheirDefaultsAndReferenceNothing)
     Halvo::GameObject& holder = *GameObject("Holder");
     for (const auto& entry : floats)
         EXPECT_EQ(GetFloat(AddGameScript(holder, entry.className), entry.field), entry.value) << entry.className << "." << entry.field;
+    // A new match counts from 0 to 0.
+    MonoBehaviour& score = AddGameScript(holder, "ScoreBoard");
+    EXPECT_EQ(GetInt(score, "bottomGoals"), 0);
+    EXPECT_EQ(GetInt(score, "topGoals"), 0);
 
     const struct
     {
