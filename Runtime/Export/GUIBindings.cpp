@@ -3,15 +3,46 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <mono/metadata/object.h>
+
+#include <cstddef>
+#include <cstring>
+#include <set>
+
+static_assert(sizeof(InputEvent) == 104, "scripts hold the event record byte for byte");
+static_assert(offsetof(InputEvent, mousePosition) == 4 && offsetof(InputEvent, delta) == 12, "event record offsets");
+static_assert(offsetof(InputEvent, modifiers) == 72 && offsetof(InputEvent, mouseCount) == 80, "event record offsets");
+static_assert(offsetof(InputEvent, firstKeyWord) == 88 && offsetof(InputEvent, secondKeyWord) == 90, "event record offsets");
+static_assert(offsetof(InputEvent, commandName) == 96, "event record offsets");
 
 namespace
 {
 std::string s_GUICopyBuffer;
+
+// Names live for the whole run: the records of script events point at them.
+const char* InternEventCommandName(const char* name)
+{
+    static std::set<std::string>* s_EventCommandNames = new std::set<std::string>();
+    if (name == nullptr)
+        return nullptr;
+    return s_EventCommandNames->insert(name).first->c_str();
 }
+
+InputEvent* ManagedEventRecordThrowing(MonoObject* event)
+{
+    InputEvent* record = GetManagedEventRecord(event);
+    if (record == nullptr)
+        RaiseNullException("The GUI event is null");
+    return record;
+}
+} // namespace
 
 void GUI_CUSTOM_Internal_UpdateColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor)
 {
@@ -164,6 +195,87 @@ void GUIClip_CUSTOM_SetAbsoluteMousePosition(const Vector2f& position)
 Vector2f GUIClip_CUSTOM_GetAbsoluteMousePosition()
 {
     return GUIClip::GetAbsoluteMousePosition();
+}
+
+void GUIClip_CUSTOM_Push(MonoObject* event, int type, const Rectf& screenRect, const Vector2f& scrollOffset,
+    const Vector2f& renderOffset, ScriptingBool resetOffset)
+{
+    if (InputEvent* record = ManagedEventRecordThrowing(event))
+        GUIClip::Push(*record, type, screenRect, scrollOffset, renderOffset, resetOffset != 0);
+}
+
+void GUIClip_CUSTOM_Pop(MonoObject* event, int type)
+{
+    if (InputEvent* record = ManagedEventRecordThrowing(event))
+        GUIClip::Pop(*record, type);
+}
+
+void GUIClip_CUSTOM_Reapply(MonoObject* event, int type)
+{
+    if (InputEvent* record = ManagedEventRecordThrowing(event))
+        GUIClip::Reapply(*record, type);
+}
+
+void GUIClip_CUSTOM_SetMatrix(MonoObject* event, int type, const Matrix4x4f& matrix)
+{
+    if (InputEvent* record = ManagedEventRecordThrowing(event))
+        GUIClip::SetMatrix(*record, type, matrix);
+}
+
+void GUIClip_CUSTOM_Begin(MonoObject* event, int type)
+{
+    if (InputEvent* record = ManagedEventRecordThrowing(event))
+        GUIClip::Begin(*record, type);
+}
+
+void GUIClip_CUSTOM_End(int type)
+{
+    GUIClip::End(type);
+}
+
+void GUIClip_CUSTOM_EndThroughException()
+{
+    GUIClip::EndThroughException();
+}
+
+InputEvent* GetManagedEventRecord(MonoObject* event)
+{
+    if (event == nullptr)
+        return nullptr;
+    return reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + sizeof(MonoObject));
+}
+
+MonoObject* CreateManagedEvent(const InputEvent& source)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* eventClass = manager != nullptr ? manager->GetCommonClasses().event : nullptr;
+    if (eventClass == nullptr)
+        return nullptr;
+    MonoObject* event = mono_object_new(mono_domain_get(), eventClass);
+    CopyIntoManagedEvent(*GetManagedEventRecord(event), source);
+    return event;
+}
+
+void CopyIntoManagedEvent(InputEvent& destination, const InputEvent& source)
+{
+    const char* name = InternEventCommandName(source.commandName);
+    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), offsetof(InputEvent, commandName));
+    destination.commandName = const_cast<char*>(name);
+}
+
+void Event_CUSTOM_CopyInternal(MonoObject* source, MonoObject* destination)
+{
+    if (source == nullptr || destination == nullptr)
+    {
+        RaiseNullException("The GUI event to copy from or to is null");
+        return;
+    }
+    CopyIntoManagedEvent(*GetManagedEventRecord(destination), *GetManagedEventRecord(source));
+}
+
+MonoString* Event_CUSTOM_ConvertCStringToString(const char* text)
+{
+    return MonoStringNew(text != nullptr ? text : "");
 }
 
 void Gizmos_CUSTOM_DrawLine(const Vector3f&, const Vector3f&)

@@ -16,7 +16,10 @@ namespace Halvo
 class Material;
 }
 class Texture;
+class Font;
+class InputEvent;
 typedef struct _MonoString MonoString;
+typedef struct _MonoObject MonoObject;
 
 void GUI_CUSTOM_Internal_UpdateColors(const ColorRGBAf& color, const ColorRGBAf& backgroundColor, const ColorRGBAf& contentColor);
 void GUI_CUSTOM_Internal_SetEnabled(ScriptingBool enabled);
@@ -30,7 +33,6 @@ MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer();
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(MonoString* value);
 const std::string& GetGUICopyBuffer();
 
-typedef struct _MonoObject MonoObject;
 // Skin 0 is the game's built-in skin, null when the bundle lacks it; a player has no other.
 MonoObject* GUIUtility_CUSTOM_Internal_LoadSkin(int skinNumber);
 
@@ -60,6 +62,32 @@ void GUIClip_CUSTOM_SetGUIClipRect(const Rectf& rect);
 void GUIClip_CUSTOM_SetAbsoluteGUIScroll(const Vector2f& scroll);
 void GUIClip_CUSTOM_SetAbsoluteMousePosition(const Vector2f& position);
 Vector2f GUIClip_CUSTOM_GetAbsoluteMousePosition();
+
+// The clip stack's members that read and update a script's event (mouse position and delta); the
+// type is the one the script's event reports, which may differ from its record's own. A null
+// event raises the null-reference exception.
+void GUIClip_CUSTOM_Push(MonoObject* event, int type, const Rectf& screenRect, const Vector2f& scrollOffset,
+    const Vector2f& renderOffset, ScriptingBool resetOffset);
+void GUIClip_CUSTOM_Pop(MonoObject* event, int type);
+void GUIClip_CUSTOM_Reapply(MonoObject* event, int type);
+void GUIClip_CUSTOM_SetMatrix(MonoObject* event, int type, const Matrix4x4f& matrix);
+void GUIClip_CUSTOM_Begin(MonoObject* event, int type);
+void GUIClip_CUSTOM_End(int type);
+void GUIClip_CUSTOM_EndThroughException();
+
+// A script's GUI event holds the input event record itself, right after the runtime's object
+// header; the record's offsets are fixed on both sides.
+InputEvent* GetManagedEventRecord(MonoObject* event);
+// A new script event holding a copy of the record; null without an engine assembly.
+MonoObject* CreateManagedEvent(const InputEvent& source);
+// Writes a copy of source over a script event's record. The command name of a script event
+// points into a process-wide table of names: nothing native runs when the collector frees an
+// event, so the record must own nothing.
+void CopyIntoManagedEvent(InputEvent& destination, const InputEvent& source);
+
+void Event_CUSTOM_CopyInternal(MonoObject* source, MonoObject* destination);
+// Null gives the empty string.
+MonoString* Event_CUSTOM_ConvertCStringToString(const char* text);
 
 void Gizmos_CUSTOM_DrawLine(const Vector3f& from, const Vector3f& to);
 void Gizmos_CUSTOM_DrawWireSphere(const Vector3f& center, float radius);

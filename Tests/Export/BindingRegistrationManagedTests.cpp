@@ -171,8 +171,8 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
         EXPECT_NE(mono_class_get_method_from_name(call.klass, plain.c_str(), -1), nullptr) << plain;
     }
     // Its two constructors are not built and stay undeclared; the GUI's own classes declare the
-    // calls they make besides the interface's.
-    EXPECT_EQ(declared.size(), 87u - 2u + 1u);
+    // 28 calls they make besides the interface's.
+    EXPECT_EQ(declared.size(), 87u - 2u + 28u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -160,9 +160,9 @@ TEST_F(ScriptHost, ALoadFindsEveryEntryTheEngineNeedsByName)
                 EXPECT_STREQ(mono_class_get_namespace(klass), entry.nameSpace);
             }
         }
-        else if (entry.source == CommonMonoClassEntry::kOptionalMethod)
+        else if (entry.source == CommonMonoClassEntry::kOptionalMethod && std::string(entry.className) == "Terrain")
         {
-            // The GUI and terrain methods arrive with their subsystems.
+            // The terrain's methods arrive with their subsystem.
             EXPECT_EQ(common.*entry.method, nullptr);
         }
         else

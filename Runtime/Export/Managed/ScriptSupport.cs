@@ -122,13 +122,6 @@ public partial class Collision
 public partial class ControllerColliderHit {}
 public partial class ControllerControllerHit {}
 
-// The managed GUI event over one native input event.
-[StructLayout(LayoutKind.Sequential)]
-public sealed partial class Event
-{
-    IntPtr m_Ptr;
-}
-
 [StructLayout(LayoutKind.Sequential)]
 public sealed partial class GUIStyle
 {

@@ -1,0 +1,95 @@
+// What one script's GUI pass costs the frame before it draws anything: a new managed event over
+// the engine's event, the begin of the pass, an empty OnGUI and the end of the pass, called by
+// name as the engine's per-script GUI call makes them. Each figure is the time per event; a
+// script that uses the layout pays for two such passes per event (the layout event first).
+#include "Benchmarks/Support/QuietEngineStart.h"
+#include "Benchmarks/Support/BenchmarkRuntime.h"
+#include "Runtime/Export/GUIBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Input/InputEvent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+struct GUIMethods
+{
+    MonoMethod* beginGUI = nullptr;
+    MonoMethod* endGUI = nullptr;
+    MonoMethod* onGUI = nullptr;
+};
+
+const GUIMethods& GetGUIMethods()
+{
+    static GUIMethods methods;
+    static bool looked = false;
+    if (looked)
+        return methods;
+    looked = true;
+    MonoManager* manager = StartBenchmarkRuntime();
+    if (manager == nullptr)
+        return methods;
+    methods.beginGUI = manager->GetCommonClasses().beginGUI;
+    methods.endGUI = manager->GetCommonClasses().endGUI;
+    MonoClass* empty = manager->GetMonoClassWithAssemblyIdentifier("EmptyGUI", "", kBenchmarkScripts);
+    if (empty != nullptr)
+        methods.onGUI = mono_class_get_method_from_name(empty, "OnGUI", 0);
+    return methods;
+}
+
+GfxDevice* MakeRecordingDevice()
+{
+    return new GfxDevice();
+}
+
+bool RunPass(const GUIMethods& methods, const InputEvent& event, bool layout)
+{
+    MonoObject* managed = CreateManagedEvent(event);
+    int skin = 0, instanceID = -100;
+    bool endLayout = layout, windows = false;
+    MonoObject* exception = nullptr;
+    void* begin[] = {managed, &skin, &instanceID, &layout};
+    mono_runtime_invoke(methods.beginGUI, nullptr, begin, &exception);
+    mono_runtime_invoke(methods.onGUI, nullptr, nullptr, &exception);
+    void* end[] = {&endLayout, &windows};
+    mono_runtime_invoke(methods.endGUI, nullptr, end, &exception);
+    return exception == nullptr && GetManagedEventRecord(managed)->type == InputEvent::kUsed;
+}
+
+// Arguments: whether the script uses the layout (a layout pass before the event's), and whether
+// the event is a repaint (which sets the viewport on the recording device) or a touch's mouse move.
+void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
+{
+    const GUIMethods& methods = GetGUIMethods();
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass is missing");
+        return;
+    }
+    const bool layout = state.range(0) != 0;
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    InitializeGfxDevice();
+    InputEvent event;
+    event.type = state.range(1) != 0 ? InputEvent::kRepaint : InputEvent::kMouseMove;
+    InputEvent layoutEvent;
+    layoutEvent.type = InputEvent::kLayout;
+    for (auto _ : state)
+    {
+        if (layout)
+            benchmark::DoNotOptimize(RunPass(methods, layoutEvent, true));
+        benchmark::DoNotOptimize(RunPass(methods, event, layout));
+        recorder.Clear();
+    }
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    state.SetLabel(std::string(layout ? "layout and " : "no layout, ") + (state.range(1) != 0 ? "repaint" : "mouse move"));
+}
+BENCHMARK(BM_EmptyOnGUIPassPerEvent)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+} // namespace
