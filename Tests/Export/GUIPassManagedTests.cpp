@@ -358,6 +358,18 @@ TEST_F(GUIPass, APlayerPassHasOnlyTheGameSkinAndRunsWithoutOneWhenTheBundleLacks
     EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST_F(GUIPass, ASkinSetInAPassBecomesCurrentWithItsFont)
+{
+    EnsureEngineClassesRegistered();
+    Font* font = FontTest::NewLayoutFont("Skin font");
+    MonoObject* repaint = MakeEvent(InputEvent::kRepaint);
+    EXPECT_EQ(Text("GUIPassScripts:SetSkin", {repaint, ObjectToMonoObjectImpl(font)}), "True True 2");
+    // Without a built-in skin, null makes nothing current: the font stays the default.
+    EXPECT_EQ(GUIStyle::GetDefaultFont(), font);
+    GUIStyle::SetDefaultFont(nullptr);
+    DestroyObject(font);
+}
+
 TEST_F(GUIPass, GUICallsOutsideAPassRaiseTheArgumentException)
 {
     EXPECT_EQ(Text("GUIPassScripts:OutsideAPass", {}), "System.ArgumentException: You can only call GUI functions from inside OnGUI.");

@@ -264,6 +264,33 @@ public static class GUIPassScripts
         return answer;
     }
 
+    static int s_SkinChanges;
+
+    static void CountSkinChange()
+    {
+        ++s_SkinChanges;
+    }
+
+    // Sets a skin carrying font, then null, in a pass of a bundle without a built-in skin: whether
+    // the first became the pass's and the current skin, whether null left no skin (and the current
+    // one alone), and how often the change handler heard.
+    public static string SetSkin(Event evt, Font font)
+    {
+        GUIUtility.BeginGUI(evt, 0, 1, false);
+        GUISkin skin = (GUISkin)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(GUISkin));
+        SetField(skin, "m_Font", font);
+        FieldInfo handler = typeof(GUI).GetField("s_SkinChanged", BindingFlags.Static | BindingFlags.NonPublic);
+        handler.SetValue(null, new GUI.SkinChanged(CountSkinChange));
+        s_SkinChanges = 0;
+        GUI.skin = skin;
+        bool stored = GUI.skin == skin && Static(typeof(GUISkin), "s_Current") == skin;
+        GUI.skin = null;
+        bool none = GUI.skin == null && Static(typeof(GUISkin), "s_Current") == skin;
+        handler.SetValue(null, null);
+        GUIUtility.EndGUI(false, false);
+        return stored + " " + none + " " + s_SkinChanges;
+    }
+
     public static string OutsideAPass()
     {
         try
