@@ -105,6 +105,8 @@ function(_halvo_test_program exe srcs libs label)
     # sanitizers the runtime needs options of its own.
     add_dependencies(${exe} HalvoManaged)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Managed/SanitizerOptions.cpp)
+  else()
+    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Plain/SanitizerOptions.cpp)
   endif()
   halvo_jumbo(${exe})
   foreach(f ${HALVO_TESTS_UNBATCHED})
