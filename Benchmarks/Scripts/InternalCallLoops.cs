@@ -55,6 +55,9 @@ public static class InternalCallLoops
 // every instance binding resolves its object.
 public class ProbedGameObject : GameObject
 {
+    // The engine makes its twins without running a constructor.
+    ProbedGameObject() : base(null) {}
+
     [MethodImpl(MethodImplOptions.InternalCall)]
     public extern int Layer();
 }

@@ -20,6 +20,10 @@ public:
     void RetainScriptReference() { ++m_ScriptRefCount; }
     // Drops a script reference; unlike Release it never calls Cleanup.
     void ReleaseScriptReference();
+    // Script handles are finalized on the collector's own thread: their release waits in a queue
+    // that the main thread drains once per frame, so the counts are only ever touched there.
+    static void QueueScriptRelease(RefCounted* record);
+    static void ProcessQueuedScriptReleases();
 
     int32_t GetEngineRefCount() const { return m_EngineRefCount; }
     int32_t GetScriptRefCount() const { return m_ScriptRefCount; }

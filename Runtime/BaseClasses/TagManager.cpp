@@ -57,7 +57,8 @@ void CollectStoredNames(std::vector<std::string>& tags, std::string (&layers)[kN
 void RegisterTag(unsigned long tag, const std::string& name)
 {
     TagAndLayerTables& tables = GetTables();
-    if (!tables.tagByName.insert(std::make_pair(name, UInt32(tag))).second && !name.empty())
+    // A blank slot is no name: an empty or null name must never find it.
+    if (!name.empty() && !tables.tagByName.insert(std::make_pair(name, UInt32(tag))).second)
         LogDuplicate("Default GameObject Tag: " + name + " already registered", 120);
     if (!tables.nameByTag.insert(std::make_pair(UInt32(tag), name)).second)
         LogDuplicate("Default GameObject Tag for name: " + name + " already registered", 123);
@@ -71,7 +72,7 @@ void RegisterLayer(unsigned long layer, const std::string& name)
         return;
     }
     TagAndLayerTables& tables = GetTables();
-    if (!tables.layerByName.insert(std::make_pair(name, UInt32(layer))).second && !name.empty())
+    if (!name.empty() && !tables.layerByName.insert(std::make_pair(name, UInt32(layer))).second)
         LogDuplicate("Default GameObject BitMask: " + name + " already registered", 129);
     std::string& current = tables.nameByLayer[layer];
     if (current.empty())

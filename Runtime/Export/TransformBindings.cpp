@@ -4,14 +4,6 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoUtility.h"
 
-MonoObject* Component_Get_Custom_PropTransform(Reference<Halvo::Component> self)
-{
-    Halvo::GameObject* gameObject = GetGameObjectThrow(self);
-    if (gameObject == nullptr)
-        return nullptr;
-    return ObjectToMonoObjectImpl(gameObject->QueryComponent<Transform>());
-}
-
 Vector3f Transform_Get_Custom_PropPosition(Reference<Transform> self)
 {
     Transform* transform = GetReference(self);

@@ -1,5 +1,5 @@
 #pragma once
-// The native side of the scripts' Transform class, and the component getter scripts reach it by.
+// The native side of the scripts' Transform class.
 // Every call resolves its transform first; a null or destroyed one raises the null-reference
 // exception. Value arguments of the INTERNAL_CALL_ members arrive by reference, accessors take
 // and give values.
@@ -9,9 +9,6 @@
 #include "Runtime/Utilities/Vector3.h"
 
 class Transform;
-
-// The component's game object's transform; "HalvoException" for a component without a game object.
-MonoObject* Component_Get_Custom_PropTransform(Reference<Halvo::Component> self);
 
 Vector3f Transform_Get_Custom_PropPosition(Reference<Transform> self);
 void Transform_Set_Custom_PropPosition(Reference<Transform> self, Vector3f value);

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
@@ -281,8 +282,9 @@ bool PlayerLoop(bool batchMode)
             input->ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
     }
 
-    // Coroutine handles the collector finalized since the last frame.
+    // Coroutine and record handles the collector finalized since the last frame.
     Coroutine::ProcessQueuedCleanups();
+    RefCounted::ProcessQueuedScriptReleases();
     {
         TimedSection timed(stats.delayedCallTime);
         RunDelayedCalls(4);

@@ -153,7 +153,9 @@ TEST_F(Tags, TheManagerStoresUserTagsWithAClosingEmptyName)
     EXPECT_EQ(ReadObjectFromBytes(*manager, bytes), int(bytes.size()));
     EXPECT_EQ(StringToTag("Ball"), 20000);
     EXPECT_EQ(StringToTag("Goal"), 20001);
-    EXPECT_EQ(StringToTag(""), 20002);
+    // The closing empty name is stored, but no name finds it.
+    EXPECT_EQ(TagToString(20002), "");
+    EXPECT_EQ(StringToTag(""), -1);
     EXPECT_EQ(StringToTag("Stale"), -1);
     EXPECT_EQ(StringToTag("Beyond"), -1);
     EXPECT_EQ(LayerToString(9), "Pitch");

@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using System.Runtime.InteropServices;
 
 namespace HalvoEngine
@@ -16,6 +17,68 @@ public partial class Object
     public int GetInstanceID()
     {
         return m_InstanceID;
+    }
+
+    // A twin whose engine object is gone compares equal to null, so scripts can test references
+    // to destroyed objects like null references.
+    public static bool operator ==(Object x, Object y) { return CompareBaseObjects(x, y); }
+    public static bool operator !=(Object x, Object y) { return !CompareBaseObjects(x, y); }
+    public static implicit operator bool(Object exists) { return !CompareBaseObjects(exists, null); }
+
+    public override bool Equals(object other) { return CompareBaseObjects(this, other as Object); }
+
+    // Stays the identifier after the engine object is destroyed.
+    public override int GetHashCode() { return m_InstanceID; }
+
+    public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+    {
+        return Internal_InstantiateSingle(original, position, rotation);
+    }
+
+    public static void Destroy(Object obj) { Destroy(obj, 0.0F); }
+
+    // Null when nothing of the type lives.
+    public static Object FindObjectOfType(Type type)
+    {
+        Object[] objects = FindObjectsOfType(type);
+        if (objects != null && objects.Length > 0)
+            return objects[0];
+        return null;
+    }
+}
+
+public partial class GameObject
+{
+    public GameObject(string name) { Internal_CreateGameObject(this, name); }
+
+    // The type's full name: the engine drops the engine namespace and finds the class or script.
+    public Component AddComponent(Type componentType) { return AddComponent(componentType.ToString()); }
+
+    public static GameObject FindFirstWithTag(string tag) { return FindGameObjectWithTag(tag); }
+}
+
+// Walks the children by index; the count is read at every step, so a child removed during the
+// walk shortens it.
+public partial class Transform : IEnumerable
+{
+    public IEnumerator GetEnumerator() { return new Enumerator(this); }
+
+    sealed class Enumerator : IEnumerator
+    {
+        Transform outer;
+        int currentIndex = -1;
+
+        internal Enumerator(Transform outer) { this.outer = outer; }
+
+        public object Current { get { return outer.GetChild(currentIndex); } }
+
+        public bool MoveNext()
+        {
+            int childCount = outer.childCount;
+            return ++currentIndex < childCount;
+        }
+
+        public void Reset() { currentIndex = -1; }
     }
 }
 

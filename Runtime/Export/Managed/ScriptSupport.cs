@@ -94,6 +94,24 @@ public sealed partial class Coroutine : YieldInstruction
 public partial class RefCounted
 {
     IntPtr m_Ptr;
+
+    ~RefCounted()
+    {
+        Internal_ReleaseRefCounted();
+    }
+
+    // Handles are equal when they hold the same record; a null reference stands for no record.
+    public override bool Equals(object other)
+    {
+        return NativePointer(this) == NativePointer(other as RefCounted);
+    }
+
+    public override int GetHashCode() { return unchecked((int)m_Ptr.ToInt64()); }
+
+    static IntPtr NativePointer(RefCounted handle)
+    {
+        return (object)handle == null ? IntPtr.Zero : handle.m_Ptr;
+    }
 }
 
 public sealed partial class AnimationState : RefCounted {}
@@ -117,6 +135,17 @@ public partial class Collision
     Rigidbody m_Rigidbody;
     Collider m_Collider;
     ContactPoint[] m_Contacts;
+
+    public Vector3 relativeVelocity { get { return m_RelativeVelocity; } }
+    public ContactPoint[] contacts { get { return m_Contacts; } }
+
+    public IEnumerator GetEnumerator() { return contacts.GetEnumerator(); }
+
+    // The other body's game object, or the other collider's when it has no body.
+    public GameObject gameObject
+    {
+        get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; }
+    }
 }
 
 public partial class ControllerColliderHit {}

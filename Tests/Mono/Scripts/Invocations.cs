@@ -26,7 +26,8 @@ public class Invocations : MonoBehaviour
     void TakesFloat(float value) { Record("TakesFloat " + value); }
     void TakesBool(bool value) { Record("TakesBool " + value); }
     void TakesVector(Vector3 value) { Record("TakesVector " + value.x + " " + value.y + " " + value.z); }
-    void TakesComponent(Component value) { Record("TakesComponent " + (value == null ? "null" : value.GetType().Name)); }
+    // The twin passed may stand for no engine object: what matters is which object arrived.
+    void TakesComponent(Component value) { Record("TakesComponent " + (ReferenceEquals(value, null) ? "null" : value.GetType().Name)); }
     void TakesString(string value) { Record("TakesString " + value); }
     void TakesObject(object value) { Record("TakesObject " + (value == null ? "null" : value.ToString())); }
     void TakesTwo(int a, int b) { Record("TakesTwo"); }
