@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
 
@@ -21,6 +22,30 @@ void MonoBehaviour_CUSTOM_InvokeRepeating(Reference<MonoBehaviour> self, MonoStr
         InvokeDelayed(*behaviour, methodName, time, repeatRate);
 }
 
+void MonoBehaviour_CUSTOM_CancelInvoke(Reference<MonoBehaviour> self, MonoString* methodName)
+{
+    if (MonoBehaviour* behaviour = GetReference(self))
+        CancelInvoke(*behaviour, methodName);
+}
+
+void MonoBehaviour_CUSTOM_Internal_CancelInvokeAll(Reference<MonoBehaviour> self)
+{
+    if (MonoBehaviour* behaviour = GetReference(self))
+        CancelInvoke(*behaviour);
+}
+
+bool MonoBehaviour_CUSTOM_IsInvoking(Reference<MonoBehaviour> self, MonoString* methodName)
+{
+    MonoBehaviour* behaviour = GetReference(self);
+    return behaviour != nullptr && IsInvoking(*behaviour, methodName);
+}
+
+bool MonoBehaviour_CUSTOM_Internal_IsInvokingAll(Reference<MonoBehaviour> self)
+{
+    MonoBehaviour* behaviour = GetReference(self);
+    return behaviour != nullptr && IsInvoking(*behaviour);
+}
+
 bool MonoBehaviour_Get_Custom_PropUseGUILayout(Reference<MonoBehaviour> self)
 {
     MonoBehaviour* behaviour = GetReference(self);
@@ -31,6 +56,16 @@ void MonoBehaviour_Set_Custom_PropUseGUILayout(Reference<MonoBehaviour> self, Sc
 {
     if (MonoBehaviour* behaviour = GetReference(self))
         behaviour->SetUseGUILayout(value != 0);
+}
+
+void ScriptableObject_CUSTOM_ctor(MonoObject* self)
+{
+    CreateEngineScriptableObject(self);
+}
+
+MonoObject* ScriptableObject_CUSTOM_CreateInstance(MonoString* className)
+{
+    return CreateScriptableObject(className);
 }
 
 void ScriptableObject_CUSTOM_SetDirty(Reference<MonoBehaviour> self)

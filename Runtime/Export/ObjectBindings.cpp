@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -51,6 +52,23 @@ void ObjectBindingsSetTag(Halvo::GameObject& gameObject, MonoString* name)
     const int tag = ExtractTagThrowing(name);
     if (tag != -1)
         gameObject.SetTag(unsigned(tag));
+}
+
+typedef bool (*MessageSend)(Halvo::GameObject&, MonoString*, MonoObject*, int);
+
+bool ObjectBindingsSend(Halvo::GameObject* gameObject, MessageSend send, MonoString* methodName, MonoObject* value, int options)
+{
+    return gameObject != nullptr && send(*gameObject, methodName, value, options);
+}
+
+MonoObject* ObjectBindingsGetComponent(Halvo::GameObject* gameObject, MonoReflectionType* type)
+{
+    return gameObject != nullptr ? MonoGetComponentImplementation(*gameObject, type, false) : nullptr;
+}
+
+MonoArray* ObjectBindingsGetComponents(Halvo::GameObject* gameObject, MonoReflectionType* type)
+{
+    return gameObject != nullptr ? MonoGetComponentsImplementation(*gameObject, type) : nullptr;
 }
 
 // No engine class stands for the network view, so a game object never has one.
@@ -121,11 +139,73 @@ void Object_CUSTOM_DontDestroyOnLoad(Reference<Object> target)
         DontDestroyOnLoad(object);
 }
 
+MonoArray* Object_CUSTOM_FindObjectsOfType(MonoReflectionType* type)
+{
+    return FindObjectsOfType(type, kFindActiveSceneObjects);
+}
+
+MonoArray* Object_CUSTOM_FindSceneObjectsOfType(MonoReflectionType* type)
+{
+    return FindObjectsOfType(type, kFindActiveSceneObjects);
+}
+
+MonoArray* Object_CUSTOM_FindObjectsOfTypeIncludingAssets(MonoReflectionType* type)
+{
+    return FindObjectsOfType(type, kFindAssets);
+}
+
+MonoArray* Object_CUSTOM_FindObjectsOfTypeAll(MonoReflectionType* type)
+{
+    return FindObjectsOfType(type, kFindAnything);
+}
+
 // GameObject
+
+void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
+{
+    SetWrappedPtr(mono, &MonoCreateGameObject(name));
+}
 
 MonoObject* GameObject_CUSTOM_CreatePrimitive(int type)
 {
     return ObjectToMonoObjectImpl(CreatePrimitive(type));
+}
+
+MonoObject* GameObject_CUSTOM_GetComponent(Reference<Halvo::GameObject> self, MonoReflectionType* type)
+{
+    return ObjectBindingsGetComponent(GetReference(self), type);
+}
+
+MonoObject* GameObject_CUSTOM_GetComponentByName(Reference<Halvo::GameObject> self, MonoString* name)
+{
+    Halvo::GameObject* gameObject = GetReference(self);
+    return gameObject != nullptr ? MonoGetComponentImplementation(*gameObject, MonoStringToCpp(name).c_str()) : nullptr;
+}
+
+MonoArray* GameObject_CUSTOM_GetComponents(Reference<Halvo::GameObject> self, MonoReflectionType* type)
+{
+    return ObjectBindingsGetComponents(GetReference(self), type);
+}
+
+MonoObject* GameObject_CUSTOM_AddComponent(Reference<Halvo::GameObject> self, MonoString* className)
+{
+    Halvo::GameObject* gameObject = GetReference(self);
+    return gameObject != nullptr ? MonoAddComponent(*gameObject, MonoStringToCpp(className).c_str()) : nullptr;
+}
+
+bool GameObject_CUSTOM_SendMessage(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetReference(self), &SendMonoMessage, methodName, value, options);
+}
+
+bool GameObject_CUSTOM_SendMessageUpwards(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetReference(self), &SendMonoMessageUpwards, methodName, value, options);
+}
+
+bool GameObject_CUSTOM_BroadcastMessage(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetReference(self), &BroadcastMonoMessage, methodName, value, options);
 }
 
 MonoObject* GameObject_Get_Custom_PropTransform(Reference<Halvo::GameObject> self) { return ObjectBindingsComponentOf(self, kClassID_Transform); }
@@ -257,6 +337,31 @@ MonoObject* Component_Get_Custom_PropCollider(Reference<Halvo::Component> self) 
 MonoObject* Component_Get_Custom_PropHingeJoint(Reference<Halvo::Component> self) { return ObjectBindingsComponentOfOwner(self, kClassID_HingeJoint); }
 MonoObject* Component_Get_Custom_PropParticleEmitter(Reference<Halvo::Component> self) { return ObjectBindingsComponentOfOwner(self, kClassID_ParticleEmitter); }
 
+MonoObject* Component_CUSTOM_GetComponent(Reference<Halvo::Component> self, MonoReflectionType* type)
+{
+    return ObjectBindingsGetComponent(GetGameObjectThrow(self), type);
+}
+
+MonoArray* Component_CUSTOM_GetComponents(Reference<Halvo::Component> self, MonoReflectionType* type)
+{
+    return ObjectBindingsGetComponents(GetGameObjectThrow(self), type);
+}
+
+bool Component_CUSTOM_SendMessage(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetGameObjectThrow(self), &SendMonoMessage, methodName, value, options);
+}
+
+bool Component_CUSTOM_SendMessageUpwards(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetGameObjectThrow(self), &SendMonoMessageUpwards, methodName, value, options);
+}
+
+bool Component_CUSTOM_BroadcastMessage(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options)
+{
+    return ObjectBindingsSend(GetGameObjectThrow(self), &BroadcastMonoMessage, methodName, value, options);
+}
+
 bool Component_Get_Custom_PropActive(Reference<Halvo::Component> self)
 {
     Halvo::Component* component = GetReference(self);
@@ -315,4 +420,11 @@ MonoString* LayerMask_CUSTOM_LayerToName(int layer)
 int LayerMask_CUSTOM_NameToLayer(MonoString* layerName)
 {
     return StringToLayer(MonoStringToCpp(layerName));
+}
+
+// Resources
+
+MonoObject* Resources_CUSTOM_GetBuiltinResource(MonoReflectionType* type, MonoString* path, int hideFlags)
+{
+    return GetMonoBuiltinResource(type, path, hideFlags);
 }

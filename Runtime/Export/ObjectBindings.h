@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/Vector3.h"
 
 class Behaviour;
+typedef struct _MonoReflectionType MonoReflectionType;
 
 // Object
 // Both null or destroyed, or the same live object; never raises.
@@ -24,9 +25,26 @@ void Object_Set_Custom_PropName(Reference<Object> self, MonoString* value);
 int Object_Get_Custom_PropHideFlags(Reference<Object> self);
 void Object_Set_Custom_PropHideFlags(Reference<Object> self, int value);
 void Object_CUSTOM_DontDestroyOnLoad(Reference<Object> target);
+// Live objects of the type's engine class: scene objects only (the first two), everything but
+// objects never saved, or everything. Null after logging for a type that is no engine object type.
+MonoArray* Object_CUSTOM_FindObjectsOfType(MonoReflectionType* type);
+MonoArray* Object_CUSTOM_FindSceneObjectsOfType(MonoReflectionType* type);
+MonoArray* Object_CUSTOM_FindObjectsOfTypeIncludingAssets(MonoReflectionType* type);
+MonoArray* Object_CUSTOM_FindObjectsOfTypeAll(MonoReflectionType* type);
 
 // GameObject
+// Links the script object under construction with a new game object carrying a transform.
+void GameObject_CUSTOM_Internal_CreateGameObject(MonoObject* mono, MonoString* name);
 MonoObject* GameObject_CUSTOM_CreatePrimitive(int type);
+MonoObject* GameObject_CUSTOM_GetComponent(Reference<Halvo::GameObject> self, MonoReflectionType* type);
+MonoObject* GameObject_CUSTOM_GetComponentByName(Reference<Halvo::GameObject> self, MonoString* name);
+MonoArray* GameObject_CUSTOM_GetComponents(Reference<Halvo::GameObject> self, MonoReflectionType* type);
+// Null after logging why the component could not be added.
+MonoObject* GameObject_CUSTOM_AddComponent(Reference<Halvo::GameObject> self, MonoString* className);
+// Whether some script had the method; the options are not used.
+bool GameObject_CUSTOM_SendMessage(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options);
+bool GameObject_CUSTOM_SendMessageUpwards(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options);
+bool GameObject_CUSTOM_BroadcastMessage(Reference<Halvo::GameObject> self, MonoString* methodName, MonoObject* value, int options);
 // Null for a kind of component the game object does not carry; the network view never exists.
 MonoObject* GameObject_Get_Custom_PropTransform(Reference<Halvo::GameObject> self);
 MonoObject* GameObject_Get_Custom_PropRigidbody(Reference<Halvo::GameObject> self);
@@ -79,6 +97,11 @@ MonoObject* Component_Get_Custom_PropGuiTexture(Reference<Halvo::Component> self
 MonoObject* Component_Get_Custom_PropCollider(Reference<Halvo::Component> self);
 MonoObject* Component_Get_Custom_PropHingeJoint(Reference<Halvo::Component> self);
 MonoObject* Component_Get_Custom_PropParticleEmitter(Reference<Halvo::Component> self);
+MonoObject* Component_CUSTOM_GetComponent(Reference<Halvo::Component> self, MonoReflectionType* type);
+MonoArray* Component_CUSTOM_GetComponents(Reference<Halvo::Component> self, MonoReflectionType* type);
+bool Component_CUSTOM_SendMessage(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options);
+bool Component_CUSTOM_SendMessageUpwards(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options);
+bool Component_CUSTOM_BroadcastMessage(Reference<Halvo::Component> self, MonoString* methodName, MonoObject* value, int options);
 bool Component_Get_Custom_PropActive(Reference<Halvo::Component> self);
 void Component_Set_Custom_PropActive(Reference<Halvo::Component> self, ScriptingBool value);
 MonoString* Component_Get_Custom_PropTag(Reference<Halvo::Component> self);
@@ -93,3 +116,6 @@ void Behaviour_Set_Custom_PropEnabled(Reference<Behaviour> self, ScriptingBool v
 // LayerMask: an empty name for a layer without one or outside 0 to 31; -1 for an unknown name.
 MonoString* LayerMask_CUSTOM_LayerToName(int layer);
 int LayerMask_CUSTOM_NameToLayer(MonoString* layerName);
+
+// Resources: the built-in resource of that name when it is of the type, else null.
+MonoObject* Resources_CUSTOM_GetBuiltinResource(MonoReflectionType* type, MonoString* path, int hideFlags);

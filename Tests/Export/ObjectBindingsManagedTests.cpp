@@ -3,12 +3,14 @@
 // the component getters, finding, cloning, primitives and walking a transform's children.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -19,6 +21,8 @@
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -497,4 +502,294 @@ TEST_F(ObjectBindings, TheGUILayoutSwitchAndTheChangeMarkOfScriptableObjects)
     DestroyObject(&gameObject);
     DestroyObject(behaviourScript);
     DestroyObject(assetScript);
+}
+
+namespace
+{
+// The object services reached through the bindings, with the managers they need: scripts found
+// by name, delayed calls run by hand and the world playing.
+class ObjectServiceBindings : public ObjectBindings
+{
+protected:
+    void SetUp() override
+    {
+        ObjectBindings::SetUp();
+        m_Service = GetTestScriptClass("ObjectServiceApi");
+        ASSERT_NE(m_Service, nullptr);
+        m_DelayedCalls = static_cast<DelayedCallManager*>(Object::Produce(kClassID_DelayedCallManager));
+        GetManagerContext().m_Managers[ManagerContext::kDelayedCallManager] = m_DelayedCalls;
+        m_WasPlaying = gIsWorldPlaying;
+        gIsWorldPlaying = true;
+    }
+
+    void TearDown() override
+    {
+        ObjectBindings::TearDown();
+        for (MonoScript* script : m_Scripts)
+        {
+            GetMonoManager()->GetScripts().erase(PPtr<MonoScript>(script));
+            DestroyObject(script);
+        }
+        GetManagerContext().m_Managers[ManagerContext::kDelayedCallManager] = nullptr;
+        DestroyObject(m_DelayedCalls);
+        gIsWorldPlaying = m_WasPlaying;
+        CallStaticScriptMethod(GetTestScriptClass("Trace"), "Take");
+    }
+
+    // A script the manager finds by name, as loaded data registers its scripts.
+    MonoScript* Register(const char* className)
+    {
+        MonoScript* script = NewScriptAsset(className);
+        GetMonoManager()->GetScripts().insert(PPtr<MonoScript>(script));
+        m_Scripts.push_back(script);
+        return script;
+    }
+
+    MonoBehaviour* AddScript(Halvo::GameObject& gameObject, const char* className)
+    {
+        MonoScript* script = Register(className);
+        std::string error;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(AddComponent(gameObject, kClassID_MonoBehaviour, script, &error));
+        EXPECT_NE(behaviour, nullptr) << error;
+        return behaviour;
+    }
+
+    std::string ServiceText(const char* method, std::initializer_list<void*> arguments)
+    {
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticScriptMethod(m_Service, method, arguments)));
+    }
+
+    static MonoObject* TypeOf(MonoClass* klass)
+    {
+        return reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
+    }
+    static MonoObject* EngineType(const char* name) { return TypeOf(GetMonoManager()->GetMonoClass(name, "HalvoEngine")); }
+    static MonoObject* ScriptType(const char* name) { return TypeOf(GetTestScriptClass(name)); }
+
+    void RunDelayedCalls() { m_DelayedCalls->Update(~0); }
+
+    MonoClass* m_Service = nullptr;
+    DelayedCallManager* m_DelayedCalls = nullptr;
+    std::vector<MonoScript*> m_Scripts;
+    bool m_WasPlaying = false;
+};
+} // namespace
+
+TEST_F(ObjectServiceBindings, MessagesFromGameObjectsAndFromTheirComponents)
+{
+    Halvo::GameObject& parent = Make("P");
+    Halvo::GameObject& child = Make("C");
+    TransformOf(child).SetParent(&TransformOf(parent));
+    AddScript(parent, "ObjectReceiver");
+    AddScript(child, "ObjectReceiver");
+    MonoObject* detached = Twin(Object::Produce(kClassID_Light));
+    int five = 5;
+    MonoObject* boxedFive = mono_value_box(mono_domain_get(), mono_get_int32_class(), &five);
+
+    const struct
+    {
+        Halvo::GameObject* target;
+        int how;
+        const char* method;
+        MonoObject* value;
+        const char* expected;
+    } cases[] = {
+        {&child, 0, "Ping", nullptr, "T|C.Ping"},
+        {&child, 1, "Ping", nullptr, "T|C.Ping P.Ping"},
+        {&parent, 2, "Ping", nullptr, "T|P.Ping C.Ping"},
+        {&child, 3, "Take", boxedFive, "T|C.Take5"},
+        {&child, 4, "Ping", nullptr, "T|C.Ping P.Ping"},
+        {&parent, 5, "Ping", nullptr, "T|P.Ping C.Ping"},
+        // An argument to a method without parameters is dropped.
+        {&child, 0, "Ping", boxedFive, "T|C.Ping"},
+        {&child, 0, "Missing", nullptr, "F|"},
+        {nullptr, 0, "Ping", nullptr, kNullReference},
+        {nullptr, 3, "Ping", nullptr, kNotAttached},
+    };
+    for (const auto& c : cases)
+    {
+        MonoObject* gameObject = c.target != nullptr ? Twin(c.target) : nullptr;
+        MonoObject* component = c.target != nullptr ? Twin(&TransformOf(*c.target)) : detached;
+        int how = c.how;
+        EXPECT_EQ(ServiceText("Send", {gameObject, component, &how, Text(c.method), c.value}), c.expected) << c.how << " " << c.method;
+    }
+    // An inactive game object hears nothing, but a broadcast still reaches its children.
+    parent.Deactivate(Halvo::kNormalDeactivate);
+    TransformOf(child).GetGameObject().Activate();
+    int send = 0, broadcast = 2;
+    EXPECT_EQ(ServiceText("Send", {Twin(&parent), nullptr, &send, Text("Ping"), nullptr}), "F|");
+    EXPECT_EQ(ServiceText("Send", {Twin(&parent), nullptr, &broadcast, Text("Ping"), nullptr}), "T|C.Ping");
+    DestroyObject(EngineObjectOf(detached));
+}
+
+TEST_F(ObjectServiceBindings, ComponentsByTypeAndNameAndAddedByType)
+{
+    Halvo::GameObject& gameObject = Make("Holder", "Light");
+    AddScript(gameObject, "ObjectProbe");
+    MonoObject* go = Twin(&gameObject);
+    MonoObject* component = Twin(&TransformOf(gameObject));
+
+    const struct
+    {
+        MonoObject* type;
+        const char* expected;
+    } types[] = {
+        {EngineType("Light"), "Light|Light|Component:Light,|Component:Light,"},
+        {EngineType("Behaviour"), "Light|Light|Component:Light,ObjectProbe,|Component:Light,ObjectProbe,"},
+        {ScriptType("ObjectProbe"), "ObjectProbe|ObjectProbe|Component:ObjectProbe,|Component:ObjectProbe,"},
+        {EngineType("Camera"), "null|null|Component:|Component:"},
+        {nullptr, "null|null|null|null"},
+    };
+    for (const auto& c : types)
+        EXPECT_EQ(ServiceText("Components", {go, component, c.type}), c.expected);
+    EXPECT_EQ(ServiceText("ComponentByName", {go, Text("Light")}), "Light");
+    EXPECT_EQ(ServiceText("ComponentByName", {go, Text("ObjectProbe")}), "ObjectProbe");
+    EXPECT_EQ(ServiceText("ComponentByName", {go, Text("Nope")}), "null");
+
+    // AddComponent(Type) passes the type's full name; a type that is no component is refused.
+    Register("ObjectReceiver");
+    LogCapture log;
+    EXPECT_EQ(ServiceText("AddByType", {go, EngineType("AudioSource")}), "AudioSource");
+    EXPECT_EQ(ServiceText("AddByType", {go, ScriptType("ObjectReceiver")}), "ObjectReceiver");
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(ServiceText("AddByType", {go, EngineType("GameObject")}), "null");
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Reports()[0].message, "Can't add component because 'GameObject' is not derived from Component.");
+    EXPECT_EQ(log.Reports()[0].mode, kLogLog);
+    EXPECT_EQ(ServiceText("AddByType", {nullptr, EngineType("AudioSource")}), "System.NullReferenceException: Object reference not set to an instance of an object");
+}
+
+TEST_F(ObjectServiceBindings, NewGameObjectsAndFindingByType)
+{
+    Object* unnamed = EngineObjectOf(CallStaticScriptMethod(m_Service, "NewGameObject", {nullptr}));
+    ASSERT_NE(unnamed, nullptr);
+    m_Made.push_back(unnamed->GetInstanceID());
+    EXPECT_EQ(unnamed->GetName(), "New Game Object");
+    EXPECT_NE(static_cast<Halvo::GameObject*>(unnamed)->QueryComponentImplementation(kClassID_Transform), nullptr);
+    MonoObject* namedTwin = CallStaticScriptMethod(m_Service, "NewGameObject", {Text("Named")});
+    Object* named = EngineObjectOf(namedTwin);
+    ASSERT_NE(named, nullptr);
+    m_Made.push_back(named->GetInstanceID());
+    EXPECT_EQ(named->GetName(), "Named");
+    EXPECT_EQ(Twin(named), namedTwin);
+
+    MonoObject* lights = EngineType("Light");
+    EXPECT_EQ(ServiceText("FindFirst", {lights}), "null");
+    EXPECT_EQ(ServiceText("FindCounts", {lights}), "0,0,0,0,");
+    Halvo::GameObject& lit = Make("Lit", "Light");
+    Halvo::GameObject& dark = Make("Dark", "Light");
+    dark.Deactivate(Halvo::kNormalDeactivate);
+    Halvo::GameObject& hidden = Make("Hidden", "Light");
+    hidden.QueryComponentImplementation(kClassID_Light)->SetHideFlags(4);
+    EXPECT_EQ(ServiceText("FindFirst", {lights}), "Lit");
+    // Scene objects (twice), everything but the never saved, everything.
+    EXPECT_EQ(ServiceText("FindCounts", {lights}), "1,1,2,3,");
+
+    LogCapture log;
+    EXPECT_EQ(ServiceText("FindCounts", {TypeOf(mono_get_string_class())}), "-1,-1,-1,-1,");
+    EXPECT_EQ(ServiceText("FindFirst", {TypeOf(mono_get_string_class())}), "null");
+    EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: The type has to be derived from Object. Type is String."), 5);
+    (void)lit;
+}
+
+TEST_F(ObjectServiceBindings, DestroyingAtTheRunPointOrAtOnce)
+{
+    std::vector<int> targets;
+    for (int how = 0; how < 4; ++how)
+    {
+        Halvo::GameObject& target = Make("Target");
+        targets.push_back(target.GetInstanceID());
+        EXPECT_EQ(ServiceText("DestroyOutcome", {Twin(&target), &how}), "");
+    }
+    // The immediate form is gone at once; the three delayed forms, all with delay 0, at the
+    // next run point.
+    EXPECT_EQ(Object::IDToPointer(targets[3]), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(Object::IDToPointer(targets[i]), nullptr) << i;
+    RunDelayedCalls();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Object::IDToPointer(targets[i]), nullptr) << i;
+
+    // Null and destroyed objects do nothing.
+    for (int how = 0; how < 4; ++how)
+    {
+        EXPECT_EQ(ServiceText("DestroyOutcome", {nullptr, &how}), "");
+        EXPECT_EQ(ServiceText("DestroyOutcome", {Twin(Object::IDToPointer(targets[0])), &how}), "");
+    }
+    EXPECT_EQ(m_DelayedCalls->GetQueuedCallCount(), 0u);
+}
+
+TEST_F(ObjectServiceBindings, InvocationsByNameOnTheirOwnComponent)
+{
+    Halvo::GameObject& gameObject = Make("Invoker");
+    MonoObject* first = AddScript(gameObject, "ObjectReceiver")->GetInstance();
+    MonoObject* second = AddScript(gameObject, "ObjectReceiver")->GetInstance();
+
+    const struct
+    {
+        float rate;
+        bool repeating;
+        const char* outcome;
+    } rates[] = {
+        {0.0f, false, ""},
+        {0.0f, true, ""},
+        {0.5f, true, ""},
+        {-1.0f, true, "HalvoEngine.HalvoException: Invoke repeat rate has to be larger than 0.00001F)"},
+        {0.000001f, true, "HalvoEngine.HalvoException: Invoke repeat rate has to be larger than 0.00001F)"},
+        {std::numeric_limits<float>::quiet_NaN(), true, "HalvoEngine.HalvoException: Invoke repeat rate has to be larger than 0.00001F)"},
+    };
+    for (const auto& c : rates)
+    {
+        float delay = 0, rate = c.rate;
+        bool repeating = c.repeating;
+        EXPECT_EQ(ServiceText("InvokeOutcome", {first, Text("Ping"), &delay, &rate, &repeating}), c.outcome) << c.rate;
+        const bool queued = *c.outcome == '\0';
+        EXPECT_EQ(ServiceText("Pending", {first}), queued ? "TFF" : "FFF") << c.rate;
+        CallStaticScriptMethod(m_Service, "Cancel", {first, nullptr});
+    }
+
+    // Cancelling by name leaves other names and the other component's invocations queued.
+    float delay = 10, rate = 0;
+    bool once = false;
+    for (MonoObject* target : {first, second})
+        for (const char* name : {"A", "B"})
+            ServiceText("InvokeOutcome", {target, Text(name), &delay, &rate, &once});
+    CallStaticScriptMethod(m_Service, "Cancel", {first, Text("A")});
+    EXPECT_EQ(ServiceText("Pending", {first}), "TFT");
+    EXPECT_EQ(ServiceText("Pending", {second}), "TTT");
+    CallStaticScriptMethod(m_Service, "Cancel", {first, nullptr});
+    EXPECT_EQ(ServiceText("Pending", {first}), "FFF");
+    CallStaticScriptMethod(m_Service, "Cancel", {second, nullptr});
+
+    // When due, the method runs; a method the script lacks does nothing.
+    float now = 0;
+    ServiceText("InvokeOutcome", {first, Text("Ping"), &now, &rate, &once});
+    ServiceText("InvokeOutcome", {second, Text("Missing"), &now, &rate, &once});
+    LogCapture log;
+    RunDelayedCalls();
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticScriptMethod(GetTestScriptClass("Trace"), "Take"))), "Invoker.Ping");
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(m_DelayedCalls->GetQueuedCallCount(), 0u);
+}
+
+TEST_F(ObjectServiceBindings, ScriptableObjectsByNameAndByConstructorAndBuiltinResources)
+{
+    Register("ObjectProbeAsset");
+    LogCapture log;
+    MonoObject* byName = CallStaticScriptMethod(m_Service, "CreateByName", {Text("ObjectProbeAsset")});
+    ASSERT_NE(EngineObjectOf(byName), nullptr);
+    m_Made.push_back(EngineObjectOf(byName)->GetInstanceID());
+    MonoObject* byConstructor = CallStaticScriptMethod(m_Service, "CreateByConstructor", {});
+    ASSERT_NE(EngineObjectOf(byConstructor), nullptr);
+    m_Made.push_back(EngineObjectOf(byConstructor)->GetInstanceID());
+    EXPECT_EQ(static_cast<MonoBehaviour*>(EngineObjectOf(byConstructor))->GetInstance(), byConstructor);
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+
+    EXPECT_EQ(CallStaticScriptMethod(m_Service, "CreateByName", {Text("Nope")}), nullptr);
+    EXPECT_TRUE(log.Contains("Instance of Nope couldn't be created because there is no script with that name."));
+
+    // Built-in resources by name, only when of the requested class.
+    LogCapture quiet;
+    EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Material"), Text("No-Such-Resource.mat")}), nullptr);
+    EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {TypeOf(mono_get_string_class()), Text("Default-Diffuse.mat")}), nullptr);
 }

@@ -210,3 +210,134 @@ public class ObjectProbeAsset : ScriptableObject
 {
     public void MarkChanged() { ScriptableObject.INTERNAL_CALL_SetDirty(this); }
 }
+
+// The object services as scripts call them through the engine's interface.
+public static class ObjectServiceApi
+{
+    static string Flag(bool value) { return value ? "T" : "F"; }
+
+    // A message sent one of six ways: 0-2 from the game object (send, upwards, broadcast), 3-5
+    // the same from the component; what it returned and what the receivers traced, or what it threw.
+    public static string Send(GameObject go, Component c, int how, string method, object value)
+    {
+        bool received = false;
+        string outcome = CallOutcome.Of(() =>
+        {
+            switch (how)
+            {
+            case 0: received = GameObject.INTERNAL_CALL_SendMessage(go, method, value, 0); break;
+            case 1: received = GameObject.INTERNAL_CALL_SendMessageUpwards(go, method, value, 0); break;
+            case 2: received = GameObject.INTERNAL_CALL_BroadcastMessage(go, method, value, 0); break;
+            case 3: received = Component.INTERNAL_CALL_SendMessage(c, method, value, 0); break;
+            case 4: received = Component.INTERNAL_CALL_SendMessageUpwards(c, method, value, 0); break;
+            default: received = Component.INTERNAL_CALL_BroadcastMessage(c, method, value, 0); break;
+            }
+        });
+        return outcome != "" ? outcome : Flag(received) + "|" + Trace.Take();
+    }
+
+    static string Names(Component[] found)
+    {
+        if (found == null)
+            return "null";
+        string text = found.GetType().GetElementType().Name + ":";
+        foreach (Component component in found)
+            text += component.GetType().Name + ",";
+        return text;
+    }
+
+    static string NameOf(Component found) { return found != null ? found.GetType().Name : "null"; }
+
+    // The first and all components of the type from the game object and from the component.
+    public static string Components(GameObject go, Component c, Type type)
+    {
+        string result = "";
+        string outcome = CallOutcome.Of(() =>
+        {
+            result = NameOf(GameObject.INTERNAL_CALL_GetComponent(go, type)) + "|" + NameOf(Component.INTERNAL_CALL_GetComponent(c, type))
+                + "|" + Names(GameObject.INTERNAL_CALL_GetComponents(go, type)) + "|" + Names(Component.INTERNAL_CALL_GetComponents(c, type));
+        });
+        return outcome != "" ? outcome : result;
+    }
+
+    public static string ComponentByName(GameObject go, string name) { return NameOf(GameObject.INTERNAL_CALL_GetComponentByName(go, name)); }
+
+    public static string AddByType(GameObject go, Type type)
+    {
+        Component added = null;
+        string outcome = CallOutcome.Of(() => added = go.AddComponent(type));
+        return outcome != "" ? outcome : NameOf(added);
+    }
+
+    public static GameObject NewGameObject(string name) { return new GameObject(name); }
+
+    public static string FindFirst(Type type)
+    {
+        Object found = Object.FindObjectOfType(type);
+        return found != null ? found.name : "null";
+    }
+
+    // How many objects each of the four searches finds; -1 for a null result.
+    public static string FindCounts(Type type)
+    {
+        Object[][] results = { Object.FindObjectsOfType(type), Object.INTERNAL_CALL_FindSceneObjectsOfType(type),
+            Object.INTERNAL_CALL_FindObjectsOfTypeIncludingAssets(type), Object.INTERNAL_CALL_FindObjectsOfTypeAll(type) };
+        string text = "";
+        foreach (Object[] result in results)
+            text += (result != null ? result.Length : -1) + ",";
+        return text;
+    }
+
+    public static string InvokeOutcome(MonoBehaviour b, string method, float delay, float rate, bool repeating)
+    {
+        return CallOutcome.Of(() =>
+        {
+            if (repeating)
+                MonoBehaviour.INTERNAL_CALL_InvokeRepeating(b, method, delay, rate);
+            else
+                MonoBehaviour.INTERNAL_CALL_Invoke(b, method, delay);
+        });
+    }
+
+    // Pending invocations: any, then of A, then of B.
+    public static string Pending(MonoBehaviour b)
+    {
+        return Flag(MonoBehaviour.INTERNAL_CALL_Internal_IsInvokingAll(b)) + Flag(MonoBehaviour.INTERNAL_CALL_IsInvoking(b, "A")) + Flag(MonoBehaviour.INTERNAL_CALL_IsInvoking(b, "B"));
+    }
+
+    public static void Cancel(MonoBehaviour b, string method)
+    {
+        if (method == null)
+            MonoBehaviour.INTERNAL_CALL_Internal_CancelInvokeAll(b);
+        else
+            MonoBehaviour.INTERNAL_CALL_CancelInvoke(b, method);
+    }
+
+    public static string DestroyOutcome(Object target, int how)
+    {
+        return CallOutcome.Of(() =>
+        {
+            if (how == 0)
+                Object.Destroy(target);
+            else if (how == 1)
+                Object.Destroy(target, 0.0F);
+            else if (how == 2)
+                Object.INTERNAL_CALL_DestroyObject(target, 0.0F);
+            else
+                Object.INTERNAL_CALL_DestroyImmediate(target, false);
+        });
+    }
+
+    public static ScriptableObject CreateByName(string className) { return ScriptableObject.INTERNAL_CALL_CreateInstance(className); }
+
+    public static ObjectProbeAsset CreateByConstructor() { return new ObjectProbeAsset(); }
+
+    public static Object Builtin(Type type, string name) { return Resources.GetBuiltinResource(type, name, (HideFlags)0); }
+}
+
+// Traces the messages it gets under its game object's name.
+public class ObjectReceiver : MonoBehaviour
+{
+    void Ping() { Trace.Add(name + ".Ping"); }
+    void Take(int value) { Trace.Add(name + ".Take" + value); }
+}

@@ -122,8 +122,8 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_EQ(declares(engine, call), call.declared);
         EXPECT_TRUE(declares(test, call));
     }
-    EXPECT_EQ(constructors, 4u);
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u - 1u + guiDeclared);
+    EXPECT_EQ(constructors, 3u);
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 

@@ -200,7 +200,7 @@ TEST(InternalCallCatalogue, TheCheckFindsEveryKindOfBrokenRow)
         {"instance internal call", [](std::vector<InternalCall>& c) { c[0].isStatic = false; }, "are static"},
         {"built without signature", [](std::vector<InternalCall>& c) { c[6].header = "Runtime/X.h"; c[6].signature.known = false; },
          "built, but"},
-        {"declared without signature", [](std::vector<InternalCall>& c) { c[7].declared = true; c[7].signature.known = false; },
+        {"declared without signature", [](std::vector<InternalCall>& c) { c[7].declared = true; c[7].header.clear(); c[7].signature.known = false; },
          "declared, but"},
         {"owner by number", [](std::vector<InternalCall>& c) { c[8].owner = "13.102"; }, "owner \"13.102\" is not an area name"},
         {"owner missing", [](std::vector<InternalCall>& c) { c[9].owner = ""; }, "owner \"\" is not"},
