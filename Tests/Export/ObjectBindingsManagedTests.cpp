@@ -10,8 +10,10 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -792,4 +794,69 @@ TEST_F(ObjectServiceBindings, ScriptableObjectsByNameAndByConstructorAndBuiltinR
     LogCapture quiet;
     EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Material"), Text("No-Such-Resource.mat")}), nullptr);
     EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {TypeOf(mono_get_string_class()), Text("Default-Diffuse.mat")}), nullptr);
+}
+
+namespace
+{
+double sObjectBindingsClock = 0.0;
+double ReadObjectBindingsClock()
+{
+    return sObjectBindingsClock;
+}
+} // namespace
+
+TEST_F(ObjectServiceBindings, CoroutinesByNameAndAHandleDroppedWhileItWaits)
+{
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(kClassID_TimeManager));
+    time->SetRealtimeClock(&ReadObjectBindingsClock);
+    time->ResetTime();
+    GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
+    auto frame = [&] {
+        sObjectBindingsClock += 1.0 / 60.0;
+        time->Update();
+        RunDelayedCalls();
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStaticScriptMethod(GetTestScriptClass("Trace"), "Take")));
+    };
+
+    Halvo::GameObject& gameObject = Make("Counting");
+    MonoBehaviour* behaviour = AddScript(gameObject, "ObjectCoroutines");
+    MonoObject* instance = behaviour->GetInstance();
+    const std::string start = "ObjectCoroutines:StartByName(string,string)";
+    EXPECT_EQ(CallManaged(start.c_str(), instance, {Text("Count"), Text("A")}).Text(), "started");
+    EXPECT_EQ(frame(), "A0 A1");
+    EXPECT_EQ(frame(), "A2");
+    {
+        LogCapture log;
+        EXPECT_EQ(CallManaged(start.c_str(), instance, {Text("Nope"), Text("B")}).Text(), "none");
+        EXPECT_TRUE(log.Contains("Coroutine 'Nope' couldn't be started!"));
+    }
+    // Stopping by another name leaves it; by its own name ends it.
+    CallManaged("ObjectCoroutines:StopByName(string)", instance, {Text("Other")});
+    EXPECT_EQ(frame(), "A3");
+    CallManaged("ObjectCoroutines:StopByName(string)", instance, {Text("Count")});
+    EXPECT_EQ(frame(), "");
+
+    // The handle is dropped on a thread of its own, so no stale copy on this stack keeps it; once
+    // it is collected the coroutine still runs to its next steps.
+    MonoDomain* domain = mono_domain_get();
+    std::thread starter([=] {
+        MonoThread* thread = mono_thread_attach(domain);
+        CallManaged("ObjectCoroutines:StartAndDrop()", instance, {});
+        mono_thread_detach(thread);
+    });
+    starter.join();
+    for (int round = 0; round < 2; ++round)
+    {
+        Api("CollectAndFinalize");
+        Coroutine::ProcessQueuedCleanups();
+    }
+    MonoObject* alive = CallStaticScriptMethod(GetTestScriptClass("ObjectCoroutines"), "DroppedHandleAlive");
+    ASSERT_NE(alive, nullptr);
+    EXPECT_FALSE(*static_cast<bool*>(mono_object_unbox(alive)));
+    EXPECT_EQ(frame(), "D0 D1");
+    EXPECT_EQ(frame(), "D2");
+
+    DestroyObject(&gameObject);
+    GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
+    DestroyObject(time);
 }

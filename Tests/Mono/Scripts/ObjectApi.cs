@@ -341,3 +341,29 @@ public class ObjectReceiver : MonoBehaviour
     void Ping() { Trace.Add(name + ".Ping"); }
     void Take(int value) { Trace.Add(name + ".Take" + value); }
 }
+
+// Coroutines started and stopped by method name, and one whose handle is dropped at once.
+public class ObjectCoroutines : MonoBehaviour
+{
+    public static WeakReference dropped;
+
+    IEnumerator Count(string label)
+    {
+        for (int i = 0;; ++i)
+        {
+            Trace.Add(label + i);
+            yield return null;
+        }
+    }
+
+    public string StartByName(string method, string label)
+    {
+        return INTERNAL_CALL_StartCoroutine(this, method, label) != null ? "started" : "none";
+    }
+
+    public void StopByName(string method) { INTERNAL_CALL_StopCoroutine(this, method); }
+
+    public void StartAndDrop() { dropped = new WeakReference(StartCoroutine_Auto(Count("D"))); }
+
+    public static bool DroppedHandleAlive() { return dropped.IsAlive; }
+}
