@@ -99,9 +99,9 @@ protected:
     std::vector<int> m_Made;
 };
 
-const char kUndefinedTag[] = "HalvoEngine.HalvoException: GameObject has undefined tag!";
-const char kNotAttached[] = "HalvoEngine.HalvoException: The component is not attached to any game object!";
-const char kNullReference[] = "System.NullReferenceException: ";
+const char kObjectUndefinedTag[] = "HalvoEngine.HalvoException: GameObject has undefined tag!";
+const char kObjectNotAttached[] = "HalvoEngine.HalvoException: The component is not attached to any game object!";
+const char kObjectNullReference[] = "System.NullReferenceException: ";
 } // namespace
 
 TEST_F(ObjectBindings, DestroyedObjectsTestAsNullButKeepTheirIdentifier)
@@ -136,9 +136,9 @@ TEST_F(ObjectBindings, DestroyedObjectsTestAsNullButKeepTheirIdentifier)
     EXPECT_EQ(ApiValue<int>("HashCode", {a}), firstID);
 
     // Every required use of a destroyed object raises the null-reference exception.
-    EXPECT_EQ(ApiText("NameOutcome", {a}), kNullReference);
-    EXPECT_EQ(ApiText("CloneOutcome", {a}), kNullReference);
-    EXPECT_EQ(ApiText("CloneOutcome", {nullptr}), kNullReference);
+    EXPECT_EQ(ApiText("NameOutcome", {a}), kObjectNullReference);
+    EXPECT_EQ(ApiText("CloneOutcome", {a}), kObjectNullReference);
+    EXPECT_EQ(ApiText("CloneOutcome", {nullptr}), kObjectNullReference);
 }
 
 TEST_F(ObjectBindings, NamesHideFlagsAndLoadSurvival)
@@ -207,8 +207,8 @@ TEST_F(ObjectBindings, TheFifteenComponentGettersOfGameObjectsAndComponents)
 TEST_F(ObjectBindings, AComponentWithoutGameObjectRaisesWhereItNeedsOne)
 {
     Object* detached = Object::Produce(kClassID_Light);
-    EXPECT_EQ(ApiText("Detached", {Twin(detached)}), std::string(kNotAttached) + "|" + kNotAttached + "|" + kNotAttached
-        + "|" + kNotAttached + "|" + kNotAttached + "|TF");
+    EXPECT_EQ(ApiText("Detached", {Twin(detached)}), std::string(kObjectNotAttached) + "|" + kObjectNotAttached + "|" + kObjectNotAttached
+        + "|" + kObjectNotAttached + "|" + kObjectNotAttached + "|TF");
     DestroyObject(detached);
 }
 
@@ -239,7 +239,7 @@ TEST_F(ObjectBindings, TagsAreCheckedByNameBeforeAnythingChanges)
         {"ComponentCompareTag", component, Text("Untagged"), "F"},
         {"SetTag", twin, Text("Nope"), "HalvoEngine.HalvoException: Tag: Nope is not defined!"},
         {"SetComponentTag", component, Text(""), "HalvoEngine.HalvoException: Tag:  is not defined!"},
-        {"CompareTag", nullptr, Text("Player"), kNullReference},
+        {"CompareTag", nullptr, Text("Player"), kObjectNullReference},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ApiText(c.method, {c.target, c.tag}), c.expected) << c.method;
@@ -254,15 +254,15 @@ TEST_F(ObjectBindings, TagsAreCheckedByNameBeforeAnythingChanges)
 
     // A tag number without a name cannot be read back.
     player.SetTag(12345);
-    EXPECT_EQ(ApiText("Tag", {twin}), kUndefinedTag);
-    EXPECT_EQ(ApiText("ComponentTag", {component}), kUndefinedTag);
+    EXPECT_EQ(ApiText("Tag", {twin}), kObjectUndefinedTag);
+    EXPECT_EQ(ApiText("ComponentTag", {component}), kObjectUndefinedTag);
 
     // The component's tag name is read before the component: a bad name raises its own exception
     // even for a destroyed component, a good one the null reference.
     DestroyObject(&player);
     EXPECT_EQ(ApiText("ComponentCompareTag", {component, Text("Nope")}), "HalvoEngine.HalvoException: Tag: Nope is not defined!");
-    EXPECT_EQ(ApiText("ComponentCompareTag", {component, Text("Player")}), kNullReference);
-    EXPECT_EQ(ApiText("CompareTag", {twin, Text("Nope")}), kNullReference);
+    EXPECT_EQ(ApiText("ComponentCompareTag", {component, Text("Player")}), kObjectNullReference);
+    EXPECT_EQ(ApiText("CompareTag", {twin, Text("Nope")}), kObjectNullReference);
 }
 
 TEST_F(ObjectBindings, LayersByNumberAndName)
@@ -416,14 +416,13 @@ TEST_F(ObjectBindings, CollisionMembers)
 
 namespace
 {
-struct CountedRecord : RefCounted
+struct ObjectBindingsRecord : RefCounted
 {
-    explicit CountedRecord(int* deleted) : m_Deleted(deleted) {}
-    ~CountedRecord() override { ++*m_Deleted; }
+    explicit ObjectBindingsRecord(int* deleted) : m_Deleted(deleted) {}
+    ~ObjectBindingsRecord() override { ++*m_Deleted; }
     void Cleanup() override {}
     int* m_Deleted;
 };
-} // namespace
 
 // The collector scans native stacks conservatively: handles are made on a thread of their own,
 // whose stack is gone when the test lets go of them, and kept only by the script.
@@ -438,15 +437,16 @@ void KeepRefCountedHandles(MonoClass* api, MonoClass* klass, RefCounted* a, RefC
     });
     maker.join();
 }
+} // namespace
 
 TEST_F(ObjectBindings, RefCountedHandlesCompareByRecordAndReleaseWhenCollected)
 {
     MonoClass* klass = GetMonoManager()->GetCommonClasses().animationState;
     ASSERT_NE(klass, nullptr);
     int deleted = 0;
-    CountedRecord* kept = new CountedRecord(&deleted);
+    ObjectBindingsRecord* kept = new ObjectBindingsRecord(&deleted);
     kept->Retain();
-    CountedRecord* other = new CountedRecord(&deleted);
+    ObjectBindingsRecord* other = new ObjectBindingsRecord(&deleted);
     other->Retain();
     KeepRefCountedHandles(m_Api, klass, kept, other);
     EXPECT_EQ(kept->GetScriptRefCount(), 2);
@@ -605,8 +605,8 @@ TEST_F(ObjectServiceBindings, MessagesFromGameObjectsAndFromTheirComponents)
         // An argument to a method without parameters is dropped.
         {&child, 0, "Ping", boxedFive, "T|C.Ping"},
         {&child, 0, "Missing", nullptr, "F|"},
-        {nullptr, 0, "Ping", nullptr, kNullReference},
-        {nullptr, 3, "Ping", nullptr, kNotAttached},
+        {nullptr, 0, "Ping", nullptr, kObjectNullReference},
+        {nullptr, 3, "Ping", nullptr, kObjectNotAttached},
     };
     for (const auto& c : cases)
     {

@@ -65,9 +65,9 @@ TEST_F(ServiceMembers, TheGamesRayCastsReachTheWorldAndTheCollider)
 
 TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
 {
-    int hasCharacter = 0, findObjects = 1;
+    int hasCharacter = 0, viewID = 1;
     EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
         "HalvoEngine.HalvoException: HalvoEngine.Font::INTERNAL_CALL_HasCharacter is not implemented in this player");
-    EXPECT_EQ(Text("LaterMembersOutcome", {&findObjects}),
-        "HalvoEngine.HalvoException: HalvoEngine.Object::INTERNAL_CALL_FindObjectsOfType is not implemented in this player");
+    EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}),
+        "HalvoEngine.HalvoException: HalvoEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString is not implemented in this player");
 }

@@ -34,7 +34,7 @@ public static class ServiceApi
             if (which == 0)
                 Font.INTERNAL_CALL_HasCharacter(null, 'a');
             else
-                HalvoEngine.Object.FindObjectsOfType(typeof(Camera));
+                new NetworkViewID().ToString();
         });
     }
 
