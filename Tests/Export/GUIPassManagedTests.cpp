@@ -1,5 +1,6 @@
 // The managed GUI event over the engine's event record, the clip stack reached from scripts, and
 // the GUI pass: control IDs, keyboard focus, skins, guards and the end of a pass.
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <cstddef>
@@ -363,10 +365,14 @@ TEST_F(GUIPass, ASkinSetInAPassBecomesCurrentWithItsFont)
     EnsureEngineClassesRegistered();
     Font* font = FontTest::NewLayoutFont("Skin font");
     MonoObject* repaint = MakeEvent(InputEvent::kRepaint);
-    EXPECT_EQ(Text("GUIPassScripts:SetSkin", {repaint, ObjectToMonoObjectImpl(font)}), "True True 2");
+    // A skin is an engine object's twin: one linked to a script component without a script.
+    Object* holder = Object::Produce(kClassID_MonoBehaviour);
+    MonoObject* skin = SetWrappedPtr(mono_object_new(mono_domain_get(), GetMonoManager()->GetMonoClass("GUISkin", "HalvoEngine")), holder);
+    EXPECT_EQ(Text("GUIPassScripts:SetSkin", {repaint, ObjectToMonoObjectImpl(font), skin}), "True True 2");
     // Without a built-in skin, null makes nothing current: the font stays the default.
     EXPECT_EQ(GUIStyle::GetDefaultFont(), font);
     GUIStyle::SetDefaultFont(nullptr);
+    DestroyObject(holder);
     DestroyObject(font);
 }
 

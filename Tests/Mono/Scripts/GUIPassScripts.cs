@@ -274,10 +274,9 @@ public static class GUIPassScripts
     // Sets a skin carrying font, then null, in a pass of a bundle without a built-in skin: whether
     // the first became the pass's and the current skin, whether null left no skin (and the current
     // one alone), and how often the change handler heard.
-    public static string SetSkin(Event evt, Font font)
+    public static string SetSkin(Event evt, Font font, GUISkin skin)
     {
         GUIUtility.BeginGUI(evt, 0, 1, false);
-        GUISkin skin = (GUISkin)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(GUISkin));
         SetField(skin, "m_Font", font);
         FieldInfo handler = typeof(GUI).GetField("s_SkinChanged", BindingFlags.Static | BindingFlags.NonPublic);
         handler.SetValue(null, new GUI.SkinChanged(CountSkinChange));
