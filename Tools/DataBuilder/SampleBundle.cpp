@@ -318,6 +318,18 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     if (moverScript == nullptr || !SetScriptField(*moverScript, "speed", kSampleMoverSpeed, error))
         return false;
     builder.AddSceneObject(0, mover);
+    // A marker that says when it starts, and a spawner that copies it every second and destroys
+    // each copy 2.5 s later, counting the markers alive.
+    Halvo::GameObject& startUpMarker = NewObjectAt("Marker", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* markerScript = AddScriptComponent(startUpMarker, "Marker", error);
+    if (markerScript == nullptr)
+        return false;
+    builder.AddSceneObject(0, startUpMarker);
+    Halvo::GameObject& spawner = NewObjectAt("Spawner", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* spawnerScript = AddScriptComponent(spawner, "Spawner", error);
+    if (spawnerScript == nullptr || !SetScriptField(*spawnerScript, "marker", markerScript, error))
+        return false;
+    builder.AddSceneObject(0, spawner);
     // At the first touch that begins, the start-up scene gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)

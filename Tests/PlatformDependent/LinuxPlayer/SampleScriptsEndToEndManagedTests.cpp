@@ -81,6 +81,45 @@ TEST_F(SampleScriptsTest, TheStartUpMoverWalksAtItsStoredSpeedAndReportsEverySec
     EXPECT_NEAR(std::atof(quit[0].c_str()), kSampleMoverSpeed * 5.0f, 0.05) << quit[0];
 }
 
+// Each second the spawner copies the marker and the copy starts after the spawn is reported; each
+// copy is destroyed 2.5 s after it was made, so from the third copy on one copy goes for each one
+// that comes and the markers alive (the original too) never pass 4.
+TEST_F(SampleScriptsTest, TheSpawnerCopiesTheMarkerEverySecondAndTheDestroyedCopiesGo)
+{
+    std::string output;
+    ASSERT_EQ(RunSample(300, {}, output), 0) << output;
+
+    // The spawner's and the markers' lines in the order they came, without the log's file suffix.
+    std::vector<std::string> lines;
+    for (const std::string& line : LinesAfter(output, ""))
+    {
+        if (line.compare(0, 9, "Spawner: ") == 0 || line.compare(0, 8, "Marker: ") == 0)
+            lines.push_back(line.substr(0, line.find(" (Filename:")));
+    }
+    ASSERT_FALSE(lines.empty()) << output;
+    EXPECT_EQ(lines[0], "Marker: Marker started") << output;
+
+    std::vector<int> counts;
+    for (size_t i = 1; i < lines.size(); i += 2)
+    {
+        const std::string spawnPrefix = "Spawner: Marker(Clone), ";
+        ASSERT_EQ(lines[i].compare(0, spawnPrefix.size(), spawnPrefix), 0) << lines[i] << "\n" << output;
+        ASSERT_EQ(lines[i].compare(lines[i].size() - 8, 8, " markers"), 0) << lines[i];
+        counts.push_back(std::atoi(lines[i].c_str() + spawnPrefix.size()));
+        // A copy made in the last frame has no frame left to start in.
+        if (i + 1 < lines.size())
+            EXPECT_EQ(lines[i + 1], "Marker: Marker(Clone) started") << output;
+    }
+    // Spawns at 1, 2, 3 and 4 s; the first copy went at 3.5 s.
+    ASSERT_GE(counts.size(), 4u) << output;
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[1], 3);
+    EXPECT_EQ(counts[2], 4);
+    EXPECT_EQ(counts[3], 4);
+    for (int count : counts)
+        EXPECT_LE(count, 4) << output;
+}
+
 // The first tap leaves the start-up scene for the menu, which says when it was loaded and where
 // each later tap began; the tap that loaded it is not one of them.
 TEST_F(SampleScriptsTest, TheFirstTapLoadsTheMenuWhichReportsTheLaterTaps)
