@@ -1,7 +1,11 @@
 // Scripts driving audio sources, clips and the listener through their internal calls, on the
 // loopback device.
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/AudioBindings.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/Time.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"
@@ -10,6 +14,10 @@
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -43,6 +51,18 @@ protected:
         return result != nullptr && *static_cast<uint8_t*>(mono_object_unbox(result)) != 0;
     }
     MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
+
+    // The identifiers of the game objects that exist, in order.
+    static std::vector<int> GameObjectIDs()
+    {
+        std::vector<Object*> found;
+        Object::FindObjectsOfType(ClassID(GameObject), &found);
+        std::vector<int> ids;
+        for (Object* object : found)
+            ids.push_back(object->GetInstanceID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
 
     MonoClass* m_Class = nullptr;
 };
@@ -130,4 +150,78 @@ TEST_F(AudioBindings, DestroyedSourcesClipsAndListenersRaise)
     EXPECT_EQ(Text("ListenerOutcome", {listenerTwin}), kAudioNullReference);
     EXPECT_EQ(Text("ClipOutcome", {clipTwin}), kAudioNullReference);
     EXPECT_EQ(Text("SourceOutcome", {nullptr}), kAudioNullReference);
+}
+
+TEST_F(AudioBindings, AClipPlayedAtAPositionKeepsAnObjectOfItsOwnForTheClipsLength)
+{
+    NewListener("Ears", Vector3f(0, 0, 0));
+    const bool wasPlaying = gIsWorldPlaying;
+    gIsWorldPlaying = true;
+    const struct
+    {
+        float length;
+        float x, y, z;
+        float volume;
+    } cases[] = {
+        {1.5f, 1, 2, 3, 0.5f},
+        {0.25f, -4, 0, 0.5f, 1},
+        {3, 0, -7, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        AudioClip* clip = Keep(AudioTest::NewToneClip("Shot", 440, c.length));
+        const std::vector<int> before = GameObjectIDs();
+        float x = c.x, y = c.y, z = c.z, volume = c.volume;
+        EXPECT_EQ(Text("PlayClipAtOutcome", {Twin(clip), &x, &y, &z, &volume}), "") << c.length;
+        const std::vector<int> after = GameObjectIDs();
+        std::vector<int> made;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+        ASSERT_EQ(made.size(), 1u) << c.length;
+        const int id = made[0];
+        // Removed with the scene should it outlive the test.
+        m_Objects.push_back(id);
+        Halvo::GameObject* shot = dynamic_cast<Halvo::GameObject*>(Object::IDToPointer(id));
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->GetName(), "One shot audio");
+        const Vector3f position = shot->QueryComponent<Transform>()->GetPosition();
+        EXPECT_EQ(position.x, c.x);
+        EXPECT_EQ(position.y, c.y);
+        EXPECT_EQ(position.z, c.z);
+        AudioSource* source = shot->QueryComponent<AudioSource>();
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->GetAudioClip(), clip);
+        EXPECT_FLOAT_EQ(source->GetVolume(), c.volume);
+        EXPECT_TRUE(source->IsPlaying());
+
+        // Frame by frame the object stays while the clip lasts, and goes in the frame it ends.
+        const double start = m_Time->GetCurTime();
+        int frames = 0;
+        while (m_Time->GetCurTime() - start + 1.0 / 60.0 < c.length - 0.001)
+        {
+            Frame();
+            RunUpdateCalls();
+            ++frames;
+            ASSERT_NE(Object::IDToPointer(id), nullptr) << c.length << " after " << frames << " frames";
+        }
+        EXPECT_GE(frames, int(c.length * 60) - 2) << c.length;
+        Frame(1.0f / 30.0f);
+        RunUpdateCalls();
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << c.length;
+    }
+
+    // A missing or destroyed clip raises before any object is made or any removal is scheduled.
+    AudioClip* gone = AudioTest::NewToneClip("Gone", 440, 1);
+    MonoObject* goneTwin = Twin(gone);
+    DestroyObject(gone);
+    for (MonoObject* missing : {static_cast<MonoObject*>(nullptr), goneTwin})
+    {
+        const std::vector<int> before = GameObjectIDs();
+        const size_t queued = m_DelayedCalls->GetQueuedCallCount();
+        float x = 1, y = 1, z = 1, volume = 1;
+        const std::string outcome = Text("PlayClipAtOutcome", {missing, &x, &y, &z, &volume});
+        EXPECT_EQ(outcome.rfind("System.NullReferenceException", 0), 0u) << outcome;
+        EXPECT_EQ(GameObjectIDs(), before);
+        EXPECT_EQ(m_DelayedCalls->GetQueuedCallCount(), queued);
+    }
+    gIsWorldPlaying = wasPlaying;
 }

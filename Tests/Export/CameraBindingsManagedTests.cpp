@@ -1,4 +1,6 @@
 // Scripts driving cameras, the screen and the frustum tests through their internal calls.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -15,8 +17,10 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -226,4 +230,52 @@ TEST_F(CameraBindings, RenderingCopyingAndPlanesRefuseWhatTheyCannotUse)
     MonoObject* twin = Twin(camera);
     DestroyObject(&camera->GetGameObject());
     EXPECT_EQ(Text("DestroyedOutcome", {twin}), kCameraNullReference);
+}
+
+TEST_F(CameraBindings, ThePrimaryCameraIsTheFirstEnabledOneTaggedAsTheMainCamera)
+{
+    RegisterDefaultTagsAndLayerMasks();
+    const int mainCameraTag = StringToTag("MainCamera");
+    ASSERT_GE(mainCameraTag, 0);
+    // Each scene's objects in the order they are made and tagged: 'C' an enabled camera, 'D' a
+    // disabled one, '-' no camera at all; lower case: the same without the tag.
+    const struct
+    {
+        const char* scene;
+        int primary;
+    } cases[] = {
+        {"", -1}, {"c", -1}, {"C", 0}, {"D", -1}, {"DC", 1}, {"CC", 0}, {"CD", 0}, {"-C", 1},
+        {"cDC", 2}, {"dcD-", -1}, {"D-DC", 3},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Halvo::GameObject*> made;
+        std::vector<Camera*> cameras;
+        for (const char* kind = c.scene; *kind != '\0'; ++kind)
+        {
+            const char upper = char(std::toupper(*kind));
+            Camera* camera = nullptr;
+            if (upper == '-')
+                made.push_back(&NewGameObject("Bare"));
+            else
+            {
+                camera = NewCamera("Eye");
+                camera->SetEnabled(upper == 'C');
+                made.push_back(&camera->GetGameObject());
+            }
+            cameras.push_back(camera);
+            if (std::isupper(static_cast<unsigned char>(*kind)) || *kind == '-')
+                made.back()->SetTag(unsigned(mainCameraTag));
+        }
+        MonoObject* expected = c.primary >= 0 ? Twin(cameras[size_t(c.primary)]) : nullptr;
+        EXPECT_EQ(Call("Primary", {}), expected) << c.scene;
+        // Without a primary camera, using the answer untested raises in the next call.
+        const std::string outcome = Text("PrimaryFieldOfViewOutcome", {});
+        if (c.primary >= 0)
+            EXPECT_EQ(outcome, "") << c.scene;
+        else
+            EXPECT_EQ(outcome.rfind("System.NullReferenceException", 0), 0u) << c.scene << ": " << outcome;
+        for (Halvo::GameObject* gameObject : made)
+            DestroyObject(gameObject);
+    }
 }

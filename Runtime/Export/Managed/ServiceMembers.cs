@@ -22,6 +22,24 @@ public partial class Camera
     }
 }
 
+public partial class AudioSource
+{
+    // A sound played once at a point by an object of its own, which removes itself when the clip
+    // has played. The clip's length is read before the object is made, so a missing clip raises
+    // and leaves nothing behind in the scene.
+    public static void PlayClipAtPosition(AudioClip clip, Vector3 position, float volume)
+    {
+        float length = clip.length;
+        GameObject player = new GameObject("One shot audio");
+        player.transform.position = position;
+        AudioSource source = (AudioSource)player.AddComponent(typeof(AudioSource));
+        source.clip = clip;
+        source.volume = volume;
+        source.Play();
+        Destroy(player, length);
+    }
+}
+
 public partial class Collider
 {
     public bool Raycast(Ray ray, out RaycastHit hitInfo, float distance)

@@ -65,6 +65,12 @@ public static class AudioApi
         return Outcome(() => AudioSource.INTERNAL_CALL_PlayOneShot(source, clip, 0.5f));
     }
 
+    public static string PlayClipAtOutcome(AudioClip clip, float x, float y, float z, float volume)
+    {
+        Vector3 position = new Vector3(); position.x = x; position.y = y; position.z = z;
+        return Outcome(() => AudioSource.PlayClipAtPosition(clip, position, volume));
+    }
+
     public static string Listener(float volume, bool pause)
     {
         AudioListener.volume = volume;

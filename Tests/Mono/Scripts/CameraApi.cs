@@ -138,4 +138,8 @@ public static class CameraApi
     }
 
     public static string DestroyedOutcome(Camera camera) { return Outcome(() => camera.fieldOfView = 10); }
+
+    public static Camera Primary() { return Camera.primary; }
+    // Using the primary camera without testing it first.
+    public static string PrimaryFieldOfViewOutcome() { return Outcome(() => { float unused = Camera.primary.fieldOfView; }); }
 }
