@@ -31,7 +31,6 @@
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
-#include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/BuiltinSkinPictures.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/GameAssets.h"
@@ -193,8 +192,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
         else if (primitive.shape == kPlaneShape)
             plane = mesh;
     }
-    Font* builtinFont = nullptr;
-    if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error, &builtinFont))
+    if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
         return false;
     Texture2D* skinPictures[kBuiltinSkinPictureCount];
     AddBuiltinSkinPictures(builder, skinPictures);
@@ -202,9 +200,6 @@ bool WriteSampleBundle(const std::string& bundleFolder, std::string& error)
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);
     if (!AddGameScripts(builder, error))
-        return false;
-    // The skin is script data: it needs the runtime the game's scripts started.
-    if (!AddBuiltinSkin(builder, builtinFont, skinPictures, error))
         return false;
 
     // The project's physics settings and its default surface: a grippy, slightly lively turf.
