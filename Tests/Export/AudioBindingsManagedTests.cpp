@@ -23,8 +23,11 @@ namespace
 {
 const std::string kAudioNullReference = "System.NullReferenceException: ";
 
-class AudioBindings : public AudioTest::AudioScene
+class AudioBindings : public AudioTest::AudioScene, protected TestScriptCalls
 {
+public:
+    AudioBindings() : TestScriptCalls("AudioApi") {}
+
 protected:
     void SetUp() override
     {
@@ -33,24 +36,6 @@ protected:
         m_Class = GetTestScriptClass("AudioApi");
         ASSERT_NE(m_Class, nullptr);
     }
-
-    // A static method of the test scripts' class, which must not throw.
-    MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
-    {
-        const ManagedResult result = CallManaged((std::string("AudioApi:") + method).c_str(), nullptr, arguments);
-        EXPECT_EQ(result.exception, "") << method;
-        return result.value;
-    }
-    std::string Text(const char* method, std::initializer_list<void*> arguments)
-    {
-        return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method, arguments)));
-    }
-    bool Bool(const char* method, std::initializer_list<void*> arguments)
-    {
-        MonoObject* result = Call(method, arguments);
-        return result != nullptr && *static_cast<uint8_t*>(mono_object_unbox(result)) != 0;
-    }
-    MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
 
     // The identifiers of the game objects that exist, in order.
     static std::vector<int> GameObjectIDs()

@@ -26,8 +26,11 @@ namespace
 {
 const std::string kCameraNullReference = "System.NullReferenceException: ";
 
-class CameraBindings : public CameraTest::CameraFixture
+class CameraBindings : public CameraTest::CameraFixture, protected TestScriptCalls
 {
+public:
+    CameraBindings() : TestScriptCalls("CameraApi") {}
+
 protected:
     void SetUp() override
     {
@@ -36,28 +39,6 @@ protected:
         m_Class = GetTestScriptClass("CameraApi");
         ASSERT_NE(m_Class, nullptr);
     }
-
-    // A static method of the test scripts' class, which must not throw.
-    MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
-    {
-        const ManagedResult result = CallManaged((std::string("CameraApi:") + method).c_str(), nullptr, arguments);
-        EXPECT_EQ(result.exception, "") << method;
-        return result.value;
-    }
-    std::string Text(const char* method, std::initializer_list<void*> arguments)
-    {
-        return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method, arguments)));
-    }
-    template <class T>
-    T Value(const char* method, std::initializer_list<void*> arguments)
-    {
-        MonoObject* result = Call(method, arguments);
-        T value = T();
-        if (result != nullptr)
-            std::memcpy(&value, mono_object_unbox(result), sizeof(T));
-        return value;
-    }
-    MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
 
     MonoClass* m_Class = nullptr;
 };

@@ -47,8 +47,11 @@ const char* const kTaggedShaderText =
     "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Color [_Color] } Pass { Color [_Color] } }\n"
     "SubShader { Tags { \"Kind\" = \"Shiny\" } Pass { Color [_Color] } } }";
 
-class MaterialBindings : public CameraTest::RecordingDeviceCameraFixture
+class MaterialBindings : public CameraTest::RecordingDeviceCameraFixture, protected TestScriptCalls
 {
+public:
+    MaterialBindings() : TestScriptCalls("MaterialApi") {}
+
 protected:
     void SetUp() override
     {
@@ -57,27 +60,6 @@ protected:
         ASSERT_NE(GetTestScriptClass("MaterialApi"), nullptr);
     }
 
-    // A static method of the test scripts' class, which must not throw.
-    MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
-    {
-        const ManagedResult result = CallManaged((std::string("MaterialApi:") + method).c_str(), nullptr, arguments);
-        EXPECT_EQ(result.exception, "") << method;
-        return result.value;
-    }
-    std::string Text(const char* method, std::initializer_list<void*> arguments)
-    {
-        return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method, arguments)));
-    }
-    template <class T>
-    T Value(const char* method, std::initializer_list<void*> arguments)
-    {
-        MonoObject* result = Call(method, arguments);
-        T value = T();
-        if (result != nullptr)
-            std::memcpy(&value, mono_object_unbox(result), sizeof(T));
-        return value;
-    }
-    MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
     // The engine object behind a script object.
     template <class T>
     T* Engine(MonoObject* twin)

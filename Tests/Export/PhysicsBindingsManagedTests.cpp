@@ -34,10 +34,10 @@ namespace
 const std::string kNullReferenceText = "System.NullReferenceException: ";
 
 // Three unit boxes along x at 0, 3 and 6 (the middle one a body without gravity), read by scripts.
-class PhysicsBindings : public testing::Test
+class PhysicsBindings : public testing::Test, protected TestScriptCalls
 {
 protected:
-    PhysicsBindings() : physics(&CreateBulletSDK), time(0.02f) {}
+    PhysicsBindings() : TestScriptCalls("PhysicsApi"), physics(&CreateBulletSDK), time(0.02f) {}
 
     void SetUp() override
     {
@@ -57,22 +57,6 @@ protected:
         }
     }
 
-    // A static method of the test scripts' class, which must not throw.
-    MonoObject* Call(const char* method, std::initializer_list<void*> arguments)
-    {
-        const ManagedResult result = CallManaged((std::string("PhysicsApi:") + method).c_str(), nullptr, arguments);
-        EXPECT_EQ(result.exception, "") << method;
-        return result.value;
-    }
-    std::string Text(const char* method, std::initializer_list<void*> arguments)
-    {
-        return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method, arguments)));
-    }
-    bool Bool(const char* method, std::initializer_list<void*> arguments)
-    {
-        MonoObject* result = Call(method, arguments);
-        return result != nullptr && *static_cast<uint8_t*>(mono_object_unbox(result)) != 0;
-    }
     // The script's last hit record, as the native side sees its bytes.
     ScriptRaycastHit LastHit()
     {
@@ -81,7 +65,6 @@ protected:
         std::memcpy(&hit, mono_object_unbox(boxed), sizeof(hit));
         return hit;
     }
-    MonoObject* Twin(Object* object) { return ObjectToMonoObjectImpl(object); }
 
     ScopedPhysics physics;
     ScopedPhysicsTime time;

@@ -70,3 +70,26 @@ void* UnboxManaged(MonoObject* value)
 {
     return mono_object_unbox(value);
 }
+
+MonoObject* TestScriptCalls::Call(const char* method, std::vector<void*> arguments)
+{
+    const ManagedResult result = CallManaged((m_ScriptClass + ":" + method).c_str(), nullptr, std::move(arguments));
+    EXPECT_EQ(result.exception, "") << method;
+    return result.value;
+}
+
+std::string TestScriptCalls::Text(const char* method, std::vector<void*> arguments)
+{
+    return ManagedResult{Call(method, std::move(arguments))}.Text();
+}
+
+bool TestScriptCalls::Bool(const char* method, std::vector<void*> arguments)
+{
+    MonoObject* result = Call(method, std::move(arguments));
+    return result != nullptr && *static_cast<uint8_t*>(mono_object_unbox(result)) != 0;
+}
+
+MonoObject* TestScriptCalls::Twin(Object* object)
+{
+    return ObjectToMonoObjectImpl(object);
+}

@@ -33,3 +33,27 @@ T ManagedResult::As() const
 {
     return value != nullptr ? *static_cast<T*>(UnboxManaged(value)) : T();
 }
+
+class Object;
+
+// The static methods of one test script class ("CameraApi", "AudioApi", ...), each of which must
+// not throw: a fixture mixes this in and its tests call the script by method name alone.
+class TestScriptCalls
+{
+public:
+    explicit TestScriptCalls(const char* scriptClass) : m_ScriptClass(scriptClass) {}
+
+    MonoObject* Call(const char* method, std::vector<void*> arguments);
+    std::string Text(const char* method, std::vector<void*> arguments);
+    bool Bool(const char* method, std::vector<void*> arguments);
+    template <class T>
+    T Value(const char* method, std::vector<void*> arguments)
+    {
+        return ManagedResult{Call(method, std::move(arguments))}.As<T>();
+    }
+    // The script object of an engine object.
+    static MonoObject* Twin(Object* object);
+
+private:
+    std::string m_ScriptClass;
+};
