@@ -3,6 +3,7 @@
 // elsewhere: the impact sounds, the pitch mesh and the pictures with their words.
 #include "Runtime/Utilities/Color.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // pixel; the shape answers for a point in pixel units, (0, 0) at the bottom left corner.
     template <class Shape>
     void Paint(const ColorRGBA32& color, Shape inside);
+    // The same over the pixels of columns [left, right) and rows [bottom, top) only, for shapes
+    // known to lie within them.
+    template <class Shape>
+    void PaintWithin(int left, int bottom, int right, int top, const ColorRGBA32& color, Shape inside);
 
     // Writes the text in the baked font with its pen starting at x on the line whose top is y
     // (pixels, y up); the glyphs' coverage blends the colour in.
@@ -91,10 +96,16 @@ private:
 template <class Shape>
 void Picture::Paint(const ColorRGBA32& color, Shape inside)
 {
+    PaintWithin(0, 0, m_Width, m_Height, color, inside);
+}
+
+template <class Shape>
+void Picture::PaintWithin(int left, int bottom, int right, int top, const ColorRGBA32& color, Shape inside)
+{
     const int kSamples = 4;
-    for (int y = 0; y < m_Height; ++y)
+    for (int y = std::max(bottom, 0); y < std::min(top, m_Height); ++y)
     {
-        for (int x = 0; x < m_Width; ++x)
+        for (int x = std::max(left, 0); x < std::min(right, m_Width); ++x)
         {
             int hits = 0;
             for (int sy = 0; sy < kSamples; ++sy)
@@ -115,3 +126,32 @@ void Picture::Paint(const ColorRGBA32& color, Shape inside)
 // centre circle and spot, both penalty and goal areas with their spots), as a picture of the
 // given size laid once over a pitch of width by length.
 Picture DrawPitchMarkings(int pixelsWide, int pixelsLong, float width, float length);
+
+// The menu's and the heads-up display's pictures, in the 320 by 480 points of the portrait screen.
+const int kMenuBackgroundWidth = 320;
+const int kMenuBackgroundHeight = 480;
+// The pixel size the menu's title is baked at.
+const int kMenuTitlePixelSize = 46;
+const ColorRGBA32 kMenuTitleColor(255, 214, 80, 255);
+// Panels (buttons, score tabs, the help page's panel) are small pictures stretched by their
+// styles: everything that must keep its shape (rounded corners, the rim) lies within this many
+// pixels of the edge, and what lies between those borders only changes from row to row.
+const int kPanelPictureSize = 32;
+const int kPanelBorder = 12;
+
+// "Menu Background": the floodlit turf both menu pages share, the game's title ("\n" between its
+// lines) standing above the buttons in the title font, the centre circle below them.
+Picture DrawMenuBackground(const BakedFont& titleFont, const std::string& title);
+
+enum ButtonLook
+{
+    kButtonUp,
+    kButtonPressed,
+};
+// "Button" and "Button Pressed": a golden, rounded button and the darker look it has while held.
+Picture DrawButtonBackground(ButtonLook look);
+// "Score Background": a dark, see-through tab rounded at its top, standing on the screen's edge
+// under a player's score.
+Picture DrawScoreBackground();
+// "Help Panel": a dark, see-through rounded panel behind the help text.
+Picture DrawHelpPanel();
