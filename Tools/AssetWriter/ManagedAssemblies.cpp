@@ -74,3 +74,15 @@ bool CopyManagedAssemblyAs(const std::string& dataFolder, const std::string& bui
     return CopyFileContents(GetBuiltAssemblyPath(builtName), AppendPathName(dataFolder, fileName), error) &&
            CopyFileContents(GetBuiltAssemblyPath(builtName + ".mdb"), AppendPathName(dataFolder, fileName + ".mdb"), error);
 }
+
+bool CopyAssemblyFile(const std::string& assemblyPath, const std::string& dataFolder, std::string* error)
+{
+    const std::string fileName = GetLastPathNameComponent(assemblyPath);
+    if (!CopyFileContents(assemblyPath, AppendPathName(dataFolder, fileName), error))
+        return false;
+    // Without its symbol file an assembly still runs; its exceptions only lose their line numbers.
+    const std::string symbols = assemblyPath + ".mdb";
+    if (!std::ifstream(symbols, std::ios::binary))
+        return true;
+    return CopyFileContents(symbols, AppendPathName(dataFolder, fileName + ".mdb"), error);
+}

@@ -26,3 +26,7 @@ extern const char* const kEngineTestFlavourAssembly;
 // Copies the built assembly (and its symbol file) into the folder under another file name.
 bool CopyManagedAssemblyAs(const std::string& dataFolder, const std::string& builtName, const std::string& fileName,
                            std::string* error = nullptr);
+
+// Copies an assembly from anywhere into the folder under its own file name, with its symbol file
+// when one lies beside it. False with a message naming the file when it cannot be read or written.
+bool CopyAssemblyFile(const std::string& assemblyPath, const std::string& dataFolder, std::string* error = nullptr);

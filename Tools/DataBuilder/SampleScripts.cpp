@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/SampleScripts.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -28,6 +29,16 @@ std::map<std::string, MonoScript*> gSampleScripts;
 // while the one stored in "mainData" names them as the player finds them.
 MonoManager* gScriptRuntime = nullptr;
 
+TestScriptOptions gTestScripts;
+
+// The player never loads slot 1 and the game's scripts take slot 2: test scripts come after them.
+const int kTestScriptsSlot = 3;
+
+std::string GetTestScriptsAssembly()
+{
+    return gTestScripts.assemblyPath.empty() ? std::string() : GetLastPathNameComponent(gTestScripts.assemblyPath);
+}
+
 MonoManager* StartScriptRuntime(const std::string& dataFolder, std::string& error)
 {
     if (gScriptRuntime != nullptr)
@@ -42,10 +53,13 @@ MonoManager* StartScriptRuntime(const std::string& dataFolder, std::string& erro
     manager->Reset();
     manager->SetAssemblyName(0, GetHalvoEngineAssemblyPath(), kEngineAssemblyIdentifier);
     manager->SetAssemblyName(2, AppendPathName(dataFolder, kGameScriptsAssembly), kGameScriptsAssembly);
+    const std::string testScripts = GetTestScriptsAssembly();
+    if (!testScripts.empty())
+        manager->SetAssemblyName(kTestScriptsSlot, AppendPathName(dataFolder, testScripts), testScripts);
     GetManagerContext().m_Managers[ManagerContext::kMonoManager] = manager;
     if (manager->LoadAllNecessaryAssemblies() != MonoManager::kAllAssembliesLoaded)
     {
-        error = "cannot load the game's scripts from " + dataFolder;
+        error = "cannot load the game's scripts" + (testScripts.empty() ? std::string() : " or " + testScripts) + " from " + dataFolder;
         return nullptr;
     }
     gScriptRuntime = manager;
@@ -87,6 +101,57 @@ MonoClassField* FindStoredField(MonoBehaviour& behaviour, const std::string& fie
     return nullptr;
 }
 
+// A script asset of the stored host for the class of that assembly, linked to the class.
+MonoScript* AddScriptAsset(DataFolderBuilder& builder, MonoManager& stored, MonoManager& runtime, const std::string& className,
+                           const std::string& assembly)
+{
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript)));
+    script->Reset();
+    script->SetName(className);
+    script->Init("", 0, className, assembly, false);
+    script->SetPathName("Assets/Scripts/" + className + ".cs");
+    // A file of helpers that is no script component keeps its asset, as the player expects of
+    // every class; the link says why it cannot be added to a game object.
+    script->Rebuild(runtime.GetMonoClassWithAssemblyIdentifier(className, "", assembly), mono_domain_get(), &runtime);
+    stored.GetScripts().insert(PPtr<MonoScript>(script));
+    builder.AddSceneObject(0, *script);
+    gSampleScripts[className] = script;
+    return script;
+}
+
+bool AddTestScripts(DataFolderBuilder& builder, MonoManager& stored, MonoManager& runtime, std::string& error)
+{
+    const std::string assembly = GetTestScriptsAssembly();
+    stored.SetAssemblyName(kTestScriptsSlot, assembly, assembly);
+    for (const TestBehaviour& behaviour : gTestScripts.behaviours)
+    {
+        if (behaviour.scene < 0 || behaviour.scene >= builder.GetSceneCount())
+        {
+            error = "no scene " + std::to_string(behaviour.scene) + " for the test behaviour " + behaviour.className;
+            return false;
+        }
+        if (gSampleScripts.count(behaviour.className) == 0)
+        {
+            if (runtime.GetMonoClassWithAssemblyIdentifier(behaviour.className, "", assembly) == nullptr)
+            {
+                error = "no class " + behaviour.className + " in " + gTestScripts.assemblyPath;
+                return false;
+            }
+            AddScriptAsset(builder, stored, runtime, behaviour.className, assembly);
+        }
+        else if (gSampleScripts[behaviour.className]->GetAssemblyIdentifier() != assembly)
+        {
+            error = "the test behaviour " + behaviour.className + " has the name of a game script";
+            return false;
+        }
+        Halvo::GameObject& gameObject = CreateGameObject(behaviour.className, "Transform", nullptr);
+        if (AddScriptComponent(gameObject, behaviour.className, error) == nullptr)
+            return false;
+        builder.AddSceneObject(behaviour.scene, gameObject);
+    }
+    return true;
+}
+
 bool SetField(MonoBehaviour& behaviour, const std::string& field, int typeCode, void* value, std::string& error)
 {
     MonoClassField* found = FindStoredField(behaviour, field, typeCode, error);
@@ -95,6 +160,21 @@ bool SetField(MonoBehaviour& behaviour, const std::string& field, int typeCode, 
     mono_field_set_value(behaviour.GetInstance(), found, value);
     return true;
 }
+}
+
+bool ParseTestBehaviour(const std::string& text, TestBehaviour& behaviour)
+{
+    const size_t colon = text.find(':');
+    if (colon != 1 || text[0] < '0' || text[0] > '9' || colon + 1 == text.size())
+        return false;
+    behaviour.scene = text[0] - '0';
+    behaviour.className = text.substr(colon + 1);
+    return true;
+}
+
+void SetTestScripts(const TestScriptOptions& options)
+{
+    gTestScripts = options;
 }
 
 std::vector<std::string> GetGameScriptClasses()
@@ -122,6 +202,8 @@ bool AddGameScripts(DataFolderBuilder& builder, std::string& error)
         error = "the script host is not a registered class";
         return false;
     }
+    if (!gTestScripts.assemblyPath.empty() && !CopyAssemblyFile(gTestScripts.assemblyPath, builder.GetDataFolder(), &error))
+        return false;
     MonoManager* runtime = StartScriptRuntime(builder.GetDataFolder(), error);
     if (runtime == nullptr)
         return false;
@@ -129,19 +211,9 @@ bool AddGameScripts(DataFolderBuilder& builder, std::string& error)
     // empty) and keeps a script asset for each of its classes.
     stored->SetAssemblyName(2, kGameScriptsAssembly, kGameScriptsAssembly);
     for (const std::string& className : GetGameScriptClasses())
-    {
-        MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript)));
-        script->Reset();
-        script->SetName(className);
-        script->Init("", 0, className, kGameScriptsAssembly, false);
-        script->SetPathName("Assets/Scripts/" + className + ".cs");
-        // A file of helpers that is no script component keeps its asset, as the player expects of
-        // every class; the link says why it cannot be added to a game object.
-        script->Rebuild(runtime->GetMonoClassWithAssemblyIdentifier(className, "", kGameScriptsAssembly), mono_domain_get(), runtime);
-        stored->GetScripts().insert(PPtr<MonoScript>(script));
-        builder.AddSceneObject(0, *script);
-        gSampleScripts[className] = script;
-    }
+        AddScriptAsset(builder, *stored, *runtime, className, kGameScriptsAssembly);
+    if (!gTestScripts.assemblyPath.empty())
+        return AddTestScripts(builder, *stored, *runtime, error);
     return true;
 }
 

@@ -18,13 +18,37 @@ namespace Halvo
 class GameObject;
 }
 
+// Scripts that only tests use: an assembly of them copied into the bundle beside the game's,
+// loaded by the player from its own slot, and behaviours of its classes added to the sample's
+// scenes, each on a new game object named after its class. They let a test run the real player on
+// the real sample with a probe of its own.
+struct TestBehaviour
+{
+    int scene = 0;
+    std::string className;
+};
+struct TestScriptOptions
+{
+    std::string assemblyPath;
+    std::vector<TestBehaviour> behaviours;
+};
+
+// Reads "SCENE:CLASS" (scene 0 start-up, 1 menu, 2 match). False for any other form.
+bool ParseTestBehaviour(const std::string& text, TestBehaviour& behaviour);
+
+// The test scripts the next AddGameScripts adds; none unless set.
+void SetTestScripts(const TestScriptOptions& options);
+
 // The game's script classes, one per file of Game/Scripts, each named after its file.
 std::vector<std::string> GetGameScriptClasses();
 
 // Starts the managed runtime on the Data folder's assemblies (once per process; later calls keep
 // the first start), adds a script asset for each game script class to the script host stored in
-// "mainData" and links the assets to their classes. False with a message when the runtime does not
-// start or the game's assembly does not load.
+// "mainData" and links the assets to their classes. With test scripts set, it also copies their
+// assembly (and its symbol file, when there is one) into the Data folder, stores a script asset for
+// each class the test behaviours name and adds those behaviours to their scenes, which must have
+// been added. False with a message when the runtime does not start, an assembly does not load, a
+// named class is no script component or a scene is missing.
 bool AddGameScripts(DataFolderBuilder& builder, std::string& error);
 
 // A script component of the game script class added to the game object, with its class's default

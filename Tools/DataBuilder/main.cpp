@@ -1,6 +1,7 @@
 // halvo-databuilder: writes the sample game's bundle folder for halvo-player.
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
 #include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/SampleScripts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,27 +14,64 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
+namespace
+{
+const char* const kUsage =
+    "Usage: halvo-databuilder [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...] BUNDLE_DIR\n";
+
+void PrintHelp()
+{
+    std::printf("%s"
+                "Writes the sample game into BUNDLE_DIR/Data (\"mainData\", \"level0\", \"level1\" and\n"
+                "the built-in resources), making the folders when missing. Run it with\n"
+                "halvo-player BUNDLE_DIR.\n"
+                "\n"
+                "Options for tests, which run the player on the sample with probes of their own:\n"
+                "  --test-scripts ASSEMBLY      copies that assembly of scripts into the bundle, where the\n"
+                "                               player loads it beside the game's scripts\n"
+                "  --test-behaviour SCENE:CLASS adds a game object named CLASS with a behaviour of that\n"
+                "                               class of the test scripts to scene SCENE (0 start-up,\n"
+                "                               1 menu, 2 match); may be repeated\n",
+        kUsage);
+}
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     {
-        std::printf("Usage: halvo-databuilder BUNDLE_DIR\n"
-                    "Writes the sample game into BUNDLE_DIR/Data (\"mainData\", \"level0\", \"level1\" and\n"
-                    "the built-in resources), making the folders when missing. Run it with\n"
-                    "halvo-player BUNDLE_DIR.\n");
+        PrintHelp();
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')
+    TestScriptOptions tests;
+    int next = 1;
+    for (; next + 1 < argc; next += 2)
     {
-        std::fprintf(stderr, "Usage: halvo-databuilder BUNDLE_DIR\n");
+        if (std::strcmp(argv[next], "--test-scripts") == 0 && argv[next + 1][0] != '\0')
+        {
+            tests.assemblyPath = argv[next + 1];
+            continue;
+        }
+        TestBehaviour behaviour;
+        if (std::strcmp(argv[next], "--test-behaviour") == 0 && ParseTestBehaviour(argv[next + 1], behaviour))
+        {
+            tests.behaviours.push_back(behaviour);
+            continue;
+        }
+        break;
+    }
+    if (next + 1 != argc || argv[next][0] == '\0' || argv[next][0] == '-' || (!tests.behaviours.empty() && tests.assemblyPath.empty()))
+    {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
+    SetTestScripts(tests);
     std::string error;
-    if (!WriteSampleBundle(argv[1], error))
+    if (!WriteSampleBundle(argv[next], error))
     {
         std::fprintf(stderr, "halvo-databuilder: %s\n", error.c_str());
         return 1;
     }
-    std::printf("halvo-databuilder: wrote %s/Data\n", argv[1]);
+    std::printf("halvo-databuilder: wrote %s/Data\n", argv[next]);
     return 0;
 }

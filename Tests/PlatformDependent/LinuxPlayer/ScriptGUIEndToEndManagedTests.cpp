@@ -1,0 +1,109 @@
+// Scripts' GUI passes in the real halvo-player, on the sample bundle with a test script added to it
+// through the data builder's test options.
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Generous: a sanitizer build runs the player many times slower.
+const double kScriptGUIRunTimeout = 240.0;
+
+// The lines that begin with the prefix, each without it and without the log's file suffix.
+std::vector<std::string> LogLinesAfter(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(start, prefix.size(), prefix) == 0)
+        {
+            const std::string line = output.substr(start + prefix.size(), end - start - prefix.size());
+            found.push_back(line.substr(0, line.find(" (Filename:")));
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
+class ScriptGUIEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
+
+    // Writes the sample with the test scripts' behaviours ("SCENE:CLASS") added to it.
+    void WriteBundle(const std::vector<std::string>& behaviours)
+    {
+        m_Bundle = m_Folder.Join("bundle");
+        std::vector<std::string> arguments = {"--test-scripts", GetBuiltAssemblyPath("PlayerTestScripts.dll")};
+        for (const std::string& behaviour : behaviours)
+        {
+            arguments.push_back("--test-behaviour");
+            arguments.push_back(behaviour);
+        }
+        arguments.push_back(m_Bundle);
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+    }
+
+    // Runs the player headless with a fixed clock, playing the scripted input.
+    int RunPlayer(int frames, const std::string& input, std::string& output)
+    {
+        const std::string inputFile = m_Folder.Join("input.txt");
+        EXPECT_TRUE(WriteTextFile(inputFile, input));
+        std::string errors;
+        const int status = RunProgram(HALVO_PLAYER_PATH,
+            {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile, m_Bundle}, &output,
+            &errors, {}, kScriptGUIRunTimeout);
+        EXPECT_EQ(errors, "");
+        return status;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_Bundle;
+};
+
+// A touch down and up reaches the script's OnGUI as a mouse-down then a mouse-up at the GUI point,
+// whose origin is the screen's top left (scripts' touches count from the bottom left), and every
+// pass of the run hands the script's controls the same IDs.
+TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWithStableControlIDs)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIRecorder"}));
+    std::string output;
+    // The first tap leaves the start-up scene for the menu, where the recorder lives.
+    ASSERT_EQ(RunPlayer(60,
+                  "frame 10 touch-begin id=1 x=160 y=240\n"
+                  "frame 12 touch-end id=1\n"
+                  "frame 30 touch-begin id=2 x=40 y=400\n"
+                  "frame 34 touch-end id=2\n",
+                  output),
+        0)
+        << output;
+
+    const std::vector<std::string> seen = LogLinesAfter(output, "GUIRecorder: ");
+    ASSERT_GE(seen.size(), 3u) << output;
+    const std::string& summary = seen.back();
+    // "<passes> passes, controls <a> and <b>, changed in <n>"
+    const size_t controlsAt = summary.find(" passes, controls ");
+    ASSERT_NE(controlsAt, std::string::npos) << summary;
+    const size_t changedAt = summary.find(", changed in ");
+    ASSERT_NE(changedAt, std::string::npos) << summary;
+    const std::string controls = summary.substr(controlsAt + 18, changedAt - controlsAt - 18);
+    EXPECT_EQ(summary.substr(changedAt), ", changed in 0");
+    // A layout and a repaint pass every frame the recorder was there, besides the events' passes.
+    EXPECT_GE(std::atoi(summary.c_str()), 2 * 40) << summary;
+
+    // The second touch, as the last two mouse events the recorder saw (the release of the tap that
+    // loaded the menu may come before them), at the window point the input file gave.
+    EXPECT_EQ(seen[seen.size() - 3], "MouseDown at 40, 400, controls " + controls) << output;
+    EXPECT_EQ(seen[seen.size() - 2], "MouseUp at 40, 400, controls " + controls) << output;
+}
+}

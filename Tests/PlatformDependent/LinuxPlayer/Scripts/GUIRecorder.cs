@@ -1,0 +1,57 @@
+using System.Globalization;
+using HalvoEngine;
+
+// A press-and-release control of its own that says which mouse events reach it, where, and under
+// which control IDs; at the quit it says whether every GUI pass handed out the same IDs.
+public class GUIRecorder : MonoBehaviour
+{
+    int passes;
+    int changedPasses;
+    int firstButton = -1;
+    int firstOther = -1;
+
+    void OnGUI()
+    {
+        Event evt = Event.current;
+        int button = GUIUtility.NextControlID(FocusType.Native);
+        int other = GUIUtility.NextControlID(FocusType.Passive);
+        ++passes;
+        if (firstButton < 0)
+        {
+            firstButton = button;
+            firstOther = other;
+        }
+        else if (button != firstButton || other != firstOther)
+        {
+            ++changedPasses;
+        }
+
+        EventType type = evt.TypeSeenByControl(button);
+        if (type != EventType.MouseDown && type != EventType.MouseUp)
+            return;
+        Debug.Log("GUIRecorder: " + type + " at " + Number(evt.mousePosition.x) + ", " + Number(evt.mousePosition.y)
+            + ", controls " + button + " and " + other);
+        if (type == EventType.MouseDown)
+        {
+            GUIUtility.activeControl = button;
+            evt.Use();
+        }
+        else if (GUIUtility.activeControl == button)
+        {
+            GUIUtility.activeControl = 0;
+            evt.Use();
+        }
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("GUIRecorder: " + passes + " passes, controls " + firstButton + " and " + firstOther + ", changed in "
+            + changedPasses);
+    }
+
+    // The log reads the same whatever the machine's language.
+    static string Number(float value)
+    {
+        return value.ToString(CultureInfo.InvariantCulture);
+    }
+}
