@@ -19,6 +19,11 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/LogCapture.h"
@@ -33,6 +38,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -794,6 +800,44 @@ TEST_F(ObjectServiceBindings, ScriptableObjectsByNameAndByConstructorAndBuiltinR
     LogCapture quiet;
     EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Material"), Text("No-Such-Resource.mat")}), nullptr);
     EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {TypeOf(mono_get_string_class()), Text("Default-Diffuse.mat")}), nullptr);
+}
+
+// The built-in resources file, written by the asset writer with a mesh at the cube's file ID, is
+// where a script's lookup by name finds the resource: of its class or a base class, never of another.
+TEST_F(ObjectServiceBindings, BuiltinResourcesAreFoundInTheBuiltinResourcesFileByNameAndClass)
+{
+    char folder[] = "/tmp/halvo-builtin-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = AppendPathName(folder, "halvo default resources");
+    const SInt32 cubeFileID = 10202;
+    {
+        Mesh* written = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+        written->Reset();
+        written->SetName("Cube.mb");
+        AssetFileWriter writer(kResourcePath);
+        writer.AddObject(*written, cubeFileID);
+        ASSERT_TRUE(writer.WriteFile(file));
+        DestroyObject(written);
+    }
+    PathNamePersistentManager persistent(0, 2);
+    persistent.SetPathRemap(kResourcePath, file);
+    if (GetBuiltinResourceManager().GetResources().count("Cube.mb") == 0)
+        GetBuiltinResourceManager().RegisterResource(cubeFileID, "Cube.mb", "Mesh");
+
+    LogCapture log;
+    Object* found = EngineObjectOf(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Mesh"), Text("Cube.mb")}));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetInstanceID(), persistent.GetInstanceIDFromPathAndFileID(kResourcePath, cubeFileID));
+    EXPECT_EQ(found->GetClassID(), ClassID(Mesh));
+    EXPECT_EQ(static_cast<Mesh*>(found)->GetName(), std::string("Cube.mb"));
+    // Asked for as any engine object, the same mesh; as a material, nothing, and quietly.
+    EXPECT_EQ(EngineObjectOf(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Object"), Text("Cube.mb")})), found);
+    EXPECT_EQ(CallStaticScriptMethod(m_Service, "Builtin", {EngineType("Material"), Text("Cube.mb")}), nullptr);
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+
+    DestroyObject(found);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 namespace
