@@ -155,3 +155,47 @@ Picture DrawButtonBackground(ButtonLook look);
 Picture DrawScoreBackground();
 // "Help Panel": a dark, see-through rounded panel behind the help text.
 Picture DrawHelpPanel();
+
+// The goals stand behind the goal lines, their mouths on them: posts this far apart on the
+// inside, a crossbar this high, and a box of bars this deep behind the line; bars this thick.
+const float kGoalMouthWidth = 2.4f;
+const float kGoalHeight = 0.8f;
+const float kGoalDepth = 0.7f;
+const float kGoalBarThickness = 0.08f;
+
+// "Goal Frame": the posts and crossbar standing on the mouth, whose inside runs from
+// -kGoalMouthWidth / 2 to kGoalMouthWidth / 2 across x and from the ground up to kGoalHeight at
+// z = 0, and the bars of the box that holds the net behind it, reaching kGoalDepth towards +z.
+// The mouth's own ground line has no bar, so that the ball rolls in. Each bar is a closed box
+// with its own flat faces.
+Mesh* NewGoalFramesMesh();
+// The number of bars in the goal frame.
+const int kGoalFrameBars = 11;
+
+// The goal sound: a rising three-note fanfare over a crowd's roar, mono 16-bit PCM at this rate,
+// this long, its peak at this share of full scale; named "Goal".
+const int kGoalSoundFrequency = 22050;
+const float kGoalSoundSeconds = 1.5f;
+const float kGoalSoundPeak = 0.8f;
+// The fanfare's notes (C, E and G), each this long before the next.
+const float kGoalFanfareHertz[3] = {523.25f, 659.25f, 783.99f};
+const float kGoalFanfareNoteSeconds = 0.2f;
+AudioClip* NewGoalSound();
+
+// The heads-up display stretches its pictures over these rectangles of the 320 by 480 point
+// screen; the pictures are drawn with this many pixels a point.
+const int kGoalPicturePoints[2] = {300, 170};
+const int kWinPicturePoints[2] = {310, 258};
+const int kHudPictureScale = 2;
+// Each player's colour on the pictures meant for them.
+const ColorRGBA32 kBottomPlayerColor(38, 92, 204, 255);
+const ColorRGBA32 kTopPlayerColor(206, 48, 40, 255);
+const ColorRGBA32 kPictureInk(255, 214, 46, 255);
+const ColorRGBA32 kPictureBorder(250, 250, 250, 255);
+
+// "Goal Picture": the goal's words in large letters on a rounded panel, the same for both players
+// (the display turns it for the top one). Transparent outside the panel.
+Picture DrawGoalPicture();
+// "Bottom Win Picture" or "Top Win Picture": the winner's words under a star on a rounded panel in
+// the winner's colour.
+Picture DrawWinPicture(bool bottomPlayer);

@@ -17,3 +17,54 @@ Mesh* NewPitchMesh(float width, float length)
     });
     return builder.Build("Pitch");
 }
+
+namespace
+{
+// A closed box between the corners with a flat face on each side, its texture once over each face.
+void AddGoalBar(MeshBuilder& builder, const Vector3f& low, const Vector3f& high)
+{
+    const Vector3f centre = (low + high) * 0.5f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (float side : {-1.0f, 1.0f})
+        {
+            Vector3f normal(0.0f, 0.0f, 0.0f);
+            normal[axis] = side;
+            UInt16 corners[4];
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const int du = corner == 1 || corner == 2, dv = corner >= 2;
+                Vector3f position = centre;
+                position[axis] = side < 0.0f ? low[axis] : high[axis];
+                position[u] = du ? high[u] : low[u];
+                position[v] = dv ? high[v] : low[v];
+                corners[corner] = builder.Vertex(position, normal, Vector2f(float(du), float(dv)));
+            }
+            builder.Quad(corners[0], corners[1], corners[2], corners[3]);
+        }
+    }
+}
+}
+
+Mesh* NewGoalFramesMesh()
+{
+    MeshBuilder builder;
+    const float inside = kGoalMouthWidth * 0.5f, outside = inside + kGoalBarThickness;
+    const float top = kGoalHeight + kGoalBarThickness, back = kGoalDepth;
+    const float t = kGoalBarThickness;
+    for (float side : {-1.0f, 1.0f})
+    {
+        const float near = side < 0.0f ? -outside : inside, far = side < 0.0f ? -inside : outside;
+        // Post, back post, the roof's side bar and the ground's side bar.
+        AddGoalBar(builder, Vector3f(near, 0.0f, 0.0f), Vector3f(far, top, t));
+        AddGoalBar(builder, Vector3f(near, 0.0f, back - t), Vector3f(far, top, back));
+        AddGoalBar(builder, Vector3f(near, kGoalHeight, t), Vector3f(far, top, back - t));
+        AddGoalBar(builder, Vector3f(near, 0.0f, t), Vector3f(far, t, back - t));
+    }
+    // Crossbar, the back's top and ground bars.
+    AddGoalBar(builder, Vector3f(-inside, kGoalHeight, 0.0f), Vector3f(inside, top, t));
+    AddGoalBar(builder, Vector3f(-inside, kGoalHeight, back - t), Vector3f(inside, top, back));
+    AddGoalBar(builder, Vector3f(-inside, 0.0f, back - t), Vector3f(inside, t, back));
+    return builder.Build("Goal Frame");
+}

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/GameAssets.h"
 
+#include "Game/GameTexts.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/DataBuilder/FontBaker.h"
@@ -171,5 +172,108 @@ Picture DrawPitchMarkings(int pixelsWide, int pixelsLong, float width, float len
             return (z - areaEdge) * -end > halfLine && std::fabs(std::hypot(x, z - spot) - kCentreCircleRadius) <= halfLine;
         }));
     }
+    return picture;
+}
+
+namespace
+{
+// Inside a rectangle of the picture inset by the margin, its corners rounded by the radius.
+auto HudPanel(const Picture& picture, float margin, float radius)
+{
+    const float halfWidth = float(picture.Width()) * 0.5f - margin, halfHeight = float(picture.Height()) * 0.5f - margin;
+    const float cx = float(picture.Width()) * 0.5f, cy = float(picture.Height()) * 0.5f;
+    return [=](float x, float y) {
+        const float dx = std::max(std::fabs(x - cx) - (halfWidth - radius), 0.0f);
+        const float dy = std::max(std::fabs(y - cy) - (halfHeight - radius), 0.0f);
+        return std::fabs(x - cx) <= halfWidth && std::fabs(y - cy) <= halfHeight && dx * dx + dy * dy <= radius * radius;
+    };
+}
+
+// The largest baked face, at most the size, whose text fits the width.
+BakedFont HudFontFitting(const std::string& text, int pixelSize, float width)
+{
+    BakedFont font;
+    std::string error;
+    for (int size = pixelSize; size > 8; size -= 4)
+    {
+        if (!BakeFont(kBuiltinFontSourceFile, size, font, error))
+            return BakedFont();
+        if (Picture::MeasureWords(font, text) <= width)
+            break;
+    }
+    return font;
+}
+
+// Writes the text with its ink centred on the point: across by its advance, up and down by the
+// glyphs' own rectangles.
+void DrawHudWords(Picture& picture, const BakedFont& font, const std::string& text, float cx, float cy, const ColorRGBA32& color)
+{
+    float inkTop = -1e9f, inkBottom = 1e9f;
+    for (char character : text)
+    {
+        for (const Font::CharacterInfo& glyph : font.glyphs)
+        {
+            if (glyph.index == UInt8(character) && glyph.vert.height != 0.0f)
+            {
+                inkTop = std::max(inkTop, glyph.vert.y);
+                inkBottom = std::min(inkBottom, glyph.vert.y + glyph.vert.height);
+            }
+        }
+    }
+    if (inkTop < inkBottom)
+        return;
+    const float lineTop = cy - (inkTop + inkBottom) * 0.5f;
+    picture.DrawWords(font, text, cx - Picture::MeasureWords(font, text) * 0.5f, lineTop, color);
+}
+
+// A five-pointed star, its points on the circle of the radius, one pointing up.
+auto HudStar(float cx, float cy, float radius)
+{
+    float corners[20];
+    for (int i = 0; i < 10; ++i)
+    {
+        const float angle = float(M_PI) * 0.5f + float(i) * float(M_PI) / 5.0f;
+        const float r = i % 2 == 0 ? radius : radius * 0.42f;
+        corners[2 * i] = cx + r * std::cos(angle);
+        corners[2 * i + 1] = cy + r * std::sin(angle);
+    }
+    return [=](float x, float y) {
+        // Even-odd crossings of a ray towards +x.
+        bool inside = false;
+        for (int i = 0, j = 9; i < 10; j = i++)
+        {
+            const float xi = corners[2 * i], yi = corners[2 * i + 1], xj = corners[2 * j], yj = corners[2 * j + 1];
+            if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi))
+                inside = !inside;
+        }
+        return inside;
+    };
+}
+
+const ColorRGBA32 kGoalPanelColor(22, 40, 74, 255);
+}
+
+Picture DrawGoalPicture()
+{
+    const float scale = float(kHudPictureScale);
+    Picture picture(kGoalPicturePoints[0] * kHudPictureScale, kGoalPicturePoints[1] * kHudPictureScale, ColorRGBA32(0, 0, 0, 0));
+    picture.Paint(kPictureBorder, HudPanel(picture, 2.0f * scale, 22.0f * scale));
+    picture.Paint(kGoalPanelColor, HudPanel(picture, 7.0f * scale, 17.0f * scale));
+    const BakedFont font = HudFontFitting(GameTexts::kGoalPictureText, int(84.0f * scale), float(picture.Width()) * 0.8f);
+    DrawHudWords(picture, font, GameTexts::kGoalPictureText, float(picture.Width()) * 0.5f, float(picture.Height()) * 0.5f, kPictureInk);
+    return picture;
+}
+
+Picture DrawWinPicture(bool bottomPlayer)
+{
+    const float scale = float(kHudPictureScale);
+    Picture picture(kWinPicturePoints[0] * kHudPictureScale, kWinPicturePoints[1] * kHudPictureScale, ColorRGBA32(0, 0, 0, 0));
+    picture.Paint(kPictureBorder, HudPanel(picture, 2.0f * scale, 26.0f * scale));
+    picture.Paint(bottomPlayer ? kBottomPlayerColor : kTopPlayerColor, HudPanel(picture, 8.0f * scale, 20.0f * scale));
+    // The star in the upper half, the words in the lower (y grows upwards).
+    const float cx = float(picture.Width()) * 0.5f, height = float(picture.Height());
+    picture.Paint(kPictureInk, HudStar(cx, height * 0.64f, height * 0.24f));
+    const BakedFont font = HudFontFitting(GameTexts::kWinPictureText, int(56.0f * scale), float(picture.Width()) * 0.8f);
+    DrawHudWords(picture, font, GameTexts::kWinPictureText, cx, height * 0.24f, kPictureInk);
     return picture;
 }

@@ -41,6 +41,24 @@ UInt32 NextImpactNoise(UInt32& state)
     return state;
 }
 
+// Scales the wave to the peak and makes a mono 16-bit clip of it.
+AudioClip* NewPCMClip(const std::string& name, const std::vector<double>& wave, int frequency, float seconds, float peakShare)
+{
+    double peak = 0.0;
+    for (double value : wave)
+        peak = std::max(peak, std::fabs(value));
+    const double gain = peak > 0.0 ? double(peakShare) * 32767.0 / peak : 0.0;
+    std::vector<SInt16> samples(wave.size());
+    for (size_t i = 0; i < wave.size(); ++i)
+        samples[i] = SInt16(std::lround(wave[i] * gain));
+
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip)));
+    clip->Reset();
+    clip->SetName(name);
+    clip->SetData(AudioClip::kFormatMono16, frequency, int(samples.size() * sizeof(SInt16)), seconds, samples.data());
+    return clip;
+}
+
 AudioClip* SynthesiseImpact(const ImpactRecipe& recipe, int take)
 {
     const int frames = int(kImpactClipSeconds * float(kImpactClipFrequency));
@@ -63,20 +81,55 @@ AudioClip* SynthesiseImpact(const ImpactRecipe& recipe, int take)
         const double fall = std::min(1.0, double(frames - 1 - i) / (0.005 * rate));
         wave[size_t(i)] = value * rise * fall;
     }
-    double peak = 0.0;
-    for (double value : wave)
-        peak = std::max(peak, std::fabs(value));
-    const double gain = peak > 0.0 ? double(kImpactClipPeak) * 32767.0 / peak : 0.0;
-    std::vector<SInt16> samples(wave.size());
-    for (size_t i = 0; i < wave.size(); ++i)
-        samples[i] = SInt16(std::lround(wave[i] * gain));
-
-    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip)));
-    clip->Reset();
-    clip->SetName(std::string(recipe.name) + " " + std::to_string(take + 1));
-    clip->SetData(AudioClip::kFormatMono16, kImpactClipFrequency, int(samples.size() * sizeof(SInt16)), kImpactClipSeconds, samples.data());
-    return clip;
+    return NewPCMClip(std::string(recipe.name) + " " + std::to_string(take + 1), wave, kImpactClipFrequency, kImpactClipSeconds, kImpactClipPeak);
 }
+
+// A brass-like note: the first harmonics at falling levels, a short attack, a fade with the time
+// given and a short release.
+double FanfareNote(double hertz, double t, double length, double fadeSeconds)
+{
+    if (t < 0.0 || t >= length)
+        return 0.0;
+    const double attack = std::min(1.0, t / 0.02) * std::exp(-t / fadeSeconds);
+    const double release = std::min(1.0, (length - t) / 0.06);
+    double value = 0.0;
+    for (int harmonic = 1; harmonic <= 5; ++harmonic)
+        value += std::sin(2.0 * M_PI * hertz * harmonic * t) / double(harmonic);
+    return value * attack * release;
+}
+}
+
+AudioClip* NewGoalSound()
+{
+    const int frames = int(kGoalSoundSeconds * float(kGoalSoundFrequency));
+    const double rate = double(kGoalSoundFrequency);
+    const double step = double(kGoalFanfareNoteSeconds);
+    std::vector<double> wave(size_t(frames), 0.0);
+    UInt32 noiseState = 0x5EED601Au;
+    double roar = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / rate;
+        double value = 0.0;
+        // Three rising notes, the last held over the others as a chord to the end.
+        for (int note = 0; note < 3; ++note)
+        {
+            const double start = step * note;
+            const double length = note == 2 ? double(kGoalSoundSeconds) - start : step;
+            value += FanfareNote(kGoalFanfareHertz[note], t - start, length, note == 2 ? 0.45 : 1.0);
+        }
+        const double chord = double(kGoalSoundSeconds) - 3.0 * step;
+        value += 0.6 * FanfareNote(kGoalFanfareHertz[0], t - 3.0 * step, chord, 0.35);
+        value += 0.6 * FanfareNote(kGoalFanfareHertz[1], t - 3.0 * step, chord, 0.35);
+        // The crowd: dull noise swelling after the first notes and dying away with the chord.
+        const double noise = double(NextImpactNoise(noiseState) >> 8) / double(1u << 24) * 2.0 - 1.0;
+        roar += (noise - roar) * 0.08;
+        const double swell = std::min(1.0, t / 0.5) * std::exp(-std::max(0.0, t - 0.7) / 0.5);
+        value += 3.0 * swell * roar;
+        const double fall = std::min(1.0, double(frames - 1 - i) / (0.005 * rate));
+        wave[size_t(i)] = value * fall;
+    }
+    return NewPCMClip("Goal", wave, kGoalSoundFrequency, kGoalSoundSeconds, kGoalSoundPeak);
 }
 
 std::vector<AudioClip*> NewImpactClips(ImpactSound sound)

@@ -246,3 +246,184 @@ TEST(GameAssets, WordsDrawInTheBakedFaceWithItsAdvancesAndKerning)
     EXPECT_LT(maxY - minY, 28);
     EXPECT_GT(solid, 200);
 }
+
+TEST(GameAssets, GoalFrameStandsBehindAnOpenMouthAsClosedOutwardFacingBars)
+{
+    EnsureEngineClassesRegistered();
+    std::unique_ptr<Mesh, DestroyingObject> mesh(NewGoalFramesMesh());
+    EXPECT_EQ(mesh->GetName(), std::string("Goal Frame"));
+    // Each bar a box of its own: six faces of four corners and two triangles.
+    ASSERT_EQ(mesh->GetVertexCount(), unsigned(kGoalFrameBars * 24));
+    IndexList triangles;
+    mesh->GetTriangles(triangles);
+    ASSERT_EQ(triangles.size(), size_t(kGoalFrameBars * 36));
+
+    const float outside = kGoalMouthWidth * 0.5f + kGoalBarThickness;
+    const AABB& bounds = mesh->GetBounds();
+    EXPECT_NEAR(bounds.GetMin().x, -outside, 1e-5f);
+    EXPECT_NEAR(bounds.GetMax().x, outside, 1e-5f);
+    EXPECT_NEAR(bounds.GetMin().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(bounds.GetMax().y, kGoalHeight + kGoalBarThickness, 1e-5f);
+    EXPECT_NEAR(bounds.GetMin().z, 0.0f, 1e-5f);
+    EXPECT_NEAR(bounds.GetMax().z, kGoalDepth, 1e-5f);
+
+    // Closed boxes facing out: the divergence theorem gives each bar's volume, positive.
+    double volume = 0.0;
+    const auto& vertices = mesh->GetVertices();
+    for (size_t i = 0; i < triangles.size(); i += 3)
+    {
+        const Vector3f& a = vertices[triangles[i]];
+        const Vector3f& b = vertices[triangles[i + 1]];
+        const Vector3f& c = vertices[triangles[i + 2]];
+        volume += double(Dot(a, Cross(b, c))) / 6.0;
+        const Vector3f normal = mesh->GetTangentSpace()[triangles[i]].normal;
+        EXPECT_GT(Dot(Cross(b - a, c - a), normal), 0.0f) << "triangle " << i / 3;
+    }
+    const double t = kGoalBarThickness, w = kGoalMouthWidth, h = kGoalHeight, d = kGoalDepth;
+    const double posts = 4.0 * t * t * (h + t), sides = 2.0 * t * t * (d - 2.0 * t) * 2.0, across = 3.0 * w * t * t;
+    EXPECT_NEAR(volume, posts + sides + across, 1e-5);
+
+    // Nothing stands in the mouth: no vertex lies inside the box the ball rolls through.
+    for (unsigned i = 0; i < mesh->GetVertexCount(); ++i)
+    {
+        const Vector3f& p = vertices[i];
+        const bool inMouth = std::fabs(p.x) < kGoalMouthWidth * 0.5f - 1e-5f && p.y < kGoalHeight - 1e-5f && p.z < kGoalDepth - kGoalBarThickness - 1e-5f;
+        EXPECT_FALSE(inMouth && p.y > kGoalBarThickness + 1e-5f) << i;
+        // The ground bars lie along the sides and the back only.
+        EXPECT_FALSE(inMouth && p.z < kGoalBarThickness - 1e-5f && std::fabs(p.x) < kGoalMouthWidth * 0.5f - 1e-5f) << i;
+    }
+}
+
+namespace
+{
+// The power of one frequency in a stretch of samples (Goertzel).
+double PowerAt(const std::vector<SInt16>& samples, size_t from, size_t to, double hertz, double rate)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / rate);
+    double previous = 0.0, beforePrevious = 0.0;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+    {
+        const double next = double(samples[i]) + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = next;
+    }
+    return previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+}
+}
+
+TEST(GameAssets, GoalSoundRisesThroughItsThreeNotesCleanAtBothEnds)
+{
+    EnsureEngineClassesRegistered();
+    std::unique_ptr<AudioClip, DestroyingObject> clip(NewGoalSound());
+    std::unique_ptr<AudioClip, DestroyingObject> again(NewGoalSound());
+    EXPECT_EQ(clip->GetName(), std::string("Goal"));
+    EXPECT_EQ(clip->GetFormat(), int(AudioClip::kFormatMono16));
+    EXPECT_EQ(clip->GetFrequency(), kGoalSoundFrequency);
+    EXPECT_FLOAT_EQ(clip->GetLength(), kGoalSoundSeconds);
+    const std::vector<SInt16> samples = SamplesOf(*clip);
+    ASSERT_EQ(samples.size(), size_t(kGoalSoundSeconds * float(kGoalSoundFrequency)));
+    int peak = 0;
+    for (SInt16 sample : samples)
+        peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_EQ(peak, int(std::lround(kGoalSoundPeak * 32767.0f)));
+    EXPECT_EQ(samples.front(), 0);
+    EXPECT_EQ(samples.back(), 0);
+    EXPECT_EQ(SamplesOf(*again), samples);
+
+    // In the middle of each note's own stretch, that note sounds louder than the other two.
+    const double rate = double(kGoalSoundFrequency);
+    for (int note = 0; note < 3; ++note)
+    {
+        const size_t from = size_t((kGoalFanfareNoteSeconds * (float(note) + 0.25f)) * float(kGoalSoundFrequency));
+        const size_t to = size_t((kGoalFanfareNoteSeconds * (float(note) + 0.75f)) * float(kGoalSoundFrequency));
+        const double own = PowerAt(samples, from, to, kGoalFanfareHertz[note], rate);
+        for (int other = 0; other < 3; ++other)
+        {
+            if (other == note)
+                continue;
+            EXPECT_GT(own, 4.0 * PowerAt(samples, from, to, kGoalFanfareHertz[other], rate)) << note << " against " << other;
+        }
+    }
+    // It dies away: the last tenth is far quieter than the chord's start.
+    const size_t tenth = samples.size() / 10;
+    EXPECT_GT(Energy(samples, samples.size() / 2 - tenth, samples.size() / 2), 4.0 * Energy(samples, samples.size() - tenth, samples.size()));
+}
+
+namespace
+{
+struct InkBox
+{
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1, count = 0;
+};
+
+InkBox FindInk(const Picture& picture, const ColorRGBA32& ink, int fromY, int toY)
+{
+    InkBox box;
+    for (int y = fromY; y < toY; ++y)
+    {
+        for (int x = 0; x < picture.Width(); ++x)
+        {
+            if (picture.Pixel(x, y) != ink)
+                continue;
+            box.minX = std::min(box.minX, x);
+            box.maxX = std::max(box.maxX, x);
+            box.minY = std::min(box.minY, y);
+            box.maxY = std::max(box.maxY, y);
+            ++box.count;
+        }
+    }
+    return box;
+}
+}
+
+TEST(GameAssets, GoalAndWinPicturesAreRoundedPanelsWithCentredWords)
+{
+    const struct
+    {
+        const char* name;
+        Picture picture;
+        int points[2];
+        ColorRGBA32 panel;
+        // The part of the height (from the bottom) that holds the words.
+        float wordsFrom, wordsTo;
+    } cases[] = {
+        {"goal", DrawGoalPicture(), {kGoalPicturePoints[0], kGoalPicturePoints[1]}, ColorRGBA32(22, 40, 74, 255), 0.2f, 0.8f},
+        {"bottom win", DrawWinPicture(true), {kWinPicturePoints[0], kWinPicturePoints[1]}, kBottomPlayerColor, 0.08f, 0.4f},
+        {"top win", DrawWinPicture(false), {kWinPicturePoints[0], kWinPicturePoints[1]}, kTopPlayerColor, 0.08f, 0.4f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Picture& picture = c.picture;
+        ASSERT_EQ(picture.Width(), c.points[0] * kHudPictureScale);
+        ASSERT_EQ(picture.Height(), c.points[1] * kHudPictureScale);
+        const int w = picture.Width(), h = picture.Height();
+        // Rounded corners leave the screen behind showing; the border runs round the panel.
+        for (const auto& corner : {std::make_pair(0, 0), std::make_pair(w - 1, 0), std::make_pair(0, h - 1), std::make_pair(w - 1, h - 1)})
+            EXPECT_EQ(picture.Pixel(corner.first, corner.second).a, 0);
+        EXPECT_EQ(picture.Pixel(w / 2, 2 * kHudPictureScale + 2), kPictureBorder);
+        EXPECT_EQ(picture.Pixel(3 * kHudPictureScale + 1, h / 2), kPictureBorder);
+        EXPECT_EQ(picture.Pixel(12 * kHudPictureScale, h / 2), c.panel);
+
+        // The words' ink stands in the middle across and in their band up and down, large.
+        const InkBox words = FindInk(picture, kPictureInk, int(c.wordsFrom * float(h)), int(c.wordsTo * float(h)));
+        ASSERT_GT(words.count, 500);
+        EXPECT_NEAR((words.minX + words.maxX) * 0.5f, w * 0.5f, 4.0f * kHudPictureScale);
+        EXPECT_GT(words.maxX - words.minX, w / 2);
+        EXPECT_LT(words.maxX - words.minX, w * 9 / 10);
+        EXPECT_NEAR((words.minY + words.maxY) * 0.5f, (c.wordsFrom + c.wordsTo) * 0.5f * h, 6.0f * kHudPictureScale);
+        // Nothing of the words spills onto the border.
+        EXPECT_EQ(FindInk(picture, kPictureInk, 0, 8 * kHudPictureScale).count, 0);
+        EXPECT_EQ(FindInk(picture, kPictureInk, h - 8 * kHudPictureScale, h).count, 0);
+    }
+    // The star stands over the winner's words, the same on both.
+    const InkBox star = FindInk(cases[1].picture, kPictureInk, cases[1].picture.Height() / 2, cases[1].picture.Height());
+    EXPECT_GT(star.count, 2000);
+    EXPECT_NEAR((star.minX + star.maxX) * 0.5f, cases[1].picture.Width() * 0.5f, 2.0f);
+    const InkBox otherStar = FindInk(cases[2].picture, kPictureInk, cases[2].picture.Height() / 2, cases[2].picture.Height());
+    EXPECT_EQ(star.count, otherStar.count);
+
+    EnsureEngineClassesRegistered();
+    std::unique_ptr<Texture2D, DestroyingObject> texture(cases[0].picture.NewTexture("Goal Picture"));
+    EXPECT_EQ(texture->GetDataWidth(), cases[0].picture.Width());
+}
