@@ -10,6 +10,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Export/Support/ManagedCall.h"
@@ -487,7 +488,8 @@ TEST_F(GUIPass, AnAbandonedPassEndsQuietlyAndAnyOtherExceptionStillClosesIt)
     }
 }
 
-// The engine's GUI manager driving test scripts through the stand-in of the per-script call.
+// The engine's GUI manager driving script behaviours through the engine's own per-script call;
+// only the window pass, which the script bridge leaves to the manager, is the test's.
 class GUIPassThroughTheManager : public GUIPass
 {
 protected:
@@ -497,8 +499,10 @@ protected:
         EnsureEngineClassesRegistered();
         // Other tests of the program may have left input events queued.
         GetGUIManager().SendQueuedEvents();
-        s_Bodies.clear();
-        SetGUIScriptCalls({UsesLayout, DoGUI, BeginWindows});
+        m_SavedCalls = GetGUIScriptCalls();
+        GUIScriptCalls calls = m_SavedCalls;
+        calls.beginWindows = BeginWindows;
+        SetGUIScriptCalls(calls);
     }
 
     void TearDown() override
@@ -509,16 +513,23 @@ protected:
             gui.RemoveGUIScript(script);
             DestroyObject(script);
         }
+        for (MonoScript* asset : m_Assets)
+            DestroyObject(asset);
         gui.Repaint();
-        SetGUIScriptCalls({nullptr, nullptr, nullptr});
+        SetGUIScriptCalls(m_SavedCalls);
         GUIPass::TearDown();
     }
 
-    int AddScript(const char* body)
+    // A behaviour of the test script class, filed with the GUI manager as an enabled one is.
+    int AddScript(const char* className)
     {
+        MonoScript* asset = NewScriptAsset(className);
+        m_Assets.push_back(asset);
         MonoBehaviour* script = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0));
+        script->Reset();
+        script->SetScript(PPtr<MonoScript>(asset), nullptr);
+        EXPECT_NE(script->GetInstance(), nullptr) << className;
         m_Scripts.push_back(script);
-        s_Bodies[script->GetInstanceID()] = body;
         GetGUIManager().AddGUIScript(script);
         return script->GetInstanceID();
     }
@@ -539,14 +550,6 @@ protected:
         return CallManaged("GUIPassScripts:FocusIndex", nullptr, {&owner}).As<int>();
     }
 
-    static bool UsesLayout(MonoBehaviour&) { return true; }
-
-    static bool DoGUI(MonoBehaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool windows, int)
-    {
-        MonoObject* managed = CreateManagedEvent(event);
-        return RunScriptPass(managed, script.GetInstanceID(), s_Bodies[script.GetInstanceID()].c_str(), beginLayout, endLayout, windows).used;
-    }
-
     static bool BeginWindows(InputEvent& event, int skin)
     {
         MonoObject* managed = CreateManagedEvent(event);
@@ -557,17 +560,17 @@ protected:
         return GetManagedEventRecord(managed)->type == InputEvent::kUsed;
     }
 
-    static std::map<int, std::string> s_Bodies;
+    GUIScriptCalls m_SavedCalls;
     std::vector<MonoBehaviour*> m_Scripts;
+    std::vector<MonoScript*> m_Assets;
 };
 
-std::map<int, std::string> GUIPassThroughTheManager::s_Bodies;
 
 TEST_F(GUIPassThroughTheManager, TabPassesFocusToTheNextScriptAndShiftTabToThePreviousOne)
 {
-    const int first = AddScript("TwoFields");
-    const int empty = AddScript("NoControls");
-    const int second = AddScript("TwoFields");
+    const int first = AddScript("GUIPassTwoFields");
+    const int empty = AddScript("GUIPassNoControls");
+    const int second = AddScript("GUIPassTwoFields");
     GetGUIManager().Repaint();
     int index = 1;
     int owner = first;
@@ -600,7 +603,7 @@ TEST_F(GUIPassThroughTheManager, TabPassesFocusToTheNextScriptAndShiftTabToThePr
 
 TEST_F(GUIPassThroughTheManager, APressAndReleaseReachOnGUIAtTheGUIPointWithStableControlIDs)
 {
-    AddScript("Recorder");
+    AddScript("GUIPassRecorder");
     CallManaged("GUIPassScripts:TakeSeen", nullptr, {});
     Send(InputEvent::kMouseDown, Vector2f(30.0f, 40.0f));
     GetGUIManager().Repaint();

@@ -583,3 +583,20 @@ public static class GUIPassScripts
         return GUIStyle.INTERNAL_CALL_Internal_GetCursorFlashOffset();
     }
 }
+
+// Script behaviours whose OnGUI runs one of the bodies above, for the GUI manager's tests through
+// the engine's own per-script call.
+public class GUIPassTwoFields : MonoBehaviour
+{
+    void OnGUI() { GUIPassScripts.TwoFields(GetInstanceID()); }
+}
+
+public class GUIPassNoControls : MonoBehaviour
+{
+    void OnGUI() { GUIPassScripts.NoControls(GetInstanceID()); }
+}
+
+public class GUIPassRecorder : MonoBehaviour
+{
+    void OnGUI() { GUIPassScripts.Recorder(GetInstanceID()); }
+}
