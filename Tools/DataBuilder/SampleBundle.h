@@ -1,7 +1,6 @@
 #pragma once
 // The sample game's bundle folder: "Data" with "mainData" (every global manager and the
 // start-up scene), "level0" (the menu), "level1" (the match) and the built-in resources file.
-// It is the seed of the soccer game and grows with it.
 #include "Runtime/Utilities/Color.h"
 
 #include <string>
@@ -9,12 +8,12 @@
 // The scenes' names as the build settings list them, in build order.
 extern const char* const kSampleSceneNames[3];
 
-// The tone the start-up scene's ball plays once on awake: mono 16-bit PCM.
+// The tone the showcase's ball plays once on awake: mono 16-bit PCM.
 const float kSampleToneHertz = 440.0f;
 const float kSampleToneSeconds = 0.5f;
 const int kSampleToneFrequency = 22050;
 
-// The start-up scene's ball drops from this height onto the pitch, whose top is the ground at
+// The showcase's ball drops from this height onto the pitch, whose top is the ground at
 // height 0, and comes to rest on it at the height of its radius.
 const float kSampleBallDropHeight = 3.0f;
 const float kSampleBallRadius = 0.25f;
@@ -33,19 +32,27 @@ const float kSampleCrateHeight = 0.9f;
 const float kSampleCrateOffset = 0.35f;
 const float kSampleCrateBreakForce = 60.0f;
 
-// The start-up scene's sun: a directional light turned this many radians about x (down onto the
+// The showcase's sun: a directional light turned this many radians about x (down onto the
 // pitch), in a warm white.
 const float kSampleSunTilt = 50.0f * 3.14159265f / 180.0f;
 const ColorRGBAf kSampleSunColor(1.0f, 0.96f, 0.84f, 1.0f);
 const float kSampleSunIntensity = 0.9f;
 
-// The start-up scene's "Mover" walks along x at this speed, in units a second; its script's own
+// The showcase's "Mover" walks along x at this speed, in units a second; its script's own
 // default is 1.
 const float kSampleMoverSpeed = 2.0f;
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 
+struct SampleBundleOptions
+{
+    // Level 0 is the showcase the engine's end-to-end tests run (a dropping ball and crate, a
+    // tone, scripts that walk, copy and destroy objects, a loader that opens the menu at the first
+    // tap) in place of the game's start-up.
+    bool showcase = false;
+};
+
 // Writes the bundle folder, making it and its "Data" folder when missing. False with a message
 // when a folder or file cannot be made.
-bool WriteSampleBundle(const std::string& bundleFolder, std::string& error);
+bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOptions& options, std::string& error);

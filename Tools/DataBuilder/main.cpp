@@ -17,7 +17,7 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 const char* const kUsage =
-    "Usage: halvo-databuilder [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...] BUNDLE_DIR\n";
+    "Usage: halvo-databuilder [--showcase] [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...] BUNDLE_DIR\n";
 
 void PrintHelp()
 {
@@ -27,6 +27,8 @@ void PrintHelp()
                 "halvo-player BUNDLE_DIR.\n"
                 "\n"
                 "Options for tests, which run the player on the sample with probes of their own:\n"
+                "  --showcase                   level 0 is the engine tests' showcase in place of the\n"
+                "                               game's start-up\n"
                 "  --test-scripts ASSEMBLY      copies that assembly of scripts into the bundle, where the\n"
                 "                               player loads it beside the game's scripts\n"
                 "  --test-behaviour SCENE:CLASS adds a game object named CLASS with a behaviour of that\n"
@@ -43,19 +45,28 @@ int main(int argc, char** argv)
         PrintHelp();
         return 0;
     }
+    SampleBundleOptions options;
     TestScriptOptions tests;
     int next = 1;
-    for (; next + 1 < argc; next += 2)
+    while (next + 1 < argc)
     {
+        if (std::strcmp(argv[next], "--showcase") == 0)
+        {
+            options.showcase = true;
+            next += 1;
+            continue;
+        }
         if (std::strcmp(argv[next], "--test-scripts") == 0 && argv[next + 1][0] != '\0')
         {
             tests.assemblyPath = argv[next + 1];
+            next += 2;
             continue;
         }
         TestBehaviour behaviour;
         if (std::strcmp(argv[next], "--test-behaviour") == 0 && ParseTestBehaviour(argv[next + 1], behaviour))
         {
             tests.behaviours.push_back(behaviour);
+            next += 2;
             continue;
         }
         break;
@@ -67,7 +78,7 @@ int main(int argc, char** argv)
     }
     SetTestScripts(tests);
     std::string error;
-    if (!WriteSampleBundle(argv[next], error))
+    if (!WriteSampleBundle(argv[next], options, error))
     {
         std::fprintf(stderr, "halvo-databuilder: %s\n", error.c_str());
         return 1;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -70,11 +71,15 @@ class PlayerEndToEndTest : public testing::Test
 protected:
     void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
 
-    std::string WriteSampleBundle(const std::string& name = "bundle")
+    // The game, or with the showcase in place of its start-up.
+    std::string WriteSampleBundle(const std::string& name = "bundle", bool showcase = false)
     {
         const std::string bundle = m_Folder.Join(name);
+        std::vector<std::string> arguments = {bundle};
+        if (showcase)
+            arguments.insert(arguments.begin(), "--showcase");
         std::string output, errors;
-        EXPECT_EQ(RunProgram(kDataBuilder, {bundle}, &output, &errors), 0) << output << errors;
+        EXPECT_EQ(RunProgram(kDataBuilder, arguments, &output, &errors), 0) << output << errors;
         return bundle;
     }
 
@@ -149,12 +154,12 @@ TEST_F(PlayerEndToEndTest, RunsTheSampleBundleWithScriptedInputAndQuitsCleanly)
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\x01\xe0", 8)) << "a 320 x 480 frame";
 }
 
-// The start-up scene as the player draws it at frame 30: the camera's background, the pitch under
+// The showcase as the player draws it at frame 30: the camera's background, the pitch under
 // the sun, the crate and the ball falling just before it hits. The clock is fixed, so a second run
 // draws the same frame. (The scene at rest is checked with the crate's runs.)
 TEST_F(PlayerEndToEndTest, TheStartUpSceneIsDrawnTheSameOnEveryRun)
 {
-    const std::string bundle = WriteSampleBundle();
+    const std::string bundle = WriteSampleBundle("bundle", true);
     std::vector<uint8_t> first;
     for (int run = 0; run < 2; ++run)
     {
@@ -313,7 +318,7 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
 // naming it and the script whose class it held, and the player runs on without scripts.
 TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
 {
-    const std::string bundle = WriteSampleBundle();
+    const std::string bundle = WriteSampleBundle("bundle", true);
     const std::string assembly = AppendPathName(bundle, "Data/GameScripts.dll");
     struct stat info;
     ASSERT_EQ(stat(assembly.c_str(), &info), 0);

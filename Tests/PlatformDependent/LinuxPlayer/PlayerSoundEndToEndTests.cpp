@@ -27,7 +27,7 @@ protected:
     {
         const std::string bundle = m_Folder.Join("bundle");
         std::string output, errors;
-        EXPECT_EQ(RunProgram(kDataBuilder, {bundle}, &output, &errors), 0) << output << errors;
+        EXPECT_EQ(RunProgram(kDataBuilder, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
         // Writing data opens no sound device and says nothing about sound.
         EXPECT_EQ(output, "halvo-databuilder: wrote " + bundle + "/Data\n");
         EXPECT_EQ(errors, "");

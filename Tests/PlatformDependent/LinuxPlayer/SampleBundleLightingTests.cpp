@@ -1,4 +1,4 @@
-// The start-up scene's camera and sun in the bundle the data builder writes, loaded the way the
+// The showcase scene's camera and sun in the bundle the data builder writes, loaded the way the
 // player loads its first scene.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -31,7 +31,7 @@ T* FindComponentOn(const std::string& gameObjectName)
 
 TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWorkedOut)
 {
-    OpenedSampleBundle bundle;
+    OpenedSampleBundle bundle({"--showcase"});
     ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
     {
         LogCapture log;

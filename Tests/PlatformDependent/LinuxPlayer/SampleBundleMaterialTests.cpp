@@ -1,5 +1,5 @@
 // The sample's shaders and materials: the built-in shaders found by name through the name map of
-// the written bundle, the start-up scene's lit materials, and the real player running them.
+// the written bundle, the showcase scene's lit materials, and the real player running them.
 #include "External/varnix/Library/properties.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture.h"
@@ -32,7 +32,7 @@ Halvo::Material* FindMaterial(const std::string& name)
 
 TEST(SampleBundleMaterials, BuiltInShadersAreFoundByNameAndTheStartupMaterialsShowTheirTextures)
 {
-    OpenedSampleBundle bundle;
+    OpenedSampleBundle bundle({"--showcase"});
     ASSERT_TRUE(bundle.IsOpen()) << bundle.GetBuilderOutput();
     EXPECT_EQ(bundle.GetBuilderOutput().find("does not parse"), std::string::npos) << bundle.GetBuilderOutput();
     {

@@ -1,5 +1,5 @@
 // The bundle the data builder writes, started as the player starts it and stepped at the fixed
-// rate: the start-up scene's ball falls onto the crate welded under it, breaks the weld, and both
+// rate: the showcase scene's ball falls onto the crate welded under it, breaks the weld, and both
 // come to rest on the pitch.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -42,7 +42,7 @@ protected:
 TEST_F(SampleBundlePhysicsTest, TheStartupBallBreaksTheCrateLooseAndBothComeToRestOnThePitch)
 {
     std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
     LogCapture log;
     ASSERT_EQ(StartUp(), "");
     for (const LoggedReport& report : log.Reports())
@@ -123,11 +123,11 @@ TEST_F(SampleBundlePhysicsTest, TheStartupBallBreaksTheCrateLooseAndBothComeToRe
 // quits cleanly with nothing logged, and its screenshot shows the crate where it hangs, then the
 // ball and the crate where they came to rest. The clock is fixed, so the settled scene is drawn
 // the same by a second run: bodies that never quite settle, or settle differently from run to
-// run, would show there. (The ball mid-fall, run twice too, is the end-to-end start-up golden.)
+// run, would show there. (The ball mid-fall, run twice too, is the end-to-end showcase golden.)
 TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWithoutALoggedLine)
 {
     std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
     // At 60 ticks a second the ball reaches the crate after about 31 ticks and both rest after
     // about 400.
     const struct

@@ -1,5 +1,5 @@
-// What the start-up scene holds for the pitch played by touch: the game's tags and finger layer
-// as the scripts name them, the floor on that layer, the tagged ball and camera, and the inactive
+// What the match scene holds for the pitch played by touch: the game's tags and finger layer as
+// the scripts name them, the floor on that layer, the tagged ball and camera, and the inactive
 // template the pieces are cloned from.
 #include "Game/GameTexts.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tools/DataBuilder/GameAssets.h"
@@ -30,11 +31,14 @@ protected:
 };
 }
 
-TEST_F(SampleBundlePitchTest, TheStartUpSceneCarriesTheGamesTagsLayerAndPieceTemplate)
+TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTemplate)
 {
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
     ASSERT_EQ(StartUp(), "");
+    // The match is level 2, stored in "level1".
+    std::set<SInt32> ids;
+    GameReleaseLoadLevel("level1", ids, true);
 
     // The names come back from the stored tag manager, as the scripts spell them.
     for (const char* tag : {GameTexts::kBallTag, GameTexts::kFirstImpactTag, GameTexts::kSecondImpactTag})

@@ -1,5 +1,5 @@
-// The sample's first renderers: the ball and the pitch of the start-up scene, loaded from the
-// bundle the data builder writes, filed in the scene and seen from the start-up camera; and the
+// The sample's first renderers: the ball and the pitch of the showcase scene, loaded from the
+// bundle the data builder writes, filed in the scene and seen from the showcase camera; and the
 // real player running them.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -51,7 +51,7 @@ class SampleStartupScene : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Bundle.reset(new OpenedSampleBundle());
+        m_Bundle.reset(new OpenedSampleBundle({"--showcase"}));
         ASSERT_TRUE(m_Bundle->IsOpen()) << m_Bundle->GetBuilderOutput();
         ASSERT_EQ(m_Bundle->LoadFirstLevel(), "");
     }
@@ -138,7 +138,7 @@ TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysN
     TemporaryFolder folder;
     const std::string bundle = folder.Join("bundle");
     std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", bundle}, &output, &errors, {}, 240.0), 0)
         << output << errors;
     // Every report of the engine names its source file; a clean run has none. The scripts' own

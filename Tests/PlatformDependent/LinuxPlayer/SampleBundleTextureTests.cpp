@@ -1,4 +1,4 @@
-// The sample's first texture: the floor's checker the data builder writes into the start-up scene,
+// The sample's first texture: the floor's checker the data builder writes into the showcase scene,
 // read back from the written bundle and run through the real player.
 #include "Runtime/Graphics/DXTDecompression.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -22,7 +22,7 @@ std::string WriteBundle(TemporaryFolder& folder)
 {
     const std::string bundle = folder.Join("bundle");
     std::string output, errors;
-    EXPECT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    EXPECT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
     return bundle;
 }
 }

@@ -38,7 +38,7 @@ protected:
         ASSERT_FALSE(m_Folder.GetPath().empty());
         m_Bundle = m_Folder.Join("bundle");
         std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_Bundle}, &output, &errors), 0) << output << errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_Bundle}, &output, &errors), 0) << output << errors;
         // Writing the sample runs no script method but the constructors.
         EXPECT_EQ(output.find("Mover:"), std::string::npos) << output;
     }
@@ -120,7 +120,7 @@ TEST_F(SampleScriptsTest, TheSpawnerCopiesTheMarkerEverySecondAndTheDestroyedCop
         EXPECT_LE(count, 4) << output;
 }
 
-// The first tap leaves the start-up scene for the menu, which says when it was loaded and where
+// The first tap leaves the showcase scene for the menu, which says when it was loaded and where
 // each later tap began; the tap that loaded it is not one of them.
 TEST_F(SampleScriptsTest, TheFirstTapLoadsTheMenuWhichReportsTheLaterTaps)
 {
@@ -146,8 +146,29 @@ TEST_F(SampleScriptsTest, TheFirstTapLoadsTheMenuWhichReportsTheLaterTaps)
     EXPECT_EQ(taps[0].substr(0, taps[0].find(" (Filename:")), "0 began at 40, 80");
     EXPECT_EQ(taps[1].substr(0, taps[1].find(" (Filename:")), "0 began at 300, 460");
     EXPECT_LT(output.find("Menu: level 1"), output.find("Menu: touch "));
-    // The start-up scene went with its Mover before its first report.
+    // The showcase scene went with its Mover before its first report.
     EXPECT_EQ(output.find("Mover: x = "), std::string::npos) << output;
     EXPECT_EQ(output.find("Mover: last x"), std::string::npos) << output;
+}
+
+// The game itself, without the showcase: its start-up sets the device up and gives way to the
+// menu at the end of the first frame, with no input and nothing raised.
+TEST(SampleGameStartUp, OpensTheMenuWithoutInput)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "10", bundle}, &output, &errors, {},
+                  kSampleScriptRunTimeout),
+        0)
+        << output << errors;
+    EXPECT_EQ(errors, "");
+    const std::vector<std::string> loaded = LinesAfter(output, "Menu: level 1 loaded at t = ");
+    ASSERT_EQ(loaded.size(), 1u) << output;
+    // At the end of the first frame, well before a second one.
+    EXPECT_LT(std::atof(loaded[0].c_str()), 1.0 / 30.0) << loaded[0];
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Mover:"), std::string::npos) << output;
 }
 }

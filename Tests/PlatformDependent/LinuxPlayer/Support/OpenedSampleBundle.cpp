@@ -14,10 +14,12 @@
 
 #include <vector>
 
-OpenedSampleBundle::OpenedSampleBundle() : m_Path(m_Folder.Join("bundle"))
+OpenedSampleBundle::OpenedSampleBundle(const std::vector<std::string>& builderOptions) : m_Path(m_Folder.Join("bundle"))
 {
+    std::vector<std::string> arguments = builderOptions;
+    arguments.push_back(m_Path);
     std::string output, errors;
-    const int status = RunProgram(HALVO_DATABUILDER_PATH, {m_Path}, &output, &errors);
+    const int status = RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors);
     m_BuilderOutput = output + errors;
     if (status != 0)
         return;

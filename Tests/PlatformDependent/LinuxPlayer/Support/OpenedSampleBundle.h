@@ -6,15 +6,17 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class PathNamePersistentManager;
 
 class OpenedSampleBundle
 {
 public:
-    // Writes the bundle, starts the engine with the graphics capabilities filled (shaders parse
-    // against them, as in the player) and remaps the built-in resources into the bundle.
-    OpenedSampleBundle();
+    // Writes the bundle with the data builder's options, starts the engine with the graphics
+    // capabilities filled (shaders parse against them, as in the player) and remaps the built-in
+    // resources into the bundle.
+    explicit OpenedSampleBundle(const std::vector<std::string>& builderOptions = {});
     // Closes it; the written bundle goes with it.
     ~OpenedSampleBundle();
     OpenedSampleBundle(const OpenedSampleBundle&) = delete;

@@ -1,0 +1,84 @@
+#pragma once
+// The sample game's scenes, each written by a function of its own into the data folder builder,
+// over what the scenes share: the built-in resources written before them (the diffuse shader, the
+// default material, the primitive meshes) and the objects every scene builds the same way.
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/Vector3.h"
+
+#include <string>
+
+class DataFolderBuilder;
+class Mesh;
+class Shader;
+class Texture2D;
+namespace Halvo
+{
+class GameObject;
+class Material;
+}
+
+// The levels as the build settings list them.
+enum SampleLevel
+{
+    kStartupLevel = 0,
+    kMenuLevel = 1,
+    kMatchLevel = 2,
+    kSampleLevelCount = 3,
+};
+
+// What the bundle's scenes share. Everything here lives in the built-in resources file, which
+// outlives every scene, so any scene may refer to it.
+struct SampleSceneAssets
+{
+    DataFolderBuilder& builder;
+    Shader& diffuse;
+    // "Default-Diffuse.mat", a white lit material.
+    Halvo::Material& defaultMaterial;
+    // The built-in primitives, each a unit across.
+    Mesh& cube;
+    Mesh& sphere;
+    Mesh& cylinder;
+    Mesh& capsule;
+    // 10 by 10 units, facing up.
+    Mesh& plane;
+};
+
+// Level 0: the game's start-up (screen and touch set-up, then the menu).
+bool WriteStartupScene(SampleSceneAssets& assets, std::string& error);
+// Level 0 in place of the start-up, for the end-to-end tests of the engine's subsystems: a camera
+// with the scene's ears, a ball that drops onto a welded crate and sounds a tone, a sun, scripts
+// that walk, copy and destroy objects, and a loader that opens the menu at the first tap.
+bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
+// Level 1: the menu.
+bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
+// Level 2: the match.
+bool WriteMatchScene(SampleSceneAssets& assets, std::string& error);
+
+// The engine's built-in tag of the cameras scripts take touches' rays from.
+const char* const kMainCameraTag = "MainCamera";
+
+// A new object of the class with its defaults and the name; the caller stores it.
+template <class T>
+T* NewNamed(const std::string& name)
+{
+    T* object = new T(kCreateObjectDefault);
+    object->Reset();
+    object->SetName(name);
+    return object;
+}
+
+// A game object with a transform at the position, and the extra component when one is named.
+Halvo::GameObject& NewObjectAt(const std::string& name, const Vector3f& position, const char* extraComponent = nullptr);
+
+// Shows the mesh with the material.
+void AddMeshRenderer(Halvo::GameObject& gameObject, Mesh& mesh, Halvo::Material& material);
+
+// The built-in plane stretched to the sample pitch's size, on the finger layer, with a slab
+// collider whose top is the ground at height 0 and a checkered lit material; the object, its
+// material and its texture are stored in the level.
+Halvo::GameObject& AddPlanePitch(SampleSceneAssets& assets, int level);
+
+// The ball tagged for the scripts: the built-in sphere scaled to the ball's radius, with a body
+// whose turf drag keeps it on the pitch, a collider and a patched lit material stored in the
+// level. The caller adds it to the level once it has added what its scene needs on it.
+Halvo::GameObject& NewSampleBall(SampleSceneAssets& assets, int level, const Vector3f& position);

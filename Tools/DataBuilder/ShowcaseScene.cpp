@@ -1,0 +1,109 @@
+#include "Tools/DataBuilder/GameScenes.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/SampleScripts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// A sine tone at half the full level, faded in and out over 5 ms so that it starts and stops
+// without a click.
+AudioClip& NewToneClip(const std::string& name)
+{
+    const int frames = int(kSampleToneSeconds * float(kSampleToneFrequency));
+    const int fade = kSampleToneFrequency / 200;
+    std::vector<SInt16> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double envelope = std::min(1.0, std::min(double(i), double(frames - 1 - i)) / double(fade));
+        const double phase = 2.0 * M_PI * double(kSampleToneHertz) * double(i) / double(kSampleToneFrequency);
+        samples[size_t(i)] = SInt16(std::lround(0.5 * 32767.0 * envelope * std::sin(phase)));
+    }
+    AudioClip* clip = NewNamed<AudioClip>(name);
+    clip->SetData(AudioClip::kFormatMono16, kSampleToneFrequency, int(samples.size() * sizeof(SInt16)), kSampleToneSeconds,
+        samples.data());
+    return *clip;
+}
+}
+
+bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
+{
+    DataFolderBuilder& builder = assets.builder;
+    const int level = kStartupLevel;
+    // The camera carries the scene's ears.
+    Halvo::GameObject& camera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
+    camera.SetTag(unsigned(StringToTag(kMainCameraTag)));
+    AddComponent(camera, "AudioListener", nullptr);
+    builder.AddSceneObject(level, camera);
+    AudioClip& tone = NewToneClip("Kick-Off Tone");
+    builder.AddSceneObject(level, tone);
+    AddPlanePitch(assets, level);
+    // The ball drops from 3 units up onto the crate, breaks it loose and ends on the pitch with
+    // it, and sounds the tone once on awake.
+    Halvo::GameObject& ball = NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallDropHeight, 0.0f));
+    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+    source->Reset();
+    source->SetAudioClip(&tone);
+    // Stored as playing on awake, but not asked to play here, where the world is only written.
+    source->SetPlayOnAwake(false);
+    ball.AddComponent(source);
+    source->SetPlayOnAwake(true);
+    builder.AddSceneObject(level, ball);
+    Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
+    crate.QueryComponent<MeshFilter>()->SetSharedMesh(&assets.cube);
+    AddComponent(crate, "MeshRenderer", nullptr);
+    crate.QueryComponent<MeshRenderer>()->SetMaterialArray({PPtr<Halvo::Material>(&assets.defaultMaterial)});
+    // Fitted to the cube it is added after.
+    AddComponent(crate, "BoxCollider", nullptr);
+    AddComponent(crate, "FixedJoint", nullptr);
+    crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
+    builder.AddSceneObject(level, crate);
+    // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
+    Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");
+    sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kSampleSunTilt));
+    Light* sunLight = sun.QueryComponent<Light>();
+    sunLight->SetType(Light::kLightDirectional);
+    sunLight->SetColor(kSampleSunColor);
+    sunLight->SetIntensity(kSampleSunIntensity);
+    builder.AddSceneObject(level, sun);
+    // A script that walks its object along x and reports where it is every second.
+    Halvo::GameObject& mover = NewObjectAt("Mover", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* moverScript = AddScriptComponent(mover, "Mover", error);
+    if (moverScript == nullptr || !SetScriptField(*moverScript, "speed", kSampleMoverSpeed, error))
+        return false;
+    builder.AddSceneObject(level, mover);
+    // A marker that says when it starts, and a spawner that copies it every second and destroys
+    // each copy 2.5 s later, counting the markers alive.
+    Halvo::GameObject& marker = NewObjectAt("Marker", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* markerScript = AddScriptComponent(marker, "Marker", error);
+    if (markerScript == nullptr)
+        return false;
+    builder.AddSceneObject(level, marker);
+    Halvo::GameObject& spawner = NewObjectAt("Spawner", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* spawnerScript = AddScriptComponent(spawner, "Spawner", error);
+    if (spawnerScript == nullptr || !SetScriptField(*spawnerScript, "marker", markerScript, error))
+        return false;
+    builder.AddSceneObject(level, spawner);
+    // At the first touch that begins, the showcase gives way to the menu.
+    Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
+    if (AddScriptComponent(loader, "Loader", error) == nullptr)
+        return false;
+    builder.AddSceneObject(level, loader);
+    return true;
+}
