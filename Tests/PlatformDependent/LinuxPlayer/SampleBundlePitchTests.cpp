@@ -36,7 +36,8 @@ TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTempl
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
     ASSERT_EQ(StartUp(), "");
-    // The match is level 2, stored in "level1".
+    // The match is level 2, stored in "level1"; it replaces the start-up as a script's load does.
+    DestroyWorld();
     std::set<SInt32> ids;
     GameReleaseLoadLevel("level1", ids, true);
 

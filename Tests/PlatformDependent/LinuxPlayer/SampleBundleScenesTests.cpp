@@ -1,0 +1,96 @@
+// The game's three scenes as the data builder writes them: the build lists them in the order the
+// scripts load them by number, and each carries its scripts on the objects that need them.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Tests/Misc/Support/DataFolderTestSupport.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tools/DataBuilder/GameScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+using namespace LoadingTest;
+
+namespace
+{
+// Where each script of the game sits, by level and game object.
+const struct
+{
+    int level;
+    const char* gameObject;
+    const char* script;
+} kPlacedScripts[] = {
+    {kStartupLevel, "Startup", "DeviceSetup"},
+    {kStartupLevel, "Startup", "StartupLoader"},
+    {kMenuLevel, "Menu", "Menu"},
+};
+
+class SampleBundleScenesTest : public DataFolderTest
+{
+protected:
+    // The live script components as (game object, script class) pairs.
+    static std::set<std::pair<std::string, std::string>> PlacedScripts()
+    {
+        std::set<std::pair<std::string, std::string>> placed;
+        std::vector<Object*> behaviours;
+        Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
+        for (Object* object : behaviours)
+        {
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+            MonoScript* script = behaviour->GetScript();
+            Halvo::GameObject* owner = behaviour->GetGameObjectPtr();
+            placed.insert({owner != nullptr ? owner->GetName() : "", script != nullptr ? script->GetScriptClassName() : ""});
+        }
+        return placed;
+    }
+};
+}
+
+TEST_F(SampleBundleScenesTest, TheBuildListsStartUpMenuAndMatchAndEachLevelHoldsItsScripts)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(StartUp(), "");
+
+    BuildSettings* build = GetBuildSettings();
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->GetLevelCount(), int(kSampleLevelCount));
+    const char* const names[kSampleLevelCount] = {"Startup", "Menu", "Match"};
+    const char* const files[kSampleLevelCount] = {"mainData", "level0", "level1"};
+    for (int level = 0; level < kSampleLevelCount; ++level)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(build->GetLevelName(level), names[level]);
+        EXPECT_EQ(build->GetLevelPathName(level), files[level]);
+        // Level 0 is loaded by the start-up; the others replace the scene as a script's load does.
+        if (level > 0)
+        {
+            DestroyWorld();
+            std::set<SInt32> ids;
+            GameReleaseLoadLevel(build->GetLevelPathName(level), ids, true);
+        }
+        const std::set<std::pair<std::string, std::string>> placed = PlacedScripts();
+        for (const auto& expected : kPlacedScripts)
+        {
+            if (expected.level == level)
+            {
+                EXPECT_EQ(placed.count({expected.gameObject, expected.script}), 1u) << expected.gameObject << ": " << expected.script;
+            }
+        }
+        // Nothing of an earlier scene lives on, and no component lost its script.
+        for (const auto& script : placed)
+        {
+            EXPECT_FALSE(script.second.empty()) << script.first;
+            bool placedHere = false;
+            for (const auto& expected : kPlacedScripts)
+                placedHere |= expected.level == level && script.first == expected.gameObject && script.second == expected.script;
+            EXPECT_TRUE(placedHere) << script.first << ": " << script.second << " is in level " << level;
+        }
+    }
+}
