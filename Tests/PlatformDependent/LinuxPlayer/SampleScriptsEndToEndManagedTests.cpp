@@ -13,23 +13,6 @@ namespace
 // Generous: a sanitizer build runs the player many times slower.
 const double kSampleScriptRunTimeout = 240.0;
 
-// The lines of the output that begin with the prefix, each without it.
-std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    size_t start = 0;
-    while (start < output.size())
-    {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        if (output.compare(start, prefix.size(), prefix) == 0)
-            found.push_back(output.substr(start + prefix.size(), end - start - prefix.size()));
-        start = end + 1;
-    }
-    return found;
-}
-
 class SampleScriptsTest : public testing::Test
 {
 protected:

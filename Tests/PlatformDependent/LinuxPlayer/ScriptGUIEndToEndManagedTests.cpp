@@ -14,24 +14,13 @@ namespace
 // Generous: a sanitizer build runs the player many times slower.
 const double kScriptGUIRunTimeout = 240.0;
 
-// The lines that begin with the prefix, each without it and without the log's file suffix.
+// The script log lines that begin with the prefix, each without it and without the log's file suffix.
 std::vector<std::string> LogLinesAfter(const std::string& output, const std::string& prefix)
 {
-    std::vector<std::string> found;
-    size_t start = 0;
-    while (start < output.size())
-    {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        if (output.compare(start, prefix.size(), prefix) == 0)
-        {
-            const std::string line = output.substr(start + prefix.size(), end - start - prefix.size());
-            found.push_back(line.substr(0, line.find(" (Filename:")));
-        }
-        start = end + 1;
-    }
-    return found;
+    std::vector<std::string> lines = LinesAfter(output, prefix);
+    for (std::string& line : lines)
+        line = line.substr(0, line.find(" (Filename:"));
+    return lines;
 }
 
 class ScriptGUIEndToEndTest : public testing::Test

@@ -241,3 +241,19 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     out = text.str();
     return true;
 }
+
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(start, prefix.size(), prefix) == 0)
+            found.push_back(output.substr(start + prefix.size(), end - start - prefix.size()));
+        start = end + 1;
+    }
+    return found;
+}

@@ -69,3 +69,6 @@ private:
 
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// The lines of a program's output that begin with the prefix, each without it.
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix);
