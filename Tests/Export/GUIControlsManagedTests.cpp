@@ -1,5 +1,7 @@
 // The managed GUI's contents, settings, styles, skins and controls, driven from test scripts.
 #include "Runtime/Export/GUIBindings.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Tests/Camera/Support/CameraFixture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -127,5 +129,95 @@ TEST_F(GUIControls, TheTwoTextureDrawingShadersParse)
         EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Messages()[0] : "");
         ASSERT_EQ(shader->GetSubShaderCount(), 1);
         EXPECT_EQ(shader->GetSubShader(0).GetPassCount(), 1);
+    }
+}
+
+namespace
+{
+// Controls that draw need a device: the recording one.
+class GUIControlPasses : public CameraTest::RecordingDeviceCameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecordingDeviceCameraFixture::SetUp();
+        ASSERT_NE(EnsureManagedRuntime(), nullptr);
+    }
+    std::string Drive(int kind, const char* events, bool enabled)
+    {
+        // Text drawn without the bundle's font reports it; that is not what these tests look at.
+        LogCapture log;
+        return CallManaged("GUIControlScripts:Drive(int,string,bool)", nullptr, {&kind, ManagedString(events), &enabled}).Text();
+    }
+};
+} // namespace
+
+TEST_F(GUIControlPasses, AButtonClicksOnAReleaseInsideThePressItSaw)
+{
+    const struct
+    {
+        const char* events; // "type x y;..."
+        bool enabled;
+        const char* expected; // per event: result, used, active control held
+    } cases[] = {
+        {"0 20 20;1 20 20", true, "Fua;Tu-"},
+        {"0 20 20;1 200 20", true, "Fua;Fu-"},  // released outside: no click, the release still used
+        {"1 20 20", true, "F--"},                // a release it saw no press of
+        {"0 200 20;1 20 20", true, "F--;F--"},   // pressed outside
+        {"0 20 20;3 30 20;1 30 20", true, "Fua;Fua;Tu-"},
+        {"0 20 20;1 20 20", false, "F--;F--"},   // disabled: deaf
+        {"7 20 20", false, "F--"},               // but drawn
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Drive(0, c.events, c.enabled), c.expected) << c.events << " enabled " << c.enabled;
+}
+
+TEST_F(GUIControlPasses, ARepeatButtonIsTrueOnEachRepaintWhileHeldInsideAndOnTheRelease)
+{
+    const struct
+    {
+        const char* events;
+        const char* expected;
+    } cases[] = {
+        {"0 20 20;7 20 20;7 20 20;1 20 20", "Fua;T-a;T-a;Tu-"},
+        {"0 20 20;7 200 20;1 200 20", "Fua;F-a;Fu-"}, // held outside: owns the pointer, no repeat
+        {"0 20 20;3 30 20", "Fua;F-a"},                // drags are not used
+        {"7 20 20", "F--"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Drive(1, c.events, true), c.expected) << c.events;
+}
+
+TEST_F(GUIControlPasses, LabelsTakeNoControlIDAndBoxesDo)
+{
+    EXPECT_EQ(CallManaged("GUIControlMoreScripts:IDsAroundLabelsAndBoxes()", nullptr, {}).Text(), "1,2");
+}
+
+TEST_F(GUIControlPasses, ControlsOutsideAPassRaiseTheArgumentException)
+{
+    for (int which = 0; which < 5; ++which)
+        EXPECT_EQ(CallManaged("GUIControlScripts:OutsideAPass(int)", nullptr, {&which}).Text(), "System.ArgumentException") << which;
+    EXPECT_EQ(CallManaged("GUIControlScripts:TooltipAfterReset()", nullptr, {}).Text(), "[]");
+}
+
+TEST_F(GUIControlPasses, TheGUIMatrixTurnsTheMouseAsItTurnsTheDrawing)
+{
+    // (20, 20) of the turned GUI is (300, 460) of the screen.
+    float x = 300, y = 460;
+    EXPECT_EQ(CallManaged("GUIControlMoreScripts:TurnedButton(single,single)", nullptr, {&x, &y}).Text(), "FuTu");
+    x = 20, y = 20;
+    EXPECT_EQ(CallManaged("GUIControlMoreScripts:TurnedButton(single,single)", nullptr, {&x, &y}).Text(), "F-F-");
+}
+
+TEST_F(GUIControlPasses, SettingOneColourPushesAllThree)
+{
+    for (int which = 0; which < 3; ++which)
+    {
+        float red = 0.125f * float(which + 1);
+        CallManaged("GUIControlMoreScripts:SetOneColour(int,single)", nullptr, {&which, &red});
+        const ColorRGBAf set(red, 0.5f, 0.25f, 1.0f), white(1, 1, 1, 1);
+        EXPECT_EQ(GUIStyle::GetColor(), which == 0 ? set : white) << which;
+        EXPECT_EQ(GUIStyle::GetBackgroundColor(), which == 1 ? set : white) << which;
+        EXPECT_EQ(GUIStyle::GetContentColor(), which == 2 ? set : white) << which;
     }
 }

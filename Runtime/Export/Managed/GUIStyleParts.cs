@@ -11,7 +11,8 @@ public sealed partial class GUIStyleState
 #pragma warning disable 0649
     internal Texture2D m_Background;
     internal Color m_TextColor;
-    internal GUIStyle m_SourceStyle;
+    // The style that owns it; never stored, or a stored skin would nest styles in their states.
+    [NonSerialized] internal GUIStyle m_SourceStyle;
 #pragma warning restore 0649
 }
 
@@ -24,7 +25,8 @@ public sealed partial class RectOffset
     internal int m_Right;
     internal int m_Top;
     internal int m_Bottom;
-    internal GUIStyle m_SourceStyle;
+    // The style that owns it; never stored, or a stored skin would nest styles in their states.
+    [NonSerialized] internal GUIStyle m_SourceStyle;
 #pragma warning restore 0649
 }
 }

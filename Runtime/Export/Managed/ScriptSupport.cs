@@ -151,12 +151,6 @@ public partial class Collision
 public partial class ControllerColliderHit {}
 public partial class ControllerControllerHit {}
 
-[StructLayout(LayoutKind.Sequential)]
-public sealed partial class GUIStyle
-{
-    IntPtr m_Ptr;
-}
-
 // Values a draw applies to its material on top of the material's own.
 [StructLayout(LayoutKind.Sequential)]
 public sealed partial class MaterialPropertyBlock

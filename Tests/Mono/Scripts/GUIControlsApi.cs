@@ -88,3 +88,140 @@ public static class GUITextureDrawingApi
         return (string)field.GetValue(null);
     }
 }
+
+// Controls driven through passes of their own: each event runs a pass like a script's OnGUI.
+public static class GUIControlScripts
+{
+    static Event MouseEvent(int type, float x, float y)
+    {
+        Event evt = new Event();
+        evt.type = (EventType)type;
+        typeof(Event).GetField("m_MousePosition", BindingFlags.Instance | BindingFlags.NonPublic).SetValue(evt, new Vector2(x, y));
+        return evt;
+    }
+
+    // Runs one event through a pass holding one control in (10, 10, 100, 40): "result used active"
+    // per event, events separated by ';' as "type x y". kind 0 button, 1 repeat button.
+    public static string Drive(int kind, string events, bool enabled)
+    {
+        string answer = "";
+        GUIUtility.activeControl = 0;
+        foreach (string step in events.Split(';'))
+        {
+            string[] parts = step.Split(' ');
+            Event evt = MouseEvent(int.Parse(parts[0]), float.Parse(parts[1], CultureInfo.InvariantCulture),
+                                   float.Parse(parts[2], CultureInfo.InvariantCulture));
+            GUIUtility.BeginGUI(evt, 0, 4242, false);
+            GUI.enabled = enabled;
+            Rect r = new Rect(10, 10, 100, 40);
+            bool result = kind == 0 ? GUI.Button(r, "Play") : GUI.RepeatButton(r, "Hold");
+            GUI.enabled = true;
+            GUIUtility.EndGUI(false, false);
+            answer += (answer.Length > 0 ? ";" : "") + (result ? "T" : "F") + (evt.type == EventType.Used ? "u" : "-") +
+                (GUIUtility.activeControl != 0 ? "a" : "-");
+        }
+        GUIUtility.activeControl = 0;
+        return answer;
+    }
+
+    // The control IDs a box after two labels and a box after a box get in a layout event.
+    public static string LabelsTakeNoIDs()
+    {
+        Event evt = MouseEvent(8, 0, 0);
+        GUIUtility.BeginGUI(evt, 0, 4343, false);
+        GUI.Label(new Rect(0, 0, 10, 10), "a");
+        GUI.Label(new Rect(0, 0, 10, 10), "b");
+        int afterLabels = GUIUtility.NextControlID(0, FocusType.Passive);
+        GUI.Box(new Rect(0, 0, 10, 10), "c");
+        int afterBox = GUIUtility.NextControlID(0, FocusType.Passive);
+        GUIUtility.EndGUI(false, false);
+        return (afterBox - afterLabels).ToString(CultureInfo.InvariantCulture);
+    }
+
+    public static string OutsideAPass(int which)
+    {
+        try
+        {
+            Rect r = new Rect(0, 0, 10, 10);
+            switch (which)
+            {
+            case 0: GUI.Label(r, "x"); break;
+            case 1: GUI.Box(r, "x"); break;
+            case 2: GUI.Button(r, "x"); break;
+            case 3: GUI.RepeatButton(r, "x"); break;
+            default: GUISkin s = GUI.skin; break;
+            }
+            return "nothing";
+        }
+        catch (Exception e)
+        {
+            return e.GetType().FullName;
+        }
+    }
+
+    public static string TooltipAfterReset()
+    {
+        Event evt = MouseEvent(8, 0, 0);
+        typeof(GUI).GetField("s_PrimaryTooltip", BindingFlags.Static | BindingFlags.NonPublic).SetValue(null, "tip");
+        GUIUtility.BeginGUI(evt, 0, 4444, false);
+        string tip = GUI.tooltip;
+        GUIUtility.EndGUI(false, false);
+        return "[" + tip + "]";
+    }
+}
+
+public static class GUIControlMoreScripts
+{
+    static Event At(int type, float x, float y)
+    {
+        Event evt = new Event();
+        evt.type = (EventType)type;
+        typeof(Event).GetField("m_MousePosition", BindingFlags.Instance | BindingFlags.NonPublic).SetValue(evt, new Vector2(x, y));
+        return evt;
+    }
+
+    // "b-a,c-b" for IDs asked before and after two labels and after a box, in one layout event.
+    public static string IDsAroundLabelsAndBoxes()
+    {
+        GUIUtility.BeginGUI(At(8, 0, 0), 0, 4646, false);
+        int a = GUIUtility.NextControlID(0, FocusType.Passive);
+        GUI.Label(new Rect(0, 0, 10, 10), "a");
+        GUI.Label(new Rect(0, 0, 10, 10), "b");
+        int b = GUIUtility.NextControlID(0, FocusType.Passive);
+        GUI.Box(new Rect(0, 0, 10, 10), "c");
+        int c = GUIUtility.NextControlID(0, FocusType.Passive);
+        GUIUtility.EndGUI(false, false);
+        return (b - a) + "," + (c - b);
+    }
+
+    // A press and a release at screen points, each in a pass whose GUI is turned 180 degrees about
+    // the middle of the 320 x 480 screen, as the heads-up display turns the top player's half.
+    public static string TurnedButton(float x, float y)
+    {
+        string answer = "";
+        GUIUtility.activeControl = 0;
+        for (int type = 0; type <= 1; ++type)
+        {
+            Event evt = At(type, x, y);
+            GUIUtility.BeginGUI(evt, 0, 4747, false);
+            GUIUtility.RotateAboutPivot(180f, new Vector2(160f, 240f));
+            bool clicked = GUI.Button(new Rect(10, 10, 100, 40), "Turned");
+            GUI.matrix = Matrix4x4.identity;
+            GUIUtility.EndGUI(false, false);
+            answer += (clicked ? "T" : "F") + (evt.type == EventType.Used ? "u" : "-");
+        }
+        GUIUtility.activeControl = 0;
+        return answer;
+    }
+
+    // 0 colour, 1 background, 2 content, set inside a pass.
+    public static void SetOneColour(int which, float red)
+    {
+        GUIUtility.BeginGUI(At(8, 0, 0), 0, 4848, false);
+        Color c = new Color(red, 0.5f, 0.25f, 1f);
+        if (which == 0) GUI.color = c;
+        else if (which == 1) GUI.backgroundColor = c;
+        else GUI.contentColor = c;
+        GUIUtility.EndGUI(false, false);
+    }
+}

@@ -95,9 +95,9 @@ TEST(InternalCallCatalogue, KnownRowsKeepTheirShape)
         (call.owner == "gui" ? gui : declared) += call.declared ? 1 : 0;
     EXPECT_EQ(declared, 87u);
     // The GUI's: colours, enabled flag and depth (4), the utility's manager flags, copy buffer and
-    // skin (11), the style's default font (1), the settings' cursor flash speed (1) and the clip
-    // stack's members (11).
-    EXPECT_EQ(gui, 28u);
+    // skin (11), the style's default font (1), the settings' cursor flash speed (1), the clip
+    // stack's members (11) and the managed style's record calls (9).
+    EXPECT_EQ(gui, 37u);
     // The landed input calls are the built ones.
     for (const InternalCall& call : calls)
     {
