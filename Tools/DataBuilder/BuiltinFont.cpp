@@ -42,7 +42,7 @@ Texture2D* NewGlyphTexture(const BakedFont& baked)
 }
 }
 
-bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std::string& error)
+bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std::string& error, Font** made)
 {
     BakedFont baked;
     if (!BakeFont(fontFile, kBuiltinFontPixelSize, baked, error))
@@ -72,5 +72,7 @@ bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std
     builder.AddBuiltinResource(*shader, kBuiltinFontShaderFileID);
     builder.AddBuiltinResource(*font, kBuiltinFontFileID);
     builder.AddBuiltinResource(*texture, kBuiltinFontTextureFileID);
+    if (made != nullptr)
+        *made = font;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class DataFolderBuilder;
+class Font;
 
 // The file IDs the built-in resource table reserves for them.
 enum
@@ -18,6 +19,6 @@ enum
 // The text of "Font.shader": glyph coverage from the texture's alpha, tinted by "_Color".
 extern const char* const kFontShaderSource;
 
-// Bakes the font and adds the four objects to the built-in resources. False with a message when
-// the font file cannot be baked.
-bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std::string& error);
+// Bakes the font and adds the four objects to the built-in resources, handing the font out when
+// asked. False with a message when the font file cannot be baked.
+bool AddBuiltinFont(DataFolderBuilder& builder, const std::string& fontFile, std::string& error, Font** made = nullptr);

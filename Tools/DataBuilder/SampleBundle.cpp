@@ -15,6 +15,7 @@
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
+#include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/BuiltinSkinPictures.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/GameAssets.h"
@@ -118,7 +119,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
         builder.AddBuiltinResource(*mesh, primitive.fileID);
         primitives[primitive.shape] = mesh;
     }
-    if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error))
+    Font* builtinFont = nullptr;
+    if (!AddBuiltinFont(builder, kBuiltinFontSourceFile, error, &builtinFont))
         return false;
     Texture2D* skinPictures[kBuiltinSkinPictureCount];
     AddBuiltinSkinPictures(builder, skinPictures);
@@ -126,6 +128,9 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
     for (const char* name : kSampleSceneNames)
         builder.AddScene(name);
     if (!AddGameScripts(builder, error))
+        return false;
+    // The skin is script data: it needs the runtime the game's scripts started.
+    if (!AddBuiltinSkin(builder, builtinFont, skinPictures, error))
         return false;
 
     // The project's physics settings and its default surface: a grippy, slightly lively turf.

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
@@ -64,6 +65,15 @@ TEST(SampleBundleSkin, EveryPictureOfTheSkinLoadsByItsReservedNameAsARoundedPane
         ASSERT_EQ(std::string(BuiltinSkinPictureName(15)), "GameSkin/toggle on.png");
         ASSERT_EQ(std::string(BuiltinSkinPictureName(17)), "GameSkin/toggle.png");
         EXPECT_NE(std::memcmp(on->GetRawImageData(), plain->GetRawImageData(), size_t(16 * 16 * 4)), 0);
+
+        // The skin itself is a script object of the built-in GUISkin class, found by its name.
+        MonoBehaviour* skin = dynamic_cast<MonoBehaviour*>(
+            GetBuiltinResourceManager().GetResource(ClassID(MonoBehaviour), "GameSkin/GameSkin.guiskin", 0));
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->GetName(), "GameSkin/GameSkin.guiskin");
+        Remapper::PathIDAndFileID script;
+        ASSERT_TRUE(manager.GetRemapper().InstanceIDToSerializedObject(skin->GetScript().GetInstanceID(), script));
+        EXPECT_EQ(script.fileID, 12001);
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
 
         std::vector<int> live;

@@ -1,0 +1,185 @@
+#include "Tools/DataBuilder/BuiltinSkin.h"
+
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/DataBuilder/BuiltinSkinPictures.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+namespace
+{
+// Picture indices, file ID less 11001.
+enum
+{
+    kStyleUsesBox = 0, kStyleUsesButtonActive, kStyleUsesButtonHover, kStyleUsesButtonOnHover, kStyleUsesButtonOn, kStyleUsesButton, kStyleUsesHScrollThumb,
+    kStyleUsesHScroll, kStyleUsesHSlider, kStyleUsesThumbActive, kStyleUsesThumb, kStyleUsesThumbHover, kStyleUsesToggleActive, kStyleUsesToggleHover,
+    kStyleUsesToggleOnHover, kStyleUsesToggleOn, kStyleUsesToggleOnActive, kStyleUsesToggle, kStyleUsesVScrollThumb, kStyleUsesVScroll, kStyleUsesVSlider,
+    kStyleUsesWindowOn, kStyleUsesWindow, kStyleUsesTextField, kStyleUsesTextFieldOn, kStyleUsesTextFieldHover,
+    kStyleUsesNone = -1
+};
+
+// One style: its slot field, pictures for normal, hover, active, focused and the four "on" states,
+// border, padding (left, right, top, bottom), text anchor, word wrap and text colour.
+struct SkinStyleSpec
+{
+    const char* field;
+    int pictures[8];
+    int border[4];
+    int padding[4];
+    int alignment;
+    bool wordWrap;
+    float textColor[4];
+};
+
+const int kStyleUpperLeft = 0, kStyleUpperCenter = 1, kStyleMiddleLeft = 3, kStyleMiddleCenter = 4;
+#define SKIN_NO_PICTURES {kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}
+#define SKIN_WHITE {1.0f, 1.0f, 1.0f, 1.0f}
+
+const SkinStyleSpec kSkinStyles[] = {
+    {"m_Box", {kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4}, {4, 4, 4, 4},
+        kStyleUpperCenter, false, SKIN_WHITE},
+    {"m_Button", {kStyleUsesButton, kStyleUsesButtonHover, kStyleUsesButtonActive, kStyleUsesNone, kStyleUsesButtonOn, kStyleUsesButtonOnHover, kStyleUsesButtonActive, kStyleUsesNone},
+        {5, 5, 5, 5}, {6, 6, 4, 4}, kStyleMiddleCenter, false, SKIN_WHITE},
+    {"m_Toggle", {kStyleUsesToggle, kStyleUsesToggleHover, kStyleUsesToggleActive, kStyleUsesNone, kStyleUsesToggleOn, kStyleUsesToggleOnHover, kStyleUsesToggleOnActive, kStyleUsesNone},
+        {3, 3, 3, 3}, {18, 3, 2, 2}, kStyleMiddleLeft, false, SKIN_WHITE},
+    {"m_Label", SKIN_NO_PICTURES, {0, 0, 0, 0}, {3, 3, 3, 3}, kStyleUpperLeft, true, SKIN_WHITE},
+    {"m_TextField", {kStyleUsesTextField, kStyleUsesTextFieldHover, kStyleUsesNone, kStyleUsesTextFieldOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {3, 3, 3, 3}, {3, 3, 3, 3}, kStyleUpperLeft, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+    {"m_TextArea", {kStyleUsesTextField, kStyleUsesTextFieldHover, kStyleUsesNone, kStyleUsesTextFieldOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {3, 3, 3, 3}, {3, 3, 3, 3}, kStyleUpperLeft, true, {0.0f, 0.0f, 0.0f, 1.0f}},
+    {"m_Window", {kStyleUsesWindow, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesWindowOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {8, 8, 18, 8},
+        {8, 8, 20, 8}, kStyleUpperCenter, false, SKIN_WHITE},
+    {"m_HorizontalSlider", {kStyleUsesHSlider, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {3, 3, 0, 0},
+        {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalSliderThumb", {kStyleUsesThumb, kStyleUsesThumbHover, kStyleUsesThumbActive, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {4, 4, 4, 4}, {6, 6, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalSlider", {kStyleUsesVSlider, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {0, 0, 3, 3},
+        {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalSliderThumb", {kStyleUsesThumb, kStyleUsesThumbHover, kStyleUsesThumbActive, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {4, 4, 4, 4}, {0, 0, 6, 6}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbar", {kStyleUsesHScroll, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4},
+        {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbarThumb", {kStyleUsesHScrollThumb, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {4, 4, 4, 4}, {6, 6, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbarLeftButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbarRightButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbar", {kStyleUsesVScroll, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4},
+        {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbarThumb", {kStyleUsesVScrollThumb, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
+        {4, 4, 4, 4}, {0, 0, 6, 6}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbarUpButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbarDownButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_ScrollView", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+};
+#undef SKIN_NO_PICTURES
+#undef SKIN_WHITE
+
+const char* const kSkinStateFields[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
+    "m_OnFocused"};
+
+MonoClassField* SkinField(MonoObject* target, const char* name, std::string& error)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(target), name);
+    if (field == nullptr)
+        error = std::string("the built-in skin's ") + mono_class_get_name(mono_object_get_class(target)) + " has no field " + name;
+    return field;
+}
+
+bool SetSkinValue(MonoObject* target, const char* name, void* value, std::string& error)
+{
+    MonoClassField* field = SkinField(target, name, error);
+    if (field != nullptr)
+        mono_field_set_value(target, field, value);
+    return field != nullptr;
+}
+
+MonoObject* GetSkinObject(MonoObject* target, const char* name, std::string& error)
+{
+    MonoClassField* field = SkinField(target, name, error);
+    MonoObject* value = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(target, field, &value);
+    if (field != nullptr && value == nullptr)
+        error = std::string("the built-in skin's ") + name + " is empty";
+    return value;
+}
+
+bool SetOffset(MonoObject* style, const char* name, const int values[4], std::string& error)
+{
+    MonoObject* offset = GetSkinObject(style, name, error);
+    if (offset == nullptr)
+        return false;
+    int copy[4] = {values[0], values[1], values[2], values[3]};
+    return SetSkinValue(offset, "m_Left", &copy[0], error) && SetSkinValue(offset, "m_Right", &copy[1], error) &&
+        SetSkinValue(offset, "m_Top", &copy[2], error) && SetSkinValue(offset, "m_Bottom", &copy[3], error);
+}
+
+bool FillSkinStyle(MonoObject* style, const SkinStyleSpec& spec, Texture2D* const* pictures, std::string& error)
+{
+    for (int state = 0; state < 8; ++state)
+    {
+        MonoObject* managedState = GetSkinObject(style, kSkinStateFields[state], error);
+        if (managedState == nullptr)
+            return false;
+        const int picture = spec.pictures[state];
+        MonoObject* background = picture >= 0 ? ObjectToMonoObjectImpl(pictures[picture]) : nullptr;
+        float color[4] = {spec.textColor[0], spec.textColor[1], spec.textColor[2], spec.textColor[3]};
+        if (!SetSkinValue(managedState, "m_Background", background, error) || !SetSkinValue(managedState, "m_TextColor", color, error))
+            return false;
+    }
+    int alignment = spec.alignment;
+    MonoBoolean wordWrap = spec.wordWrap ? 1 : 0;
+    return SetOffset(style, "m_Border", spec.border, error) && SetOffset(style, "m_Padding", spec.padding, error) &&
+        SetSkinValue(style, "m_Alignment", &alignment, error) && SetSkinValue(style, "m_WordWrap", &wordWrap, error);
+}
+} // namespace
+
+bool AddBuiltinSkin(DataFolderBuilder& builder, Font* font, Texture2D* const* pictures, std::string& error)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* engine = manager != nullptr ? manager->GetAssemblyImage(0) : nullptr;
+    MonoClass* skinClass = engine != nullptr ? mono_class_from_name(engine, kEngineNameSpace, "GUISkin") : nullptr;
+    MonoClass* styleClass = engine != nullptr ? mono_class_from_name(engine, kEngineNameSpace, "GUIStyle") : nullptr;
+    if (skinClass == nullptr || styleClass == nullptr)
+    {
+        error = "the engine's assembly has no GUISkin or GUIStyle class";
+        return false;
+    }
+    // The player makes its own live script at this file ID; the stored one only gives the skin's
+    // reference its target.
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript)));
+    script->Reset();
+    script->SetName("GUISkin");
+    script->Init("", 0, "GUISkin", kEngineAssemblyIdentifier, false);
+    script->Rebuild(skinClass, mono_domain_get(), manager);
+    builder.AddBuiltinResource(*script, kBuiltinGUISkinScriptFileID);
+
+    MonoBehaviour* skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    skin->Reset();
+    skin->SetName("GameSkin/GameSkin.guiskin");
+    skin->SetScript(PPtr<MonoScript>(script), nullptr);
+    MonoObject* instance = skin->GetInstance();
+    if (instance == nullptr)
+    {
+        error = "cannot make the built-in skin's GUISkin";
+        return false;
+    }
+    if (!SetSkinValue(instance, "m_Font", font != nullptr ? ObjectToMonoObjectImpl(font) : nullptr, error))
+        return false;
+    for (const SkinStyleSpec& spec : kSkinStyles)
+    {
+        MonoObject* style = mono_object_new(mono_domain_get(), styleClass);
+        mono_runtime_object_init(style);
+        if (!FillSkinStyle(style, spec, pictures, error) || !SetSkinValue(instance, spec.field, style, error))
+            return false;
+    }
+    builder.AddBuiltinResource(*skin, kBuiltinSkinFileID);
+    return true;
+}
