@@ -24,21 +24,23 @@ struct GUIMethods
     MonoMethod* onGUI = nullptr;
 };
 
-const GUIMethods& GetGUIMethods()
+GUIMethods FindGUIMethods(const char* scriptClass)
 {
-    static GUIMethods methods;
-    static bool looked = false;
-    if (looked)
-        return methods;
-    looked = true;
+    GUIMethods methods;
     MonoManager* manager = StartBenchmarkRuntime();
     if (manager == nullptr)
         return methods;
     methods.beginGUI = manager->GetCommonClasses().beginGUI;
     methods.endGUI = manager->GetCommonClasses().endGUI;
-    MonoClass* empty = manager->GetMonoClassWithAssemblyIdentifier("EmptyGUI", "", kBenchmarkScripts);
-    if (empty != nullptr)
-        methods.onGUI = mono_class_get_method_from_name(empty, "OnGUI", 0);
+    MonoClass* klass = manager->GetMonoClassWithAssemblyIdentifier(scriptClass, "", kBenchmarkScripts);
+    if (klass != nullptr)
+        methods.onGUI = mono_class_get_method_from_name(klass, "OnGUI", 0);
+    return methods;
+}
+
+const GUIMethods& GetGUIMethods()
+{
+    static const GUIMethods methods = FindGUIMethods("EmptyGUI");
     return methods;
 }
 
@@ -92,4 +94,55 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
     state.SetLabel(std::string(layout ? "layout and " : "no layout, ") + (state.range(1) != 0 ? "repaint" : "mouse move"));
 }
 BENCHMARK(BM_EmptyOnGUIPassPerEvent)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// The menu's pass without layout: two buttons drawn with the skin (the error style where the
+// program has no built-in skin) on the recording device. The mouse move runs the managed side
+// alone; the repaint adds the native style drawing. The frame's cost is one repaint plus one pass
+// per touch event.
+void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("MenuGUI");
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass is missing");
+        return;
+    }
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    InitializeGfxDevice();
+    InputEvent event;
+    event.type = state.range(0) != 0 ? InputEvent::kRepaint : InputEvent::kMouseMove;
+    event.mousePosition = Vector2f(100.0f, 320.0f);
+    // A pass that throws would be timed as a cheap one.
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* managed = CreateManagedEvent(event);
+        int skin = 0, instanceID = -101;
+        bool layout = false, windows = false;
+        void* begin[] = {managed, &skin, &instanceID, &layout};
+        mono_runtime_invoke(methods.beginGUI, nullptr, begin, &exception);
+        if (exception == nullptr)
+            mono_runtime_invoke(methods.onGUI, nullptr, nullptr, &exception);
+        void* end[] = {&layout, &windows};
+        mono_runtime_invoke(methods.endGUI, nullptr, end, nullptr);
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the menu's OnGUI throws");
+            SetGfxDevicePlatform(nullptr, nullptr);
+            InitializeGfxDevice();
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(RunPass(methods, event, false));
+        recorder.Clear();
+    }
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    state.SetLabel(state.range(0) != 0 ? "repaint" : "mouse move");
+}
+BENCHMARK(BM_MenuOnGUIPassPerEvent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
