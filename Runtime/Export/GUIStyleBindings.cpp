@@ -10,8 +10,51 @@
 
 #include <mono/metadata/object.h>
 
+#include <mutex>
+#include <unordered_set>
+
 namespace
 {
+// Every record a script style made and has not let go of. A style's record goes with its
+// finalizer, which the runtime also runs for the styles of a domain it unloads; whatever is still
+// here when the runtime shuts down (styles of the root domain) is released then. Finalizers run on
+// the runtime's own thread, hence the lock. Never destroyed: a process ending without shutting the
+// runtime down still owns its styles' records to the last.
+struct ScriptStyleRecords
+{
+    std::mutex lock;
+    std::unordered_set<GUIStyle*> records;
+};
+
+ScriptStyleRecords& GetScriptStyleRecords()
+{
+    static ScriptStyleRecords* records = new ScriptStyleRecords();
+    return *records;
+}
+
+GUIStyle* NewScriptStyleRecord()
+{
+    GUIStyle* record = new GUIStyle();
+    ScriptStyleRecords& live = GetScriptStyleRecords();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.records.insert(record);
+    return record;
+}
+
+// A record the registry no longer knows was released with the runtime already.
+void DeleteScriptStyleRecord(GUIStyle* record)
+{
+    if (record == nullptr)
+        return;
+    ScriptStyleRecords& live = GetScriptStyleRecords();
+    {
+        std::lock_guard<std::mutex> guard(live.lock);
+        if (live.records.erase(record) == 0)
+            return;
+    }
+    delete record;
+}
+
 template <class T>
 T* ScriptObjectFields(MonoObject* object)
 {
@@ -62,8 +105,8 @@ void GUIStyle_CUSTOM_Init(MonoObject* self)
     }
     // A second Init must not leak the first record.
     GUIStyle*& record = ScriptStyleRecord(self);
-    delete record;
-    record = new GUIStyle();
+    DeleteScriptStyleRecord(record);
+    record = NewScriptStyleRecord();
 }
 
 void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
@@ -74,8 +117,27 @@ void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
         return;
     }
     GUIStyle*& record = ScriptStyleRecord(self);
-    delete record;
+    DeleteScriptStyleRecord(record);
     record = nullptr;
+}
+
+size_t GetLiveScriptStyleRecordCount()
+{
+    ScriptStyleRecords& live = GetScriptStyleRecords();
+    std::lock_guard<std::mutex> guard(live.lock);
+    return live.records.size();
+}
+
+void ReleaseScriptStyleRecords()
+{
+    std::unordered_set<GUIStyle*> released;
+    {
+        ScriptStyleRecords& live = GetScriptStyleRecords();
+        std::lock_guard<std::mutex> guard(live.lock);
+        released.swap(live.records);
+    }
+    for (GUIStyle* record : released)
+        delete record;
 }
 
 float GUIStyle_CUSTOM_Internal_GetLineHeight(GUIStyle* target)

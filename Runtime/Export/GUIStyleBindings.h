@@ -8,6 +8,8 @@
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector2.h"
 
+#include <cstddef>
+
 class Font;
 class GUIStyle;
 class Texture;
@@ -22,6 +24,11 @@ struct ScriptRectOffset
 {
     int left, right, top, bottom;
 };
+
+// The records of script styles not yet finalized.
+size_t GetLiveScriptStyleRecordCount();
+// Called once the runtime is down and no script can reach a record any more.
+void ReleaseScriptStyleRecords();
 
 void GUIStyle_CUSTOM_Init(MonoObject* self);
 void GUIStyle_CUSTOM_Cleanup(MonoObject* self);

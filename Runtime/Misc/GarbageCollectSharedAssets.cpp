@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -128,6 +129,8 @@ void UnloadAssetBundle(AssetBundle&, bool)
 
 void CleanupAllObjects(bool keepMarked)
 {
+    // The cached texts own meshes that are about to go with everything else.
+    TextMeshGenerator2::Flush();
     DeleteObjectsWhere([](Object& object) {
         return object.IsDerivedFrom(ClassID(GameObject)) && !HasDontDestroyFlag(object);
     });

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Export/GUIStyleBindings.h"
 #include "Runtime/Export/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -376,6 +377,9 @@ void CleanupMono()
     DoUnloadDomain(mono_domain_get());
     if (MonoDomain* root = mono_get_root_domain())
         mono_jit_cleanup(root);
+    // Unloading the scripts' domain finalized its styles; those of the root domain are never
+    // finalized, and no script can reach their records any more.
+    ReleaseScriptStyleRecords();
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
 }

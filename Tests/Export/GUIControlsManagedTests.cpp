@@ -1,5 +1,6 @@
 // The managed GUI's contents, settings, styles, skins and controls, driven from test scripts.
 #include "Runtime/Export/GUIBindings.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -142,6 +143,12 @@ protected:
     {
         RecordingDeviceCameraFixture::SetUp();
         ASSERT_NE(EnsureManagedRuntime(), nullptr);
+    }
+    void TearDown() override
+    {
+        // Drawn texts stay cached for the frames to come: this test's frame is over.
+        TextMeshGenerator2::Flush();
+        RecordingDeviceCameraFixture::TearDown();
     }
     std::string Drive(int kind, const char* events, bool enabled)
     {

@@ -1,5 +1,7 @@
 // Managed styles and skins: the settings a style sends its native record, the control flags its
 // drawing derives, and a skin's slots, lookups and error style.
+#include "Runtime/Export/GUIStyleBindings.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -24,6 +26,8 @@ protected:
     void SetUp() override { ASSERT_NE(EnsureManagedRuntime(), nullptr); }
     void TearDown() override
     {
+        // Drawn texts stay cached for the frames to come: this test's frame is over.
+        TextMeshGenerator2::Flush();
         for (Object* object : m_Objects)
             DestroyObject(object);
     }
@@ -75,6 +79,34 @@ TEST_F(GUIStyles, ANewStyleHoldsItsDefaultsAndItsRecordWaitsForTheFirstApply)
     EXPECT_EQ(record->m_Clipping, 0) << "not sent yet";
     Call("Apply(HalvoEngine.GUIStyle)", {style});
     EXPECT_EQ(record->m_Clipping, 1);
+}
+
+TEST_F(GUIStyles, AStyleReleasesItsRecordWhenFinalizedAndTheRuntimesShutDownReleasesTheRest)
+{
+    // The first style also makes the class's own shared one.
+    int dropped = 1;
+    Call("DropStyles(int)", {&dropped});
+    Call("CollectGarbage()");
+    const size_t before = GetLiveScriptStyleRecordCount();
+    dropped = 8;
+    Call("DropStyles(int)", {&dropped});
+    EXPECT_EQ(GetLiveScriptStyleRecordCount(), before + 8);
+    Call("CollectGarbage()");
+    // The collector scans stacks conservatively and may keep one alive; not all eight.
+    EXPECT_LT(GetLiveScriptStyleRecordCount(), before + 8);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (EnsureManagedRuntime() == nullptr)
+                _exit(2);
+            CallManaged("GUIStylesApi:KeepStyle()", nullptr, {});
+            if (GetLiveScriptStyleRecordCount() == 0)
+                _exit(3);
+            CleanupMono();
+            _exit(GetLiveScriptStyleRecordCount() == 0 ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GUIStyles, AChangeToAnAdoptedStateOrOffsetResendsTheStyleAndToAFreeOneNothing)

@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -154,8 +156,13 @@ TEST_F(GarbageCollectionTest, CleanupOfAllObjectsEmptiesTheWorldAndEverySlot)
     WriteStandardDataFolder();
     ASSERT_EQ(StartUp(), "");
     NewSceneGameObject("Keeper")->SetHideFlags(4);
+    // A cached text holds a mesh of its own.
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
+    font->Reset();
+    TextMeshGenerator2::Get(UTF16String(), font, 0, 0.0f, 4.0f);
     CleanupAllObjects(false);
     EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+    EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         EXPECT_EQ(GetManagerContext().m_Managers[slot], nullptr) << ManagerContext::GetSlotClassName(slot);
 }

@@ -11,6 +11,26 @@ public static class GUIStylesApi
         return new GUIStyle();
     }
 
+    // Styles nothing refers to once this returns.
+    public static void DropStyles(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            new GUIStyle();
+    }
+
+    public static void CollectGarbage()
+    {
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+    }
+
+    static GUIStyle s_Kept;
+
+    public static void KeepStyle()
+    {
+        s_Kept = new GUIStyle();
+    }
+
     public static string Defaults(GUIStyle s)
     {
         GUIStyleState[] states = {s.normal, s.hover, s.active, s.focused, s.onNormal, s.onHover, s.onActive, s.onFocused};
