@@ -23,10 +23,26 @@ const char* const kUsage =
     "  --fixed-clock    advance time by exactly 1/60 s a frame for repeatable runs; a headless\n"
     "                   run then does not wait for the next tick\n"
     "  --screenshot FILE  write the last frame drawn to FILE as a PNG before quitting\n"
+    "  --timing         print how long start-up took, from the start of the program to the\n"
+    "                   first frame presented, with the time spent reading files, awakening\n"
+    "                   objects, making script instances, collecting and uploading textures\n"
     "  --help           print this text\n"
     "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
     "command line or input file.\n";
+
+// Options that stand alone, and what they switch on.
+struct FlagOption
+{
+    const char* name;
+    bool HostOptions::*target;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--headless", &HostOptions::headless},
+    {"--fixed-clock", &HostOptions::fixedClock},
+    {"--timing", &HostOptions::timing},
+};
 
 // Options that take a value, and where the value goes.
 struct ValueOption
@@ -84,14 +100,11 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
             options.help = true;
             return true;
         }
-        if (argument == "--headless")
+        const FlagOption* flag = std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
+            [&](const FlagOption& o) { return argument == o.name; });
+        if (flag != std::end(kFlagOptions))
         {
-            options.headless = true;
-            continue;
-        }
-        if (argument == "--fixed-clock")
-        {
-            options.fixedClock = true;
+            options.*flag->target = true;
             continue;
         }
 

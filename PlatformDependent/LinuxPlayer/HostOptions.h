@@ -15,6 +15,8 @@ struct HostOptions
     bool fixedClock = false;
     // A PNG of the last frame drawn, written before quitting.
     std::string screenshotFile;
+    // Print how long start-up took, from the start of main to the first frame presented.
+    bool timing = false;
     bool help = false;
 };
 

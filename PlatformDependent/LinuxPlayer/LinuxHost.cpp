@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformBundle.h"
 #include "Runtime/Utilities/Time.h"
+#include "Runtime/Utilities/TimedSections.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
@@ -128,8 +129,9 @@ bool CheckHostSurroundings(const HostOptions& options, std::string& error)
 class LinuxHost
 {
 public:
-    explicit LinuxHost(const HostOptions& options)
+    LinuxHost(const HostOptions& options, uint64_t mainStartTicks)
         : m_Options(options)
+        , m_MainStartTicks(mainStartTicks)
         , m_Active(false)
         , m_Frame(0)
         , m_VerticalOrientation(true)
@@ -151,6 +153,10 @@ public:
     }
 
     int Run();
+    // What Run does before its loop, and each tick's work around the frame.
+    void Start();
+    void BeginTick();
+    void EndTick();
 
     // The host callbacks.
     bool OpenSurface(SInt32* width, SInt32* height);
@@ -166,8 +172,8 @@ private:
     void WillResignActive();
     void WillTerminate();
 
-    // One timer tick: the input step, one frame, the accelerometer watchdog.
-    void Repaint();
+    // The line "--timing" asks for, once.
+    void ReportStartup(bool presented);
     // Window events; false when the window was closed.
     bool PumpWindowEvents();
     void ApplyScriptedEvents();
@@ -176,6 +182,8 @@ private:
     bool WriteScreenshot();
 
     HostOptions m_Options;
+    uint64_t m_MainStartTicks;
+    bool m_StartupReported = false;
     ScriptedInput m_Input;
     HostTouches m_Touches;
     AccelerometerWatchdog m_Accelerometer;
@@ -286,6 +294,36 @@ void LinuxHost::Present()
 {
     if (m_Context != nullptr)
         PresentSurface(m_Surface, *m_Context);
+    if (m_Options.timing && !m_StartupReported)
+        ReportStartup(true);
+}
+
+void LinuxHost::ReportStartup(bool presented)
+{
+    m_StartupReported = true;
+    if (!presented)
+    {
+        std::printf("start-up: no frame was presented\n");
+        std::fflush(stdout);
+        return;
+    }
+    const uint64_t now = GetHostTicks();
+    const double toMilliseconds = 1e-6;
+    std::string line = "start-up: ";
+    char figure[64];
+    std::snprintf(figure, sizeof(figure), "%.1f ms to the first frame presented",
+        double(now > m_MainStartTicks ? now - m_MainStartTicks : 0) * toMilliseconds);
+    line += figure;
+    const TimedSectionTotals sections = GetTimedSectionTotals();
+    for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
+    {
+        std::snprintf(figure, sizeof(figure), "%s%s %.1f ms", kind == 0 ? " (" : ", ", GetTimedSectionName(kind),
+            double(sections.ticks[kind]) * toMilliseconds);
+        line += figure;
+    }
+    line += ")\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void LinuxHost::FollowOrientation()
@@ -387,11 +425,17 @@ void LinuxHost::ApplyScriptedEvents()
     }
 }
 
-void LinuxHost::Repaint()
+void LinuxHost::BeginTick()
 {
+    ++m_Frame;
+    ApplyScriptedEvents();
     HalvoInputProcess();
-    HalvoPlayerLoop();
+}
+
+void LinuxHost::EndTick()
+{
     m_Accelerometer.Tick();
+    FollowOrientation();
 }
 
 bool LinuxHost::WriteScreenshot()
@@ -409,7 +453,7 @@ bool LinuxHost::WriteScreenshot()
     return false;
 }
 
-int LinuxHost::Run()
+void LinuxHost::Start()
 {
     // What the phone's main does before the application loop.
     CallClassKeepAliveFunctions();
@@ -419,6 +463,11 @@ int LinuxHost::Run()
 
     DidFinishLaunching();
     DidBecomeActive();
+}
+
+int LinuxHost::Run()
+{
+    Start();
 
     const bool paced = !(m_Options.headless && m_Options.fixedClock);
     double nextTick = MonotonicSeconds();
@@ -428,10 +477,9 @@ int LinuxHost::Run()
             break;
         if (m_Options.frameLimit >= 0 && m_Frame >= m_Options.frameLimit)
             break;
-        ++m_Frame;
-        ApplyScriptedEvents();
-        Repaint();
-        FollowOrientation();
+        BeginTick();
+        HalvoPlayerLoop();
+        EndTick();
 
         if (paced)
         {
@@ -445,6 +493,8 @@ int LinuxHost::Run()
         }
     }
 
+    if (m_Options.timing && !m_StartupReported)
+        ReportStartup(false);
     const bool screenshotWritten = WriteScreenshot();
     WillTerminate();
     // As on the phone, the application object is not taken down after the quit: the surface,
@@ -464,11 +514,12 @@ void PresentContext_HalvoCallback(const HalvoFrameStats*)
         gHost->Present();
 }
 
-int HalvoHostMain(int argc, char** argv)
+namespace
 {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i] != nullptr ? argv[i] : "");
+// Everything before the host starts the player: the command line, the files it names, the
+// host itself. -1 when all is well, otherwise the exit status.
+int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTicks)
+{
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(arguments, options, error))
@@ -499,7 +550,7 @@ int HalvoHostMain(int argc, char** argv)
         return kHostExitUsage;
     }
 
-    gHost = new LinuxHost(options);
+    gHost = new LinuxHost(options, mainStartTicks);
     if (!gHost->LoadInput())
         return kHostExitUsage;
     if (!options.prefsFile.empty())
@@ -507,5 +558,35 @@ int HalvoHostMain(int argc, char** argv)
     // Quitting goes through the player's clean-up, so SDL must not take these signals over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     InstallQuitSignals();
-    return gHost->Run();
+    return -1;
+}
+}
+
+int HalvoHostMain(int argc, char** argv, uint64_t mainStartTicks)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i] != nullptr ? argv[i] : "");
+    const int refused = PrepareHost(arguments, mainStartTicks);
+    return refused >= 0 ? refused : gHost->Run();
+}
+
+bool StartLinuxHostWithoutLoop(const std::vector<std::string>& arguments)
+{
+    if (gHost != nullptr || PrepareHost(arguments, GetHostTicks()) >= 0)
+        return false;
+    gHost->Start();
+    return true;
+}
+
+void BeginLinuxHostTick()
+{
+    if (gHost != nullptr)
+        gHost->BeginTick();
+}
+
+void EndLinuxHostTick()
+{
+    if (gHost != nullptr)
+        gHost->EndTick();
 }

@@ -4,7 +4,21 @@
 // input step and one frame per 1/60 s tick, pauses and resumes with the window's focus, feeds
 // touches from SDL or the input script, and quits through the player's clean-up on a closed
 // window, SIGINT, SIGTERM or the frame limit. It also defines the two host callbacks.
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // The whole program: returns the process's exit status (0 after a clean quit, 1 when the player
-// could not start, 2 for a bad command line or input file).
-int HalvoHostMain(int argc, char** argv);
+// could not start, 2 for a bad command line or input file). mainStartTicks, on the host clock, is
+// where the start-up that "--timing" reports began.
+int HalvoHostMain(int argc, char** argv, uint64_t mainStartTicks);
+
+// For programs that run the frames themselves (the game benchmark): the host started as
+// halvo-player starts it on these arguments (the command line without the program name), up to
+// its frame loop. False, after printing why, for a bad command line or a second host; a player
+// that cannot start ends the process as it does in halvo-player.
+bool StartLinuxHostWithoutLoop(const std::vector<std::string>& arguments);
+// A tick of the loop is BeginLinuxHostTick (the tick's scripted events and the input step),
+// HalvoPlayerLoop, then EndLinuxHostTick (the accelerometer watchdog, the window's orientation).
+void BeginLinuxHostTick();
+void EndLinuxHostTick();

@@ -1,6 +1,7 @@
 // halvo-player: the engine's player on Linux, in a window or headless.
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
+#include "Runtime/Utilities/Time.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -15,7 +16,9 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    const int status = HalvoHostMain(argc, argv);
+    // Start-up is timed from here, before anything of the player has run.
+    const uint64_t mainStartTicks = GetHostTicks();
+    const int status = HalvoHostMain(argc, argv, mainStartTicks);
 #if defined(__SANITIZE_ADDRESS__)
     // The quit leaves the engine's objects in place, as the phone's does, and they are reachable
     // only through the object registry, a static that exit destroys: look for leaks while the

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/TimedSections.h"
 
 #include <algorithm>
 #include <climits>
@@ -355,6 +356,7 @@ void Texture2D::UploadTexture(int imageIndex, bool reload)
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr || m_ImageData == nullptr || imageIndex < 0 || imageIndex >= m_ImageCount)
         return;
+    ScopedTimedSection section(kSectionTextureUpload);
     const TextureRepresentation* representations[2] = {&m_ScaledRepresentation, &m_UnscaledRepresentation};
     const unsigned names[2] = {GetGLTextureName(), GetUnscaledGLTextureName()};
     const int forms = m_NonPowerOfTwo ? 2 : 1;

@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/Varnix.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/TimedSections.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <mono/metadata/appdomain.h>
@@ -85,7 +86,10 @@ void DestroyLiveObjects(const std::vector<SInt32>& ids, bool gameObjectsOnly)
 void CollectManagedHeap()
 {
     if (mono_get_root_domain() != nullptr)
+    {
+        ScopedTimedSection section(kSectionManagedCollection);
         mono_gc_collect(mono_gc_max_generation());
+    }
 }
 
 void AwakePhysicsManager()

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Rect.h"
+#include "Runtime/Utilities/TimedSections.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/Vector4.h"
@@ -883,11 +884,19 @@ void MonoBehaviour::TransferEngineAndInstance(TransferFunction& transfer)
 {
     PPtr<MonoScript> script = TransferEngineData(transfer);
     if (TransferKind<TransferFunction>::reading)
+    {
+        // Making the instance and filling its fields is what loading a scene of scripts costs
+        // beyond the engine's own objects.
+        ScopedTimedSection section(kSectionScriptInstances);
         SetScript(script, nullptr);
+        if (m_Instance != nullptr)
+            TransferWithInstance(transfer);
+        else
+            SkipScriptData(transfer);
+        return;
+    }
     if (m_Instance != nullptr)
         TransferWithInstance(transfer);
-    else if (TransferKind<TransferFunction>::reading)
-        SkipScriptData(transfer);
 }
 
 template <class TransferFunction>

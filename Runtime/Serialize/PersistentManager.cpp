@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
+#include "Runtime/Utilities/TimedSections.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -374,6 +375,7 @@ void PersistentManager::PopActiveNameSpace()
 
 void PersistentManager::AwakeObject(Object& object, int awakeMode, int options)
 {
+    ScopedTimedSection section(kSectionAwakening);
     if ((options & kPersistentManagerCheckConsistency) != 0)
         object.CheckConsistency();
     object.AwakeFromLoad((AwakeFromLoadMode)awakeMode);

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/TimedSections.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -37,6 +38,7 @@ SerializedFile::~SerializedFile() {}
 
 bool SerializedFile::Initialize(const std::string& pathName, int blockSize, int blockLimit, bool forReading, int options)
 {
+    ScopedTimedSection section(kSectionFileReading);
     m_PathName = pathName;
     if (!forReading)
     {
@@ -209,6 +211,7 @@ bool SerializedFile::IsCurrentTreeEqual(SInt32 typeID, Type& type, Object& objec
 
 Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreationMode mode)
 {
+    ScopedTimedSection section(kSectionFileReading);
     ObjectMap::const_iterator found = m_Objects.find(fileID);
     if (found == m_Objects.end() || found->second.isDestroyed != 0 || !m_Reader)
         return nullptr;

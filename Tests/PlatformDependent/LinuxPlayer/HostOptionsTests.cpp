@@ -14,6 +14,7 @@ struct GoodCase
     std::string prefs;
     bool fixedClock;
     std::string screenshot;
+    bool timing = false;
 };
 
 TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
@@ -27,6 +28,7 @@ TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
         // After "--" a folder may look like an option.
         {{"--headless", "--", "--odd-folder"}, "--odd-folder", true, -1, "", "", false, ""},
         {{"--frames", "2147483647", "b"}, "b", false, 2147483647L, "", "", false, ""},
+        {{"b", "--timing", "--headless"}, "b", true, -1, "", "", false, "", true},
     };
     for (const GoodCase& c : cases)
     {
@@ -40,6 +42,7 @@ TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
         EXPECT_EQ(options.prefsFile, c.prefs);
         EXPECT_EQ(options.fixedClock, c.fixedClock);
         EXPECT_EQ(options.screenshotFile, c.screenshot);
+        EXPECT_EQ(options.timing, c.timing);
         EXPECT_FALSE(options.help);
     }
 }
@@ -83,7 +86,7 @@ TEST(HostOptionsTest, HelpNeedsNothingElseAndNamesEveryOption)
     EXPECT_TRUE(options.help);
 
     const std::string usage = GetHostUsage();
-    for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--help", "BUNDLE_DIR"})
+    for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--timing", "--help", "BUNDLE_DIR"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 }

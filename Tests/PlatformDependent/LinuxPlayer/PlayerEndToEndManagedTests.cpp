@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -198,6 +199,37 @@ TEST_F(PlayerEndToEndTest, ZeroFramesStartsAndQuits)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
     EXPECT_EQ(CountOf(lines, "-> force accelerometer registration"), 0u);
+    EXPECT_EQ(run.output.find("start-up:"), std::string::npos) << "timed without --timing";
+}
+
+// "--timing" prints one line at the first frame presented (a frame shows at the start of the
+// next), the start-up split by section; a run that presents nothing says so at the quit.
+TEST_F(PlayerEndToEndTest, TimingReportsStartUpAtTheFirstFramePresented)
+{
+    const std::string bundle = WriteSampleBundle();
+    const PlayerRun run = RunPlayer({"--headless", "--frames", "3", "--fixed-clock", "--timing", bundle});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    const std::regex line("start-up: ([0-9.]+) ms to the first frame presented \\(file reading ([0-9.]+) ms, "
+                          "awakening ([0-9.]+) ms, script instances ([0-9.]+) ms, managed collection ([0-9.]+) ms, "
+                          "texture upload ([0-9.]+) ms\\)\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(run.output, found, line)) << run.output;
+    EXPECT_EQ(run.output.find("start-up:"), run.output.rfind("start-up:")) << "reported more than once";
+    EXPECT_LT(size_t(found.position(0)), run.output.find("-> applicationWillTerminate()"));
+    const double total = std::stod(found[1]);
+    double sections = 0.0;
+    for (size_t i = 2; i < found.size(); ++i)
+        sections += std::stod(found[i]);
+    EXPECT_GT(total, 0.0);
+    // The bundle's files are read and its textures uploaded before anything is drawn.
+    EXPECT_GT(std::stod(found[2]), 0.0);
+    EXPECT_GT(std::stod(found[6]), 0.0);
+    // Sections nest without counting a tick twice; each figure is rounded to 0.1 ms.
+    EXPECT_LE(sections, total + 0.3);
+
+    const PlayerRun unseen = RunPlayer({"--headless", "--frames", "1", "--fixed-clock", "--timing", bundle});
+    ASSERT_EQ(unseen.status, 0) << unseen.output << unseen.errors;
+    EXPECT_NE(unseen.output.find("start-up: no frame was presented\n"), std::string::npos) << unseen.output;
 }
 
 // Writes a bundle like the builder's but with the global manager of a slot missing, or stored

@@ -1,0 +1,369 @@
+// The game as halvo-player runs it: the sample bundle written by halvo-databuilder, started by the
+// Linux host headless at 320x480 on the fixed clock, its frames driven here one at a time so
+// each can be timed on the host's monotonic clock. A frame is one whole PlayerLoop call
+// (scripts, physics, rendering, the GUI repaint) and a glFinish, so that llvmpipe's drawing
+// counts. Run with LP_NUM_THREADS=1 to compare figures.
+//
+// MatchFrame: 600 frames of the match after 60 warm-up frames, four fingers dragging pieces in
+// circles over the pitch; counters give the mean split from the frame statistics and the p99.
+// MenuToMatch: from the start of the menu frame after which level 2 is asked for to the end of
+// the first frame that draws it, split by the engine's timed sections.
+#include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "PlatformDependent/LinuxPlayer/LinuxHost.h"
+#include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Utilities/Time.h"
+#include "Runtime/Utilities/TimedSections.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const int kMenuLevel = 1;
+const int kMatchLevel = 2;
+const int kFingers = 4;
+const double kFrameSeconds = 1.0 / 60.0;
+const double kTicksToMilliseconds = 1e-6;
+// Frames a level gets to settle before anything is timed: its scripts start and the start-up
+// scene hands over to the menu.
+const int kSettleFrames = 30;
+// Scripted fingers are a device of their own, as the host's input script is.
+const int64_t kBenchmarkTouchDevice = -2;
+
+// The player's console lines (the scripts' logs, every level load) go nowhere while it lives,
+// so the figures stay readable; errors still reach the standard error.
+class QuietConsole
+{
+public:
+    QuietConsole()
+    {
+        std::fflush(stdout);
+        m_Console = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietConsole()
+    {
+        std::fflush(stdout);
+        dup2(m_Console, STDOUT_FILENO);
+        close(m_Console);
+    }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    int m_Console;
+};
+
+bool RunDataBuilder(const std::string& bundle)
+{
+    const char* const builder = HALVO_DATABUILDER_PATH;
+    std::vector<char*> argv = {const_cast<char*>(builder), const_cast<char*>(bundle.c_str()), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, builder, nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the frame statistics say one frame spent, summed over the timed frames.
+struct FrameSplit
+{
+    double scripts = 0.0;
+    double physics = 0.0;
+    double animation = 0.0;
+    double render = 0.0;
+    double finish = 0.0;
+    double whole = 0.0;
+    double drawCalls = 0.0;
+    double triangles = 0.0;
+
+    void Add(const FrameStats& stats, uint64_t frameTicks, uint64_t finishTicks)
+    {
+        scripts += double(stats.fixedBehaviourTime + stats.behaviourTime + stats.delayedCallTime) * kTicksToMilliseconds;
+        physics += double(stats.physicsTime) * kTicksToMilliseconds;
+        animation += double(stats.animationTime + stats.skinningTime) * kTicksToMilliseconds;
+        render += double(stats.renderTime) * kTicksToMilliseconds;
+        finish += double(finishTicks) * kTicksToMilliseconds;
+        whole += double(frameTicks) * kTicksToMilliseconds;
+        if (GfxDevice* device = GetGfxDevicePtr())
+        {
+            drawCalls += device->GetStats().drawCalls;
+            triangles += device->GetStats().triangles;
+        }
+    }
+};
+
+// The one game of the process: the host can start only once.
+class Game
+{
+public:
+    static Game& Get()
+    {
+        static Game game;
+        return game;
+    }
+
+    bool IsRunning() const { return m_Running; }
+    const std::string& GetError() const { return m_Error; }
+
+    // One tick as the host's loop runs it; the PlayerLoop call and the glFinish after it are
+    // timed. The split gets this frame's statistics when given.
+    uint64_t RunFrame(FrameSplit* split = nullptr)
+    {
+        ++m_Frame;
+        BeginLinuxHostTick();
+        const uint64_t start = GetHostTicks();
+        HalvoPlayerLoop();
+        const uint64_t drawn = GetHostTicks();
+        gGL.Finish();
+        const uint64_t end = GetHostTicks();
+        EndLinuxHostTick();
+        if (split != nullptr)
+            split->Add(GetFrameStats(), end - start, end - drawn);
+        return end - start;
+    }
+
+    // Asks for the level as a script would and runs frames until it has settled.
+    bool EnterLevel(int level)
+    {
+        if (level >= PlayerGetLevelCount())
+        {
+            m_Error = "the bundle has no level " + std::to_string(level);
+            return false;
+        }
+        PlayerLoadLevel(level, false);
+        for (int i = 0; i < kSettleFrames; ++i)
+            RunFrame();
+        if (PlayerGetLoadedLevel() != level)
+        {
+            m_Error = "level " + std::to_string(level) + " did not load";
+            return false;
+        }
+        return true;
+    }
+
+    // The last frame drew something: a scene that failed to load leaves an empty world.
+    static bool DrewAnything()
+    {
+        GfxDevice* device = GetGfxDevicePtr();
+        return device != nullptr && device->GetStats().drawCalls > 0;
+    }
+
+    // Fingers 0 to 3 come down in the four quarters of the pitch and circle there, 30 points
+    // across, once every two seconds; each finger starts at its own angle.
+    Vector2f FingerPlace(int finger) const
+    {
+        const float column = (finger % 2 == 0) ? 0.3f : 0.7f;
+        const float row = (finger < 2) ? 0.3f : 0.7f;
+        const double angle = 2.0 * M_PI * (double(m_Frame) * kFrameSeconds / 2.0 + double(finger) / kFingers);
+        return Vector2f(column * float(kScreenShortSide) + 15.0f * float(std::cos(angle)),
+            row * float(kScreenLongSide) + 15.0f * float(std::sin(angle)));
+    }
+
+    void PutFingersDown()
+    {
+        for (int finger = 0; finger < kFingers; ++finger)
+            m_Touches.Begin(Key(finger), FingerPlace(finger), Now());
+    }
+
+    void MoveFingers()
+    {
+        for (int finger = 0; finger < kFingers; ++finger)
+            m_Touches.Move(Key(finger), FingerPlace(finger), Now());
+    }
+
+    void LiftFingers()
+    {
+        for (int finger = 0; finger < kFingers; ++finger)
+            m_Touches.End(Key(finger), Now());
+    }
+
+    // Pieces on the pitch: active clones of the piece template, their handles left out.
+    static int CountPieces()
+    {
+        const std::string handleSuffix = " Handle";
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(ClassID(GameObject), &objects);
+        int pieces = 0;
+        for (Object* object : objects)
+        {
+            const Halvo::GameObject& gameObject = *static_cast<Halvo::GameObject*>(object);
+            const std::string& name = gameObject.GetName();
+            const bool handle = name.size() >= handleSuffix.size()
+                && name.compare(name.size() - handleSuffix.size(), handleSuffix.size(), handleSuffix) == 0;
+            if (gameObject.IsActive() && name.rfind("Piece", 0) == 0 && !handle)
+                ++pieces;
+        }
+        return pieces;
+    }
+
+private:
+    Game()
+    {
+        char pattern[] = "/tmp/halvo-game-benchmark-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+        {
+            m_Error = "no temporary folder";
+            return;
+        }
+        m_Folder = pattern;
+        std::atexit(&RemoveFolder);
+        const std::string bundle = m_Folder + "/bundle";
+        if (!RunDataBuilder(bundle))
+        {
+            m_Error = "halvo-databuilder failed";
+            return;
+        }
+        if (!StartLinuxHostWithoutLoop({"--headless", "--fixed-clock", bundle}))
+        {
+            m_Error = "the host did not start";
+            return;
+        }
+        m_Running = true;
+        // The start-up scene asks for the menu itself.
+        for (int i = 0; i < kSettleFrames; ++i)
+            RunFrame();
+    }
+
+    static void RemoveFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Get().m_Folder, ignored);
+    }
+
+    static HostTouches::FingerKey Key(int finger) { return {kBenchmarkTouchDevice, finger}; }
+    // The fixed clock's time of the next frame, when the touches are read.
+    double Now() const { return double(m_Frame + 1) * kFrameSeconds; }
+
+    std::string m_Folder;
+    std::string m_Error;
+    bool m_Running = false;
+    long m_Frame = 0;
+    HostTouches m_Touches;
+};
+
+double Percentile(std::vector<double> samples, double fraction)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const size_t index = std::min(samples.size() - 1, size_t(std::ceil(fraction * double(samples.size()))) - 1);
+    return samples[index];
+}
+
+void MatchFrame(benchmark::State& state)
+{
+    QuietConsole quiet;
+    Game& game = Game::Get();
+    if (!game.IsRunning() || !game.EnterLevel(kMatchLevel))
+    {
+        state.SkipWithError(game.GetError().c_str());
+        return;
+    }
+    if (!Game::DrewAnything())
+    {
+        state.SkipWithError("the match draws nothing");
+        return;
+    }
+    game.PutFingersDown();
+    for (int i = 0; i < 60; ++i)
+    {
+        game.RunFrame();
+        game.MoveFingers();
+    }
+    std::vector<double> frames;
+    FrameSplit split;
+    double pieces = 0.0;
+    for (auto _ : state)
+    {
+        const uint64_t ticks = game.RunFrame(&split);
+        state.SetIterationTime(double(ticks) * 1e-9);
+        frames.push_back(double(ticks) * kTicksToMilliseconds);
+        pieces += Game::CountPieces();
+        game.MoveFingers();
+    }
+    game.LiftFingers();
+    game.RunFrame();
+
+    const double count = double(std::max<size_t>(frames.size(), 1));
+    state.counters["p99_ms"] = Percentile(frames, 0.99);
+    state.counters["max_ms"] = Percentile(frames, 1.0);
+    state.counters["scripts_ms"] = split.scripts / count;
+    state.counters["physics_ms"] = split.physics / count;
+    state.counters["anim_ms"] = split.animation / count;
+    state.counters["render_ms"] = split.render / count;
+    state.counters["finish_ms"] = split.finish / count;
+    state.counters["other_ms"] = (split.whole - split.scripts - split.physics - split.animation - split.render - split.finish) / count;
+    state.counters["pieces"] = pieces / count;
+    state.counters["draws"] = split.drawCalls / count;
+    state.counters["triangles"] = split.triangles / count;
+}
+BENCHMARK(MatchFrame)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void MenuToMatch(benchmark::State& state)
+{
+    QuietConsole quiet;
+    Game& game = Game::Get();
+    if (!game.IsRunning())
+    {
+        state.SkipWithError(game.GetError().c_str());
+        return;
+    }
+    double sections[kTimedSectionKindCount] = {};
+    double whole = 0.0;
+    for (auto _ : state)
+    {
+        if (!game.EnterLevel(kMenuLevel))
+        {
+            state.SkipWithError(game.GetError().c_str());
+            return;
+        }
+        ResetTimedSectionTotals();
+        // The menu's play button asks during its frame; the load and the first drawing of the
+        // match come in the next.
+        uint64_t ticks = game.RunFrame();
+        PlayerLoadLevel(kMatchLevel, false);
+        ticks += game.RunFrame();
+        if (PlayerGetLoadedLevel() != kMatchLevel || !Game::DrewAnything())
+        {
+            state.SkipWithError("the match did not load or draws nothing");
+            return;
+        }
+        state.SetIterationTime(double(ticks) * 1e-9);
+        whole += double(ticks) * kTicksToMilliseconds;
+        const TimedSectionTotals totals = GetTimedSectionTotals();
+        for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
+            sections[kind] += double(totals.ticks[kind]) * kTicksToMilliseconds;
+    }
+    const double count = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const char* const counterNames[kTimedSectionKindCount] = {"reading_ms", "awaking_ms", "scripts_ms", "collect_ms", "upload_ms"};
+    double inSections = 0.0;
+    for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
+    {
+        state.counters[counterNames[kind]] = sections[kind] / count;
+        inSections += sections[kind];
+    }
+    state.counters["other_ms"] = (whole - inSections) / count;
+}
+BENCHMARK(MenuToMatch)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
