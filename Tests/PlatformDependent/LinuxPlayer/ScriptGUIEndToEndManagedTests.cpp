@@ -67,18 +67,16 @@ TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWi
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIRecorder"}));
     std::string output;
-    // The first tap leaves the start-up scene for the menu, where the recorder lives.
-    ASSERT_EQ(RunPlayer(60,
-                  "frame 10 touch-begin id=1 x=160 y=240\n"
-                  "frame 12 touch-end id=1\n"
-                  "frame 30 touch-begin id=2 x=40 y=400\n"
-                  "frame 34 touch-end id=2\n",
+    // The start-up scene hands over to the menu, where the recorder lives, in the first frames.
+    ASSERT_EQ(RunPlayer(40,
+                  "frame 20 touch-begin id=1 x=40 y=400\n"
+                  "frame 24 touch-end id=1\n",
                   output),
         0)
         << output;
 
     const std::vector<std::string> seen = LogLinesAfter(output, "GUIRecorder: ");
-    ASSERT_GE(seen.size(), 3u) << output;
+    ASSERT_EQ(seen.size(), 3u) << output;
     const std::string& summary = seen.back();
     // "<passes> passes, controls <a> and <b>, changed in <n>"
     const size_t controlsAt = summary.find(" passes, controls ");
@@ -88,11 +86,10 @@ TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWi
     const std::string controls = summary.substr(controlsAt + 18, changedAt - controlsAt - 18);
     EXPECT_EQ(summary.substr(changedAt), ", changed in 0");
     // A layout and a repaint pass every frame the recorder was there, besides the events' passes.
-    EXPECT_GE(std::atoi(summary.c_str()), 2 * 40) << summary;
+    EXPECT_GE(std::atoi(summary.c_str()), 2 * 30) << summary;
 
-    // The second touch, as the last two mouse events the recorder saw (the release of the tap that
-    // loaded the menu may come before them), at the window point the input file gave.
-    EXPECT_EQ(seen[seen.size() - 3], "MouseDown at 40, 400, controls " + controls) << output;
-    EXPECT_EQ(seen[seen.size() - 2], "MouseUp at 40, 400, controls " + controls) << output;
+    // At the window point the input file gave, whose origin is the top left as the GUI's is.
+    EXPECT_EQ(seen[0], "MouseDown at 40, 400, controls " + controls) << output;
+    EXPECT_EQ(seen[1], "MouseUp at 40, 400, controls " + controls) << output;
 }
 }
