@@ -432,3 +432,24 @@ TEST_F(FixedJointSimulationTest, ANewConnectedBodyIsHeldWhereItIsWhenTheJointIsR
     Step(30);
     ExpectNear(hanging->QueryComponent<Transform>()->GetPosition(), caught, 0.02f);
 }
+
+TEST_F(FixedJointSimulationTest, ABodyWeldedToAKinematicOneFollowsItsMovesAfterFallingAsleep)
+{
+    // A floating box welded to a kinematic handle: left alone it falls asleep; every move of the
+    // handle by its Transform must wake it and drag it along.
+    Rigidbody* handle = Box("Handle", Vector3f(0, 2, 0));
+    handle->SetIsKinematic(true);
+    Rigidbody* body = Box("Body", Vector3f(0, 2, 2));
+    body->SetUseGravity(false);
+    AddComponentTo<Halvo::FixedJoint>(*handle->QueryComponent<Transform>())->SetConnectedBody(body);
+    Transform& handleTransform = *handle->QueryComponent<Transform>();
+    Transform& bodyTransform = *body->QueryComponent<Transform>();
+    for (const Vector3f& to : {Vector3f(3, 2, 0), Vector3f(3, 2, -3)})
+    {
+        Step(60);
+        ASSERT_TRUE(body->IsSleeping());
+        handleTransform.SetPosition(to);
+        Step(60);
+        ExpectNear(bodyTransform.GetPosition(), to + Vector3f(0, 0, 2), 0.02f);
+    }
+}

@@ -293,3 +293,28 @@ bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, Object* 
     mono_field_set_value(behaviour.GetInstance(), found, twin);
     return true;
 }
+
+bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const std::vector<Object*>& values, std::string& error)
+{
+    MonoClassField* found = FindStoredField(behaviour, field, MONO_TYPE_SZARRAY, error);
+    if (found == nullptr)
+        return false;
+    MonoClass* element = mono_class_get_element_class(mono_class_from_mono_type(mono_field_get_type(found)));
+    // Checked before the array is made, so that a misfit leaves the field as it was.
+    std::vector<MonoObject*> twins;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        MonoObject* twin = values[i] != nullptr ? ObjectToMonoObjectImpl(values[i]) : nullptr;
+        if (values[i] != nullptr && (twin == nullptr || !mono_class_is_assignable_from(element, mono_object_get_class(twin))))
+        {
+            error = FieldError(behaviour, field, ("entry " + std::to_string(i) + " does not fit the array").c_str());
+            return false;
+        }
+        twins.push_back(twin);
+    }
+    MonoArray* array = mono_array_new(mono_domain_get(), element, twins.size());
+    for (size_t i = 0; i < twins.size(); ++i)
+        mono_array_setref(array, i, twins[i]);
+    mono_field_set_value(behaviour.GetInstance(), found, array);
+    return true;
+}

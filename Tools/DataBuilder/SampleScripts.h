@@ -58,10 +58,12 @@ MonoBehaviour* AddScriptComponent(Halvo::GameObject& gameObject, const std::stri
 
 // Sets a serialized field of the component's instance before it is stored. False with a message
 // naming the class and the field when there is no such field or it holds another type: a float,
-// an int, a bool, a string, a Vector3 or a reference to an engine object (null allowed).
+// an int, a bool, a string, a Vector3, a reference to an engine object (null allowed) or an array
+// of such references (the array takes the objects in order; null entries allowed).
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, float value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, int value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, bool value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const std::string& value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const Vector3f& value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, Object* value, std::string& error);
+bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const std::vector<Object*>& values, std::string& error);

@@ -212,6 +212,9 @@ public:
     void Break();
     // Its frames are kept relative to the bodies' centres of mass: one of them moved.
     void ActorMassChanged(const KitActor& actor);
+    // The body was put somewhere by its owner: when the joint holds it, both bodies wake, so
+    // that the other one follows instead of sleeping through the move.
+    void WakeIfHolding(const btRigidBody& body);
 
 protected:
     void OnDescChanged() override { Build(); }
@@ -303,6 +306,8 @@ public:
     void AddJoint(BulletJoint& joint) { m_BulletJoints.push_back(&joint); }
     void RemoveJoint(BulletJoint& joint);
     void ActorMassChanged(const KitActor& actor);
+    // Wakes both bodies of every joint that holds the body.
+    void WakeJointedTo(const btRigidBody& body);
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
@@ -771,12 +776,16 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     m_RigidBody->setInterpolationWorldTransform(world);
     if (m_InWorld)
         m_Scene->GetWorld().updateSingleAabb(m_RigidBody);
+    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold.
+    if (IsKinematic())
+        m_Scene->WakeJointedTo(*m_RigidBody);
 }
 
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
 {
     m_MoveTarget = ToBullet(pose * m_AppliedMassPose);
     m_HasMoveTarget = true;
+    m_Scene->WakeJointedTo(*m_RigidBody);
 }
 
 btMatrix3x3 BulletActor::WorldInertia() const
@@ -1172,6 +1181,25 @@ void BulletScene::Step(float dt)
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->PostStep();
     CheckJointLimits();
+}
+
+void BulletJoint::WakeIfHolding(const btRigidBody& body)
+{
+    if (m_Constraint == nullptr)
+        return;
+    btRigidBody& a = m_Constraint->getRigidBodyA();
+    btRigidBody& b = m_Constraint->getRigidBodyB();
+    if (&a == &body || &b == &body)
+    {
+        a.activate();
+        b.activate();
+    }
+}
+
+void BulletScene::WakeJointedTo(const btRigidBody& body)
+{
+    for (BulletJoint* joint : m_BulletJoints)
+        joint->WakeIfHolding(body);
 }
 
 void BulletScene::CheckJointLimits()

@@ -94,6 +94,7 @@ public partial class Rigidbody : Component {}
 public partial class Collider : Component {}
 public partial class BoxCollider : Collider {}
 public partial class Joint : Component {}
+public partial class FixedJoint : Joint {}
 public partial class Camera : Behaviour {}
 public partial class Light : Behaviour {}
 public partial class AudioSource : Behaviour {}

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -75,6 +76,18 @@ void GameScriptTest::SetObject(MonoBehaviour& behaviour, const char* field, Obje
 {
     if (MonoClassField* found = FieldOf(behaviour, field))
         mono_field_set_value(behaviour.GetInstance(), found, object != nullptr ? ObjectToMonoObjectImpl(object) : nullptr);
+}
+
+void GameScriptTest::SetObjects(MonoBehaviour& behaviour, const char* field, const std::vector<Object*>& objects)
+{
+    MonoClassField* found = FieldOf(behaviour, field);
+    if (found == nullptr)
+        return;
+    MonoClass* element = mono_class_get_element_class(mono_class_from_mono_type(mono_field_get_type(found)));
+    MonoArray* array = mono_array_new(mono_domain_get(), element, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(array, i, objects[i] != nullptr ? ObjectToMonoObjectImpl(objects[i]) : nullptr);
+    mono_field_set_value(behaviour.GetInstance(), found, array);
 }
 
 Vector3f PositionOf(Halvo::GameObject& gameObject)

@@ -5,6 +5,7 @@
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 
 #include <string>
+#include <vector>
 
 class Transform;
 
@@ -25,6 +26,8 @@ public:
     // Stores the engine object's twin (or null) in a reference field, as a scene's stored
     // reference would be.
     static void SetObject(MonoBehaviour& behaviour, const char* field, Object* object);
+    // Stores an array of the objects' twins (null entries allowed) in an array field.
+    static void SetObjects(MonoBehaviour& behaviour, const char* field, const std::vector<Object*>& objects);
 };
 
 Vector3f PositionOf(Halvo::GameObject& gameObject);
