@@ -6,16 +6,22 @@
 //
 // MatchFrame: 600 frames of the match after 60 warm-up frames, four fingers dragging pieces in
 // circles over the pitch; counters give the mean split from the frame statistics and the p99.
+// A bundle whose scripts make no pieces gets stand-ins (counter stand_ins).
 // MenuToMatch: from the start of the menu frame after which level 2 is asked for to the end of
 // the first frame that draws it, split by the engine's timed sections.
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/TimedSections.h"
 
@@ -198,6 +204,54 @@ public:
             m_Touches.End(Key(finger), Now());
     }
 
+    // While the bundle's scripts make no pieces for the fingers, four clones of the piece template
+    // stand in for them, circling as the fingers do, and the ball gets a kick every second, so
+    // that the frame still draws and simulates what a match has. False when the scripts make
+    // pieces or the scene has no template.
+    bool StandInForPieces()
+    {
+        // Those of an earlier match went with its level.
+        m_Template = nullptr;
+        m_StandIns.clear();
+        if (CountPieces() > 0)
+            return false;
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(ClassID(GameObject), &objects);
+        for (Object* object : objects)
+        {
+            Halvo::GameObject* gameObject = static_cast<Halvo::GameObject*>(object);
+            if (gameObject->GetName() == "Piece" && !gameObject->IsActive())
+            {
+                m_Template = gameObject;
+                break;
+            }
+        }
+        if (m_Template == nullptr)
+            return false;
+        for (int finger = 0; finger < kFingers; ++finger)
+        {
+            Object* clone = InstantiateObject(*m_Template, StandInPlace(finger), Quaternionf::identity());
+            m_StandIns.push_back(static_cast<Halvo::GameObject*>(clone));
+        }
+        return true;
+    }
+
+    void MoveStandIns()
+    {
+        for (size_t finger = 0; finger < m_StandIns.size(); ++finger)
+            m_StandIns[finger]->QueryComponent<Transform>()->SetPosition(StandInPlace(int(finger)));
+        if (m_StandIns.empty() || m_Frame % 60 != 0)
+            return;
+        const int ballTag = StringToTag("Ball");
+        Halvo::GameObject* ball = ballTag >= 0 ? FindGameObjectWithTag(unsigned(ballTag)) : nullptr;
+        Rigidbody* body = ball != nullptr ? ball->QueryComponent<Rigidbody>() : nullptr;
+        if (body != nullptr)
+        {
+            const float angle = float(m_Frame / 60) * 2.4f;
+            body->SetVelocity(Vector3f(3.0f * std::cos(angle), 0.0f, 3.0f * std::sin(angle)));
+        }
+    }
+
     // Pieces on the pitch: active clones of the piece template, their handles left out.
     static int CountPieces()
     {
@@ -252,6 +306,15 @@ private:
     }
 
     static HostTouches::FingerKey Key(int finger) { return {kBenchmarkTouchDevice, finger}; }
+    // The pitch point under a finger's place, on the 10 by 16 pitch seen from straight above.
+    Vector3f StandInPlace(int finger) const
+    {
+        const Vector2f place = FingerPlace(finger);
+        const float pieceRadius = 0.3f;
+        return Vector3f((place.x / float(kScreenShortSide) - 0.5f) * 10.0f, pieceRadius,
+            (0.5f - place.y / float(kScreenLongSide)) * 16.0f);
+    }
+
     // The fixed clock's time of the next frame, when the touches are read.
     double Now() const { return double(m_Frame + 1) * kFrameSeconds; }
 
@@ -260,6 +323,8 @@ private:
     bool m_Running = false;
     long m_Frame = 0;
     HostTouches m_Touches;
+    Halvo::GameObject* m_Template = nullptr;
+    std::vector<Halvo::GameObject*> m_StandIns;
 };
 
 double Percentile(std::vector<double> samples, double fraction)
@@ -286,10 +351,13 @@ void MatchFrame(benchmark::State& state)
         return;
     }
     game.PutFingersDown();
+    game.RunFrame();
+    const bool standIns = game.StandInForPieces();
     for (int i = 0; i < 60; ++i)
     {
         game.RunFrame();
         game.MoveFingers();
+        game.MoveStandIns();
     }
     std::vector<double> frames;
     FrameSplit split;
@@ -301,6 +369,7 @@ void MatchFrame(benchmark::State& state)
         frames.push_back(double(ticks) * kTicksToMilliseconds);
         pieces += Game::CountPieces();
         game.MoveFingers();
+        game.MoveStandIns();
     }
     game.LiftFingers();
     game.RunFrame();
@@ -315,6 +384,7 @@ void MatchFrame(benchmark::State& state)
     state.counters["finish_ms"] = split.finish / count;
     state.counters["other_ms"] = (split.whole - split.scripts - split.physics - split.animation - split.render - split.finish) / count;
     state.counters["pieces"] = pieces / count;
+    state.counters["stand_ins"] = standIns ? 1.0 : 0.0;
     state.counters["draws"] = split.drawCalls / count;
     state.counters["triangles"] = split.triangles / count;
 }
