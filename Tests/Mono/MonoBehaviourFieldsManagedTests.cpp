@@ -2,6 +2,7 @@
 // described, the streamed and converting round trips, reading data of another version of a
 // script, and behaviours whose script is missing or whose data is damaged.
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -229,6 +230,45 @@ TEST_F(ScriptFields, ABehaviourWhoseScriptIsMissingSkipsItsStoredFields)
             SafeReadObjectFromBytes(*read, stored, bytes);
         EXPECT_EQ(read->GetInstance(), nullptr);
         EXPECT_EQ(read->GetScript(), PPtr<MonoScript>(script));
+        EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+// A style only sends its settings to its native record when asked: after the reads the behaviour's
+// stored style has done so, in both kinds of reading.
+TEST_F(ScriptFields, AStoredStyleSendsItsReadSettingsToItsNativeRecord)
+{
+    MonoBehaviour* written = AddScript(*GameObject("Source"), "StyledBehaviour");
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(mono_class_get_method_from_name(written->GetClass(), "Fill", 0), written->GetInstance(), nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    TypeTree stored;
+    GenerateTypeTree(*written, stored);
+
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
+        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        m_Objects.push_back(read);
+        read->Reset();
+        LogCapture log;
+        if (kind == 0)
+            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
+        else
+            SafeReadObjectFromBytes(*read, stored, bytes);
+        ASSERT_NE(read->GetInstance(), nullptr);
+        MonoObject* style = nullptr;
+        mono_field_get_value(read->GetInstance(), mono_class_get_field_from_name(read->GetClass(), "style"), &style);
+        ASSERT_NE(style, nullptr);
+        GUIStyle* record = nullptr;
+        mono_field_get_value(style, mono_class_get_field_from_name(mono_object_get_class(style), "m_Ptr"), &record);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_FixedWidth, 33.0f);
+        EXPECT_TRUE(record->m_WordWrap);
+        EXPECT_EQ(record->m_Padding.left, 4);
+        EXPECT_EQ(record->m_Border.bottom, 7);
+        EXPECT_EQ(record->m_Alignment, 4);
         EXPECT_EQ(log.Count(), 0u);
     }
 }

@@ -201,3 +201,26 @@ public class VersionTwo : MonoBehaviour
             + " counts=" + (counts == null ? "null" : counts.Length.ToString());
     }
 }
+
+// A behaviour with a stored style: once its fields are read, the style's native record must hold
+// the read settings.
+public class StyledBehaviour : MonoBehaviour
+{
+    public GUIStyle style = new GUIStyle();
+
+    public void Fill()
+    {
+        style.padding.left = 4;
+        style.border.bottom = 7;
+        // Settings scripts cannot set are stored all the same, as a skin's are.
+        Set("m_FixedWidth", 33.0f);
+        Set("m_WordWrap", true);
+        Set("m_Alignment", TextAnchor.MiddleCenter);
+    }
+
+    void Set(string field, object value)
+    {
+        typeof(GUIStyle).GetField(field, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+            .SetValue(style, value);
+    }
+}
