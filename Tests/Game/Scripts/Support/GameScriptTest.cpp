@@ -28,6 +28,13 @@ T GetValue(MonoBehaviour& behaviour, const char* name)
         mono_field_get_value(behaviour.GetInstance(), field, &value);
     return value;
 }
+
+template <class T>
+void SetValue(MonoBehaviour& behaviour, const char* name, T value)
+{
+    if (MonoClassField* field = FieldOf(behaviour, name))
+        mono_field_set_value(behaviour.GetInstance(), field, &value);
+}
 }
 
 Halvo::GameObject& GameScriptTest::NewObjectAt(const std::string& name, const Vector3f& position)
@@ -63,8 +70,12 @@ bool GameScriptTest::GetBool(MonoBehaviour& behaviour, const char* field)
 
 void GameScriptTest::SetFloat(MonoBehaviour& behaviour, const char* field, float value)
 {
-    if (MonoClassField* found = FieldOf(behaviour, field))
-        mono_field_set_value(behaviour.GetInstance(), found, &value);
+    SetValue(behaviour, field, value);
+}
+
+void GameScriptTest::SetBool(MonoBehaviour& behaviour, const char* field, bool value)
+{
+    SetValue<MonoBoolean>(behaviour, field, value ? 1 : 0);
 }
 
 Object* GameScriptTest::GetObject(MonoBehaviour& behaviour, const char* field)

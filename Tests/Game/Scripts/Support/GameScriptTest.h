@@ -2,6 +2,7 @@
 // The game's scripts in a running frame: behaviours of the game's own assembly on game objects
 // built in code, driven by the frame managers on the test's clock, their fields read and written
 // as the scene data would store them.
+#include "Runtime/Utilities/Vector3.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 
 #include <string>
@@ -21,6 +22,7 @@ public:
     static int GetInt(MonoBehaviour& behaviour, const char* field);
     static bool GetBool(MonoBehaviour& behaviour, const char* field);
     static void SetFloat(MonoBehaviour& behaviour, const char* field, float value);
+    static void SetBool(MonoBehaviour& behaviour, const char* field, bool value);
     // The engine object a reference field names, or null.
     static Object* GetObject(MonoBehaviour& behaviour, const char* field);
     // Stores the engine object's twin (or null) in a reference field, as a scene's stored

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputScreen.h"
