@@ -62,7 +62,8 @@ protected:
 
 // A touch down and up reaches the script's OnGUI as a mouse-down then a mouse-up at the GUI point,
 // whose origin is the screen's top left (scripts' touches count from the bottom left), and every
-// pass of the run hands the script's controls the same IDs.
+// pass of the run hands the script's controls the same IDs. The passes run with the built-in skin
+// the bundle stores.
 TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWithStableControlIDs)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIRecorder"}));
@@ -78,13 +79,13 @@ TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWi
     const std::vector<std::string> seen = LogLinesAfter(output, "GUIRecorder: ");
     ASSERT_EQ(seen.size(), 3u) << output;
     const std::string& summary = seen.back();
-    // "<passes> passes, controls <a> and <b>, changed in <n>"
+    // "<passes> passes, controls <a> and <b>, changed in <n>, skin <name>"
     const size_t controlsAt = summary.find(" passes, controls ");
     ASSERT_NE(controlsAt, std::string::npos) << summary;
     const size_t changedAt = summary.find(", changed in ");
     ASSERT_NE(changedAt, std::string::npos) << summary;
     const std::string controls = summary.substr(controlsAt + 18, changedAt - controlsAt - 18);
-    EXPECT_EQ(summary.substr(changedAt), ", changed in 0");
+    EXPECT_EQ(summary.substr(changedAt), ", changed in 0, skin GameSkin/GameSkin.guiskin");
     // A layout and a repaint pass every frame the recorder was there, besides the events' passes.
     EXPECT_GE(std::atoi(summary.c_str()), 2 * 30) << summary;
 

@@ -2,13 +2,15 @@ using System.Globalization;
 using HalvoEngine;
 
 // A press-and-release control of its own that says which mouse events reach it, where, and under
-// which control IDs; at the quit it says whether every GUI pass handed out the same IDs.
+// which control IDs; at the quit it says whether every GUI pass handed out the same IDs, and which
+// skin its first pass had.
 public class GUIRecorder : MonoBehaviour
 {
     int passes;
     int changedPasses;
     int firstButton = -1;
     int firstOther = -1;
+    string skin;
 
     void OnGUI()
     {
@@ -20,6 +22,7 @@ public class GUIRecorder : MonoBehaviour
         {
             firstButton = button;
             firstOther = other;
+            skin = GUI.skin != null ? GUI.skin.name : "none";
         }
         else if (button != firstButton || other != firstOther)
         {
@@ -46,7 +49,7 @@ public class GUIRecorder : MonoBehaviour
     void OnApplicationQuit()
     {
         Debug.Log("GUIRecorder: " + passes + " passes, controls " + firstButton + " and " + firstOther + ", changed in "
-            + changedPasses);
+            + changedPasses + ", skin " + skin);
     }
 
     // The log reads the same whatever the machine's language.
