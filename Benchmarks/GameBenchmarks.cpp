@@ -5,10 +5,11 @@
 // counts. Run with LP_NUM_THREADS=1 to compare figures.
 //
 // MatchFrame: 600 frames of the match after 60 warm-up frames, four fingers dragging pieces in
-// circles over the pitch; counters give the mean split from the frame statistics and the p99.
+// circles over the pitch; counters give the p99 and the largest frame in ms and the mean split
+// from the frame statistics in microseconds (finish_us is the glFinish, llvmpipe's drawing).
 // A bundle whose scripts make no pieces gets stand-ins (counter stand_ins).
 // MenuToMatch: from the start of the menu frame after which level 2 is asked for to the end of
-// the first frame that draws it, split by the engine's timed sections.
+// the first frame that draws it, split by the engine's timed sections (microseconds).
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -377,12 +378,12 @@ void MatchFrame(benchmark::State& state)
     const double count = double(std::max<size_t>(frames.size(), 1));
     state.counters["p99_ms"] = Percentile(frames, 0.99);
     state.counters["max_ms"] = Percentile(frames, 1.0);
-    state.counters["scripts_ms"] = split.scripts / count;
-    state.counters["physics_ms"] = split.physics / count;
-    state.counters["anim_ms"] = split.animation / count;
-    state.counters["render_ms"] = split.render / count;
-    state.counters["finish_ms"] = split.finish / count;
-    state.counters["other_ms"] = (split.whole - split.scripts - split.physics - split.animation - split.render - split.finish) / count;
+    state.counters["scripts_us"] = 1000.0 * split.scripts / count;
+    state.counters["physics_us"] = 1000.0 * split.physics / count;
+    state.counters["anim_us"] = 1000.0 * split.animation / count;
+    state.counters["render_us"] = 1000.0 * split.render / count;
+    state.counters["finish_us"] = 1000.0 * split.finish / count;
+    state.counters["other_us"] = 1000.0 * (split.whole - split.scripts - split.physics - split.animation - split.render - split.finish) / count;
     state.counters["pieces"] = pieces / count;
     state.counters["stand_ins"] = standIns ? 1.0 : 0.0;
     state.counters["draws"] = split.drawCalls / count;
@@ -426,14 +427,14 @@ void MenuToMatch(benchmark::State& state)
             sections[kind] += double(totals.ticks[kind]) * kTicksToMilliseconds;
     }
     const double count = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    const char* const counterNames[kTimedSectionKindCount] = {"reading_ms", "awaking_ms", "scripts_ms", "collect_ms", "upload_ms"};
+    const char* const counterNames[kTimedSectionKindCount] = {"reading_us", "awaking_us", "scripts_us", "collect_us", "upload_us"};
     double inSections = 0.0;
     for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
     {
-        state.counters[counterNames[kind]] = sections[kind] / count;
+        state.counters[counterNames[kind]] = 1000.0 * sections[kind] / count;
         inSections += sections[kind];
     }
-    state.counters["other_ms"] = (whole - inSections) / count;
+    state.counters["other_us"] = 1000.0 * (whole - inSections) / count;
 }
 BENCHMARK(MenuToMatch)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
