@@ -220,8 +220,13 @@ void Graphics_CUSTOM_Internal_DrawMeshMatrix(Reference<Mesh> mesh, const Matrix4
 void Graphics_CUSTOM_DrawTexture(const Rectf& screenRect, Reference<Texture> texture, const Rectf& sourceRect, int leftBorder,
     int rightBorder, int topBorder, int bottomBorder, const ColorRGBAf& color, Reference<Halvo::Material> material)
 {
-    DrawGUITexture(screenRect, GetReferenceOptional(texture), sourceRect, leftBorder, rightBorder, topBorder, bottomBorder,
-        ColorRGBA32(color), GetReferenceOptional(material));
+    Texture* image = GetReferenceOptional(texture);
+    // A texture without pixels has nothing to show: drawn, it would come out in the bare vertex
+    // colour, a white box over whatever a script meant to picture.
+    if (image != nullptr && (image->GetDataWidth() <= 0 || image->GetDataHeight() <= 0))
+        return;
+    DrawGUITexture(screenRect, image, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, ColorRGBA32(color),
+        GetReferenceOptional(material));
 }
 
 void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)

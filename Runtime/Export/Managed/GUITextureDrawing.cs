@@ -70,5 +70,48 @@ public partial class GUI
             return false;
         }
     }
+    public static void DrawTexture(Rect position, Texture image) { DrawTexture(position, image, ScaleMode.StretchToFill, true, 0f); }
+    public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode) { DrawTexture(position, image, scaleMode, true, 0f); }
+    public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend)
+    {
+        DrawTexture(position, image, scaleMode, alphaBlend, 0f);
+    }
+
+    // Draws on the repaint only, tinted by the GUI colour; an image aspect of 0 takes the texture's.
+    public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend, float imageAspect)
+    {
+        if (Event.current.type != EventType.Repaint)
+            return;
+        if (imageAspect == 0f)
+            imageAspect = (float)image.width / (float)image.height;
+        Material material = alphaBlend ? GetBlendMaterial() : GetOpaqueMaterial();
+        Rect screenRect, sourceRect;
+        if (CalculateScaledTextureRects(position, scaleMode, imageAspect, out screenRect, out sourceRect))
+            Graphics.DrawTexture(screenRect, image, sourceRect, 0, 0, 0, 0, s_Color, material);
+    }
+
+    // Made on first use, and again once unloading has destroyed them.
+    static Material GetBlendMaterial()
+    {
+        if (s_BlendMaterial == null)
+            s_BlendMaterial = MakeTextureMaterial(kBlendTextureShader);
+        return s_BlendMaterial;
+    }
+
+    static Material GetOpaqueMaterial()
+    {
+        if (s_OpaqueMaterial == null)
+            s_OpaqueMaterial = MakeTextureMaterial(kOpaqueTextureShader);
+        return s_OpaqueMaterial;
+    }
+
+    // Hidden, like the engine's own materials.
+    static Material MakeTextureMaterial(string shaderText)
+    {
+        Material material = new Material(shaderText);
+        material.hideFlags = (HideFlags)13;
+        material.shader.hideFlags = (HideFlags)13;
+        return material;
+    }
 }
 }

@@ -87,6 +87,43 @@ public static class GUITextureDrawingApi
         FieldInfo field = typeof(GUI).GetField(blend ? "kBlendTextureShader" : "kOpaqueTextureShader", BindingFlags.NonPublic | BindingFlags.Static);
         return (string)field.GetValue(null);
     }
+
+    // One pass of the event type that draws the texture tinted: "" or the type of what it raised.
+    public static string DrawInPass(int eventType, Texture image, Rect position, int mode, bool alphaBlend, float imageAspect, Color tint)
+    {
+        Event evt = new Event();
+        evt.type = (EventType)eventType;
+        GUIUtility.BeginGUI(evt, 0, 4545, false);
+        string answer = "";
+        try
+        {
+            GUI.color = tint;
+            GUI.DrawTexture(position, image, (ScaleMode)mode, alphaBlend, imageAspect);
+        }
+        catch (Exception e)
+        {
+            answer = e.GetType().Name;
+        }
+        GUI.color = Color.white;
+        GUIUtility.EndGUI(false, false);
+        return answer;
+    }
+
+    static FieldInfo MaterialField(bool alphaBlend)
+    {
+        return typeof(GUI).GetField(alphaBlend ? "s_BlendMaterial" : "s_OpaqueMaterial", BindingFlags.NonPublic | BindingFlags.Static);
+    }
+
+    public static Material TextureMaterial(bool alphaBlend)
+    {
+        return (Material)MaterialField(alphaBlend).GetValue(null);
+    }
+
+    public static void ForgetTextureMaterials()
+    {
+        MaterialField(true).SetValue(null, null);
+        MaterialField(false).SetValue(null, null);
+    }
 }
 
 // Controls driven through passes of their own: each event runs a pass like a script's OnGUI.
