@@ -207,3 +207,28 @@ TEST_F(GUIStyles, TheCacheTakesWindowsBeforeTextFields)
     Call("FillSkin(HalvoEngine.GUISkin,string)", {skin->GetInstance(), ManagedString("")});
     EXPECT_EQ(Call("SharedWindowAndTextField(HalvoEngine.GUISkin)", {skin->GetInstance()}).Text(), "textfield");
 }
+
+TEST_F(GUIStyles, AMissingStyleWarnsOncePerCallAndGivesTheRedErrorStyleAndADestroyedSkinNothing)
+{
+    MonoBehaviour* skin = NewSkin();
+    MonoObject* managed = skin->GetInstance();
+    Call("FillSkin(HalvoEngine.GUISkin,string)", {managed, ManagedString("")});
+    {
+        LogCapture log;
+        for (size_t call = 1; call <= 2; ++call)
+        {
+            EXPECT_EQ(Call("ErrorStyle(HalvoEngine.GUISkin,string)", {managed, ManagedString("missing")}).Text(),
+                "True|RGBA(1.000, 0.000, 0.000, 1.000)|True");
+            EXPECT_EQ(log.Count(), call);
+        }
+        ASSERT_EQ(log.Count(), 2u);
+        EXPECT_NE(log.Messages()[0].find("'missing'"), std::string::npos) << log.Messages()[0];
+        EXPECT_EQ(Call("ErrorStyle(HalvoEngine.GUISkin,string)", {managed, ManagedString("Button")}).Text(),
+            "False|RGBA(0.000, 0.000, 0.000, 1.000)|False");
+        EXPECT_EQ(log.Count(), 2u) << "a style that is there is no warning";
+    }
+    DestroyObject(skin);
+    LogCapture log;
+    EXPECT_EQ(Call("Lookup(HalvoEngine.GUISkin,string)", {managed, ManagedString("button")}).Text(), "null");
+    EXPECT_EQ(log.Count(), 1u);
+}
