@@ -8,10 +8,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -95,10 +99,29 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyOnGUIPassPerEvent)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
-// The menu's pass without layout: two buttons drawn with the skin (the error style where the
-// program has no built-in skin) on the recording device. The mouse move runs the managed side
-// alone; the repaint adds the native style drawing. The frame's cost is one repaint plus one pass
-// per touch event.
+// The menu's background picture, handed to its script once.
+bool GiveMenuItsBackground()
+{
+    static Texture2D* background = nullptr;
+    if (background != nullptr)
+        return true;
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("MenuGUI", "", kBenchmarkScripts) : nullptr;
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "background") : nullptr;
+    if (field == nullptr)
+        return false;
+    background = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    background->Reset();
+    background->InitTexture(64, 64, kTexFormatRGBA32, false, 1);
+    background->UpdateImageData();
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), field, ObjectToMonoObjectImpl(background));
+    return true;
+}
+
+// The menu's pass without layout: the background drawn stretched over the screen and two
+// buttons drawn with the skin (the error style where the program has no built-in skin) on the
+// recording device. The mouse move runs the managed side alone; the repaint adds the native
+// texture and style drawing. The frame's cost is one repaint plus one pass per touch event.
 void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
 {
     static const GUIMethods methods = FindGUIMethods("MenuGUI");
@@ -112,6 +135,15 @@ void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
     recorder.SetCountOnly(true);
     SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
     InitializeGfxDevice();
+    // The texture materials are made from shader text.
+    Shader::GetDefault();
+    if (!GiveMenuItsBackground())
+    {
+        state.SkipWithError("the menu script has no background field");
+        SetGfxDevicePlatform(nullptr, nullptr);
+        InitializeGfxDevice();
+        return;
+    }
     InputEvent event;
     event.type = state.range(0) != 0 ? InputEvent::kRepaint : InputEvent::kMouseMove;
     event.mousePosition = Vector2f(100.0f, 320.0f);
