@@ -53,6 +53,17 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.
 bool WriteMatchScene(SampleSceneAssets& assets, std::string& error);
+// The pictures the match's heads-up display shows for a goal and for each player's win.
+struct MatchHudPictures
+{
+    Texture2D* goal;
+    Texture2D* bottomWin;
+    Texture2D* topWin;
+};
+// The match's goals: a framed net with its trigger behind each goal line, one counting for each
+// player, the goal sound they play, and the pictures the heads-up display shows for a goal and a
+// win, stored in the match and handed back for the display.
+bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std::string& error);
 
 // The engine's built-in tag of the cameras scripts take touches' rays from.
 const char* const kMainCameraTag = "MainCamera";

@@ -18,7 +18,6 @@ const float kMatchSunTilt = 70.0f * 3.14159265f / 180.0f;
 
 bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
 {
-    (void)error;
     DataFolderBuilder& builder = assets.builder;
     const int level = kMatchLevel;
     // The camera looks straight down, the pitch's length upright on the portrait screen; touches'
@@ -52,5 +51,6 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     piece.SetTag(unsigned(StringToTag(GameTexts::kFirstImpactTag)));
     piece.Deactivate(Halvo::kNormalDeactivate);
     builder.AddSceneObject(level, piece);
-    return true;
+    MatchHudPictures pictures = {nullptr, nullptr, nullptr};
+    return WriteMatchGoals(assets, pictures, error);
 }

@@ -29,6 +29,8 @@ const struct
     {kStartupLevel, "Startup", "DeviceSetup"},
     {kStartupLevel, "Startup", "StartupLoader"},
     {kMenuLevel, "Menu", "Menu"},
+    {kMatchLevel, "Top Goal Trigger", "GoalTrigger"},
+    {kMatchLevel, "Bottom Goal Trigger", "GoalTrigger"},
 };
 
 class SampleBundleScenesTest : public DataFolderTest

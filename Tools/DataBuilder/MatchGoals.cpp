@@ -1,0 +1,102 @@
+#include "Tools/DataBuilder/GameScenes.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/SampleScripts.h"
+#include "Tools/DataBuilder/SampleShaders.h"
+
+namespace
+{
+// A box collider on a child of the goal, placed in the goal's own frame (the mouth at z = 0,
+// the net towards +z).
+BoxCollider& AddGoalBox(Halvo::GameObject& goal, const std::string& name, const Vector3f& centre, const Vector3f& size)
+{
+    Halvo::GameObject& part = NewObjectAt(goal.GetName() + " " + name, Vector3f(0.0f, 0.0f, 0.0f), "BoxCollider");
+    Transform* transform = part.QueryComponent<Transform>();
+    transform->SetParent(goal.QueryComponent<Transform>());
+    transform->SetLocalPosition(centre);
+    BoxCollider* box = part.QueryComponent<BoxCollider>();
+    box->SetSize(size);
+    return *box;
+}
+
+// One goal behind the goal line at the distance along z (the bottom goal at a negative one,
+// turned to face the centre), with its frame, the net's walls, roof and floor, and the trigger
+// that counts the goal once the ball's centre is over the line.
+bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bool countsForBottom, Mesh& frames,
+    Halvo::Material& frameMaterial, AudioSource& goalSound, std::string& error)
+{
+    Halvo::GameObject& goal = NewObjectAt(name, Vector3f(0.0f, 0.0f, lineZ));
+    if (lineZ < 0.0f)
+        goal.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f));
+    AddMeshRenderer(goal, frames, frameMaterial);
+
+    const float t = kGoalBarThickness, halfMouth = kGoalMouthWidth * 0.5f;
+    const float wide = kGoalMouthWidth + 2.0f * t, tall = kGoalHeight + t;
+    for (float side : {-1.0f, 1.0f})
+        AddGoalBox(goal, side < 0.0f ? "Left Net" : "Right Net", Vector3f(side * (halfMouth + t * 0.5f), tall * 0.5f, kGoalDepth * 0.5f), Vector3f(t, tall, kGoalDepth));
+    AddGoalBox(goal, "Back Net", Vector3f(0.0f, tall * 0.5f, kGoalDepth - t * 0.5f), Vector3f(wide, tall, t));
+    AddGoalBox(goal, "Roof Net", Vector3f(0.0f, kGoalHeight + t * 0.5f, kGoalDepth * 0.5f), Vector3f(wide, t, kGoalDepth));
+    // The pitch's slab ends at its edge: the goal brings its own ground, its top at height 0.
+    AddGoalBox(goal, "Floor", Vector3f(0.0f, -0.5f, kGoalDepth * 0.5f), Vector3f(wide, 1.0f, kGoalDepth));
+
+    const float triggerFront = kSampleBallRadius, triggerBack = kGoalDepth - t;
+    BoxCollider& trigger = AddGoalBox(goal, "Trigger", Vector3f(0.0f, kGoalHeight * 0.5f, (triggerFront + triggerBack) * 0.5f),
+        Vector3f(kGoalMouthWidth, kGoalHeight, triggerBack - triggerFront));
+    trigger.SetIsTrigger(true);
+    MonoBehaviour* script = AddScriptComponent(trigger.GetGameObject(), "GoalTrigger", error);
+    if (script == nullptr || !SetScriptField(*script, "countsForBottom", countsForBottom, error) ||
+        !SetScriptField(*script, "goalSound", static_cast<Object*>(&goalSound), error))
+        return false;
+    assets.builder.AddSceneObject(kMatchLevel, goal);
+    return true;
+}
+}
+
+bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std::string& error)
+{
+    DataFolderBuilder& builder = assets.builder;
+    const int level = kMatchLevel;
+
+    // Heard the same wherever the camera is: the cheer is for both players.
+    AudioClip* cheer = NewGoalSound();
+    builder.AddSceneObject(level, *cheer);
+    Halvo::GameObject& sound = NewObjectAt("Goal Sound", Vector3f(0.0f, 0.0f, 0.0f));
+    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+    source->Reset();
+    source->SetAudioClip(cheer);
+    source->SetPlayOnAwake(false);
+    source->SetRolloffFactor(0.0f);
+    sound.AddComponent(source);
+    builder.AddSceneObject(level, sound);
+
+    // What the heads-up display shows while a goal sequence runs.
+    pictures.goal = DrawGoalPicture().NewTexture("Goal Picture");
+    pictures.bottomWin = DrawWinPicture(true).NewTexture("Bottom Win Picture");
+    pictures.topWin = DrawWinPicture(false).NewTexture("Top Win Picture");
+    for (Texture2D* picture : {pictures.goal, pictures.bottomWin, pictures.topWin})
+    {
+        picture->SetWrapMode(kTexWrapClamp);
+        builder.AddSceneObject(level, *picture);
+    }
+
+    Mesh* frames = NewGoalFramesMesh();
+    builder.AddSceneObject(level, *frames);
+    Halvo::Material* frameMaterial = NewLitMaterial("Goal Frame", assets.diffuse, nullptr);
+    builder.AddSceneObject(level, *frameMaterial);
+    const float goalLine = kSamplePitchLength * 0.5f - kTouchlineInset;
+    // The ball in the far goal is the bottom player's goal; the top player scores at the near end.
+    return AddGoal(assets, "Top Goal", goalLine, true, *frames, *frameMaterial, *source, error) &&
+           AddGoal(assets, "Bottom Goal", -goalLine, false, *frames, *frameMaterial, *source, error);
+}
