@@ -37,3 +37,15 @@ inline bool ReadPNGFile(const std::string& path, PNGFile& out)
     }
     return true;
 }
+
+// The picture as red, green, blue and alpha, as the golden comparison reads it; opaque where the
+// file has no alpha. Player screenshots are opaque: their alpha is set to 255 whatever they store.
+inline std::vector<uint8_t> OpaqueRGBAPixels(const PNGFile& file)
+{
+    std::vector<uint8_t> pixels;
+    const size_t channels = file.hasAlpha ? 4 : 3;
+    pixels.reserve(file.pixels.size() / channels * 4);
+    for (size_t i = 0; i + channels <= file.pixels.size(); i += channels)
+        pixels.insert(pixels.end(), {file.pixels[i], file.pixels[i + 1], file.pixels[i + 2], 255});
+    return pixels;
+}

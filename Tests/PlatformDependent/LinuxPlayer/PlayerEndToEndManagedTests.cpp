@@ -175,11 +175,7 @@ TEST_F(PlayerEndToEndTest, TheStartUpSceneIsDrawnTheSameOnEveryRun)
         ASSERT_TRUE(ReadPNGFile(screenshot, file));
         ASSERT_EQ(file.width, 320);
         ASSERT_EQ(file.height, 480);
-        // The comparison reads red, green, blue and alpha.
-        const size_t channels = file.hasAlpha ? 4 : 3;
-        std::vector<uint8_t> pixels;
-        for (size_t i = 0; i + channels <= file.pixels.size(); i += channels)
-            pixels.insert(pixels.end(), {file.pixels[i], file.pixels[i + 1], file.pixels[i + 2], 255});
+        const std::vector<uint8_t> pixels = OpaqueRGBAPixels(file);
         if (run == 0)
         {
             EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/StartUpScene.png", pixels, file.width, file.height,

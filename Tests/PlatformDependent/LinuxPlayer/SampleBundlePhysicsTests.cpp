@@ -152,10 +152,7 @@ TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWi
         EXPECT_EQ(output.find("(Error: "), std::string::npos) << frames << output;
         PNGFile png;
         ASSERT_TRUE(ReadPNGFile(screenshot, png)) << screenshot;
-        std::vector<uint8_t> pixels;
-        const size_t channels = png.hasAlpha ? 4 : 3;
-        for (size_t i = 0; i + channels <= png.pixels.size(); i += channels)
-            pixels.insert(pixels.end(), {png.pixels[i], png.pixels[i + 1], png.pixels[i + 2], 255});
+        const std::vector<uint8_t> pixels = OpaqueRGBAPixels(png);
         if (run.repeated)
         {
             EXPECT_TRUE(pixels == settled) << "a second run drew the settled scene differently";

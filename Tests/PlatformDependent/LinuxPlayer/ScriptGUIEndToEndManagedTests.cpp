@@ -1,6 +1,8 @@
 // Scripts' GUI passes in the real halvo-player, on the sample bundle with a test script added to it
 // through the data builder's test options.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/PNGFile.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +46,15 @@ protected:
     }
 
     // Runs the player headless with a fixed clock, playing the scripted input.
-    int RunPlayer(int frames, const std::string& input, std::string& output)
+    int RunPlayer(int frames, const std::string& input, std::string& output, std::vector<std::string> extra = {})
     {
         const std::string inputFile = m_Folder.Join("input.txt");
         EXPECT_TRUE(WriteTextFile(inputFile, input));
+        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(m_Bundle);
         std::string errors;
-        const int status = RunProgram(HALVO_PLAYER_PATH,
-            {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile, m_Bundle}, &output,
-            &errors, {}, kScriptGUIRunTimeout);
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kScriptGUIRunTimeout);
         EXPECT_EQ(errors, "");
         return status;
     }
@@ -92,5 +95,31 @@ TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWi
     // At the window point the input file gave, whose origin is the top left as the GUI's is.
     EXPECT_EQ(seen[0], "MouseDown at 40, 400, controls " + controls) << output;
     EXPECT_EQ(seen[1], "MouseUp at 40, 400, controls " + controls) << output;
+}
+
+// A script's button pressed and released by a touch clicks once, and a touch beside it does
+// nothing; the frame after shows the probe's backdrop, its picture fitted into a tall rectangle
+// and the button's face saying it was clicked, as the golden from our own run (the screenshot's
+// tolerance: its 16-bit surface rounds every channel).
+TEST_F(ScriptGUIEndToEndTest, AButtonPressedByATouchClicksAndTheFrameShowsItWithTheDrawnPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIButtonProbe"}));
+    const std::string screenshot = m_Folder.Join("frame.png");
+    std::string output;
+    ASSERT_EQ(RunPlayer(40,
+                  "frame 20 touch-begin id=1 x=160 y=390\n"
+                  "frame 24 touch-end id=1\n"
+                  "frame 28 touch-begin id=2 x=160 y=150\n"
+                  "frame 30 touch-end id=2\n",
+                  output, {"--screenshot", screenshot}),
+        0)
+        << output;
+    EXPECT_EQ(LogLinesAfter(output, "GUIButtonProbe: "), std::vector<std::string>{"click 1"}) << output;
+    EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
+
+    PNGFile file;
+    ASSERT_TRUE(ReadPNGFile(screenshot, file));
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ScriptButtonAndPicture.png", OpaqueRGBAPixels(file), file.width,
+        file.height, kScreenshotTolerance));
 }
 }
