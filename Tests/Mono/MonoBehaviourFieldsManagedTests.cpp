@@ -80,6 +80,20 @@ std::string Describe(MonoBehaviour& behaviour)
     return exception != nullptr ? "<threw>" : MonoStringToCpp(reinterpret_cast<MonoString*>(text));
 }
 
+// A new behaviour read from the stored bytes, streamed (kind 0, which must read them all) or
+// converting under the stored tree (kind 1), and listed among the objects the test destroys.
+MonoBehaviour* ReadStoredBehaviour(int kind, const std::vector<UInt8>& bytes, const TypeTree& stored, std::vector<Object*>& made)
+{
+    MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    made.push_back(read);
+    read->Reset();
+    if (kind == 0)
+        EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
+    else
+        SafeReadObjectFromBytes(*read, stored, bytes);
+    return read;
+}
+
 std::string ReadGolden(const std::string& path)
 {
     std::ifstream in(path.c_str());
@@ -161,13 +175,7 @@ TEST_F(ScriptFields, EveryStoredFieldSurvivesTheStreamedAndTheConvertingRoundTri
     for (int kind = 0; kind < 2; ++kind)
     {
         SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
-        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
-        m_Objects.push_back(read);
-        read->Reset();
-        if (kind == 0)
-            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
-        else
-            SafeReadObjectFromBytes(*read, stored, bytes);
+        MonoBehaviour* read = ReadStoredBehaviour(kind, bytes, stored, m_Objects);
         ASSERT_NE(read->GetInstance(), nullptr);
         EXPECT_EQ(Describe(*read), expected);
         EXPECT_EQ(log.Count(), 0u);
@@ -220,14 +228,8 @@ TEST_F(ScriptFields, ABehaviourWhoseScriptIsMissingSkipsItsStoredFields)
     for (int kind = 0; kind < 2; ++kind)
     {
         SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
-        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
-        m_Objects.push_back(read);
-        read->Reset();
         LogCapture log;
-        if (kind == 0)
-            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
-        else
-            SafeReadObjectFromBytes(*read, stored, bytes);
+        MonoBehaviour* read = ReadStoredBehaviour(kind, bytes, stored, m_Objects);
         EXPECT_EQ(read->GetInstance(), nullptr);
         EXPECT_EQ(read->GetScript(), PPtr<MonoScript>(script));
         EXPECT_EQ(log.Count(), 0u);
@@ -249,14 +251,8 @@ TEST_F(ScriptFields, AStoredStyleSendsItsReadSettingsToItsNativeRecord)
     for (int kind = 0; kind < 2; ++kind)
     {
         SCOPED_TRACE(kind == 0 ? "streamed" : "converting");
-        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
-        m_Objects.push_back(read);
-        read->Reset();
         LogCapture log;
-        if (kind == 0)
-            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
-        else
-            SafeReadObjectFromBytes(*read, stored, bytes);
+        MonoBehaviour* read = ReadStoredBehaviour(kind, bytes, stored, m_Objects);
         ASSERT_NE(read->GetInstance(), nullptr);
         MonoObject* style = nullptr;
         mono_field_get_value(read->GetInstance(), mono_class_get_field_from_name(read->GetClass(), "style"), &style);
