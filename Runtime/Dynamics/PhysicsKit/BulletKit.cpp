@@ -162,9 +162,24 @@ protected:
     void SetGlobalPoseImpl(const KitPose& pose) override;
     void MoveGlobalPoseImpl(const KitPose& pose) override;
     Vector3f GetLinearVelocityImpl() const override { return FromBullet(m_RigidBody->getLinearVelocity()); }
-    void SetLinearVelocityImpl(const Vector3f& velocity) override { m_RigidBody->setLinearVelocity(ToBullet(velocity)); }
+    void SetLinearVelocityImpl(const Vector3f& velocity) override
+    {
+        m_RigidBody->setLinearVelocity(ToBullet(velocity));
+        WakeIfSetMoving(velocity);
+    }
     Vector3f GetAngularVelocityImpl() const override { return FromBullet(m_RigidBody->getAngularVelocity()); }
-    void SetAngularVelocityImpl(const Vector3f& velocity) override { m_RigidBody->setAngularVelocity(ToBullet(velocity)); }
+    void SetAngularVelocityImpl(const Vector3f& velocity) override
+    {
+        m_RigidBody->setAngularVelocity(ToBullet(velocity));
+        WakeIfSetMoving(velocity);
+    }
+    // The library zeroes the velocities of a sleeping island at every step: a body set moving
+    // must wake, or what was set is lost.
+    void WakeIfSetMoving(const Vector3f& velocity)
+    {
+        if (IsDynamic() && !IsKinematic() && SqrMagnitude(velocity) > 0.0f)
+            m_RigidBody->activate();
+    }
     void AddForceImpl(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp) override;
     bool IsSleepingImpl() const override { return m_RigidBody->getActivationState() == ISLAND_SLEEPING; }
     void WakeUpImpl(float wakeCounter) override;
@@ -776,9 +791,12 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     m_RigidBody->setInterpolationWorldTransform(world);
     if (m_InWorld)
         m_Scene->GetWorld().updateSingleAabb(m_RigidBody);
-    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold.
+    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
+    // a body put elsewhere must settle from its new place rather than sleep in the air.
     if (IsKinematic())
         m_Scene->WakeJointedTo(*m_RigidBody);
+    else if (IsDynamic())
+        m_RigidBody->activate();
 }
 
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)

@@ -88,6 +88,41 @@ TEST_F(BulletKitTest, ABodyFallsUnderGravityAndComesToRestOnAStaticBox)
     EXPECT_TRUE(box->IsSleeping());
 }
 
+TEST_F(BulletKitTest, ASleepingBodySetMovingOrPutElsewhereWakesAndAStillVelocityLetsItSleep)
+{
+    enum Change
+    {
+        kLinear,
+        kAngular,
+        kStill,
+        kPlaced,
+    };
+    for (Change change : {kLinear, kAngular, kStill, kPlaced})
+    {
+        KitActor* box = Box(float(change) * 3.0f, 0.0f);
+        world.Step(200);
+        ASSERT_TRUE(box->IsSleeping()) << change;
+        const Vector3f rested = box->GetGlobalPosition();
+        switch (change)
+        {
+            case kLinear: box->SetLinearVelocity(Vector3f(0.0f, 2.0f, 0.0f)); break;
+            case kAngular: box->SetAngularVelocity(Vector3f(0.0f, 4.0f, 0.0f)); break;
+            case kStill: box->SetLinearVelocity(Vector3f(0.0f, 0.0f, 0.0f)); break;
+            case kPlaced: box->SetGlobalPosition(rested + Vector3f(0.0f, 1.0f, 0.0f)); break;
+        }
+        world.Step(5);
+        // A set velocity is not wiped by the library's sleeping island; a body lifted falls back.
+        switch (change)
+        {
+            case kLinear: EXPECT_GT(box->GetGlobalPosition().y, rested.y + 0.1f); break;
+            case kAngular: EXPECT_LT(Dot(box->GetGlobalOrientationQuat(), Quaternionf::identity()), 0.999f); break;
+            case kStill: EXPECT_TRUE(box->IsSleeping()); break;
+            case kPlaced: EXPECT_LT(box->GetGlobalPosition().y, rested.y + 0.95f); break;
+        }
+        EXPECT_EQ(box->IsSleeping(), change == kStill) << change;
+    }
+}
+
 TEST_F(BulletKitTest, ShapesOfGroupsThatDoNotCollidePassThroughEachOther)
 {
     world.scene->SetGroupCollisionFlag(3, 3, false);
