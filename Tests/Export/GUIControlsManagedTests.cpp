@@ -1,10 +1,14 @@
 // The managed GUI's contents, settings, styles, skins and controls, driven from test scripts.
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Varnix.h"
@@ -227,4 +231,31 @@ TEST_F(GUIControlPasses, SettingOneColourPushesAllThree)
         EXPECT_EQ(GUIStyle::GetBackgroundColor(), which == 1 ? set : white) << which;
         EXPECT_EQ(GUIStyle::GetContentColor(), which == 2 ? set : white) << which;
     }
+}
+
+TEST_F(GUIControlPasses, ASkinMissingStylesTexturesAndItsFontStillDrawsEveryBasicControl)
+{
+    MonoScript* script = NewScriptAsset("GUISkin", kEngineAssemblyIdentifier);
+    MonoBehaviour* skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    skin->Reset();
+    skin->SetScript(PPtr<MonoScript>(script), nullptr);
+    ASSERT_NE(skin->GetInstance(), nullptr);
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
+    font->Reset();
+    MonoObject* goneTexture = ObjectToMonoObjectImpl(texture);
+    MonoObject* goneFont = ObjectToMonoObjectImpl(font);
+    DestroyObject(texture);
+    DestroyObject(font);
+    {
+        // The missing pieces are reported; that is not what this test looks at.
+        LogCapture log;
+        const ManagedResult result = CallManaged("GUIControlScripts:DrawWithBrokenSkin(HalvoEngine.GUISkin,HalvoEngine.Texture2D,HalvoEngine.Font)",
+            nullptr, {skin->GetInstance(), goneTexture, goneFont});
+        EXPECT_EQ(result.exception, "");
+        EXPECT_EQ(result.Text(), "drawn");
+    }
+    DestroyObject(skin);
+    DestroyObject(script);
 }

@@ -161,6 +161,49 @@ public static class GUIControlScripts
         return answer;
     }
 
+    // A skin as damaged stored data leaves it: every other slot, the custom styles and the settings
+    // missing, and the styles that are there pointing at a texture and a font that are gone. Each
+    // basic control draws on a repaint with it; a lookup gives the error style.
+    public static string DrawWithBrokenSkin(GUISkin broken, Texture2D goneTexture, Font goneFont)
+    {
+        BindingFlags fields = BindingFlags.Instance | BindingFlags.NonPublic;
+        int slot = 0;
+        foreach (FieldInfo field in typeof(GUISkin).GetFields(fields))
+        {
+            if (field.FieldType != typeof(GUIStyle))
+                continue;
+            GUIStyle style = null;
+            if (slot++ % 2 == 1)
+            {
+                style = new GUIStyle();
+                typeof(GUIStyle).GetField("m_Font", fields).SetValue(style, goneFont);
+                style.normal.background = goneTexture;
+            }
+            field.SetValue(broken, style);
+        }
+        typeof(GUISkin).GetField("m_CustomStyles", fields).SetValue(broken, null);
+        typeof(GUISkin).GetField("m_Settings", fields).SetValue(broken, null);
+        typeof(GUISkin).GetField("m_Font", fields).SetValue(broken, goneFont);
+
+        Event evt = new Event();
+        evt.type = EventType.Repaint;
+        GUIUtility.BeginGUI(evt, 0, 4646, false);
+        try
+        {
+            GUI.skin = broken;
+            Rect r = new Rect(10, 10, 100, 40);
+            GUI.Label(r, "label");
+            GUI.Box(r, "box");
+            GUI.Button(r, "button");
+            GUI.RepeatButton(r, "repeat");
+            return broken.StyleOrError("title") == GUISkin.errorStyle ? "drawn" : "no error style";
+        }
+        finally
+        {
+            GUIUtility.EndGUI(false, false);
+        }
+    }
+
     // The control IDs a box after two labels and a box after a box get in a layout event.
     public static string LabelsTakeNoIDs()
     {
