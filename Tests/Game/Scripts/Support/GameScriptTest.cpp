@@ -78,6 +78,12 @@ void GameScriptTest::SetBool(MonoBehaviour& behaviour, const char* field, bool v
     SetValue<MonoBoolean>(behaviour, field, value ? 1 : 0);
 }
 
+void GameScriptTest::SetInt(MonoBehaviour& behaviour, const char* field, int value)
+{
+    if (MonoClassField* found = FieldOf(behaviour, field))
+        mono_field_set_value(behaviour.GetInstance(), found, &value);
+}
+
 Object* GameScriptTest::GetObject(MonoBehaviour& behaviour, const char* field)
 {
     return ResolveScriptObject(GetValue<MonoObject*>(behaviour, field), ClassID(Object));

@@ -23,6 +23,7 @@ public:
     static bool GetBool(MonoBehaviour& behaviour, const char* field);
     static void SetFloat(MonoBehaviour& behaviour, const char* field, float value);
     static void SetBool(MonoBehaviour& behaviour, const char* field, bool value);
+    static void SetInt(MonoBehaviour& behaviour, const char* field, int value);
     // The engine object a reference field names, or null.
     static Object* GetObject(MonoBehaviour& behaviour, const char* field);
     // Stores the engine object's twin (or null) in a reference field, as a scene's stored
