@@ -8,6 +8,7 @@
 #include <string>
 
 class DataFolderBuilder;
+class Font;
 class Mesh;
 class Shader;
 class Texture2D;
@@ -41,6 +42,10 @@ struct SampleSceneAssets
     Mesh& capsule;
     // 10 by 10 units, facing up.
     Mesh& plane;
+    // The baked built-in font, which the game's styles draw their words in.
+    Font* builtinFont = nullptr;
+    // Writing the engine tests' showcase rather than the game alone.
+    bool showcase = false;
 };
 
 // Level 0: the game's start-up (screen and touch set-up, then the menu).
@@ -64,6 +69,9 @@ struct MatchHudPictures
 // player, the goal sound they play, and the pictures the heads-up display shows for a goal and a
 // win, stored in the match and handed back for the display.
 bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std::string& error);
+// The match's heads-up display (both scores on their tabs, the goal and win pictures, which the
+// caller has stored in the match) and the score board it reads, "Score Board".
+bool WriteMatchHud(SampleSceneAssets& assets, const MatchHudPictures& pictures, std::string& error);
 
 // The engine's built-in tag of the cameras scripts take touches' rays from.
 const char* const kMainCameraTag = "MainCamera";

@@ -52,5 +52,5 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     piece.Deactivate(Halvo::kNormalDeactivate);
     builder.AddSceneObject(level, piece);
     MatchHudPictures pictures = {nullptr, nullptr, nullptr};
-    return WriteMatchGoals(assets, pictures, error);
+    return WriteMatchGoals(assets, pictures, error) && WriteMatchHud(assets, pictures, error);
 }

@@ -114,14 +114,14 @@ Picture DrawMenuBackground(const BakedFont& titleFont, const std::string& title)
         [=](float x, float y) { return std::fabs(std::hypot(x - centreX, y - centreY) - circle) <= halfLine; });
     picture.PaintWithin(0, 0, width, circleTop, chalk, [=](float x, float y) { return std::hypot(x - centreX, y - centreY) <= 5.0f; });
 
-    // The title, a line at a time, centred, with a drop shadow, its first line's top 24 points
-    // below the page's top.
+    // The title, a line at a time, centred, with a drop shadow, its first line's top 14 points
+    // below the page's top, clear of the help page's panel.
     std::vector<std::string> lines;
     std::istringstream split(title);
     for (std::string line; std::getline(split, line);)
         lines.push_back(line);
-    const float lineSpacing = std::floor(titleFont.lineSpacing * 0.95f);
-    float lineTop = float(height) - 24.0f;
+    const float lineSpacing = std::floor(titleFont.lineSpacing * 0.9f);
+    float lineTop = float(height) - 14.0f;
     for (const std::string& line : lines)
     {
         const float left = std::round((float(width) - Picture::MeasureWords(titleFont, line)) * 0.5f);

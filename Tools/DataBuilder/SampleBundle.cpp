@@ -158,6 +158,8 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
     RegisterGameTagsAndLayers();
     SampleSceneAssets assets{builder, *diffuse, *defaultMaterial, *primitives[kCubeShape], *primitives[kSphereShape],
         *primitives[kCylinderShape], *primitives[kCapsuleShape], *primitives[kPlaneShape]};
+    assets.builtinFont = builtinFont;
+    assets.showcase = options.showcase;
     if (!(options.showcase ? WriteShowcaseScene(assets, error) : WriteStartupScene(assets, error)))
         return false;
     if (!WriteMenuScene(assets, error) || !WriteMatchScene(assets, error))

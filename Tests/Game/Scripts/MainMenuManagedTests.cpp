@@ -110,7 +110,8 @@ protected:
                 state += " level 2";
             for (const std::string& message : log.Messages())
             {
-                if (message.find("Level 2 ") == std::string::npos)
+                // The test program has no built-in skin, which its first GUI pass says once.
+                if (message.find("Level 2 ") == std::string::npos && message.find("GameSkin.guiskin") == std::string::npos)
                     ADD_FAILURE() << "frame " << frame << ": " << message;
             }
             pages.push_back(state);

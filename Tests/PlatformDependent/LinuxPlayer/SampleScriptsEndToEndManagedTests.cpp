@@ -1,5 +1,7 @@
 // The sample's game scripts, run by the real halvo-player on the bundle the data builder wrote.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/PNGFile.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
@@ -135,23 +137,29 @@ TEST_F(SampleScriptsTest, TheFirstTapLoadsTheMenuWhichReportsTheLaterTaps)
 }
 
 // The game itself, without the showcase: its start-up sets the device up and gives way to the
-// menu at the end of the first frame, with no input and nothing raised.
+// menu at the end of the first frame, with no input and nothing raised: the second frame already
+// shows the title page as it stands later (GameMenuEndToEndManagedTests).
 TEST(SampleGameStartUp, OpensTheMenuWithoutInput)
 {
     TemporaryFolder folder;
     const std::string bundle = folder.Join("bundle");
+    const std::string screenshot = folder.Join("second-frame.png");
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
-    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "10", bundle}, &output, &errors, {},
-                  kSampleScriptRunTimeout),
+    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "2", "--screenshot", screenshot, bundle}, &output,
+                  &errors, {}, kSampleScriptRunTimeout),
         0)
         << output << errors;
     EXPECT_EQ(errors, "");
-    const std::vector<std::string> loaded = LinesAfter(output, "Menu: level 1 loaded at t = ");
-    ASSERT_EQ(loaded.size(), 1u) << output;
-    // At the end of the first frame, well before a second one.
-    EXPECT_LT(std::atof(loaded[0].c_str()), 1.0 / 30.0) << loaded[0];
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
     EXPECT_EQ(output.find("Mover:"), std::string::npos) << output;
+    PNGFile file;
+    ASSERT_TRUE(ReadPNGFile(screenshot, file));
+    const size_t channels = file.hasAlpha ? 4 : 3;
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i + channels <= file.pixels.size(); i += channels)
+        pixels.insert(pixels.end(), {file.pixels[i], file.pixels[i + 1], file.pixels[i + 2], 255});
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/GameMenuTitlePage.png", pixels, file.width, file.height,
+        kScreenshotTolerance));
 }
 }

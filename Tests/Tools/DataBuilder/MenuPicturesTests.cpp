@@ -96,9 +96,9 @@ TEST(MenuPictures, TheMenuBackgroundIsSolidWithItsTitleCentredAboveTheButtons)
     }
     ASSERT_GE(maxX, 0) << "no title";
     // Two lines of capitals-high letters, inside the page, clear of the buttons' row (150 to 214)
-    // and of the help text around 175.
-    EXPECT_GE(minRow, 20);
-    EXPECT_LT(maxRow, 130);
+    // and of the help page's panel (from 117).
+    EXPECT_GE(minRow, 10);
+    EXPECT_LT(maxRow, 112);
     EXPECT_GT(maxRow - minRow, 2 * kMenuTitlePixelSize * 6 / 10);
     EXPECT_GT(minX, 10);
     EXPECT_LT(maxX, kMenuBackgroundWidth - 10);
