@@ -83,8 +83,9 @@ public:
     // The text's advance in the baked font, kerning included.
     static float MeasureWords(const BakedFont& font, const std::string& text);
 
-    // A mip-mapped RGBA32 texture of the picture.
-    Texture2D* NewTexture(const std::string& name) const;
+    // A mip-mapped RGBA32 texture of the picture; a clamped one never samples across into its
+    // opposite edge (GUI pictures, drawn 1:1 or stretched between their borders).
+    Texture2D* NewTexture(const std::string& name, bool clamped = false) const;
 
 private:
     void Blend(int x, int y, const ColorRGBA32& color, float coverage);

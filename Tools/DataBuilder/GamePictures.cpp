@@ -114,11 +114,13 @@ void Picture::DrawWords(const BakedFont& font, const std::string& text, float x,
     }
 }
 
-Texture2D* Picture::NewTexture(const std::string& name) const
+Texture2D* Picture::NewTexture(const std::string& name, bool clamped) const
 {
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     texture->Reset();
     texture->SetName(name);
+    if (clamped)
+        texture->SetWrapMode(kTexWrapClamp);
     if (!texture->InitTexture(m_Width, m_Height, kTexFormatRGBA32, true, 1))
         return texture;
     std::memcpy(texture->GetRawImageData(), m_Pixels.data(), m_Pixels.size() * sizeof(ColorRGBA32));

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Tools/DataBuilder/GameAssets.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -55,6 +56,24 @@ bool SetStyleLook(MonoObject* style, const char* name, const StoredStyleLook& lo
     ColorRGBAf color = look.textColor;
     return SetStyleValue(state, "m_Background", background, owner, error) && SetStyleValue(state, "m_TextColor", &color, owner, error);
 }
+}
+
+StoredStyle PanelStyle(const StoredStyleLook& normal, int alignment, Font* font)
+{
+    StoredStyle style;
+    style.normal = normal;
+    SetSides(style.border, kPanelBorder, kPanelBorder, kPanelBorder, kPanelBorder);
+    style.alignment = alignment;
+    style.font = font;
+    return style;
+}
+
+void SetSides(int (&offset)[4], int left, int right, int top, int bottom)
+{
+    offset[0] = left;
+    offset[1] = right;
+    offset[2] = top;
+    offset[3] = bottom;
 }
 
 bool SetScriptStyleField(MonoBehaviour& behaviour, const std::string& field, const StoredStyle& spec, std::string& error)

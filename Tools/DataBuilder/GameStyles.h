@@ -32,6 +32,11 @@ struct StoredStyle
     Font* font = nullptr;
 };
 
+// A style over one of the game's panel pictures, stretched between its borders, with its words in
+// the font at the anchor.
+StoredStyle PanelStyle(const StoredStyleLook& normal, int alignment, Font* font);
+void SetSides(int (&offset)[4], int left, int right, int top, int bottom);
+
 // Makes a style with these settings and stores it in the behaviour's style field. False with a
 // message naming the field when the behaviour's class has no such style field.
 bool SetScriptStyleField(MonoBehaviour& behaviour, const std::string& field, const StoredStyle& style, std::string& error);

@@ -10,21 +10,14 @@
 
 bool WriteMatchHud(SampleSceneAssets& assets, const MatchHudPictures& pictures, std::string& error)
 {
-    Texture2D* tab = DrawScoreBackground().NewTexture("Score Background");
-    tab->SetWrapMode(kTexWrapClamp);
+    Texture2D* tab = DrawScoreBackground().NewTexture("Score Background", true);
     assets.builder.AddSceneObject(kMatchLevel, *tab);
     // Both scores stand on a tab at their player's edge, growing away from it: the top one is
     // drawn turned, so one style serves both.
-    StoredStyle score;
-    score.normal = {tab, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)};
-    for (int side = 0; side < 4; ++side)
-        score.border[side] = kPanelBorder;
+    StoredStyle score = PanelStyle({tab, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)}, 7, assets.builtinFont);
     score.padding[3] = 8;
-    const int tabOverflow[4] = {50, 50, 36, 0};
-    std::copy(tabOverflow, tabOverflow + 4, score.overflow);
-    score.alignment = 7;
+    SetSides(score.overflow, 50, 50, 36, 0);
     score.clipped = false;
-    score.font = assets.builtinFont;
 
     Halvo::GameObject& hud = NewObjectAt("Heads-Up Display", Vector3f(0.0f, 0.0f, 0.0f));
     MonoBehaviour* script = AddScriptComponent(hud, "MatchHud", error);

@@ -145,6 +145,10 @@ TEST_F(MainMenuScenario, WithoutInputTheTitlePageStaysAndItsButtonsDrawEveryFram
     EXPECT_EQ(log.Count(), size_t(log.CountContaining("GameSkin.guiskin"))) << testing::PrintToString(log.Messages());
     EXPECT_FALSE(m_Menu->GetUseGUILayout());
     EXPECT_FALSE(gLoadLevel.HasPendingRequest());
+    // The scene's styles go only where the script keeps a style.
+    std::string error;
+    EXPECT_FALSE(SetScriptStyleField(*m_Menu, "page", StoredStyle(), error));
+    EXPECT_NE(error.find("MainMenu.page"), std::string::npos) << error;
 }
 
 TEST_F(MainMenuScenario, ButtonsAnswerAPressAndReleaseInsideThemInTheReleasesFrame)
