@@ -1,6 +1,7 @@
 // The menu played through the GUI manager, frame by frame: presses and releases queued in the
 // frames they happen in, the buttons answering in that frame's event pass, the pages drawn in its
 // repaint on the recording device.
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -72,6 +73,8 @@ protected:
 
     void TearDown() override
     {
+        // Drawn texts stay cached for the frames to come: this test's frames are over.
+        TextMeshGenerator2::Flush();
         m_Menu = nullptr;
         GameScriptTest::TearDown();
         // The clip stack and the manager are shared by every test of the program.
