@@ -28,9 +28,11 @@ const struct
 } kPlacedScripts[] = {
     {kStartupLevel, "Startup", "DeviceSetup"},
     {kStartupLevel, "Startup", "StartupLoader"},
-    {kMenuLevel, "Menu", "Menu"},
+    {kMenuLevel, "Menu", "MainMenu"},
     {kMatchLevel, "Top Goal Trigger", "GoalTrigger"},
     {kMatchLevel, "Bottom Goal Trigger", "GoalTrigger"},
+    {kMatchLevel, "Heads-Up Display", "MatchHud"},
+    {kMatchLevel, "Score Board", "ScoreBoard"},
 };
 
 class SampleBundleScenesTest : public DataFolderTest
