@@ -80,8 +80,7 @@ void GameScriptTest::SetBool(MonoBehaviour& behaviour, const char* field, bool v
 
 void GameScriptTest::SetInt(MonoBehaviour& behaviour, const char* field, int value)
 {
-    if (MonoClassField* found = FieldOf(behaviour, field))
-        mono_field_set_value(behaviour.GetInstance(), found, &value);
+    SetValue(behaviour, field, value);
 }
 
 Object* GameScriptTest::GetObject(MonoBehaviour& behaviour, const char* field)
