@@ -1,9 +1,9 @@
 // Scripts' GUI passes in the real halvo-player, on the sample bundle with a test script added to it
 // through the data builder's test options.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
-#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,7 @@ protected:
     void WriteBundle(const std::vector<std::string>& behaviours)
     {
         m_Bundle = m_Folder.Join("bundle");
-        std::vector<std::string> arguments = {"--test-scripts", GetBuiltAssemblyPath("PlayerTestScripts.dll")};
-        for (const std::string& behaviour : behaviours)
-        {
-            arguments.push_back("--test-behaviour");
-            arguments.push_back(behaviour);
-        }
+        std::vector<std::string> arguments = ProbeArguments(behaviours);
         arguments.push_back(m_Bundle);
         std::string output, errors;
         ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;

@@ -1,0 +1,134 @@
+// The game as a player plays it, in the real halvo-player, with the tests' own probes added to its
+// scenes through the data builder's test options.
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Generous: a sanitizer build runs the player many times slower.
+const double kGameRunTimeout = 300.0;
+
+// A tap on the menu's play button, which loads the match at the end of the frame it is released in.
+const char* const kTapOnPlay = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
+
+class GameEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
+
+    // Writes the game with the test scripts' behaviours ("SCENE:CLASS") added to it.
+    void WriteBundle(const std::vector<std::string>& behaviours)
+    {
+        m_Bundle = m_Folder.Join("bundle");
+        std::vector<std::string> arguments = ProbeArguments(behaviours);
+        arguments.push_back(m_Bundle);
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+    }
+
+    // Runs the player headless with a fixed clock, playing the input file; more arguments go
+    // before the bundle.
+    int RunPlayer(int frames, const std::string& inputFile, std::string& output, const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.push_back(m_Bundle);
+        std::string errors;
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kGameRunTimeout);
+        EXPECT_EQ(errors, "");
+        return status;
+    }
+
+    TemporaryFolder m_Folder;
+    std::string m_Bundle;
+};
+
+// The lines the probe logged after its name, without the log's file suffix.
+std::vector<std::string> ProbeLines(const std::string& output, const std::string& probe)
+{
+    std::vector<std::string> lines = LinesAfter(output, probe + ": ");
+    for (std::string& line : lines)
+        line = line.substr(0, line.find(" (Filename:"));
+    return lines;
+}
+
+// The references the scripts read but never fill themselves, which only the scene can give them.
+const char* const kStoredReferences[] = {
+    "MainMenu.background on Menu",
+    "MainMenu.buttonStyle on Menu",
+    "MainMenu.helpStyle on Menu",
+    "MatchHud.goalPicture on Heads-Up Display",
+    "MatchHud.bottomWinPicture on Heads-Up Display",
+    "MatchHud.topWinPicture on Heads-Up Display",
+    "MatchHud.bottomScoreStyle on Heads-Up Display",
+    "MatchHud.topScoreStyle on Heads-Up Display",
+    "GoalTrigger.goalSound on Top Goal Trigger",
+    "GoalTrigger.goalSound on Bottom Goal Trigger",
+};
+
+// The fields the scripts fill at set-up, which the scene may leave empty.
+const char* const kFilledBySetUp[] = {
+    "MatchHud.scoreBoard",
+    "GoalTrigger.ball",
+    "GoalTrigger.ballTransform",
+    "GoalTrigger.ballBody",
+    "GoalTrigger.scoreBoard",
+    "GoalTrigger.spawner",
+    "GoalTrigger.hud",
+    "CameraFollow.cachedTransform",
+    "GroundMarkerFollow.cachedTransform",
+    "SpeedLimit.body",
+};
+
+bool FilledBySetUp(const std::string& reference)
+{
+    for (const char* field : kFilledBySetUp)
+    {
+        if (reference.compare(0, reference.find(" on "), field) == 0)
+            return true;
+    }
+    return false;
+}
+}
+
+// Every reference the menu's and the match's scripts read is stored with the scene: the probe
+// lists each reference field of each game script as loaded, before any set-up runs.
+TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsRead)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ReferenceProbe", "2:ReferenceProbe"}));
+    std::string output;
+    const std::string input = m_Folder.Join("input.txt");
+    ASSERT_TRUE(WriteTextFile(input, kTapOnPlay));
+    ASSERT_EQ(RunPlayer(12, input, output), 0) << output;
+
+    std::map<std::string, std::string> stored;
+    for (const std::string& line : ProbeLines(output, "ReferenceProbe"))
+    {
+        const size_t equals = line.rfind(" = ");
+        ASSERT_NE(equals, std::string::npos) << line;
+        EXPECT_TRUE(stored.emplace(line.substr(0, equals), line.substr(equals + 3)).second) << "twice: " << line;
+    }
+    for (const char* reference : kStoredReferences)
+        EXPECT_EQ(stored.count(reference), 1u) << reference << " was not seen\n" << output;
+    for (const auto& field : stored)
+    {
+        if (FilledBySetUp(field.first))
+            continue;
+        const std::string& state = field.second;
+        // An array is stored whole: not empty and every entry set.
+        const size_t of = state.find(" of ");
+        if (of != std::string::npos)
+            EXPECT_TRUE(state.substr(0, of) == state.substr(of + 4, state.find(" set") - of - 4) && state.compare(0, 2, "0 ") != 0)
+                << field.first << " = " << state;
+        else
+            EXPECT_EQ(state, "set") << field.first;
+    }
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+}
+
