@@ -275,15 +275,14 @@ public:
 private:
     Game()
     {
-        char pattern[] = "/tmp/halvo-game-benchmark-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        std::snprintf(s_Folder, sizeof(s_Folder), "/tmp/halvo-game-benchmark-XXXXXX");
+        if (mkdtemp(s_Folder) == nullptr)
         {
             m_Error = "no temporary folder";
             return;
         }
-        m_Folder = pattern;
         std::atexit(&RemoveFolder);
-        const std::string bundle = m_Folder + "/bundle";
+        const std::string bundle = std::string(s_Folder) + "/bundle";
         if (!RunDataBuilder(bundle))
         {
             m_Error = "halvo-databuilder failed";
@@ -303,7 +302,7 @@ private:
     static void RemoveFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(Get().m_Folder, ignored);
+        std::filesystem::remove_all(s_Folder, ignored);
     }
 
     static HostTouches::FingerKey Key(int finger) { return {kBenchmarkTouchDevice, finger}; }
@@ -319,7 +318,8 @@ private:
     // The fixed clock's time of the next frame, when the touches are read.
     double Now() const { return double(m_Frame + 1) * kFrameSeconds; }
 
-    std::string m_Folder;
+    // Plain characters: the exit handler that removes the folder runs after the game is destroyed.
+    static char s_Folder[64];
     std::string m_Error;
     bool m_Running = false;
     long m_Frame = 0;
@@ -327,6 +327,8 @@ private:
     Halvo::GameObject* m_Template = nullptr;
     std::vector<Halvo::GameObject*> m_StandIns;
 };
+
+char Game::s_Folder[64] = {};
 
 double Percentile(std::vector<double> samples, double fraction)
 {
