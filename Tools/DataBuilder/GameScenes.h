@@ -4,6 +4,8 @@
 // default material, the primitive meshes) and the objects every scene builds the same way.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Utilities/Vector3.h"
+#include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/DataBuilder/SampleBundle.h"
 
 #include <string>
 
@@ -72,6 +74,10 @@ bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std:
 // The match's heads-up display (both scores on their tabs, the goal and win pictures, which the
 // caller has stored in the match) and the score board it reads, "Score Board".
 bool WriteMatchHud(SampleSceneAssets& assets, const MatchHudPictures& pictures, std::string& error);
+
+// The match's goal lines, where the goals' mouths open, lie this far from the centre spot along z:
+// the bottom player's goal at -z (the bottom of the portrait screen), the top player's at +z.
+const float kMatchGoalLineZ = kSamplePitchLength / 2.0f - kTouchlineInset;
 
 // The engine's built-in tag of the cameras scripts take touches' rays from.
 const char* const kMainCameraTag = "MainCamera";

@@ -3,17 +3,137 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/Material.h"
 #include "Game/GameTexts.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/SampleScripts.h"
+#include "Tools/DataBuilder/SampleShaders.h"
 
 namespace
 {
 const float kMatchCameraHeight = 14.0f;
 const float kMatchSunTilt = 70.0f * 3.14159265f / 180.0f;
+// The boards around the pitch: this high and this thick, the ball knocking on them.
+const float kMatchBoardHeight = 0.5f;
+const float kMatchBoardThickness = 0.3f;
+// The floor's collider reaches to the boards behind the goals, so that a ball in a goal stays on
+// the ground; the picture covers the pitch alone.
+const float kMatchFloorReach = kMatchGoalLineZ + kGoalDepth + kMatchBoardThickness;
+// The markings' picture: a power of two each way, about the pitch's shape.
+const int kMatchMarkingsWide = 256;
+const int kMatchMarkingsLong = 512;
+const ColorRGBAf kMatchBoardColor(0.92f, 0.9f, 0.82f, 1.0f);
+// Grass beyond the boards, a little below the pitch, so that the camera following the ball to an
+// end never looks past the ground; the built-in plane scaled this many times.
+const float kMatchSurroundScale = 4.0f;
+const ColorRGBAf kMatchSurroundColor(0.16f, 0.36f, 0.16f, 1.0f);
+const ColorRGBAf kMatchMarkerColor(0.1f, 0.2f, 0.1f, 1.0f);
+const ColorRGBAf kMatchPieceColor(0.95f, 0.55f, 0.1f, 1.0f);
+// The marker: the built-in cylinder squashed to a disc this wide and thin.
+const float kMatchMarkerWidth = 0.7f;
+const float kMatchMarkerThickness = 0.005f;
+
+Halvo::Material& NewTintedMaterial(SampleSceneAssets& assets, int level, const std::string& name, const ColorRGBAf& color)
+{
+    Halvo::Material* material = NewLitMaterial(name, assets.diffuse, nullptr);
+    material->SetColor(Varnix::FastPropertyName("_Color"), color);
+    assets.builder.AddSceneObject(level, *material);
+    return *material;
+}
+
+// A board: the built-in cube stretched over the box, its collider the cube's, tagged for the
+// ball's knock.
+void AddBoard(SampleSceneAssets& assets, int level, Halvo::Material& material, const std::string& name, const Vector3f& centre,
+    const Vector3f& size)
+{
+    Halvo::GameObject& board = NewObjectAt(name, centre, "BoxCollider");
+    board.QueryComponent<Transform>()->SetLocalScale(size);
+    AddMeshRenderer(board, assets.cube, material);
+    board.SetTag(unsigned(StringToTag(GameTexts::kSecondImpactTag)));
+    assets.builder.AddSceneObject(level, board);
+}
+
+// The pitch: the generated floor with its markings on the finger layer, over a slab whose top is
+// the ground; boards along both touchlines, along each goal line beside the mouth and behind each
+// goal.
+Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
+{
+    DataFolderBuilder& builder = assets.builder;
+    Mesh* floor = NewPitchMesh(kSamplePitchWidth, kSamplePitchLength);
+    builder.AddSceneObject(level, *floor);
+    Texture2D* markings = DrawPitchMarkings(kMatchMarkingsWide, kMatchMarkingsLong, kSamplePitchWidth, kSamplePitchLength).NewTexture("Pitch Markings");
+    builder.AddSceneObject(level, *markings);
+    Halvo::Material* turf = NewLitMaterial("Pitch", assets.diffuse, markings);
+    builder.AddSceneObject(level, *turf);
+
+    Halvo::GameObject& pitch = NewObjectAt("Pitch", Vector3f(0.0f, 0.0f, 0.0f), "BoxCollider");
+    BoxCollider* slab = pitch.QueryComponent<BoxCollider>();
+    slab->SetSize(Vector3f(kSamplePitchWidth, 1.0f, 2.0f * kMatchFloorReach));
+    slab->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
+    // Fingers put pieces where their rays meet the floor, and nothing else lies on its layer.
+    pitch.SetLayer(kFingerSurfaceLayer);
+    AddMeshRenderer(pitch, *floor, *turf);
+    builder.AddSceneObject(level, pitch);
+
+    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -0.02f, 0.0f));
+    surround.QueryComponent<Transform>()->SetLocalScale(Vector3f(kMatchSurroundScale, 1.0f, kMatchSurroundScale));
+    AddMeshRenderer(surround, assets.plane, NewTintedMaterial(assets, level, "Surround", kMatchSurroundColor));
+    builder.AddSceneObject(level, surround);
+
+    Halvo::Material& boards = NewTintedMaterial(assets, level, "Boards", kMatchBoardColor);
+    const float y = kMatchBoardHeight / 2.0f;
+    const float sideX = kSamplePitchWidth / 2.0f + kMatchBoardThickness / 2.0f;
+    const float sideLength = 2.0f * kMatchFloorReach + 2.0f * kMatchBoardThickness;
+    AddBoard(assets, level, boards, "Left Board", Vector3f(-sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
+    AddBoard(assets, level, boards, "Right Board", Vector3f(sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
+    // Each end board runs from the touchline to the goal's post, outside the mouth.
+    const float postX = kGoalMouthWidth / 2.0f + kGoalBarThickness;
+    const float endWidth = kSamplePitchWidth / 2.0f - postX;
+    const float endX = postX + endWidth / 2.0f;
+    const struct
+    {
+        const char* end;
+        float side;
+    } ends[] = {{"Bottom", -1.0f}, {"Top", 1.0f}};
+    for (const auto& e : ends)
+    {
+        const float lineZ = e.side * (kMatchGoalLineZ + kMatchBoardThickness / 2.0f);
+        const Vector3f endSize(endWidth, kMatchBoardHeight, kMatchBoardThickness);
+        AddBoard(assets, level, boards, std::string(e.end) + " Left End Board", Vector3f(-endX, y, lineZ), endSize);
+        AddBoard(assets, level, boards, std::string(e.end) + " Right End Board", Vector3f(endX, y, lineZ), endSize);
+        AddBoard(assets, level, boards, std::string(e.end) + " Back Board",
+            Vector3f(0.0f, y, e.side * (kMatchFloorReach - kMatchBoardThickness / 2.0f)),
+            Vector3f(kSamplePitchWidth, kMatchBoardHeight, kMatchBoardThickness));
+    }
+    return pitch;
+}
+
+// Every field setter's outcome, the first failure kept.
+struct FieldSetter
+{
+    MonoBehaviour& behaviour;
+    std::string& error;
+    bool ok = true;
+
+    template <class T>
+    FieldSetter& Set(const char* field, const T& value)
+    {
+        if (ok)
+            ok = SetScriptField(behaviour, field, value, error);
+        return *this;
+    }
+};
 }
 
 bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
@@ -26,7 +146,6 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     camera.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 3.14159265f / 2.0f));
     camera.SetTag(unsigned(StringToTag(kMainCameraTag)));
     AddComponent(camera, "AudioListener", nullptr);
-    builder.AddSceneObject(level, camera);
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 10.0f, -5.0f), "Light");
     sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kMatchSunTilt));
     Light* sunLight = sun.QueryComponent<Light>();
@@ -35,10 +154,45 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     sunLight->SetIntensity(kSampleSunIntensity);
     builder.AddSceneObject(level, sun);
 
-    AddPlanePitch(assets, level);
-    // The ball waits on the centre spot.
-    builder.AddSceneObject(level, NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallRadius, 0.0f)));
-    builder.AddSceneObject(level, NewObjectAt("Ground Marker", Vector3f(0.0f, 0.05f, 0.0f)));
+    Halvo::GameObject& pitch = AddMatchPitch(assets, level);
+
+    // The ball waits on the centre spot, kept below its top speed, and knocks on pieces and boards.
+    Halvo::GameObject& ball = NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallRadius, 0.0f));
+    Transform* ballTransform = ball.QueryComponent<Transform>();
+    MonoBehaviour* speedLimit = AddScriptComponent(ball, "SpeedLimit", error);
+    if (speedLimit == nullptr || !FieldSetter{*speedLimit, error}.Set("body", static_cast<Object*>(ball.QueryComponent<Rigidbody>())).ok)
+        return false;
+    std::vector<Object*> pieceClips, boardClips;
+    for (AudioClip* clip : NewImpactClips(kPieceImpact))
+    {
+        builder.AddSceneObject(level, *clip);
+        pieceClips.push_back(clip);
+    }
+    for (AudioClip* clip : NewImpactClips(kBoardImpact))
+    {
+        builder.AddSceneObject(level, *clip);
+        boardClips.push_back(clip);
+    }
+    MonoBehaviour* knocks = AddScriptComponent(ball, "CollisionSound", error);
+    if (knocks == nullptr || !FieldSetter{*knocks, error}.Set("firstTagClips", pieceClips).Set("secondTagClips", boardClips).ok)
+        return false;
+    builder.AddSceneObject(level, ball);
+
+    // The camera glides after the ball at the height that shows the whole pitch.
+    MonoBehaviour* follow = AddScriptComponent(camera, "CameraFollow", error);
+    if (follow == nullptr
+        || !FieldSetter{*follow, error}.Set("target", static_cast<Object*>(ballTransform)).Set("height", kMatchCameraHeight).ok)
+        return false;
+    builder.AddSceneObject(level, camera);
+
+    // A dark disc on the ground under the ball, wider than the ball so that it shows from above.
+    Halvo::GameObject& marker = NewObjectAt("Ground Marker", Vector3f(0.0f, 0.05f, 0.0f));
+    marker.QueryComponent<Transform>()->SetLocalScale(Vector3f(kMatchMarkerWidth, kMatchMarkerThickness, kMatchMarkerWidth));
+    AddMeshRenderer(marker, assets.cylinder, NewTintedMaterial(assets, level, "Ground Marker", kMatchMarkerColor));
+    MonoBehaviour* markerFollow = AddScriptComponent(marker, "GroundMarkerFollow", error);
+    if (markerFollow == nullptr || !FieldSetter{*markerFollow, error}.Set("target", static_cast<Object*>(ballTransform)).ok)
+        return false;
+    builder.AddSceneObject(level, marker);
 
     // The template the player pieces are cloned from: inactive, so that it never takes part itself
     // (its set-up never runs and searches for pieces skip it), while its clones start active. It
@@ -47,10 +201,23 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     const float pieceScale = kSamplePieceRadius / 0.5f;
     piece.QueryComponent<Transform>()->SetLocalScale(Vector3f(pieceScale, pieceScale, pieceScale));
     piece.QueryComponent<SphereCollider>()->SetRadius(0.5f);
-    AddMeshRenderer(piece, assets.sphere, assets.defaultMaterial);
+    AddMeshRenderer(piece, assets.sphere, NewTintedMaterial(assets, level, "Piece", kMatchPieceColor));
     piece.SetTag(unsigned(StringToTag(GameTexts::kFirstImpactTag)));
+    MonoBehaviour* pieceScript = AddScriptComponent(piece, "FingerPlayer", error);
+    if (pieceScript == nullptr)
+        return false;
     piece.Deactivate(Halvo::kNormalDeactivate);
     builder.AddSceneObject(level, piece);
+
+    Halvo::GameObject& spawner = NewObjectAt("Finger Player Spawner", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* spawning = AddScriptComponent(spawner, "FingerPlayerSpawner", error);
+    if (spawning == nullptr
+        || !FieldSetter{*spawning, error}
+                .Set("playerPrefab", static_cast<Object*>(pieceScript))
+                .Set("pitch", static_cast<Object*>(pitch.QueryComponent<BoxCollider>()))
+                .ok)
+        return false;
+    builder.AddSceneObject(level, spawner);
     MatchHudPictures pictures = {nullptr, nullptr, nullptr};
     return WriteMatchGoals(assets, pictures, error) && WriteMatchHud(assets, pictures, error);
 }

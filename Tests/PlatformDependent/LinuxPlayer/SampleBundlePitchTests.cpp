@@ -13,9 +13,15 @@
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/DataBuilder/GameScenes.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace LoadingTest;
 
@@ -28,18 +34,23 @@ protected:
     {
         return static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), name));
     }
+
+    void LoadMatch()
+    {
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
+        ASSERT_EQ(StartUp(), "");
+        // The match is level 2, stored in "level1"; it replaces the start-up as a script's load does.
+        DestroyWorld();
+        std::set<SInt32> ids;
+        GameReleaseLoadLevel("level1", ids, true);
+    }
 };
 }
 
 TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTemplate)
 {
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {m_BundleFolder}, &output, &errors), 0) << output << errors;
-    ASSERT_EQ(StartUp(), "");
-    // The match is level 2, stored in "level1"; it replaces the start-up as a script's load does.
-    DestroyWorld();
-    std::set<SInt32> ids;
-    GameReleaseLoadLevel("level1", ids, true);
+    LoadMatch();
 
     // The names come back from the stored tag manager, as the scripts spell them.
     for (const char* tag : {GameTexts::kBallTag, GameTexts::kFirstImpactTag, GameTexts::kSecondImpactTag})
@@ -68,4 +79,50 @@ TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTempl
     SphereCollider* shell = piece->QueryComponent<SphereCollider>();
     ASSERT_NE(shell, nullptr);
     EXPECT_FLOAT_EQ(shell->GetRadius() * piece->QueryComponent<Transform>()->GetLocalScale().x, kSamplePieceRadius);
+}
+
+// The match's pitch: the floor on the finger layer reaching under both goals, and boards tagged for
+// the ball's knock along both touchlines, along each goal line beside the open mouth and behind
+// each goal.
+TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
+{
+    LoadMatch();
+    Halvo::GameObject* pitch = Named("Pitch");
+    ASSERT_NE(pitch, nullptr);
+    BoxCollider* slab = pitch->QueryComponent<BoxCollider>();
+    ASSERT_NE(slab, nullptr);
+    EXPECT_EQ(slab->GetCenter().y + slab->GetSize().y / 2.0f, 0.0f);
+    EXPECT_GE(slab->GetSize().z / 2.0f, kMatchGoalLineZ + kGoalDepth);
+    EXPECT_GE(slab->GetSize().x, kSamplePitchWidth);
+
+    // Fingers' rays meet the floor alone.
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    for (Object* object : objects)
+    {
+        if (object != pitch)
+            EXPECT_NE(int(static_cast<Halvo::GameObject*>(object)->GetLayer()), kFingerSurfaceLayer) << object->GetName();
+    }
+
+    // Two touchline boards, and two end boards and a back board at each end.
+    const char* const boards[] = {"Left Board", "Right Board", "Bottom Left End Board", "Bottom Right End Board", "Bottom Back Board",
+        "Top Left End Board", "Top Right End Board", "Top Back Board"};
+    for (const char* name : boards)
+    {
+        SCOPED_TRACE(name);
+        Halvo::GameObject* board = Named(name);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(TagToString(board->GetTag()), GameTexts::kSecondImpactTag);
+        ASSERT_NE(board->QueryComponent<BoxCollider>(), nullptr);
+        EXPECT_EQ(board->QueryComponent<Rigidbody>(), nullptr);
+        const Vector3f centre = board->QueryComponent<Transform>()->GetPosition();
+        const Vector3f size = board->QueryComponent<Transform>()->GetLocalScale();
+        // Standing on the ground, and leaving each goal's mouth open on its line.
+        EXPECT_FLOAT_EQ(centre.y - size.y / 2.0f, 0.0f);
+        const bool onAGoalLine = std::fabs(std::fabs(centre.z) - size.z / 2.0f - kMatchGoalLineZ) < 1e-4f;
+        if (onAGoalLine)
+            EXPECT_GE(std::fabs(centre.x) - size.x / 2.0f, kGoalMouthWidth / 2.0f);
+        else
+            EXPECT_TRUE(std::fabs(centre.x) > kSamplePitchWidth / 2.0f || std::fabs(centre.z) > kMatchGoalLineZ + kGoalDepth);
+    }
 }

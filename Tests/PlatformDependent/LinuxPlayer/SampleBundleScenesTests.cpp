@@ -33,6 +33,12 @@ const struct
     {kMatchLevel, "Bottom Goal Trigger", "GoalTrigger"},
     {kMatchLevel, "Heads-Up Display", "MatchHud"},
     {kMatchLevel, "Score Board", "ScoreBoard"},
+    {kMatchLevel, "Main Camera", "CameraFollow"},
+    {kMatchLevel, "Ball", "SpeedLimit"},
+    {kMatchLevel, "Ball", "CollisionSound"},
+    {kMatchLevel, "Ground Marker", "GroundMarkerFollow"},
+    {kMatchLevel, "Piece", "FingerPlayer"},
+    {kMatchLevel, "Finger Player Spawner", "FingerPlayerSpawner"},
 };
 
 class SampleBundleScenesTest : public DataFolderTest
