@@ -2,6 +2,9 @@
 // scenes through the data builder's test options.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tests/Support/FuzzCorpus.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/PNGFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,9 @@ namespace
 {
 // Generous: a sanitizer build runs the player many times slower.
 const double kGameRunTimeout = 300.0;
+
+// As many frames as Tools/run-player runs headless, in which the README's input file scores.
+const int kScoreAGoalFrames = 300;
 
 // A tap on the menu's play button, which loads the match at the end of the frame it is released in.
 const char* const kTapOnPlay = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
@@ -70,6 +76,12 @@ const char* const kStoredReferences[] = {
     "MatchHud.topScoreStyle on Heads-Up Display",
     "GoalTrigger.goalSound on Top Goal Trigger",
     "GoalTrigger.goalSound on Bottom Goal Trigger",
+    "FingerPlayerSpawner.playerPrefab on Finger Player Spawner",
+    "FingerPlayerSpawner.pitch on Finger Player Spawner",
+    "CameraFollow.target on Main Camera",
+    "GroundMarkerFollow.target on Ground Marker",
+    "CollisionSound.firstTagClips on Ball",
+    "CollisionSound.secondTagClips on Ball",
 };
 
 // The fields the scripts fill at set-up, which the scene may leave empty.
@@ -132,3 +144,23 @@ TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsRead)
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 }
 
+// A goal as a player scores it: the input file of the README taps play, puts a finger on the pitch
+// below the ball and drags its piece up through the ball, which rolls into the top goal, a goal for
+// the bottom player. The score goes from 0 to 0 to 1 to 0 and no further, nothing raises, and the
+// last frame, after the ball has gone back to the centre spot, shows both scores, the top one turned.
+TEST_F(GameEndToEndTest, APieceDraggedIntoTheBallScoresInTheTopGoalAndTheBallComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:ScoreProbe"}));
+    const std::string screenshot = m_Folder.Join("goal.png");
+    std::string output;
+    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, SourceTreePath("Game/Input/ScoreAGoal.txt"), output, {"--screenshot", screenshot}), 0)
+        << output;
+    EXPECT_EQ(ProbeLines(output, "ScoreProbe"), (std::vector<std::string>{"0 to 0", "1 to 0"})) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+
+    PNGFile png;
+    ASSERT_TRUE(ReadPNGFile(screenshot, png));
+    // Channels as far apart as the screen surface's 5 and 6 bits round them.
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/GameGoalScored.png", OpaqueRGBAPixels(png), png.width, png.height,
+        kScreenshotTolerance));
+}
