@@ -1,6 +1,5 @@
 // The game as a player plays it, in the real halvo-player, with the tests' own probes added to its
 // scenes through the data builder's test options.
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/GoldenImage.h"
@@ -14,55 +13,13 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kGameRunTimeout = 300.0;
-
 // As many frames as Tools/run-player runs headless, in which the README's input file scores.
 const int kScoreAGoalFrames = 300;
 
 // A tap on the menu's play button, which loads the match at the end of the frame it is released in.
 const char* const kTapOnPlay = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
 
-class GameEndToEndTest : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
-
-    // Writes the game with the test scripts' behaviours ("SCENE:CLASS") added to it.
-    void WriteBundle(const std::vector<std::string>& behaviours)
-    {
-        m_Bundle = m_Folder.Join("bundle");
-        std::vector<std::string> arguments = ProbeArguments(behaviours);
-        arguments.push_back(m_Bundle);
-        std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
-    }
-
-    // Runs the player headless with a fixed clock, playing the input file; more arguments go
-    // before the bundle.
-    int RunPlayer(int frames, const std::string& inputFile, std::string& output, const std::vector<std::string>& more = {})
-    {
-        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        arguments.push_back(m_Bundle);
-        std::string errors;
-        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kGameRunTimeout);
-        EXPECT_EQ(errors, "");
-        return status;
-    }
-
-    TemporaryFolder m_Folder;
-    std::string m_Bundle;
-};
-
-// The lines the probe logged after its name, without the log's file suffix.
-std::vector<std::string> ProbeLines(const std::string& output, const std::string& probe)
-{
-    std::vector<std::string> lines = LinesAfter(output, probe + ": ");
-    for (std::string& line : lines)
-        line = line.substr(0, line.find(" (Filename:"));
-    return lines;
-}
+using GameEndToEndTest = ProbedSampleTest;
 
 // The references the scripts read but never fill themselves, which only the scene can give them.
 const char* const kStoredReferences[] = {
@@ -115,12 +72,10 @@ TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsRead)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ReferenceProbe", "2:ReferenceProbe"}));
     std::string output;
-    const std::string input = m_Folder.Join("input.txt");
-    ASSERT_TRUE(WriteTextFile(input, kTapOnPlay));
-    ASSERT_EQ(RunPlayer(12, input, output), 0) << output;
+    ASSERT_EQ(RunPlayer(12, kTapOnPlay, output), 0) << output;
 
     std::map<std::string, std::string> stored;
-    for (const std::string& line : ProbeLines(output, "ReferenceProbe"))
+    for (const std::string& line : LogLinesAfter(output, "ReferenceProbe: "))
     {
         const size_t equals = line.rfind(" = ");
         ASSERT_NE(equals, std::string::npos) << line;
@@ -153,9 +108,11 @@ TEST_F(GameEndToEndTest, APieceDraggedIntoTheBallScoresInTheTopGoalAndTheBallCom
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:ScoreProbe"}));
     const std::string screenshot = m_Folder.Join("goal.png");
     std::string output;
-    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, SourceTreePath("Game/Input/ScoreAGoal.txt"), output, {"--screenshot", screenshot}), 0)
+    std::string input;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
+    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--screenshot", screenshot}), 0)
         << output;
-    EXPECT_EQ(ProbeLines(output, "ScoreProbe"), (std::vector<std::string>{"0 to 0", "1 to 0"})) << output;
+    EXPECT_EQ(LogLinesAfter(output, "ScoreProbe: "), (std::vector<std::string>{"0 to 0", "1 to 0"})) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 
     PNGFile png;

@@ -1,6 +1,5 @@
 // Scripts' GUI passes in the real halvo-player, on the sample bundle with a test script added to it
 // through the data builder's test options.
-#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
@@ -13,50 +12,7 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kScriptGUIRunTimeout = 240.0;
-
-// The script log lines that begin with the prefix, each without it and without the log's file suffix.
-std::vector<std::string> LogLinesAfter(const std::string& output, const std::string& prefix)
-{
-    std::vector<std::string> lines = LinesAfter(output, prefix);
-    for (std::string& line : lines)
-        line = line.substr(0, line.find(" (Filename:"));
-    return lines;
-}
-
-class ScriptGUIEndToEndTest : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
-
-    // Writes the sample with the test scripts' behaviours ("SCENE:CLASS") added to it.
-    void WriteBundle(const std::vector<std::string>& behaviours)
-    {
-        m_Bundle = m_Folder.Join("bundle");
-        std::vector<std::string> arguments = ProbeArguments(behaviours);
-        arguments.push_back(m_Bundle);
-        std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
-    }
-
-    // Runs the player headless with a fixed clock, playing the scripted input.
-    int RunPlayer(int frames, const std::string& input, std::string& output, std::vector<std::string> extra = {})
-    {
-        const std::string inputFile = m_Folder.Join("input.txt");
-        EXPECT_TRUE(WriteTextFile(inputFile, input));
-        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        arguments.push_back(m_Bundle);
-        std::string errors;
-        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kScriptGUIRunTimeout);
-        EXPECT_EQ(errors, "");
-        return status;
-    }
-
-    TemporaryFolder m_Folder;
-    std::string m_Bundle;
-};
+using ScriptGUIEndToEndTest = ProbedSampleTest;
 
 // A touch down and up reaches the script's OnGUI as a mouse-down then a mouse-up at the GUI point,
 // whose origin is the screen's top left (scripts' touches count from the bottom left), and every

@@ -2,6 +2,12 @@
 
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
+namespace
+{
+// Generous: a sanitizer build runs the player many times slower.
+const double kProbedRunTimeout = 300.0;
+}
+
 std::vector<std::string> ProbeArguments(const std::vector<std::string>& behaviours)
 {
     std::vector<std::string> arguments = {"--test-scripts", GetBuiltAssemblyPath("PlayerTestScripts.dll")};
@@ -11,4 +17,34 @@ std::vector<std::string> ProbeArguments(const std::vector<std::string>& behaviou
         arguments.push_back(behaviour);
     }
     return arguments;
+}
+
+std::vector<std::string> LogLinesAfter(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> lines = LinesAfter(output, prefix);
+    for (std::string& line : lines)
+        line = line.substr(0, line.find(" (Filename:"));
+    return lines;
+}
+
+void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours)
+{
+    m_Bundle = m_Folder.Join("bundle");
+    std::vector<std::string> arguments = ProbeArguments(behaviours);
+    arguments.push_back(m_Bundle);
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+}
+
+int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more)
+{
+    const std::string inputFile = m_Folder.Join("input.txt");
+    EXPECT_TRUE(WriteTextFile(inputFile, input));
+    std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(m_Bundle);
+    std::string errors;
+    const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kProbedRunTimeout);
+    EXPECT_EQ(errors, "");
+    return status;
 }
