@@ -83,11 +83,19 @@ public:
     // The text's advance in the baked font, kerning included.
     static float MeasureWords(const BakedFont& font, const std::string& text);
 
+    // The picture on a canvas of the size, each new pixel the average of the old ones it covers,
+    // weighted by their alpha so that see-through pixels do not darken the colours next to them.
+    Picture Resampled(int width, int height) const;
+
     // A mip-mapped RGBA32 texture of the picture; a clamped one never samples across into its
     // opposite edge (GUI pictures, drawn 1:1 or stretched between their borders).
     Texture2D* NewTexture(const std::string& name, bool clamped = false) const;
+    // A clamped RGBA32 texture without mip maps, for a picture the GUI only ever draws at about its
+    // own size; on a power-of-two canvas it is uploaded as read, with nothing made on loading.
+    Texture2D* NewScreenTexture(const std::string& name) const;
 
 private:
+    Texture2D* NewTextureOfPixels(const std::string& name, bool clamped, bool mipMaps) const;
     void Blend(int x, int y, const ColorRGBA32& color, float coverage);
 
     int m_Width, m_Height;
@@ -184,10 +192,14 @@ const float kGoalFanfareNoteSeconds = 0.2f;
 AudioClip* NewGoalSound();
 
 // The heads-up display stretches its pictures over these rectangles of the 320 by 480 point
-// screen; the pictures are drawn with this many pixels a point.
+// screen. The pictures are drawn with this many pixels a point, then resampled onto canvases of
+// powers of two, which load without being scaled up; the display's stretch undoes the resampling,
+// so the words keep their shape.
 const int kGoalPicturePoints[2] = {300, 170};
 const int kWinPicturePoints[2] = {310, 258};
 const int kHudPictureScale = 2;
+const int kGoalPicturePixels[2] = {512, 256};
+const int kWinPicturePixels[2] = {512, 512};
 // Each player's colour on the pictures meant for them.
 const ColorRGBA32 kBottomPlayerColor(38, 92, 204, 255);
 const ColorRGBA32 kTopPlayerColor(206, 48, 40, 255);

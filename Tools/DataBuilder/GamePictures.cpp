@@ -116,16 +116,106 @@ void Picture::DrawWords(const BakedFont& font, const std::string& text, float x,
 
 Texture2D* Picture::NewTexture(const std::string& name, bool clamped) const
 {
+    return NewTextureOfPixels(name, clamped, true);
+}
+
+Texture2D* Picture::NewScreenTexture(const std::string& name) const
+{
+    return NewTextureOfPixels(name, true, false);
+}
+
+Texture2D* Picture::NewTextureOfPixels(const std::string& name, bool clamped, bool mipMaps) const
+{
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     texture->Reset();
     texture->SetName(name);
     if (clamped)
         texture->SetWrapMode(kTexWrapClamp);
-    if (!texture->InitTexture(m_Width, m_Height, kTexFormatRGBA32, true, 1))
+    if (!texture->InitTexture(m_Width, m_Height, kTexFormatRGBA32, mipMaps, 1))
         return texture;
     std::memcpy(texture->GetRawImageData(), m_Pixels.data(), m_Pixels.size() * sizeof(ColorRGBA32));
-    CreateMipMap(texture->GetRawImageData(), m_Width, m_Height, 1, 4, kTexFormatRGBA32);
+    if (mipMaps)
+        CreateMipMap(texture->GetRawImageData(), m_Width, m_Height, 1, 4, kTexFormatRGBA32);
     return texture;
+}
+
+namespace
+{
+// For each cell of a row of `to` cells laid over `from` cells: the first cell it overlaps and the
+// share of its length each overlapped cell takes.
+struct CellCover
+{
+    int first;
+    std::vector<double> shares;
+};
+
+std::vector<CellCover> CoverCells(int from, int to)
+{
+    std::vector<CellCover> covers(static_cast<size_t>(to));
+    const double step = double(from) / double(to);
+    for (int i = 0; i < to; ++i)
+    {
+        const double begin = double(i) * step, end = double(i + 1) * step;
+        CellCover& cover = covers[size_t(i)];
+        cover.first = std::min(int(std::floor(begin)), from - 1);
+        double total = 0.0;
+        for (int cell = cover.first; cell < from && (cell == cover.first || double(cell) < end); ++cell)
+        {
+            const double share = std::max(std::min(end, double(cell + 1)) - std::max(begin, double(cell)), 0.0);
+            cover.shares.push_back(share);
+            total += share;
+        }
+        for (double& share : cover.shares)
+            share = total > 0.0 ? share / total : 1.0 / double(cover.shares.size());
+    }
+    return covers;
+}
+}
+
+Picture Picture::Resampled(int width, int height) const
+{
+    Picture result(width, height, ColorRGBA32(0, 0, 0, 0));
+    const std::vector<CellCover> columns = CoverCells(m_Width, result.m_Width);
+    const std::vector<CellCover> rows = CoverCells(m_Height, result.m_Height);
+    // Colours times alpha, then alpha: across first, into a buffer of the new width and old height.
+    std::vector<double> across(size_t(result.m_Width) * size_t(m_Height) * 4, 0.0);
+    for (int y = 0; y < m_Height; ++y)
+    {
+        for (int x = 0; x < result.m_Width; ++x)
+        {
+            double* sum = &across[(size_t(y) * size_t(result.m_Width) + size_t(x)) * 4];
+            const CellCover& cover = columns[size_t(x)];
+            for (size_t i = 0; i < cover.shares.size(); ++i)
+            {
+                const ColorRGBA32& pixel = m_Pixels[size_t(y) * size_t(m_Width) + size_t(cover.first) + i];
+                const double weight = cover.shares[i] * double(pixel.a);
+                sum[0] += weight * double(pixel.r);
+                sum[1] += weight * double(pixel.g);
+                sum[2] += weight * double(pixel.b);
+                sum[3] += weight;
+            }
+        }
+    }
+    for (int y = 0; y < result.m_Height; ++y)
+    {
+        const CellCover& cover = rows[size_t(y)];
+        for (int x = 0; x < result.m_Width; ++x)
+        {
+            double sum[4] = {0.0, 0.0, 0.0, 0.0};
+            for (size_t i = 0; i < cover.shares.size(); ++i)
+            {
+                const double* from = &across[((size_t(cover.first) + i) * size_t(result.m_Width) + size_t(x)) * 4];
+                for (int channel = 0; channel < 4; ++channel)
+                    sum[channel] += cover.shares[i] * from[channel];
+            }
+            if (sum[3] <= 0.0)
+                continue;
+            auto channel = [](double value) { return UInt8(std::lround(std::min(std::max(value, 0.0), 255.0))); };
+            result.m_Pixels[size_t(y) * size_t(result.m_Width) + size_t(x)] =
+                ColorRGBA32(channel(sum[0] / sum[3]), channel(sum[1] / sum[3]), channel(sum[2] / sum[3]), channel(sum[3]));
+        }
+    }
+    return result;
 }
 
 Picture DrawPitchMarkings(int pixelsWide, int pixelsLong, float width, float length)
@@ -263,7 +353,7 @@ Picture DrawGoalPicture()
     picture.Paint(kGoalPanelColor, HudPanel(picture, 7.0f * scale, 17.0f * scale));
     const BakedFont font = HudFontFitting(GameTexts::kGoalPictureText, int(84.0f * scale), float(picture.Width()) * 0.8f);
     DrawHudWords(picture, font, GameTexts::kGoalPictureText, float(picture.Width()) * 0.5f, float(picture.Height()) * 0.5f, kPictureInk);
-    return picture;
+    return picture.Resampled(kGoalPicturePixels[0], kGoalPicturePixels[1]);
 }
 
 Picture DrawWinPicture(bool bottomPlayer)
@@ -277,5 +367,5 @@ Picture DrawWinPicture(bool bottomPlayer)
     picture.Paint(kPictureInk, HudStar(cx, height * 0.64f, height * 0.24f));
     const BakedFont font = HudFontFitting(GameTexts::kWinPictureText, int(56.0f * scale), float(picture.Width()) * 0.8f);
     DrawHudWords(picture, font, GameTexts::kWinPictureText, cx, height * 0.24f, kPictureInk);
-    return picture;
+    return picture.Resampled(kWinPicturePixels[0], kWinPicturePixels[1]);
 }

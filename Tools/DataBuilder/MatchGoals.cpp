@@ -82,14 +82,11 @@ bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std:
     builder.AddSceneObject(level, sound);
 
     // What the heads-up display shows while a goal sequence runs.
-    pictures.goal = DrawGoalPicture().NewTexture("Goal Picture");
-    pictures.bottomWin = DrawWinPicture(true).NewTexture("Bottom Win Picture");
-    pictures.topWin = DrawWinPicture(false).NewTexture("Top Win Picture");
+    pictures.goal = DrawGoalPicture().NewScreenTexture("Goal Picture");
+    pictures.bottomWin = DrawWinPicture(true).NewScreenTexture("Bottom Win Picture");
+    pictures.topWin = DrawWinPicture(false).NewScreenTexture("Top Win Picture");
     for (Texture2D* picture : {pictures.goal, pictures.bottomWin, pictures.topWin})
-    {
-        picture->SetWrapMode(kTexWrapClamp);
         builder.AddSceneObject(level, *picture);
-    }
 
     Mesh* frames = NewGoalFramesMesh();
     builder.AddSceneObject(level, *frames);

@@ -114,20 +114,23 @@ TEST_F(SampleBundleGoalsTest, EachGoalLineHasAFramedNetAroundATriggerAndTheScene
     EXPECT_EQ(source->GetRolloffFactor(), 0.0f);
 
     // The pictures the heads-up display shows while a goal sequence runs.
+    // Loading the match makes nothing of them: no scaling, no mip maps.
     const struct
     {
         const char* name;
-        const int* points;
+        const int* pixels;
     } pictures[] = {
-        {"Goal Picture", kGoalPicturePoints},
-        {"Bottom Win Picture", kWinPicturePoints},
-        {"Top Win Picture", kWinPicturePoints},
+        {"Goal Picture", kGoalPicturePixels},
+        {"Bottom Win Picture", kWinPicturePixels},
+        {"Top Win Picture", kWinPicturePixels},
     };
     for (const auto& picture : pictures)
     {
         Texture2D* texture = static_cast<Texture2D*>(FindLiveNamed(ClassID(Texture2D), picture.name));
         ASSERT_NE(texture, nullptr) << picture.name;
-        EXPECT_EQ(texture->GetDataWidth(), picture.points[0] * kHudPictureScale) << picture.name;
-        EXPECT_EQ(texture->GetDataHeight(), picture.points[1] * kHudPictureScale) << picture.name;
+        EXPECT_EQ(texture->GetDataWidth(), picture.pixels[0]) << picture.name;
+        EXPECT_EQ(texture->GetDataHeight(), picture.pixels[1]) << picture.name;
+        EXPECT_FALSE(texture->IsNonPowerOfTwo()) << picture.name;
+        EXPECT_FALSE(texture->HasMipMap()) << picture.name;
     }
 }

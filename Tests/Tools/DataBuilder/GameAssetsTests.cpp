@@ -376,54 +376,105 @@ InkBox FindInk(const Picture& picture, const ColorRGBA32& ink, int fromY, int to
 }
 }
 
+// The display stretches each picture over its rectangle of points: the drawing is checked in those
+// points, whatever the canvas's pixels a point are across and up.
 TEST(GameAssets, GoalAndWinPicturesAreRoundedPanelsWithCentredWords)
 {
     const struct
     {
         const char* name;
         Picture picture;
-        int points[2];
+        const int* points;
+        const int* pixels;
         ColorRGBA32 panel;
         // The part of the height (from the bottom) that holds the words.
         float wordsFrom, wordsTo;
     } cases[] = {
-        {"goal", DrawGoalPicture(), {kGoalPicturePoints[0], kGoalPicturePoints[1]}, ColorRGBA32(22, 40, 74, 255), 0.2f, 0.8f},
-        {"bottom win", DrawWinPicture(true), {kWinPicturePoints[0], kWinPicturePoints[1]}, kBottomPlayerColor, 0.08f, 0.4f},
-        {"top win", DrawWinPicture(false), {kWinPicturePoints[0], kWinPicturePoints[1]}, kTopPlayerColor, 0.08f, 0.4f},
+        {"goal", DrawGoalPicture(), kGoalPicturePoints, kGoalPicturePixels, ColorRGBA32(22, 40, 74, 255), 0.2f, 0.8f},
+        {"bottom win", DrawWinPicture(true), kWinPicturePoints, kWinPicturePixels, kBottomPlayerColor, 0.08f, 0.4f},
+        {"top win", DrawWinPicture(false), kWinPicturePoints, kWinPicturePixels, kTopPlayerColor, 0.08f, 0.4f},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const Picture& picture = c.picture;
-        ASSERT_EQ(picture.Width(), c.points[0] * kHudPictureScale);
-        ASSERT_EQ(picture.Height(), c.points[1] * kHudPictureScale);
+        ASSERT_EQ(picture.Width(), c.pixels[0]);
+        ASSERT_EQ(picture.Height(), c.pixels[1]);
         const int w = picture.Width(), h = picture.Height();
+        const float acrossPerPoint = float(w) / float(c.points[0]), upPerPoint = float(h) / float(c.points[1]);
         // Rounded corners leave the screen behind showing; the border runs round the panel.
         for (const auto& corner : {std::make_pair(0, 0), std::make_pair(w - 1, 0), std::make_pair(0, h - 1), std::make_pair(w - 1, h - 1)})
             EXPECT_EQ(picture.Pixel(corner.first, corner.second).a, 0);
-        EXPECT_EQ(picture.Pixel(w / 2, 2 * kHudPictureScale + 2), kPictureBorder);
-        EXPECT_EQ(picture.Pixel(3 * kHudPictureScale + 1, h / 2), kPictureBorder);
-        EXPECT_EQ(picture.Pixel(12 * kHudPictureScale, h / 2), c.panel);
+        EXPECT_EQ(picture.Pixel(w / 2, int(4.5f * upPerPoint)), kPictureBorder);
+        EXPECT_EQ(picture.Pixel(int(4.5f * acrossPerPoint), h / 2), kPictureBorder);
+        EXPECT_EQ(picture.Pixel(int(12.0f * acrossPerPoint), h / 2), c.panel);
 
         // The words' ink stands in the middle across and in their band up and down, large.
         const InkBox words = FindInk(picture, kPictureInk, int(c.wordsFrom * float(h)), int(c.wordsTo * float(h)));
         ASSERT_GT(words.count, 500);
-        EXPECT_NEAR((words.minX + words.maxX) * 0.5f, w * 0.5f, 4.0f * kHudPictureScale);
+        EXPECT_NEAR((words.minX + words.maxX) * 0.5f, w * 0.5f, 4.0f * acrossPerPoint);
         EXPECT_GT(words.maxX - words.minX, w / 2);
         EXPECT_LT(words.maxX - words.minX, w * 9 / 10);
-        EXPECT_NEAR((words.minY + words.maxY) * 0.5f, (c.wordsFrom + c.wordsTo) * 0.5f * h, 6.0f * kHudPictureScale);
+        EXPECT_NEAR((words.minY + words.maxY) * 0.5f, (c.wordsFrom + c.wordsTo) * 0.5f * h, 6.0f * upPerPoint);
         // Nothing of the words spills onto the border.
-        EXPECT_EQ(FindInk(picture, kPictureInk, 0, 8 * kHudPictureScale).count, 0);
-        EXPECT_EQ(FindInk(picture, kPictureInk, h - 8 * kHudPictureScale, h).count, 0);
+        EXPECT_EQ(FindInk(picture, kPictureInk, 0, int(8.0f * upPerPoint)).count, 0);
+        EXPECT_EQ(FindInk(picture, kPictureInk, h - int(8.0f * upPerPoint), h).count, 0);
     }
     // The star stands over the winner's words, the same on both.
     const InkBox star = FindInk(cases[1].picture, kPictureInk, cases[1].picture.Height() / 2, cases[1].picture.Height());
     EXPECT_GT(star.count, 2000);
     EXPECT_NEAR((star.minX + star.maxX) * 0.5f, cases[1].picture.Width() * 0.5f, 2.0f);
+    // Resampling blends the star's rim with each panel's own colour, so a few rim pixels round to
+    // the ink on one panel and not on the other.
     const InkBox otherStar = FindInk(cases[2].picture, kPictureInk, cases[2].picture.Height() / 2, cases[2].picture.Height());
-    EXPECT_EQ(star.count, otherStar.count);
+    EXPECT_EQ(std::make_pair(star.minX, star.maxX), std::make_pair(otherStar.minX, otherStar.maxX));
+    EXPECT_EQ(std::make_pair(star.minY, star.maxY), std::make_pair(otherStar.minY, otherStar.maxY));
+    EXPECT_NEAR(star.count, otherStar.count, star.count / 500);
 
+    // Stored as read: a power of two each way, no mip maps to make or send, never wrapping round.
     EnsureEngineClassesRegistered();
-    std::unique_ptr<Texture2D, DestroyingObject> texture(cases[0].picture.NewTexture("Goal Picture"));
-    EXPECT_EQ(texture->GetDataWidth(), cases[0].picture.Width());
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<Texture2D, DestroyingObject> texture(c.picture.NewScreenTexture(c.name));
+        EXPECT_EQ(texture->GetDataWidth(), c.pixels[0]) << c.name;
+        EXPECT_EQ(texture->GetDataHeight(), c.pixels[1]) << c.name;
+        EXPECT_FALSE(texture->IsNonPowerOfTwo()) << c.name;
+        EXPECT_FALSE(texture->HasMipMap()) << c.name;
+        EXPECT_EQ(texture->GetSettings().m_WrapMode, kTexWrapClamp) << c.name;
+    }
+}
+
+// Resampling onto a canvas of another shape averages what each new pixel covers: a flat colour
+// stays exactly that colour, a pixel half over see-through ones keeps its colour and takes the
+// share of cover, and a shape keeps its place and its share of the canvas each way.
+TEST(GameAssets, ResampledPicturesAverageByCoverWithoutDarkeningEdges)
+{
+    const ColorRGBA32 clear(0, 0, 0, 0), red(200, 30, 20, 255), black(0, 0, 0, 255), white(255, 255, 255, 255);
+
+    // Ten columns to four, each new one 2.5 old ones: red over the first four, then see-through.
+    Picture half(10, 3, clear);
+    half.Paint(red, [](float x, float) { return x < 4.0f; });
+    const Picture halfResampled = half.Resampled(4, 2);
+    const ColorRGBA32 expected[4] = {red, ColorRGBA32(200, 30, 20, 153), clear, clear};
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(halfResampled.Pixel(x, y), expected[x]) << x << ", " << y;
+    }
+
+    Picture pair(2, 1, black);
+    pair.Paint(white, [](float x, float) { return x >= 1.0f; });
+    EXPECT_EQ(pair.Resampled(1, 1).Pixel(0, 0), ColorRGBA32(128, 128, 128, 255));
+
+    // A disc drawn round in square pixels turns into an ellipse of the canvas's proportions, which
+    // the display's stretch turns round again.
+    Picture disc(600, 340, clear);
+    disc.Paint(red, [](float x, float y) { return std::hypot(x - 200.0f, y - 170.0f) <= 100.0f; });
+    const Picture squeezed = disc.Resampled(512, 256);
+    const InkBox ink = FindInk(squeezed, red, 0, squeezed.Height());
+    const float across = 512.0f / 600.0f, up = 256.0f / 340.0f;
+    EXPECT_NEAR((ink.minX + ink.maxX + 1) * 0.5f, 200.0f * across, 1.0f);
+    EXPECT_NEAR((ink.minY + ink.maxY + 1) * 0.5f, 170.0f * up, 1.0f);
+    EXPECT_NEAR(float(ink.maxX - ink.minX + 1), 200.0f * across, 2.0f);
+    EXPECT_NEAR(float(ink.maxY - ink.minY + 1), 200.0f * up, 2.0f);
 }
