@@ -22,7 +22,8 @@ public class GroundMarkerFollow : MonoBehaviour
 
     void Update()
     {
-        if (target == null)
+        // A target that is gone, destroyed or never stored, leaves the marker where it is.
+        if (!target)
             return;
         Vector3 position = cachedTransform.position;
         position.x = target.position.x + offsetX;

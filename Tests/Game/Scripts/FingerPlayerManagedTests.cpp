@@ -216,6 +216,12 @@ TEST_F(FingerPieces, AMovingFingerDragsItsPieceAndAStillOrStrayFingerLeavesTheHa
     TouchFrame({MovedTo(0, finger)});
     Frames(40);
     ExpectOver(HandlePosition(*piece), rested, 0.0f, "resting finger");
+    // The camera glides on (as it follows the ball) while the finger rests: the point under the
+    // finger moves, the handle does not.
+    MoveTo(m_Camera->GetGameObject(), Vector3f(1.0f, kPitchTestCameraHeight, 0.5f));
+    Frames(2);
+    ExpectOver(HandlePosition(*piece), rested, 0.0f, "resting finger under a moving camera");
+    MoveTo(m_Camera->GetGameObject(), Vector3f(0.0f, kPitchTestCameraHeight, 0.0f));
     for (int step = 1; step <= 10; ++step)
     {
         finger = Vector3f(2.0f, 0.0f, -3.0f + 0.2f * float(step));

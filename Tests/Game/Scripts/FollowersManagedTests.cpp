@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class GameFollowers : public GameScriptTest
@@ -115,10 +117,17 @@ TEST_F(GameFollowers, MarkerKeepsToTheGroundUnderItsTargetWithItsOffsets)
     Frame();
     ExpectNear(PositionOf(marker), Vector3f(-0.5f, 0.05f, 5.75f), "after the ball flew");
 
-    // Without a target the marker stays where it was, and nothing is logged.
+    // Without a target the marker stays where it was, and nothing is logged; a target destroyed
+    // under it counts as none.
     SetObject(follow, "target", nullptr);
     MoveTo(ball, Vector3f(0.0f, 0.0f, 0.0f));
     Frame();
     ExpectNear(PositionOf(marker), Vector3f(-0.5f, 0.05f, 5.75f), "without target");
+    Halvo::GameObject& gone = NewObjectAt("Gone", Vector3f(4.0f, 1.0f, 4.0f));
+    SetObject(follow, "target", gone.QueryComponent<Transform>());
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &gone));
+    DestroyObject(&gone);
+    Frame();
+    ExpectNear(PositionOf(marker), Vector3f(-0.5f, 0.05f, 5.75f), "with a destroyed target");
     EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
 }

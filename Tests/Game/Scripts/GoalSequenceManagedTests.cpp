@@ -149,11 +149,13 @@ protected:
         return match;
     }
 
-    // Puts the ball into the goal with a push along the goal, as a ball rolling in keeps moving.
+    // Puts the ball into the goal with a push along the goal and a spin, as a ball rolling in keeps
+    // moving and turning.
     void Shoot(Match& match, const Vector3f& goal)
     {
         MoveTo(match.ball->GetGameObject(), goal);
         match.ball->SetVelocity(Vector3f(0.3f, 0.0f, 0.0f));
+        match.ball->SetAngularVelocity(Vector3f(0.0f, 0.0f, -1.2f));
         match.ball->WakeUp();
     }
 

@@ -162,6 +162,7 @@ TEST_F(MainMenuScenario, ButtonsAnswerAPressAndReleaseInsideThemInTheReleasesFra
         const char* name;
         std::vector<MenuTouch> touches;
         std::vector<std::string> pages;
+        int startPage = 0;
     } cases[] = {
         {"play asks for the match once, the page unchanged",
             {{2, kMenuDown, 96, 182}, {3, kMenuUp, 96, 182}},
@@ -187,11 +188,15 @@ TEST_F(MainMenuScenario, ButtonsAnswerAPressAndReleaseInsideThemInTheReleasesFra
         {"presses off the screen",
             {{1, kMenuDown, -50, 182}, {2, kMenuUp, -50, 182}, {3, kMenuDown, 224, 9000}, {4, kMenuUp, 224, 9000}},
             {"0", "0", "0", "0"}},
+        {"a page of neither kind has no button at all",
+            {{1, kMenuDown, 96, 182}, {2, kMenuUp, 96, 182}, {3, kMenuDown, 224, 182}, {4, kMenuUp, 224, 182}, {5, kMenuDown, 229, 302},
+                {6, kMenuUp, 229, 302}},
+            {"2", "2", "2", "2", "2", "2"}, 2},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SetInt(*m_Menu, "page", 0);
+        SetInt(*m_Menu, "page", c.startPage);
         EXPECT_EQ(Play(c.touches, int(c.pages.size())), c.pages);
         gLoadLevel.ResetLoadLevel(1);
     }

@@ -1,6 +1,7 @@
 // The match's moving bodies keep below their top speed: a faster body is slowed to it along the
-// way it was going.
+// way it was going, before the simulation's step moves it.
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 
@@ -10,6 +11,9 @@
 
 namespace
 {
+// The physics step each test frame takes.
+const float kSpeedLimitStep = 0.02f;
+
 class GameSpeedLimit : public GameScriptTest
 {
 protected:
@@ -17,6 +21,7 @@ protected:
     {
         GameScriptTest::SetUp();
         m_Physics.reset(new ScopedPhysics(&CreateBulletSDK));
+        GetPlayerLoopServices().physicsFixedUpdate = GetDefaultPlayerLoopServices().physicsFixedUpdate;
     }
     // The bodies go with their world, before the frame managers their behaviours are filed in.
     void TearDown() override
@@ -54,10 +59,16 @@ TEST_F(GameSpeedLimit, AFasterBodyIsScaledDownToTheLimitItsDirectionKept)
         SetObject(limit, "body", body);
         SetFloat(limit, "maxSpeed", c.maxSpeed);
         body->SetVelocity(c.velocity);
+        const Vector3f before = PositionOf(body->GetGameObject());
         Frame();
         const Vector3f velocity = body->GetVelocity();
         EXPECT_NEAR(velocity.x, c.expected.x, 1e-4f) << c.maxSpeed;
         EXPECT_NEAR(velocity.y, c.expected.y, 1e-4f) << c.maxSpeed;
         EXPECT_NEAR(velocity.z, c.expected.z, 1e-4f) << c.maxSpeed;
+        // The limit holds from the frame's one fixed step on: the step moved the body no faster.
+        const Vector3f moved = PositionOf(body->GetGameObject()) - before;
+        EXPECT_NEAR(moved.x, c.expected.x * kSpeedLimitStep, 1e-4f) << c.maxSpeed;
+        EXPECT_NEAR(moved.y, c.expected.y * kSpeedLimitStep, 1e-4f) << c.maxSpeed;
+        EXPECT_NEAR(moved.z, c.expected.z * kSpeedLimitStep, 1e-4f) << c.maxSpeed;
     }
 }
