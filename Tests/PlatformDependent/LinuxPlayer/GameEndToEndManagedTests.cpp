@@ -55,6 +55,33 @@ const char* const kFilledBySetUp[] = {
     "SpeedLimit.body",
 };
 
+// Every number and flag of the menu's and the match's scripts as the scenes store them: the
+// defaults of the scripts but for the camera's height, which shows the whole pitch; the goal behind
+// the top player counts for the bottom one, the bottom player's own goal for the top one.
+const std::map<std::string, std::string> kStoredValues = {
+    {"MainMenu.page on Menu", "0"},
+    {"GoalTrigger.countsForBottom on Top Goal Trigger", "True"},
+    {"GoalTrigger.busy on Top Goal Trigger", "False"},
+    {"GoalTrigger.countsForBottom on Bottom Goal Trigger", "False"},
+    {"GoalTrigger.busy on Bottom Goal Trigger", "False"},
+    {"MatchHud.showBottomGoal on Heads-Up Display", "False"},
+    {"MatchHud.showTopGoal on Heads-Up Display", "False"},
+    {"MatchHud.showTopWin on Heads-Up Display", "False"},
+    {"MatchHud.showBottomWin on Heads-Up Display", "False"},
+    {"MatchHud.showScores on Heads-Up Display", "True"},
+    {"ScoreBoard.bottomGoals on Score Board", "0"},
+    {"ScoreBoard.topGoals on Score Board", "0"},
+    {"CameraFollow.smoothing on Main Camera", "3.5"},
+    {"CameraFollow.height on Main Camera", "14"},
+    {"GroundMarkerFollow.offsetX on Ground Marker", "0"},
+    {"GroundMarkerFollow.offsetZ on Ground Marker", "0"},
+    {"GroundMarkerFollow.height on Ground Marker", "0.05"},
+    {"SpeedLimit.maxSpeed on Ball", "20"},
+    {"CollisionSound.minInterval on Ball", "0.25"},
+    {"CollisionSound.lastPlayTime on Ball", "-10"},
+    {"FingerPlayerSpawner.maxFingers on Finger Player Spawner", "4"},
+};
+
 bool FilledBySetUp(const std::string& reference)
 {
     for (const char* field : kFilledBySetUp)
@@ -66,11 +93,12 @@ bool FilledBySetUp(const std::string& reference)
 }
 }
 
-// Every reference the menu's and the match's scripts read is stored with the scene: the probe
-// lists each reference field of each game script as loaded, before any set-up runs.
-TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsRead)
+// Every reference the menu's and the match's scripts read is stored with the scene, and so is every
+// number the game plays by: the probes list each field of each game script as loaded, before any
+// set-up runs.
+TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsReadAndTheGamesNumbers)
 {
-    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ReferenceProbe", "2:ReferenceProbe"}));
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ReferenceProbe", "2:ReferenceProbe", "1:ValueProbe", "2:ValueProbe"}));
     std::string output;
     ASSERT_EQ(RunPlayer(12, kTapOnPlay, output), 0) << output;
 
@@ -96,6 +124,15 @@ TEST_F(GameEndToEndTest, TheScenesStoreEveryReferenceTheScriptsRead)
         else
             EXPECT_EQ(state, "set") << field.first;
     }
+
+    std::map<std::string, std::string> values;
+    for (const std::string& line : LogLinesAfter(output, "ValueProbe: "))
+    {
+        const size_t equals = line.rfind(" = ");
+        ASSERT_NE(equals, std::string::npos) << line;
+        EXPECT_TRUE(values.emplace(line.substr(0, equals), line.substr(equals + 3)).second) << "twice: " << line;
+    }
+    EXPECT_EQ(values, kStoredValues);
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 }
 
@@ -120,4 +157,26 @@ TEST_F(GameEndToEndTest, APieceDraggedIntoTheBallScoresInTheTopGoalAndTheBallCom
     // Channels as far apart as the screen surface's 5 and 6 bits round them.
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/GameGoalScored.png", OpaqueRGBAPixels(png), png.width, png.height,
         kScreenshotTolerance));
+}
+
+// The tenth goal ends the match as a player ends it: the first match starts at 9 to 0 (a probe of
+// the tests sets it), the README's input file scores once more, the winner's picture stands until the
+// game goes back to its menu, and play there starts a new match at 0 to 0.
+TEST_F(GameEndToEndTest, TheTenthGoalGoesBackToTheMenuWherePlayStartsAFreshMatch)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:NineGoalsUp", "2:ScoreProbe", "1:ValueProbe"}));
+    std::string input;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
+    // The goal at about frame 113, its picture for 2.0 s and the win picture for 2.5 s: the menu is
+    // back by about frame 383. Then a tap on play.
+    input += "frame 420 touch-begin id=2 x=96 y=182\nframe 421 touch-end id=2\n";
+    std::string output;
+    ASSERT_EQ(RunPlayer(430, input, output), 0) << output;
+    EXPECT_EQ(LogLinesAfter(output, "ScoreProbe: "), (std::vector<std::string>{"9 to 0", "10 to 0", "0 to 0"})) << output;
+    // The new match came from the menu, which the win had loaded: the menu's probe speaks between.
+    const size_t won = output.find("ScoreProbe: 10 to 0");
+    const size_t menu = output.find("ValueProbe: MainMenu.page", won);
+    EXPECT_NE(menu, std::string::npos) << output;
+    EXPECT_NE(output.find("ScoreProbe: 0 to 0", menu), std::string::npos) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 }
