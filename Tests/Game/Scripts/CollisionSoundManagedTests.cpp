@@ -79,6 +79,13 @@ protected:
     // frame runs that step.
     void Hit(BoxCollider& other, const Vector3f& velocity, const Vector3f& point = Vector3f(1.5f, 0.25f, 0.0f), bool withContact = true)
     {
+        QueueHit(other, velocity, point, withContact);
+        Frame();
+    }
+
+    // The same meeting, left for a step to come: hits queued together happen at one time.
+    void QueueHit(BoxCollider& other, const Vector3f& velocity, const Vector3f& point = Vector3f(1.5f, 0.25f, 0.0f), bool withContact = true)
+    {
         RecordingKit::SetSimulatedVelocity(*m_Ball->GetActor(), velocity, Vector3f(0.0f, 0.0f, 0.0f));
         KitContactPair pair;
         pair.actors[0] = m_Ball->GetActor();
@@ -93,7 +100,6 @@ protected:
             pair.points.push_back(contact);
         }
         RecordingKit::QueueContact(Physics().Scene(), pair, kKitNotifyOnStartTouch);
-        Frame();
     }
 
     // The one-shot sources made since the last call.
@@ -177,6 +183,17 @@ TEST_F(ImpactSounds, HitsWithinAQuarterSecondOfTheLastSoundAreSilentAndUntaggedO
     EXPECT_EQ(GetFloat(*m_Sound, "lastPlayTime"), before);
     Hit(*m_Piece, fast);
     EXPECT_EQ(NewShots().size(), 1u);
+
+    // Two hits in one step come at one time: a sound waits for a time strictly after the last
+    // one's plus the interval, so even without any interval the second is silent.
+    SetFloat(*m_Sound, "minInterval", 0.0f);
+    Wait(0.3);
+    QueueHit(*m_Piece, fast);
+    QueueHit(*m_Board, fast);
+    Frame();
+    EXPECT_EQ(NewShots().size(), 1u);
+    Hit(*m_Board, fast);
+    EXPECT_EQ(NewShots().size(), 1u) << "the next step";
 }
 
 TEST_F(ImpactSounds, EachTagPlaysItsOwnClipsEveryOneOfThemHeardOverManyHits)

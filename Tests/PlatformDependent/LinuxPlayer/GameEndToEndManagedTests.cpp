@@ -168,7 +168,18 @@ TEST_F(GameEndToEndTest, TheTenthGoalGoesBackToTheMenuWherePlayStartsAFreshMatch
     std::string input;
     ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
     // The goal at about frame 113, its picture for 2.0 s and the win picture for 2.5 s: the menu is
-    // back by about frame 383. Then a tap on play.
+    // back by about frame 383. Fingers come down on the pitch while the pictures show and move on
+    // through the change of level, one of them off the screen, and lift in the menu; they make no
+    // piece and raise nothing. Then a tap on play.
+    for (int frame = 200; frame <= 400; ++frame)
+    {
+        const std::string at = "frame " + std::to_string(frame) + " ";
+        const int step = frame - 200;
+        input += at + (step == 0 ? "touch-begin" : "touch-move") + " id=3 x=" + std::to_string(60 + step) + " y=300\n";
+        input += at + (step == 0 ? "touch-begin" : "touch-move") + " id=4 x=" + std::to_string(200 - 2 * step) + " y=" +
+                 std::to_string(100 + 3 * step) + "\n";
+    }
+    input += "frame 405 touch-end id=3\nframe 405 touch-cancel id=4\n";
     input += "frame 420 touch-begin id=2 x=96 y=182\nframe 421 touch-end id=2\n";
     std::string output;
     ASSERT_EQ(RunPlayer(430, input, output), 0) << output;
