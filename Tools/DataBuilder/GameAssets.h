@@ -37,9 +37,10 @@ void RegisterGameTagsAndLayers();
 std::vector<AudioClip*> NewImpactClips(ImpactSound sound);
 
 // The pitch's floor, width along x by length along z, facing up at height 0 and centred on the
-// origin, in cells of about a unit (vertex lights fall on it evenly); its texture coordinates run
-// from (0, 0) at (-width / 2, -length / 2) to (1, 1) at the far corner, so that the markings
-// picture covers it once. Named "Pitch".
+// origin; its texture coordinates run from (0, 0) at (-width / 2, -length / 2) to (1, 1) at the far
+// corner, so that the markings picture covers it once. Named "Pitch". One quad: the match's only
+// light is the sun, which lights a flat floor alike at every vertex, and every further triangle
+// over most of the screen costs the software rasteriser time in every frame.
 Mesh* NewPitchMesh(float width, float length);
 
 // Where the markings lie on a pitch of the sample's size, in its units, from its centre.

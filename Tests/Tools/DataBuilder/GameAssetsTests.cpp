@@ -102,8 +102,8 @@ TEST(GameAssets, PitchFloorCoversThePitchFacingUpWithTheMarkingsOnceOverIt)
     EnsureEngineClassesRegistered();
     std::unique_ptr<Mesh, DestroyingObject> mesh(NewPitchMesh(kSamplePitchWidth, kSamplePitchLength));
     EXPECT_EQ(mesh->GetName(), std::string("Pitch"));
-    // Cells of a unit: 10 by 16 of them.
-    ASSERT_EQ(mesh->GetVertexCount(), 11u * 17u);
+    // One quad.
+    ASSERT_EQ(mesh->GetVertexCount(), 4u);
     const AABB& bounds = mesh->GetBounds();
     EXPECT_NEAR(bounds.GetMin().x, -5.0f, 1e-6f);
     EXPECT_NEAR(bounds.GetMax().x, 5.0f, 1e-6f);
@@ -121,7 +121,7 @@ TEST(GameAssets, PitchFloorCoversThePitchFacingUpWithTheMarkingsOnceOverIt)
     }
     IndexList triangles;
     mesh->GetTriangles(triangles);
-    ASSERT_EQ(triangles.size(), size_t(10 * 16 * 2 * 3));
+    ASSERT_EQ(triangles.size(), size_t(2 * 3));
     float area = 0.0f;
     for (size_t i = 0; i < triangles.size(); i += 3)
     {
