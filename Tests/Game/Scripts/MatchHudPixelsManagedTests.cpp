@@ -13,6 +13,7 @@
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/DataBuilder/GameStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,12 @@ protected:
         GetPlayerLoopServices().repaintGUI = &RepaintHud;
         Halvo::GameObject& hud = NewObjectAt("Heads-Up Display", Vector3f(0.0f, 0.0f, 0.0f));
         m_Hud = &AddGameScript(hud, "MatchHud");
-        // No scores here: their words are the end-to-end run's.
-        SetBool(*m_Hud, "showScores", false);
+        // Scores only where a case asks, in styles without a font: their words are the end-to-end
+        // run's.
+        SetObject(*m_Hud, "scoreBoard", &AddGameScript(NewObjectAt("Score Board", Vector3f(0.0f, 0.0f, 0.0f)), "ScoreBoard"));
+        std::string error;
+        ASSERT_TRUE(SetScriptStyleField(*m_Hud, "bottomScoreStyle", StoredStyle(), error)) << error;
+        ASSERT_TRUE(SetScriptStyleField(*m_Hud, "topScoreStyle", StoredStyle(), error)) << error;
         SetObject(*m_Hud, "goalPicture", TwoToned(kHudRed));
         SetObject(*m_Hud, "bottomWinPicture", TwoToned(kHudGreen));
         SetObject(*m_Hud, "topWinPicture", TwoToned(kHudYellow));
@@ -125,11 +130,13 @@ TEST_F(MatchHudPictures, EachPictureStandsInItsPlaceTheTopPlayersTurned)
         {"top goal, then bottom win", {"showTopGoal", "showBottomWin"},
             {{{160, 50}, kHudBlue}, {{160, 130}, kHudGreen}, {{160, 350}, kHudBlue}}},
         {"nothing shown", {}, {{{160, 130}, kHudGrey}, {{160, 350}, kHudGrey}}},
+        // The turned top score ends its step too: the bottom goal picture after it stands upright.
+        {"scores, then bottom goal", {"showScores", "showBottomGoal"}, {{{160, 300}, kHudRed}, {{160, 420}, kHudBlue}, {{160, 190}, kHudGrey}}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (const char* flag : {"showBottomGoal", "showTopGoal", "showBottomWin", "showTopWin"})
+        for (const char* flag : {"showScores", "showBottomGoal", "showTopGoal", "showBottomWin", "showTopWin"})
             SetBool(*m_Hud, flag, false);
         for (const char* flag : c.flags)
             SetBool(*m_Hud, flag, true);
