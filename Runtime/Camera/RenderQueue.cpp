@@ -46,6 +46,14 @@ void SetCommonColor(Varnix::GlobalPropertySheet& sheet, Varnix::CommonColorPrope
     sheet.SetCommonColor(index, c.r, c.g, c.b, c.a);
 }
 
+// The colours a material gives the lighting of its records: white where it declares none, so that
+// a material without "_Color" is lit as it would be with a white one.
+ColorRGBAf MaterialColorOrWhite(Halvo::Material& material, const FastPropertyName& name)
+{
+    const Vector4f* color = material.GetProperties().FindColor(name);
+    return color != nullptr ? ColorRGBAf(color->x, color->y, color->z, color->w) : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 void LoadViewMatrix(const Matrix4x4f& view)
 {
     GetGfxDevice().SetMatrix(view.GetPtr());
@@ -253,8 +261,8 @@ void RetainedRenderQueue::Fill(Camera* camera, const std::vector<SceneSlot*>& sl
             m_Hot.push_back(hot);
             RenderObjectDataCold cold;
             cold.slot = slot;
-            cold.color = material->GetColor(Varnix::FastPropertyName("_Color"));
-            cold.specularColor = material->GetColor(Varnix::FastPropertyName("_SpecColor"));
+            cold.color = MaterialColorOrWhite(*material, FastPropertyName("_Color"));
+            cold.specularColor = MaterialColorOrWhite(*material, FastPropertyName("_SpecColor"));
             cold.shader = shader;
             cold.subShaderIndex = subShader;
 
@@ -445,7 +453,7 @@ void HandleFirstPass(bool first, const ColorRGBAf& color)
 
 void HandlePassSetup(int pass, Halvo::Material* material)
 {
-    const ColorRGBAf color = material != nullptr ? material->GetColor(Varnix::FastPropertyName("_Color")) : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    const ColorRGBAf color = material != nullptr ? MaterialColorOrWhite(*material, FastPropertyName("_Color")) : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     HandleFirstPass(pass <= 0, color);
 }
 

@@ -2,7 +2,7 @@
 // runs (2/255 per channel, no pixel off: llvmpipe renders identically run to run): opaque
 // objects hiding each other in portrait and landscape, transparent ones blended back to front,
 // lit meshes, a lit textured mesh through the sample's diffuse shader, a second pixel light adding
-// to the first, and fog.
+// to the first, fog, and the model ambient of a material without a colour.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -217,4 +217,35 @@ TEST_F(CameraPixelTest, ALitTexturedCubeShowsItsTexelsShadedByTheLight)
     EXPECT_GT(redFront[0], redGrazed[0] + 100);
     EXPECT_GT(redGrazed[0], redUnlit[0] + 40);
     EXPECT_LT(redGrazed[1], 30);
+}
+
+TEST_F(CameraPixelTest, AMaterialWithoutAColourLightsItsRecordsAsAWhiteOne)
+{
+    // The pass shows the model ambient itself: the scene's ambient times the material's colour,
+    // which a material without "_Color" must give as white.
+    const struct
+    {
+        const char* name;
+        const char* properties;
+    } cases[] = {
+        {"declared white", "Properties { _Color (\"Main Color\", Color) = (1,1,1,1) }\n"},
+        {"undeclared", ""},
+    };
+    Settings().SetUseFog(false);
+    Settings().SetAmbientLight(ColorRGBAf(0.4f, 0.4f, 0.4f, 1.0f));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Shader* shader = Keep(static_cast<Shader*>(Object::Produce(ClassID(Shader))));
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(std::string("Shader \"AmbientOnly\" {\n") + c.properties +
+            "SubShader { Pass { Color [_ModelAmbient] } }\n}\n"));
+        ASSERT_TRUE(shader->IsSupported());
+        Halvo::Material* material = NewMaterial(c.name, shader);
+        NewRenderer("cube", Vector3f(0.0f, 0.0f, 4.0f), {material});
+        m_Render->RenderCameras();
+        m_Pixels = m_Surface->ReadPixels();
+        EXPECT_EQ(PixelAt(160, 240), (std::vector<int>{102, 102, 102}));
+        DestroyRenderers();
+    }
 }
