@@ -28,8 +28,11 @@ void DrawUtil::DrawVBOMeshRaw(VBO& vbo, Mesh& mesh, Shader& shader, int subMeshI
     if (unsigned(subMeshIndex) > unsigned(count - 1))
         subMeshIndex = count - 1;
     const SubMesh& subMesh = mesh.GetSubMesh(subMeshIndex);
-    vbo.Draw(shader.GetChannels(Shader::s_CurrentSubshaderIndex), subMesh.firstByte, subMesh.indexCount, subMesh.isTriStrip != 0,
-        subMesh.triangleCount, mesh.GetVertexCount(), missingChannels);
+    const Varnix::ChannelAssigns& channels = shader.GetChannels(Shader::s_CurrentSubshaderIndex);
+    // The mesh counts what it lacks in data channels, the buffer skips vertex inputs: a missing
+    // channel turns off every input it would have fed, and nothing else.
+    vbo.Draw(channels, subMesh.firstByte, subMesh.indexCount, subMesh.isTriStrip != 0, subMesh.triangleCount,
+        mesh.GetVertexCount(), channels.GetTargetsFedBy(missingChannels));
 }
 
 namespace

@@ -103,6 +103,19 @@ public:
     {
         return target >= 0 && target < kVertexCompCount ? ShaderChannel(m_Channels[target]) : kShaderChannelNone;
     }
+    // The bound inputs (bits by VertexComponent) whose source channel is in the channel mask
+    // (bits by ShaderChannel): what a draw must leave off when those channels are missing.
+    uint32_t GetTargetsFedBy(uint32_t channelMask) const
+    {
+        uint32_t targets = 0;
+        for (int target = 0; target < kVertexCompCount; ++target)
+        {
+            const int source = m_Channels[target];
+            if (source >= 0 && (channelMask & (1u << source)) != 0)
+                targets |= 1u << target;
+        }
+        return targets;
+    }
 
     static bool IsValidBinding(ShaderChannel source, VertexComponent target)
     {

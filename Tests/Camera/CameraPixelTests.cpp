@@ -2,8 +2,10 @@
 // runs (2/255 per channel, no pixel off: llvmpipe renders identically run to run): opaque
 // objects hiding each other in portrait and landscape, transparent ones blended back to front,
 // lit meshes, a lit textured mesh through the sample's diffuse shader, a second pixel light adding
-// to the first, fog, and the model ambient of a material without a colour.
+// to the first, fog, the model ambient of a material without a colour, and mesh renderers drawing
+// meshes that lack channels their passes read.
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -247,5 +249,90 @@ TEST_F(CameraPixelTest, AMaterialWithoutAColourLightsItsRecordsAsAWhiteOne)
         m_Pixels = m_Surface->ReadPixels();
         EXPECT_EQ(PixelAt(160, 240), (std::vector<int>{102, 102, 102}));
         DestroyRenderers();
+    }
+}
+
+TEST_F(CameraPixelTest, MeshRenderersDrawMeshesThatLackChannelsTheirPassesRead)
+{
+    Shader* diffuse = NewSampleDiffuseShader();
+    ASSERT_NE(nullptr, diffuse);
+    Keep(diffuse);
+    Settings().SetUseFog(false);
+    // A white texture looks the same wherever a missing texture coordinate samples it.
+    Texture2D* texture = NewTexture(4);
+    UInt8* texel = texture->GetRawImageData();
+    std::memset(texel, 255, 4 * 4 * 4);
+    texture->UpdateImageData();
+    Halvo::Material* textured = Keep(NewLitMaterial("WhiteTextured", *diffuse, texture));
+    Halvo::Material* fallback = Keep(NewMaterial("Fallback", Shader::GetDefault()));
+    NewLight("Sun", Light::kLightDirectional, AxisAngleToQuaternion(Vector3f::xAxis, 0.3f), 0.6f);
+
+    Mesh* whole = Keep(NewPrimitiveMesh(kCubeShape, "Whole"));
+    const std::vector<ColorRGBAf> white(whole->GetVertexCount(), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(whole->SetColors(white.data(), int(white.size())));
+    ASSERT_TRUE(whole->SetUV1(whole->GetUV().data(), int(whole->GetVertexCount())));
+
+    enum Strip
+    {
+        kNothing = 0,
+        kNormals = 1,
+        kUV = 2,
+        kUV1 = 4,
+        kColors = 8,
+    };
+    // The centre pixel of each mesh alone on the screen; without normals only the drawing is
+    // checked, since the fixed-function lighting then takes whatever normal the device holds.
+    const struct
+    {
+        const char* name;
+        int strip;
+        Halvo::Material* material;
+        bool likeWhole;
+    } cases[] = {
+        {"whole, textured", kNothing, textured, true},
+        {"without normals, textured", kNormals, textured, false},
+        {"without normals, the fallback", kNormals, fallback, false},
+        {"without uv, textured", kUV, textured, true},
+        {"without colours, textured", kColors, textured, true},
+        {"without either uv set, textured", kUV | kUV1, textured, true},
+    };
+    std::vector<int> wholePixel;
+    const std::vector<int> background = {26, 38, 76};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = Keep(static_cast<Mesh*>(Object::Produce(ClassID(Mesh))));
+        Matrix4x4f identity;
+        CopyMesh(*whole, identity.SetIdentity(), *mesh);
+        if (c.strip & kNormals)
+            ASSERT_TRUE(mesh->SetNormals(nullptr, 0));
+        if (c.strip & kUV)
+            ASSERT_TRUE(mesh->SetUV(nullptr, 0));
+        if (c.strip & kUV1)
+            ASSERT_TRUE(mesh->SetUV1(nullptr, 0));
+        if (c.strip & kColors)
+            ASSERT_TRUE(mesh->SetColors(nullptr, 0));
+
+        Halvo::GameObject& drawn = NewGameObject(c.name, "MeshRenderer");
+        drawn.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+        MeshRenderer& renderer = *drawn.QueryComponent<MeshRenderer>();
+        renderer.SetSharedMesh(mesh);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(c.material, 0);
+        // The player files renderers in the scene once a frame, before the cameras draw.
+        Renderer::UpdateAllRenderers();
+        m_Render->RenderCameras();
+        m_Pixels = m_Surface->ReadPixels();
+        const std::vector<int> pixel = PixelAt(160, 240);
+        EXPECT_NE(pixel, background);
+        if (wholePixel.empty())
+        {
+            wholePixel = pixel;
+            // Lit, not just the ambient.
+            EXPECT_GT(pixel[0], 120);
+        }
+        else if (c.likeWhole)
+            EXPECT_EQ(pixel, wholePixel);
+        DestroyObject(&drawn);
     }
 }

@@ -346,14 +346,7 @@ void DynamicGLESVBO::DrawChunk(const Varnix::ChannelAssigns& channels)
     if (m_LendsChunk || m_LastChunkShaderChannelMask == 0)
         return;
     // Inputs the chunk has no channel for stay off.
-    uint32_t skipMask = 0;
-    for (int target = 0; target < kVertexCompCount; ++target)
-    {
-        const int source = channels.GetSourceForTarget(VertexComponent(target));
-        if (source >= 0 && (m_LastChunkShaderChannelMask & (1u << source)) == 0)
-            skipMask |= 1u << target;
-    }
-    SetupVertexInput(m_Device, channels, m_Channels, m_Strides, skipMask);
+    SetupVertexInput(m_Device, channels, m_Channels, m_Strides, channels.GetTargetsFedBy(~m_LastChunkShaderChannelMask));
     m_Device.BeforeDrawCall();
 
     const uint32_t vertices = m_LastChunkVertices;
