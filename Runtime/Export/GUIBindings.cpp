@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <set>
 
 static_assert(sizeof(InputEvent) == 104, "scripts hold the event record byte for byte");
 static_assert(offsetof(InputEvent, mousePosition) == 4 && offsetof(InputEvent, delta) == 12, "event record offsets");
@@ -25,15 +24,6 @@ static_assert(offsetof(InputEvent, commandName) == 96, "event record offsets");
 namespace
 {
 std::string s_GUICopyBuffer;
-
-// Names live for the whole run: the records of script events point at them.
-const char* InternEventCommandName(const char* name)
-{
-    static std::set<std::string>* s_EventCommandNames = new std::set<std::string>();
-    if (name == nullptr)
-        return nullptr;
-    return s_EventCommandNames->insert(name).first->c_str();
-}
 
 InputEvent* ManagedEventRecordThrowing(MonoObject* event)
 {
@@ -252,15 +242,8 @@ MonoObject* CreateManagedEvent(const InputEvent& source)
     if (eventClass == nullptr)
         return nullptr;
     MonoObject* event = mono_object_new(mono_domain_get(), eventClass);
-    CopyIntoManagedEvent(*GetManagedEventRecord(event), source);
+    CopyEventIntoScriptRecord(*GetManagedEventRecord(event), source);
     return event;
-}
-
-void CopyIntoManagedEvent(InputEvent& destination, const InputEvent& source)
-{
-    const char* name = InternEventCommandName(source.commandName);
-    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), offsetof(InputEvent, commandName));
-    destination.commandName = const_cast<char*>(name);
 }
 
 void Event_CUSTOM_CopyInternal(MonoObject* source, MonoObject* destination)
@@ -270,7 +253,7 @@ void Event_CUSTOM_CopyInternal(MonoObject* source, MonoObject* destination)
         RaiseNullException("The GUI event to copy from or to is null");
         return;
     }
-    CopyIntoManagedEvent(*GetManagedEventRecord(destination), *GetManagedEventRecord(source));
+    CopyEventIntoScriptRecord(*GetManagedEventRecord(destination), *GetManagedEventRecord(source));
 }
 
 MonoString* Event_CUSTOM_ConvertCStringToString(const char* text)

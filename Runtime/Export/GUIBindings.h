@@ -80,10 +80,6 @@ void GUIClip_CUSTOM_EndThroughException();
 InputEvent* GetManagedEventRecord(MonoObject* event);
 // A new script event holding a copy of the record; null without an engine assembly.
 MonoObject* CreateManagedEvent(const InputEvent& source);
-// Writes a copy of source over a script event's record. The command name of a script event
-// points into a process-wide table of names: nothing native runs when the collector frees an
-// event, so the record must own nothing.
-void CopyIntoManagedEvent(InputEvent& destination, const InputEvent& source);
 
 void Event_CUSTOM_CopyInternal(MonoObject* source, MonoObject* destination);
 // Null gives the empty string.

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <set>
+#include <string>
 
 // Managed code reads the record at these offsets.
 static_assert(offsetof(InputEvent, type) == 0, "InputEvent layout");
@@ -32,6 +34,15 @@ char* CopyName(const char* name)
     char* copy = new char[length + 1];
     std::memcpy(copy, name, length + 1);
     return copy;
+}
+
+// Names live for the whole run: the records of script events point at them.
+const char* InternCommandName(const char* name)
+{
+    static std::set<std::string>* s_CommandNames = new std::set<std::string>();
+    if (name == nullptr)
+        return nullptr;
+    return s_CommandNames->insert(name).first->c_str();
 }
 
 void SetMouseFloatGroups(InputEvent& event)
@@ -134,4 +145,11 @@ void CaptureEventMousePosition(InputEvent& event)
     event.mouseFloat = 1.0f;
     event.mouseCount = 1;
     event.reserved = 0;
+}
+
+void CopyEventIntoScriptRecord(InputEvent& destination, const InputEvent& source)
+{
+    const char* name = InternCommandName(source.commandName);
+    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), offsetof(InputEvent, commandName));
+    destination.commandName = const_cast<char*>(name);
 }

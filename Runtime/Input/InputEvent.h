@@ -52,6 +52,11 @@ public:
     char* commandName;
 };
 
+// Writes a copy of source over the record a script event holds. Nothing native runs when the
+// collector frees a script event, so that record must own nothing: its command name points into a
+// process-wide table of names (one entry per distinct name) instead of a copy of its own.
+void CopyEventIntoScriptRecord(InputEvent& destination, const InputEvent& source);
+
 // Init, then the mouse fields of a simulated mouse event at the input manager's mouse position,
 // turned from screen points (origin bottom left) into GUI points (origin top left).
 void CaptureEventMousePosition(InputEvent& event);

@@ -582,7 +582,7 @@ bool MonoBehaviour::DoCallInputEventMethod(MonoBehaviour* behaviour, MonoMethod*
     }
     // Held in place while managed code runs, since the record is written through its address.
     const uint32_t eventHandle = mono_gchandle_new(managedEvent, true);
-    *record = event;
+    CopyEventIntoScriptRecord(*record, event);
 
     MonoBoolean beginFlag = beginLayout;
     int32_t skinValue = skin;

@@ -250,6 +250,20 @@ TEST_F(ScriptHooks, GUICallsAreBracketedByTheManagedGUIAndReportUse)
     }
     RecordingManagedGUI::ClaimExceptions(false);
 
+    // The script's record owns nothing, since nothing native runs when it is collected: a command
+    // name reaches it from one table, the same text for every event that carries it.
+    int reads = 0;
+    mono_field_set_value(script->GetInstance(), mono_class_get_field_from_name(script->GetClass(), "mode"), &reads);
+    for (const char* trace : {"Begin4 skin0 id False OnGUI4 Command Copy anew End False False",
+             "Begin4 skin0 id False OnGUI4 Command Copy as before End False False"})
+    {
+        InputEvent command;
+        command.type = InputEvent::kKeyDown;
+        command.SetCommandName("Copy");
+        script->DoGUI(command, false, false, false, 0);
+        EXPECT_EQ(TakeTrace(), trace);
+    }
+
     InputEvent event;
     EXPECT_FALSE(without->DoGUI(event, false, false, false, 0));
     LogCapture log;

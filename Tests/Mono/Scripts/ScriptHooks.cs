@@ -77,9 +77,18 @@ public class GUIScript : MonoBehaviour
 
     void Start() { Trace.Add("Start"); }
 
+    // The command name the previous event's record pointed at.
+    static IntPtr lastCommandName;
+
     void OnGUI()
     {
         Trace.Add("OnGUI" + RecordingGUIUtility.current.type);
+        IntPtr name = RecordingGUIUtility.current.commandName;
+        if (name != IntPtr.Zero)
+        {
+            Trace.Add("Command " + Marshal.PtrToStringAnsi(name) + (name == lastCommandName ? " as before" : " anew"));
+            lastCommandName = name;
+        }
         if (mode == 1)
             RecordingGUIUtility.current.type = 12;
         if (mode == 2)
