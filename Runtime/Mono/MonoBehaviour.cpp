@@ -196,6 +196,27 @@ bool CallScriptGUI(MonoBehaviour& script, InputEvent& event, bool beginLayout, b
 {
     return script.DoGUI(event, beginLayout, endLayout, endWindows, skin);
 }
+
+// The managed window layer's turn at an event, over a script event holding a copy of it.
+bool CallManagedBeginWindows(InputEvent& event, int skin)
+{
+    const CommonMonoClasses* common = BehaviourCommonClasses();
+    if (common == nullptr || common->event == nullptr || common->beginWindows == nullptr)
+        return false;
+    MonoObject* managedEvent = mono_object_new(mono_domain_get(), common->event);
+    InputEvent* record = ManagedEventRecord(managedEvent);
+    if (record == nullptr)
+        return false;
+    // Held in place while managed code runs, since the record is read through its address.
+    const uint32_t eventHandle = mono_gchandle_new(managedEvent, true);
+    CopyEventIntoScriptRecord(*record, event);
+    int32_t skinValue = skin;
+    void* arguments[] = {managedEvent, &skinValue};
+    CallStaticMonoMethod(common->beginWindows, arguments);
+    const bool used = record->type == kUsedEventType;
+    mono_gchandle_free(eventHandle);
+    return used;
+}
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -215,6 +236,7 @@ void MonoBehaviour::InitializeClass()
     GUIScriptCalls calls = GetGUIScriptCalls();
     calls.usesGUILayout = &ScriptUsesGUILayout;
     calls.doGUI = &CallScriptGUI;
+    calls.beginWindows = &CallManagedBeginWindows;
     SetGUIScriptCalls(calls);
 }
 

@@ -488,8 +488,8 @@ TEST_F(GUIPass, AnAbandonedPassEndsQuietlyAndAnyOtherExceptionStillClosesIt)
     }
 }
 
-// The engine's GUI manager driving script behaviours through the engine's own per-script call;
-// only the window pass, which the script bridge leaves to the manager, is the test's.
+// The engine's GUI manager driving script behaviours and the window layer through the calls the
+// script host installs.
 class GUIPassThroughTheManager : public GUIPass
 {
 protected:
@@ -499,10 +499,6 @@ protected:
         EnsureEngineClassesRegistered();
         // Other tests of the program may have left input events queued.
         GetGUIManager().SendQueuedEvents();
-        m_SavedCalls = GetGUIScriptCalls();
-        GUIScriptCalls calls = m_SavedCalls;
-        calls.beginWindows = BeginWindows;
-        SetGUIScriptCalls(calls);
     }
 
     void TearDown() override
@@ -516,7 +512,6 @@ protected:
         for (MonoScript* asset : m_Assets)
             DestroyObject(asset);
         gui.Repaint();
-        SetGUIScriptCalls(m_SavedCalls);
         GUIPass::TearDown();
     }
 
@@ -550,17 +545,6 @@ protected:
         return CallManaged("GUIPassScripts:FocusIndex", nullptr, {&owner}).As<int>();
     }
 
-    static bool BeginWindows(InputEvent& event, int skin)
-    {
-        MonoObject* managed = CreateManagedEvent(event);
-        MonoObject* exception = nullptr;
-        void* arguments[] = {managed, &skin};
-        mono_runtime_invoke(GetMonoManager()->GetCommonClasses().beginWindows, nullptr, arguments, &exception);
-        EXPECT_EQ(exception, nullptr);
-        return GetManagedEventRecord(managed)->type == InputEvent::kUsed;
-    }
-
-    GUIScriptCalls m_SavedCalls;
     std::vector<MonoBehaviour*> m_Scripts;
     std::vector<MonoScript*> m_Assets;
 };

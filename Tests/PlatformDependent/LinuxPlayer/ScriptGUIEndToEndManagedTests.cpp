@@ -48,6 +48,23 @@ TEST_F(ScriptGUIEndToEndTest, ATouchReachesOnGUIAsMouseDownThenUpAtTheGUIPointWi
     EXPECT_EQ(seen[1], "MouseUp at 40, 400, controls " + controls) << output;
 }
 
+// The window layer takes its turn at every event in the player: a window-focus request a script
+// makes is spent at the next press, before any script sees the press.
+TEST_F(ScriptGUIEndToEndTest, AWindowFocusRequestIsSpentAtTheNextPress)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:WindowFocusProbe"}));
+    std::string output;
+    ASSERT_EQ(RunPlayer(30,
+                  "frame 20 touch-begin id=1 x=40 y=400\n"
+                  "frame 24 touch-end id=1\n",
+                  output),
+        0)
+        << output;
+    EXPECT_EQ(LogLinesAfter(output, "WindowFocusProbe: "),
+        (std::vector<std::string>{"asked for window 5", "at the press the request is -1"}))
+        << output;
+}
+
 // A script's button pressed and released by a touch clicks once, and a touch beside it does
 // nothing; the frame after shows the probe's backdrop, its picture fitted into a tall rectangle
 // and the button's face saying it was clicked, as the golden from our own run (the screenshot's
