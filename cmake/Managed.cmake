@@ -17,7 +17,8 @@ add_custom_target(HalvoManaged ALL)
 # halvo_managed_assembly(<file name> SOURCES <folder> [EXE] [SCRIPTS] [REFERENCES <file name>...]
 #                        [GENERATED <file>...] [FOLDER <sub-folder>])
 #   Compiles the folder's own *.cs files (not its sub-folders) and the GENERATED ones. REFERENCES
-#   name other assemblies of this function (with their FOLDER, if any). FOLDER puts the assembly
+#   name other assemblies of this function (with their FOLDER, if any); "ALIAS=<file name>" makes
+#   the assembly's types reachable only as ALIAS::<type>, through an "extern alias ALIAS". FOLDER puts the assembly
 #   in a sub-folder, so two flavours of one assembly can keep the same file name. SCRIPTS marks a folder of script classes: its frames read
 #   "Assets/Scripts/<file>:<line>", the project path the log's exception lines point at, while
 #   engine frames keep their absolute paths.
@@ -40,8 +41,13 @@ function(halvo_managed_assembly output)
   list(APPEND sources ${ARG_GENERATED})
   set(depends ${sources})
   foreach(reference ${ARG_REFERENCES})
-    list(APPEND flags -r:${HALVO_MANAGED_DIR}/${reference})
-    list(APPEND depends ${HALVO_MANAGED_DIR}/${reference})
+    if(reference MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.+)$")
+      list(APPEND flags -r:${CMAKE_MATCH_1}=${HALVO_MANAGED_DIR}/${CMAKE_MATCH_2})
+      list(APPEND depends ${HALVO_MANAGED_DIR}/${CMAKE_MATCH_2})
+    else()
+      list(APPEND flags -r:${HALVO_MANAGED_DIR}/${reference})
+      list(APPEND depends ${HALVO_MANAGED_DIR}/${reference})
+    endif()
   endforeach()
   set(out ${HALVO_MANAGED_DIR}/${output})
   set(name ${output})

@@ -307,6 +307,9 @@ void MonoBehaviour::SetInstanceNULLAndCreateBackup()
 {
     if (m_Instance != nullptr)
         ReleaseMonoInstance();
+    // A coroutine steps its enumerator, which holds on to the released instance: it would go on
+    // running script code for a behaviour that no longer has any.
+    StopAllCoroutines();
 }
 
 void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)

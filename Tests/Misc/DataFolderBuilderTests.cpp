@@ -1,7 +1,9 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
 
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -72,4 +74,30 @@ TEST_F(DataFolderBuilderTest, ReportsAFileItCannotWrite)
     std::string error;
     EXPECT_FALSE(builder.Write(&error));
     EXPECT_NE(error.find("halvo default resources"), std::string::npos) << error;
+}
+
+TEST_F(DataFolderBuilderTest, SharedAssetsOutliveTheLevelChangesThatTakeTheirScenesObjects)
+{
+    {
+        DataFolderBuilder builder(m_DataFolder);
+        Standard::Fill(builder);
+        builder.AddSharedAsset(*NewObject(ClassID(TextAsset), "Shared"));
+        builder.AddSharedAsset(*NewObject(ClassID(TextAsset), "Also shared"));
+        builder.AddSceneObject(0, *NewObject(ClassID(TextAsset), "Of the first scene"));
+        WriteDataFolder(builder);
+    }
+    EXPECT_EQ(StoredClasses("sharedData"), (std::vector<int>{ClassID(TextAsset), ClassID(TextAsset)}));
+    ASSERT_EQ(StartUp(), "");
+    Object* shared = InstanceIDToObjectLoading(StoredID("sharedData", 1));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetName(), "Shared");
+    ASSERT_NE(FindLiveNamed(ClassID(TextAsset), "Of the first scene"), nullptr);
+
+    // A level change takes the first scene's own objects, which its load detached from the file.
+    DestroyWorld();
+    std::set<SInt32> ids;
+    GameReleaseLoadLevel("level0", ids, true);
+    EXPECT_EQ(FindLiveNamed(ClassID(TextAsset), "Of the first scene"), nullptr);
+    EXPECT_EQ(Object::IDToPointer(StoredID("sharedData", 1)), shared);
+    EXPECT_TRUE(shared->IsPersistent());
 }

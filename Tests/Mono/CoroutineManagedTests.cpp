@@ -17,6 +17,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,5 +262,17 @@ TEST_F(Coroutines, DeactivationStopsThemExceptForALevelLoad)
     m_GameObject->Deactivate(Halvo::kNormalDeactivate);
     m_GameObject->Activate();
     EXPECT_EQ(Frame(), "Fixed Update Late");
+    EXPECT_EQ(LiveCoroutines(), 0);
+}
+
+TEST_F(Coroutines, TheScriptAssetGoingStopsThemWithTheInstance)
+{
+    m_Behaviour->StartCoroutine("YieldsNull", nullptr);
+    TakeTrace();
+    MonoScript* script = m_Behaviour->GetScript();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), script));
+    DestroyObject(script);
+    EXPECT_EQ(m_Behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(Frame(), "");
     EXPECT_EQ(LiveCoroutines(), 0);
 }

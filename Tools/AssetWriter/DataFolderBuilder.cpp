@@ -17,6 +17,8 @@ namespace
 {
 // The built-in resources file's name inside the "Data" folder.
 const char* const kBuiltinResourcesFileName = "halvo default resources";
+// The file of the assets that belong to no scene.
+const char* const kSharedAssetsFileName = "sharedData";
 
 bool IsLive(int instanceID, const Object* object)
 {
@@ -159,6 +161,13 @@ void DataFolderBuilder::AddBuiltinResource(Object& object, SInt32 fileID)
     m_Builtins.push_back(Entry{&object, object.GetInstanceID(), fileID, -1});
 }
 
+void DataFolderBuilder::AddSharedAsset(Object& object)
+{
+    if (!Hold(object))
+        return;
+    m_SharedAssets.push_back(Entry{&object, object.GetInstanceID(), SInt32(m_SharedAssets.size() + 1), -1});
+}
+
 void DataFolderBuilder::FillBuildSettingsLevels()
 {
     BuildSettings* settings = GetGlobalManager<BuildSettings>(ManagerContext::kBuildSettings);
@@ -195,6 +204,8 @@ bool DataFolderBuilder::Write(std::string* error)
         ownManager.reset(new PathNamePersistentManager(0, 2));
 
     if (!WriteFile(kResourcePath, kBuiltinResourcesFileName, m_Builtins, error))
+        return false;
+    if (!m_SharedAssets.empty() && !WriteFile(kSharedAssetsFileName, kSharedAssetsFileName, m_SharedAssets, error))
         return false;
 
     // Scene objects take the file IDs after their file's managers, in the order added.
@@ -234,6 +245,7 @@ void DataFolderBuilder::DestroyObjects()
         m_GlobalManagers[slot].fileID = slot + 1;
     m_Scenes.clear();
     m_Builtins.clear();
+    m_SharedAssets.clear();
     m_DefaultsCreated = true;
 
     // A game object takes its components (and a transform its children) with it. Once the

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a player's "Data" folder through the asset-file writer: "mainData" with the global
 // managers at their slots' file IDs followed by the first scene, one "level%d" file per further
-// scene, and the built-in resources file. Every object is a live engine object, made by the
+// scene, the built-in resources file, and "sharedData", the assets that belong to no scene. Every object is a live engine object, made by the
 // caller or (for the global managers) by the builder with its class's defaults, and is stored
 // as its own Transfer writes it.
 #include <set>
@@ -51,11 +51,15 @@ public:
 
     // An object of the built-in resources file at its file ID. The builder takes it.
     void AddBuiltinResource(Object& object, SInt32 fileID);
+    // An asset that belongs to no scene, stored in "sharedData" in the order added. Loading a
+    // level detaches the objects of its own file and the next level change destroys them; the
+    // shared file stays tied to its objects, which so live as long as the run. The builder takes it.
+    void AddSharedAsset(Object& object);
 
-    // Writes every file, the built-in resources first and the scenes in order, so that a reference
-    // to an object of another file is stored as one. Uses the global persistent manager, or one of
-    // its own for the writing when there is none. False with a message naming the file when a
-    // file cannot be written.
+    // Writes every file, the built-in resources and the shared assets first and the scenes in
+    // order, so that a reference to an object of another file is stored as one. Uses the global
+    // persistent manager, or one of its own for the writing when there is none. False with a
+    // message naming the file when a file cannot be written.
     bool Write(std::string* error = nullptr);
 
     // Destroys the objects the builder holds, game objects first; the files stay.
@@ -89,6 +93,7 @@ private:
     std::vector<Entry> m_GlobalManagers;
     std::vector<Scene> m_Scenes;
     std::vector<Entry> m_Builtins;
+    std::vector<Entry> m_SharedAssets;
     // Instance IDs of every object held, so none is stored twice.
     std::set<int> m_Held;
     bool m_DefaultsCreated;

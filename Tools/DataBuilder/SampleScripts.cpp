@@ -114,7 +114,8 @@ MonoScript* AddScriptAsset(DataFolderBuilder& builder, MonoManager& stored, Mono
     // every class; the link says why it cannot be added to a game object.
     script->Rebuild(runtime.GetMonoClassWithAssemblyIdentifier(className, "", assembly), mono_domain_get(), &runtime);
     stored.GetScripts().insert(PPtr<MonoScript>(script));
-    builder.AddSceneObject(0, *script);
+    // A scene's own objects go with it at the next level change; scripts serve every scene.
+    builder.AddSharedAsset(*script);
     gSampleScripts[className] = script;
     return script;
 }

@@ -1,9 +1,11 @@
 // The game's three scenes as the data builder writes them: the build lists them in the order the
-// scripts load them by number, and each carries its scripts on the objects that need them.
+// scripts load them by number, each carries its scripts on the objects that need them, and the
+// script assets outlive every level change.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Misc/Support/DataFolderTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -70,6 +73,12 @@ TEST_F(SampleBundleScenesTest, TheBuildListsStartUpMenuAndMatchAndEachLevelHolds
 
     BuildSettings* build = GetBuildSettings();
     ASSERT_NE(build, nullptr);
+    // The script assets belong to no scene: the same ones serve every level.
+    MonoManager* scripts = GetMonoManagerPtr();
+    ASSERT_NE(scripts, nullptr);
+    std::map<std::string, MonoScript*> scriptAssets;
+    for (const auto& placed : kPlacedScripts)
+        scriptAssets[placed.script] = scripts->FindRuntimeScript(placed.script);
     ASSERT_EQ(build->GetLevelCount(), int(kSampleLevelCount));
     const char* const names[kSampleLevelCount] = {"Startup", "Menu", "Match"};
     const char* const files[kSampleLevelCount] = {"mainData", "level0", "level1"};
@@ -84,6 +93,11 @@ TEST_F(SampleBundleScenesTest, TheBuildListsStartUpMenuAndMatchAndEachLevelHolds
             DestroyWorld();
             std::set<SInt32> ids;
             GameReleaseLoadLevel(build->GetLevelPathName(level), ids, true);
+        }
+        for (const auto& asset : scriptAssets)
+        {
+            EXPECT_NE(asset.second, nullptr) << asset.first;
+            EXPECT_EQ(scripts->FindRuntimeScript(asset.first), asset.second) << asset.first;
         }
         const std::set<std::pair<std::string, std::string>> placed = PlacedScripts();
         for (const auto& expected : kPlacedScripts)

@@ -34,6 +34,9 @@ void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours)
     arguments.push_back(m_Bundle);
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+    // The probes reach the engine's calls the shipped interface leaves out through this one.
+    std::string error;
+    ASSERT_TRUE(CopyAssemblyFile(GetBuiltAssemblyPath("PlayerTestEngineCalls.dll"), m_Bundle + "/Data", &error)) << error;
 }
 
 int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more)
