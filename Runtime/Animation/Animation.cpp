@@ -1,6 +1,13 @@
 #include "Runtime/Animation/Animation.h"
 
-IMPLEMENT_CLASS(Animation)
+#include "Runtime/Animation/AnimationState.h"
+
+IMPLEMENT_CLASS_HAS_INIT(Animation)
+
+void Animation::InitializeClass()
+{
+    AnimationState::InitializeClass();
+}
 
 void Animation::Deactivate(Halvo::DeactivateOperation)
 {

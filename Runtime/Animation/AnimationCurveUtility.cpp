@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -43,6 +44,31 @@ T BiasedSlope(const T& left, const T& right, float bias)
     return left * (0.5f + 0.5f * bias) + right * (0.5f * (1.0f - bias));
 }
 
+// An in-between key on a stepped segment holds the step's value, flat: the Hermite blend of an
+// infinite slope is no number. Rotations have no steps.
+template <class T>
+void HoldSteppedComponents(KeyframeTpl<T>& key, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
+{
+    const float step = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < CurveValue<T>::kComponents; ++k)
+    {
+        float held;
+        if (CurveValue<T>::Component(lhs.outSlope, k) == step)
+            held = CurveValue<T>::Component(rhs.value, k);
+        else if (CurveValue<T>::Component(rhs.inSlope, k) == step)
+            held = CurveValue<T>::Component(lhs.value, k);
+        else
+            continue;
+        CurveValue<T>::Component(key.value, k) = held;
+        CurveValue<T>::Component(key.inSlope, k) = 0.0f;
+        CurveValue<T>::Component(key.outSlope, k) = 0.0f;
+    }
+}
+
+void HoldSteppedComponents(KeyframeTpl<Quaternionf>&, const KeyframeTpl<Quaternionf>&, const KeyframeTpl<Quaternionf>&)
+{
+}
+
 // Halves away from zero, as frames of key times are rounded; 64 bits hold any product of a float
 // time and rate worth cutting at.
 SInt64 RoundFrame(float rateTimesTime)
@@ -74,6 +100,7 @@ KeyframeTpl<T> CalculateInbetweenKey(const KeyframeTpl<T>& lhs, const KeyframeTp
     else
         key.inSlope = CurveValue<T>::Divide(HermiteInterpolateDerived(s, lhs.value, m0, m1, rhs.value), dx);
     key.outSlope = key.inSlope;
+    HoldSteppedComponents(key, lhs, rhs);
     return key;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -315,4 +316,32 @@ TEST(CurveEditing, CombiningWritesOneComponentAndAddsKeysOnlyWhereNoneIsNear)
     CombineCurve(MakeFloatCurve({FloatKey(0.0f, 5), FloatKey(1.0f, 6), FloatKey(2.0f, 7)}), 2, single);
     ASSERT_EQ(single.GetKeyCount(), 3);
     EXPECT_EQ(single.GetKey(2).value, Vector3f(1, 2, 7));
+}
+
+// The blend of an infinite slope is no number: an in-between key on a stepped segment holds the
+// step's value, flat, so combining a stepped component with another keeps the curve finite.
+TEST(CurveEditing, InBetweenKeysOnSteppedSegmentsHoldTheStep)
+{
+    const float step = std::numeric_limits<float>::infinity();
+    const KeyframeTpl<Vector3f> lhs(0.0f, Vector3f(1, 1, 1), Vector3f(), Vector3f(step, 0, 0));
+    const KeyframeTpl<Vector3f> rhs(2.0f, Vector3f(5, 5, 5), Vector3f(0, 0, step), Vector3f());
+    const KeyframeTpl<Vector3f> key = CalculateInbetweenKey(lhs, rhs, 0.5f);
+    EXPECT_EQ(key.value.x, 5.0f);
+    EXPECT_EQ(key.value.z, 1.0f);
+    EXPECT_GT(key.value.y, 1.0f);
+    EXPECT_LT(key.value.y, 5.0f);
+    EXPECT_EQ(key.inSlope.x, 0.0f);
+    EXPECT_EQ(key.outSlope.z, 0.0f);
+    EXPECT_GT(key.outSlope.y, 0.0f);
+
+    AnimationCurveVec3 position;
+    AnimationCurve x;
+    x.AddKey(FloatKey(0.0f, 0.0f, 0.0f, step));
+    x.AddKey(FloatKey(2.0f, 4.0f));
+    CombineCurve(x, 0, position);
+    CombineCurve(MakeFloatCurve({FloatKey(0.0f, 1.0f), FloatKey(1.0f, 2.0f), FloatKey(2.0f, 3.0f)}), 1, position);
+    ASSERT_EQ(position.GetKeyCount(), 3);
+    EXPECT_TRUE(FindNonFiniteKey(position).empty()) << FindNonFiniteKey(position);
+    EXPECT_EQ(position.Evaluate(0.5f).x, 4.0f);
+    EXPECT_EQ(position.Evaluate(1.5f).x, 4.0f);
 }
