@@ -8,8 +8,8 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/FrustumCulling.h"
 
 #include <benchmark/benchmark.h>

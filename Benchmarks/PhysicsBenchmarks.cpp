@@ -14,9 +14,9 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/MeshFilter.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "External/varnix/Library/lexer.h"
 #include "External/varnix/Library/parser.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/Shaders/Support/TestShaderTexts.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // software, and so is PVRTC 4-bit, which Mesa cannot take. On Mesa (the whole upload) and on the
 // recording backend (the engine's own share: conversions, no driver).
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -74,12 +74,12 @@ set(HALVO_TESTS_UNBATCHED
   Tests/Dynamics/PrimitiveColliderTests.cpp
   Tests/Dynamics/RigidbodySimulationTests.cpp
   Tests/Dynamics/RigidbodyTests.cpp
-  Tests/Filters/MeshStoredFormTests.cpp
-  Tests/Filters/MeshTests.cpp
-  Tests/Filters/MeshVertexFeedTests.cpp
+  Tests/Graphics/MeshStoredFormTests.cpp
+  Tests/Graphics/MeshTests.cpp
+  Tests/Graphics/MeshVertexFeedTests.cpp
   Tests/GfxDevice/GfxDevicePixelTests.cpp
   Tests/GfxDevice/GfxDeviceStateTests.cpp
-  Tests/Graphics/CompressedDecodingTests.cpp
+  Tests/GfxDevice/CompressedDecodingTests.cpp
   Tests/Graphics/Support/TextureFuzzTarget.cpp
   Tests/Graphics/Texture2DTests.cpp
   Tests/Graphics/TexturePixelTests.cpp
@@ -89,7 +89,7 @@ set(HALVO_TESTS_UNBATCHED
   Tests/Shaders/HalvoPropertySheetTests.cpp
   Tests/Utilities/QuaternionTests.cpp
   Tests/PlatformDependent/iPhonePlayer/TouchSlotTests.cpp
-  Tests/Misc/Support/DataFolderTestSupport.cpp
+  Tests/PlayerLoop/Support/DataFolderTestSupport.cpp
   Tests/PlatformDependent/LinuxPlayer/PlayerSoundEndToEndTests.cpp
 )
 

@@ -2,8 +2,8 @@
 // The engine without graphics, as the player brings it up before the first scene, without the
 // line per class the class-keeping calls print. Include it from the one source file of a
 // benchmark program.
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // phone's view plays: it gives each finger an identity for as long as it is down, counts taps,
 // hands the engine the finger that changed together with every finger of the event, and lets
 // only one finger through while the engine has multi-touch switched off.
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Utilities/Vector2.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"

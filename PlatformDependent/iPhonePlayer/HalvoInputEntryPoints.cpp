@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
 
-#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 
 void HalvoSendTouchesBegin(const iphone::PlatformTouch* touches, size_t touchCount,
     const iphone::TouchIdentity* allTouches, size_t allTouchCount)

@@ -2,7 +2,7 @@
 // The player's entry points through which the host hands over touches and accelerometer
 // samples, and the input step of every tick. Touches and samples are forwarded also while the
 // player is paused.
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 
 // All four do the same, since every touch carries its own phase: the touches that changed in
 // one host callback, and the identities of every touch the host still knows.

@@ -2,7 +2,7 @@
 // The native side of the scripts' iPhoneInput and iPhoneSettings classes: each internal call
 // forwards to the touch and accelerometer records or to the screen and device services. The
 // catalogue of internal calls lists them; the generated ExportiPhoneInput registers them.
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"

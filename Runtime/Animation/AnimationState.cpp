@@ -1,6 +1,6 @@
 #include "Runtime/Animation/AnimationState.h"
 
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 
 #include <climits>

@@ -4,7 +4,7 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/Audio/VorbisStream.h"
-#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 

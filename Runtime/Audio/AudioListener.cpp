@@ -2,7 +2,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/OpenALServices.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 IMPLEMENT_CLASS(AudioListener)

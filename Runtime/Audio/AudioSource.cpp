@@ -4,7 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/Time.h"
 

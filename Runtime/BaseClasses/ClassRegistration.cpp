@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Utilities/LogAssert.h"

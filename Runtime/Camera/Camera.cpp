@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

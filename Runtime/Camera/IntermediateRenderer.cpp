@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/DrawUtil.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 
 MemoryPool IntermediateRenderer::s_PoolAllocator(int(sizeof(IntermediateRenderer)), 256, "IntermediateRenderer");

@@ -1,8 +1,8 @@
 #include "Runtime/Camera/MeshRenderer.h"
 
 #include "Runtime/Camera/DrawUtil.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(MeshRenderer, MeshRenderer, false, &MeshRenderer::InitializeClass, nullptr)
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 
-#include "Runtime/BaseClasses/GameObjectBounds.h"
+#include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"

@@ -3,7 +3,7 @@
 // classes: the time manager, the input manager's keys and axes, level loading and the
 // application's services, the device's facts and the player's preferences. None of them takes an
 // engine object it must have, so none raises the null-reference exception.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Vector3.h"
 
 float Time_Get_Custom_PropTime();

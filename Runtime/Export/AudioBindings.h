@@ -2,7 +2,7 @@
 // The native side of the scripts' audio classes: clips, the listener and sources. Each call
 // resolves its component or clip as a required argument and reads a field or calls one operation
 // of the audio subsystem; the listener's volume and pause act on the audio manager.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 
 class AudioClip;
 class AudioListener;

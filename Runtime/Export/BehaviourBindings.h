@@ -2,7 +2,7 @@
 // The native side of the scripts' MonoBehaviour, ScriptableObject and RefCounted classes: delayed
 // invocation by name, the GUI-layout switch, scriptable objects and the release of records held
 // by script handles. The coroutine calls live with the coroutines (Runtime/Mono/Coroutine.h).
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 
 class MonoBehaviour;
 

@@ -8,12 +8,12 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 
 #include <mono/metadata/object.h>
 

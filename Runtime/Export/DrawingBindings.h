@@ -2,7 +2,7 @@
 // The native side of the scripts' GL and Graphics classes: the device's matrix stack, viewport and
 // clearing, immediate primitives (empty on this device, but a bad mode still raises), meshes drawn
 // at once or queued for one frame, screen textures and fixed-function vertex lights.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Quaternion.h"

@@ -4,7 +4,7 @@
 // script's collision handler receives. Each call resolves its component as a required argument
 // and forwards to one engine operation; the catalogue of internal calls lists them and the
 // generated ExportNewDynamics registers them.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Ray.h"
 #include "Runtime/Utilities/AABB.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The native side of the scripts' GUI, GUI utility and gizmo classes. A player draws no gizmos:
 // their calls are accepted so that scripts written for an editor run, and change nothing.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Matrix4x4.h"

@@ -2,7 +2,7 @@
 // The native side of the scripts' GUI styles. A script style holds a pointer to its native record
 // in its first field; most calls receive that pointer itself. A zero pointer (a style whose record
 // is gone) raises the null-reference exception; textures and fonts resolve optionally.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Rect.h"

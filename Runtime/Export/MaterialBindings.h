@@ -3,7 +3,7 @@
 // a renderer's material slots and the per-renderer copies scripts change, material properties by
 // name, the shaders' static and global properties and keywords, and the property blocks scripts
 // fill. Property names cross as script strings and become property identifiers.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"

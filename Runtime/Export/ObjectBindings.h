@@ -4,7 +4,7 @@
 // a game object's components, tags, layers, activity and script messages.
 // A required receiver that is null or destroyed raises the null-reference exception; a component
 // without a game object raises "HalvoException" wherever its game object is needed.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The native side of the scripts' Random and Debug classes: one process-wide generator whose
 // draws come in a fixed order, so that a seed repeats its sequence, and script log lines.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector2.h"

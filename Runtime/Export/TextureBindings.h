@@ -1,6 +1,6 @@
 #pragma once
 // The native side of the scripts' texture classes: the sizes a texture's data has.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 
 class Texture;
 

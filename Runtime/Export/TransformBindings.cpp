@@ -1,7 +1,7 @@
 #include "Runtime/Export/TransformBindings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 Vector3f Transform_Get_Custom_PropPosition(Reference<Transform> self)

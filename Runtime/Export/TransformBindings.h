@@ -3,7 +3,7 @@
 // Every call resolves its transform first; a null or destroyed one raises the null-reference
 // exception. Value arguments of the INTERNAL_CALL_ members arrive by reference, accessors take
 // and give values.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 class Texture2D;
 

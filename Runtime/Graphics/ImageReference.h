@@ -2,7 +2,7 @@
 // Views on pixel memory in one of the texture formats, and the operations textures build their
 // device forms with: format conversion with copying or stretching, border padding, mip chains
 // and copies of compressed blocks. Row 0 is the bottom row of the picture.
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 // A view on width x height pixels of one format whose rows lie rowBytes apart; it does not own
 // the memory. A view without data is empty and every operation on it does nothing.

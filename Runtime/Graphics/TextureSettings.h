@@ -1,7 +1,7 @@
 #pragma once
 // A texture's sampling settings as stored ("GLTextureSettings") and their application to the
 // device texture, with the anisotropic limits every texture shares.
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 

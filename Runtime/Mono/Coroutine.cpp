@@ -1,7 +1,7 @@
 #include "Runtime/Mono/Coroutine.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

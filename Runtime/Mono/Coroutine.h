@@ -2,7 +2,7 @@
 // The native record of a running script coroutine. Its owner lists it; every pending
 // continuation (a delayed call, a web request's callback, a wait on another coroutine) holds it
 // once, and a script handle keeps it, unlinked, until the handle is collected.
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 #include <cstdint>

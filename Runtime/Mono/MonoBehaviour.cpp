@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputEvent.h"

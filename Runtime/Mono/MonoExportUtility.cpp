@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoExportUtility.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Export/GUIStyleBindings.h"
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

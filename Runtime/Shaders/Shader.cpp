@@ -4,10 +4,10 @@
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Mono/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

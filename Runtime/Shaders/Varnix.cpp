@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"

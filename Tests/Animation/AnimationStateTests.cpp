@@ -2,7 +2,7 @@
 // events a state fires as its playhead passes them, mixing transforms, clips that change or go,
 // and states that scripts hold beyond their component.
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Animation/Support/ClipTestSupport.h"
 #include "Tests/BaseClasses/Support/FrameServices.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioDevice.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"

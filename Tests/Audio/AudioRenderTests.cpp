@@ -1,5 +1,5 @@
 // What the voices sound like: samples mixed by the loopback device.
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Runtime/Audio/PlayingSource.h"
-#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "Tests/BaseClasses/Support/ClassTable.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Runtime/Utilities/LogAssert.h"

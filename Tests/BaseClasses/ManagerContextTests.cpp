@@ -18,7 +18,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tests/Support/ManagedRuntime.h"
 

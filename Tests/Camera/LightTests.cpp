@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageReference.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/LogCapture.h"

@@ -2,9 +2,9 @@
 // dropped, a deleted mesh, more materials than submeshes, and DrawUtil drawing every submesh.
 #include "Runtime/Camera/DrawUtil.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/RenderTestSupport.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"

@@ -1,6 +1,6 @@
 // The render manager: cameras filed by depth, the frame's camera loop with its deferred changes,
 // the current camera, camera renderables by queue, the window rectangle and the render layers.
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderLayers/FlareLayer.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"

@@ -2,7 +2,7 @@
 // broken joints reach the methods of script behaviours (Tests/Mono/Scripts/PhysicsMessages.cs),
 // with the collision record converted for the receiver; first from records queued on the
 // recording back end, then as Bullet reports them.
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"

@@ -2,7 +2,7 @@
 // loopback device.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/AudioBindings.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/Time.h"

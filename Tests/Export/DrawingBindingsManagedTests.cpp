@@ -2,7 +2,7 @@
 #include "Runtime/Export/DrawingBindings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoManager.h"

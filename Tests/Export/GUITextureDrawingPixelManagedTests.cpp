@@ -2,7 +2,7 @@
 // with materials made from the scripting interface's shader texts, read back and compared with a
 // golden made by our own runs (tolerance 2 of 255 per channel, no pixel over) and probed.
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

@@ -1,7 +1,7 @@
 // The touch, acceleration and device-settings calls as scripts make them: through the engine
 // assembly's declarations and the registered tables, records copied out to the script's slot
 // and failures raised as the engine's exception.
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"

@@ -4,7 +4,7 @@
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 

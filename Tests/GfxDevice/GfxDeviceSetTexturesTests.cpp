@@ -3,7 +3,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 
 using namespace Varnix;

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/ImageReference.h"
-#include "Runtime/Graphics/PVRTCDecompression.h"
+#include "Runtime/GfxDevice/PVRTCDecompression.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"

@@ -1,7 +1,7 @@
 // Coroutines on the real runtime: when each kind of wait resumes within the frame, waits on other
 // coroutines, web-request waits, stopping by name and all at once, the failure texts, and that no
 // record outlives what holds it.
-#include "Runtime/Export/WWW.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

@@ -1,9 +1,9 @@
 // Script fields in the stored form of a behaviour: which fields are stored and how they are
 // described, the streamed and converting round trips, reading data of another version of a
 // script, and behaviours whose script is missing or whose data is damaged.
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

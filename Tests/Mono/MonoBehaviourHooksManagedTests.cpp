@@ -1,7 +1,7 @@
 // Script behaviours taking part in rendering and the GUI: what their hooks call, where the
 // behaviours are filed (render manager, camera image filters, GUI manager) and how a GUI call is
 // bracketed. The managed GUI stands in as Tests/Mono/Scripts/ScriptHooks.cs's recording classes.
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"

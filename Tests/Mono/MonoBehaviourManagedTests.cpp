@@ -3,7 +3,7 @@
 // that reach its script.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

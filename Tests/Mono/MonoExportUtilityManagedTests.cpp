@@ -3,11 +3,11 @@
 // test scripts (Tests/Mono/Scripts/ScriptServices.cs) reach the services through probes bound
 // here.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"

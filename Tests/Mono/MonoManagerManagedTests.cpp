@@ -2,7 +2,7 @@
 // map and the classes and methods the engine needs by name.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,7 +1,7 @@
 // The script host's manager without the managed runtime: its stored form and its registries.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

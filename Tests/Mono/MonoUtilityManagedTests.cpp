@@ -1,7 +1,7 @@
 // Calls from the engine into script code: finding methods, matching the argument, the managed
 // converters, the refusals, and script exceptions logged at the script line that threw.
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
 #include "Tests/Support/EngineClasses.h"

@@ -2,7 +2,7 @@
 
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 
 #include <gtest/gtest.h>
 

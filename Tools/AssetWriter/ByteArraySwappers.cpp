@@ -1,7 +1,7 @@
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 

@@ -1,6 +1,6 @@
 #include "Tools/AssetWriter/DXTCompression.h"
 
-#include "Runtime/Graphics/DXTDecompression.h"
+#include "Runtime/GfxDevice/DXTDecompression.h"
 
 #include <algorithm>
 #include <cstdlib>

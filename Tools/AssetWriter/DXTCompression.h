@@ -3,7 +3,7 @@
 // different of its colours as end points and every pixel the nearest of the four colours the
 // decoder makes of them, so blocks of up to two colours come out exact. DXT3 keeps the top four
 // bits of each alpha; DXT5 spans each block's alpha range with the eight-value table.
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 // Encodes a width x height level of red, green, blue, alpha pixels (rows packed, bottom row
 // first) into CalculateImageSize(width, height, format) bytes of DXT1, DXT3 or DXT5. Pixels past

@@ -2,7 +2,7 @@
 // Collects the vertices and triangles of a generated mesh (the built-in primitives, the game's own
 // shapes) and makes the live mesh from them: positions, normals, one texture coordinate set and one
 // submesh of 16-bit indices.
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include <string>
 #include <utility>

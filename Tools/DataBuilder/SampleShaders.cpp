@@ -1,7 +1,7 @@
 #include "Tools/DataBuilder/SampleShaders.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Mono/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"

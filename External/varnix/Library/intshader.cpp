@@ -10,7 +10,7 @@
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/propertyinfo.h"
 #include "External/varnix/Library/texenv.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "External/varnix/Library/combiner.h"
+#include "Runtime/GfxDevice/combiner.h"
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/shadervalues.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"

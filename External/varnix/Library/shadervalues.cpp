@@ -5,7 +5,7 @@
 #include "External/varnix/Library/VarnixErrors.h"
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace Varnix

@@ -1,7 +1,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 
 #include "Runtime/Camera/DrawUtil.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 
-#include "External/varnix/Library/combiner.h"
+#include "Runtime/GfxDevice/combiner.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
-#include "Runtime/Graphics/DXTDecompression.h"
+#include "Runtime/GfxDevice/DXTDecompression.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

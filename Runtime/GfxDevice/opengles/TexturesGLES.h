@@ -4,7 +4,7 @@
 // ARGB4444 are brought to a byte order the device reads, PVRTC is decoded where the device lacks
 // its extension. Formats the device takes as they are reach GL without a copy.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 class GfxDevice;
 

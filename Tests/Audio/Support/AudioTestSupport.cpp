@@ -1,9 +1,9 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Support/SceneSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/FrustumCulling.h"
 #include "Tests/Support/SceneSupport.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Support/RecordingPhysicsKit.h"
 #include "Tests/Support/SceneSupport.h"
 

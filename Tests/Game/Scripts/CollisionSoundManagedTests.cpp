@@ -7,7 +7,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/SphereCollider.h"
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Tests/Game/Scripts/Support/PitchSceneTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"

@@ -1,6 +1,6 @@
 // The game's small per-frame behaviours of the match: the camera gliding after the ball and the
 // marker kept on the ground under it.
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Support/LogCapture.h"
 

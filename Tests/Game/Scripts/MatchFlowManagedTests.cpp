@@ -1,8 +1,8 @@
 // The game's script classes and the flow of its levels: each class holds its fields with their
 // defaults and no static state, and the start-up scene sets the device up and asks for the menu.
-#include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/DeviceSettings.h"
-#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Misc/MiscTestSupport.h"

@@ -1,7 +1,7 @@
 // The match's moving bodies keep below their top speed: a faster body is slowed to it along the
 // way it was going, before the simulation's step moves it.
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
-#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 

@@ -2,10 +2,10 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"

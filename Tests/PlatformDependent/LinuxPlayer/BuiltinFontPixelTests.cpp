@@ -2,7 +2,7 @@
 // mesh and the font's own material, read back and compared with a golden made by our own run
 // (tolerance: 2 of 255 per channel, no pixel over).
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -2,7 +2,7 @@
 // material and shader, its glyphs where FreeType drew them, and text laid out with it advancing
 // as FreeType says.
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/ScriptMapper.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"

@@ -1,11 +1,11 @@
 // The primitive meshes in the built-in resources of the bundle the data builder writes.
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/SphereCollider.h"
-#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"

@@ -6,11 +6,12 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
+#include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
@@ -21,17 +22,7 @@
 
 namespace
 {
-Halvo::GameObject* FindGameObject(const std::string& name)
-{
-    std::vector<Object*> gameObjects;
-    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
-    for (Object* object : gameObjects)
-    {
-        if (object->GetName() == name)
-            return static_cast<Halvo::GameObject*>(object);
-    }
-    return nullptr;
-}
+using LoadingTest::FindGameObject;
 
 // World-to-clip of a camera with the default settings (60 degrees, near 0.3, far 1000) on the
 // portrait screen, at the transform's pose; cameras look down their own -z axis.

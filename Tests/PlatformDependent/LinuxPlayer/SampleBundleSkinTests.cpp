@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"

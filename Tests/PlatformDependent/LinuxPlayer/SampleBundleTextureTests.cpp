@@ -1,8 +1,8 @@
 // The sample's first texture: the floor's checker the data builder writes into the showcase scene,
 // read back from the written bundle and run through the real player.
-#include "Runtime/Graphics/DXTDecompression.h"
+#include "Runtime/GfxDevice/DXTDecompression.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"

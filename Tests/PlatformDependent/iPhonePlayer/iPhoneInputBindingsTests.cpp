@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/iPhoneInputBindings.h"
+#include "Runtime/Export/iPhoneInputBindings.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"

@@ -1,8 +1,8 @@
 // The game's generated assets: impact clips, the pitch's floor and its markings, and words drawn
 // into pictures through the baked font.
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/TriStripper.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/GameAssets.h"

@@ -5,7 +5,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/propertyinfo.h"
 #include "External/varnix/Library/texenv.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -6,7 +6,7 @@
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/texenv.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/shadervalues.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/Shaders/Varnix.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

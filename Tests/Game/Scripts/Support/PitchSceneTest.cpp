@@ -10,7 +10,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputScreen.h"
-#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/Quaternion.h"
 

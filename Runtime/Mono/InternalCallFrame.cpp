@@ -1,0 +1,94 @@
+#include "Runtime/Mono/InternalCallFrame.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <mono/metadata/object.h>
+
+namespace
+{
+// Scripts can hand any object where an engine object is expected: only the engine's own twins
+// carry an identifier and a native pointer at the offsets read below. A call made in a loop passes
+// objects of one class, so the last class found to be a twin is remembered by its vtable (the
+// object's first word, one per class and domain).
+const void* gLastTwinVTable = nullptr;
+
+bool IsEngineTwin(MonoObject* object)
+{
+    const void* vtable = *reinterpret_cast<void* const*>(object);
+    if (vtable == gLastTwinVTable)
+        return true;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* engineObject = manager != nullptr ? manager->GetCommonClasses().engineObject : nullptr;
+    if (engineObject == nullptr || mono_object_isinst(object, engineObject) == nullptr)
+        return false;
+    gLastTwinVTable = vtable;
+    return true;
+}
+}
+
+void ForgetRememberedTwinClass()
+{
+    gLastTwinVTable = nullptr;
+}
+
+bool HasRememberedTwinClass()
+{
+    return gLastTwinVTable != nullptr;
+}
+
+Object* ResolveScriptObject(MonoObject* object, int classID)
+{
+    if (object == nullptr || !IsEngineTwin(object))
+        return nullptr;
+    const ScriptObjectLayout* layout = GetScriptObjectLayout(object);
+    Object* resolved = layout->cachedPtr != nullptr ? layout->cachedPtr : InstanceIDToObjectLoading(layout->instanceID);
+    if (resolved == nullptr || !resolved->IsDerivedFrom(classID))
+        return nullptr;
+    return resolved;
+}
+
+Object* ResolveScriptObjectThrowing(MonoObject* object, int classID)
+{
+    Object* resolved = ResolveScriptObject(object, classID);
+    if (resolved == nullptr)
+        RaiseNullException(object);
+    return resolved;
+}
+
+int GetScriptObjectInstanceID(MonoObject* object)
+{
+    if (object == nullptr || !IsEngineTwin(object))
+        return 0;
+    return GetScriptObjectLayout(object)->instanceID;
+}
+
+void* GetValueWrapperPtrThrowing(MonoObject* wrapper)
+{
+    void* record = wrapper != nullptr ? GetValueWrapperPtr(wrapper) : nullptr;
+    if (record == nullptr)
+        RaiseNullException(wrapper);
+    return record;
+}
+
+Halvo::GameObject* GetGameObjectThrow(Reference<Halvo::Component> component)
+{
+    Halvo::Component* resolved = GetReference(component);
+    if (resolved == nullptr)
+        return nullptr;
+    Halvo::GameObject* gameObject = resolved->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseMonoException("The component is not attached to any game object!");
+    return gameObject;
+}
+
+int ExtractTagThrowing(MonoString* name)
+{
+    const std::string tagName = MonoStringToCpp(name);
+    const int tag = StringToTag(tagName);
+    if (tag == -1)
+        RaiseMonoException("Tag: " + tagName + " is not defined!");
+    return tag;
+}
