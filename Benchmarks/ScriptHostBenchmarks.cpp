@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,7 @@ void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        InstallScriptBindings();
         const char* arguments[] = {""};
         if (!InitializeMonoFromMain(folder, folder, 0, arguments))
         {

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -148,6 +149,7 @@ void HalvoInitApplication(const char* bundlePath)
     const std::string dataFolder = AppendPathName(bundle, "Data");
 
     // The managed runtime takes its arguments as a list holding one empty string.
+    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
         FailStartup("   mono intialization failed\n");

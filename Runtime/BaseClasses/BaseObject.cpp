@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
-#include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -103,6 +102,16 @@ const std::string& Object::GetClassName() const
     return ClassIDToString(GetClassID());
 }
 
+namespace
+{
+const Object::ScriptTwinHooks* gScriptTwinHooks = nullptr;
+}
+
+void Object::SetScriptTwinHooks(const ScriptTwinHooks* hooks)
+{
+    gScriptTwinHooks = hooks;
+}
+
 void Object::SetCachedMonoObject(MonoObject* twin)
 {
     if (twin != nullptr && twin == m_MonoObject && m_MonoReference != 0)
@@ -111,14 +120,17 @@ void Object::SetCachedMonoObject(MonoObject* twin)
     // otherwise its handle leaks and the old twin still reaches a live object.
     if (m_MonoReference != 0)
     {
-        ClearScriptObjectNativePointer(m_MonoObject);
-        UnpinScriptObject(m_MonoReference);
+        if (gScriptTwinHooks != nullptr)
+        {
+            gScriptTwinHooks->detach(m_MonoObject);
+            gScriptTwinHooks->unpin(m_MonoReference);
+        }
         m_MonoReference = 0;
         m_MonoObject = nullptr;
     }
-    if (twin != nullptr)
+    if (twin != nullptr && gScriptTwinHooks != nullptr)
     {
-        m_MonoReference = PinScriptObject(twin);
+        m_MonoReference = gScriptTwinHooks->pin(twin);
         m_MonoObject = twin;
     }
 }

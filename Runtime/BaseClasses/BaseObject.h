@@ -104,8 +104,20 @@ public:
     void SetIsPersistent(bool persistent) { m_IsPersistent = persistent ? 1 : 0; }
 
     // With a twin: unlinks the one held before, if another, and pins it; with null: unlinks the
-    // current twin, if any.
+    // current twin, if any. Without script twin hooks there is no runtime to pin a twin in, and
+    // an object keeps none.
     void SetCachedMonoObject(MonoObject* twin);
+
+    // How an object holds on to its script twin: a handle that keeps the twin alive, its release,
+    // and cutting the twin's way back to the object. The script host installs them when its
+    // runtime starts and removes them (null) when it has stopped.
+    struct ScriptTwinHooks
+    {
+        uint32_t (*pin)(MonoObject* twin);
+        void (*unpin)(uint32_t handle);
+        void (*detach)(MonoObject* twin);
+    };
+    static void SetScriptTwinHooks(const ScriptTwinHooks* hooks);
 
     // Identifier table.
     static Object* IDToPointer(int instanceID);

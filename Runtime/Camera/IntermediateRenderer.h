@@ -6,16 +6,16 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include <vector>
 
 class Camera;
-class Mesh;
 class MaterialPropertyBlock;
 
-class IntermediateRenderer : public BaseRenderer
+class IntermediateRenderer : public BaseRenderer, public MeshIntermediateUser
 {
 public:
     IntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Halvo::Material> material, int layer, bool castShadows,
@@ -51,15 +51,15 @@ public:
     SceneSlot& GetSlot() { return m_Slot; }
 
     // The mesh is being destroyed: forget it.
-    void OnMeshDeleted() { m_Mesh = nullptr; }
-    void OnMeshBoundsChanged() {}
+    void OnMeshDeleted() override { m_Mesh = nullptr; }
+    void OnMeshBoundsChanged() override {}
 
     static MemoryPool s_PoolAllocator;
 
 private:
     RendererNode m_Node;
     SceneSlot m_Slot;
-    ListNode_<IntermediateRenderer> m_MeshNode;
+    ListNode_<MeshIntermediateUser> m_MeshNode;
     PPtr<Halvo::Material> m_Material;
     Mesh* m_Mesh;
     MaterialPropertyBlock* m_PropertyBlock;

@@ -11,13 +11,30 @@
 
 #include <type_traits>
 
-IMPLEMENT_OBJECT_CLASS_FULL(Renderer, Renderer, true, &Renderer::InitializeClass, nullptr)
+IMPLEMENT_OBJECT_CLASS_FULL(Renderer, Renderer, true, &Renderer::InitializeClass, &Renderer::CleanupClass)
 IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
 namespace
 {
 // Renderers whose scene node must be brought up to date at the next drain.
 List<Renderer> gRenderersToUpdate;
+
+// Cullers keep what renderers drew with; a material they still hold must not be drawn.
+void FlushCullersHoldingMaterial(Halvo::Material& material)
+{
+    if (Halvo::Scene* scene = Halvo::GetScene())
+    {
+        if (scene->CheckForMaterialUsed(&material))
+            Halvo::Culler::FlushAll();
+    }
+}
+
+void RequireRenderToTexture()
+{
+    ImageFilters::SetRender2TextureRequired(true);
+}
+
+const Halvo::Material::RenderingHooks kMaterialRenderingHooks = {&FlushCullersHoldingMaterial, &RequireRenderToTexture};
 
 // Reference remapping visits the material list whatever the transfer's flags, as it does the
 // component's game-object link.
@@ -71,6 +88,12 @@ void Renderer::InitializeClass()
 {
     REGISTER_MESSAGE_VOID(Renderer, Halvo::kLayerChanged, LayerChanged);
     REGISTER_MESSAGE(Renderer, kTransformChanged, TransformChanged, int);
+    Halvo::Material::SetRenderingHooks(&kMaterialRenderingHooks);
+}
+
+void Renderer::CleanupClass()
+{
+    Halvo::Material::SetRenderingHooks(nullptr);
 }
 
 Transform* Renderer::GetTransformPtr() const

@@ -1,19 +1,19 @@
 #include "Runtime/GUI/GUIManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 
 #include <algorithm>
 
 namespace
 {
-bool NoScriptUsesGUILayout(MonoBehaviour&)
+bool NoScriptUsesGUILayout(Behaviour&)
 {
     return false;
 }
 
-bool NoScriptUsesTheEvent(MonoBehaviour&, InputEvent&, bool, bool, bool, int)
+bool NoScriptUsesTheEvent(Behaviour&, InputEvent&, bool, bool, bool, int)
 {
     return false;
 }
@@ -27,9 +27,10 @@ const GUIScriptCalls kStandInScriptCalls = {NoScriptUsesGUILayout, NoScriptUsesT
 GUIScriptCalls gGUIScriptCalls = kStandInScriptCalls;
 
 // The live script behind a reference; null for one destroyed or never made.
-MonoBehaviour* ResolveGUIScript(PPtr<MonoBehaviour> script)
+Behaviour* ResolveGUIScript(PPtr<Behaviour> script)
 {
-    return dynamic_cast<MonoBehaviour*>(Object::IDToPointer(script.GetInstanceID()));
+    Object* object = Object::IDToPointer(script.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(ClassID(MonoBehaviour)) ? static_cast<Behaviour*>(object) : nullptr;
 }
 
 bool IsPressOrRelease(int type)
@@ -62,21 +63,21 @@ GUIManager::GUIManager()
     m_LastEvent.type = 0;
 }
 
-void GUIManager::AddGUIScript(MonoBehaviour* script)
+void GUIManager::AddGUIScript(Behaviour* script)
 {
-    m_PendingScriptChanges.emplace_back(true, PPtr<MonoBehaviour>(script));
+    m_PendingScriptChanges.emplace_back(true, PPtr<Behaviour>(script));
 }
 
-void GUIManager::RemoveGUIScript(MonoBehaviour* script)
+void GUIManager::RemoveGUIScript(Behaviour* script)
 {
-    m_PendingScriptChanges.emplace_back(false, PPtr<MonoBehaviour>(script));
+    m_PendingScriptChanges.emplace_back(false, PPtr<Behaviour>(script));
 }
 
 void GUIManager::ApplyPendingScriptChanges()
 {
-    for (const std::pair<bool, PPtr<MonoBehaviour>>& change : m_PendingScriptChanges)
+    for (const std::pair<bool, PPtr<Behaviour>>& change : m_PendingScriptChanges)
     {
-        std::vector<PPtr<MonoBehaviour>>::iterator at = std::lower_bound(m_GUIScripts.begin(), m_GUIScripts.end(), change.second);
+        std::vector<PPtr<Behaviour>>::iterator at = std::lower_bound(m_GUIScripts.begin(), m_GUIScripts.end(), change.second);
         const bool present = at != m_GUIScripts.end() && *at == change.second;
         if (change.first && !present)
             m_GUIScripts.insert(at, change.second);
@@ -119,7 +120,7 @@ bool GUIManager::CallGUI(const SortedScript& entry, InputEvent& event, bool wind
 {
     m_CurrentScript = entry.script;
     // A script destroyed by an earlier call of this delivery is not called.
-    MonoBehaviour* script = ResolveGUIScript(entry.script);
+    Behaviour* script = ResolveGUIScript(entry.script);
     if (script == nullptr)
         return false;
     return gGUIScriptCalls.doGUI(*script, event, true, true, windowsFlag, 0);
@@ -159,7 +160,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
     m_LayoutScripts.clear();
     for (size_t i = 0; i < m_GUIScripts.size(); i++)
     {
-        MonoBehaviour* script = ResolveGUIScript(m_GUIScripts[i]);
+        Behaviour* script = ResolveGUIScript(m_GUIScripts[i]);
         if (script == nullptr)
             continue;
         if (gGUIScriptCalls.usesGUILayout(*script))
@@ -182,7 +183,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
     size_t run = 0;
     for (size_t i = 0; i < remembered; i++)
     {
-        MonoBehaviour* script = ResolveGUIScript(m_LayoutScripts[i]);
+        Behaviour* script = ResolveGUIScript(m_LayoutScripts[i]);
         if (script == nullptr)
             continue;
         m_HasKeyboardControl = false;
@@ -273,7 +274,7 @@ int GUIManager::GetKeyboardDirection()
 
 void GUIManager::SetKeyboardScriptInstanceID(int instanceID)
 {
-    GetGUIManager().m_KeyboardScript = PPtr<MonoBehaviour>::FromInstanceID(instanceID);
+    GetGUIManager().m_KeyboardScript = PPtr<Behaviour>::FromInstanceID(instanceID);
 }
 
 bool GUIManager::CurrentScriptHasKeyboardFocus()

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class MonoBehaviour;
+class Behaviour;
 
 // How the manager reaches the managed side. The script bridge installs the calls that run
 // managed code; until then (and in tests) the defaults stand in: no script wants the layout
@@ -18,10 +18,10 @@ class MonoBehaviour;
 struct GUIScriptCalls
 {
     // Whether the script takes part in the layout pass, depth order and focus.
-    bool (*usesGUILayout)(MonoBehaviour& script);
+    bool (*usesGUILayout)(Behaviour& script);
     // One call of the script's GUI method: begin flags, end flags, the windows flag and the skin.
     // True when the script used the event.
-    bool (*doGUI)(MonoBehaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool windows, int skin);
+    bool (*doGUI)(Behaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool windows, int skin);
     // The managed window pass over a copy of the event; true when a window used it.
     bool (*beginWindows)(InputEvent& event, int skin);
 };
@@ -36,15 +36,15 @@ public:
     struct SortedScript
     {
         int depth;
-        PPtr<MonoBehaviour> script;
+        PPtr<Behaviour> script;
         bool hasKeyboardControl;
     };
 
     GUIManager();
 
     // Changes to the script set; they take effect at the start of the next delivery, in order.
-    void AddGUIScript(MonoBehaviour* script);
-    void RemoveGUIScript(MonoBehaviour* script);
+    void AddGUIScript(Behaviour* script);
+    void RemoveGUIScript(Behaviour* script);
 
     // Keeps a copy as the last event and queues one; ignore events are dropped.
     void QueueEvent(const InputEvent& event);
@@ -58,7 +58,7 @@ public:
     const std::deque<InputEvent>& GetQueuedEvents() const { return m_Events; }
     const InputEvent& GetLastInputEvent() const { return m_LastEvent; }
     // The script set as applied by the last delivery, ascending by instance ID.
-    const std::vector<PPtr<MonoBehaviour>>& GetGUIScripts() const { return m_GUIScripts; }
+    const std::vector<PPtr<Behaviour>>& GetGUIScripts() const { return m_GUIScripts; }
     const std::vector<SortedScript>& GetSortedScripts() const { return m_SortedScripts; }
     int GetKeyboardScriptInstanceID() const { return m_KeyboardScript.GetInstanceID(); }
     int GetCurrentScriptInstanceID() const { return m_CurrentScript.GetInstanceID(); }
@@ -85,9 +85,9 @@ private:
     void DoEventPass(InputEvent& event, int type);
     void DoRepaintPass(InputEvent& event);
 
-    std::vector<PPtr<MonoBehaviour>> m_GUIScripts;
+    std::vector<PPtr<Behaviour>> m_GUIScripts;
     // (add, script) in the order the changes were made.
-    std::vector<std::pair<bool, PPtr<MonoBehaviour>>> m_PendingScriptChanges;
+    std::vector<std::pair<bool, PPtr<Behaviour>>> m_PendingScriptChanges;
     // A deque, so that events queued during a delivery leave the one being delivered in place.
     std::deque<InputEvent> m_Events;
     InputEvent m_LastEvent;
@@ -96,13 +96,13 @@ private:
     bool m_DidGUIWindowsEatLastEvent;
     std::vector<SortedScript> m_SortedScripts;
     // Scripts found in a delivery's first walk that use layout; kept to reuse its memory.
-    std::vector<PPtr<MonoBehaviour>> m_LayoutScripts;
+    std::vector<PPtr<Behaviour>> m_LayoutScripts;
     bool m_HasKeyboardControl;
     int m_KeyboardDirection;
     float m_CursorFlashTime;
-    PPtr<MonoBehaviour> m_KeyboardScript;
+    PPtr<Behaviour> m_KeyboardScript;
     // Held by instance ID, so that a script destroyed since its call leaves nothing dangling.
-    PPtr<MonoBehaviour> m_CurrentScript;
+    PPtr<Behaviour> m_CurrentScript;
 };
 
 // Made on first use and never destroyed.

@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 
-#include "External/varnix/Library/globalproperties.h"
-#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -63,13 +61,12 @@ Texture2D* BuildClamped(int width, int height, TextureFormat format, builtintex:
     return texture;
 }
 
-// Shaders reach most built-in textures by name, as texture properties of the shared global sheet;
-// without a shader runtime there is nothing to publish them in.
+builtintex::TexturePublisher* gPublisher = nullptr;
+
 void Publish(const char* name, Texture2D* texture)
 {
-    Varnix::GlobalPropertySheet* shared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared);
-    if (shared != nullptr && texture != nullptr)
-        shared->SetTexture(Varnix::FastPropertyName(name), texture);
+    if (gPublisher != nullptr && texture != nullptr)
+        gPublisher(name, texture);
 }
 
 Texture2D* BuildPointFiltered(int width, int height, TextureFormat format, builtintex::TextureGenerator* generator)
@@ -86,6 +83,11 @@ Texture2D* BuildPointFiltered(int width, int height, TextureFormat format, built
 
 namespace builtintex
 {
+void SetTexturePublisher(TexturePublisher* publisher)
+{
+    gPublisher = publisher;
+}
+
 Texture2D* BuildTexture(int width, int height, TextureFormat format, TextureGenerator* generator)
 {
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
@@ -120,11 +122,6 @@ void GenerateBuiltinTextures()
     Publish("black", black);
     // Lightmapped shaders name "lightmap": black until a renderer sets its lightmap.
     Publish("lightmap", black);
-    if (Varnix::GlobalPropertySheet* shared = Varnix::GetGlobalProperties(Varnix::kGlobalSheetShared))
-    {
-        if (Varnix::TexEnv* lightmap = shared->GetTexEnv(Varnix::FastPropertyName("lightmap")))
-            lightmap->SetLightmapMode(true);
-    }
     Publish("red", BuildTexture(4, 4, kTexFormatRGBA32, &Red));
     Texture2D* gray = BuildTexture(4, 4, kTexFormatRGBA32, &Gray);
     Publish("gray", gray);

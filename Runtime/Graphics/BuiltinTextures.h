@@ -26,6 +26,12 @@ enum SpotFalloffTextureType
 // Writes the pixel (x, y) of a width x height texture at pixel.
 typedef void TextureGenerator(Texture2D* texture, UInt8* pixel, int x, int y, int width, int height);
 
+// Shaders reach most built-in textures by name, as texture properties of the shared global sheet.
+// The shader language installs how to publish one when it starts and removes it (null) when it
+// stops; without it there is nothing to publish them in.
+typedef void TexturePublisher(const char* name, Texture2D* texture);
+void SetTexturePublisher(TexturePublisher* publisher);
+
 // Makes every built-in texture once a device exists; later calls, and calls without a device,
 // make nothing.
 void GenerateBuiltinTextures();

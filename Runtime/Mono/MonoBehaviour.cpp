@@ -187,14 +187,15 @@ MonoMethod* FindEndGUIFromException(const CommonMonoClasses& common)
     return utility != nullptr ? mono_class_get_method_from_name(utility, "EndGUIFromException", 1) : nullptr;
 }
 
-bool ScriptUsesGUILayout(MonoBehaviour& script)
+// The GUI manager files only script behaviours.
+bool ScriptUsesGUILayout(Behaviour& script)
 {
-    return script.GetUseGUILayout();
+    return static_cast<MonoBehaviour&>(script).GetUseGUILayout();
 }
 
-bool CallScriptGUI(MonoBehaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool endWindows, int skin)
+bool CallScriptGUI(Behaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool endWindows, int skin)
 {
-    return script.DoGUI(event, beginLayout, endLayout, endWindows, skin);
+    return static_cast<MonoBehaviour&>(script).DoGUI(event, beginLayout, endLayout, endWindows, skin);
 }
 
 // The managed window layer's turn at an event, over a script event holding a copy of it.

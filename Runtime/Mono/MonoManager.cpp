@@ -2,8 +2,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
-#include "Runtime/Export/GUIStyleBindings.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -56,20 +54,8 @@ MonoImage* gDomainLoadImage = nullptr;
 // Filled during static initialisation, so created on first use; released by CleanupMono.
 std::vector<MonoManager::RegisterInternalCallsFunction*>* gRegisterInternalCalls = nullptr;
 
-MonoBindingRegistration* const sMonoBindingsRegistration[] = {
-    &ExportBaseClass,
-    &ExportAnimations,
-    &ExportGraphics,
-    &ExportGUI,
-    &ExportGUIUtility,
-    &ExportHandles,
-    &ExportMath,
-    &ExportNetworking,
-    &ExportNewDynamics,
-    &ExportScriptAssets,
-    &ExportUtils,
-    &ExportiPhoneInput,
-};
+// Installed by the bindings layer before the runtime starts.
+const ScriptBindings* gScriptBindings = nullptr;
 
 // "m_Scripts" is the registry of every script asset of the project.
 const int kScriptRegistryMetaFlag = 0x20000;
@@ -237,11 +223,16 @@ const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
     return kCommonEntries;
 }
 
+void SetScriptBindings(const ScriptBindings* bindings)
+{
+    gScriptBindings = bindings;
+}
+
 MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count)
 {
     if (count != nullptr)
-        *count = sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
-    return sMonoBindingsRegistration;
+        *count = gScriptBindings != nullptr ? gScriptBindings->count : 0;
+    return gScriptBindings != nullptr ? gScriptBindings->registrations : nullptr;
 }
 
 const std::string& GetHalvoEngineAssemblyPath()
@@ -340,6 +331,8 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
     if (domain == nullptr)
         return false;
+    static const Object::ScriptTwinHooks kTwinHooks = {&PinScriptObject, &UnpinScriptObject, &ClearScriptObjectNativePointer};
+    Object::SetScriptTwinHooks(&kTwinHooks);
     // The runtime starts whether or not its assembly exists: the start stands on opening it.
     MonoAssembly* domainLoad = LoadAssemblyWrapper(nullptr, 0, gMonoDomainLoadDLL);
     if (domainLoad == nullptr)
@@ -348,8 +341,10 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
 
     mono_add_internal_call("HalvoEngine.HalvoDomainLoad::RegisterDomainAndLoadAssemblies",
         reinterpret_cast<const void*>(&RegisterDomainAndLoadAssemblies));
-    for (MonoBindingRegistration* registration : sMonoBindingsRegistration)
-        registration();
+    size_t count = 0;
+    MonoBindingRegistration* const* registrations = GetMonoBindingsRegistration(&count);
+    for (size_t i = 0; i < count; ++i)
+        registrations[i]();
     return true;
 }
 
@@ -377,9 +372,13 @@ void CleanupMono()
     DoUnloadDomain(mono_domain_get());
     if (MonoDomain* root = mono_get_root_domain())
         mono_jit_cleanup(root);
-    // Unloading the scripts' domain finalized its styles; those of the root domain are never
+    // Twins of objects that outlive the runtime have nothing left to release.
+    Object::SetScriptTwinHooks(nullptr);
+    // Unloading the scripts' domain finalized what it held; the root domain's objects are never
     // finalized, and no script can reach their records any more.
-    ReleaseScriptStyleRecords();
+    if (gScriptBindings != nullptr && gScriptBindings->releaseScriptRecords != nullptr)
+        gScriptBindings->releaseScriptRecords();
+    gScriptBindings = nullptr;
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
 }

@@ -244,6 +244,16 @@ void RegisterDomainAndLoadAssemblies(int unused);
 void DoUnloadDomain(MonoDomain* domain);
 
 typedef void MonoBindingRegistration();
+// The scripting interface as the bindings layer hands it to the host before the runtime starts:
+// the binding units' registrations, which start-up runs in order, and the release of the native
+// records scripts still held once the runtime has gone. Without it scripts reach no engine call.
+struct ScriptBindings
+{
+    MonoBindingRegistration* const* registrations;
+    size_t count;
+    void (*releaseScriptRecords)();
+};
+void SetScriptBindings(const ScriptBindings* bindings);
 // The binding units' registration functions in the order start-up runs them.
 MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count);
 

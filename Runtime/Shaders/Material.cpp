@@ -2,9 +2,6 @@
 
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/properties.h"
-#include "Runtime/Camera/Culler.h"
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -59,14 +56,20 @@ Material::Material(ObjectCreationMode mode)
 {
 }
 
+namespace
+{
+const Material::RenderingHooks* gRenderingHooks = nullptr;
+}
+
+void Material::SetRenderingHooks(const RenderingHooks* hooks)
+{
+    gRenderingHooks = hooks;
+}
+
 Material::~Material()
 {
-    // Cullers keep what renderers drew with; a material they still hold must not be drawn.
-    if (Scene* scene = GetScene())
-    {
-        if (scene->CheckForMaterialUsed(this))
-            Culler::FlushAll();
-    }
+    if (gRenderingHooks != nullptr)
+        gRenderingHooks->materialDestroyed(*this);
     if (s_CurrentMaterial == this)
         s_CurrentMaterial = nullptr;
     delete m_Properties;
@@ -178,8 +181,8 @@ void Material::SetShader(Shader* shader)
         BuildProperties();
         // A material given a shader at run time follows that shader's wish, as a loaded one does.
         m_WantsVisibilityEvents = shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader()->WantsVisibilityEvents();
-        if (GetRequiresRenderToTexture())
-            ImageFilters::SetRender2TextureRequired(true);
+        if (GetRequiresRenderToTexture() && gRenderingHooks != nullptr)
+            gRenderingHooks->renderToTextureRequired();
     }
     else
     {

@@ -60,6 +60,16 @@ public:
     bool SetPassWithShader(int pass, Shader* shader, int subshader);
     static void GetCurrentState(Material*& material, Shader*& shader, int& subshader, int& pass);
 
+    // What rendering must hear of materials: one going away that cullers may still hold, and a
+    // shader that draws into textures. The renderers install them when their classes initialise
+    // and remove them (null) at clean-up; without them there is nothing to flush or filter.
+    struct RenderingHooks
+    {
+        void (*materialDestroyed)(Material& material);
+        void (*renderToTextureRequired)();
+    };
+    static void SetRenderingHooks(const RenderingHooks* hooks);
+
     void BuildProperties();
     // Drops the runtime sheet and leaves the shader's user list.
     void ClearProperties();

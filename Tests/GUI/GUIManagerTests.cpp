@@ -45,12 +45,12 @@ std::vector<std::string> gLayoutCalls;
 std::vector<InputEvent> gSeenEvents;
 bool gWindowsUse = false;
 
-bool RecordedUsesLayout(MonoBehaviour& script)
+bool RecordedUsesLayout(Behaviour& script)
 {
     return gPlans[script.GetInstanceID()].layout;
 }
 
-bool RecordedDoGUI(MonoBehaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool windows, int skin)
+bool RecordedDoGUI(Behaviour& script, InputEvent& event, bool beginLayout, bool endLayout, bool windows, int skin)
 {
     EXPECT_EQ(skin, 0);
     EXPECT_EQ(beginLayout, endLayout);
@@ -393,10 +393,10 @@ TEST_F(GUIManagerTest, TheLayoutPassRunsEveryLayoutScriptOnceInSetOrderWithTheLa
     EXPECT_EQ(gLayoutCalls, (std::vector<std::string>{"A", "B", "C!"}));
     const std::vector<GUIManager::SortedScript>& sorted = GetGUIManager().GetSortedScripts();
     ASSERT_EQ(sorted.size(), 3u);
-    EXPECT_EQ(sorted[0].script, PPtr<MonoBehaviour>(b));
+    EXPECT_EQ(sorted[0].script, PPtr<Behaviour>(b));
     EXPECT_EQ(sorted[0].depth, -2);
-    EXPECT_EQ(sorted[1].script, PPtr<MonoBehaviour>(c));
-    EXPECT_EQ(sorted[2].script, PPtr<MonoBehaviour>(a));
+    EXPECT_EQ(sorted[1].script, PPtr<Behaviour>(c));
+    EXPECT_EQ(sorted[2].script, PPtr<Behaviour>(a));
     EXPECT_EQ(sorted[2].depth, 3);
 
     // A script destroyed by an earlier layout call is not run, yet counts toward the last flag.

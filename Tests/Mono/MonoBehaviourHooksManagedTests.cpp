@@ -286,7 +286,7 @@ TEST_F(ScriptHooks, TheGUIManagerDeliversToScriptsWithOnGUIWhileEnabled)
     InputEvent event;
     event.type = InputEvent::kMouseDown;
     GetGUIManager().DoGUIEvent(event, true);
-    EXPECT_EQ(GetGUIManager().GetGUIScripts(), std::vector<PPtr<MonoBehaviour>>{PPtr<MonoBehaviour>(script)});
+    EXPECT_EQ(GetGUIManager().GetGUIScripts(), std::vector<PPtr<Behaviour>>{PPtr<Behaviour>(script)});
     EXPECT_EQ(TakeTrace(), "Begin0 skin0 id False OnGUI0 End False False");
 
     script->SetEnabled(false);
@@ -307,7 +307,7 @@ TEST_F(ScriptHooks, NoListKeepsABehaviourThatLeftTheManagers)
         EXPECT_TRUE(camera->GetImageFilters().GetFilters().empty());
         InputEvent event;
         GetGUIManager().DoGUIEvent(event, true);
-        for (const PPtr<MonoBehaviour>& script : GetGUIManager().GetGUIScripts())
+        for (const PPtr<Behaviour>& script : GetGUIManager().GetGUIScripts())
             EXPECT_NE(script.GetInstanceID(), disabled->GetInstanceID());
     }
     {

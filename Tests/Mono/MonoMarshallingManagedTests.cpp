@@ -157,9 +157,13 @@ TEST_F(Marshalling, ReferenceCountedRecordsGetANewTwinPerCallEachHoldingOneScrip
     EXPECT_EQ(record->GetScriptRefCount(), 2);
     EXPECT_EQ(RefCountedToMonoObjectImpl(nullptr, stateClass), nullptr);
 
-    // The record outlives the engine's reference while scripts hold it.
+    // The record outlives the engine's reference while scripts hold it. The test lets go of the
+    // twins' counts itself: the twins must then not reach the record when the collector
+    // finalizes them later, or their releases would write into freed memory.
     record->Release();
     EXPECT_EQ(gRecordsDeleted, 0);
+    SetValueWrapperPtr(first, nullptr);
+    SetValueWrapperPtr(second, nullptr);
     record->ReleaseScriptReference();
     record->ReleaseScriptReference();
     EXPECT_EQ(gRecordsDeleted, 1);

@@ -9,6 +9,7 @@
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ MonoManager* EnsureManagedRuntime()
     EnsureMessageHandlersBuilt();
     if (!MakeDataFolder())
         return nullptr;
+    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(gDataFolder, gDataFolder, 0, arguments))
     {

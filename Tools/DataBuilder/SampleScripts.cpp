@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/attrdefs.h>
@@ -43,6 +44,7 @@ MonoManager* StartScriptRuntime(const std::string& dataFolder, std::string& erro
 {
     if (gScriptRuntime != nullptr)
         return gScriptRuntime;
+    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
     {

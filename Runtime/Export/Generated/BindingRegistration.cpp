@@ -1,5 +1,7 @@
 #include "Runtime/Export/Generated/BindingRegistration.h"
 
+#include "Runtime/Export/GUIStyleBindings.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 #include <mono/metadata/loader.h>
@@ -15,4 +17,25 @@ void RegisterInternalCalls(const ScriptingInternalCall* calls, size_t count)
 void RaiseInternalCallNotBuilt(const char* managedName)
 {
     RaiseMonoException((std::string(managedName) + " is not implemented in this player").c_str());
+}
+
+void InstallScriptBindings()
+{
+    static MonoBindingRegistration* const kRegistrations[] = {
+        &ExportBaseClass,
+        &ExportAnimations,
+        &ExportGraphics,
+        &ExportGUI,
+        &ExportGUIUtility,
+        &ExportHandles,
+        &ExportMath,
+        &ExportNetworking,
+        &ExportNewDynamics,
+        &ExportScriptAssets,
+        &ExportUtils,
+        &ExportiPhoneInput,
+    };
+    static const ScriptBindings kBindings = {kRegistrations, sizeof(kRegistrations) / sizeof(kRegistrations[0]),
+        &ReleaseScriptStyleRecords};
+    SetScriptBindings(&kBindings);
 }

@@ -6,7 +6,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshDeprecated.h"
 #include "Runtime/Graphics/Mesh/MeshNormals.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -165,14 +164,14 @@ void Mesh::NotifyIntermediateUsers(IntermediateNotify notify)
 {
     if (notify != kIntermediateDeleted && notify != kIntermediateBoundsChanged)
         return;
-    for (List<IntermediateRenderer>::iterator i = m_IntermediateUsers.begin(); i != m_IntermediateUsers.end();)
+    for (List<MeshIntermediateUser>::iterator i = m_IntermediateUsers.begin(); i != m_IntermediateUsers.end();)
     {
-        IntermediateRenderer* renderer = i->GetData();
+        MeshIntermediateUser* user = i->GetData();
         ++i;
         if (notify == kIntermediateDeleted)
-            renderer->OnMeshDeleted();
+            user->OnMeshDeleted();
         else
-            renderer->OnMeshBoundsChanged();
+            user->OnMeshBoundsChanged();
     }
 }
 

@@ -18,7 +18,17 @@
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector3.h"
 
-class IntermediateRenderer;
+// What draws a mesh for one frame without being a component of its object (the camera's
+// intermediate renderers): told when the mesh goes away or its bounds change.
+class MeshIntermediateUser
+{
+public:
+    virtual void OnMeshDeleted() = 0;
+    virtual void OnMeshBoundsChanged() = 0;
+
+protected:
+    ~MeshIntermediateUser() = default;
+};
 class MessageIdentifier;
 class VBO;
 struct VertexBufferData;
@@ -138,7 +148,7 @@ public:
     // The components that hear "OnDidModifyMesh", "OnDidModifyMeshBounds" and
     // "OnDidModifyMeshDelete" link their own node here and unlink it themselves.
     void AddObjectUser(ListNode_<Object>& node) { m_ObjectUsers.push_back(node); }
-    void AddIntermediateUser(ListNode_<IntermediateRenderer>& node) { m_IntermediateUsers.push_back(node); }
+    void AddIntermediateUser(ListNode_<MeshIntermediateUser>& node) { m_IntermediateUsers.push_back(node); }
     // Delivers the message to every object user; a receiver may unlink its own node.
     void NotifyObjectUsers(const MessageIdentifier& message);
     void NotifyIntermediateUsers(IntermediateNotify notify);
@@ -271,7 +281,7 @@ private:
     SInt32 m_CollisionVertexCount;
     MeshArray<UInt32> m_CollisionTriangles;
     List<Object> m_ObjectUsers;
-    List<IntermediateRenderer> m_IntermediateUsers;
+    List<MeshIntermediateUser> m_IntermediateUsers;
     SInt32 m_InstanceOwner;
     VBO* m_VBO;
     UInt32 m_ChannelsInVBO;

@@ -6,6 +6,10 @@
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+
+#include <cstring>
 
 namespace Varnix
 {
@@ -21,6 +25,21 @@ bool s_Initialized = false;
 float s_LightmapST[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 unsigned s_CurrentLightmap = 0;
 const int s_ControlFlags = ~0;
+
+void PublishBuiltinTexture(const char* name, Texture2D* texture)
+{
+    GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
+    if (shared == nullptr)
+        return;
+    const FastPropertyName property(name);
+    shared->SetTexture(property, texture);
+    // The environment lightmapped shaders bind is the current lightmap's.
+    if (std::strcmp(name, "lightmap") == 0)
+    {
+        if (TexEnv* lightmap = shared->GetTexEnv(property))
+            lightmap->SetLightmapMode(true);
+    }
+}
 }
 
 void InitVarnix()
@@ -28,6 +47,7 @@ void InitVarnix()
     if (s_Initialized)
         return;
     s_Initialized = true;
+    builtintex::SetTexturePublisher(&PublishBuiltinTexture);
     g_GlobalMaximumShaderLOD = 2147483647;
     SetBaseState(nullptr);
 
@@ -61,6 +81,7 @@ void InitVarnix()
 
 void CleanupVarnix()
 {
+    builtintex::SetTexturePublisher(nullptr);
     delete GetGlobalProperties(kGlobalSheetShared);
     SetGlobalProperties(kGlobalSheetShared, nullptr);
     // The light sheet belongs to the light that installed it: only let go of it.
