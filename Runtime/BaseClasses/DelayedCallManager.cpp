@@ -1,7 +1,6 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -15,6 +14,18 @@ IMPLEMENT_CLASS(DelayedCallManager)
 
 namespace
 {
+const DelayedCallManager::Clock* gClock = nullptr;
+
+double ClockTime()
+{
+    return gClock != nullptr ? gClock->time() : 0.0;
+}
+
+int ClockFrame()
+{
+    return gClock != nullptr ? gClock->frame() : 0;
+}
+
 // A repeating record goes back into the queue at its time plus its rate. Unless its mode holds
 // it back until the next frame, a time that does not move would put the copy straight back
 // under the cursor, and the pass would never end.
@@ -84,11 +95,15 @@ bool DelayedCallManager::Queue(const Callback& callback)
     return true;
 }
 
+void DelayedCallManager::SetClock(const Clock* clock)
+{
+    gClock = clock;
+}
+
 void DelayedCallManager::Update(int mask)
 {
-    TimeManager* timeManager = GetTimeManager();
-    const float now = timeManager != nullptr ? float(timeManager->GetCurTime()) : 0.0f;
-    const int frame = timeManager != nullptr ? timeManager->GetFrameCount() : 0;
+    const float now = float(ClockTime());
+    const int frame = ClockFrame();
     ++m_TimeStamp;
 
     Container::iterator it = m_CallObjects.begin();
@@ -239,9 +254,8 @@ void CallDelayed(DelayedCall* call, PPtr<Object> object, float delay, void* user
         return;
     }
 
-    TimeManager* timeManager = GetTimeManager();
-    const double current = timeManager != nullptr ? timeManager->GetCurTime() : 0.0;
-    const int frameCount = timeManager != nullptr ? timeManager->GetFrameCount() : 0;
+    const double current = ClockTime();
+    const int frameCount = ClockFrame();
     const float effectiveDelay = delay == 0.0f ? -1.0f : delay;
     record.time = float(current + double(effectiveDelay));
     record.frame = (mode & kWaitForNextFrame) != 0 ? frameCount + 1 : -1;

@@ -28,6 +28,15 @@ class DelayedCallManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(DelayedCallManager, GlobalGameManager)
 public:
+    // The game clock calls fall due by: its time and frame count. The time manager installs it
+    // when it is made and removes it (null) at clean-up; without it both stay 0.
+    struct Clock
+    {
+        double (*time)();
+        int (*frame)();
+    };
+    static void SetClock(const Clock* clock);
+
     // One queued call.
     struct Callback
     {

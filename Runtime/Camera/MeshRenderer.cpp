@@ -2,9 +2,23 @@
 
 #include "Runtime/Camera/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/Transform.h"
 
-IMPLEMENT_OBJECT_CLASS_FULL(MeshRenderer, MeshRenderer, false, &MeshRenderer::InitializeClass, nullptr)
+IMPLEMENT_CLASS_HAS_INIT(MeshRenderer)
+
+namespace
+{
+PPtr<Mesh> GetRendererMesh(Halvo::Component& renderer)
+{
+    return static_cast<MeshRenderer&>(renderer).GetSharedMesh();
+}
+
+void SetRendererMesh(Halvo::Component& renderer, PPtr<Mesh> mesh)
+{
+    static_cast<MeshRenderer&>(renderer).SetSharedMesh(mesh);
+}
+}
 
 void MeshRenderer::InitializeClass()
 {
@@ -12,6 +26,12 @@ void MeshRenderer::InitializeClass()
     REGISTER_MESSAGE_VOID(MeshRenderer, kDidModifyBounds, DidModifyMeshBounds);
     REGISTER_MESSAGE_VOID(MeshRenderer, kDidModifyMesh, DidModifyMesh);
     REGISTER_MESSAGE(MeshRenderer, kTransformChanged, TransformChanged, int);
+    MeshFilter::RegisterMeshUser({ClassID(MeshRenderer), &GetRendererMesh, &SetRendererMesh});
+}
+
+void MeshRenderer::CleanupClass()
+{
+    MeshFilter::UnregisterMeshUser(ClassID(MeshRenderer));
 }
 
 MeshRenderer::~MeshRenderer()

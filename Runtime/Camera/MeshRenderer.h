@@ -16,6 +16,7 @@ public:
 
     // Registers the class's message handlers.
     static void InitializeClass();
+    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 

@@ -3,8 +3,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderable.h"
+#include "Runtime/Misc/ScreenManager.h"
 
-IMPLEMENT_CLASS(RenderManager)
+IMPLEMENT_OBJECT_CLASS_FULL(RenderManager, RenderManager, false, nullptr, &RenderManager::CleanupClass)
 
 namespace
 {
@@ -20,6 +21,21 @@ void Erase(RenderManager::CameraContainer& cameras, Camera* camera)
 }
 }
 
+namespace
+{
+// The screen lays out the render manager of the manager context, whichever that is.
+void LayOutForScreen(const Rectf& screen, const Rectf& laidOutFor)
+{
+    if (RenderManager* renderManager = GetRenderManager())
+        renderManager->SetWindowRect(screen, &laidOutFor);
+}
+}
+
+void RenderManager::CleanupClass()
+{
+    SetScreenResizeListener(nullptr);
+}
+
 RenderManager::RenderManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)
     , m_CurrentCamera(nullptr)
@@ -28,6 +44,7 @@ RenderManager::RenderManager(ObjectCreationMode mode)
     , m_ViewRect(0.0f, 0.0f, 128.0f, 128.0f)
     , m_CurrentViewPort{0, 0, 128, 128}
 {
+    SetScreenResizeListener(&LayOutForScreen);
 }
 
 void RenderManager::RenderCameras()

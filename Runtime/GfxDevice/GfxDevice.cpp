@@ -91,6 +91,21 @@ GfxDevice* GetGfxDevicePtr()
     return gGfxDevice;
 }
 
+namespace
+{
+ScreenIsVerticalQuery* gScreenIsVertical = nullptr;
+}
+
+void SetScreenIsVerticalQuery(ScreenIsVerticalQuery* query)
+{
+    gScreenIsVertical = query;
+}
+
+bool IsScreenVertical()
+{
+    return gScreenIsVertical == nullptr || gScreenIsVertical();
+}
+
 void SetGfxDevicePlatform(CreateGfxDeviceFunc* create, PresentContextFunc* present)
 {
     gCreateDevice = create;

@@ -15,10 +15,24 @@ class VBO;
 class DynamicVBO;
 class DynamicGLESVBO;
 struct DeviceStateGL;
-namespace Varnix
+
+// The texture stages of a pass as the device takes them: each stage's combiner words, whether its
+// texture can be bound here, binding it and its constant colour. The shader language's passes
+// implement it over their own stages.
+class TextureStages
 {
-struct TextureBinding;
-}
+public:
+    virtual uint32_t GetCombinerColor(int stage) const = 0;
+    virtual uint32_t GetCombinerAlpha(int stage) const = 0;
+    virtual bool IsTextureSupported(int stage) const = 0;
+    // Binds the stage's texture on the unit and leaves the unit active.
+    virtual void ApplyTexture(int stage, int unit) const = 0;
+    // The constant colour may come from a property that changes between draws.
+    virtual void GetConstantColor(int stage, float color[4]) const = 0;
+
+protected:
+    ~TextureStages() = default;
+};
 
 // Extensions the driver reported when the device was made; texture upload reads them.
 struct GfxDeviceExtensions
@@ -159,11 +173,11 @@ public:
     void UploadTextureCube(unsigned name, const void* data, int size, int format, int mipCount);
     void UploadTexture3D(unsigned name, const void* data, int width, int height, int depth, int format, int mipCount);
     // A pass's texture stages prepared for this device; an empty handle when they cannot run here.
-    // The bindings are not copied and must outlive the handle. The two flags (the pass's vertex
+    // The stages are not copied and must outlive the handle. The two flags (the pass's vertex
     // path and separate specular colour) change nothing on this device. Both need no device
     // object: the answer comes from the capability record, so shaders link the same with or
     // without one.
-    static SetTexturesHandle CreateSetTextures(int count, const Varnix::TextureBinding* bindings, bool vertexPath, bool separateSpecular);
+    static SetTexturesHandle CreateSetTextures(int count, const TextureStages* stages, bool vertexPath, bool separateSpecular);
     static void DeleteSetTextures(SetTexturesHandle& handle);
     // Binds each stage from firstUnit on to its unit with its texture environment, constant
     // colour and combiners, switches the remaining units off and leaves unit 0 active. An empty
@@ -266,6 +280,12 @@ GfxDevice* GetGfxDevicePtr();
 typedef GfxDevice* CreateGfxDeviceFunc();
 typedef void PresentContextFunc();
 void SetGfxDevicePlatform(CreateGfxDeviceFunc* create, PresentContextFunc* present);
+
+// Whether the screen stands upright; a sideways picture is turned to fill the upright framebuffer.
+// The screen manager installs its answer when it is made; until then the screen stands upright.
+typedef bool ScreenIsVerticalQuery();
+void SetScreenIsVerticalQuery(ScreenIsVerticalQuery* query);
+bool IsScreenVertical();
 
 // Creates the device through the platform's creation function and keeps it as the global
 // device, in place of any earlier one (which is destroyed); false when there is none.

@@ -1,5 +1,6 @@
 #include "Runtime/Input/TimeManager.h"
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -7,7 +8,7 @@
 
 #include <cmath>
 
-IMPLEMENT_CLASS(TimeManager)
+IMPLEMENT_OBJECT_CLASS_FULL(TimeManager, TimeManager, false, nullptr, &TimeManager::CleanupClass)
 
 namespace
 {
@@ -43,6 +44,29 @@ void FinishStep(TimeHolder& clock)
 }
 }
 
+namespace
+{
+// Delayed calls fall due by the time manager of the manager context, whichever that is.
+double GameClockTime()
+{
+    TimeManager* timeManager = GetTimeManager();
+    return timeManager != nullptr ? timeManager->GetCurTime() : 0.0;
+}
+
+int GameClockFrame()
+{
+    TimeManager* timeManager = GetTimeManager();
+    return timeManager != nullptr ? timeManager->GetFrameCount() : 0;
+}
+
+const DelayedCallManager::Clock kGameClock = {&GameClockTime, &GameClockFrame};
+}
+
+void TimeManager::CleanupClass()
+{
+    DelayedCallManager::SetClock(nullptr);
+}
+
 TimeManager::TimeManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)
     , m_FixedTime()
@@ -65,6 +89,7 @@ TimeManager::TimeManager(ObjectCreationMode mode)
 {
     m_FixedTime.smoothDeltaTime = m_FixedTimeStep;
     ResetTime();
+    DelayedCallManager::SetClock(&kGameClock);
 }
 
 template <class TransferFunction>

@@ -21,6 +21,7 @@ public:
     typedef double RealtimeClock();
 
     explicit TimeManager(ObjectCreationMode mode);
+    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 

@@ -1,7 +1,6 @@
 #include "Runtime/Misc/ResourceManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -160,6 +159,7 @@ const BuiltinEntry kBuiltinScripts[] = {
     {13002, "BoundingVolumeArea"},
 };
 const char* const kBuiltinScriptAssembly = "Halvo Engine Special";
+BuiltinResourceManager::BuiltinScriptMaker* gBuiltinScriptMaker = nullptr;
 
 template <size_t kCount>
 void RegisterAll(BuiltinResourceManager& manager, const BuiltinEntry (&entries)[kCount], const char* className)
@@ -260,12 +260,18 @@ void BuiltinResourceManager::RegisterBuiltinScripts()
         DoRegisterBuiltinScript(script.fileID, script.name, kBuiltinScriptAssembly, false);
 }
 
+void BuiltinResourceManager::SetBuiltinScriptMaker(BuiltinScriptMaker* maker)
+{
+    gBuiltinScriptMaker = maker;
+}
+
 void BuiltinResourceManager::DoRegisterBuiltinScript(int fileID, const char* className, const char* assemblyIdentifier, bool isEditorScript)
 {
-    MonoScript* script = new MonoScript(kCreateObjectDefault);
-    script->Reset();
-    script->Init("", 0, className, assemblyIdentifier, isEditorScript);
-    script->SetName(className);
+    if (gBuiltinScriptMaker == nullptr)
+        return;
+    Object* script = gBuiltinScriptMaker(className, assemblyIdentifier, isEditorScript);
+    if (script == nullptr)
+        return;
     // The file's objects that name this file ID now reach the live script; the file's own
     // record, if any, is never read.
     if (PersistentManager* persistent = GetPersistentManagerPtr())

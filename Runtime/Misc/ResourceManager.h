@@ -55,6 +55,12 @@ public:
     // Creates the built-in script objects in memory and places them in the built-in file.
     void RegisterBuiltinScripts();
 
+    // Makes the script asset of a built-in script class. The script host installs it when its
+    // classes initialise and removes it (null) at clean-up; without a script host there are no
+    // built-in scripts to register.
+    typedef Object* BuiltinScriptMaker(const char* className, const char* assemblyIdentifier, bool isEditorScript);
+    static void SetBuiltinScriptMaker(BuiltinScriptMaker* maker);
+
     void RegisterResource(int fileID, const char* name, const char* className);
     void RegisterUsedFileID(int fileID, const char* name);
 

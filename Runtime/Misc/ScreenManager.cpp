@@ -1,6 +1,6 @@
 #include "Runtime/Misc/ScreenManager.h"
 
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputScreen.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -16,6 +16,8 @@ const int kLongSide = 480;
 const int kRefreshRate = 60;
 // The graphics device can never switch into or out of full screen on this platform.
 const bool kCanSwitchFullScreen = false;
+
+ScreenResizeListener* gScreenResizeListener = nullptr;
 
 bool ScreenIsVertical()
 {
@@ -67,11 +69,11 @@ bool ScreenManager::SetResolution(int width, int height, bool, int)
         ErrorString("Resolution not supported on iPhone");
     m_VerticalOrientation = width < height;
 
-    if (RenderManager* renderManager = GetRenderManager())
+    if (gScreenResizeListener != nullptr)
     {
         const Rectf screen(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
         const Rectf laidOutFor(0.0f, 0.0f, float(kShortSide), float(kLongSide));
-        renderManager->SetWindowRect(screen, &laidOutFor);
+        gScreenResizeListener(screen, laidOutFor);
     }
     SetShowCursor(m_ShowCursor);
 
@@ -102,6 +104,11 @@ void ScreenManager::SetLockCursor(bool lock)
         m_CursorLocked = locked;
 }
 
+void SetScreenResizeListener(ScreenResizeListener* listener)
+{
+    gScreenResizeListener = listener;
+}
+
 ScreenManager& GetScreenManager()
 {
     static ScreenManager* s_ScreenManager = nullptr;
@@ -112,6 +119,8 @@ ScreenManager& GetScreenManager()
         // From now on input turns touches with the screen's own answers.
         InputScreenQueries queries = {&ScreenIsVertical, &ScreenHeight};
         SetInputScreenQueries(queries);
+        // And the device turns sideways pictures with it.
+        SetScreenIsVerticalQuery(&ScreenIsVertical);
     }
     return *s_ScreenManager;
 }

@@ -2,6 +2,8 @@
 // The phone's one screen, 320 x 480 upright or 480 x 320 sideways: the size every part of the
 // engine asks for, the resolution choice kept in the player preferences, and the cursor flags
 // that scripts see (they change nothing on a touch screen).
+#include "Runtime/Utilities/Rect.h"
+
 #include <vector>
 
 // Player preference keys written by SetResolution.
@@ -56,6 +58,12 @@ private:
     bool m_CursorLocked;
     bool m_AllowCursorLock;
 };
+
+// What lays itself out for the screen hears of every new resolution: the screen's rectangle and
+// the upright one the layout was made for. The renderers install it when their render manager is
+// made and remove it (null) at clean-up.
+typedef void ScreenResizeListener(const Rectf& screen, const Rectf& laidOutFor);
+void SetScreenResizeListener(ScreenResizeListener* listener);
 
 // The single screen manager, made on first use.
 ScreenManager& GetScreenManager();

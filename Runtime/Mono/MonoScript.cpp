@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -23,7 +24,29 @@
 // The engine's collision record, the argument of the collision messages.
 class Collision;
 
-IMPLEMENT_CLASS(MonoScript)
+IMPLEMENT_CLASS_HAS_INIT(MonoScript)
+
+namespace
+{
+Object* MakeBuiltinScript(const char* className, const char* assemblyIdentifier, bool isEditorScript)
+{
+    MonoScript* script = new MonoScript(kCreateObjectDefault);
+    script->Reset();
+    script->Init("", 0, className, assemblyIdentifier, isEditorScript);
+    script->SetName(className);
+    return script;
+}
+}
+
+void MonoScript::InitializeClass()
+{
+    BuiltinResourceManager::SetBuiltinScriptMaker(&MakeBuiltinScript);
+}
+
+void MonoScript::CleanupClass()
+{
+    BuiltinResourceManager::SetBuiltinScriptMaker(nullptr);
+}
 
 const char* const MonoScript::kMethodNames[kMethodNameCount] = {
     "Update",

@@ -40,6 +40,9 @@ class MonoScript : public TextAsset
     REGISTER_DERIVED_CLASS(MonoScript, TextAsset)
     DECLARE_OBJECT_SERIALIZE()
 public:
+    static void InitializeClass();
+    static void CleanupClass();
+
     // The methods the engine calls by fixed name, by slot. Start and Main appear twice: slots 4
     // and 5 only hold them when they are plain methods, slots 12 and 13 also when they are
     // coroutines.

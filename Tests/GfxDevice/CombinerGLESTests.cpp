@@ -180,15 +180,16 @@ TEST_F(CombinerGLES, OnlyWordsThatDifferFromTheUnitsCacheAreSent)
 TEST_F(CombinerGLES, CreateRefusesWhatTheDeviceCannotRun)
 {
     const TextureBinding plain = Stage(0x01010103);
-    const TextureBinding stages[3] = {plain, plain, plain};
-    std::unique_ptr<TextureCombinersGLES> two(TextureCombinersGLES::Create(2, stages));
+    const TextureBinding bindings[3] = {plain, plain, plain};
+    const TextureBindingStages stages(bindings);
+    std::unique_ptr<TextureCombinersGLES> two(TextureCombinersGLES::Create(2, &stages));
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->count, 2);
-    EXPECT_EQ(two->bindings, stages);
+    EXPECT_EQ(two->stages, &stages);
     std::unique_ptr<TextureCombinersGLES> none(TextureCombinersGLES::Create(0, nullptr));
     EXPECT_NE(none, nullptr);
     // Two texture units here.
-    EXPECT_EQ(TextureCombinersGLES::Create(3, stages), nullptr);
+    EXPECT_EQ(TextureCombinersGLES::Create(3, &stages), nullptr);
 
     LogCapture log;
     struct
@@ -208,7 +209,8 @@ TEST_F(CombinerGLES, CreateRefusesWhatTheDeviceCannotRun)
     {
         SCOPED_TRACE(w.what);
         const TextureBinding pair[2] = {plain, Stage(w.color, w.alpha)};
-        std::unique_ptr<TextureCombinersGLES> combiners(TextureCombinersGLES::Create(2, pair));
+        const TextureBindingStages pairStages(pair);
+        std::unique_ptr<TextureCombinersGLES> combiners(TextureCombinersGLES::Create(2, &pairStages));
         EXPECT_EQ(combiners != nullptr, w.accepted);
     }
     // An alpha form this device lacks is reported once, when the stage is refused; a colour form
@@ -233,16 +235,17 @@ TEST_F(CombinerGLES, CreateRefusesTexturesThisDeviceCannotBind)
     sheet.AddTexEnv(flat, new TexEnv(flatDeclaration));
 
     TextureBinding stage;
+    const TextureBindingStages stages(&stage);
     stage.m_TextureName = flat;
-    std::unique_ptr<TextureCombinersGLES> accepted(TextureCombinersGLES::Create(1, &stage));
+    std::unique_ptr<TextureCombinersGLES> accepted(TextureCombinersGLES::Create(1, &stages));
     EXPECT_NE(accepted, nullptr);
     stage.m_TextureName = cube;
-    EXPECT_EQ(TextureCombinersGLES::Create(1, &stage), nullptr);
+    EXPECT_EQ(TextureCombinersGLES::Create(1, &stages), nullptr);
     // Light textures bind here; a device without them refuses the light's own textures.
     stage.m_TextureName = light;
-    std::unique_ptr<TextureCombinersGLES> lightTexture(TextureCombinersGLES::Create(1, &stage));
+    std::unique_ptr<TextureCombinersGLES> lightTexture(TextureCombinersGLES::Create(1, &stages));
     EXPECT_NE(lightTexture, nullptr);
     gGraphicsCaps.hasLightTextures = false;
-    EXPECT_EQ(TextureCombinersGLES::Create(1, &stage), nullptr);
+    EXPECT_EQ(TextureCombinersGLES::Create(1, &stages), nullptr);
     gGraphicsCaps.InitGLES();
 }

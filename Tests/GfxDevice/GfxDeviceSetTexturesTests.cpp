@@ -22,12 +22,12 @@ protected:
         currentShader = &m_Shader;
         m_Sheet.GetOrCreateTexEnvProperty(kMain).texEnv->SetTextureInfo(0, 11, kTexDim2D);
         m_Sheet.GetOrCreateTexEnvProperty(kDetail).texEnv->SetTextureInfo(0, 12, kTexDim2D);
-        m_Stages[0].m_TextureName = kMain;
-        m_Stages[0].m_CombColor = 0x01010103;
-        m_Stages[0].m_ConstantColor = vec4(0.25f, 0.5f, 0.75f, 1.0f);
-        m_Stages[1].m_TextureName = kDetail;
-        m_Stages[1].m_CombColor = 0x01010200;
-        m_Stages[1].m_ConstantColor.SetVar(kTint.GetName());
+        m_Bindings[0].m_TextureName = kMain;
+        m_Bindings[0].m_CombColor = 0x01010103;
+        m_Bindings[0].m_ConstantColor = vec4(0.25f, 0.5f, 0.75f, 1.0f);
+        m_Bindings[1].m_TextureName = kDetail;
+        m_Bindings[1].m_CombColor = 0x01010200;
+        m_Bindings[1].m_ConstantColor.SetVar(kTint.GetName());
     }
     void TearDown() override
     {
@@ -37,13 +37,14 @@ protected:
 
     PropertySheet m_Sheet;
     IntShader m_Shader;
-    TextureBinding m_Stages[2];
+    TextureBinding m_Bindings[2];
+    TextureBindingStages m_Stages{m_Bindings};
 };
 }
 
 TEST_F(SetTextures, TheFirstApplicationSetsEveryStageTheNextSendsOnlyWhatIsAlwaysSent)
 {
-    SetTexturesHandle handle = GfxDevice::CreateSetTextures(1, m_Stages, false, false);
+    SetTexturesHandle handle = GfxDevice::CreateSetTextures(1, &m_Stages, false, false);
     ASSERT_TRUE(handle.IsValid());
     Device().ApplySetTextures(handle, 0);
     const Calls first = TakeCalls();
@@ -68,7 +69,7 @@ TEST_F(SetTextures, TheFirstApplicationSetsEveryStageTheNextSendsOnlyWhatIsAlway
 
 TEST_F(SetTextures, AConstantColourFromAPropertyIsReadAtEveryApplication)
 {
-    SetTexturesHandle handle = GfxDevice::CreateSetTextures(2, m_Stages, false, false);
+    SetTexturesHandle handle = GfxDevice::CreateSetTextures(2, &m_Stages, false, false);
     ASSERT_TRUE(handle.IsValid());
     m_Sheet.SetVector(kTint, 1, 0, 0, 1);
     Device().ApplySetTextures(handle, 0);
@@ -84,8 +85,8 @@ TEST_F(SetTextures, AConstantColourFromAPropertyIsReadAtEveryApplication)
 
 TEST_F(SetTextures, UnitsPastTheStagesAreSwitchedOff)
 {
-    SetTexturesHandle two = GfxDevice::CreateSetTextures(2, m_Stages, false, false);
-    SetTexturesHandle one = GfxDevice::CreateSetTextures(1, m_Stages, false, false);
+    SetTexturesHandle two = GfxDevice::CreateSetTextures(2, &m_Stages, false, false);
+    SetTexturesHandle one = GfxDevice::CreateSetTextures(1, &m_Stages, false, false);
     Device().ApplySetTextures(two, 0);
     EXPECT_TRUE(Unit(1).enabled);
     EXPECT_EQ(Unit(1).texture, 12u);
@@ -107,7 +108,7 @@ TEST_F(SetTextures, UnitsPastTheStagesAreSwitchedOff)
 TEST_F(SetTextures, StagesBelowTheFirstUnitAreLeftAlone)
 {
     Device().SetTexture(0, 40);
-    SetTexturesHandle handle = GfxDevice::CreateSetTextures(2, m_Stages, false, false);
+    SetTexturesHandle handle = GfxDevice::CreateSetTextures(2, &m_Stages, false, false);
     TakeCalls();
     Device().ApplySetTextures(handle, 1);
     EXPECT_EQ(Unit(0).texture, 40u);
@@ -123,10 +124,10 @@ TEST_F(SetTextures, AStageWithAMatrixPropertyTakesItsTextureMatrixFromIt)
     matrix.SetIdentity();
     matrix[12] = 0.5f;
     m_Sheet.SetMatrix(FastPropertyName("_SetTexMatrix"), matrix);
-    m_Stages[0].m_MatrixName = FastPropertyName("_SetTexMatrix");
-    SetTexturesHandle handle = GfxDevice::CreateSetTextures(1, m_Stages, false, false);
+    m_Bindings[0].m_MatrixName = FastPropertyName("_SetTexMatrix");
+    SetTexturesHandle handle = GfxDevice::CreateSetTextures(1, &m_Stages, false, false);
     Device().ApplySetTextures(handle, 0);
     EXPECT_EQ(Unit(0).matrix[12], 0.5f);
-    EXPECT_EQ(m_Sheet.GetTexEnv(kMain)->GetMatrixName(), m_Stages[0].m_MatrixName);
+    EXPECT_EQ(m_Sheet.GetTexEnv(kMain)->GetMatrixName(), m_Bindings[0].m_MatrixName);
     GfxDevice::DeleteSetTextures(handle);
 }

@@ -400,8 +400,8 @@ bool Pass::IsPassSupported()
         return false;
     const bool vertexPath = m_Lighting || m_VertexProgram != nullptr || m_Channels.GetSourceForTarget(kVertexCompColor) != kShaderChannelNone
         || m_ColorMaterial != kColorMatDisabled;
-    m_SetTextures =
-        GfxDevice::CreateSetTextures(int(m_TexEnvs.size()), m_TexEnvs.empty() ? nullptr : m_TexEnvs.data(), vertexPath, m_SeparateSpecular);
+    m_Stages.SetBindings(m_TexEnvs.empty() ? nullptr : m_TexEnvs.data());
+    m_SetTextures = GfxDevice::CreateSetTextures(int(m_TexEnvs.size()), m_TexEnvs.empty() ? nullptr : &m_Stages, vertexPath, m_SeparateSpecular);
     return m_SetTextures.IsValid();
 }
 

@@ -153,6 +153,25 @@ struct TextureBinding
     }
 };
 
+// A run of stages as the device reads them; the stages are not copied.
+class TextureBindingStages : public TextureStages
+{
+public:
+    explicit TextureBindingStages(const TextureBinding* bindings = nullptr) : m_Bindings(bindings) {}
+    void SetBindings(const TextureBinding* bindings) { m_Bindings = bindings; }
+
+    uint32_t GetCombinerColor(int stage) const override { return m_Bindings[stage].m_CombColor; }
+    uint32_t GetCombinerAlpha(int stage) const override { return m_Bindings[stage].m_CombAlpha; }
+    // Whether the environment the stage's texture property resolves to in the current shader
+    // can be bound on this device.
+    bool IsTextureSupported(int stage) const override;
+    void ApplyTexture(int stage, int unit) const override;
+    void GetConstantColor(int stage, float color[4]) const override { m_Bindings[stage].m_ConstantColor.get(color); }
+
+private:
+    const TextureBinding* m_Bindings;
+};
+
 class Pass : public ShaderState
 {
 public:
@@ -201,6 +220,7 @@ protected:
     ~Pass() override;
 
     std::vector<TextureBinding> m_TexEnvs;
+    TextureBindingStages m_Stages;
     SetTexturesHandle m_SetTextures;
     int m_RefCount;
     int m_PassOptions;

@@ -445,4 +445,16 @@ bool IsTexEnvSupported(FastPropertyName name, int dimension, int)
     }
     return true;
 }
+
+bool TextureBindingStages::IsTextureSupported(int stage) const
+{
+    int dimension = -1, texGen = -1;
+    GetTexEnvInfoFromName(m_Bindings[stage].m_TextureName, dimension, texGen);
+    return IsTexEnvSupported(m_Bindings[stage].m_TextureName, dimension, texGen);
+}
+
+void TextureBindingStages::ApplyTexture(int stage, int unit) const
+{
+    GetTexEnvForBinding(m_Bindings[stage]).ApplyTexEnv(unit, m_Bindings[stage].m_TextureName);
+}
 }

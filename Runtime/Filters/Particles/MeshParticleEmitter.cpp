@@ -1,3 +1,28 @@
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 
-IMPLEMENT_CLASS(MeshParticleEmitter)
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+
+IMPLEMENT_CLASS_HAS_INIT(MeshParticleEmitter)
+
+namespace
+{
+PPtr<Mesh> GetEmitterMesh(Halvo::Component& emitter)
+{
+    return static_cast<MeshParticleEmitter&>(emitter).GetMesh();
+}
+
+void SetEmitterMesh(Halvo::Component& emitter, PPtr<Mesh> mesh)
+{
+    static_cast<MeshParticleEmitter&>(emitter).SetMesh(mesh);
+}
+}
+
+void MeshParticleEmitter::InitializeClass()
+{
+    MeshFilter::RegisterMeshUser({ClassID(MeshParticleEmitter), &GetEmitterMesh, &SetEmitterMesh});
+}
+
+void MeshParticleEmitter::CleanupClass()
+{
+    MeshFilter::UnregisterMeshUser(ClassID(MeshParticleEmitter));
+}

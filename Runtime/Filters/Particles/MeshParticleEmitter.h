@@ -11,6 +11,10 @@ class MeshParticleEmitter : public ParticleEmitter
 public:
     explicit MeshParticleEmitter(ObjectCreationMode mode) : ParticleEmitter(mode) {}
 
+    // Takes the mesh of the mesh filter beside it.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // The mesh whose surface emits.
     PPtr<Mesh> GetMesh() const { return m_Mesh; }
     void SetMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }

@@ -1,8 +1,6 @@
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 
 #include "Runtime/GfxDevice/combiner.h"
-#include "External/varnix/Library/pass.h"
-#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -88,29 +86,26 @@ void ApplyCombiner(const CombinerTargets& targets, uint32_t word)
 }
 }
 
-TextureCombinersGLES* TextureCombinersGLES::Create(int count, const TextureBinding* bindings)
+TextureCombinersGLES* TextureCombinersGLES::Create(int count, const TextureStages* stages)
 {
-    if (count < 0 || count > gGraphicsCaps.maxTexUnits || (count > 0 && bindings == nullptr))
+    if (count < 0 || count > gGraphicsCaps.maxTexUnits || (count > 0 && stages == nullptr))
         return nullptr;
     for (int i = 0; i < count; ++i)
     {
-        const TextureBinding& binding = bindings[i];
-        if (!IsCombinerSupported(binding.m_CombColor))
+        if (!IsCombinerSupported(stages->GetCombinerColor(i)))
             return nullptr;
         // Refused here, with one report, rather than reported every time the stage is applied.
-        if (!IsCombinerSupported(binding.m_CombAlpha))
+        if (!IsCombinerSupported(stages->GetCombinerAlpha(i)))
         {
             ReportUnsupportedCombiner(kAlphaWordLine);
             return nullptr;
         }
-        int dimension = -1, texGen = -1;
-        GetTexEnvInfoFromName(binding.m_TextureName, dimension, texGen);
-        if (!IsTexEnvSupported(binding.m_TextureName, dimension, texGen))
+        if (!stages->IsTextureSupported(i))
             return nullptr;
     }
     TextureCombinersGLES* combiners = new TextureCombinersGLES();
     combiners->count = count;
-    combiners->bindings = bindings;
+    combiners->stages = stages;
     return combiners;
 }
 

@@ -1,21 +1,18 @@
 #pragma once
 // Texture stages on OpenGL ES 1.1: whether a pass's stages can run here, and the GL_COMBINE
 // environment each stage's combiner words become.
-namespace Varnix
-{
-struct TextureBinding;
-}
+class TextureStages;
 
-// The record behind a device handle of prepared stages. The bindings belong to the pass and are
+// The record behind a device handle of prepared stages. The stages belong to the pass and are
 // not copied: the record lives no longer than the pass.
 struct TextureCombinersGLES
 {
     int count;
-    const Varnix::TextureBinding* bindings;
+    const TextureStages* stages;
 
     // Null when there are more stages than texture units, when a stage combines in a way this
     // device cannot, or when a stage's texture cannot be bound here.
-    static TextureCombinersGLES* Create(int count, const Varnix::TextureBinding* bindings);
+    static TextureCombinersGLES* Create(int count, const TextureStages* stages);
 };
 
 // Sends the words that differ from the unit's cached ones, on the active unit, and caches them.

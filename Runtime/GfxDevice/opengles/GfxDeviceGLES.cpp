@@ -1,13 +1,10 @@
 // The graphics device on OpenGL ES 1.1.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
-#include "External/varnix/Library/pass.h"
-#include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGL.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -517,7 +514,7 @@ void GfxDevice::SetProjectionMatrix(const float matrix[16], bool)
         inverted[13] = -inverted[13];
         gGL.LoadMatrixf(inverted);
     }
-    else if (GetScreenManager().IsVerticalOrientation())
+    else if (IsScreenVertical())
         gGL.LoadMatrixf(matrix);
     else
     {
@@ -786,10 +783,10 @@ void GfxDevice::UploadTexture3D(unsigned, const void*, int, int, int, int, int)
     ReportUnsupported("3D textures are not supported by OpenGLES!", 1222);
 }
 
-SetTexturesHandle GfxDevice::CreateSetTextures(int count, const Varnix::TextureBinding* bindings, bool, bool)
+SetTexturesHandle GfxDevice::CreateSetTextures(int count, const TextureStages* stages, bool, bool)
 {
     SetTexturesHandle handle;
-    handle.object = TextureCombinersGLES::Create(count, bindings);
+    handle.object = TextureCombinersGLES::Create(count, stages);
     return handle;
 }
 
@@ -807,14 +804,14 @@ void GfxDevice::ApplySetTextures(SetTexturesHandle handle, int firstUnit)
     int unit = std::max(firstUnit, 0);
     for (; unit < units && unit < stages; ++unit)
     {
-        const Varnix::TextureBinding& binding = combiners->bindings[unit];
+        const TextureStages& stages = *combiners->stages;
         // Leaves the unit active.
-        Varnix::GetTexEnvForBinding(binding).ApplyTexEnv(unit, binding.m_TextureName);
+        stages.ApplyTexture(unit, unit);
         TextureUnitStateGLES& cached = m_State->textures[unit];
         // The constant colour may come from a property that changes between draws: always sent.
-        binding.m_ConstantColor.get(cached.color);
+        stages.GetConstantColor(unit, cached.color);
         gGL.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, cached.color);
-        ApplyCombinerGLES(cached.combColor, cached.combAlpha, binding.m_CombColor, binding.m_CombAlpha);
+        ApplyCombinerGLES(cached.combColor, cached.combAlpha, stages.GetCombinerColor(unit), stages.GetCombinerAlpha(unit));
     }
     for (; unit < units; ++unit)
         ClearTexture(unit);

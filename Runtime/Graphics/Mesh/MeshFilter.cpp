@@ -1,10 +1,32 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 
-#include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+#include <algorithm>
+
 IMPLEMENT_CLASS_HAS_INIT(MeshFilter)
+
+namespace
+{
+std::vector<MeshFilter::MeshUser>& MeshUsers()
+{
+    static std::vector<MeshFilter::MeshUser> users;
+    return users;
+}
+}
+
+void MeshFilter::RegisterMeshUser(const MeshUser& user)
+{
+    UnregisterMeshUser(user.classID);
+    MeshUsers().push_back(user);
+}
+
+void MeshFilter::UnregisterMeshUser(int classID)
+{
+    std::vector<MeshUser>& users = MeshUsers();
+    users.erase(std::remove_if(users.begin(), users.end(), [classID](const MeshUser& user) { return user.classID == classID; }),
+        users.end());
+}
 
 void MeshFilter::InitializeClass()
 {
@@ -33,10 +55,11 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
     m_Mesh = mesh;
     if (Halvo::GameObject* gameObject = GetGameObjectPtr())
     {
-        if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
-            renderer->SetSharedMesh(mesh);
-        if (MeshParticleEmitter* emitter = gameObject->QueryComponent<MeshParticleEmitter>())
-            emitter->SetMesh(mesh);
+        for (const MeshUser& user : MeshUsers())
+        {
+            if (Halvo::Component* component = gameObject->QueryComponentImplementation(user.classID))
+                user.setMesh(*component, mesh);
+        }
     }
     SetDirty();
 }
@@ -55,14 +78,10 @@ void MeshFilter::AssignMeshToRenderer()
     Halvo::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
+    for (const MeshUser& user : MeshUsers())
     {
-        if (renderer->GetSharedMesh() != m_Mesh)
-            renderer->SetSharedMesh(m_Mesh);
-    }
-    if (MeshParticleEmitter* emitter = gameObject->QueryComponent<MeshParticleEmitter>())
-    {
-        if (emitter->GetMesh() != m_Mesh)
-            emitter->SetMesh(m_Mesh);
+        Halvo::Component* component = gameObject->QueryComponentImplementation(user.classID);
+        if (component != nullptr && user.getMesh(*component) != m_Mesh)
+            user.setMesh(*component, m_Mesh);
     }
 }

@@ -3,8 +3,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
-// Says which mesh its game object shows, and keeps the mesh renderer and the mesh particle
-// emitter of the game object pointed at that mesh.
+#include <vector>
+
+// Says which mesh its game object shows, and keeps the components beside it that take its mesh
+// (the mesh renderer and the mesh particle emitter) pointed at that mesh.
 class MeshFilter : public Halvo::Component
 {
     REGISTER_DERIVED_CLASS(MeshFilter, Halvo::Component)
@@ -16,18 +18,29 @@ public:
     static void InitializeClass();
     static void CleanupClass() {}
 
+    // A component class that takes the filter's mesh: how to read and how to set a component's
+    // mesh. Each such class registers itself when its class initialises and leaves at clean-up.
+    struct MeshUser
+    {
+        int classID;
+        PPtr<Mesh> (*getMesh)(Halvo::Component& user);
+        void (*setMesh)(Halvo::Component& user, PPtr<Mesh> mesh);
+    };
+    static void RegisterMeshUser(const MeshUser& user);
+    static void UnregisterMeshUser(int classID);
+
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
-    // A component added to the game object may be the renderer or emitter to tell.
+    // A component added to the game object may be a user to tell.
     void DidAddComponent(Halvo::Component*) { AssignMeshToRenderer(); }
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    // Stores the mesh and hands it to the renderer and the emitter, changed or not.
+    // Stores the mesh and hands it to the users beside the filter, changed or not.
     void SetSharedMesh(PPtr<Mesh> mesh);
     void SetInstantiatedMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh)); }
     // The filter's own copy of its mesh, made on first request; never null.
     Mesh* GetInstantiatedMesh();
-    // Hands the mesh to the renderer and the emitter where theirs differs.
+    // Hands the mesh to the users beside the filter where theirs differs.
     void AssignMeshToRenderer();
 
 private:
