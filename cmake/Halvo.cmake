@@ -8,10 +8,61 @@ function(halvo_jumbo target)
   endif()
 endfunction()
 
+# The layer table: the floor of each unit (a folder directly under Runtime, External or
+# PlatformDependent), 0 for the table's first line.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/Layers.txt _halvo_layer_lines)
+set(_halvo_floor 0)
+foreach(_line IN LISTS _halvo_layer_lines)
+  string(REGEX REPLACE "#.*$" "" _line "${_line}")
+  string(STRIP "${_line}" _line)
+  if(_line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" _units "${_line}")
+  foreach(_unit IN LISTS _units)
+    set_property(GLOBAL PROPERTY HALVO_FLOOR_${_unit} ${_halvo_floor})
+  endforeach()
+  math(EXPR _halvo_floor "${_halvo_floor} + 1")
+endforeach()
+
+function(_halvo_unit_of dir out)
+  string(REGEX MATCH "^[^/]+/[^/]+" unit "${dir}")
+  set(${out} ${unit} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a library uses one that stands above it in the layer table.
+function(halvo_check_library_layers)
+  get_property(libraries GLOBAL PROPERTY HALVO_LIBRARIES)
+  foreach(library ${libraries})
+    get_property(floor GLOBAL PROPERTY HALVO_LIBRARY_FLOOR_${library})
+    get_property(uses GLOBAL PROPERTY HALVO_LIBRARY_DEPENDS_${library})
+    foreach(used ${uses})
+      get_property(usedFloor GLOBAL PROPERTY HALVO_LIBRARY_FLOOR_${used})
+      if(NOT usedFloor STREQUAL "" AND usedFloor GREATER floor)
+        message(FATAL_ERROR "${library} (layer ${floor}) uses ${used} (layer ${usedFloor}), which stands above it in cmake/Layers.txt")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Every library is one folder of the source tree; its sources are the folder's own files
-# (sub-folders that are libraries of their own are not included).
+# (sub-folders that are libraries of their own are not included). All its folders belong to one
+# unit of the layer table.
 function(halvo_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_DIRS" ${ARGN})
+  _halvo_unit_of(${dir} unit)
+  get_property(floor GLOBAL PROPERTY HALVO_FLOOR_${unit})
+  if(floor STREQUAL "")
+    message(FATAL_ERROR "${name}: the folder ${unit} has no layer in cmake/Layers.txt")
+  endif()
+  foreach(d ${ARG_EXTRA_DIRS})
+    _halvo_unit_of(${d} extraUnit)
+    if(NOT extraUnit STREQUAL unit)
+      message(FATAL_ERROR "${name}: ${d} belongs to ${extraUnit}, not to the library's own ${unit}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY HALVO_LIBRARY_FLOOR_${name} ${floor})
+  set_property(GLOBAL PROPERTY HALVO_LIBRARY_DEPENDS_${name} ${ARG_DEPENDS})
   set(srcs)
   foreach(d ${dir} ${ARG_EXTRA_DIRS})
     file(GLOB part CONFIGURE_DEPENDS

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 
 #include "Runtime/PlayerLoop/LevelLoading.h"
 

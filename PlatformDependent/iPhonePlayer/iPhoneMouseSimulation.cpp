@@ -1,4 +1,4 @@
-#include "Runtime/Input/iPhoneInput.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
@@ -91,4 +91,10 @@ void SimulateInputEvents()
         gui.QueueEvent(event);
         *reported[button] = pressed[button];
     }
+}
+
+void InputProcess()
+{
+    iphone::AdvanceEventFrame();
+    iphone::SimulateMouseInput();
 }

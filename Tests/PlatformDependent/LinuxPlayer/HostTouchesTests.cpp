@@ -1,5 +1,5 @@
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
-#include "Runtime/Input/iPhoneInput.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 #include "Runtime/Input/InputScreen.h"
 #include "Tests/Support/LogCapture.h"
 

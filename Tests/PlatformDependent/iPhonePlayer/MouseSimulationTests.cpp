@@ -1,4 +1,5 @@
 #include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 
 using namespace TouchTest;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drives the touch slots the way the host and the player do: host callbacks between ticks,
 // then the input step, the frame's axis update and the end of the frame.
-#include "Runtime/Input/iPhoneInput.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"

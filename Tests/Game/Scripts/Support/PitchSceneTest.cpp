@@ -1,4 +1,5 @@
 #include "Tests/Game/Scripts/Support/PitchSceneTest.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 
 #include "Game/GameTexts.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

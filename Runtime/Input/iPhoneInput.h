@@ -113,25 +113,12 @@ bool IsGeneratingOrientationNotifications();
 // For the host: the device's orientation changed.
 void SetDeviceOrientation(int orientation);
 
-// The mouse simulation's state between input steps; it lives for the whole run.
-struct MouseSimulationState
-{
-    unsigned previousTouchCount = 0;
-    Vector2f previousMeanPosition;
-    bool lastMouseB0 = false;
-    bool lastMouseB1 = false;
-};
-extern MouseSimulationState gMouseSimulation;
-
-// Live touches as the simulated mouse: buttons, position and movement, then the GUI events.
-void SimulateMouseInput();
+// The start of the per-tick input step: live touches the host did not report since the last
+// step become stationary, and a new event frame begins.
+void AdvanceEventFrame();
 }
 
-// The per-tick input step the host runs before each frame.
-void InputProcess();
 // Start-up and shut-down resets of the touch slots and samples.
 void InputInit();
 void InputShutdown();
 
-// Queues the GUI mouse events matching this step's simulated mouse.
-void SimulateInputEvents();

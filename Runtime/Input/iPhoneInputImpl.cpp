@@ -266,9 +266,8 @@ void SetDeviceOrientation(int orientation)
 }
 }
 
-void InputProcess()
+void iphone::AdvanceEventFrame()
 {
-    using namespace iphone;
     const UInt32 eventFrame = gEventFrame;
     for (Touch& slot : gTouches)
     {
@@ -280,7 +279,6 @@ void InputProcess()
         }
     }
     gEventFrame = eventFrame + 1;
-    SimulateMouseInput();
 }
 
 void InputInit()
