@@ -5,11 +5,11 @@
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/FrustumCulling.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Turning a mesh's triangle lists into strips, and uploading a mesh into its vertex buffer, over
 // sizes that double: the costs must grow with the triangle and vertex counts, not faster.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/TriStripper.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // application only what the device must always send should reach GL (the vertex colour, each
 // stage's unit and constant colour, unit 0 at the end, and with lighting the colours colour
 // material may have overwritten). Counted on the recording backend, timed there too.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <benchmark/benchmark.h>
 

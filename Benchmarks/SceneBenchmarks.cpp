@@ -2,9 +2,9 @@
 // position, and sending one message to many components.
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/BaseClasses/Transform.h"
 
 #include <benchmark/benchmark.h>
 

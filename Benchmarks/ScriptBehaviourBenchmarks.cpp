@@ -1,8 +1,8 @@
 // The cost of one update pass over 1,000 script behaviours whose Update is empty, against the
 // same 1,000 methods called through their unmanaged thunks in a plain loop and through the
 // runtime's invoke. The pass should stay within twice the thunk loop.
-#include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
+#include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/GameObjectUtility.h"

@@ -4,11 +4,11 @@
 // The runtime starts once per process, so each figure comes from one run.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <benchmark/benchmark.h>
 

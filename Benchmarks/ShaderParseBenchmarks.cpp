@@ -2,11 +2,11 @@
 // linked (a fallback found by name is parsed once, on first use, as the shader name map does),
 // and the scanner alone over the same texts. No graphics device: parses then use the renderer
 // kind of this device, and linking asks only the capability record.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/lexer.h"
 #include "External/varnix/Library/parser.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Shaders/Support/TestShaderTexts.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,8 @@
 // The managed runtime of a benchmark program, started once: the player's assemblies and the
 // benchmark scripts (Benchmarks/Scripts, "BenchmarkScripts.dll" in slot 2) copied into a
 // temporary Data folder that goes when the program exits. Include it from the one source file
-// of a benchmark program, after QuietEngineStart.h.
+// of a benchmark program.
+#include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,21 +1,21 @@
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
 
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
-#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/iPhoneInput.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/GarbageCollectSharedAssets.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/Misc/PlayerPrefs.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
-#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -3,9 +3,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderQueue.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Shader.h"
 
 void DrawUtil::DrawMeshRaw(Mesh& mesh, int subMeshIndex)

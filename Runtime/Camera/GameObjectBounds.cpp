@@ -1,9 +1,9 @@
 #include "Runtime/Camera/GameObjectBounds.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/BaseClasses/Transform.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "Runtime/Camera/MeshRenderer.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/BaseClasses/Transform.h"
 
 IMPLEMENT_CLASS_HAS_INIT(MeshRenderer)
 

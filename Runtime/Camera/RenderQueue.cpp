@@ -1,7 +1,9 @@
 #include "Runtime/Camera/RenderQueue.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
@@ -12,11 +14,9 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <algorithm>
 #include <climits>

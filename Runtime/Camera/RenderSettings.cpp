@@ -2,6 +2,7 @@
 
 #include "External/varnix/Library/globalproperties.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Light.h"
@@ -9,7 +10,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -1,9 +1,9 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"

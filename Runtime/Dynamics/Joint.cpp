@@ -1,10 +1,10 @@
 #include "Runtime/Dynamics/Joint.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/AABB.h"
 
 #include <limits>

@@ -1,8 +1,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -2,8 +2,8 @@
 // The native side of the scripts' Camera, Screen and GeometryUtility classes: camera settings and
 // matrices, conversions between world, viewport and screen, rendering by hand, the screen's size
 // and the frustum tests. Each instance call resolves its camera as a required argument.
-#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Matrix4x4.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Export/DrawingBindings.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/DrawUtil.h"
@@ -8,12 +9,11 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <mono/metadata/object.h>
 

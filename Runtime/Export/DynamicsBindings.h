@@ -5,9 +5,9 @@
 // and forwards to one engine operation; the catalogue of internal calls lists them and the
 // generated ExportNewDynamics registers them.
 #include "Runtime/Mono/InternalCallFrame.h"
+#include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Ray.h"
-#include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector3.h"
 

@@ -8,8 +8,8 @@
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Matrix4x4.h"
-#include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector4.h"
 
 class Renderer;

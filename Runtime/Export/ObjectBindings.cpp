@@ -4,12 +4,12 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/PlayerLoop/LevelLoading.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <vector>

@@ -3,8 +3,8 @@
 // unbound 2D texture properties, constant colours, ramps and the falloff textures of the light
 // code. They live until the process ends.
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 class Texture2D;
 

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DXTDecompression.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"

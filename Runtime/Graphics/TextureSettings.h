@@ -1,8 +1,8 @@
 #pragma once
 // A texture's sampling settings as stored ("GLTextureSettings") and their application to the
 // device texture, with the anisotropic limits every texture shares.
-#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 // Lowest and highest anisotropic level handed to the device; the quality settings move them.

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RefCounted.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Utilities/File.h"

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/RefCounted.h"
-#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -19,9 +18,10 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/Time.h"
 
 #include <ctime>

@@ -1,13 +1,13 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
-#include "External/varnix/Library/Varnix.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

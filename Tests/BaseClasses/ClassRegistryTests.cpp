@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ClassTable.h"
 #include "Tests/Support/EngineClasses.h"
-#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

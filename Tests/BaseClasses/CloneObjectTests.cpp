@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/CloneObject.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
 #include "Tests/BaseClasses/Support/FrameServices.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,10 +1,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/EngineClasses.h"
 

@@ -5,12 +5,12 @@
 // to the first, fog, the model ambient of a material without a colour, and mesh renderers drawing
 // meshes that lack channels their passes read.
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"

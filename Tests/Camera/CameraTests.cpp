@@ -1,11 +1,11 @@
 // The camera component: defaults, clear modes, viewport and aspect, matrices, re-filing in the
 // render manager, culling through it, and the conversions between world, viewport and screen.
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"

@@ -1,10 +1,10 @@
 // Cullers and scene slots: slots shared by the cameras that see a renderer, the visibility
 // messages on the first and last sighting, the visible list, flushing, and what scripts may do
 // from the messages while a cull runs.
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"

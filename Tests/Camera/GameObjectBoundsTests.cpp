@@ -1,7 +1,7 @@
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,18 +1,18 @@
 // The light component: what Precalc works out per type, colours, attenuation and importance, the
 // pixel and vertex set-up on the recording backend, cookie and range checks, registration in the
 // render settings and the halo and flare entries, and the cube maps made from spot cookies.
-#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageReference.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,10 +1,10 @@
 // Mesh renderers drawing their meshes on the recording backend: the scaled copy made, rebuilt and
 // dropped, a deleted mesh, more materials than submeshes, and DrawUtil drawing every submesh.
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/DrawUtil.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/RenderTestSupport.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"

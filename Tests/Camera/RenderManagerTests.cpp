@@ -1,12 +1,12 @@
 // The render manager: cameras filed by depth, the frame's camera loop with its deferred changes,
 // the current camera, camera renderables by queue, the window rectangle and the render layers.
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderLayers/FlareLayer.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/HaloLayer.h"
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/SceneSupport.h"
 

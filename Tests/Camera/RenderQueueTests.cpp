@@ -2,9 +2,11 @@
 // camera renderables between queue positions, shader replacement by tag, the first-pass and
 // additive blending, every pixel light of a record, required render options and the lightmap
 // each renderer is drawn with.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderQueue.h"
@@ -13,11 +15,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Camera/Support/RenderTestSupport.h"

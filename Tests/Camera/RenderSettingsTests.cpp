@@ -2,19 +2,19 @@
 // refused or clamped on waking, light culling by mask and shape, the classification of an
 // object's lights into pixel, vertex and ambient shares, the per-object ambient values, and the
 // growable blocks the lights are packed into.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/LogCapture.h"

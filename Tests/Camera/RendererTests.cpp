@@ -1,15 +1,15 @@
 // The renderer component: its material list, its place in the scene kept through the update
 // queue, its visibility messages, what it fills into a scene slot, and its stored form.
+#include "External/varnix/Library/intshader.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "External/varnix/Library/intshader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"

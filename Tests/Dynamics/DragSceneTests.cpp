@@ -2,11 +2,11 @@
 // started as the player starts it, where a kinematic handle moved every step drags a piece through
 // a fixed joint, the piece pushes the ball, and the ball rolls into the goal's trigger.
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"

@@ -1,7 +1,7 @@
 // Joints and the fixed joint: the kit joint's descriptor and frames on the recording back end,
 // exactly; what a weld holds on Bullet, with tolerances; and the kit joint's lifetime.
-#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"

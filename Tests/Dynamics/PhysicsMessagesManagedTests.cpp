@@ -2,11 +2,11 @@
 // broken joints reach the methods of script behaviours (Tests/Mono/Scripts/PhysicsMessages.cs),
 // with the collision record converted for the receiver; first from records queued on the
 // recording back end, then as Bullet reports them.
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,8 +1,8 @@
 // Scripts driving audio sources, clips and the listener through their internal calls, on the
 // loopback device.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/Time.h"

@@ -1,9 +1,9 @@
 // Scripts drawing through the GL and Graphics classes, on a device on the recording backend.
-#include "Runtime/Export/DrawingBindings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Export/DrawingBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,17 +1,17 @@
 // The GUI's two texture-drawing shaders on Mesa: textures drawn through the screen texture drawing
 // with materials made from the scripting interface's shader texts, read back and compared with a
 // golden made by our own runs (tolerance 2 of 255 per channel, no pixel over) and probed.
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

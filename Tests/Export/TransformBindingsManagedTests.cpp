@@ -1,9 +1,9 @@
 // The transform internal calls as scripts reach them: world and local pose, matrices, turning to
 // look at a point, and the hierarchy with its errors.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/GameObjectUtility.h"
-#include "Runtime/Export/TransformBindings.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Export/TransformBindings.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"

@@ -1,7 +1,7 @@
 // The engine assembly's value types and scalar math as scripts use them: results computed in
 // double precision and rounded once, equality, hashing, rectangles and the matrix product.
-#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Export/MathBindings.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"

@@ -1,5 +1,5 @@
-#include "Runtime/Export/iPhoneInputBindings.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Export/iPhoneInputBindings.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"

@@ -1,8 +1,8 @@
 // The cached GUI text layouts: one per text and settings, wrapping, alignment, cursor positions
 // and their lifetime over rendered frames and level loads.
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/Filters/Support/FontTestSupport.h"

@@ -1,5 +1,6 @@
 // Styles drawn on Mesa inside the clip stack, read back and compared with goldens made by our own
 // runs (default tolerance: 2 of 255 per channel, no pixel over).
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/parser.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Filters/Support/FontTestSupport.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"

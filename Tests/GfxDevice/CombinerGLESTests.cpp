@@ -1,10 +1,10 @@
 // Texture combiners: what each combiner word sets in GL's combine environment, which stages the
 // device refuses, and that an unchanged word sends nothing.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,5 +1,6 @@
 // Texture combiners on Mesa: a quad drawn through one pass per combine form, read back and
 // compared with goldens made by our own runs (default tolerance: 2 of 255 per channel).
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
@@ -7,7 +8,6 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

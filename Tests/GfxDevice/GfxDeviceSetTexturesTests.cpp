@@ -1,9 +1,9 @@
 // A pass's texture stages on the device: prepared once, then applied unit by unit with their
 // environments, constant colours and combiners, the unused units switched off.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 
 using namespace Varnix;

@@ -1,8 +1,8 @@
 // Meshes drawn through their shared vertex buffer on Mesa, read back and compared with a golden
 // made by our own run.
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

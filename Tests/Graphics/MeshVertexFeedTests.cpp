@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tests/Graphics/Support/MeshTestSupport.h"
 #include "Tests/Support/SceneSupport.h"
 

@@ -1,12 +1,12 @@
 // What textures hand the device: their forms under their names, their settings, reloads under the
 // master limit, and the built-in textures, on the recording GL backend.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"

@@ -2,9 +2,9 @@
 // runs. Each texture is made by the project's own code: converted from one picture, compressed by
 // the asset writer's encoder, or laid out block by block.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/PVRTCDecompression.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/ImageReference.h"
-#include "Runtime/GfxDevice/PVRTCDecompression.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"

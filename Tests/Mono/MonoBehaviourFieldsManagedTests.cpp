@@ -1,21 +1,21 @@
 // Script fields in the stored form of a behaviour: which fields are stored and how they are
 // described, the streamed and converting round trips, reading data of another version of a
 // script, and behaviours whose script is missing or whose data is damaged.
-#include "Runtime/Mono/GameObjectUtility.h"
-#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeConversion.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tools/AssetWriter/AssetFileWriter.h"
 #include "Tests/Support/ManagedRuntime.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
 

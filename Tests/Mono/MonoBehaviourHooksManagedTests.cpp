@@ -1,13 +1,13 @@
 // Script behaviours taking part in rendering and the GUI: what their hooks call, where the
 // behaviours are filed (render manager, camera image filters, GUI manager) and how a GUI call is
 // bracketed. The managed GUI stands in as Tests/Mono/Scripts/ScriptHooks.cs's recording classes.
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"

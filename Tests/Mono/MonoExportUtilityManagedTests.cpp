@@ -3,12 +3,12 @@
 // test scripts (Tests/Mono/Scripts/ScriptServices.cs) reach the services through probes bound
 // here.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Mono/GameObjectUtility.h"
-#include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

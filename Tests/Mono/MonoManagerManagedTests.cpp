@@ -1,8 +1,8 @@
 // The script host on the real runtime: start-up, the assembly slots and their reloads, the class
 // map and the classes and methods the engine needs by name.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,9 +1,9 @@
 // Engine objects and their managed twins, reference-counted records, and strings, arrays and
 // values crossing between the engine and scripts.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

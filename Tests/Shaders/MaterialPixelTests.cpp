@@ -1,6 +1,7 @@
 // Materials drawn on Mesa: quads drawn through a material's passes, with the channels the pass
 // asks for, read back and compared with goldens made by our own runs (default tolerance: 2 of 255
 // per channel, no pixel over).
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

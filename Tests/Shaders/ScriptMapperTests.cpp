@@ -4,9 +4,9 @@
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SerializeTestUtility.h"
 

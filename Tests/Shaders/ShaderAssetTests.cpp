@@ -1,14 +1,14 @@
 // Shader assets without a device: parsing on construction and from new text, the shared fallback,
 // light-mode passes, tags, levels of detail, reloading, static properties and the index checks.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
+#include "External/varnix/Library/texenv.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "External/varnix/Library/texenv.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Shaders/Support/TestTextures.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"

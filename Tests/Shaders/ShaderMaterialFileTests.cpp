@@ -1,9 +1,9 @@
 // Shaders, materials and the shader name map written by the asset-file writer in both byte
 // orders and read back through the persistent manager, as the player reads its data.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/EngineClasses.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <gtest/gtest.h>
 

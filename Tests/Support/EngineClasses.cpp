@@ -1,7 +1,7 @@
 #include "Tests/Support/EngineClasses.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Tests/Support/LoopbackAudio.h"
 
 #include <gtest/gtest.h>

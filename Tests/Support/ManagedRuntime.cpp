@@ -1,6 +1,7 @@
 #include "Tests/Support/ManagedRuntime.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -9,7 +10,6 @@
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "Tools/DataBuilder/SampleScripts.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/attrdefs.h>

@@ -1,8 +1,8 @@
 #include "Tools/DataBuilder/SampleShaders.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/propertyinfo.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/VarnixErrors.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/lexer.h"
@@ -13,7 +14,6 @@
 #include "External/varnix/Library/specialpasses.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

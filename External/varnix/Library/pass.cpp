@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/combiner.h"
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/shadervalues.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/combiner.h"
 
 namespace Varnix
 {

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/VarnixErrors.h"
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace Varnix

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture.h"
-#include "External/varnix/Library/Varnix.h"
 
 namespace Varnix
 {

@@ -1,10 +1,12 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/texenv.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -14,12 +16,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>

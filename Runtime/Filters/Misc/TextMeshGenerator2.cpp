@@ -1,8 +1,8 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 
 #include "Runtime/Camera/DrawUtil.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"

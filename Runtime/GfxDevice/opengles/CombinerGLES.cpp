@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 
-#include "Runtime/GfxDevice/combiner.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/combiner.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
+#include "Runtime/GfxDevice/DXTDecompression.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
-#include "Runtime/GfxDevice/DXTDecompression.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Graphics/Mesh/MeshDeprecated.h"
-#include "Runtime/Graphics/Mesh/MeshNormals.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Mesh/MeshDeprecated.h"
+#include "Runtime/Graphics/Mesh/MeshNormals.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"

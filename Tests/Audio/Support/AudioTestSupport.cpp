@@ -1,10 +1,10 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "Tests/Camera/Support/CameraFixture.h"
 
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"

@@ -1,9 +1,9 @@
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/FrustumCulling.h"
 #include "Tests/Support/SceneSupport.h"
 

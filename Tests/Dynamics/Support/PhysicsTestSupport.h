@@ -1,11 +1,11 @@
 #pragma once
 // Helpers for tests of the physics manager and its components: a manager in its context slot on
 // a kit restarted on the chosen back end, and game objects carrying bodies in its active scene.
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collision.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Tests/Support/RecordingPhysicsKit.h"
 #include "Tests/Support/SceneSupport.h"
 

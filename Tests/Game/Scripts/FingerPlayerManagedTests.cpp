@@ -7,9 +7,9 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/InternalCallFrame.h"
 #include "Tests/Game/Scripts/Support/PitchSceneTest.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -3,8 +3,8 @@
 // repaint on the recording device.
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIClip.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"

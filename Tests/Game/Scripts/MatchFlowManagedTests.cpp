@@ -2,8 +2,8 @@
 // defaults and no static state, and the start-up scene sets the device up and asks for the menu.
 #include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/DeviceSettings.h"
-#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,15 +1,15 @@
 // The heads-up display's pictures on Mesa: each shown in its place of the 320 x 480 screen, the
 // top player's turned by 180 degrees, read back from the GUI repaint of a frame.
+#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/LogCapture.h"

@@ -2,10 +2,10 @@
 // mesh and the font's own material, read back and compared with a golden made by our own run
 // (tolerance: 2 of 255 per channel, no pixel over).
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"

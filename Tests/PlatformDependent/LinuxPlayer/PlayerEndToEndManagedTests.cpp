@@ -1,8 +1,8 @@
 // The real halvo-player, run headless on bundle folders the data builder wrote.
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"

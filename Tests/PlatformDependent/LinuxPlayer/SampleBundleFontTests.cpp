@@ -2,9 +2,9 @@
 // material and shader, its glyphs where FreeType drew them, and text laid out with it advancing
 // as FreeType says.
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ResourceManager.h"

@@ -1,5 +1,4 @@
 // The primitive meshes in the built-in resources of the bundle the data builder writes.
-#include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -7,6 +6,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/GameObjectUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
 

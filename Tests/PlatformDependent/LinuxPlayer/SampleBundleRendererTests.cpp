@@ -2,12 +2,12 @@
 // bundle the data builder writes, filed in the scene and seen from the showcase camera; and the
 // real player running them.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"

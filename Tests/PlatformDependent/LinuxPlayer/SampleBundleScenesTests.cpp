@@ -3,12 +3,12 @@
 // script assets outlive every level change.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
 #include "Tools/DataBuilder/GameScenes.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The built-in skin's pictures in the bundle the data builder writes: each found by its reserved
 // name, a rounded panel whose corners let the screen through and whose middle does not.
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"

@@ -1,5 +1,5 @@
-#include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
+#include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
 
 using namespace TouchTest;
 

@@ -1,10 +1,10 @@
 #include "Tests/Shaders/Support/ShaderParseFuzzTarget.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/lexer.h"
 #include "External/varnix/Library/parser.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Shaders/Support/TestShaderTexts.h"
 #include "Tests/Support/FuzzCorpus.h"
 

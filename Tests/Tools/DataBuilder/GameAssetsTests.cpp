@@ -4,10 +4,10 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/TriStripper.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Support/EngineClasses.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleBundle.h"
-#include "Tests/Support/EngineClasses.h"
 
 #include <gtest/gtest.h>
 

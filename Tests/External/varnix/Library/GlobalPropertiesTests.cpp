@@ -1,7 +1,7 @@
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,11 +1,11 @@
 // The runtime shader: property lookups with their neutral answers, linking (fallbacks, passes
 // taken from other shaders, what the device cannot run, channels) and the post-load choice of
 // subshader with its queue and flags.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/propertyinfo.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"

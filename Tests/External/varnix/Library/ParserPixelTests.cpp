@@ -1,6 +1,7 @@
 // Parsed shaders drawn on Mesa: the passes a text builds, applied to the device over geometry
 // made in the test, read back and compared with goldens made by our own runs (default
 // tolerance: 2 of 255 per channel).
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
@@ -8,7 +9,6 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

@@ -2,6 +2,7 @@
 // lines, its limits, and the parse state kept whole around a link that parses a fallback.
 #include "External/varnix/Library/parser.h"
 
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/lexer.h"
 #include "External/varnix/Library/pass.h"
@@ -11,7 +12,6 @@
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Support/LogCapture.h"

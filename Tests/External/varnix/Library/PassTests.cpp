@@ -1,12 +1,12 @@
 // Pass state: the defaults and copies of a state, what the device can run, the device calls a
 // pass makes and in which order, pass options from tags, default channel bindings and the
 // reference counts that keep shared passes alive.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,14 +1,14 @@
 // Shader keywords and GPU programs: keyword bits and their limit, program texts this device
 // refuses and their cache, variant selection by keywords, shadow flags and channel collection.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/VarnixErrors.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/keywords.h"
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/texenv.h"
-#include "External/varnix/Library/Varnix.h"
-#include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/VarnixErrors.h"
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/shadervalues.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/External/varnix/Library/Support/PropertyTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

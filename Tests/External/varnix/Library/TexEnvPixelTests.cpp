@@ -1,12 +1,12 @@
 // Texture environments binding real textures on Mesa: what a quad shows through an environment's
 // placement and through lightmap mode, read back and compared with goldens made by our own runs.
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "External/varnix/Library/Varnix.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/GLTestContext.h"
 #include "Tests/Support/GoldenImage.h"

@@ -1,10 +1,10 @@
+#include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGL.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
-#include "External/varnix/Library/Varnix.h"
 
 #include <gtest/gtest.h>
 

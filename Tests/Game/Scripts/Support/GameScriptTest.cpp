@@ -1,8 +1,8 @@
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/GameObjectUtility.h"
 #include "Runtime/Mono/InternalCallFrame.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 

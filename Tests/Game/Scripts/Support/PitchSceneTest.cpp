@@ -11,8 +11,8 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputScreen.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/Quaternion.h"
 
 #include <algorithm>

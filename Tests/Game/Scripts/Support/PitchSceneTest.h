@@ -2,8 +2,8 @@
 // The game's scripts among real bodies: the frame managers with the physics steps of the player
 // loop, the game's tags and finger layer registered, and a pitch seen from above by the main
 // camera of a portrait screen, with touches coming from the host one frame at a time.
-#include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Input/iPhoneInput.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 
