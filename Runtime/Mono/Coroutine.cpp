@@ -135,6 +135,8 @@ void Coroutine::ScheduleContinuation(MonoObject* yielded)
             mode = kEndOfFrame;
         else if (IsKindOf(klass, common->coroutine))
         {
+            // A released handle holds no record: there is nothing to wait for, and this coroutine
+            // is not resumed.
             Coroutine* awaited = static_cast<Coroutine*>(GetValueWrapperPtr(yielded));
             if (awaited == nullptr)
                 return;
@@ -297,5 +299,8 @@ void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self)
 {
     if (self == nullptr)
         return;
-    Coroutine::QueueCleanupCoroutineGC(static_cast<Coroutine*>(GetValueWrapperPtr(self)));
+    // The finalizer releases the handle, and so may anything that reaches the call: the record
+    // leaves the handle with the first release, so that a second one, the finalizer after it, or
+    // a coroutine yielding the released handle finds nothing instead of a record freed meanwhile.
+    Coroutine::QueueCleanupCoroutineGC(static_cast<Coroutine*>(TakeValueWrapperPtr(self)));
 }

@@ -40,6 +40,13 @@ inline void SetValueWrapperPtr(MonoObject* wrapper, void* record)
     *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kValueWrapperPtrOffset) = record;
 }
 
+// Takes the record out of the script object, leaving it empty, in one step that no other thread
+// can split: whoever takes it owns the release, and every later taker finds nothing.
+inline void* TakeValueWrapperPtr(MonoObject* wrapper)
+{
+    return __atomic_exchange_n(reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kValueWrapperPtrOffset), nullptr, __ATOMIC_ACQ_REL);
+}
+
 // A pinning collector handle on the script object; the object lives while the handle is held.
 uint32_t PinScriptObject(MonoObject* object);
 void UnpinScriptObject(uint32_t handle);

@@ -276,3 +276,68 @@ TEST_F(Coroutines, TheScriptAssetGoingStopsThemWithTheInstance)
     EXPECT_EQ(Frame(), "");
     EXPECT_EQ(LiveCoroutines(), 0);
 }
+
+TEST_F(Coroutines, AHandleReleasedInAnyOrderFreesItsRecordOnceAndIsNothingToWaitFor)
+{
+    // The finalizer releases a handle; a script or the engine may release it too, first, twice,
+    // while its coroutine runs, or before yielding it. The record goes once and nothing reads it
+    // after (the sanitizer build checks the memory).
+    // Each step gives what the scripts traced in it.
+    typedef std::function<std::string()> Step;
+    const Step nativeRelease = [this] {
+        MonoClassField* field = mono_class_get_field_from_name(m_Behaviour->GetClass(), "kept");
+        MonoObject* handle = nullptr;
+        mono_field_get_value(m_Behaviour->GetInstance(), field, &handle);
+        Coroutine_CUSTOM_ReleaseCoroutine(handle);
+        return TakeTrace();
+    };
+    const Step scriptRelease = [this] {
+        m_Behaviour->CallMethodIfAvailable("ReleaseKept");
+        return TakeTrace();
+    };
+    const Step drain = [] {
+        Coroutine::ProcessQueuedCleanups();
+        return TakeTrace();
+    };
+    const Step collect = [this] {
+        m_Behaviour->CallMethodIfAvailable("DropKept");
+        CollectGarbage();
+        return TakeTrace();
+    };
+    const Step frame = [this] { return Frame(); };
+    const Step yield = [this] {
+        m_Behaviour->CallMethodIfAvailable("WaitForKept");
+        return TakeTrace();
+    };
+    const struct
+    {
+        const char* order;
+        bool whileRunning;
+        std::vector<Step> steps;
+        const char* trace;
+    } cases[] = {
+        {"released twice", false, {nativeRelease, nativeRelease, drain}, ""},
+        {"released by the script, then by the engine", false, {scriptRelease, nativeRelease, drain}, ""},
+        {"released, then collected", false, {scriptRelease, collect}, ""},
+        {"released at once after a release that waits", false, {nativeRelease, drain, nativeRelease, drain}, ""},
+        {"released while it runs, which ends it later", true, {nativeRelease, drain, frame, nativeRelease, drain}, "Fixed Update K1 Late"},
+        {"released, then waited for", false, {nativeRelease, drain, yield, frame, frame}, "W0Fixed Update LateFixed Update Late"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.order);
+        m_Behaviour->CallMethodIfAvailable("KeepFinished");
+        EXPECT_EQ(TakeTrace(), "K0");
+        if (!c.whileRunning)
+            EXPECT_EQ(Frame(), "Fixed Update K1 Late");
+        EXPECT_EQ(LiveCoroutines(), 1);
+        std::string trace;
+        for (const Step& step : c.steps)
+            trace += step();
+        EXPECT_EQ(trace, c.trace);
+        m_Behaviour->CallMethodIfAvailable("DropKept");
+        CollectGarbage();
+        EXPECT_EQ(LiveCoroutines(), 0);
+        EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().empty());
+    }
+}

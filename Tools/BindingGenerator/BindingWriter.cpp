@@ -84,9 +84,35 @@ std::string Parameters(const Signature& s, bool skipReceiver)
 
 const char kInternalCall[] = "[MethodImpl(MethodImplOptions.InternalCall)] ";
 
+// The calls that create and release the native records behind script objects: the objects' own
+// constructors and finalizers make them, once each. A script that made them too could release a
+// record twice or use one it had released, so the shipped interface keeps them to itself.
+const std::set<std::string> kRecordLifetimeCalls = {"Coroutine::ReleaseCoroutine", "AnimationCurve::Init", "AnimationCurve::Cleanup", "AnimationEvent::Destroy", "GUIStyle::Init", "GUIStyle::Cleanup",
+    "Ping::DestroyPing", "WWW::DestroyWWW", "MaterialPropertyBlock::InitBlock", "MaterialPropertyBlock::DestroyBlock"};
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Who may call a member. The shipped interface shows scripts what the catalogue gives them: the
+// members that forward to "INTERNAL_CALL_" calls stand in for those calls, which stay private;
+// the "Internal_" helpers and the record lifetime calls are the interface's own. The test flavour
+// opens everything but the helpers to the tests.
+std::string Access(const InternalCall& call, const std::string& member, bool testFlavour)
+{
+    if (StartsWith(member, "Internal_"))
+        return "internal ";
+    if (testFlavour)
+        return "public ";
+    if (StartsWith(member, "INTERNAL_CALL_"))
+        return "private ";
+    return kRecordLifetimeCalls.count(call.className + "::" + member) != 0 ? "internal " : "public ";
+}
+
 // A declaration the runtime binds by name. Calls whose signature is not written down yet are
 // declared without parameters: the name is all the runtime matches, and such a call only raises.
-void DeclareMethod(std::ostringstream& o, const InternalCall& call)
+void DeclareMethod(std::ostringstream& o, const InternalCall& call, bool testFlavour)
 {
     const Signature& s = call.signature;
     std::string stat = call.isStatic ? "static " : "";
@@ -97,7 +123,7 @@ void DeclareMethod(std::ostringstream& o, const InternalCall& call)
         return;
     }
     std::string ret = s.known ? s.returnType : "void";
-    o << "    " << kInternalCall << "public " << stat << "extern " << ret << " " << call.member << "("
+    o << "    " << kInternalCall << Access(call, call.member, testFlavour) << stat << "extern " << ret << " " << call.member << "("
       << (s.known ? Parameters(s, false) : "") << ");\n";
 }
 
@@ -119,7 +145,7 @@ void DeclareProperty(std::ostringstream& o, const std::string& name, const Manag
 
 // The managed member of the plain name: value types cross by reference, and a value written
 // through a trailing out-parameter of a void call becomes the result.
-void DeclareForwarder(std::ostringstream& o, const InternalCall& call)
+void DeclareForwarder(std::ostringstream& o, const InternalCall& call, bool testFlavour)
 {
     const Signature& s = call.signature;
     std::string name = call.member.substr(14);
@@ -146,8 +172,7 @@ void DeclareForwarder(std::ostringstream& o, const InternalCall& call)
     }
     if (returnsOut)
         args += std::string(args.empty() ? "" : ", ") + "out result";
-    std::string access = name.compare(0, 9, "Internal_") == 0 ? "internal " : "public ";
-    o << "    " << access << (instance ? "" : "static ") << ret << " " << name << "(" << params << ")\n    {\n";
+    o << "    " << Access(call, name, testFlavour) << (instance ? "" : "static ") << ret << " " << name << "(" << params << ")\n    {\n";
     if (returnsOut)
         o << "        " << ret << " result;\n        " << call.member << "(" << args << ");\n        return result;\n";
     else
@@ -195,9 +220,9 @@ std::string WriteManaged(const std::vector<InternalCall>& calls, bool testFlavou
                 (get ? properties[name].getter : properties[name].setter) = call;
                 continue;
             }
-            DeclareMethod(o, *call);
+            DeclareMethod(o, *call, testFlavour);
             if (call->declared && call->member != ".ctor")
-                DeclareForwarder(o, *call);
+                DeclareForwarder(o, *call, testFlavour);
         }
         for (const std::string& name : propertyOrder)
             DeclareProperty(o, name, properties[name]);

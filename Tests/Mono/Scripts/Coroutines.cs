@@ -51,6 +51,12 @@ public class CoroutineScript : MonoBehaviour
     void KeepFinished() { kept = StartCoroutine_Auto(EndsAtOnceKept()); }
     IEnumerator EndsAtOnceKept() { Trace.Add("K0"); yield return null; Trace.Add("K1"); }
     void DropKept() { kept = null; }
+    void ReleaseKept() { kept.ReleaseCoroutine(); }
+    void WaitForKept()
+    {
+        waited = kept;
+        StartCoroutine_Auto(Waiter("W"));
+    }
     void StartTwoWaiters()
     {
         waited = StartCoroutine_Auto(Inner());

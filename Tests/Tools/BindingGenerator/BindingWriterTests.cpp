@@ -162,3 +162,32 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
     EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
+
+TEST(BindingWriter, TheShippedInterfaceKeepsTheCallsAndTheRecordsLifetimesToItself)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    const std::string& engine = files["Managed/InternalCalls.gen.cs"];
+    const std::string& test = files["Managed/InternalCallsTest.gen.cs"];
+    // Scripts call the forwarders; the calls behind them are the forwarders' own.
+    for (const InternalCall& call : calls)
+    {
+        if (!call.declared || call.member.compare(0, 14, "INTERNAL_CALL_") != 0)
+            continue;
+        SCOPED_TRACE(call.managedName);
+        EXPECT_EQ(Count(engine, "public static extern " + call.signature.returnType + " " + call.member + "("), 0u);
+        EXPECT_GE(Count(engine, "private static extern " + call.signature.returnType + " " + call.member + "("), 1u);
+        EXPECT_GE(Count(test, "public static extern " + call.signature.returnType + " " + call.member + "("), 1u);
+    }
+    // A script that released a record itself could release it twice; the finalizers do it once.
+    const char* const lifetimes[] = {"internal void ReleaseCoroutine()", "internal void Internal_ReleaseRefCounted()",
+        "internal void Init()", "internal void Cleanup()", "internal void Destroy()", "internal void DestroyPing()"};
+    for (const char* declaration : lifetimes)
+        EXPECT_NE(engine.find(declaration), std::string::npos) << declaration;
+    for (const char* member : {"ReleaseCoroutine()", "Cleanup()", "DestroyPing()"})
+        EXPECT_EQ(Count(engine, std::string("public void ") + member), 0u) << member;
+    // What scripts use stays theirs.
+    for (const char* declaration : {"public static void Destroy(Object obj, float t)", "public Component AddComponent(string className)",
+             "public Coroutine StartCoroutine_Auto(IEnumerator routine)", "public static void LoadLevel(int index)"})
+        EXPECT_NE(engine.find(declaration), std::string::npos) << declaration;
+}
