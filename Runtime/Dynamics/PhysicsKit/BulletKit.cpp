@@ -1195,6 +1195,16 @@ void BulletScene::Step(float dt)
             iterations = std::max(iterations, actor->GetSolverIterationCount());
     }
     info.m_numIterations = iterations;
+    // A trigger's manifold would keep the points of an earlier step, refreshed from where they
+    // lay on the shapes, until they drift apart: a shape that has left would still count as
+    // inside for a few steps. Emptied, it holds only what this step's look finds.
+    const int manifolds = m_Dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = m_Dispatcher.getManifoldByIndexInternal(m);
+        if (TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
+            manifold->clearManifold();
+    }
     m_World->stepSimulation(dt, 0, dt);
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->PostStep();

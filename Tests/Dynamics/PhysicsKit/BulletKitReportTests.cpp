@@ -138,6 +138,52 @@ TEST_F(BulletKitReportTest, ABodyPassingThroughATriggerEntersStaysAndLeavesWitho
     EXPECT_EQ(world.scene->GetNbStaticShapes(), 1);
 }
 
+TEST_F(BulletKitReportTest, EnterAndLeaveArriveTheStepAfterTheShapesStartAndStopOverlappingAtAnySpeed)
+{
+    // A ball of radius 0.25 crosses a trigger 2 units wide on a straight line, without gravity:
+    // it overlaps while its centre is within 1.25 of the trigger's. Each step's report tells the
+    // overlap at the end of the step before.
+    const struct
+    {
+        float speed;
+        int firstInside, firstOutside;
+    } cases[] = {
+        // From x = -3.013: the 45th step of 0.04 ends at -1.213, the 107th at 1.267.
+        {2.0f, 45, 107},
+        // Steps of 0.2: the 9th ends at -1.213, the 22nd at 1.387.
+        {10.0f, 9, 22},
+    };
+    const float dt = 0.02f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.speed);
+        KitShape* trigger = TriggerBox(Vector3f(0, 5, 0), Vector3f(1, 1, 1));
+        KitBodyDesc body;
+        body.mass = 1.0f;
+        body.flags = kKitBodyDisableGravity;
+        KitActorDesc desc;
+        desc.body = &body;
+        desc.globalPose.position = Vector3f(-3.013f, 5, 0);
+        desc.shapes.push_back(KitShapeDesc::Sphere(0.25f));
+        KitActor* ball = world.scene->CreateActor(desc);
+        ball->SetLinearVelocity(Vector3f(c.speed, 0, 0));
+        triggers.entries.clear();
+        std::string byStep;
+        for (int step = 1; step <= c.firstOutside + 3; ++step)
+        {
+            world.Step(1, dt);
+            const std::string heard = triggers.Of(ball->GetShapes()[0]);
+            byStep += heard.empty() ? "." : heard;
+            triggers.entries.clear();
+        }
+        const std::string expected = std::string(size_t(c.firstInside), '.') + "E"
+            + std::string(size_t(c.firstOutside - c.firstInside - 1), 'S') + "L" + "..";
+        EXPECT_EQ(byStep, expected);
+        world.scene->ReleaseActor(*ball);
+        world.scene->ReleaseActor(trigger->GetActor());
+    }
+}
+
 TEST_F(BulletKitReportTest, TriggersReportMovingSolidShapesOnlyUnderTheCollisionRules)
 {
     TriggerBox(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
