@@ -230,6 +230,13 @@ public:
     // The body was put somewhere by its owner: when the joint holds it, both bodies wake, so
     // that the other one follows instead of sleeping through the move.
     void WakeIfHolding(const btRigidBody& body);
+    // A kinematic body is put at its new place before the library steps, and moves at the
+    // velocity that takes it there. Held to it, a body would be asked to close the whole move as
+    // an error on top of following that velocity: it would overshoot, then trail its handle for
+    // many steps. For the step the joint measures the error from where the kinematic body was,
+    // and follows its velocity from there.
+    void PrepareStep();
+    void FinishStep();
 
 protected:
     void OnDescChanged() override { Build(); }
@@ -240,8 +247,11 @@ private:
     void Detach();
 
     BulletScene* m_Scene;
-    btTypedConstraint* m_Constraint;
+    btGeneric6DofSpring2Constraint* m_Constraint;
     btJointFeedback m_Feedback;
+    // The joint's frames on both bodies, relative to their centres of mass, as built.
+    btTransform m_Frames[2];
+    bool m_FramesShifted;
     // The anchor on the first body, from its centre of mass, in the body's frame: the torque the
     // joint carries is taken about it.
     btVector3 m_AnchorOnBody0;
@@ -977,7 +987,7 @@ void BulletActor::ClearForces()
 // Joint
 
 BulletJoint::BulletJoint(BulletScene& scene, const KitJointDesc& desc)
-    : KitJoint(scene, desc), m_Scene(&scene), m_Constraint(nullptr), m_AnchorOnBody0(0, 0, 0)
+    : KitJoint(scene, desc), m_Scene(&scene), m_Constraint(nullptr), m_FramesShifted(false), m_AnchorOnBody0(0, 0, 0)
 {
     m_Scene->AddJoint(*this);
     Build();
@@ -1011,6 +1021,35 @@ void BulletJoint::ActorMassChanged(const KitActor& actor)
 {
     if (GetState() == kKitJointSimulating && (GetActor(0) == &actor || GetActor(1) == &actor))
         Build();
+}
+
+void BulletJoint::PrepareStep()
+{
+    if (m_Constraint == nullptr)
+        return;
+    btTransform frames[2] = {m_Frames[0], m_Frames[1]};
+    const btRigidBody* bodies[2] = {&m_Constraint->getRigidBodyA(), &m_Constraint->getRigidBodyB()};
+    bool shifted = false;
+    for (int side = 0; side < 2; ++side)
+    {
+        const btRigidBody& body = *bodies[side];
+        // Its interpolation pose still holds where the kinematic body stood before its move.
+        if (!body.isKinematicObject() || body.getWorldTransform() == body.getInterpolationWorldTransform())
+            continue;
+        frames[side] = body.getWorldTransform().inverse() * body.getInterpolationWorldTransform() * frames[side];
+        shifted = true;
+    }
+    if (shifted || m_FramesShifted)
+        m_Constraint->setFrames(frames[0], frames[1]);
+    m_FramesShifted = shifted;
+}
+
+void BulletJoint::FinishStep()
+{
+    if (m_Constraint == nullptr || !m_FramesShifted)
+        return;
+    m_Constraint->setFrames(m_Frames[0], m_Frames[1]);
+    m_FramesShifted = false;
 }
 
 bool BulletJoint::ExceedsLimits(float& breakForce) const
@@ -1066,6 +1105,20 @@ void BulletJoint::Build()
             frames[i] = frame;
         }
     }
+    m_AnchorOnBody0 = frames[0].getOrigin();
+    const bool weld = d6.xMotion == kKitD6MotionLocked && d6.yMotion == kKitD6MotionLocked && d6.zMotion == kKitD6MotionLocked
+        && d6.twistMotion == kKitD6MotionLocked && d6.swing1Motion == kKitD6MotionLocked && d6.swing2Motion == kKitD6MotionLocked;
+    if (weld)
+    {
+        // A weld fixes the bodies' whole relative pose, wherever its anchor lies: it holds the same
+        // at the moving body's centre of mass, where its pull turns nothing, and the solver's
+        // few iterations then bring the body to its place instead of trading pull against turn.
+        const int centred = bodies[0]->isStaticOrKinematicObject() && !bodies[1]->isStaticOrKinematicObject() ? 1 : 0;
+        btTransform atCentre = frames[centred];
+        atCentre.setOrigin(btVector3(0, 0, 0));
+        frames[1 - centred] = frames[1 - centred] * frames[centred].inverse() * atCentre;
+        frames[centred] = atCentre;
+    }
     btGeneric6DofSpring2Constraint* constraint = new btGeneric6DofSpring2Constraint(*bodies[0], *bodies[1], frames[0], frames[1]);
     auto limit = [constraint](int axis, KitD6Motion motion, float low, float high) {
         if (motion == kKitD6MotionLocked)
@@ -1093,7 +1146,9 @@ void BulletJoint::Build()
         constraint->setJointFeedback(&m_Feedback);
         constraint->enableFeedback(true);
     }
-    m_AnchorOnBody0 = frames[0].getOrigin();
+    m_Frames[0] = frames[0];
+    m_Frames[1] = frames[1];
+    m_FramesShifted = false;
     m_Constraint = constraint;
     m_Scene->GetWorld().addConstraint(m_Constraint, (desc.jointFlags & kKitJointCollisionEnabled) == 0);
 }
@@ -1205,7 +1260,11 @@ void BulletScene::Step(float dt)
         if (TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
             manifold->clearManifold();
     }
+    for (BulletJoint* joint : m_BulletJoints)
+        joint->PrepareStep();
     m_World->stepSimulation(dt, 0, dt);
+    for (BulletJoint* joint : m_BulletJoints)
+        joint->FinishStep();
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->PostStep();
     CheckJointLimits();

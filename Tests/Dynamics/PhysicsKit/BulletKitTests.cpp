@@ -420,6 +420,58 @@ TEST_F(BulletKitTest, ALockedJointHoldsABodyToTheWorldAndToAnotherBody)
     EXPECT_NEAR(b->GetGlobalPosition().y, 0.5f - KitWorld::kSkinWidth, 0.005f);
 }
 
+TEST_F(BulletKitTest, ALockedJointDragsItsBodyAlongWithAKinematicHandleMovedEveryStep)
+{
+    // A finger drags a piece through a fixed joint to a kinematic handle above it: the handle moves
+    // about 4 screen points a frame, and nothing but the joint acts on the piece.
+    const struct
+    {
+        const char* what;
+        Vector3f perStep;
+    } cases[] = {
+        {"across", Vector3f(0.135f, 0, 0)},
+        {"diagonally", Vector3f(0.1f, 0, -0.1f)},
+        {"fast", Vector3f(0.5f, 0, 0.2f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KitBodyDesc handleBody;
+        handleBody.mass = 1.0f;
+        handleBody.massSpaceInertia = Vector3f(1, 1, 1);
+        handleBody.flags = kKitBodyKinematic | kKitBodyDisableGravity;
+        KitActorDesc handleDesc;
+        handleDesc.body = &handleBody;
+        handleDesc.globalPose.position = Vector3f(0, 5, 30);
+        KitActor* handle = world.scene->CreateActor(handleDesc);
+        ASSERT_NE(handle, nullptr);
+        KitActor* piece = world.AddBody(KitShapeDesc::Sphere(0.4f), Vector3f(0, 4, 30), 2.0f);
+        piece->RaiseBodyFlag(kKitBodyDisableGravity);
+        KitD6JointDesc weld;
+        weld.xMotion = weld.yMotion = weld.zMotion = kKitD6MotionLocked;
+        weld.swing1Motion = weld.swing2Motion = weld.twistMotion = kKitD6MotionLocked;
+        weld.actors[0] = piece;
+        weld.actors[1] = handle;
+        weld.localAnchor[0] = Vector3f(0, 1, 0);
+        ASSERT_NE(world.scene->CreateJoint(weld), nullptr);
+
+        Vector3f at = handle->GetGlobalPosition();
+        float worst = 0.0f;
+        for (int step = 1; step <= 30; ++step)
+        {
+            at += c.perStep;
+            handle->MoveGlobalPosition(at);
+            world.Step();
+            const float off = Magnitude(piece->GetGlobalPosition() - (at - Vector3f(0, 1, 0)));
+            if (step >= 2)
+                worst = std::max(worst, off);
+        }
+        EXPECT_LT(worst, 0.05f);
+        world.scene->ReleaseActor(*piece);
+        world.scene->ReleaseActor(*handle);
+    }
+}
+
 TEST_F(BulletKitTest, CentreOfMassAndShapeChangesKeepTheActorWhereItIs)
 {
     KitActor* body = Box(0, 10.0f);
