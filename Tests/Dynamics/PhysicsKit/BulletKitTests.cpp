@@ -183,6 +183,203 @@ TEST_F(BulletKitTest, FrictionCombinesPerContactByTheHigherMode)
     EXPECT_NEAR(gliding->GetLinearVelocity().x, 5.0f, 0.05f);
 }
 
+namespace
+{
+const float kDegree = 3.14159265f / 180.0f;
+
+// A slope of 25 degrees, static, rising along +x, high above the floor, under a unit box resting
+// on it; tan 25 = 0.466.
+struct Slope
+{
+    static constexpr float kDegrees = 25.0f;
+
+    Slope(KitWorld& world, uint16_t material, float z) : rotation(AxisAngleToQuaternion(Vector3f::zAxis, kDegrees * kDegree))
+    {
+        KitActorDesc desc;
+        desc.globalPose = KitPose(Vector3f(0, 10.0f, z), rotation);
+        desc.shapes.push_back(BoxShape(Vector3f(6, 0.5f, 1.5f), 0, material));
+        world.scene->CreateActor(desc);
+        normal = rotation * Vector3f(0, 1, 0);
+        downhill = rotation * Vector3f(-1, 0, 0);
+        centre = Vector3f(0, 10.0f, z);
+    }
+
+    // A unit box resting on the slope, a little into it as resting bodies are, turned about the
+    // slope's normal by the angle.
+    KitActor* Box(KitWorld& world, uint16_t material, float turn = 0.0f)
+    {
+        KitShapeDesc shape = BoxShape(kUnitHalf, 0, material);
+        KitActor* box = world.AddBody(shape, centre + normal * (1.0f - 0.5f * KitWorld::kSkinWidth));
+        box->SetGlobalOrientationQuat(rotation * AxisAngleToQuaternion(Vector3f::yAxis, turn));
+        return box;
+    }
+
+    float Downhill(const KitActor& box, const Vector3f& start) const { return Dot(box.GetGlobalPosition() - start, downhill); }
+
+    Quaternionf rotation;
+    Vector3f normal, downhill, centre;
+};
+
+KitMaterialDesc Friction(float staticFriction, float dynamicFriction, int mode = kKitCombineAverage)
+{
+    KitMaterialDesc desc;
+    desc.staticFriction = staticFriction;
+    desc.dynamicFriction = dynamicFriction;
+    desc.frictionCombineMode = mode;
+    return desc;
+}
+}
+
+TEST_F(BulletKitTest, AContactAtRestHoldsWithTheStaticFrictionUntilItSlides)
+{
+    KitMaterialDesc noStrong = Friction(0.6f, 0.3f);
+    noStrong.flags = kKitMaterialDisableStrongFriction;
+    const struct
+    {
+        const char* what;
+        KitMaterialDesc material;
+        float launch;
+        bool slides;
+    } cases[] = {
+        {"static 0.6 holds where dynamic 0.3 would not", Friction(0.6f, 0.3f), 0.0f, false},
+        {"static 0.3 gives way", Friction(0.3f, 0.3f), 0.0f, true},
+        {"once sliding, the dynamic friction rules", Friction(0.6f, 0.3f), 2.0f, true},
+        {"without strong friction only the dynamic one", noStrong, 0.0f, true},
+        {"both high hold", Friction(0.8f, 0.7f), 0.0f, false},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const uint16_t material = world.scene->CreateMaterial(c.material)->GetMaterialIndex();
+        Slope slope(world, material, 10.0f + 5.0f * float(i));
+        KitActor* box = slope.Box(world, material);
+        world.Step(5);
+        const Vector3f settled = box->GetGlobalPosition();
+        box->SetLinearVelocity(slope.downhill * c.launch);
+        world.Step(50);
+        const float travelled = slope.Downhill(*box, settled);
+        if (c.slides)
+        {
+            // Sliding with 0.3 the box gains 1.48 units a second each second: 0.74 units, and
+            // launched at 2, 2.74.
+            EXPECT_NEAR(travelled, c.launch + 0.74f, 0.1f);
+        }
+        else
+            EXPECT_LT(std::fabs(travelled), 0.005f);
+    }
+}
+
+TEST_F(BulletKitTest, AnAnisotropicMaterialSlidesAlongItsDirectionAndHoldsAcrossIt)
+{
+    // Slippery along the box's x axis, gripping across it; the lower value rules each contact.
+    KitMaterialDesc grained = Friction(0.8f, 0.8f, kKitCombineMinimum);
+    grained.staticFrictionV = grained.dynamicFrictionV = 0.05f;
+    grained.dirOfAnisotropy = Vector3f(1, 0, 0);
+    grained.flags = kKitMaterialAnisotropic;
+    const uint16_t grainedIndex = world.scene->CreateMaterial(grained)->GetMaterialIndex();
+    const uint16_t plain = world.scene->CreateMaterial(Friction(0.8f, 0.8f))->GetMaterialIndex();
+    const struct
+    {
+        const char* what;
+        float turn;
+        bool slides;
+    } cases[] = {
+        {"its direction downhill", 0.0f, true},
+        {"its direction across the slope", 90.0f, false},
+    };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        Slope slope(world, plain, 10.0f + 5.0f * float(i));
+        KitActor* box = slope.Box(world, grainedIndex, cases[i].turn * kDegree);
+        world.Step(5);
+        const Vector3f settled = box->GetGlobalPosition();
+        world.Step(50);
+        const float travelled = slope.Downhill(*box, settled);
+        const Vector3f sideways = box->GetGlobalPosition() - settled - slope.downhill * travelled;
+        if (cases[i].slides)
+        {
+            // g (sin 25 - 0.05 cos 25) = 3.7 units a second each second, from when it was set
+            // down 0.1 s before: 0.37 + 1.85 units.
+            EXPECT_NEAR(travelled, 2.22f, 0.1f);
+            EXPECT_LT(Magnitude(sideways), 0.01f);
+        }
+        else
+            EXPECT_LT(std::fabs(travelled), 0.005f);
+    }
+}
+
+TEST_F(BulletKitTest, StaticFrictionCombinesByTheHigherMode)
+{
+    // The slope's 0.4 averages; each box's 0.6 with its mode rules its own contact, which holds
+    // at 0.466 or more. Sliding, 0.1 rules.
+    const uint16_t slopeMaterial = world.scene->CreateMaterial(Friction(0.4f, 0.1f))->GetMaterialIndex();
+    const struct
+    {
+        int mode;
+        bool holds;
+    } cases[] = {{kKitCombineAverage, true}, {kKitCombineMinimum, false}, {kKitCombineMultiply, false}, {kKitCombineMaximum, true}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(cases[i].mode);
+        Slope slope(world, slopeMaterial, 10.0f + 5.0f * float(i));
+        KitActor* box = slope.Box(world, world.scene->CreateMaterial(Friction(0.6f, 0.1f, cases[i].mode))->GetMaterialIndex());
+        world.Step(5);
+        const Vector3f settled = box->GetGlobalPosition();
+        world.Step(50);
+        const float travelled = slope.Downhill(*box, settled);
+        if (cases[i].holds)
+            EXPECT_LT(std::fabs(travelled), 0.005f);
+        else
+            EXPECT_GT(travelled, 0.5f);
+    }
+}
+
+TEST_F(BulletKitTest, ConeFrictionHoldsAsMuchInEveryDirectionWhereTheBoxHoldsMoreAlongItsDiagonals)
+{
+    // Friction 0.5 on the flat floor; a push of 0.6 of the weight along a diagonal of the floor's
+    // friction axes stays inside the box (0.42 on each axis) and outside the cone.
+    floor->GetShapes()[0]->SetMaterial(Material(0.5f, 0.0f, kKitCombineAverage, kKitCombineAverage)->GetMaterialIndex());
+    const uint16_t material = Material(0.5f, 0.0f, kKitCombineAverage, kKitCombineAverage)->GetMaterialIndex();
+    const Vector3f push = Normalize(Vector3f(1, 0, 1)) * (0.6f * 9.81f);
+    const struct
+    {
+        const char* what;
+        bool cone;
+        bool slides;
+    } cases[] = {
+        {"box", false, false},
+        {"cone", true, true},
+    };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        KitActor* box = Box(float(i) * 5.0f, 0.0f, 10.0f, 0, material);
+        // As many sweeps as the game's settings give: with fewer, a held box creeps a little.
+        box->SetSolverIterationCount(8);
+        if (cases[i].cone)
+            box->RaiseActorFlag(kKitActorForceConeFriction);
+        world.Step(5);
+        const Vector3f settled = box->GetGlobalPosition();
+        for (int step = 0; step < 50; ++step)
+        {
+            box->AddForce(push);
+            world.Step();
+        }
+        const float moved = Magnitude(box->GetGlobalPosition() - settled);
+        if (cases[i].slides)
+        {
+            // (0.6 - 0.5) g gives 0.49 units in the second; sliding, the solver's friction stays a
+            // little under its limit.
+            EXPECT_GT(moved, 0.45f);
+            EXPECT_LT(moved, 0.6f);
+        }
+        else
+            EXPECT_LT(moved, 0.005f);
+    }
+}
+
 TEST_F(BulletKitTest, BouncesCombineRestitutionAndNeedTheBounceThresholdsSpeed)
 {
     floor->GetShapes()[0]->SetMaterial(Material(0.0f, 0.5f, kKitCombineAverage, kKitCombineAverage)->GetMaterialIndex());
