@@ -14,6 +14,13 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 # Sound effects, through OpenAL Soft.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# Compressed sound: MP3 music through libmpg123, Ogg Vorbis clips through libvorbisfile.
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# The asset writer encodes the compressed clips of the tests and the sample with LAME and
+# libvorbisenc.
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 # The data builder bakes the built-in font; the engine only reads baked fonts.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 if(HALVO_BENCHMARKS)

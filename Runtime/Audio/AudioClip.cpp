@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -144,6 +145,9 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
     , m_ExpectedLength(-1)
     , m_AppleNative(0)
     , m_MaxPacketsize(0)
+    , m_NativeRefused(false)
+    , m_DecodePending(false)
+    , m_DecodeGeneration(0)
 {
     if (m_Download != nullptr)
     {
@@ -156,7 +160,8 @@ AudioClip::~AudioClip()
 {
     // OpenAL cannot delete a buffer that a voice still holds.
     StopVoicesOfClip();
-    if (SoundEngine_GetBackgroundMusicClip() == this)
+    // The music queue stops before the packets it reads from go.
+    if (SoundEngine_HoldsClip(*this))
         SoundEngine_Teardown();
     ReleaseBuffer();
     if (m_Download != nullptr)
@@ -213,13 +218,20 @@ bool AudioClip::SetAudioBufferData()
 {
     if (m_Format == kFormatOggVorbis && m_DecompressOnLoad)
     {
-        std::vector<UInt8> pcm;
-        int format = 0;
+        // Only the headers are read here: the whole file is decoded on the streaming thread, and
+        // voices asked to play before it is done start once it is.
+        float length = 0.0f;
         int frequency = 0;
-        if (!VorbisStream::Decompress(m_AudioData.data(), int(m_AudioData.size()), pcm, format, frequency))
+        if (!VorbisStream::CalculateLengthAndFrequency(m_AudioData.data(), int(m_AudioData.size()), length, frequency))
+        {
+            m_DecodePending = false;
             return false;
+        }
         if (m_Buffer != 0)
-            OpenAL::BufferData(m_Buffer, GetOpenALFormat(format), pcm.data(), ALsizei(pcm.size()), frequency);
+        {
+            m_DecodePending = true;
+            PlayingSource::ScheduleClipDecode(*this, ++m_DecodeGeneration);
+        }
         return true;
     }
     if (m_AppleNative != 0)
@@ -248,9 +260,9 @@ bool AudioClip::SetData(int format, int frequency, int size, float length, const
             this);
         return false;
     }
-    // OpenAL refuses new data for a buffer that voices hold.
-    if (m_Buffer != 0)
-        StopVoicesOfClip();
+    // OpenAL refuses new data for a buffer that voices hold, and a stream must not go on reading
+    // the bytes replaced here.
+    StopVoicesOfClip();
     m_Format = format;
     m_Frequency = frequency;
     m_Size = size;
@@ -276,6 +288,69 @@ bool AudioClip::SetOggVorbis(const void* data, int size)
     return true;
 }
 
+bool AudioClip::FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency)
+{
+    if (!m_DecodePending || generation != m_DecodeGeneration || m_Buffer == 0)
+        return false;
+    m_DecodePending = false;
+    if (!decoded || pcm.empty())
+        return false;
+    OpenAL::BufferData(m_Buffer, GetOpenALFormat(format), pcm.data(), ALsizei(pcm.size()), frequency);
+    return true;
+}
+
+bool AudioClip::CheckNativeData(std::string& reason) const
+{
+    if (!CanDecodeNativeFormat(m_AudioStreamDescription, &reason))
+        return false;
+    const size_t dataSize = m_CompressedAudioData.size();
+    if (m_PacketDesc.empty())
+    {
+        reason = "has no packets";
+        return false;
+    }
+    if (m_MaxPacketsize == 0 || m_MaxPacketsize > dataSize)
+    {
+        reason = "has a maximum packet size of " + std::to_string(m_MaxPacketsize) + " bytes for its "
+            + std::to_string(dataSize) + " bytes of packets";
+        return false;
+    }
+    // Packets lie in order, each inside the data and no larger than the maximum: a buffer of
+    // whole packets then never reads past the data nor overfills.
+    UInt64 end = 0;
+    for (size_t i = 0; i < m_PacketDesc.size(); ++i)
+    {
+        const TransferableAudioStreamPacketDescription& packet = m_PacketDesc[i];
+        const std::string where = "packet " + std::to_string(i) + " (byte offset " + std::to_string(packet.mStartOffset)
+            + ", " + std::to_string(packet.mDataByteSize) + " bytes)";
+        if (packet.mStartOffset < 0 || UInt64(packet.mStartOffset) < end
+            || UInt64(packet.mStartOffset) + packet.mDataByteSize > dataSize)
+        {
+            reason = "has " + where + " out of order or outside its " + std::to_string(dataSize) + " bytes of packets";
+            return false;
+        }
+        if (packet.mDataByteSize > m_MaxPacketsize)
+        {
+            reason = "has " + where + " larger than its maximum packet size of " + std::to_string(m_MaxPacketsize) + " bytes";
+            return false;
+        }
+        end = UInt64(packet.mStartOffset) + packet.mDataByteSize;
+    }
+    return true;
+}
+
+bool AudioClip::IsNativeDataPlayable() const
+{
+    if (m_NativeRefused)
+        return false;
+    std::string reason;
+    if (CheckNativeData(reason))
+        return true;
+    m_NativeRefused = true;
+    ErrorStringObject(QuotedName(*this) + " " + reason + " and plays nothing", const_cast<AudioClip*>(this));
+    return false;
+}
+
 bool AudioClip::ReadyToPlay() const
 {
     if (m_Download == nullptr)
@@ -295,8 +370,15 @@ void AudioClip::CheckConsistency()
 
 void AudioClip::RefuseUnplayableData()
 {
-    if (m_AppleNative != 0 || m_StreamedFromDownload)
+    if (m_StreamedFromDownload)
         return;
+    if (m_AppleNative != 0)
+    {
+        // Checked again on every load: a clip read anew may have become playable.
+        m_NativeRefused = false;
+        IsNativeDataPlayable();
+        return;
+    }
     std::string reason;
     if (!IsKnownFormat(m_Format))
         reason = "has the unknown sample format " + std::to_string(m_Format);

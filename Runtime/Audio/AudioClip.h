@@ -97,6 +97,9 @@ public:
     int GetFrequency() const { return m_Frequency; }
     int GetSize() const { return m_Size; }
     float GetLength() const { return m_Length; }
+    // The length and rate scripts see, for clips whose sound is not PCM of their own.
+    void SetLength(float length) { m_Length = length; }
+    void SetFrequency(int frequency) { m_Frequency = frequency; }
     bool GetDecompressOnLoad() const { return m_DecompressOnLoad; }
     void SetDecompressOnLoad(bool decompress) { m_DecompressOnLoad = decompress; }
     bool IsAppleNative() const { return m_AppleNative != 0; }
@@ -108,12 +111,33 @@ public:
     // The native-codec side, which only the background-music player reads.
     void SetAppleNative(bool native) { m_AppleNative = native ? 1 : 0; }
     TransferableAudioStreamBasicDescription& GetAudioStreamDescription() { return m_AudioStreamDescription; }
+    const TransferableAudioStreamBasicDescription& GetAudioStreamDescription() const { return m_AudioStreamDescription; }
     PacketDescriptions& GetPacketDescriptions() { return m_PacketDesc; }
+    const PacketDescriptions& GetPacketDescriptions() const { return m_PacketDesc; }
     Bytes& GetMagicCookie() { return m_MagicCookie; }
+    const Bytes& GetMagicCookie() const { return m_MagicCookie; }
     Bytes& GetChannelLayout() { return m_ChannelLayout; }
+    const Bytes& GetChannelLayout() const { return m_ChannelLayout; }
     Bytes& GetCompressedAudioData() { return m_CompressedAudioData; }
+    const Bytes& GetCompressedAudioData() const { return m_CompressedAudioData; }
     UInt32 GetMaxPacketSize() const { return m_MaxPacketsize; }
     void SetMaxPacketSize(UInt32 size) { m_MaxPacketsize = size; }
+
+    // Whether the native-codec data can be played: a format this player decodes, and a packet
+    // table and maximum packet size that keep every read inside the data. False, with the cause
+    // in words that follow the clip's name, when not.
+    bool CheckNativeData(std::string& reason) const;
+    // CheckNativeData, logged with the clip's name the first time it fails; a clip refused once
+    // stays refused.
+    bool IsNativeDataPlayable() const;
+
+    // True while an Ogg Vorbis clip decoded on load waits for the streaming thread to decode it
+    // into its buffer.
+    bool IsDecodePending() const { return m_DecodePending; }
+    unsigned GetDecodeGeneration() const { return m_DecodeGeneration; }
+    // Takes the streaming thread's decode of the generation asked for; stale ones are dropped.
+    // True when the buffer now holds the sound.
+    bool FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency);
 
 private:
     // A loaded clip whose data cannot be what it claims loses it, with the reason logged.
@@ -139,4 +163,9 @@ private:
     PacketDescriptions m_PacketDesc;
     UInt32 m_MaxPacketsize;
     Bytes m_CompressedAudioData;
+    // Set once the native-codec data was found unplayable and said so.
+    mutable bool m_NativeRefused;
+    bool m_DecodePending;
+    // Counts the decodes asked for, so that one overtaken by new data is not taken.
+    unsigned m_DecodeGeneration;
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioDevice.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -279,6 +280,9 @@ void AudioManager::SetPause(bool pause)
         OpenAL::Listenerf(AL_GAIN, 0.0f);
         if (impl_AlutContext != nullptr)
             alcSuspendContext(impl_AlutContext);
+        // The music's output holds still as the platform's would while the player is paused,
+        // and goes on from there; the music player itself is not paused.
+        SuspendAudioQueues(true);
         PlayingSource::SetPauseStreaming(true);
     }
     else
@@ -289,6 +293,7 @@ void AudioManager::SetPause(bool pause)
         if (impl_AlutContext != nullptr)
             alcProcessContext(impl_AlutContext);
         OpenAL::Listenerf(AL_GAIN, 1.0f);
+        SuspendAudioQueues(false);
         PlayingSource::SetPauseStreaming(false);
     }
 }
@@ -344,6 +349,10 @@ bool AudioManager::IsUpdateStep(int& mode, Halvo::GameObject* gameObject, int st
 
 void AudioManager::Update()
 {
+    // What the streaming thread finished for the main thread: music buffers to refill and clips
+    // decoded on load.
+    DeliverAudioQueueCallbacks();
+    PlayingSource::DeliverClipDecodes();
     if (AudioListener* listener = GetActiveListener())
         listener->Update();
     // The next entry is taken first: an update may take its own source out of the set.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/Audio/VorbisStream.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Thread.h"
 
+#include <deque>
 #include <set>
 
 namespace
@@ -22,6 +24,31 @@ std::atomic<bool> gShouldPause(true);
 bool gNeedsStreamingThread = false;
 // Every voice that exists, so that a clip going away can stop the voices that play it.
 List<PlayingSource> gVoices;
+
+// A clip decoded whole on the streaming thread: its bytes going in, its PCM coming out.
+struct ClipDecodeJob
+{
+    int clipID = 0;
+    unsigned generation = 0;
+    std::vector<UInt8> bytes;
+    std::vector<UInt8> pcm;
+    int format = 0;
+    int frequency = 0;
+    bool decoded = false;
+};
+// Guards both lists; the decoding itself runs outside it.
+Mutex gClipDecodeMutex;
+std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesWaiting;
+std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesDone;
+
+class ClipDecodeLock
+{
+public:
+    ClipDecodeLock() { gClipDecodeMutex.Lock(); }
+    ~ClipDecodeLock() { gClipDecodeMutex.Unlock(); }
+    ClipDecodeLock(const ClipDecodeLock&) = delete;
+    ClipDecodeLock& operator=(const ClipDecodeLock&) = delete;
+};
 
 class StreamingLock
 {
@@ -43,6 +70,8 @@ PlayingSource::PlayingSource()
     , m_Finished(false)
     , m_Started(false)
     , m_Native(false)
+    , m_WaitingForClip(false)
+    , m_PlayWhenReady(false)
     , m_VoiceNode(this)
 {
     gVoices.push_back(m_VoiceNode);
@@ -97,16 +126,18 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
             Cleanup();
             return false;
         }
+        // OpenAL takes no data into a buffer a source holds: the buffer is attached once filled.
+        if (clip->IsDecodePending())
+        {
+            m_WaitingForClip = true;
+            return true;
+        }
         OpenAL::Sourcei(m_Source, AL_BUFFER, ALint(buffer));
         return true;
     }
     if (m_StreamType == AudioClip::kDecodedStream)
     {
-        if (!gNeedsStreamingThread)
-        {
-            gNeedsStreamingThread = true;
-            SetPauseStreaming(gShouldPause);
-        }
+        RequireStreamingThread();
         StreamingLock lock;
         gPlayingStreams.insert(this);
         m_Finished = false;
@@ -206,9 +237,93 @@ void* PlayingSource::StreamingThreadMain(void*)
     while (!gShouldPause)
     {
         UpdateStreams();
+        UpdateAudioQueues();
+        DecodeWaitingClips();
         Thread::Sleep(kStreamingInterval);
     }
     return nullptr;
+}
+
+void PlayingSource::RequireStreamingThread()
+{
+    if (gNeedsStreamingThread)
+        return;
+    gNeedsStreamingThread = true;
+    SetPauseStreaming(gShouldPause);
+}
+
+void PlayingSource::ScheduleClipDecode(const AudioClip& clip, unsigned generation)
+{
+    std::unique_ptr<ClipDecodeJob> job(new ClipDecodeJob());
+    job->clipID = clip.GetInstanceID();
+    job->generation = generation;
+    job->bytes.assign(clip.GetAudioData().begin(), clip.GetAudioData().end());
+    {
+        ClipDecodeLock lock;
+        gClipDecodesWaiting.push_back(std::move(job));
+    }
+    RequireStreamingThread();
+}
+
+void PlayingSource::DecodeWaitingClips()
+{
+    for (;;)
+    {
+        std::unique_ptr<ClipDecodeJob> job;
+        {
+            ClipDecodeLock lock;
+            if (gClipDecodesWaiting.empty())
+                return;
+            job = std::move(gClipDecodesWaiting.front());
+            gClipDecodesWaiting.pop_front();
+        }
+        job->decoded = VorbisStream::Decompress(job->bytes.data(), int(job->bytes.size()), job->pcm, job->format, job->frequency);
+        std::vector<UInt8>().swap(job->bytes);
+        ClipDecodeLock lock;
+        gClipDecodesDone.push_back(std::move(job));
+    }
+}
+
+void PlayingSource::DeliverClipDecodes()
+{
+    std::deque<std::unique_ptr<ClipDecodeJob>> done;
+    {
+        ClipDecodeLock lock;
+        if (gClipDecodesDone.empty())
+            return;
+        done.swap(gClipDecodesDone);
+    }
+    for (std::unique_ptr<ClipDecodeJob>& job : done)
+    {
+        AudioClip* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(job->clipID));
+        // A clip destroyed or given new data meanwhile has no use for this decode.
+        if (clip == nullptr || !clip->IsDecodePending() || clip->GetDecodeGeneration() != job->generation)
+            continue;
+        const bool decoded = clip->FinishDecode(job->generation, job->decoded, job->pcm, job->format, job->frequency);
+        for (List<PlayingSource>::iterator it = gVoices.begin(); it != gVoices.end();)
+        {
+            PlayingSource& voice = **it;
+            ++it;
+            if (voice.m_WaitingForClip && voice.m_Clip.GetInstanceID() == job->clipID)
+                voice.TakeDecodedClip(decoded);
+        }
+    }
+}
+
+void PlayingSource::TakeDecodedClip(bool decoded)
+{
+    m_WaitingForClip = false;
+    const AudioClip* clip = m_Clip;
+    if (!decoded || clip == nullptr || m_Source == 0)
+    {
+        Cleanup();
+        return;
+    }
+    OpenAL::Sourcei(m_Source, AL_BUFFER, ALint(clip->GetCurrentBuffer()));
+    OpenAL::Sourcei(m_Source, AL_LOOPING, m_Loop ? AL_TRUE : AL_FALSE);
+    if (m_PlayWhenReady)
+        OpenAL::SourcePlay(m_Source);
+    m_PlayWhenReady = false;
 }
 
 void PlayingSource::SetPauseStreaming(bool pause)
@@ -248,6 +363,11 @@ void PlayingSource::StartVoice()
     if (m_Source == 0)
         return;
     m_Started = true;
+    if (m_WaitingForClip)
+    {
+        m_PlayWhenReady = true;
+        return;
+    }
     OpenAL::SourcePlay(m_Source);
 }
 
@@ -255,6 +375,7 @@ void PlayingSource::Pause()
 {
     if (IsNativeClip())
         SoundEngine_PauseBackgroundMusic();
+    m_PlayWhenReady = false;
     if (m_Source != 0)
         OpenAL::SourcePause(m_Source);
 }
@@ -271,6 +392,8 @@ bool PlayingSource::IsPlaying()
 {
     if (IsNativeClip())
         return SoundEngine_IsBackgroundMusicPlaying();
+    if (m_WaitingForClip)
+        return m_PlayWhenReady;
     const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
     if (state == AL_PLAYING)
         return true;
@@ -306,6 +429,8 @@ void PlayingSource::Cleanup()
     StreamingLock lock;
     if (m_Source == 0)
         return;
+    m_WaitingForClip = false;
+    m_PlayWhenReady = false;
     OpenAL::SourceStop(m_Source);
     std::vector<ALuint> unqueued;
     if (m_StreamType == AudioClip::kDownloadStream)

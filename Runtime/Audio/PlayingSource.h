@@ -60,14 +60,31 @@ public:
 
     // Stops and restarts the streaming thread (the audio manager's pause and shut-down).
     static void SetPauseStreaming(bool pause);
+    // Marks the streaming thread as needed from now on, and starts it unless streaming is
+    // paused: decoded streams, the music queue and clips decoded on load all ask for it.
+    static void RequireStreamingThread();
     static bool IsStreamingThreadRunning();
     // One pass of the streaming thread over every playing stream.
     static void UpdateStreams();
     // Cleans up every voice that plays the clip.
     static void CleanupVoicesOfClip(const AudioClip& clip);
 
+    // Has the streaming thread decode the whole of an Ogg Vorbis clip decoded on load (a copy of
+    // its bytes), for the clip's decode of that generation.
+    static void ScheduleClipDecode(const AudioClip& clip, unsigned generation);
+    // One pass of the streaming thread over the clips waiting to be decoded.
+    static void DecodeWaitingClips();
+    // On the main thread (the audio update): hands finished decodes to their clips and starts the
+    // voices that were asked to play while their clip was being decoded.
+    static void DeliverClipDecodes();
+    // True while the voice holds a name but waits for its clip's decode to get the buffer.
+    bool IsWaitingForClip() const { return m_WaitingForClip; }
+
 private:
     bool StreamIntoBuffer(unsigned buffer);
+    // The clip's decode came in: the buffer is attached (and played when asked), or the voice is
+    // cleaned up when the decode failed.
+    void TakeDecodedClip(bool decoded);
     void UpdateStream();
     bool IsNativeClip() const;
     static void* StreamingThreadMain(void*);
@@ -85,5 +102,9 @@ private:
     std::atomic<bool> m_Finished;
     bool m_Started;
     bool m_Native;
+    // A static voice whose clip is still being decoded: it gets the buffer, and starts when it
+    // was asked to, once the decode is delivered.
+    bool m_WaitingForClip;
+    bool m_PlayWhenReady;
     ListNode_<PlayingSource> m_VoiceNode;
 };

@@ -3,6 +3,7 @@
 // from, and the Ogg Vorbis decoder behind it.
 #include "Runtime/Serialize/SerializeTypes.h"
 
+#include <memory>
 #include <vector>
 
 // One compressed sound read as PCM, piece by piece, from data in memory.
@@ -28,23 +29,44 @@ public:
     virtual int GetFrequency() const = 0;
 };
 
-// The Ogg Vorbis decoder. This build carries no Vorbis decoding: the stream reads nothing and
-// whole-file decoding fails, so Ogg Vorbis clips stay silent unless OpenAL plays them itself.
+// The Ogg Vorbis decoder, on libvorbisfile over the file's bytes in memory. It produces 16-bit
+// samples of one or two channels; a file of more channels, or one whose later chained sections
+// change the channels or the rate, is refused or ends there.
 class VorbisStream : public AudioStreamDecoder
 {
 public:
+    VorbisStream();
+    ~VorbisStream() override;
+
+    // Reads from the caller's bytes, which must outlive the stream (a clip's audio data).
     bool Init(const unsigned char* data, int size) override;
     int Read(char* buffer, int maxBytes, int* section) override;
     void Rewind() override;
     double GetTimePosition() const override;
     void SetTimePosition(double seconds) override;
     void Cleanup() override;
-    int GetFormat() const override { return 0; }
-    int GetFrequency() const override { return 0; }
+    int GetFormat() const override { return m_Format; }
+    int GetFrequency() const override { return m_Frequency; }
 
     // The whole file as PCM, with its clip format number and Hz.
     static bool Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency);
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
+
+    // Where the reader stands in the bytes; libvorbisfile reads through it.
+    struct Source
+    {
+        const unsigned char* data = nullptr;
+        size_t size = 0;
+        size_t position = 0;
+    };
+
+private:
+    struct File;
+    std::unique_ptr<File> m_File;
+    Source m_Source;
+    int m_Format;
+    int m_Frequency;
+    int m_Channels;
 };
 
 // Makes the decoder of each newly streamed voice; tests install decoders of their own.

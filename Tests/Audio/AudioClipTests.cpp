@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Audio/Support/FakeAudioQueue.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -132,7 +133,7 @@ TEST_F(Clips, ADownloadIsNeverReadyWhileItsExpectedLengthIsUnknown)
     DestroyObject(streamed);
 }
 
-TEST_F(Clips, SetOggVorbisFailsWithTheEmptyDecoder)
+TEST_F(Clips, SetOggVorbisFailsOnBytesThatAreNoOggVorbisFile)
 {
     AudioClip* clip = NewClip("ogg");
     const UInt8 bytes[8] = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
@@ -445,8 +446,8 @@ TEST_F(Clips, OlderDataNamesTheFrequencyMFreq)
 
 TEST_F(Clips, NativeCodecClipsPlayThroughTheBackgroundMusicPlayer)
 {
-    AudioClip* clip = Keep(NewToneClip("music", 440.0f, 0.1f));
-    clip->SetAppleNative(true);
+    FakeAudioQueues queues;
+    AudioClip* clip = Keep(NewNativeToneClip("music", 440.0f, 0.1f));
     EXPECT_EQ(clip->GetBufferID(), 0u);
     PlayingSource voice;
     ASSERT_TRUE(voice.Setup(clip, true));

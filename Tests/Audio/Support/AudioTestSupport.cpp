@@ -6,7 +6,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/GameObjectUtility.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/CompressedAudio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,6 +105,57 @@ AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, floa
     const std::vector<UInt8> bytes = SampleBytes(SineSamples(hertz, seconds, frequency, amplitude));
     clip->SetData(AudioClip::kFormatMono16, frequency, int(bytes.size()), seconds, bytes.data());
     return clip;
+}
+
+AudioClip* NewNativeToneClip(const std::string& name, float hertz, float seconds, int channels, int frequency)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    SetLinearPCMClipData(*clip, SineSamples(hertz, seconds, frequency, 0.5f, channels), channels, frequency);
+    return clip;
+}
+
+AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool variableBitRate)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    MP3Encoding encoding;
+    encoding.variableBitRate = variableBitRate;
+    std::string error;
+    const std::vector<UInt8> mp3 = EncodeMP3(samples, channels, frequency, encoding);
+    const float seconds = float(samples.size() / size_t(channels)) / float(frequency);
+    EXPECT_TRUE(SetMP3ClipData(*clip, mp3, seconds, error)) << error;
+    return clip;
+}
+
+AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool decompressOnLoad)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    clip->SetDecompressOnLoad(decompressOnLoad);
+    const std::vector<UInt8> ogg = EncodeOggVorbis(samples, channels, frequency, 0.4f);
+    EXPECT_TRUE(clip->SetOggVorbis(ogg.data(), int(ogg.size())));
+    return clip;
+}
+
+float ToneLevel(const std::vector<float>& samples, float hertz, int frequency, size_t begin, size_t end)
+{
+    end = std::min(end, samples.size());
+    if (end <= begin)
+        return 0.0f;
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * double(hertz) / double(frequency));
+    double previous = 0.0, beforePrevious = 0.0;
+    for (size_t i = begin; i < end; ++i)
+    {
+        const double value = double(samples[i]) + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = value;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return float(2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin));
 }
 
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes)

@@ -28,6 +28,15 @@ std::vector<SInt16> SineSamples(float hertz, float seconds, int frequency, float
 std::vector<UInt8> SampleBytes(const std::vector<SInt16>& samples);
 // A live clip holding the tone as mono 16-bit PCM.
 AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, float amplitude = 0.5f, int frequency = kLoopbackFrequency);
+// A live native-codec clip of linear PCM holding the tone (16-bit, one packet a frame).
+AudioClip* NewNativeToneClip(const std::string& name, float hertz, float seconds, int channels = 1, int frequency = kLoopbackFrequency);
+// A live native-codec MP3 clip of the samples (interleaved), encoded by LAME.
+AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool variableBitRate = true);
+// A live Ogg Vorbis clip (format 5) of the samples, encoded by libvorbisenc.
+AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool decompressOnLoad = false);
+// The power of the frequency in the samples (a Goertzel filter), as the amplitude of a sine
+// that would give it: about 0.5 for a sine of peak 0.5 at that frequency, near 0 for others.
+float ToneLevel(const std::vector<float>& samples, float hertz, int frequency = kLoopbackFrequency, size_t begin = 0, size_t end = size_t(-1));
 // A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes);
 

@@ -1,0 +1,296 @@
+#include "Runtime/Audio/NativeAudioDecoder.h"
+
+#include <mpg123.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const double kLowestPCMRate = 1000.0;
+const double kHighestPCMRate = 192000.0;
+// The sample rates MPEG audio streams come in.
+const long kMPEGRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+bool IsMPEGRate(double rate)
+{
+    for (long mpegRate : kMPEGRates)
+    {
+        if (rate == double(mpegRate))
+            return true;
+    }
+    return false;
+}
+
+std::string RateText(double rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g", rate);
+    return text;
+}
+
+UInt32 ReadBig32(const UInt8* data)
+{
+    return UInt32(data[0]) << 24 | UInt32(data[1]) << 16 | UInt32(data[2]) << 8 | UInt32(data[3]);
+}
+
+class LinearPCMDecoder : public NativeAudioDecoder
+{
+public:
+    explicit LinearPCMDecoder(const AudioStreamBasicDescription& format)
+        : m_Bits(int(format.mBitsPerChannel))
+        , m_BigEndian((format.mFormatFlags & kLinearPCMFormatFlagIsBigEndian) != 0)
+        , m_Signed((format.mFormatFlags & kLinearPCMFormatFlagIsSignedInteger) != 0)
+    {
+        m_Channels = int(format.mChannelsPerFrame);
+        m_SampleRate = int(format.mSampleRate);
+    }
+
+    void Decode(const UInt8* data, size_t size, std::vector<SInt16>& pcm) override
+    {
+        const size_t sampleBytes = size_t(m_Bits / 8);
+        const size_t frameBytes = sampleBytes * size_t(m_Channels);
+        // A piece of a frame at the end has no sound of its own to give.
+        const size_t samples = size / frameBytes * size_t(m_Channels);
+        const size_t first = pcm.size();
+        pcm.resize(first + samples);
+        SInt16* out = pcm.data() + first;
+        if (m_Bits == 8)
+        {
+            for (size_t i = 0; i < samples; ++i)
+                out[i] = SInt16((m_Signed ? int(SInt8(data[i])) : int(data[i]) - 128) * 256);
+            return;
+        }
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const UInt8* bytes = data + 2 * i;
+            const int value = m_BigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
+            out[i] = SInt16(m_Signed ? SInt16(UInt16(value)) : value - 32768);
+        }
+    }
+    bool SetMagicCookie(const UInt8*, size_t) override { return true; }
+    void Reset() override {}
+
+private:
+    int m_Bits;
+    bool m_BigEndian;
+    bool m_Signed;
+};
+
+void InitMPG123Once()
+{
+    static const bool initialised = mpg123_init() == MPG123_OK;
+    (void)initialised;
+}
+
+// MPEG layer 3 through libmpg123 in feed mode. The encoder's delay and padding (from the info
+// frame of the magic cookie) are cut here rather than by the library, so that a track fed again
+// from its first packet right after its last loops without a gap: the stream of decoded samples
+// is treated as the track repeated, and each repeat keeps only its sound.
+class MP3Decoder : public NativeAudioDecoder
+{
+public:
+    explicit MP3Decoder(const AudioStreamBasicDescription& format)
+    {
+        m_Channels = int(format.mChannelsPerFrame);
+        m_SampleRate = int(format.mSampleRate);
+        InitMPG123Once();
+        m_Handle = mpg123_new(nullptr, nullptr);
+        if (m_Handle == nullptr)
+            return;
+        // The library must neither print to the console nor trim on its own.
+        mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        mpg123_param(m_Handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+        mpg123_format_none(m_Handle);
+        const bool formatSet = mpg123_format(m_Handle, long(m_SampleRate), m_Channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                                   MPG123_ENC_SIGNED_16)
+            == MPG123_OK;
+        if (!formatSet || mpg123_open_feed(m_Handle) != MPG123_OK)
+        {
+            mpg123_delete(m_Handle);
+            m_Handle = nullptr;
+        }
+    }
+    ~MP3Decoder() override
+    {
+        if (m_Handle != nullptr)
+            mpg123_delete(m_Handle);
+    }
+
+    void Decode(const UInt8* data, size_t size, std::vector<SInt16>& pcm) override
+    {
+        if (m_Handle == nullptr || size == 0)
+            return;
+        if (mpg123_feed(m_Handle, data, size) != MPG123_OK)
+            return;
+        for (;;)
+        {
+            off_t frame = 0;
+            unsigned char* audio = nullptr;
+            size_t bytes = 0;
+            const int result = mpg123_decode_frame(m_Handle, &frame, &audio, &bytes);
+            if (result == MPG123_NEW_FORMAT)
+                continue;
+            if (result != MPG123_OK)
+            {
+                // Damaged data: start over at the next packet rather than stay lost in it.
+                if (result != MPG123_NEED_MORE && result != MPG123_DONE)
+                    mpg123_open_feed(m_Handle);
+                return;
+            }
+            Keep(reinterpret_cast<const SInt16*>(audio), bytes / sizeof(SInt16), pcm);
+        }
+    }
+
+    bool SetMagicCookie(const UInt8* data, size_t size) override
+    {
+        m_Loop = 0;
+        m_Sound = 0;
+        MP3InfoFrame info;
+        if (!ParseMP3InfoFrame(data, size, info) || !info.hasFrameCount || !info.hasDelayAndPadding)
+            return false;
+        const UInt64 loop = UInt64(info.frames) * info.samplesPerFrame;
+        const UInt64 silence = UInt64(info.encoderDelay) + info.encoderPadding;
+        if (loop <= silence)
+            return false;
+        m_Loop = loop;
+        m_Sound = loop - silence;
+        m_Start = UInt64(info.encoderDelay) + kMP3DecoderDelay;
+        return true;
+    }
+
+    void Reset() override
+    {
+        m_Position = 0;
+        if (m_Handle != nullptr)
+            mpg123_open_feed(m_Handle);
+    }
+
+private:
+    // Appends the frames of the decoded samples that belong to the sound.
+    void Keep(const SInt16* samples, size_t count, std::vector<SInt16>& pcm)
+    {
+        const size_t channels = size_t(m_Channels);
+        const size_t frames = count / channels;
+        if (m_Loop == 0)
+        {
+            pcm.insert(pcm.end(), samples, samples + frames * channels);
+            m_Position += frames;
+            return;
+        }
+        for (size_t i = 0; i < frames; ++i, ++m_Position)
+        {
+            if (m_Position >= m_Start && (m_Position - m_Start) % m_Loop < m_Sound)
+                pcm.insert(pcm.end(), samples + i * channels, samples + (i + 1) * channels);
+        }
+    }
+
+    mpg123_handle* m_Handle = nullptr;
+    // Sample frames decoded since the stream began, the first that is sound, the frames of one
+    // pass through the track, and how many of them are sound; no trimming while m_Loop is 0.
+    UInt64 m_Position = 0;
+    UInt64 m_Start = 0;
+    UInt64 m_Loop = 0;
+    UInt64 m_Sound = 0;
+};
+}
+
+std::string FormatIDName(UInt32 formatID)
+{
+    char text[16];
+    bool printable = true;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const int c = int((formatID >> shift) & 0xFF);
+        printable = printable && c >= 0x20 && c < 0x7F;
+    }
+    if (printable)
+        std::snprintf(text, sizeof(text), "'%c%c%c%c'", char(formatID >> 24), char(formatID >> 16), char(formatID >> 8), char(formatID));
+    else
+        std::snprintf(text, sizeof(text), "0x%08X", unsigned(formatID));
+    return text;
+}
+
+bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info)
+{
+    info = MP3InfoFrame();
+    if (data == nullptr || size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
+        return false;
+    // Version: 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; layer 1 (the bits' value) is layer 3.
+    const int version = (data[1] >> 3) & 3;
+    const int layer = (data[1] >> 1) & 3;
+    if (version == 1 || layer != 1)
+        return false;
+    const bool mono = (data[3] >> 6) == 3;
+    size_t at = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (at + 8 > size || (std::memcmp(data + at, "Xing", 4) != 0 && std::memcmp(data + at, "Info", 4) != 0))
+        return false;
+    info.samplesPerFrame = version == 3 ? 1152 : 576;
+    const UInt32 flags = ReadBig32(data + at + 4);
+    at += 8;
+    if (flags & 1)
+    {
+        if (at + 4 > size)
+            return false;
+        info.frames = ReadBig32(data + at);
+        info.hasFrameCount = true;
+        at += 4;
+    }
+    // The byte count, the table of contents and the quality, when present.
+    at += (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    // The encoder's extension: a 9-byte version string, then at 21 bytes in three bytes of
+    // delay and padding, 12 bits each.
+    const size_t kDelayAt = 21;
+    if (at + kDelayAt + 3 <= size)
+    {
+        const UInt8* delay = data + at + kDelayAt;
+        info.encoderDelay = UInt32(delay[0]) << 4 | UInt32(delay[1]) >> 4;
+        info.encoderPadding = UInt32(delay[1] & 0x0F) << 8 | UInt32(delay[2]);
+        info.hasDelayAndPadding = true;
+    }
+    return true;
+}
+
+bool CanDecodeNativeFormat(const AudioStreamBasicDescription& format, std::string* reason)
+{
+    std::string refusal;
+    const UInt32 bits = format.mBitsPerChannel;
+    const UInt32 channels = format.mChannelsPerFrame;
+    if (format.mFormatID != kAudioFormatLinearPCM && format.mFormatID != kAudioFormatMPEGLayer3)
+        refusal = "is in the native format " + FormatIDName(format.mFormatID) + ", which this player does not decode";
+    else if (channels != 1 && channels != 2)
+        refusal = "has " + std::to_string(channels) + " channels where 1 or 2 can be played";
+    else if (format.mFormatID == kAudioFormatMPEGLayer3)
+    {
+        if (!IsMPEGRate(format.mSampleRate))
+            refusal = "has the sample rate " + RateText(format.mSampleRate) + " Hz, which MPEG audio does not come in";
+    }
+    else if (!(format.mSampleRate >= kLowestPCMRate && format.mSampleRate <= kHighestPCMRate))
+        refusal = "has the sample rate " + RateText(format.mSampleRate) + " Hz";
+    else if ((format.mFormatFlags & kLinearPCMFormatFlagIsFloat) != 0)
+        refusal = "holds floating-point linear PCM, which this player does not play";
+    else if (bits != 8 && bits != 16)
+        refusal = "holds linear PCM of " + std::to_string(bits) + " bits a channel where 8 or 16 can be played";
+    else if (channels > 1 && (format.mFormatFlags & kLinearPCMFormatFlagIsNonInterleaved) != 0)
+        refusal = "holds linear PCM with its channels apart, which this player does not play";
+    else if (format.mBytesPerFrame != channels * bits / 8 || format.mFramesPerPacket != 1
+        || format.mBytesPerPacket != format.mBytesPerFrame)
+        refusal = "holds linear PCM of " + std::to_string(format.mBytesPerFrame) + " bytes a frame and "
+            + std::to_string(format.mBytesPerPacket) + " bytes and " + std::to_string(format.mFramesPerPacket)
+            + " frames a packet, not packed frames one a packet";
+    if (refusal.empty())
+        return true;
+    if (reason != nullptr)
+        *reason = refusal;
+    return false;
+}
+
+NativeAudioDecoder* NewNativeAudioDecoder(const AudioStreamBasicDescription& format)
+{
+    if (!CanDecodeNativeFormat(format, nullptr))
+        return nullptr;
+    if (format.mFormatID == kAudioFormatLinearPCM)
+        return new LinearPCMDecoder(format);
+    return new MP3Decoder(format);
+}

@@ -1,0 +1,261 @@
+#include "Tools/AssetWriter/CompressedAudio.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/NativeAudioDecoder.h"
+
+#include <lame/lame.h>
+#include <mpg123.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+void AppendOggPage(const ogg_page& page, std::vector<UInt8>& out)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+}
+
+std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding)
+{
+    std::vector<UInt8> mp3;
+    if (channels != 1 && channels != 2)
+        return mp3;
+    lame_global_flags* lame = lame_init();
+    if (lame == nullptr)
+        return mp3;
+    lame_set_in_samplerate(lame, frequency);
+    lame_set_out_samplerate(lame, frequency);
+    lame_set_num_channels(lame, channels);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    if (encoding.variableBitRate)
+    {
+        lame_set_VBR(lame, vbr_default);
+        lame_set_VBR_quality(lame, float(encoding.quality));
+    }
+    else
+        lame_set_brate(lame, encoding.bitRate);
+    // The info frame in front carries the frame count, delay and padding the player trims by.
+    lame_set_bWriteVbrTag(lame, 1);
+    if (lame_init_params(lame) < 0)
+    {
+        lame_close(lame);
+        return mp3;
+    }
+    const int frames = int(samples.size()) / channels;
+    mp3.resize(size_t(1.25 * frames + 7200 + 16384));
+    int written = 0;
+    if (frames > 0)
+    {
+        std::vector<SInt16> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+        {
+            left[size_t(i)] = samples[size_t(i) * size_t(channels)];
+            right[size_t(i)] = samples[size_t(i) * size_t(channels) + size_t(channels - 1)];
+        }
+        written = lame_encode_buffer(lame, left.data(), right.data(), frames, mp3.data(), int(mp3.size()));
+    }
+    if (written < 0)
+    {
+        lame_close(lame);
+        return std::vector<UInt8>();
+    }
+    const int flushed = lame_encode_flush(lame, mp3.data() + written, int(mp3.size()) - written);
+    if (flushed < 0)
+    {
+        lame_close(lame);
+        return std::vector<UInt8>();
+    }
+    mp3.resize(size_t(written + flushed));
+    // The frame at the front was a placeholder until the whole stream was known.
+    UInt8 tag[2880];
+    const size_t tagSize = lame_get_lametag_frame(lame, tag, sizeof(tag));
+    if (tagSize > 0 && tagSize <= mp3.size())
+        std::memcpy(mp3.data(), tag, tagSize);
+    lame_close(lame);
+    return mp3;
+}
+
+std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality)
+{
+    std::vector<UInt8> ogg;
+    if (channels != 1 && channels != 2)
+        return ogg;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, frequency, quality) != 0)
+    {
+        vorbis_info_clear(&info);
+        return ogg;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    // A fixed serial number: the same samples always give the same bytes.
+    ogg_stream_init(&stream, 0x48414C56);
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendOggPage(page, ogg);
+
+    const int frames = int(samples.size()) / channels;
+    const int kChunk = 4096;
+    for (int first = 0; first <= frames; first += kChunk)
+    {
+        const int count = std::min(kChunk, frames - first);
+        if (count > 0)
+        {
+            float** buffer = vorbis_analysis_buffer(&dsp, count);
+            for (int i = 0; i < count; ++i)
+            {
+                for (int c = 0; c < channels; ++c)
+                    buffer[c][i] = float(samples[size_t(first + i) * size_t(channels) + size_t(c)]) / 32768.0f;
+            }
+        }
+        // A count of 0 ends the stream.
+        vorbis_analysis_wrote(&dsp, count > 0 ? count : 0);
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+            {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    AppendOggPage(page, ogg);
+            }
+        }
+        if (count <= 0)
+            break;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendOggPage(page, ogg);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return ogg;
+}
+
+bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error)
+{
+    mpg123_init();
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (handle == nullptr)
+    {
+        error = "libmpg123 has no decoder to give";
+        return false;
+    }
+    // Every frame gets an entry of its own in the index.
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(handle, MPG123_INDEX_SIZE, -1000, 0.0);
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    bool ok = mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, mp3.data(), mp3.size()) == MPG123_OK;
+    while (ok)
+    {
+        off_t frame = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle, &frame, &audio, &bytes);
+        if (result == MPG123_NEW_FORMAT)
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+        else if (result != MPG123_OK)
+            break;
+    }
+    off_t* offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    ok = ok && mpg123_index(handle, &offsets, &step, &fill) == MPG123_OK && step == 1 && fill > 0 && rate > 0;
+    mpg123_frameinfo info;
+    std::memset(&info, 0, sizeof(info));
+    ok = ok && mpg123_info(handle, &info) == MPG123_OK;
+    std::vector<off_t> frames;
+    if (ok)
+        frames.assign(offsets, offsets + fill);
+    mpg123_delete(handle);
+    if (!ok || frames.front() < 0 || size_t(frames.back()) >= mp3.size())
+    {
+        error = "the bytes hold no MP3 frames";
+        return false;
+    }
+
+    const size_t first = size_t(frames.front());
+    AudioClip::PacketDescriptions packets;
+    UInt32 largest = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const size_t end = i + 1 < frames.size() ? size_t(frames[i + 1]) : mp3.size();
+        AudioClip::TransferableAudioStreamPacketDescription packet;
+        packet.mStartOffset = SInt64(size_t(frames[i]) - first);
+        packet.mDataByteSize = UInt32(end - size_t(frames[i]));
+        largest = std::max(largest, packet.mDataByteSize);
+        packets.push_back(packet);
+    }
+    AudioClip::TransferableAudioStreamBasicDescription& format = clip.GetAudioStreamDescription();
+    format = AudioClip::TransferableAudioStreamBasicDescription();
+    format.mSampleRate = double(rate);
+    format.mFormatID = kAudioFormatMPEGLayer3;
+    format.mFramesPerPacket = info.version == MPG123_1_0 ? 1152 : 576;
+    format.mChannelsPerFrame = UInt32(channels);
+    clip.SetAppleNative(true);
+    clip.GetPacketDescriptions().swap(packets);
+    clip.SetMaxPacketSize(largest);
+    clip.GetMagicCookie().assign(mp3.begin(), mp3.begin() + std::ptrdiff_t(first));
+    clip.GetChannelLayout().clear();
+    clip.GetCompressedAudioData().assign(mp3.begin() + std::ptrdiff_t(first), mp3.end());
+    clip.SetLength(length);
+    clip.SetFrequency(int(rate));
+    return true;
+}
+
+void SetLinearPCMClipData(AudioClip& clip, const std::vector<SInt16>& samples, int channels, int frequency)
+{
+    const UInt32 frameBytes = UInt32(channels) * 2;
+    AudioClip::TransferableAudioStreamBasicDescription& format = clip.GetAudioStreamDescription();
+    format = AudioClip::TransferableAudioStreamBasicDescription();
+    format.mSampleRate = double(frequency);
+    format.mFormatID = kAudioFormatLinearPCM;
+    format.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+    format.mBytesPerPacket = frameBytes;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = frameBytes;
+    format.mChannelsPerFrame = UInt32(channels);
+    format.mBitsPerChannel = 16;
+    const size_t frames = samples.size() / size_t(channels);
+    AudioClip::PacketDescriptions packets(frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        packets[i].mStartOffset = SInt64(i * frameBytes);
+        packets[i].mDataByteSize = frameBytes;
+    }
+    clip.SetAppleNative(true);
+    clip.GetPacketDescriptions().swap(packets);
+    clip.SetMaxPacketSize(frameBytes);
+    clip.GetMagicCookie().clear();
+    clip.GetChannelLayout().clear();
+    AudioClip::Bytes& data = clip.GetCompressedAudioData();
+    data.resize(frames * frameBytes);
+    for (size_t i = 0; i < frames * size_t(channels); ++i)
+    {
+        const UInt16 value = UInt16(samples[i]);
+        data[2 * i] = UInt8(value & 0xFF);
+        data[2 * i + 1] = UInt8(value >> 8);
+    }
+    clip.SetLength(float(frames) / float(frequency));
+    clip.SetFrequency(frequency);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Compressed sound for the tests and the sample: 16-bit PCM encoded as MP3 (LAME) or Ogg Vorbis
+// (libvorbisenc), and native-codec clips filled with MP3 or linear PCM packets the way the
+// engine's music player reads them.
+#include "Runtime/Serialize/SerializeTypes.h"
+
+#include <string>
+#include <vector>
+
+class AudioClip;
+
+struct MP3Encoding
+{
+    // Constant bit rate in kbit/s, or variable bit rate at the quality (0 best, 9 smallest).
+    bool variableBitRate = false;
+    int bitRate = 128;
+    int quality = 4;
+};
+
+// The MP3 stream of interleaved samples of one or two channels, beginning with the encoder's
+// info frame (frame count, delay and padding); empty when LAME refuses the settings.
+std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding);
+// An Ogg Vorbis file of interleaved samples of one or two channels at the quality (-0.1 to 1).
+std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality);
+
+// Makes the clip a native-codec MP3 clip of the stream: its frames, found through libmpg123's
+// frame index, are the packets (a variable-bit-rate table), and the info frame in front of them
+// is the magic cookie. False, with the reason, when the bytes hold no MP3 frames.
+bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error);
+// Makes the clip a native-codec clip of linear PCM, 16-bit signed little-endian, one sample frame
+// a packet (a constant-bit-rate format, whose packets still each have their entry).
+void SetLinearPCMClipData(AudioClip& clip, const std::vector<SInt16>& samples, int channels, int frequency);
