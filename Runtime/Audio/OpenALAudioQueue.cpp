@@ -255,8 +255,9 @@ AudioQueueStatus OpenALAudioQueue::Stop(bool immediate)
         AudioQueueLock lock;
         if (!immediate)
         {
-            if (m_Running)
-                m_StopAtEnd = true;
+            // Asked before the start (a track that ends within its first buffers), it applies
+            // once the queue runs.
+            m_StopAtEnd = true;
             return kAudioQueueNoError;
         }
         OpenAL::SourceStop(m_Source);

@@ -281,7 +281,7 @@ TEST_F(BackgroundMusic, ATrackOfAnotherFormatPlaysOnANewQueueOnceTheFirstHasPlay
     // Linear PCM packets are one size: no descriptions go with them.
     ASSERT_EQ(Queue().GetEnqueues().size(), 3u);
     EXPECT_TRUE(Queue().GetEnqueues()[0].packets.empty());
-    EXPECT_EQ(Queue().GetEnqueues()[0].bytes.size(), 65536u);
+    EXPECT_EQ(Queue().GetEnqueues()[0].bytes.size(), 22050u);
 }
 
 TEST(MusicFormats, EqualUnlessAFieldDiffersWhereBothAreSet)

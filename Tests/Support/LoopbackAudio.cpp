@@ -212,6 +212,11 @@ bool GetSourceLooping(unsigned source)
     return SourceInt(source, AL_LOOPING) == AL_TRUE;
 }
 
+bool IsSourceRelative(unsigned source)
+{
+    return SourceInt(source, AL_SOURCE_RELATIVE) == AL_TRUE;
+}
+
 Vector3f GetSourcePosition(unsigned source)
 {
     return SourceVector(source, AL_POSITION);

@@ -46,6 +46,8 @@ float GetSourceMaxGain(unsigned source);
 float GetSourceRolloff(unsigned source);
 float GetSourcePitch(unsigned source);
 bool GetSourceLooping(unsigned source);
+// True when the source's position is relative to the listener (a 2D sound at the origin).
+bool IsSourceRelative(unsigned source);
 Vector3f GetSourcePosition(unsigned source);
 Vector3f GetSourceVelocity(unsigned source);
 unsigned GetSourceBuffer(unsigned source);

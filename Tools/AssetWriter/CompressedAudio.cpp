@@ -111,9 +111,10 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
 
     const int frames = int(samples.size()) / channels;
     const int kChunk = 4096;
-    for (int first = 0; first <= frames; first += kChunk)
+    // Chunks of samples, then a count of 0, which ends the stream.
+    for (int first = 0;; first += kChunk)
     {
-        const int count = std::min(kChunk, frames - first);
+        const int count = std::max(0, std::min(kChunk, frames - first));
         if (count > 0)
         {
             float** buffer = vorbis_analysis_buffer(&dsp, count);
@@ -123,8 +124,7 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
                     buffer[c][i] = float(samples[size_t(first + i) * size_t(channels) + size_t(c)]) / 32768.0f;
             }
         }
-        // A count of 0 ends the stream.
-        vorbis_analysis_wrote(&dsp, count > 0 ? count : 0);
+        vorbis_analysis_wrote(&dsp, count);
         while (vorbis_analysis_blockout(&dsp, &block) == 1)
         {
             vorbis_analysis(&block, nullptr);
@@ -137,7 +137,7 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
                     AppendOggPage(page, ogg);
             }
         }
-        if (count <= 0)
+        if (count == 0)
             break;
     }
     while (ogg_stream_flush(&stream, &page) != 0)

@@ -1,0 +1,308 @@
+// The decoders of compressed sound: linear PCM and MP3 packets for the music queue, Ogg Vorbis
+// files for clips, on data the project's own encoders make.
+#include "Runtime/Audio/NativeAudioDecoder.h"
+#include "Runtime/Audio/VorbisStream.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tools/AssetWriter/CompressedAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace AudioTest;
+
+namespace
+{
+// Decodes every packet of a native clip, passes times over.
+std::vector<SInt16> DecodeClip(const AudioClip& clip, int passes, bool withCookie = true)
+{
+    std::unique_ptr<NativeAudioDecoder> decoder(NewNativeAudioDecoder(clip.GetAudioStreamDescription()));
+    EXPECT_NE(decoder, nullptr);
+    std::vector<SInt16> pcm;
+    if (decoder == nullptr)
+        return pcm;
+    if (withCookie)
+    {
+        EXPECT_TRUE(decoder->SetMagicCookie(clip.GetMagicCookie().data(), clip.GetMagicCookie().size()));
+    }
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (const AudioStreamPacketDescription& packet : clip.GetPacketDescriptions())
+            decoder->Decode(clip.GetCompressedAudioData().data() + packet.mStartOffset, packet.mDataByteSize, pcm);
+    }
+    return pcm;
+}
+
+// The left channel of interleaved samples, as floats.
+std::vector<float> LeftOf(const std::vector<SInt16>& pcm, int channels)
+{
+    std::vector<float> left;
+    for (size_t i = 0; i < pcm.size(); i += size_t(channels))
+        left.push_back(float(pcm[i]) / 32768.0f);
+    return left;
+}
+
+// The largest difference from the sine the samples were made of, over [begin, end).
+float LargestErrorFromSine(const std::vector<float>& left, float hertz, int frequency, float amplitude, size_t begin, size_t end)
+{
+    float largest = 0.0f;
+    for (size_t i = begin; i < end && i < left.size(); ++i)
+    {
+        const double expected = amplitude * std::sin(2.0 * M_PI * hertz * double(i % size_t(frequency)) / double(frequency));
+        largest = std::max(largest, float(std::fabs(double(left[i]) - expected)));
+    }
+    return largest;
+}
+}
+
+TEST(LinearPCMDecoding, EachLayoutBecomesSigned16BitSamples)
+{
+    struct Case
+    {
+        const char* what;
+        UInt32 flags;
+        UInt32 bits;
+        UInt32 channels;
+        std::vector<UInt8> bytes;
+        std::vector<SInt16> samples;
+    };
+    const UInt32 kSigned = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+    const Case cases[] = {
+        {"16-bit little-endian", kSigned, 16, 1, {0x34, 0x12, 0xFE, 0xFF}, {0x1234, -2}},
+        {"16-bit big-endian", kSigned | kLinearPCMFormatFlagIsBigEndian, 16, 1, {0x12, 0x34, 0xFF, 0xFE}, {0x1234, -2}},
+        {"16-bit unsigned", kLinearPCMFormatFlagIsPacked, 16, 1, {0x00, 0x80, 0x00, 0x00}, {0, -32768}},
+        {"8-bit signed", kSigned, 8, 1, {0x7F, 0x80}, {0x7F00, -32768}},
+        {"8-bit unsigned", kLinearPCMFormatFlagIsPacked, 8, 1, {0x80, 0xFF, 0x00}, {0, 0x7F00, -32768}},
+        {"16-bit stereo, a piece of a frame left over", kSigned, 16, 2, {1, 0, 2, 0, 3, 0}, {1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        AudioStreamBasicDescription format;
+        format.mSampleRate = 22050.0;
+        format.mFormatID = kAudioFormatLinearPCM;
+        format.mFormatFlags = c.flags;
+        format.mBitsPerChannel = c.bits;
+        format.mChannelsPerFrame = c.channels;
+        format.mBytesPerFrame = format.mBytesPerPacket = c.bits / 8 * c.channels;
+        format.mFramesPerPacket = 1;
+        std::unique_ptr<NativeAudioDecoder> decoder(NewNativeAudioDecoder(format));
+        ASSERT_NE(decoder, nullptr) << c.what;
+        std::vector<SInt16> pcm;
+        decoder->Decode(c.bytes.data(), c.bytes.size(), pcm);
+        EXPECT_EQ(pcm, c.samples) << c.what;
+        EXPECT_EQ(decoder->GetChannels(), int(c.channels)) << c.what;
+    }
+}
+
+TEST(NativeFormats, WhatThePlayerCannotDecodeIsRefusedWithItsReason)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(AudioStreamBasicDescription& format);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"AAC", [](AudioStreamBasicDescription& f) { f.mFormatID = FourCharCode("aac "); },
+            "is in the native format 'aac ', which this player does not decode"},
+        {"an unprintable format", [](AudioStreamBasicDescription& f) { f.mFormatID = 7; },
+            "is in the native format 0x00000007, which this player does not decode"},
+        {"floats", [](AudioStreamBasicDescription& f) { f.mFormatFlags |= kLinearPCMFormatFlagIsFloat; },
+            "holds floating-point linear PCM, which this player does not play"},
+        {"24 bits", [](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 24; f.mBytesPerFrame = f.mBytesPerPacket = 6; },
+            "holds linear PCM of 24 bits a channel where 8 or 16 can be played"},
+        {"channels apart", [](AudioStreamBasicDescription& f) { f.mFormatFlags |= kLinearPCMFormatFlagIsNonInterleaved; },
+            "holds linear PCM with its channels apart, which this player does not play"},
+        {"frames in packets", [](AudioStreamBasicDescription& f) { f.mFramesPerPacket = 2; f.mBytesPerPacket = 8; },
+            "holds linear PCM of 4 bytes a frame and 8 bytes and 2 frames a packet, not packed frames one a packet"},
+        {"a rate of no number", [](AudioStreamBasicDescription& f) { f.mSampleRate = std::nan(""); }, "has the sample rate nan Hz"},
+        {"a rate too high", [](AudioStreamBasicDescription& f) { f.mSampleRate = 1e9; }, "has the sample rate 1e+09 Hz"},
+        {"six channels", [](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 6; }, "has 6 channels where 1 or 2 can be played"},
+        {"MP3 at a rate MPEG has not",
+            [](AudioStreamBasicDescription& f) {
+                f = AudioStreamBasicDescription();
+                f.mFormatID = kAudioFormatMPEGLayer3;
+                f.mSampleRate = 44000.0;
+                f.mChannelsPerFrame = 2;
+            },
+            "has the sample rate 44000 Hz, which MPEG audio does not come in"},
+    };
+    for (const Case& c : cases)
+    {
+        AudioStreamBasicDescription format;
+        format.mSampleRate = 44100.0;
+        format.mFormatID = kAudioFormatLinearPCM;
+        format.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+        format.mBitsPerChannel = 16;
+        format.mChannelsPerFrame = 2;
+        format.mBytesPerFrame = format.mBytesPerPacket = 4;
+        format.mFramesPerPacket = 1;
+        c.change(format);
+        std::string reason;
+        EXPECT_FALSE(CanDecodeNativeFormat(format, &reason)) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_EQ(NewNativeAudioDecoder(format), nullptr) << c.what;
+    }
+}
+
+class MP3Decoding : public AudioScene
+{
+};
+
+TEST_F(MP3Decoding, TheEncodersInfoFrameIsTheCookieAndTheFramesAreAVariablePacketTable)
+{
+    const std::vector<SInt16> tone = SineSamples(440.0f, 1.0f, 44100, 0.5f, 2);
+    AudioClip* clip = Keep(NewMP3Clip("tone", tone, 2, 44100));
+    const AudioStreamBasicDescription& format = clip->GetAudioStreamDescription();
+    EXPECT_EQ(format.mFormatID, kAudioFormatMPEGLayer3);
+    EXPECT_EQ(format.mSampleRate, 44100.0);
+    EXPECT_EQ(format.mFramesPerPacket, 1152u);
+    EXPECT_EQ(format.mBytesPerPacket, 0u);
+    EXPECT_EQ(format.mChannelsPerFrame, 2u);
+    std::string reason;
+    EXPECT_TRUE(clip->CheckNativeData(reason)) << reason;
+
+    MP3InfoFrame info;
+    ASSERT_TRUE(ParseMP3InfoFrame(clip->GetMagicCookie().data(), clip->GetMagicCookie().size(), info));
+    EXPECT_EQ(info.frames, clip->GetPacketDescriptions().size());
+    EXPECT_EQ(info.samplesPerFrame, 1152u);
+    EXPECT_EQ(info.encoderDelay, 576u);
+    EXPECT_EQ(UInt64(info.frames) * 1152, 44100u + info.encoderDelay + info.encoderPadding);
+
+    // Packets follow one another and their sizes vary with the bit rate.
+    UInt32 smallest = 0xFFFFFFFF, largest = 0;
+    SInt64 next = 0;
+    for (const AudioStreamPacketDescription& packet : clip->GetPacketDescriptions())
+    {
+        EXPECT_EQ(packet.mStartOffset, next);
+        next += packet.mDataByteSize;
+        smallest = std::min(smallest, packet.mDataByteSize);
+        largest = std::max(largest, packet.mDataByteSize);
+    }
+    EXPECT_EQ(size_t(next), clip->GetCompressedAudioData().size());
+    EXPECT_LT(smallest, largest);
+    EXPECT_EQ(clip->GetMaxPacketSize(), largest);
+
+    // Cut short or damaged, the info frame is not taken.
+    const AudioClip::Bytes& cookie = clip->GetMagicCookie();
+    for (size_t length : {size_t(0), size_t(3), size_t(36), size_t(40)})
+        EXPECT_FALSE(ParseMP3InfoFrame(cookie.data(), length, info)) << length;
+    std::vector<UInt8> damaged(cookie.begin(), cookie.end());
+    damaged[1] = 0xE2;
+    EXPECT_FALSE(ParseMP3InfoFrame(damaged.data(), damaged.size(), info));
+}
+
+TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap)
+{
+    struct Case
+    {
+        int channels;
+        int frequency;
+        bool variable;
+    };
+    for (const Case& c : {Case{2, 44100, true}, Case{1, 22050, false}, Case{2, 48000, false}})
+    {
+        // A whole number of periods a second: the track loops as one unbroken sine.
+        const std::vector<SInt16> tone = SineSamples(441.0f, 1.0f, c.frequency, 0.5f, c.channels);
+        AudioClip* clip = Keep(NewMP3Clip("tone", tone, c.channels, c.frequency, c.variable));
+        const std::vector<float> once = LeftOf(DecodeClip(*clip, 1), c.channels);
+        const std::vector<float> raw = LeftOf(DecodeClip(*clip, 1, false), c.channels);
+        const size_t frames = size_t(c.frequency);
+        EXPECT_EQ(once.size(), frames) << c.frequency;
+        // Without the cookie the encoder's silence stays in, whole frames of it.
+        EXPECT_GT(raw.size(), frames) << c.frequency;
+        EXPECT_EQ(raw.size() % clip->GetAudioStreamDescription().mFramesPerPacket, 0u) << c.frequency;
+        EXPECT_LT(LargestErrorFromSine(once, 441.0f, c.frequency, 0.5f, frames / 10, frames - frames / 10), 0.05f) << c.frequency;
+
+        // Three passes: the seams are as clean as the middle.
+        const std::vector<float> looped = LeftOf(DecodeClip(*clip, 3), c.channels);
+        ASSERT_EQ(looped.size(), 3 * frames) << c.frequency;
+        EXPECT_LT(LargestErrorFromSine(looped, 441.0f, c.frequency, 0.5f, frames / 2, 5 * frames / 2), 0.05f) << c.frequency;
+    }
+}
+
+class OggVorbis : public AudioScene
+{
+};
+
+TEST_F(OggVorbis, ARealFileIsMeasuredAndDecodedGarbageIsNot)
+{
+    const std::vector<SInt16> chime = SineSamples(880.0f, 0.75f, 44100, 0.5f, 2);
+    const std::vector<UInt8> ogg = EncodeOggVorbis(chime, 2, 44100, 0.4f);
+    float length = 0.0f;
+    int frequency = 0;
+    ASSERT_TRUE(VorbisStream::CalculateLengthAndFrequency(ogg.data(), int(ogg.size()), length, frequency));
+    EXPECT_NEAR(length, 0.75f, 0.001f);
+    EXPECT_EQ(frequency, 44100);
+
+    std::vector<UInt8> pcm;
+    int format = 0;
+    ASSERT_TRUE(VorbisStream::Decompress(ogg.data(), int(ogg.size()), pcm, format, frequency));
+    EXPECT_EQ(format, AudioClip::kFormatStereo16);
+    EXPECT_EQ(pcm.size(), chime.size() * 2);
+    std::vector<SInt16> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), pcm.size());
+    EXPECT_NEAR(ToneLevel(LeftOf(samples, 2), 880.0f), 0.5f, 0.02f);
+
+    AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+    clip->Reset();
+    ASSERT_TRUE(clip->SetOggVorbis(ogg.data(), int(ogg.size())));
+    EXPECT_EQ(clip->GetFormat(), AudioClip::kFormatOggVorbis);
+    EXPECT_EQ(clip->GetFrequency(), 44100);
+    EXPECT_NEAR(clip->GetLength(), 0.75f, 0.001f);
+
+    std::vector<std::vector<UInt8>> garbage = {{}, {'O', 'g', 'g', 'S'}, std::vector<UInt8>(ogg.begin(), ogg.begin() + 200),
+        std::vector<UInt8>(4096, 0x5A)};
+    std::vector<UInt8> flipped = ogg;
+    for (size_t i = 0; i < 120; ++i)
+        flipped[i] ^= 0x55;
+    garbage.push_back(flipped);
+    for (const std::vector<UInt8>& bytes : garbage)
+    {
+        EXPECT_FALSE(VorbisStream::CalculateLengthAndFrequency(bytes.data(), int(bytes.size()), length, frequency)) << bytes.size();
+        EXPECT_FALSE(VorbisStream::Decompress(bytes.data(), int(bytes.size()), pcm, format, frequency)) << bytes.size();
+        EXPECT_FALSE(clip->SetOggVorbis(bytes.data(), int(bytes.size()))) << bytes.size();
+        VorbisStream stream;
+        EXPECT_FALSE(stream.Init(bytes.data(), int(bytes.size()))) << bytes.size();
+    }
+    // A failed take leaves the clip as it was.
+    EXPECT_EQ(clip->GetSize(), int(ogg.size()));
+}
+
+TEST_F(OggVorbis, TheStreamReadsRewindsAndSeeks)
+{
+    const std::vector<SInt16> tone = SineSamples(440.0f, 1.0f, 22050, 0.5f, 1);
+    const std::vector<UInt8> ogg = EncodeOggVorbis(tone, 1, 22050, 0.4f);
+    VorbisStream stream;
+    ASSERT_TRUE(stream.Init(ogg.data(), int(ogg.size())));
+    EXPECT_EQ(stream.GetFormat(), AudioClip::kFormatMono16);
+    EXPECT_EQ(stream.GetFrequency(), 22050);
+    std::vector<char> all;
+    char block[5000];
+    int section = -1;
+    for (int read; (read = stream.Read(block, int(sizeof(block)), &section)) != 0;)
+    {
+        ASSERT_GT(read, 0);
+        ASSERT_LE(read, int(sizeof(block)));
+        all.insert(all.end(), block, block + read);
+    }
+    EXPECT_EQ(all.size(), tone.size() * 2);
+    EXPECT_EQ(section, 0);
+    EXPECT_NEAR(stream.GetTimePosition(), 1.0, 0.001);
+
+    stream.Rewind();
+    EXPECT_NEAR(stream.GetTimePosition(), 0.0, 0.001);
+    stream.SetTimePosition(0.5);
+    EXPECT_NEAR(stream.GetTimePosition(), 0.5, 0.001);
+    size_t rest = 0;
+    for (int read; (read = stream.Read(block, int(sizeof(block)), &section)) > 0;)
+        rest += size_t(read);
+    EXPECT_EQ(rest, tone.size());
+    // Seeking past the end, or to no number, goes no further than the end.
+    stream.SetTimePosition(1e9);
+    EXPECT_EQ(stream.Read(block, int(sizeof(block)), &section), 0);
+    stream.SetTimePosition(std::nan(""));
+    stream.Cleanup();
+    EXPECT_EQ(stream.Read(block, int(sizeof(block)), &section), 0);
+}

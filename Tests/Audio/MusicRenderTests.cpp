@@ -1,0 +1,320 @@
+// Music and compressed clips heard on the loopback device: the OpenAL queue on its own, then MP3
+// music and Ogg Vorbis clips played by audio sources. The streaming thread is held still and its
+// passes are run by the tests between the mixes, so every run hears the same samples.
+#include "Runtime/Audio/OpenALAudioQueue.h"
+#include "Runtime/Audio/PlayingSource.h"
+#include "Runtime/Audio/SoundEngine.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace AudioTest;
+
+class MusicRender : public AudioScene
+{
+protected:
+    void SetUp() override
+    {
+        AudioScene::SetUp();
+        PlayingSource::SetPauseStreaming(true);
+    }
+    void TearDown() override
+    {
+        SoundEngine_Teardown();
+        SoundEngine_SetMasterVolume(1.0f);
+        AudioScene::TearDown();
+        PlayingSource::SetPauseStreaming(false);
+    }
+
+    // Mixes the seconds in steps of 1024 frames, each after a pass of the streaming thread and
+    // the frame's audio update; the left channel.
+    std::vector<float> Hear(float seconds, bool update = true)
+    {
+        std::vector<float> left;
+        const int steps = int(seconds * float(kLoopbackFrequency) / 1024.0f + 0.5f);
+        for (int i = 0; i < steps; ++i)
+        {
+            PlayingSource::UpdateStreams();
+            UpdateAudioQueues();
+            PlayingSource::DecodeWaitingClips();
+            if (update)
+                m_Audio->Update();
+            const std::vector<float> mixed = LeftChannel(RenderLoopbackAudio(1024));
+            left.insert(left.end(), mixed.begin(), mixed.end());
+        }
+        return left;
+    }
+
+    // The quietest and loudest root-mean-square level of 10-ms windows over [begin, end).
+    static void WindowLevels(const std::vector<float>& samples, size_t begin, size_t end, float& quietest, float& loudest)
+    {
+        const size_t window = kLoopbackFrequency / 100;
+        quietest = 1e9f;
+        loudest = 0.0f;
+        for (size_t at = begin; at + window <= end && at + window <= samples.size(); at += window)
+        {
+            double sum = 0.0;
+            for (size_t i = at; i < at + window; ++i)
+                sum += double(samples[i]) * double(samples[i]);
+            const float level = float(std::sqrt(sum / double(window)));
+            quietest = std::min(quietest, level);
+            loudest = std::max(loudest, level);
+        }
+    }
+
+    static size_t Seconds(float seconds) { return size_t(seconds * float(kLoopbackFrequency)); }
+
+    // A mono sound reaches each side of the stereo mix at this share of its level.
+    static constexpr float kMonoShare = 0.595f;
+};
+
+namespace
+{
+// Feeds a queue of mono 16-bit linear PCM with a sine, 4410 frames a buffer, counting buffers.
+struct SineFeeder
+{
+    AudioQueue* queue = nullptr;
+    double phase = 0.0;
+    int handedBack = 0;
+    int runningChanges = 0;
+    UInt32 lastRunning = 1;
+    bool refill = true;
+
+    void Fill(AudioQueueBuffer* buffer)
+    {
+        const UInt32 frames = std::min<UInt32>(4410, buffer->mAudioDataBytesCapacity / 2);
+        SInt16* samples = reinterpret_cast<SInt16*>(buffer->mAudioData);
+        for (UInt32 i = 0; i < frames; ++i, phase += 2.0 * M_PI * 441.0 / 44100.0)
+            samples[i] = SInt16(std::lround(0.5 * 32767.0 * std::sin(phase)));
+        buffer->mAudioDataByteSize = frames * 2;
+        EXPECT_EQ(queue->EnqueueBuffer(buffer, 0, nullptr), kAudioQueueNoError);
+    }
+    static void Callback(void* user, AudioQueue*, AudioQueueBuffer* buffer)
+    {
+        SineFeeder& self = *static_cast<SineFeeder*>(user);
+        ++self.handedBack;
+        if (self.refill)
+            self.Fill(buffer);
+    }
+    static void Listener(void* user, AudioQueue* queue, UInt32)
+    {
+        SineFeeder& self = *static_cast<SineFeeder*>(user);
+        ++self.runningChanges;
+        UInt32 size = sizeof(self.lastRunning);
+        queue->GetProperty(kAudioQueuePropertyIsRunning, &self.lastRunning, size);
+    }
+};
+
+AudioStreamBasicDescription MonoPCM()
+{
+    AudioStreamBasicDescription format;
+    format.mSampleRate = 44100.0;
+    format.mFormatID = kAudioFormatLinearPCM;
+    format.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
+    format.mBytesPerPacket = format.mBytesPerFrame = 2;
+    format.mFramesPerPacket = 1;
+    format.mChannelsPerFrame = 1;
+    format.mBitsPerChannel = 16;
+    return format;
+}
+
+// A queue fed by the feeder with three buffers, started.
+AudioQueue* StartFedQueue(SineFeeder& feeder)
+{
+    AudioQueue* queue = nullptr;
+    EXPECT_EQ(NewAudioQueueOutput(MonoPCM(), &SineFeeder::Callback, &feeder, &queue), kAudioQueueNoError);
+    feeder.queue = queue;
+    EXPECT_EQ(queue->AddPropertyListener(kAudioQueuePropertyIsRunning, &SineFeeder::Listener, &feeder), kAudioQueueNoError);
+    for (int i = 0; i < 3; ++i)
+    {
+        AudioQueueBuffer* buffer = nullptr;
+        EXPECT_EQ(queue->AllocateBuffer(8820, &buffer), kAudioQueueNoError);
+        feeder.Fill(buffer);
+    }
+    EXPECT_EQ(queue->Prime(), kAudioQueueNoError);
+    EXPECT_EQ(queue->Start(), kAudioQueueNoError);
+    return queue;
+}
+}
+
+TEST_F(MusicRender, TheQueuePlaysWhatItIsFedAndHandsBuffersBackOnlyInTheAudioUpdate)
+{
+    SineFeeder feeder;
+    AudioQueue* queue = StartFedQueue(feeder);
+    const unsigned source = static_cast<OpenALAudioQueue*>(queue)->GetSourceName();
+    ASSERT_NE(source, 0u);
+    // Heard alike wherever the listener is: a 2D source at the queue's volume.
+    EXPECT_TRUE(OpenALState::IsSourceRelative(source));
+    EXPECT_EQ(queue->SetParameter(kAudioQueueParamVolume, 0.5f), kAudioQueueNoError);
+    EXPECT_EQ(OpenALState::GetSourceGain(source), 0.5f);
+
+    // The streaming thread decodes, but only the audio update calls back.
+    Hear(0.5f, false);
+    EXPECT_EQ(feeder.handedBack, 0);
+    EXPECT_EQ(feeder.runningChanges, 0);
+    DeliverAudioQueueCallbacks();
+    EXPECT_GT(feeder.handedBack, 0);
+    EXPECT_EQ(feeder.runningChanges, 1);
+    EXPECT_EQ(feeder.lastRunning, 1u);
+
+    // Fed in every audio update, it plays on without a break.
+    const std::vector<float> heard = Hear(2.0f);
+    float quietest = 0.0f, loudest = 0.0f;
+    WindowLevels(heard, Seconds(0.05f), heard.size(), quietest, loudest);
+    EXPECT_GT(quietest, 0.1f);
+    for (size_t at = 0; at + Seconds(0.25f) <= heard.size(); at += Seconds(0.25f))
+    {
+        EXPECT_NEAR(ToneLevel(heard, 441.0f, kLoopbackFrequency, at, at + Seconds(0.25f)), 0.25f * kMonoShare, 0.01f) << at;
+    }
+    EXPECT_EQ(queue->Dispose(), kAudioQueueNoError);
+    EXPECT_FALSE(OpenALState::IsSource(source));
+}
+
+TEST_F(MusicRender, AQueueStoppedAfterItsBuffersPlaysThemOutAndStoppedAtOnceFallsSilent)
+{
+    SineFeeder feeder;
+    AudioQueue* queue = StartFedQueue(feeder);
+    Hear(0.3f);
+    DeliverAudioQueueCallbacks();
+    feeder.refill = false;
+    EXPECT_EQ(queue->Stop(false), kAudioQueueNoError);
+    // What was queued still plays: the three buffers of 0.1 s and what was decoded ahead of
+    // them, at most about half a second; then the queue says it stopped.
+    std::vector<float> heard;
+    for (int i = 0; i < 24; ++i)
+    {
+        const std::vector<float> more = Hear(0.05f, false);
+        heard.insert(heard.end(), more.begin(), more.end());
+        DeliverAudioQueueCallbacks();
+    }
+    EXPECT_GT(PeakLevel(heard, 0, Seconds(0.3f)), 0.25f);
+    EXPECT_LT(PeakLevel(heard, Seconds(1.0f)), 0.001f);
+    EXPECT_EQ(feeder.lastRunning, 0u);
+    EXPECT_EQ(feeder.runningChanges, 2);
+
+    // Started again and stopped at once: every buffer comes back before the stop returns.
+    feeder.refill = true;
+    feeder.handedBack = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        AudioQueueBuffer* buffer = nullptr;
+        ASSERT_EQ(queue->AllocateBuffer(8820, &buffer), kAudioQueueNoError);
+        feeder.Fill(buffer);
+    }
+    EXPECT_EQ(queue->Start(), kAudioQueueNoError);
+    Hear(0.1f, false);
+    feeder.refill = false;
+    EXPECT_EQ(queue->Stop(true), kAudioQueueNoError);
+    EXPECT_EQ(feeder.handedBack, 3);
+    EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+    EXPECT_EQ(feeder.lastRunning, 0u);
+    queue->Dispose();
+}
+
+TEST_F(MusicRender, APausedQueueHoldsStillAndGoesOnWhereItWas)
+{
+    SineFeeder feeder;
+    AudioQueue* queue = StartFedQueue(feeder);
+    const std::vector<float> before = Hear(0.25f);
+    EXPECT_EQ(queue->Pause(), kAudioQueueNoError);
+    EXPECT_LT(PeakLevel(Hear(0.5f)), 0.001f);
+    EXPECT_EQ(queue->Start(), kAudioQueueNoError);
+    const std::vector<float> after = Hear(0.25f);
+    EXPECT_NEAR(ToneLevel(after, 441.0f, kLoopbackFrequency, Seconds(0.05f)), 0.5f * kMonoShare, 0.02f);
+    EXPECT_NEAR(ToneLevel(before, 441.0f, kLoopbackFrequency, Seconds(0.05f)), 0.5f * kMonoShare, 0.02f);
+    queue->Dispose();
+}
+
+TEST_F(MusicRender, ALoopingMP3CarriesItsToneWithoutAGapAtTheSeam)
+{
+    // One second of a sine that loops as one unbroken tone.
+    AudioClip* clip = Keep(NewMP3Clip("loop", SineSamples(441.0f, 1.0f, 44100, 0.5f, 2), 2, 44100));
+    AudioSource& source = NewSource("music", Vector3f(3.0f, 0.0f, 0.0f), clip);
+    source.SetLoop(true);
+    source.Play();
+    EXPECT_TRUE(source.IsPlaying());
+    const std::vector<float> heard = Hear(2.6f);
+    // The start waits for the first pass of the streaming thread; then the tone never dips.
+    float quietest = 0.0f, loudest = 0.0f;
+    WindowLevels(heard, Seconds(0.1f), heard.size(), quietest, loudest);
+    EXPECT_GT(quietest, 0.3f);
+    EXPECT_LT(loudest, 0.4f);
+    EXPECT_NEAR(ToneLevel(heard, 441.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.5f, 0.02f);
+    EXPECT_LT(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.01f);
+    EXPECT_TRUE(source.IsPlaying());
+    source.Stop();
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+}
+
+TEST_F(MusicRender, MusicThatEndsFallsSilentAndReportsNotPlaying)
+{
+    AudioClip* clip = Keep(NewMP3Clip("once", SineSamples(441.0f, 0.6f, 22050, 0.5f, 1), 1, 22050));
+    AudioSource& source = NewSource("music", Vector3f(0.0f, 0.0f, 0.0f), clip);
+    source.Play();
+    const std::vector<float> heard = Hear(1.2f);
+    EXPECT_NEAR(ToneLevel(heard, 441.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.55f)), 0.5f * kMonoShare, 0.02f);
+    EXPECT_LT(PeakLevel(heard, Seconds(0.8f)), 0.001f);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(MusicRender, PausedMusicGoesOnWhereItWasBySourceAndByThePlayersPause)
+{
+    // Two notes of a second each: where the music stands tells which one is heard.
+    std::vector<SInt16> phrase = SineSamples(523.0f, 1.0f, 44100, 0.5f, 1);
+    const std::vector<SInt16> second = SineSamples(659.0f, 1.0f, 44100, 0.5f, 1);
+    phrase.insert(phrase.end(), second.begin(), second.end());
+    AudioClip* clip = Keep(NewMP3Clip("phrase", phrase, 1, 44100));
+    AudioSource& source = NewSource("music", Vector3f(0.0f, 0.0f, 0.0f), clip);
+    source.Play();
+    Hear(0.5f);
+    source.Pause();
+    EXPECT_LT(PeakLevel(Hear(1.0f)), 0.001f);
+    source.Play();
+    // Half a second of the first note is left, then the second.
+    std::vector<float> heard = Hear(0.4f);
+    EXPECT_GT(ToneLevel(heard, 523.0f, kLoopbackFrequency, Seconds(0.05f)), 0.25f);
+    EXPECT_LT(ToneLevel(heard, 659.0f, kLoopbackFrequency, Seconds(0.05f)), 0.03f);
+
+    // The player's pause holds the music still too.
+    m_Audio->SetPause(true);
+    EXPECT_LT(PeakLevel(Hear(1.0f)), 0.001f);
+    m_Audio->SetPause(false);
+    PlayingSource::SetPauseStreaming(true);
+    heard = Hear(0.6f);
+    EXPECT_GT(ToneLevel(heard, 523.0f, kLoopbackFrequency, 0, Seconds(0.05f)), 0.25f);
+    EXPECT_GT(ToneLevel(heard, 659.0f, kLoopbackFrequency, Seconds(0.3f)), 0.25f);
+    EXPECT_TRUE(source.IsPlaying());
+}
+
+TEST_F(MusicRender, OggVorbisClipsPlayStreamedAndDecodedOnLoad)
+{
+    const std::vector<SInt16> chime = SineSamples(880.0f, 0.5f, 44100, 0.5f, 1);
+    AudioClip* streamed = Keep(NewOggClip("streamed", chime, 1, 44100));
+    EXPECT_EQ(streamed->GetStreamType(), AudioClip::kDecodedStream);
+    AudioSource& first = NewSource("streamed", Vector3f(0.0f, 0.0f, 0.0f), streamed);
+    first.Play();
+    std::vector<float> heard = Hear(0.8f);
+    EXPECT_NEAR(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.45f)), 0.5f * kMonoShare, 0.03f);
+    EXPECT_LT(PeakLevel(heard, Seconds(0.6f)), 0.001f);
+
+    // Decoded on load: no buffer holds the sound until the streaming thread decoded it; a voice
+    // asked to play before then starts once it has.
+    AudioClip* decoded = Keep(NewOggClip("decoded", chime, 1, 44100, true));
+    EXPECT_EQ(decoded->GetStreamType(), AudioClip::kStaticBuffer);
+    const unsigned buffer = decoded->GetBufferID();
+    ASSERT_NE(buffer, 0u);
+    EXPECT_TRUE(decoded->IsDecodePending());
+    EXPECT_EQ(OpenALState::GetBufferSize(buffer), 0);
+    AudioSource& second = NewSource("decoded", Vector3f(0.0f, 0.0f, 0.0f), decoded);
+    second.Play();
+    EXPECT_TRUE(second.IsPlaying());
+    EXPECT_TRUE(second.GetMainVoice().IsWaitingForClip());
+    EXPECT_LT(PeakLevel(LeftChannel(RenderLoopbackAudio(1024))), 0.001f);
+    heard = Hear(0.8f);
+    EXPECT_FALSE(decoded->IsDecodePending());
+    EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(chime.size() * 2));
+    EXPECT_NEAR(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.45f)), 0.5f * kMonoShare, 0.03f);
+}
