@@ -182,9 +182,9 @@ TEST_F(DeviceLifetime, StartsOnceAndShutsDownInOrder)
         voice.Cleanup();
         DestroyObject(stream);
     }
-    AudioClip* native = NewToneClip("native", 440.0f, 0.1f);
-    native->SetAppleNative(true);
-    SoundEngine_LoadBackgroundMusicTrack(*native, false);
+    AudioClip* native = NewNativeToneClip("native", 440.0f, 0.1f);
+    ASSERT_EQ(SoundEngine_LoadBackgroundMusicTrack(*native, false), 0);
+    ASSERT_NE(SoundEngine_GetState().queue, nullptr);
     ASSERT_FALSE(AudioManager::m_ReusableOpenALSourceIDs.empty());
 
     AudioManager::CleanupClass();

@@ -13,6 +13,21 @@ const float kSampleToneHertz = 440.0f;
 const float kSampleToneSeconds = 0.5f;
 const int kSampleToneFrequency = 22050;
 
+class AudioClip;
+// The showcase's camera plays a phrase of two notes once on awake as music: an MP3 clip (native
+// codec, a variable-bit-rate packet table), stereo, its notes a second each at this level.
+const float kSamplePhraseHertz[2] = {523.25f, 659.25f};
+const float kSamplePhraseNoteSeconds = 1.0f;
+const int kSamplePhraseFrequency = 44100;
+const float kSamplePhraseLevel = 0.3f;
+AudioClip* NewShowcasePhraseClip();
+// The showcase's crate chimes once on awake: a struck note dying away, as Ogg Vorbis (mono),
+// played as a decoded stream.
+const float kSampleChimeHertz = 880.0f;
+const float kSampleChimeSeconds = 0.8f;
+const int kSampleChimeFrequency = 22050;
+AudioClip* NewShowcaseChimeClip();
+
 // The showcase's ball drops from this height onto the pitch, whose top is the ground at
 // height 0, and comes to rest on it at the height of its radius.
 const float kSampleBallDropHeight = 3.0f;

@@ -40,6 +40,17 @@ AudioClip& NewToneClip(const std::string& name)
         samples.data());
     return *clip;
 }
+
+// Stored as playing on awake, but not asked to play here, where the world is only written.
+void AddPlayOnAwakeSource(Halvo::GameObject& gameObject, AudioClip& clip)
+{
+    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
+    source->Reset();
+    source->SetAudioClip(&clip);
+    source->SetPlayOnAwake(false);
+    gameObject.AddComponent(source);
+    source->SetPlayOnAwake(true);
+}
 }
 
 bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
@@ -50,20 +61,25 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     Halvo::GameObject& camera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
     camera.SetTag(unsigned(StringToTag(kMainCameraTag)));
     AddComponent(camera, "AudioListener", nullptr);
+    // The camera plays the two-note phrase as music once on awake, the crate its chime.
+    AudioClip* phrase = NewShowcasePhraseClip();
+    AudioClip* chime = NewShowcaseChimeClip();
+    if (phrase == nullptr || chime == nullptr)
+    {
+        error = "the showcase's phrase or chime could not be encoded";
+        return false;
+    }
+    AddPlayOnAwakeSource(camera, *phrase);
     builder.AddSceneObject(level, camera);
+    builder.AddSceneObject(level, *phrase);
+    builder.AddSceneObject(level, *chime);
     AudioClip& tone = NewToneClip("Kick-Off Tone");
     builder.AddSceneObject(level, tone);
     AddPlanePitch(assets, level);
     // The ball drops from 3 units up onto the crate, breaks it loose and ends on the pitch with
     // it, and sounds the tone once on awake.
     Halvo::GameObject& ball = NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallDropHeight, 0.0f));
-    AudioSource* source = static_cast<AudioSource*>(Object::Produce(ClassID(AudioSource)));
-    source->Reset();
-    source->SetAudioClip(&tone);
-    // Stored as playing on awake, but not asked to play here, where the world is only written.
-    source->SetPlayOnAwake(false);
-    ball.AddComponent(source);
-    source->SetPlayOnAwake(true);
+    AddPlayOnAwakeSource(ball, tone);
     builder.AddSceneObject(level, ball);
     Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
     crate.QueryComponent<MeshFilter>()->SetSharedMesh(&assets.cube);
@@ -73,6 +89,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     AddComponent(crate, "BoxCollider", nullptr);
     AddComponent(crate, "FixedJoint", nullptr);
     crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
+    AddPlayOnAwakeSource(crate, *chime);
     builder.AddSceneObject(level, crate);
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,25 @@ uint32_t Little32(const std::string& bytes, size_t at)
 uint16_t Little16(const std::string& bytes, size_t at)
 {
     return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+// The amplitude of the frequency over [begin, end) (a Goertzel filter): about the peak of a sine
+// at that frequency, near 0 for other sounds.
+float GoertzelLevel(const std::vector<float>& samples, float hertz, size_t begin, size_t end, int frequency)
+{
+    end = std::min(end, samples.size());
+    if (end <= begin)
+        return 0.0f;
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * double(hertz) / double(frequency));
+    double previous = 0.0, beforePrevious = 0.0;
+    for (size_t i = begin; i < end; ++i)
+    {
+        const double value = double(samples[i]) + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = value;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return float(2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin));
 }
 
 // Float or 16-bit samples, plain or extensible format; false for anything else.
@@ -147,15 +167,15 @@ TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
     EXPECT_EQ(WithoutTimes(without), WithoutTimes(withDevice));
 }
 
-TEST_F(PlayerSoundTest, TheBallsToneIsRecordedThenSilence)
+TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilence)
 {
     const std::string bundle = WriteSampleBundle();
     const std::string wavePath = m_Folder.Join("sound.wav");
     const std::string config = m_Folder.Join("alsoft.conf");
     ASSERT_TRUE(WriteTextFile(config, "[general]\ndrivers=wave\n[wave]\nfile=" + wavePath + "\n"));
-    // Paced in real time, as the wave-file backend writes.
+    // Paced in real time, as the wave-file backend writes: 200 frames, a little over 3 seconds.
     std::string output, errors;
-    ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--frames", "90", bundle}, &output, &errors,
+    ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--frames", "200", bundle}, &output, &errors,
                   {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"}, kRunTimeout),
         0)
         << output << errors;
@@ -166,7 +186,8 @@ TEST_F(PlayerSoundTest, TheBallsToneIsRecordedThenSilence)
     ASSERT_TRUE(ReadWaveFile(wavePath, wave, error)) << error;
     ASSERT_GT(wave.frequency, 0);
 
-    // The tone is where the level first rises above the noise floor and last falls below it.
+    // The sound begins where the level first rises above the noise floor and ends where it last
+    // falls below it.
     const float threshold = 0.02f;
     size_t first = wave.left.size(), last = 0;
     for (size_t i = 0; i < wave.left.size(); ++i)
@@ -178,24 +199,24 @@ TEST_F(PlayerSoundTest, TheBallsToneIsRecordedThenSilence)
         }
     }
     ASSERT_LT(first, wave.left.size()) << "the recording is silent";
-    const double seconds = double(last - first) / double(wave.frequency);
-    EXPECT_NEAR(seconds, kSampleToneSeconds, 0.05);
 
-    // Its pitch by zero crossings over its middle, and its level.
-    const size_t begin = first + (last - first) / 10, end = last - (last - first) / 10;
-    int crossings = 0;
-    float peak = 0.0f;
-    for (size_t i = begin + 1; i < end; ++i)
-    {
-        if ((wave.left[i - 1] < 0.0f) != (wave.left[i] < 0.0f))
-            ++crossings;
-        peak = std::max(peak, std::fabs(wave.left[i]));
-    }
-    const double hertz = crossings / 2.0 / (double(end - begin) / double(wave.frequency));
-    EXPECT_NEAR(hertz, kSampleToneHertz, kSampleToneHertz * 0.02);
-    EXPECT_GT(peak, 0.1f);
+    // Each sound by its pitch, in windows of the seconds after the start. The music starts with
+    // the streaming thread's next pass, up to a tenth of a second after the ball's tone.
+    const auto level = [&](float hertz, double from, double to) {
+        return GoertzelLevel(wave.left, hertz, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency), wave.frequency);
+    };
+    // The ball's tone (a third of the first second) and the crate's chime, both on awake.
+    EXPECT_GT(level(kSampleToneHertz, 0.05, 0.45), 0.05f);
+    EXPECT_LT(level(kSampleToneHertz, 0.65, 1.9), 0.01f);
+    EXPECT_GT(level(kSampleChimeHertz, 0.05, 0.4), 0.03f);
+    // The phrase's two notes, a second each, one after the other.
+    EXPECT_GT(level(kSamplePhraseHertz[0], 0.6, 0.95), 0.1f);
+    EXPECT_LT(level(kSamplePhraseHertz[1], 0.6, 0.95), 0.02f);
+    EXPECT_GT(level(kSamplePhraseHertz[1], 1.25, 1.9), 0.1f);
+    EXPECT_LT(level(kSamplePhraseHertz[0], 1.25, 1.9), 0.02f);
 
-    // Then silence to the end of the run, a good part of a second of it.
+    // The phrase ends the sound; then silence to the end of the run, a good part of a second.
+    EXPECT_NEAR(double(last - first) / double(wave.frequency), 2.0 * kSamplePhraseNoteSeconds, 0.2);
     const size_t after = wave.left.size() - last;
-    EXPECT_GT(double(after) / double(wave.frequency), 0.3) << "the recording ends with the tone";
+    EXPECT_GT(double(after) / double(wave.frequency), 0.3) << "the recording ends with sound";
 }

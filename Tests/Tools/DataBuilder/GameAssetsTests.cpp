@@ -478,3 +478,33 @@ TEST(GameAssets, ResampledPicturesAverageByCoverWithoutDarkeningEdges)
     EXPECT_NEAR(float(ink.maxX - ink.minX + 1), 200.0f * across, 2.0f);
     EXPECT_NEAR(float(ink.maxY - ink.minY + 1), 200.0f * up, 2.0f);
 }
+
+// The showcase's compressed clips: the phrase a native-codec MP3 whose packets vary in size, the
+// chime Ogg Vorbis played as a decoded stream.
+TEST(ShowcaseSounds, ThePhraseIsAnMP3ClipAndTheChimeOggVorbis)
+{
+    EnsureEngineClassesRegistered();
+    AudioClip* phrase = NewShowcasePhraseClip();
+    ASSERT_NE(phrase, nullptr);
+    EXPECT_TRUE(phrase->IsAppleNative());
+    EXPECT_EQ(phrase->GetAudioStreamDescription().mSampleRate, double(kSamplePhraseFrequency));
+    EXPECT_EQ(phrase->GetAudioStreamDescription().mChannelsPerFrame, 2u);
+    EXPECT_EQ(phrase->GetAudioStreamDescription().mBytesPerPacket, 0u);
+    EXPECT_FLOAT_EQ(phrase->GetLength(), 2.0f * kSamplePhraseNoteSeconds);
+    std::string reason;
+    EXPECT_TRUE(phrase->CheckNativeData(reason)) << reason;
+    UInt32 smallest = 0xFFFFFFFF;
+    for (const AudioClip::TransferableAudioStreamPacketDescription& packet : phrase->GetPacketDescriptions())
+        smallest = std::min(smallest, packet.mDataByteSize);
+    EXPECT_LT(smallest, phrase->GetMaxPacketSize());
+    EXPECT_FALSE(phrase->GetMagicCookie().empty());
+
+    AudioClip* chime = NewShowcaseChimeClip();
+    ASSERT_NE(chime, nullptr);
+    EXPECT_EQ(chime->GetFormat(), AudioClip::kFormatOggVorbis);
+    EXPECT_EQ(chime->GetFrequency(), kSampleChimeFrequency);
+    EXPECT_NEAR(chime->GetLength(), kSampleChimeSeconds, 0.001f);
+    EXPECT_FALSE(chime->GetDecompressOnLoad());
+    DestroyObject(phrase);
+    DestroyObject(chime);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A stored audio clip read and played as a fuzz target, shared by the fuzz program and the test
+// that replays its kept inputs.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace AudioClipFuzz
+{
+// Input: a mode byte, then a clip's stored data. Bit 0 of the mode reads it in the other byte
+// order, bit 1 plays it looping. The clip is read and awoken as a loaded one; native-codec data
+// plays through the music player on a fake queue that decodes every buffer it hands back, for a
+// few buffers; Ogg Vorbis data is measured, streamed through the decoder for a few buffers and,
+// when short, decoded whole. A broken invariant aborts.
+void ReadAudioClipInput(const uint8_t* data, size_t size);
+
+// Stored clips of every kind the engine plays, the data builder's own among them.
+std::vector<std::vector<uint8_t>> AudioClipSeeds();
+}
