@@ -282,6 +282,34 @@ TEST_F(BackgroundMusic, ATrackOfAnotherFormatPlaysOnANewQueueOnceTheFirstHasPlay
     ASSERT_EQ(Queue().GetEnqueues().size(), 3u);
     EXPECT_TRUE(Queue().GetEnqueues()[0].packets.empty());
     EXPECT_EQ(Queue().GetEnqueues()[0].bytes.size(), 22050u);
+
+    // A clip loaded in place of the list is its only track, the current one.
+    AudioClip* third = NewTrackClip("third");
+    ASSERT_EQ(SoundEngine_LoadBackgroundMusicTrack(*third, false), 0);
+    EXPECT_EQ(SoundEngine_GetState().trackCount, 1u);
+    EXPECT_EQ(SoundEngine_GetState().currentTrack, 0u);
+    EXPECT_EQ(SoundEngine_GetBackgroundMusicClip(), third);
+    EXPECT_EQ(PacketsIn(Queue().GetEnqueues().front()), Range(0, 19));
+}
+
+TEST_F(BackgroundMusic, ATrackAddedBehindThePlayingOneWaitsItsTurn)
+{
+    AudioClip* first = NewTrackClip("first");
+    AudioClip* second = NewTrackClip("second", 30);
+    ASSERT_EQ(SoundEngine_LoadBackgroundMusicTrack(*first, false), 0);
+    ASSERT_EQ(SoundEngine_StartBackgroundMusic(), 0);
+    m_Queues->ClearCalls();
+    ASSERT_EQ(SoundEngine_LoadBackgroundMusicTrack(*second, true), 0);
+    // The playing queue goes on with the first track.
+    EXPECT_TRUE(m_Queues->GetCalls().empty());
+    EXPECT_EQ(SoundEngine_GetBackgroundMusicClip(), first);
+    EXPECT_TRUE(SoundEngine_IsBackgroundMusicPlaying());
+    // Of one format, the second follows the first on the same queue, from its first packet.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Queue().FireCompletion());
+    EXPECT_EQ(SoundEngine_GetBackgroundMusicClip(), second);
+    EXPECT_EQ(PacketsIn(Queue().GetEnqueues().back()), Range(0, 19));
+    EXPECT_EQ(m_Queues->GetMadeCount(), 1);
 }
 
 TEST(MusicFormats, EqualUnlessAFieldDiffersWhereBothAreSet)

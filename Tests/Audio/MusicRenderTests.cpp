@@ -5,6 +5,7 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -317,4 +318,24 @@ TEST_F(MusicRender, OggVorbisClipsPlayStreamedAndDecodedOnLoad)
     EXPECT_FALSE(decoded->IsDecodePending());
     EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(chime.size() * 2));
     EXPECT_NEAR(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.45f)), 0.5f * kMonoShare, 0.03f);
+}
+
+TEST_F(MusicRender, ALoopingOggVorbisStreamPlaysOnAndNewDataStopsItsVoiceFirst)
+{
+    const std::vector<SInt16> chime = SineSamples(880.0f, 0.3f, 44100, 0.5f, 1);
+    AudioClip* clip = Keep(NewOggClip("loop", chime, 1, 44100));
+    AudioSource& source = NewSource("loop", Vector3f(0.0f, 0.0f, 0.0f), clip);
+    source.SetLoop(true);
+    source.Play();
+    const std::vector<float> heard = Hear(1.2f);
+    EXPECT_GT(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.9f), Seconds(1.2f)), 0.25f);
+    EXPECT_TRUE(source.IsPlaying());
+
+    // The stream reads the clip's bytes: they are not replaced under it.
+    const std::vector<SInt16> other = SineSamples(440.0f, 0.3f, 44100, 0.5f, 1);
+    const std::vector<UInt8> ogg = EncodeOggVorbis(other, 1, 44100, 0.4f);
+    ASSERT_TRUE(clip->SetOggVorbis(ogg.data(), int(ogg.size())));
+    EXPECT_EQ(source.GetMainVoice().GetSourceName(), 0u);
+    PlayingSource::UpdateStreams();
+    EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
 }
