@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Tools/AssetWriter/ByteArraySwappers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,8 @@ Texture2D* NewTexture(TextureFormat format)
     {
         registered = true;
         CallClassKeepAliveFunctions();
+        // Files are written in both byte orders with the engine classes' own rules.
+        InstallEngineByteArraySwappers();
         Object::InitializeAllClasses();
     }
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));

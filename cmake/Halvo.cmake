@@ -89,8 +89,15 @@ endfunction()
 # Tests of Runtime/X live in Tests/X, of PlatformDependent/X in Tests/PlatformDependent/X.
 # Files named *ManagedTests.cpp need the managed runtime: they form a program of their own,
 # labelled "managed", which the sanitizer pass leaves out.
+# With CORE a program links only the libraries it names, the core test helpers and GoogleTest's
+# own main: no graphics device, managed runtime or physics kit can start in it.
 function(halvo_tests dir)
-  set(libs ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "" ${ARGN})
+  set(libs ${ARG_UNPARSED_ARGUMENTS})
+  set(support HalvoTestSupport)
+  if(ARG_CORE)
+    set(support HalvoTestCore GTest::gtest_main)
+  endif()
   string(REGEX REPLACE "^Runtime/" "" rel ${dir})
   set(testdir ${CMAKE_SOURCE_DIR}/Tests/${rel})
   string(REPLACE "/" "_" exe ${rel})
@@ -100,12 +107,12 @@ function(halvo_tests dir)
   if(managed)
     list(REMOVE_ITEM plain ${managed})
   endif()
-  file(GLOB support CONFIGURE_DEPENDS ${testdir}/Support/*.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${testdir}/Support/*.cpp)
   if(plain)
-    _halvo_test_program(Tests_${exe} "${plain};${support}" "${libs}" "")
+    _halvo_test_program(Tests_${exe} "${plain};${helpers}" "${libs};${support}" "")
   endif()
   if(managed)
-    _halvo_test_program(Tests_${exe}_Managed "${managed};${support}" "${libs}" "managed")
+    _halvo_test_program(Tests_${exe}_Managed "${managed};${helpers}" "${libs};${support}" "managed")
   endif()
 endfunction()
 
@@ -146,7 +153,7 @@ set(HALVO_TESTS_UNBATCHED
 
 function(_halvo_test_program exe srcs libs label)
   add_executable(${exe} ${srcs})
-  target_link_libraries(${exe} PRIVATE ${libs} HalvoTestSupport GTest::gtest GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock)
   # Tests are compiled far more often than they run long: light optimisation, no debug
   # tables, and gtest parsed once per program.
   target_compile_options(${exe} PRIVATE -O0 -g0)

@@ -4,6 +4,7 @@
 // benchmark program.
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
+#include "Tools/AssetWriter/ByteArraySwappers.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +17,8 @@ inline void RegisterClassesQuietly()
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     CallClassKeepAliveFunctions();
+    // Files are written in both byte orders with the engine classes' own rules.
+    InstallEngineByteArraySwappers();
     std::fflush(stdout);
     dup2(console, STDOUT_FILENO);
     close(console);

@@ -10,7 +10,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeConversion.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
-#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+#include "Tests/PlayerLoop/Support/SerializedFileFuzzTarget.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
@@ -300,7 +300,7 @@ TEST_F(ScriptFields, TheKeptAssetFilesReplayWithTheScriptsLoaded)
 {
     // The corpus keeps a scene with a behaviour of every field kind; the asset-file fuzz target
     // reads it without the runtime, where the behaviour has no instance and skips its fields.
-    const std::string kept = SourceTreePath("Fuzz/Serialize/corpus/serialized_file/behaviour-all-field-kinds");
+    const std::string kept = SourceTreePath("Fuzz/PlayerLoop/corpus/serialized_file/behaviour-all-field-kinds");
     const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
     if (update != nullptr && std::strcmp(update, "1") == 0)
     {
@@ -347,7 +347,7 @@ TEST_F(ScriptFields, TheKeptAssetFilesReplayWithTheScriptsLoaded)
         DestroyObject(Object::IDToPointer(manager.GetInstanceIDFromPathAndFileID("fuzz/input", 1)));
     }
 
-    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("Serialize/corpus/serialized_file");
+    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("PlayerLoop/corpus/serialized_file");
     EXPECT_NE(std::find(inputs.begin(), inputs.end(), bytes), inputs.end());
     LogCapture quiet;
     testing::internal::CaptureStdout();

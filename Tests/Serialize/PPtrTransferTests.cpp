@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Shaders/Material.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -59,8 +58,8 @@ struct LiveObject
 
 TEST(PPtrTransfer, TypeNamesUseTheClassNameWithoutNamespace)
 {
-    EXPECT_STREQ(PPtr<Halvo::Material>::GetTypeString().c_str(), "PPtr<Material>");
-    EXPECT_EQ(&PPtr<Halvo::Material>::GetTypeString(), &PPtr<Halvo::Material>::GetTypeString());
+    EXPECT_STREQ(PPtr<Halvo::Component>::GetTypeString().c_str(), "PPtr<Component>");
+    EXPECT_EQ(&PPtr<Halvo::Component>::GetTypeString(), &PPtr<Halvo::Component>::GetTypeString());
     EXPECT_STREQ(SerializeTraits<PPtr<TextAsset>>::GetTypeString(nullptr), "PPtr<TextAsset>");
     EXPECT_STREQ(SerializeTraits<ImmediatePtr<Halvo::GameObject>>::GetTypeString(nullptr), "PPtr<GameObject>");
     EXPECT_STREQ(SerializeTraits<ImmediatePtr<Halvo::Component>>::GetTypeString(nullptr), "PPtr<Component>");

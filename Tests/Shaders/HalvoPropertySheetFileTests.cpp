@@ -3,6 +3,7 @@
 // texture has, and objects that are no texture at all.
 #include "Runtime/Shaders/HalvoPropertySheet.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
+#include "Tests/Shaders/Support/SheetedTestClass.h"
 #include "Tests/Shaders/Support/TestTextures.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -30,6 +31,12 @@ enum FileIDs
 class StoredSheetFile : public AssetFileFixture
 {
 protected:
+    void SetUp() override
+    {
+        AssetFileFixture::SetUp();
+        RegisterSheetedClass();
+    }
+
     // Loads the sheet holder of a file ID, awakening it as a material would be.
     Sheeted* Load(const std::string& path, int fileID)
     {

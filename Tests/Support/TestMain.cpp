@@ -1,5 +1,8 @@
-// The main of every test program: tests never read or write the user's own preferences.
+// The main of the test programs above the lower libraries: tests never read or write the user's
+// own preferences, every engine class is kept and sound goes to the loopback device.
 #include "Runtime/Misc/UserDefaults.h"
+#include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/EveryEngineClass.h"
 
 #include <gtest/gtest.h>
 
@@ -21,5 +24,6 @@ int main(int argc, char** argv)
     gTestPrefsPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvo-test-prefs-" + std::to_string(getpid());
     atexit(RemoveTestPrefs);
     SetUserDefaultsFilePath(gTestPrefsPath);
+    SetEngineClassPreparation(&KeepEveryEngineClass);
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,21 @@
 
 namespace
 {
+ByteArraySwapperLookup* gByteArraySwapperLookup = nullptr;
+}
+
+void SetByteArraySwapperLookup(ByteArraySwapperLookup* lookup)
+{
+    gByteArraySwapperLookup = lookup;
+}
+
+SwapByteArrayFunction* FindByteArraySwapper(const Object& object, const std::string& fieldName)
+{
+    return gByteArraySwapperLookup != nullptr ? gByteArraySwapperLookup(object, fieldName) : nullptr;
+}
+
+namespace
+{
 // Object data starts on 8-byte boundaries, so the padding an object's Transfer asks for is the
 // same in its own buffer as at its place in the file.
 const size_t kObjectAlignment = 8;

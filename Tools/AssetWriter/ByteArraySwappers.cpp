@@ -42,7 +42,9 @@ const ByteArraySwapper kByteArraySwappers[] = {
 };
 }
 
-SwapByteArrayFunction* FindByteArraySwapper(const Object& object, const std::string& fieldName)
+namespace
+{
+SwapByteArrayFunction* FindEngineByteArraySwapper(const Object& object, const std::string& fieldName)
 {
     for (const ByteArraySwapper& swapper : kByteArraySwappers)
     {
@@ -50,4 +52,10 @@ SwapByteArrayFunction* FindByteArraySwapper(const Object& object, const std::str
             return swapper.swap;
     }
     return nullptr;
+}
+}
+
+void InstallEngineByteArraySwappers()
+{
+    SetByteArraySwapperLookup(&FindEngineByteArraySwapper);
 }

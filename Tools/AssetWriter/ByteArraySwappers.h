@@ -13,3 +13,10 @@ typedef void SwapByteArrayFunction(Object& object, UInt8* bytes, size_t count);
 
 // The rule for the byte array field of an object, null when its bytes are plain bytes.
 SwapByteArrayFunction* FindByteArraySwapper(const Object& object, const std::string& fieldName);
+
+// The writer of asset files needs only the object model; the rules of the engine's classes come
+// with the rest of the asset writer, which installs them. Until then every byte array is plain.
+typedef SwapByteArrayFunction* ByteArraySwapperLookup(const Object& object, const std::string& fieldName);
+void SetByteArraySwapperLookup(ByteArraySwapperLookup* lookup);
+// Installs the rules of the engine's classes (textures, meshes, audio clips).
+void InstallEngineByteArraySwappers();

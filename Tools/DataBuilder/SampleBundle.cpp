@@ -22,6 +22,7 @@
 #include "Tools/DataBuilder/GameScenes.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
+#include "Tools/AssetWriter/ByteArraySwappers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,8 @@ void InitializeEngineForWriting()
     if (null >= 0)
         dup2(null, STDOUT_FILENO);
     CallClassKeepAliveFunctions();
+    // Files are written in both byte orders with the engine classes' own rules.
+    InstallEngineByteArraySwappers();
     std::fflush(stdout);
     if (console >= 0)
     {

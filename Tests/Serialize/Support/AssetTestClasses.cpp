@@ -3,7 +3,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include "External/varnix/Library/propertyinfo.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 
@@ -87,39 +86,6 @@ void Scripted::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(Scripted)
 
-void Sheeted::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeFromLoad(mode);
-    using namespace Varnix;
-    static const FastPropertyName kNames[2] = {FastPropertyName("_MainTex"), FastPropertyName("_AnyTex")};
-    PropertyInfoSheet declared;
-    const TextureDimension dimensions[2] = {kTexDim2D, kTexDimAny};
-    for (int i = 0; i < 2; ++i)
-    {
-        TexEnvProperty* declaration = new TexEnvProperty();
-        declaration->m_DeclaredDim = dimensions[i];
-        declaration->m_TexDim = dimensions[i];
-        declared.AddTexEnvProperty(kNames[i], "texture", declaration);
-    }
-    declared.AddColorProperty(FastPropertyName("_Color"), "colour", Vector4f(1, 1, 1, 1));
-    declared.AddFloatProperty(FastPropertyName("_Shininess"), "float", 0.5f);
-    std::unique_ptr<PropertySheet> runtime(declared.MakeSheet());
-    m_ClearedTexture = m_SavedProperties.Validate(*runtime);
-    m_SavedProperties.AssignDefinedPropertiesTo(*runtime);
-    m_SavedProperties.AddProperties(*runtime);
-    for (int i = 0; i < 2; ++i)
-        m_RuntimeTextureIDs[i] = runtime->GetTexEnv(kNames[i])->GetTextureID();
-}
-
-template <class TransferFunction>
-void Sheeted::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    TRANSFER(m_SavedProperties);
-}
-
-IMPLEMENT_OBJECT_SERIALIZE(Sheeted)
-
 void RegisterClasses()
 {
     if (Object::ClassIDToRTTI(0) == nullptr)
@@ -138,8 +104,6 @@ void RegisterClasses()
         (int)sizeof(Blob), &Blob::Produce, false);
     Object::RegisterClass(kScriptedClassID, ClassID(NamedObject), "AssetTestScripted", typeid(Scripted*).name(),
         (int)sizeof(Scripted), &Scripted::Produce, false);
-    Object::RegisterClass(kSheetedClassID, ClassID(NamedObject), "AssetTestSheeted", typeid(Sheeted*).name(),
-        (int)sizeof(Sheeted), &Sheeted::Produce, false);
 }
 
 std::set<Object*>& LiveObjects()

@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTypes.h"
-#include "Runtime/Shaders/HalvoPropertySheet.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Vector3.h"
 
@@ -23,7 +22,6 @@ enum
     kAbstractClassID = 4053,
     kBlobClassID = 4054,
     kScriptedClassID = 4055,
-    kSheetedClassID = 4056,
 };
 
 std::set<Object*>& LiveObjects();
@@ -121,29 +119,6 @@ public:
     SInt32 m_Kind = 0;
     SInt32 m_Number = 0;
     std::string m_Text;
-};
-
-// Stored property values, as a material keeps them. On awakening it does with them what a
-// material does for a shader declaring a 2D texture, a texture of any dimension, a colour and a
-// float: repairs textures of the wrong dimension, fills a runtime sheet and stores its defaults.
-class Sheeted : public NamedObject
-{
-public:
-    typedef NamedObject Super;
-    explicit Sheeted(ObjectCreationMode mode) : NamedObject(mode) { LiveObjects().insert(this); }
-    ~Sheeted() override { LiveObjects().erase(this); }
-
-    int GetClassID() const override { return kSheetedClassID; }
-    static Object* Produce(ObjectCreationMode mode) { return new Sheeted(mode); }
-
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
-
-    DECLARE_OBJECT_SERIALIZE()
-
-    HalvoPropertySheet m_SavedProperties;
-    // What awakening found: whether a texture was cleared, and what the runtime sheet holds.
-    bool m_ClearedTexture = false;
-    int m_RuntimeTextureIDs[2] = {0, 0};
 };
 
 // Registers the test classes once; the abstract one has no factory.

@@ -1,6 +1,6 @@
 // Writes the well-formed seed inputs of the asset-file fuzz program into a folder, normally
-// Fuzz/Serialize/corpus/serialized_file.
-#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+// Fuzz/PlayerLoop/corpus/serialized_file.
+#include "Tests/PlayerLoop/Support/SerializedFileFuzzTarget.h"
 
 #include "Tests/Support/FuzzCorpus.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+#include "Tests/PlayerLoop/Support/SerializedFileFuzzTarget.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/FuzzCorpus.h"
@@ -26,7 +26,7 @@ struct QuietConsole
 
 TEST(SerializedFileFuzzCorpus, KeptInputsReplay)
 {
-    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("Serialize/corpus/serialized_file");
+    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("PlayerLoop/corpus/serialized_file");
     EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
     QuietConsole console;

@@ -1,4 +1,4 @@
-#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+#include "Tests/PlayerLoop/Support/SerializedFileFuzzTarget.h"
 
 #include <climits>
 
@@ -32,8 +32,10 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
+#include "Tests/Shaders/Support/SheetedTestClass.h"
 #include "Tests/Shaders/Support/TestTextures.h"
 #include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/EveryEngineClass.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 namespace SerializedFileFuzz
@@ -124,8 +126,10 @@ void ReadAssetFileInput(const UInt8* data, size_t size)
 void ReadObjects(const UInt8* data, size_t size)
 {
     // Stored class IDs may name any engine class, and each is read and awoken like the others.
+    // Inputs may name any class: the classes the player keeps are kept here too.
+    SetEngineClassPreparation(&KeepEveryEngineClass);
     EnsureEngineClassesRegistered();
-    AssetTest::RegisterClasses();
+    AssetTest::RegisterSheetedClass();
     PathNamePersistentManager manager(0, 2);
     if (size <= (size_t)INT_MAX && manager.LoadMemoryStream(kPath, data, (int)size))
     {
@@ -165,8 +169,10 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
 {
     using namespace AssetTest;
     // Engine classes too: the seeds include the physics settings.
+    // Inputs may name any class: the classes the player keeps are kept here too.
+    SetEngineClassPreparation(&KeepEveryEngineClass);
     EnsureEngineClassesRegistered();
-    RegisterClasses();
+    RegisterSheetedClass();
     std::vector<std::vector<UInt8>> seeds;
     PathNamePersistentManager manager(0, 2);
 

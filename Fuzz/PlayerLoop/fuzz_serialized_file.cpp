@@ -1,7 +1,7 @@
 // libFuzzer entry: the input is an asset file held in memory; every object in it is read.
 #include <cstdio>
 
-#include "Tests/Serialize/Support/SerializedFileFuzzTarget.h"
+#include "Tests/PlayerLoop/Support/SerializedFileFuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

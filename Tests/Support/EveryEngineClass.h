@@ -1,0 +1,5 @@
+#pragma once
+// The preparation of the test programs above the lower libraries: every engine class is kept, as
+// the player keeps them, asset files are written with the engine classes' byte-order rules, and
+// sound goes to the loopback device, never the machine's own.
+void KeepEveryEngineClass();
