@@ -20,7 +20,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/Time.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Export/MaterialBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,9 +1,11 @@
 #include "Runtime/Dynamics/Collider.h"
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Primitives.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -14,7 +16,7 @@
 
 #include <cmath>
 
-IMPLEMENT_OBJECT_CLASS_FULL(Collider, Collider, true, &Collider::InitializeClass, nullptr)
+IMPLEMENT_OBJECT_CLASS_FULL(Collider, Collider, true, &Collider::InitializeClass, &Collider::CleanupClass)
 
 namespace
 {
@@ -74,6 +76,12 @@ void Collider::InitializeClass()
     REGISTER_MESSAGE_VOID(Collider, kForceRecreateCollider, RecreateCollider);
     REGISTER_MESSAGE_VOID(Collider, Halvo::kLayerChanged, LayerChanged);
     REGISTER_MESSAGE(Collider, kTransformChanged, TransformChanged, int);
+    SetPrimitiveMaker(&MakePrimitive);
+}
+
+void Collider::CleanupClass()
+{
+    SetPrimitiveMaker(nullptr);
 }
 
 // Lifecycle

@@ -23,8 +23,9 @@ public:
     // Releases the shape.
     ~Collider() override;
 
-    // Registers the class's message handlers.
+    // Registers the class's message handlers and the maker of primitives.
     static void InitializeClass();
+    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;

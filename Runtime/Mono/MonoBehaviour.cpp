@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/Word.h"
@@ -233,12 +234,18 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::InitializeClass()
 {
+    InstallScriptComponentHooks();
     Halvo::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotifications);
     GUIScriptCalls calls = GetGUIScriptCalls();
     calls.usesGUILayout = &ScriptUsesGUILayout;
     calls.doGUI = &CallScriptGUI;
     calls.beginWindows = &CallManagedBeginWindows;
     SetGUIScriptCalls(calls);
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    RemoveScriptComponentHooks();
 }
 
 MonoMethod* MonoBehaviour::GetMethod(int slot) const

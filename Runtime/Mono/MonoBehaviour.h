@@ -47,7 +47,7 @@ public:
     void RemoveFromManager() override;
 
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     // The catch-all message callback and its can-handle test.
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderLayers/HaloLayer.h"
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Support/SceneSupport.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"

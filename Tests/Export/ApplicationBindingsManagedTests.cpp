@@ -8,7 +8,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/UserDefaults.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"

@@ -1,7 +1,7 @@
 // Random and Debug as scripts use them: the seed shared by every draw, integer ranges and the
 // log modes of the three levels.
 #include "Runtime/Export/RandomDebugBindings.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/TransformBindings.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/ManagedRuntime.h"

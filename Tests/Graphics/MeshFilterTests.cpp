@@ -2,7 +2,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Graphics/Support/MeshTestSupport.h"
 #include "Tests/Support/SceneSupport.h"

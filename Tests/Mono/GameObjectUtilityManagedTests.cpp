@@ -1,6 +1,6 @@
 // Adding a script behaviour brings the components its script class asks for with its
 // requirement attributes, read through the engine assembly.
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/BaseClasses/Support/FrameServices.h"

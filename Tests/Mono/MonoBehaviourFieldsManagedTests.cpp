@@ -3,7 +3,7 @@
 // script, and behaviours whose script is missing or whose data is damaged.
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/DataBuilder/GameAssets.h"

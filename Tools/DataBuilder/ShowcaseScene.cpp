@@ -9,7 +9,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"

@@ -1,7 +1,7 @@
 // The real halvo-player, run headless on bundle folders the data builder wrote.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/UserDefaults.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"

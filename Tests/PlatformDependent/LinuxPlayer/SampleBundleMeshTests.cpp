@@ -6,7 +6,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Mono/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"

@@ -3,7 +3,6 @@
 // with their requirements, removing them unless others depend on them, creating game objects
 // and primitives, finding by tag and sending a message to every game object.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/MonoTypes.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +18,35 @@ enum PrimitiveType
     kPrimitiveCube = 3,
     kPrimitivePlane = 4,
 };
+
+// What these operations need to know of script behaviours. The script host installs it when its
+// classes initialise and removes it (null) at clean-up; without it there are no scripts, and a
+// script behaviour cannot be added.
+struct ScriptComponentHooks
+{
+    // An empty text when a script behaviour running the script may be added, else why not.
+    std::string (*checkScript)(MonoScript* script);
+    // Adds what the script's class asks for and the game object lacks.
+    void (*addScriptRequirements)(Halvo::GameObject& gameObject, MonoScript& script);
+    // Gives a new script behaviour its script and awakens it.
+    void (*setUpScriptBehaviour)(Halvo::Component& behaviour, MonoScript& script);
+    // The script asset of a script class by name; null when there is none.
+    MonoScript* (*findScript)(const std::string& className);
+    // Whether the script behaviour's class asks for a component such as `component`; its name,
+    // "<class> (Script)", when it does.
+    bool (*scriptRequires)(Halvo::Component& script, Halvo::Component& component, std::string& scriptName);
+    // Whether two script behaviours run the same script class.
+    bool (*sameScriptClass)(Halvo::Component& a, Halvo::Component& b);
+    // "<script name> (Script)" for a script behaviour with a script, else empty.
+    std::string (*scriptName)(Halvo::Component& component);
+};
+void SetScriptComponentHooks(const ScriptComponentHooks* hooks);
+
+// Makes a primitive of a type, or null for an unknown type: a mesh filter with a built-in mesh,
+// a collider that fits it and a renderer with the default material. The lowest layer that knows
+// all three installs it when its classes initialise and removes it (null) at clean-up.
+typedef Halvo::GameObject* PrimitiveMaker(int type);
+void SetPrimitiveMaker(PrimitiveMaker* maker);
 
 // Adds a new component of the class (for a script behaviour, one running the script) after the
 // components it requires; null with the reason in `error` when refused.
@@ -40,11 +68,6 @@ void FindGameObjectsWithTag(unsigned int tag, std::vector<Halvo::GameObject*>& o
 // Sends the message to every live game object that is active when its turn comes.
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data);
 
-// For a script behaviour class, the first script behaviour running the script's class or a
-// subclass of it; otherwise the first component derived from the class.
-Halvo::Component* GetComponentWithScript(Halvo::GameObject& gameObject, int classID, MonoScript* script);
-// True when the component's script-side class is the class or derives from it.
-bool IsComponentSubclassOfMonoClass(Halvo::Component& component, MonoClass* klass);
 // Reset, then awake as new, then dirty.
 void ResetObject(Object& object);
 // "<script name> (Script)" for a script behaviour with a script, else the class name.
