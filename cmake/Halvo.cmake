@@ -89,14 +89,26 @@ endfunction()
 # Tests of Runtime/X live in Tests/X, of PlatformDependent/X in Tests/PlatformDependent/X.
 # Files named *ManagedTests.cpp need the managed runtime: they form a program of their own,
 # labelled "managed", which the sanitizer pass leaves out.
-# With CORE a program links only the libraries it names, the core test helpers and GoogleTest's
-# own main: no graphics device, managed runtime or physics kit can start in it.
+# What a program may link follows the layer of the library it tests: with CORE only the libraries
+# it names and the core helpers (no graphics device, physics kit or managed runtime); with
+# WITHOUT_PHYSICS the renderers, sound and everything below them with the drawing and sound helpers
+# (no physics kit or managed runtime); with WITHOUT_SCRIPTS everything below the script host (no
+# managed runtime); otherwise everything.
 function(halvo_tests dir)
-  cmake_parse_arguments(ARG "CORE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;WITHOUT_PHYSICS;WITHOUT_SCRIPTS" "" "" ${ARGN})
   set(libs ${ARG_UNPARSED_ARGUMENTS})
-  set(support HalvoTestSupport)
   if(ARG_CORE)
     set(support HalvoTestCore GTest::gtest_main)
+    set(tier "")
+  elseif(ARG_WITHOUT_PHYSICS)
+    set(support HalvoTestsWithoutPhysics)
+    set(tier 1)
+  elseif(ARG_WITHOUT_SCRIPTS)
+    set(support HalvoTestsWithoutScripts)
+    set(tier 1)
+  else()
+    set(support HalvoTestSupport)
+    set(tier 2)
   endif()
   string(REGEX REPLACE "^Runtime/" "" rel ${dir})
   set(testdir ${CMAKE_SOURCE_DIR}/Tests/${rel})
@@ -108,11 +120,22 @@ function(halvo_tests dir)
     list(REMOVE_ITEM plain ${managed})
   endif()
   file(GLOB helpers CONFIGURE_DEPENDS ${testdir}/Support/*.cpp)
+  set(programs)
   if(plain)
     _halvo_test_program(Tests_${exe} "${plain};${helpers}" "${libs};${support}" "")
+    list(APPEND programs Tests_${exe})
   endif()
   if(managed)
     _halvo_test_program(Tests_${exe}_Managed "${managed};${helpers}" "${libs};${support}" "managed")
+    list(APPEND programs Tests_${exe}_Managed)
+  endif()
+  # Above the core, the main keeps the tests away from the user's preferences and prepares the
+  # classes as the tier allows (Tests/Support/TestMain.cpp).
+  if(NOT tier STREQUAL "")
+    foreach(program ${programs})
+      target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/TestMain.cpp)
+      target_compile_definitions(${program} PRIVATE HALVO_TEST_TIER=${tier})
+    endforeach()
   endif()
 endfunction()
 

@@ -72,7 +72,6 @@ TEST_F(GameObjects, ANewGameObjectIsActiveUntaggedAndEmpty)
     EXPECT_TRUE(Contains(Halvo::GetGameObjectManager().m_ActiveNodes, gameObject));
     EXPECT_FALSE(gameObject->GetIsStatic());
     DestroyObject(gameObject);
-    EXPECT_EQ(Halvo::GetHighestGOComponentClassID(), 153);
 }
 
 TEST_F(GameObjects, ActivationVisitsComponentsInOrderAndOnlyOnChange)
@@ -397,7 +396,7 @@ TEST_F(GameObjects, ConsistencyCheckDropsComponentsOfOtherGameObjects)
     LogCapture log;
     thief->CheckConsistency();
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Reports()[0].message, "Failed to load component (WorldParticleCollider)! Removing it!");
+    EXPECT_EQ(log.Reports()[0].message, "Failed to load component (" + foreign->GetClassName() + ")! Removing it!");
     EXPECT_EQ(log.Reports()[0].context, thief);
     EXPECT_EQ(foreign->GetHideFlags(), 13);
     ASSERT_EQ(thief->GetComponentCount(), 1);

@@ -4,7 +4,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Support/SceneSupport.h"
@@ -150,7 +149,7 @@ TEST_F(OneFrameRenderers, ASceneWideRendererIsSeenByEveryCameraUntilTheFrameClea
 
     // The frame's last step clears the list; the next frame's cameras see nothing of it.
     const int live = IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount();
-    GetDefaultPlayerLoopServices().clearIntermediateRenderers();
+    m_Scene->ClearIntermediateRenderers();
     EXPECT_TRUE(m_Scene->GetIntermediateRenderers().empty());
     EXPECT_EQ(IntermediateRenderer::s_PoolAllocator.GetAllocatedObjectsCount(), live - 3);
     CullAlongZ(first, Vector3f::zero, &firstVisible);

@@ -6,8 +6,6 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
@@ -247,18 +245,12 @@ TEST_F(RendererComponent, TheQueueFilesARendererAtTheNextDrainAndOnOffWithinOneF
     }
     EXPECT_EQ(VisibilityMessages(), (Names{"Ball: OnBecameVisible"}));
 
-    // Back on, it is filed at the next drain, which the frame runs as its renderer step.
+    // Back on, it is filed at the next drain (the frame's renderer step and a level's clean-up).
     DrawnObject& late = m_Drawn.back();
     late.gameObject->Activate();
     EXPECT_EQ(late.renderer->GetSceneNode(), nullptr);
-    GetDefaultPlayerLoopServices().updateRenderers();
+    Renderer::UpdateAllRenderers();
     EXPECT_NE(late.renderer->GetSceneNode(), nullptr);
-
-    // A level change's clean-up drains it too, so that a loaded scene is filed before its frame.
-    DrawnObject& loaded = Make("Loaded", Vector3f(0, 0, 10));
-    ASSERT_TRUE(loaded.renderer->IsQueuedForUpdate());
-    CleanupAfterLoad();
-    EXPECT_NE(loaded.renderer->GetSceneNode(), nullptr);
 }
 
 TEST_F(RendererComponent, ARendererThatACameraSeesHearsAtOnceThatItBecameInvisibleWhenSwitchedOff)

@@ -4,7 +4,6 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/Filters/Support/FontTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -294,12 +293,12 @@ TEST_F(TextLayouts, CollectingKeepsTheOrderOfTheLayoutsThatStay)
     EXPECT_EQ(TextMeshGenerator2::GetCache(), (std::vector<TextMeshGenerator2*>{&kept1, &kept2}));
 }
 
-TEST_F(TextLayouts, ALevelLoadDropsEveryLayout)
+TEST_F(TextLayouts, AFlushDropsEveryLayout)
 {
     Layout("a").RenderRaw();
     Layout("b").RenderRaw();
     const int meshID = Layout("b").GetMesh()->GetInstanceID();
-    CleanupAfterLoad();
+    TextMeshGenerator2::Flush();
     EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
     EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
 }

@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -45,23 +44,20 @@ protected:
 };
 }
 
-TEST_F(MeshFilterTest, SettingTheMeshTellsTheRendererAndTheEmitter)
+TEST_F(MeshFilterTest, SettingTheMeshTellsTheRenderer)
 {
     MeshFilter* filter = Add<MeshFilter>();
     MeshRenderer* renderer = Add<MeshRenderer>();
-    MeshParticleEmitter* emitter = Add<MeshParticleEmitter>();
     filter->ClearDirty();
     filter->SetSharedMesh(PPtr<Mesh>(m_Mesh));
     EXPECT_EQ(filter->GetSharedMesh(), PPtr<Mesh>(m_Mesh));
     EXPECT_EQ(renderer->GetSharedMesh(), PPtr<Mesh>(m_Mesh));
     EXPECT_EQ(renderer->GetCachedMesh(), m_Mesh);
-    EXPECT_EQ(emitter->GetMesh(), PPtr<Mesh>(m_Mesh));
     EXPECT_NE(filter->GetDirtyBits(), 0);
 
     filter->SetSharedMesh(PPtr<Mesh>());
     EXPECT_EQ(renderer->GetSharedMesh().GetInstanceID(), 0);
     EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
-    EXPECT_EQ(emitter->GetMesh().GetInstanceID(), 0);
 
     // A filter without a game object only stores its mesh.
     MeshFilter* loose = static_cast<MeshFilter*>(Object::Produce(ClassID(MeshFilter)));

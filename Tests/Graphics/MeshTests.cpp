@@ -1,8 +1,6 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/MeshRenderer.h"
-#include "Runtime/Dynamics/MeshCollider.h"
-#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tests/Graphics/Support/MeshTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -18,6 +16,7 @@
 
 using MeshTest::NewFilledMesh;
 using MeshTest::NewMesh;
+using MeshTest::RegisterMeshRecorders;
 
 namespace
 {
@@ -52,19 +51,6 @@ std::vector<UInt16> StoredIndices(const Mesh& mesh)
     return indices;
 }
 
-// Records mesh messages by receiver and name.
-void RegisterMeshRecorders()
-{
-    for (int classID : {ClassID(MeshRenderer), ClassID(SkinnedMeshRenderer), ClassID(MeshCollider)})
-    {
-        for (const MessageIdentifier* message : {&kDidModifyMesh, &kDidModifyBounds, &kDidDeleteMesh})
-        {
-            // Only the messages each class handles are recorded, as its own handlers would be.
-            if (Halvo::GameObject::GetMessageHandler().HasMessageCallback(classID, message->messageID))
-                Halvo::GameObject::RegisterMessageHandler(classID, *message, &RecordMessage, nullptr);
-        }
-    }
-}
 }
 
 TEST_F(MeshTests, ANewMeshHasOneEmptySubmeshAndEmptyBoundsAtTheOrigin)
@@ -447,62 +433,6 @@ TEST_F(MeshTests, InstantiatedMeshesAreOnePrivateCopyPerOwner)
     EXPECT_EQ(fresh->GetName(), owner->GetName());
     EXPECT_EQ(fresh->GetVertexCount(), 0u);
     EXPECT_EQ(fresh->GetInstanceOwner(), owner->GetInstanceID());
-}
-
-namespace
-{
-// A user that leaves the mesh when it hears the first message.
-ListNode_<Object>* gLeavingNode = nullptr;
-void RecordAndLeave(void* receiver, int messageID, MessageData& data)
-{
-    RecordMessage(receiver, messageID, data);
-    if (gLeavingNode != nullptr && gLeavingNode->GetData() == receiver)
-        gLeavingNode->RemoveFromList();
-}
-void RegisterLeavingRecorder()
-{
-    RegisterMeshRecorders();
-    Halvo::GameObject::RegisterMessageHandler(ClassID(SkinnedMeshRenderer), kDidModifyMesh, &RecordAndLeave, nullptr);
-}
-}
-
-TEST_F(MeshTests, UsersHearTheMessagesTheirClassHandlesInOrder)
-{
-    ScopedTestMessageHandlers handlers(&RegisterLeavingRecorder);
-    Mesh* mesh = NewFilledMesh("Told");
-    MeshRenderer* renderer = Keep(new MeshRenderer(kCreateObjectDefault));
-    SkinnedMeshRenderer* skinned = Keep(new SkinnedMeshRenderer(kCreateObjectDefault));
-    MeshCollider* collider = Keep(new MeshCollider(kCreateObjectDefault));
-    ListNode_<Object> skinnedNode(skinned);
-    ListNode_<Object> colliderNode(collider);
-    renderer->SetSharedMesh(PPtr<Mesh>(mesh));
-    mesh->AddObjectUser(skinnedNode);
-    mesh->AddObjectUser(colliderNode);
-    IntermediateRenderer oneFrame(Matrix4x4f().SetIdentity(), mesh, PPtr<Halvo::Material>(), 0, true, true, 0);
-    ASSERT_EQ(oneFrame.GetMesh(), mesh);
-
-    RecordedCalls().clear();
-    gLeavingNode = &skinnedNode;
-    const Vector2f uv[4] = {};
-    mesh->SetUV(uv, 4);
-    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
-    EXPECT_EQ(RecordedCalls(), (std::vector<ComponentCall>{{renderer, "OnDidModifyMesh", 0}, {skinned, "OnDidModifyMesh", 0},
-        {renderer, "OnDidModifyMeshBounds", 0}}));
-    EXPECT_FALSE(skinnedNode.IsInList());
-
-    // Moving the renderer to another mesh takes it off this one's list.
-    Mesh* other = Keep(NewMesh("Other"));
-    mesh->AddObjectUser(skinnedNode);
-    gLeavingNode = nullptr;
-    renderer->SetSharedMesh(PPtr<Mesh>(other));
-    RecordedCalls().clear();
-    DestroyObject(mesh);
-    // The skinned renderer joined again after the collider, so it hears last.
-    EXPECT_EQ(RecordedCalls(), (std::vector<ComponentCall>{{collider, "OnDidModifyMeshDelete", 0}, {skinned, "OnDidModifyMeshDelete", 0}}));
-    EXPECT_EQ(oneFrame.GetMesh(), nullptr);
-    EXPECT_FALSE(skinnedNode.IsInList());
-    EXPECT_FALSE(colliderNode.IsInList());
-    EXPECT_EQ(renderer->GetCachedMesh(), other);
 }
 
 TEST_F(MeshTests, SkinInfluenceIsReducedForTwoBonesAndOne)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -220,7 +221,9 @@ TEST_F(Texture2DTest, PixelsThatCannotBeHadRefuseTheTextureNamingIt)
             return 3;
         return texture.GetRawImageData() == pixels && texture.GetDataWidth() == 4 ? 0 : 4;
     };
-    EXPECT_EXIT(std::exit(hugeTexture()), testing::ExitedWithCode(0), "");
+    // _exit: the child must not run the exit handlers of a process whose other threads (the
+    // renderer's, once a context was made) did not come with it across the fork.
+    EXPECT_EXIT(_exit(hugeTexture()), testing::ExitedWithCode(0), "");
 #endif
 }
 

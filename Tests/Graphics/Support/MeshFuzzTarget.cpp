@@ -4,7 +4,6 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Graphics/Support/MeshTestSupport.h"
 #include "Tests/Support/EngineClasses.h"
-#include "Tests/Support/EveryEngineClass.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/SceneSupport.h"
 
@@ -48,8 +47,6 @@ void ReadMeshInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return;
-    // Inputs may name any class: the classes the player keeps are kept here too.
-    SetEngineClassPreparation(&KeepEveryEngineClass);
     EnsureEngineClassesRegistered();
     const int reader = data[0] % kReaderCount;
     const std::vector<UInt8> bytes(data + 1, data + size);

@@ -1,5 +1,6 @@
 #include "Tests/Graphics/Support/MeshTestSupport.h"
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Graphics/Mesh/MeshDeprecated.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Support/SceneSupport.h"
@@ -10,6 +11,19 @@
 
 namespace MeshTest
 {
+void RegisterMeshRecorders()
+{
+    for (int classID : {ClassID(MeshRenderer), ClassID(SkinnedMeshRenderer), ClassID(MeshCollider)})
+    {
+        for (const MessageIdentifier* message : {&kDidModifyMesh, &kDidModifyBounds, &kDidDeleteMesh})
+        {
+            // Only the messages each class handles are recorded, as its own handlers would be.
+            if (Halvo::GameObject::GetMessageHandler().HasMessageCallback(classID, message->messageID))
+                Halvo::GameObject::RegisterMessageHandler(classID, *message, &RecordMessage, nullptr);
+        }
+    }
+}
+
 Mesh* NewMesh(const std::string& name)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));

@@ -13,6 +13,9 @@ namespace MeshTest
 {
 // A live, empty mesh with a name.
 Mesh* NewMesh(const std::string& name);
+// Records the mesh messages that the mesh's users hear (the mesh renderer, the skinned renderer and
+// the mesh collider, where the program holds them), by receiver and name, in RecordedCalls.
+void RegisterMeshRecorders();
 
 // A unit quad in the xy plane facing -z, 4 vertices with every channel set (normals, tangents,
 // two UV sets, colours, two-bone weights over two bind poses), submesh 0 a list of its two

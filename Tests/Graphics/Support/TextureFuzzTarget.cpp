@@ -7,7 +7,6 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/EngineClasses.h"
-#include "Tests/Support/EveryEngineClass.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
@@ -110,8 +109,6 @@ void ReadTextureInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return;
-    // Inputs may name any class: the classes the player keeps are kept here too.
-    SetEngineClassPreparation(&KeepEveryEngineClass);
     EnsureEngineClassesRegistered();
     const int mode = data[0];
     const std::vector<UInt8> bytes(data + 1, data + size);
@@ -154,8 +151,6 @@ void ReadTextureInput(const uint8_t* data, size_t size)
 
 std::vector<std::vector<uint8_t>> TextureSeeds()
 {
-    // Inputs may name any class: the classes the player keeps are kept here too.
-    SetEngineClassPreparation(&KeepEveryEngineClass);
     EnsureEngineClassesRegistered();
     struct Shape
     {

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/BaseClasses/Support/ClassTable.h"
 #include "Tests/Support/EngineClasses.h"
@@ -54,6 +55,12 @@ TEST_F(ClassRegistry, EveryClassIsRegisteredWithItsNameBaseAndAbstractFlag)
         EXPECT_EQ(Object::TypeIDToClassID(rtti->typeName.c_str()), expected.classID);
         EXPECT_EQ(rtti->factory == nullptr, expected.classID == 0);
     }
+}
+
+// The message forwarders of game objects are sized by it.
+TEST_F(ClassRegistry, TheHighestComponentClassIsTheLastComponentOfTheTable)
+{
+    EXPECT_EQ(Halvo::GetHighestGOComponentClassID(), 153);
 }
 
 TEST_F(ClassRegistry, ProduceMakesAnObjectOfEveryConcreteClassAndNothingForAbstractOnes)
