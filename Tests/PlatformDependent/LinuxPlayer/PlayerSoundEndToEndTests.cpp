@@ -1,5 +1,6 @@
 // The sample bundle heard through the real halvo-player: without a sound device, and recorded by
 // OpenAL Soft's wave-file backend.
+#include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
@@ -69,25 +70,6 @@ uint32_t Little32(const std::string& bytes, size_t at)
 uint16_t Little16(const std::string& bytes, size_t at)
 {
     return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
-}
-
-// The amplitude of the frequency over [begin, end) (a Goertzel filter): about the peak of a sine
-// at that frequency, near 0 for other sounds.
-float GoertzelLevel(const std::vector<float>& samples, float hertz, size_t begin, size_t end, int frequency)
-{
-    end = std::min(end, samples.size());
-    if (end <= begin)
-        return 0.0f;
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * double(hertz) / double(frequency));
-    double previous = 0.0, beforePrevious = 0.0;
-    for (size_t i = begin; i < end; ++i)
-    {
-        const double value = double(samples[i]) + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = value;
-    }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-    return float(2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin));
 }
 
 // Float or 16-bit samples, plain or extensible format; false for anything else.
@@ -203,7 +185,7 @@ TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilenc
     // Each sound by its pitch, in windows of the seconds after the start. The music starts with
     // the streaming thread's next pass, up to a tenth of a second after the ball's tone.
     const auto level = [&](float hertz, double from, double to) {
-        return GoertzelLevel(wave.left, hertz, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency), wave.frequency);
+        return AudioTest::ToneLevel(wave.left, hertz, wave.frequency, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency));
     };
     // The ball's tone (a third of the first second) and the crate's chime, both on awake.
     EXPECT_GT(level(kSampleToneHertz, 0.05, 0.45), 0.05f);
