@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/CollisionMeshes.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
@@ -254,6 +255,7 @@ void PhysicsManager::InitializeClass()
 {
     SphereCollider::RegisterClass();
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    InstallMeshPhysicsHooks();
     // Class start-up may run again (tests rebuild the message handlers): one kit is enough.
     if (gPhysicsSDK != nullptr)
         return;
@@ -289,6 +291,8 @@ void PhysicsManager::CleanupClass()
     Object::FindObjectsOfType(ClassID(Collider), &colliders);
     for (Object* collider : colliders)
         static_cast<Collider*>(collider)->Cleanup();
+    // Meshes keep their cooked kit meshes no longer than the kit runs.
+    ReleaseSharedKitMeshes();
     std::vector<Object*> bodies;
     Object::FindObjectsOfType(ClassID(Rigidbody), &bodies);
     for (Object* body : bodies)

@@ -170,6 +170,9 @@ protected:
         Record("raycast");
     }
     void OverlapImpl(const Vector3f&, const Vector3f&, float, uint32_t, bool, std::vector<KitShape*>&) const override { Record("overlap"); }
+    // Nothing stands in a controller's way.
+    bool SweepCapsuleImpl(const Vector3f&, float, float, const Vector3f&, const KitShapeFilter&, KitSweepHit&) const override { return false; }
+    void CapsuleContactsImpl(const Vector3f&, float, float, const KitShapeFilter&, std::vector<KitOverlapContact>&) const override {}
 
 private:
     KitActor* NewActorImpl(const KitActorDesc& desc);
@@ -181,6 +184,27 @@ KitActor* Scene::NewActor(const KitActorDesc& desc)
     return new Actor(*this, desc);
 }
 
+// "createTriangleMesh 3 2 flags 1": the points, the triangles and the flags of the cooked data.
+std::string MeshRecord(const char* call, const KitCookedMesh& data)
+{
+    return std::string(call) + " " + std::to_string(data.points.size()) + " " + std::to_string(data.triangles.size() / 3) + " flags "
+        + std::to_string(data.flags);
+}
+
+class TriangleMesh : public KitTriangleMesh
+{
+public:
+    TriangleMesh(KitSDK& sdk, KitCookedMesh& data) : KitTriangleMesh(sdk, data) {}
+    ~TriangleMesh() override { Record("releaseTriangleMesh"); }
+};
+
+class ConvexMesh : public KitConvexMesh
+{
+public:
+    ConvexMesh(KitSDK& sdk, KitCookedMesh& data) : KitConvexMesh(sdk, data) {}
+    ~ConvexMesh() override { Record("releaseConvexMesh"); }
+};
+
 class SDK : public KitSDK
 {
 public:
@@ -191,6 +215,16 @@ protected:
     void OnParameterChanged(KitParameter parameter) override
     {
         Record("setParameter " + std::to_string(int(parameter)) + Format(" %g", GetParameter(parameter)));
+    }
+    KitTriangleMesh* NewTriangleMesh(KitCookedMesh& data) override
+    {
+        Record(MeshRecord("createTriangleMesh", data));
+        return new TriangleMesh(*this, data);
+    }
+    KitConvexMesh* NewConvexMesh(KitCookedMesh& data) override
+    {
+        Record(MeshRecord("createConvexMesh", data));
+        return new ConvexMesh(*this, data);
     }
 };
 

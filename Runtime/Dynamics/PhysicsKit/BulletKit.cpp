@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
@@ -41,6 +43,9 @@ btCollisionShape* MakeShape(const KitShapeDesc& desc)
             return new btSphereShape(desc.radius);
         case kKitShapeCapsule:
             return new btCapsuleShape(desc.radius, desc.height);
+        case kKitShapeConvex:
+        case kKitShapeMesh:
+            return MakeBulletMeshShape(desc);
     }
     return nullptr;
 }
@@ -55,6 +60,25 @@ const int kTriggerObjectIndex = 1;
 KitShape* ShapeOf(const btCollisionShape* shape)
 {
     return shape != nullptr ? static_cast<KitShape*>(shape->getUserPointer()) : nullptr;
+}
+
+// The kit shape a wrapper of the library's collision search stands for: a triangle of a mesh, or a
+// child of a compound, is the shape of the wrapper it came from.
+KitShape* ShapeOf(const btCollisionObjectWrapper* wrapper)
+{
+    for (; wrapper != nullptr; wrapper = wrapper->m_parent)
+    {
+        if (KitShape* shape = ShapeOf(wrapper->getCollisionShape()))
+            return shape;
+    }
+    return nullptr;
+}
+
+// A wrapper of a triangle of a mesh, which the library keeps the mesh's part and face for.
+bool IsMeshTriangle(const btCollisionObjectWrapper* wrapper)
+{
+    return wrapper->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE && wrapper->m_parent != nullptr
+        && wrapper->m_parent->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
 }
 
 KitActor* ActorOf(const btCollisionObject* object)
@@ -138,8 +162,9 @@ public:
     ~BulletActor() override;
 
     btRigidBody& GetRigidBody() { return *m_RigidBody; }
-    // The shape a contact point's child index names.
-    KitShape* ShapeAt(int index) const;
+    // The shape a contact point's or hit's child index names; a part of 0 or more marks a triangle
+    // of a mesh, whose index the library gives in place of the child's.
+    KitShape* ShapeAt(int index, int part = -1) const;
     void AddToWorld();
     void RemoveFromWorld();
     void RefreshInWorld();
@@ -390,6 +415,8 @@ protected:
     void RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
         std::vector<KitRaycastHit>& hits) const override;
     void OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const override;
+    bool SweepCapsuleImpl(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const override;
+    void CapsuleContactsImpl(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const override;
 
 private:
     struct Touch
@@ -460,15 +487,23 @@ public:
 
 protected:
     KitScene* NewScene(const KitSceneDesc& desc) override { return new BulletScene(*this, desc); }
+    KitTriangleMesh* NewTriangleMesh(KitCookedMesh& data) override { return NewBulletTriangleMesh(*this, data); }
+    KitConvexMesh* NewConvexMesh(KitCookedMesh& data) override { return NewBulletConvexMesh(*this, data); }
 };
 
 // Per contact: friction and bounce from the two shapes' materials by their combine rules.
-bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int, const btCollisionObjectWrapper* wrap1, int, int)
+bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0, const btCollisionObjectWrapper* wrap1,
+    int part1, int index1)
 {
-    const KitShape* shape0 = ShapeOf(wrap0->getCollisionShape());
-    const KitShape* shape1 = ShapeOf(wrap1->getCollisionShape());
+    const KitShape* shape0 = ShapeOf(wrap0);
+    const KitShape* shape1 = ShapeOf(wrap1);
     if (shape0 == nullptr || shape1 == nullptr)
         return false;
+    // Contacts on a mesh never catch on the edges between its faces.
+    if (IsMeshTriangle(wrap0))
+        AdjustBulletMeshContact(point, wrap0, wrap1, part0, index0, true, (shape0->GetMeshFlags() & kKitMeshSmoothSphereCollisions) != 0);
+    else if (IsMeshTriangle(wrap1))
+        AdjustBulletMeshContact(point, wrap1, wrap0, part1, index1, false, (shape1->GetMeshFlags() & kKitMeshSmoothSphereCollisions) != 0);
     const KitScene& scene = shape0->GetActor().GetScene();
     const KitMaterialDesc& m0 = scene.MaterialForIndex(shape0->GetMaterial());
     const KitMaterialDesc& m1 = scene.MaterialForIndex(shape1->GetMaterial());
@@ -638,10 +673,20 @@ int BulletActor::ChildIndex(const BulletShape& shape) const
     return -1;
 }
 
-KitShape* BulletActor::ShapeAt(int index) const
+KitShape* BulletActor::ShapeAt(int index, int part) const
 {
     if (m_RigidBody->getCollisionShape() != &m_Compound)
         return ShapeOf(m_RigidBody->getCollisionShape());
+    if (part >= 0)
+    {
+        // The library names the mesh's face, not the child: a body holds its triangle meshes one at
+        // a time in practice, so the first is the one.
+        for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+        {
+            if (m_Compound.getChildShape(i)->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                return ShapeOf(m_Compound.getChildShape(i));
+        }
+    }
     return index >= 0 && index < m_Compound.getNumChildShapes() ? ShapeOf(m_Compound.getChildShape(index)) : nullptr;
 }
 
@@ -653,7 +698,7 @@ bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btMani
         static_cast<const BulletActor*>(ActorOf(manifold.getBody1()))};
     if (actors[0] == nullptr || actors[1] == nullptr)
         return false;
-    const KitShape* shapes[2] = {actors[0]->ShapeAt(point.m_index0), actors[1]->ShapeAt(point.m_index1)};
+    const KitShape* shapes[2] = {actors[0]->ShapeAt(point.m_index0, point.m_partId0), actors[1]->ShapeAt(point.m_index1, point.m_partId1)};
     if (shapes[0] == nullptr || shapes[1] == nullptr)
         return false;
     const KitScene& scene = actors[0]->GetScene();
@@ -818,13 +863,14 @@ btScalar KitRayCallback::addSingleResult(btCollisionWorld::LocalRayResult& resul
 {
     const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(result.m_collisionObject));
     KitShape* shape = m_OnlyShape;
+    // A compound names its child; a lone shape is the body's own; a mesh names its face.
+    const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+    const int part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
     if (shape == nullptr)
     {
         if (actor == nullptr)
             return m_closestHitFraction;
-        // A compound names its child; a lone shape is the body's own.
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        shape = actor->ShapeAt(child);
+        shape = actor->ShapeAt(index, part);
         if (shape == nullptr || shape->IsTrigger() || (m_Groups & (1u << shape->GetGroup())) == 0)
             return m_closestHitFraction;
     }
@@ -837,6 +883,15 @@ btScalar KitRayCallback::addSingleResult(btCollisionWorld::LocalRayResult& resul
     hit.point = FromBullet(m_From.lerp(m_To, fraction));
     hit.normal = FromBullet(normal);
     hit.distance = fraction * m_Length;
+    if (shape->GetType() == kKitShapeMesh && part >= 0)
+    {
+        // The face in the kit mesh's own numbering, and the place on it.
+        const KitMesh& mesh = *shape->GetMesh();
+        hit.faceID = BulletMeshFace(mesh, index);
+        const BulletActor& owner = static_cast<const BulletActor&>(shape->GetActor());
+        const btVector3 local = owner.ShapeWorldTransform(*shape).invXform(m_From.lerp(m_To, fraction));
+        mesh.GetBarycentric(hit.faceID, FromBullet(local), hit.u, hit.v);
+    }
     if (m_Mode == kKitRaycastAll)
     {
         m_Hits->push_back(hit);
@@ -1583,8 +1638,8 @@ void BulletScene::CollectTouches(float dt, std::vector<Gathered>& into)
                 pair->actors[1] = second;
             }
             KitContactPoint contact;
-            KitShape* shapeA = a->ShapeAt(point.m_index0);
-            KitShape* shapeB = b->ShapeAt(point.m_index1);
+            KitShape* shapeA = a->ShapeAt(point.m_index0, point.m_partId0);
+            KitShape* shapeB = b->ShapeAt(point.m_index1, point.m_partId1);
             // The library's normal points from the second body towards the first.
             const float sign = swap ? -1.0f : 1.0f;
             const Vector3f normal = FromBullet(point.m_normalWorldOnB) * sign;
@@ -1735,7 +1790,7 @@ void BulletScene::GatherTriggers()
             const btManifoldPoint& point = manifold->getContactPoint(p);
             if (point.getDistance() > 0.0f)
                 continue;
-            KitShape* other = actor->ShapeAt(trigger0 != nullptr ? point.m_index1 : point.m_index0);
+            KitShape* other = trigger0 != nullptr ? actor->ShapeAt(point.m_index1, point.m_partId1) : actor->ShapeAt(point.m_index0, point.m_partId0);
             if (other == nullptr || !TriggerReports(*trigger, *other))
                 continue;
             TriggerOverlap overlap;
@@ -1891,6 +1946,115 @@ void BulletScene::OverlapImpl(const Vector3f& start, const Vector3f& end, float 
     KitOverlapCallback callback(query, groups, any, shapes);
     m_World->contactTest(&query, callback);
 }
+}
+
+namespace
+{
+// The nearest shape the filter accepts that a swept capsule moves towards.
+class KitSweepCallback : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    KitSweepCallback(const btVector3& from, const btVector3& motion, const KitShapeFilter& filter) : m_From(from), m_Direction(motion.normalized()), m_Filter(&filter) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(result.m_hitCollisionObject));
+        const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        const int part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
+        KitShape* shape = actor != nullptr ? actor->ShapeAt(index, part) : nullptr;
+        if (shape == nullptr || result.m_hitFraction >= m_closestHitFraction || !m_Filter->Accepts(*shape))
+            return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.length2() > 0.0f)
+            normal.normalize();
+        // A shape the capsule moves away from, or only along (a wall beside a fall, the ground under
+        // a walk), does not stop it, even where the library's normal leans a rounding into the motion.
+        if (normal.dot(m_Direction) > -kGrazingCosine)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        hit.shape = shape;
+        hit.fraction = result.m_hitFraction;
+        hit.point = FromBullet(result.m_hitPointLocal);
+        hit.normal = FromBullet(normal);
+        hit.faceID = shape->GetType() == kKitShapeMesh && part >= 0 ? BulletMeshFace(*shape->GetMesh(), index) : 0;
+        return m_closestHitFraction;
+    }
+
+    KitSweepHit hit;
+
+private:
+    static constexpr float kGrazingCosine = 0.001f;
+    btVector3 m_From, m_Direction;
+    const KitShapeFilter* m_Filter;
+};
+
+// Every overlap of a query capsule with a shape the filter accepts, as the way out of it.
+class KitContactsCallback : public btCollisionWorld::ContactResultCallback
+{
+public:
+    KitContactsCallback(const btCollisionObject& query, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts)
+        : m_Query(&query), m_Filter(&filter), m_Contacts(&contacts)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0, const btCollisionObjectWrapper* wrap1,
+        int part1, int index1) override
+    {
+        if (point.getDistance() >= 0.0f)
+            return 0.0f;
+        const bool queryFirst = wrap0->getCollisionObject() == m_Query;
+        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf((queryFirst ? wrap1 : wrap0)->getCollisionObject()));
+        KitShape* shape = actor != nullptr ? actor->ShapeAt(queryFirst ? index1 : index0, queryFirst ? part1 : part0) : nullptr;
+        if (shape == nullptr || !m_Filter->Accepts(*shape))
+            return 0.0f;
+        KitOverlapContact contact;
+        contact.shape = shape;
+        // The library's normal points from the second object towards the first.
+        contact.normal = FromBullet(point.m_normalWorldOnB) * (queryFirst ? 1.0f : -1.0f);
+        contact.depth = -point.getDistance();
+        m_Contacts->push_back(contact);
+        return 0.0f;
+    }
+
+private:
+    const btCollisionObject* m_Query;
+    const KitShapeFilter* m_Filter;
+    std::vector<KitOverlapContact>* m_Contacts;
+};
+}
+
+bool BulletScene::SweepCapsuleImpl(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const
+{
+    // The library's capsule stands along its local y, the cylinder between the caps' centres.
+    btCapsuleShape capsule(radius, halfHeight * 2.0f);
+    const btTransform from(btQuaternion::getIdentity(), ToBullet(center));
+    const btTransform to(btQuaternion::getIdentity(), ToBullet(center + motion));
+    KitSweepCallback callback(from.getOrigin(), ToBullet(motion), filter);
+    m_World->convexSweepTest(&capsule, from, to, callback);
+    if (callback.hit.shape == nullptr)
+        return false;
+    hit = callback.hit;
+    return true;
+}
+
+void BulletScene::CapsuleContactsImpl(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const
+{
+    btCapsuleShape capsule(radius, halfHeight * 2.0f);
+    btCollisionObject query;
+    query.setCollisionShape(&capsule);
+    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(center)));
+    KitContactsCallback callback(query, filter, contacts);
+    m_World->contactTest(&query, callback);
 }
 
 KitSDK* CreateBulletSDK(KitErrorStream& errors)

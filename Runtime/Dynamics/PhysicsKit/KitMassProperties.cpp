@@ -1,18 +1,41 @@
 #include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
 
+#include "Runtime/Dynamics/PhysicsKit/KitMeshes.h"
+
 #include "Runtime/Utilities/Matrix3x3.h"
 #include "Runtime/Utilities/MathUtility.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+// A convex mesh weighs as the box around its points: close for the boxy hulls games use, and
+// never a mass of nothing for a flat one, whose box the kit's skin thickens.
+Vector3f ConvexHalfExtents(const KitShapeDesc& shape)
+{
+    const KitMesh& mesh = *shape.convexMesh;
+    const Vector3f half = (mesh.GetBoundsMax() - mesh.GetBoundsMin()) * 0.5f;
+    const float skin = 0.01f;
+    return Vector3f(std::max(half.x, skin), std::max(half.y, skin), std::max(half.z, skin));
+}
+
+Vector3f ConvexCentre(const KitShapeDesc& shape)
+{
+    const KitMesh& mesh = *shape.convexMesh;
+    return shape.localPose.Transform((mesh.GetBoundsMin() + mesh.GetBoundsMax()) * 0.5f);
+}
 
 // Moments of the shape about its own centre and axes, for the mass m.
 Vector3f ShapeMoments(const KitShapeDesc& shape, float m)
 {
     switch (shape.type)
     {
+        case kKitShapeConvex:
+        {
+            const Vector3f e = ConvexHalfExtents(shape);
+            return Vector3f(e.y * e.y + e.z * e.z, e.x * e.x + e.z * e.z, e.x * e.x + e.y * e.y) * (m / 3.0f);
+        }
         case kKitShapeBox:
         {
             const Vector3f& e = shape.dimensions;
@@ -34,6 +57,8 @@ Vector3f ShapeMoments(const KitShapeDesc& shape, float m)
             const float side = mc * (h * h / 12.0f + r * r * 0.25f) + ms * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
             return Vector3f(side, axial, side);
         }
+        case kKitShapeMesh:
+            break;
     }
     return Vector3f(0.0f, 0.0f, 0.0f);
 }
@@ -91,8 +116,15 @@ float KitShapeVolume(const KitShapeDesc& shape)
         case kKitShapeSphere: return 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
         case kKitShapeCapsule:
             return kPI * shape.radius * shape.radius * shape.height + 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
+        case kKitShapeConvex:
+        {
+            const Vector3f e = ConvexHalfExtents(shape);
+            return 8.0f * e.x * e.y * e.z;
+        }
+        default:
+            // A triangle mesh is a surface: it weighs nothing.
+            return 0.0f;
     }
-    return 0.0f;
 }
 
 void KitMassProperties::AddShape(const KitShapeDesc& shape, float density)
@@ -111,8 +143,9 @@ void KitMassProperties::AddShape(const KitShapeDesc& shape, float density)
 
     // Everything moves to the new common centre by the parallel axis rule.
     const float newMass = mass + m;
-    const Vector3f newCentre = (centre * mass + shape.localPose.position * m) / newMass;
-    const Vector3f d0 = centre - newCentre, d1 = shape.localPose.position - newCentre;
+    const Vector3f shapeCentre = shape.type == kKitShapeConvex ? ConvexCentre(shape) : shape.localPose.position;
+    const Vector3f newCentre = (centre * mass + shapeCentre * m) / newMass;
+    const Vector3f d0 = centre - newCentre, d1 = shapeCentre - newCentre;
     const float* p0 = &d0.x;
     const float* p1 = &d1.x;
     const float s0 = Dot(d0, d0), s1 = Dot(d1, d1);

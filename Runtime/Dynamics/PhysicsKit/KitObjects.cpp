@@ -90,6 +90,18 @@ KIT_MATERIAL_SETTER(RestitutionCombineMode, int, restitutionCombineMode)
 
 // Shape
 
+KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc)
+{
+    if (const KitMesh* mesh = GetMesh())
+        ++const_cast<KitMesh*>(mesh)->m_References;
+}
+
+KitShape::~KitShape()
+{
+    if (const KitMesh* mesh = GetMesh())
+        --const_cast<KitMesh*>(mesh)->m_References;
+}
+
 bool KitShape::CheckGeometry(const KitShapeDesc& desc, const char* operation)
 {
     std::string why;
@@ -231,6 +243,23 @@ void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const
             extent = Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)) + Vector3f(m_Desc.radius, m_Desc.radius, m_Desc.radius);
             break;
         }
+        case kKitShapeConvex:
+        case kKitShapeMesh:
+        {
+            // The box around the mesh's own box, turned with the shape.
+            const KitMesh& mesh = *GetMesh();
+            const Vector3f centre = (mesh.GetBoundsMin() + mesh.GetBoundsMax()) * 0.5f;
+            const Vector3f half = (mesh.GetBoundsMax() - mesh.GetBoundsMin()) * 0.5f;
+            const Vector3f ax = pose.rotation * Vector3f(half.x, 0.0f, 0.0f);
+            const Vector3f ay = pose.rotation * Vector3f(0.0f, half.y, 0.0f);
+            const Vector3f az = pose.rotation * Vector3f(0.0f, 0.0f, half.z);
+            extent = Vector3f(std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z));
+            const Vector3f middle = pose.Transform(centre);
+            min = middle - extent;
+            max = middle + extent;
+            return;
+        }
     }
     min = pose.position - extent;
     max = pose.position + extent;
@@ -301,6 +330,19 @@ KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
     if (!desc.IsValid(&why))
     {
         KitReportInvalid(Errors(), "KitActor::CreateShape", why);
+        return nullptr;
+    }
+    if (const KitMesh* mesh = KitShapeMesh(desc))
+    {
+        if (&mesh->GetSDK() != &m_Scene->GetSDK())
+        {
+            ReportOperation(Errors(), "KitActor::CreateShape", "the mesh is not one of the scene's SDK");
+            return nullptr;
+        }
+    }
+    if (desc.type == kKitShapeMesh && m_Dynamic && !IsKinematic())
+    {
+        ReportOperation(Errors(), "KitActor::CreateShape", "a triangle mesh goes only on a static actor or a kinematic body");
         return nullptr;
     }
     KitShapeDesc normalized = desc;
@@ -594,6 +636,17 @@ void KitActor::SetBodyFlags(uint32_t flags)
     const uint32_t previous = m_Body.flags;
     if (previous == flags)
         return;
+    if ((previous & kKitBodyKinematic) != 0 && (flags & kKitBodyKinematic) == 0)
+    {
+        for (const KitShape* shape : m_Shapes)
+        {
+            if (shape->GetType() == kKitShapeMesh)
+            {
+                ReportOperation(Errors(), "KitActor::ClearBodyFlag", "a body holding a triangle mesh stays kinematic");
+                return;
+            }
+        }
+    }
     m_Body.flags = flags;
     OnBodyFlagsChanged(previous);
 }
@@ -978,6 +1031,33 @@ void KitScene::OverlapSphereShapes(const Vector3f& center, float radius, uint32_
         Overlap(center, center, radius, groups, false, shapes);
 }
 
+bool KitScene::SweepCapsule(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const
+{
+    if (!IsFinite(center) || !IsFinite(motion) || !IsFinite(radius) || !IsFinite(halfHeight) || !(radius > 0.0f) || halfHeight < 0.0f)
+    {
+        KitReportInvalid(Errors(), "KitScene::SweepCapsule", "the capsule or its motion is not finite, or its size is not positive");
+        return false;
+    }
+    if (!(SqrMagnitude(motion) > 0.0f))
+        return false;
+    KitSweepHit found;
+    if (!SweepCapsuleImpl(center, radius, halfHeight, motion, filter, found))
+        return false;
+    hit = found;
+    return true;
+}
+
+void KitScene::CapsuleContacts(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const
+{
+    contacts.clear();
+    if (!IsFinite(center) || !IsFinite(radius) || !IsFinite(halfHeight) || !(radius > 0.0f) || halfHeight < 0.0f)
+    {
+        KitReportInvalid(Errors(), "KitScene::CapsuleContacts", "the capsule is not finite, or its size is not positive");
+        return;
+    }
+    CapsuleContactsImpl(center, radius, halfHeight, filter, contacts);
+}
+
 void KitScene::ReportJointBreak(KitJoint& joint, float breakForce)
 {
     if (std::find(m_Joints.begin(), m_Joints.end(), &joint) == m_Joints.end())
@@ -1069,6 +1149,15 @@ KitActor* KitScene::CreateActor(const KitActorDesc& desc)
     {
         KitReportInvalid(Errors(), "KitScene::CreateActor", why);
         return nullptr;
+    }
+    for (const KitShapeDesc& shape : desc.shapes)
+    {
+        const KitMesh* mesh = KitShapeMesh(shape);
+        if (mesh != nullptr && &mesh->GetSDK() != m_SDK)
+        {
+            ReportOperation(Errors(), "KitScene::CreateActor", "a mesh is not one of the scene's SDK");
+            return nullptr;
+        }
     }
     KitActorDesc normalized = desc;
     normalized.globalPose = NormalizedPose(desc.globalPose);
@@ -1177,9 +1266,66 @@ KitSDK::KitSDK(KitErrorStream& errors) : m_Errors(&errors)
 
 KitSDK::~KitSDK()
 {
+    // Scenes first: their shapes hold the meshes.
     while (!m_Scenes.empty())
         ReleaseScene(*m_Scenes.back());
+    for (KitMesh* mesh : m_TriangleMeshes)
+        delete mesh;
+    for (KitMesh* mesh : m_ConvexMeshes)
+        delete mesh;
 }
+
+KitMesh* KitSDK::CreateMesh(KitStream& stream, bool convex, const char* operation)
+{
+    KitCookedMesh data;
+    std::string why;
+    if (!KitReadCookedMesh(stream, data, &why))
+    {
+        KitReportInvalid(*m_Errors, operation, why);
+        return nullptr;
+    }
+    if (data.convex != convex)
+    {
+        KitReportInvalid(*m_Errors, operation, convex ? "the data holds a triangle mesh" : "the data holds a convex mesh");
+        return nullptr;
+    }
+    KitMesh* mesh = convex ? static_cast<KitMesh*>(NewConvexMesh(data)) : static_cast<KitMesh*>(NewTriangleMesh(data));
+    if (mesh != nullptr)
+        (convex ? m_ConvexMeshes : m_TriangleMeshes).push_back(mesh);
+    return mesh;
+}
+
+KitTriangleMesh* KitSDK::CreateTriangleMesh(KitStream& stream)
+{
+    return static_cast<KitTriangleMesh*>(CreateMesh(stream, false, "KitSDK::CreateTriangleMesh"));
+}
+
+KitConvexMesh* KitSDK::CreateConvexMesh(KitStream& stream)
+{
+    return static_cast<KitConvexMesh*>(CreateMesh(stream, true, "KitSDK::CreateConvexMesh"));
+}
+
+bool KitSDK::ReleaseMesh(KitMesh& mesh, std::vector<KitMesh*>& meshes, const char* operation)
+{
+    std::vector<KitMesh*>::iterator it = std::find(meshes.begin(), meshes.end(), &mesh);
+    if (it == meshes.end())
+    {
+        ReportOperation(*m_Errors, operation, "the mesh is not one of the SDK's");
+        return false;
+    }
+    if (mesh.GetReferenceCount() > 0)
+    {
+        ReportOperation(*m_Errors, operation, "a shape still uses the mesh");
+        return false;
+    }
+    meshes.erase(it);
+    delete &mesh;
+    return true;
+}
+
+bool KitSDK::ReleaseTriangleMesh(KitTriangleMesh& mesh) { return ReleaseMesh(mesh, m_TriangleMeshes, "KitSDK::ReleaseTriangleMesh"); }
+
+bool KitSDK::ReleaseConvexMesh(KitConvexMesh& mesh) { return ReleaseMesh(mesh, m_ConvexMeshes, "KitSDK::ReleaseConvexMesh"); }
 
 bool KitSDK::SetParameter(KitParameter parameter, float value)
 {

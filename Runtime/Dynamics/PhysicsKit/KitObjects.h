@@ -4,6 +4,7 @@
 // here and reports a refusal on the SDK's error stream; what passes reaches a back end, which
 // derives from these classes and does the simulating. Only the back ends know the library
 // behind them.
+#include "Runtime/Dynamics/PhysicsKit/KitMeshes.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <cstdint>
@@ -51,6 +52,34 @@ struct KitRaycastHit
     float distance = 0.0f;
     float u = 0.0f;
     float v = 0.0f;
+};
+
+// The filter of a sweep or contact query: which shapes it may meet.
+class KitShapeFilter
+{
+public:
+    virtual ~KitShapeFilter() {}
+    virtual bool Accepts(const KitShape& shape) const = 0;
+};
+
+// Where an upright capsule swept along a motion first touched a shape: the fraction of the motion
+// it travelled, the world point and the shape's normal there (towards the capsule), and the face
+// of a triangle mesh (0 for other shapes).
+struct KitSweepHit
+{
+    KitShape* shape = nullptr;
+    float fraction = 1.0f;
+    Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    uint32_t faceID = 0;
+};
+
+// A shape an upright capsule overlaps: the direction that pushes the capsule out of it and how far.
+struct KitOverlapContact
+{
+    KitShape* shape = nullptr;
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    float depth = 0.0f;
 };
 
 // What a ray cast collects: the nearest hit, every hit, or whether there is any.
@@ -141,7 +170,8 @@ private:
 class KitShape
 {
 public:
-    virtual ~KitShape() {}
+    // A shape made from a mesh lets go of it.
+    virtual ~KitShape();
 
     KitActor& GetActor() const { return *m_Actor; }
     KitShapeType GetType() const { return m_Desc.type; }
@@ -172,6 +202,10 @@ public:
     // Capsule only.
     float GetHeight() const { return m_Desc.height; }
     void SetHeight(float height);
+    // Convex and triangle-mesh shapes: the kit mesh they are made of (null for other shapes), and
+    // their mesh flags.
+    const KitMesh* GetMesh() const { return KitShapeMesh(m_Desc); }
+    uint32_t GetMeshFlags() const { return m_Desc.meshFlags; }
 
     // The world-space box around the shape.
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;
@@ -183,7 +217,8 @@ public:
     const KitShapeDesc& GetDesc() const { return m_Desc; }
 
 protected:
-    KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc) {}
+    // A shape made from a mesh keeps it alive.
+    KitShape(KitActor& actor, const KitShapeDesc& desc);
 
     // A change of the shape's size or pose on its actor.
     virtual void OnGeometryChanged() = 0;
@@ -426,6 +461,14 @@ public:
     // Every shape whose geometry overlaps the sphere, once each, in the order of their actors'
     // creation and their place on the actor.
     void OverlapSphereShapes(const Vector3f& center, float radius, uint32_t groups, std::vector<KitShape*>& shapes) const;
+    // An upright capsule (along world y: the centre, the radius and the half height of the
+    // cylinder between its caps' centres) swept along the motion: the first shape the filter
+    // accepts that it touches while moving towards it. Shapes it already touches but moves away
+    // from or along do not stop it.
+    bool SweepCapsule(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const;
+    // The shapes the filter accepts that the upright capsule overlaps, each with the way out; a
+    // shape may come more than once, in no particular order.
+    void CapsuleContacts(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const;
 
     // Materials; index 0 always exists, the others count up from 1 in creation order.
     KitMaterial* CreateMaterial(const KitMaterialDesc& desc);
@@ -482,6 +525,10 @@ protected:
     // Back end: the shapes overlapping the capsule from start to end (a sphere when they are the
     // same point), in any order, perhaps repeated; with `any`, one is enough.
     virtual void OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const = 0;
+    // Back end: the sweep and the contacts of an upright capsule, the values checked; the motion
+    // has a length above 0.
+    virtual bool SweepCapsuleImpl(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const = 0;
+    virtual void CapsuleContactsImpl(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const = 0;
     // Back end: a kit joint broke during the last step. The notify object hears of it, and the
     // joint is released when it says so.
     void ReportJointBreak(KitJoint& joint, float breakForce);
@@ -534,15 +581,33 @@ public:
     void ReleaseScene(KitScene& scene);
     int GetNbScenes() const { return int(m_Scenes.size()); }
 
+    // Meshes from cooked data at the stream's read position; null, after a report, for data that
+    // is short, damaged or of the other kind. The SDK owns them until they are released.
+    KitTriangleMesh* CreateTriangleMesh(KitStream& stream);
+    KitConvexMesh* CreateConvexMesh(KitStream& stream);
+    // False, after a report, for a mesh of another SDK or one a shape still uses.
+    bool ReleaseTriangleMesh(KitTriangleMesh& mesh);
+    bool ReleaseConvexMesh(KitConvexMesh& mesh);
+    int GetNbTriangleMeshes() const { return int(m_TriangleMeshes.size()); }
+    int GetNbConvexMeshes() const { return int(m_ConvexMeshes.size()); }
+
 protected:
     explicit KitSDK(KitErrorStream& errors);
     virtual KitScene* NewScene(const KitSceneDesc& desc) = 0;
     virtual void OnParameterChanged(KitParameter) {}
+    // Back end: its own mesh for the checked cooked data, which it may take from.
+    virtual KitTriangleMesh* NewTriangleMesh(KitCookedMesh& data) = 0;
+    virtual KitConvexMesh* NewConvexMesh(KitCookedMesh& data) = 0;
 
 private:
+    KitMesh* CreateMesh(KitStream& stream, bool convex, const char* operation);
+    bool ReleaseMesh(KitMesh& mesh, std::vector<KitMesh*>& meshes, const char* operation);
+
     KitErrorStream* m_Errors;
     float m_Parameters[kKitParameterCount];
     std::vector<KitScene*> m_Scenes;
+    std::vector<KitMesh*> m_TriangleMeshes;
+    std::vector<KitMesh*> m_ConvexMeshes;
 };
 
 // Makes an SDK that reports on the stream; null when the back end cannot start.

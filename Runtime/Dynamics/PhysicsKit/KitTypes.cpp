@@ -174,6 +174,22 @@ KitShapeDesc KitShapeDesc::Capsule(float r, float h)
     return desc;
 }
 
+KitShapeDesc KitShapeDesc::Convex(KitConvexMesh* mesh)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeConvex;
+    desc.convexMesh = mesh;
+    return desc;
+}
+
+KitShapeDesc KitShapeDesc::TriangleMesh(KitTriangleMesh* mesh)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeMesh;
+    desc.triangleMesh = mesh;
+    return desc;
+}
+
 bool KitShapeDesc::IsValid(std::string* why) const
 {
     if (!IsValidPose(localPose))
@@ -193,6 +209,13 @@ bool KitShapeDesc::IsValid(std::string* why) const
         case kKitShapeCapsule:
             if (!Positive(radius) || !Positive(height))
                 return Refuse(why, "a capsule's radius and height must be finite and above 0");
+            return true;
+        case kKitShapeConvex:
+        case kKitShapeMesh:
+            if (type == kKitShapeConvex ? convexMesh == nullptr : triangleMesh == nullptr)
+                return Refuse(why, type == kKitShapeConvex ? "a convex shape needs a convex mesh" : "a triangle-mesh shape needs a triangle mesh");
+            if ((meshFlags & ~uint32_t(kKitMeshSmoothSphereCollisions)) != 0)
+                return Refuse(why, "unknown mesh shape flags");
             return true;
     }
     return Refuse(why, "unknown shape type");
@@ -234,6 +257,14 @@ bool KitActorDesc::IsValid(std::string* why) const
         return true;
     if (!body->IsValid(why))
         return false;
+    if ((body->flags & kKitBodyKinematic) == 0)
+    {
+        for (const KitShapeDesc& shape : shapes)
+        {
+            if (shape.type == kKitShapeMesh)
+                return Refuse(why, "a triangle mesh goes only on a static actor or a kinematic body");
+        }
+    }
     bool solid = false;
     for (const KitShapeDesc& shape : shapes)
         solid = solid || (shape.shapeFlags & kKitTriggerEnable) == 0;

@@ -11,6 +11,8 @@
 #include <vector>
 
 class KitActor;
+class KitConvexMesh;
+class KitTriangleMesh;
 
 // A rigid placement: rotation applied first, then the translation.
 struct KitPose
@@ -140,6 +142,15 @@ enum KitShapeType
     kKitShapeSphere = 1,
     kKitShapeBox = 2,
     kKitShapeCapsule = 3,
+    kKitShapeConvex = 5,
+    kKitShapeMesh = 6,
+};
+
+// Flags of a convex or triangle-mesh shape.
+enum KitMeshShapeFlags
+{
+    // Spheres roll over the mesh as over a smooth surface.
+    kKitMeshSmoothSphereCollisions = 0x1,
 };
 
 // Shape flags the engine uses.
@@ -169,10 +180,17 @@ struct KitShapeDesc
     // Capsule: the distance between the centres of its caps, along the shape's y axis.
     float height = 1.0f;
     uint32_t capsuleFlags = 0;
+    // Convex shape: the kit convex mesh it is made of; triangle-mesh shape: the kit triangle mesh.
+    // The shapes made from a mesh keep it alive.
+    KitConvexMesh* convexMesh = nullptr;
+    KitTriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
 
     static KitShapeDesc Box(const Vector3f& halfExtents);
     static KitShapeDesc Sphere(float radius);
     static KitShapeDesc Capsule(float radius, float height);
+    static KitShapeDesc Convex(KitConvexMesh* mesh);
+    static KitShapeDesc TriangleMesh(KitTriangleMesh* mesh);
 
     bool IsValid(std::string* why = nullptr) const;
 };
@@ -224,7 +242,8 @@ struct KitBodyDesc
 };
 
 // Either static (no body) or dynamic. A dynamic actor needs its mass from a positive mass with
-// an inertia, or from solid shapes at a density.
+// an inertia, or from solid shapes at a density; a triangle mesh goes only on a static actor or
+// a kinematic body, which never need its mass.
 struct KitActorDesc
 {
     std::vector<KitShapeDesc> shapes;
@@ -351,4 +370,24 @@ enum KitContactPairFlags
     kKitNotifyOnStartTouch = 0x2,
     kKitNotifyOnEndTouch = 0x4,
     kKitNotifyOnTouch = 0x8,
+};
+
+// The kit's byte stream: the cooker writes a mesh's cooked data into one and the SDK creates the
+// mesh from it. Values travel as the machine's raw bytes; the store operations return the stream.
+class KitStream
+{
+public:
+    virtual ~KitStream() {}
+    virtual uint8_t readByte() = 0;
+    virtual uint16_t readWord() = 0;
+    virtual uint32_t readDword() = 0;
+    virtual float readFloat() = 0;
+    virtual double readDouble() = 0;
+    virtual void readBuffer(void* destination, unsigned int size) = 0;
+    virtual KitStream& storeByte(uint8_t value) = 0;
+    virtual KitStream& storeWord(uint16_t value) = 0;
+    virtual KitStream& storeDword(uint32_t value) = 0;
+    virtual KitStream& storeFloat(float value) = 0;
+    virtual KitStream& storeDouble(double value) = 0;
+    virtual KitStream& storeBuffer(const void* source, unsigned int size) = 0;
 };

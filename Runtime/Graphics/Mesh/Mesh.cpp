@@ -128,13 +128,31 @@ Mesh::Mesh(ObjectCreationMode mode)
     , m_MissingChannelsInVBO(0)
     , m_VerticesDirty(true)
     , m_IndicesDirty(true)
+    , m_PhysicsData(nullptr)
 {
+}
+
+namespace
+{
+MeshPhysicsHooks gMeshPhysicsHooks;
+}
+
+void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks) { gMeshPhysicsHooks = hooks; }
+
+void Mesh::SetPhysicsData(MeshPhysicsData* data)
+{
+    if (data == m_PhysicsData)
+        return;
+    delete m_PhysicsData;
+    m_PhysicsData = data;
 }
 
 Mesh::~Mesh()
 {
     NotifyObjectUsers(kDidDeleteMesh);
     NotifyIntermediateUsers(kIntermediateDeleted);
+    // The users have let go of the cooked meshes: now they may go.
+    SetPhysicsData(nullptr);
     if (m_VBO != nullptr)
     {
         // A buffer that outlived its device (a test that replaced it) is freed all the same.
@@ -193,6 +211,8 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         ErrorStringObject(Format("The mesh '%s' is refused and left empty: %s.", EscapeForLog(GetName()).c_str(), problem.c_str()), this);
         EmptyRefusedMesh();
+        // Whatever was cooked from the refused data goes with it.
+        SetPhysicsData(nullptr);
     }
     else if (m_Use16BitIndices == 0)
         NarrowIndexBufferTo16Bit();
@@ -201,6 +221,15 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     // The arrays were replaced under the vertex buffer, which may still point into the old ones.
     m_VerticesDirty = true;
     m_IndicesDirty = true;
+    if (gMeshPhysicsHooks.awakeFromLoad != nullptr)
+        gMeshPhysicsHooks.awakeFromLoad(*this, mode);
+}
+
+void Mesh::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    if (gMeshPhysicsHooks.awakeFromLoadThreaded != nullptr)
+        gMeshPhysicsHooks.awakeFromLoadThreaded(*this);
 }
 
 // Bounds.

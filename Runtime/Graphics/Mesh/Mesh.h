@@ -29,6 +29,8 @@ public:
 protected:
     ~MeshIntermediateUser() = default;
 };
+
+class Mesh;
 class MessageIdentifier;
 class VBO;
 struct VertexBufferData;
@@ -109,6 +111,25 @@ void Tangent::Transfer(TransferFunction& transfer)
     transfer.Transfer(handedness, "handedness");
 }
 
+// What the physics layer keeps for a mesh (its cooked collision meshes); only that layer knows
+// what is inside. The mesh owns it and lets it go after its users have heard of its deletion.
+class MeshPhysicsData
+{
+public:
+    virtual ~MeshPhysicsData() {}
+};
+
+// The physics layer's part in loading a mesh, installed by that layer at start-up; without it a
+// mesh cooks nothing while it loads.
+struct MeshPhysicsHooks
+{
+    // The loading thread's half: cooks into memory, touching nothing shared.
+    void (*awakeFromLoadThreaded)(Mesh& mesh) = nullptr;
+    // The main thread's half, after the mesh has checked its stored data.
+    void (*awakeFromLoad)(Mesh& mesh, AwakeFromLoadMode mode) = nullptr;
+};
+void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks);
+
 // Arrays of the mesh, tagged as geometry memory.
 template <class T>
 using MeshArray = std::vector<T, Allocator<T, AllocId::Geometry>>;
@@ -143,6 +164,7 @@ public:
     ~Mesh() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
 
     // Users.
     // The components that hear "OnDidModifyMesh", "OnDidModifyMeshBounds" and
@@ -244,6 +266,11 @@ public:
     bool GetVerticesDirty() const { return m_VerticesDirty; }
     bool GetIndicesDirty() const { return m_IndicesDirty; }
 
+    // The physics layer's data for the mesh; null until that layer makes some.
+    MeshPhysicsData* GetPhysicsData() const { return m_PhysicsData; }
+    // Takes the data; what the mesh held before goes.
+    void SetPhysicsData(MeshPhysicsData* data);
+
 private:
     friend void CopyMesh(const Mesh& source, const Matrix4x4f& matrix, Mesh& destination);
     template <class TransferFunction>
@@ -288,6 +315,7 @@ private:
     UInt32 m_MissingChannelsInVBO;
     bool m_VerticesDirty;
     bool m_IndicesDirty;
+    MeshPhysicsData* m_PhysicsData;
 };
 
 // destination becomes source with its positions transformed by matrix and its normals and

@@ -1,5 +1,7 @@
 #include "Tests/Dynamics/PhysicsKit/Support/KitTestSupport.h"
 
+#include <cstring>
+
 bool CapturingErrorStream::Contains(const std::string& text) const
 {
     for (const KitReport& report : reports)
@@ -61,4 +63,89 @@ void KitWorld::Step(int count, float dt)
         scene->Simulate(dt);
         scene->FetchResults(true);
     }
+}
+
+void VectorStream::readBuffer(void* destination, unsigned int size)
+{
+    if (readPosition + size > bytes.size())
+        return;
+    std::memcpy(destination, bytes.data() + readPosition, size);
+    readPosition += size;
+}
+
+KitStream& VectorStream::storeBuffer(const void* source, unsigned int size)
+{
+    const uint8_t* from = static_cast<const uint8_t*>(source);
+    bytes.insert(bytes.end(), from, from + size);
+    return *this;
+}
+
+KitMeshData FlatSquare(float size)
+{
+    const float h = size * 0.5f;
+    KitMeshData data;
+    data.points = {Vector3f(-h, 0, -h), Vector3f(h, 0, -h), Vector3f(h, 0, h), Vector3f(-h, 0, h)};
+    // Counter-clockwise seen from above: both face up.
+    data.triangles = {0, 2, 1, 0, 3, 2};
+    return data;
+}
+
+KitMeshData ClosedBox(const Vector3f& low, const Vector3f& high)
+{
+    KitMeshData data;
+    for (int i = 0; i < 8; ++i)
+        data.points.push_back(Vector3f((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z));
+    // Each face as two triangles wound to face out.
+    const uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces)
+        data.triangles.insert(data.triangles.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    return data;
+}
+
+KitTriangleMesh* MakeTriangleMesh(KitSDK& sdk, const KitMeshData& data, uint32_t flags)
+{
+    KitTriangleMeshDesc desc;
+    desc.numVertices = uint32_t(data.points.size());
+    desc.numTriangles = uint32_t(data.triangles.size() / 3);
+    desc.pointStrideBytes = 12;
+    desc.triangleStrideBytes = 12;
+    desc.points = data.points.data();
+    desc.triangles = data.triangles.data();
+    desc.flags = flags;
+    VectorStream stream;
+    if (!KitCookTriangleMesh(desc, stream))
+        return nullptr;
+    return sdk.CreateTriangleMesh(stream);
+}
+
+KitConvexMesh* MakeConvexMesh(KitSDK& sdk, const KitMeshData& data, uint32_t flags)
+{
+    KitConvexMeshDesc desc;
+    desc.numVertices = uint32_t(data.points.size());
+    desc.numTriangles = uint32_t(data.triangles.size() / 3);
+    desc.pointStrideBytes = 12;
+    desc.triangleStrideBytes = 12;
+    desc.points = data.points.data();
+    desc.triangles = data.triangles.data();
+    desc.flags = flags;
+    VectorStream stream;
+    if (!KitCookConvexMesh(desc, stream))
+        return nullptr;
+    return sdk.CreateConvexMesh(stream);
+}
+
+KitActor* AddStaticMesh(KitScene& scene, KitTriangleMesh* mesh, const Vector3f& position)
+{
+    KitActorDesc desc;
+    desc.globalPose.position = position;
+    desc.shapes.push_back(KitShapeDesc::TriangleMesh(mesh));
+    return scene.CreateActor(desc);
+}
+
+KitActor* AddStaticHull(KitScene& scene, KitConvexMesh* mesh, const Vector3f& position)
+{
+    KitActorDesc desc;
+    desc.globalPose.position = position;
+    desc.shapes.push_back(KitShapeDesc::Convex(mesh));
+    return scene.CreateActor(desc);
 }
