@@ -132,3 +132,210 @@ TEST_F(ControllerWalkTest, StepsAndRampsAreClimbedUpToTheOffsetAndTheSlopeLimit)
         EXPECT_NEAR(feet.z, CorridorLaneZ(c.lane), 0.01f);
     }
 }
+
+TEST_F(ControllerWalkTest, ACeilingStopsAJumpAndAWallAWalk)
+{
+    CharacterController* under = Walker(kCorridorCeilingLane, 0.0f);
+    NextFrame();
+    EXPECT_EQ(under->Move(Vector3f(0, 1, 0)), unsigned(CharacterController::kCollidedAbove));
+    // The capsule's top stops a skin short of the ceiling.
+    EXPECT_NEAR(under->QueryComponent<Transform>()->GetPosition().y + 1.0f + under->GetSkinWidth(), kCorridorCeilingHeight, 0.005f);
+    EXPECT_FALSE(under->IsGrounded());
+
+    CharacterController* walker = Walker(kCorridorWallLane, 2.0f);
+    NextFrame();
+    const Vector3f before = walker->QueryComponent<Transform>()->GetPosition();
+    EXPECT_EQ(walker->Move(Vector3f(3, -0.01f, 0)), unsigned(CharacterController::kCollidedSides | CharacterController::kCollidedBelow));
+    const Vector3f after = walker->QueryComponent<Transform>()->GetPosition();
+    EXPECT_NEAR(after.x, kCorridorFeatureStart - 0.3f - walker->GetSkinWidth(), 0.005f);
+    // The velocity is what the wall let it do, not what was asked.
+    EXPECT_NEAR(walker->GetVelocity().x, (after.x - before.x) * 60.0f, 0.05f);
+}
+
+TEST_F(ControllerWalkTest, SimpleMoveWalksAlongTheGroundAndKeepsItsSpeedWhileFallingOffAnEdge)
+{
+    // On the flat top beyond the gentle ramp, a unit high, two units from its end.
+    Transform* transform = physics.NewTransform("Walker", Vector3f(10.0f, kCorridorRampRise + 1.1f, CorridorLaneZ(kCorridorGentleRampLane)));
+    CharacterController* controller = AddComponentTo<CharacterController>(*transform);
+    controller->Move(Vector3f(0, -0.5f, 0));
+    ASSERT_TRUE(controller->IsGrounded());
+    const float top = transform->GetPosition().y;
+
+    // Along x at 3 a second; the 5 upwards is no jump.
+    Walk(*controller, Vector3f(3, 5, 0), 0.5f);
+    EXPECT_NEAR(transform->GetPosition().x, 11.5f, 0.01f);
+    EXPECT_NEAR(transform->GetPosition().y, top, 0.001f);
+    EXPECT_TRUE(controller->IsGrounded());
+
+    // Off the edge at x = 12: asked to stand still, it carries on at 3 a second while it falls.
+    for (int frame = 0; frame < 60 && controller->IsGrounded(); ++frame)
+        Walk(*controller, Vector3f(3, 0, 0), 1.0f / 60.0f);
+    ASSERT_FALSE(controller->IsGrounded());
+    EXPECT_GT(transform->GetPosition().x, 12.0f);
+    int airborne = 0;
+    float lastX = transform->GetPosition().x, lastSpeed = controller->GetVerticalSpeed();
+    while (airborne < 120)
+    {
+        Walk(*controller, Vector3f(0, 0, 0), 1.0f / 60.0f);
+        ++airborne;
+        if (controller->IsGrounded())
+            break;
+        EXPECT_NEAR((transform->GetPosition().x - lastX) * 60.0f, 3.0f, 0.05f);
+        EXPECT_NEAR(controller->GetVerticalSpeed() - lastSpeed, -9.81f / 60.0f, 1e-3f);
+        lastX = transform->GetPosition().x;
+        lastSpeed = controller->GetVerticalSpeed();
+    }
+    EXPECT_GT(airborne, 10);
+    ASSERT_TRUE(controller->IsGrounded());
+    EXPECT_EQ(controller->GetVerticalSpeed(), 0.0f) << "landing ends the fall";
+    EXPECT_NEAR(Feet(*controller).y, 0.0f, 0.005f);
+    // Standing still once down.
+    const float landedX = transform->GetPosition().x;
+    Walk(*controller, Vector3f(0, 0, 0), 0.25f);
+    EXPECT_NEAR(transform->GetPosition().x, landedX, 0.001f);
+}
+
+namespace
+{
+// What "OnControllerColliderHit" handed its receivers, with the state of things at the time.
+struct HeardHit
+{
+    ControllerColliderHit record;
+    Vector3f transformPosition;
+    bool immediateDestructionDisabled;
+};
+std::vector<HeardHit> gHeardHits;
+std::vector<ControllerColliderHit> gRecords;
+std::function<void(ControllerColliderHit&)> gWhileHeard;
+
+void* MakeTestRecord(const ControllerColliderHit& hit)
+{
+    gRecords.push_back(hit);
+    return &gRecords.back();
+}
+
+int ReadTestPush(void* record) { return static_cast<ControllerColliderHit*>(record)->push; }
+
+void HearControllerHit(void* receiver, int, MessageData& data)
+{
+    ControllerColliderHit& record = *static_cast<ControllerColliderHit*>(data.GetData<void*>());
+    Halvo::Component& component = *static_cast<Halvo::Component*>(static_cast<Object*>(receiver));
+    gHeardHits.push_back({record, component.QueryComponent<Transform>()->GetPosition(), GetDisableImmediateDestruction()});
+    if (gWhileHeard)
+        gWhileHeard(record);
+}
+
+void RegisterHitListener()
+{
+    Halvo::GameObject::RegisterMessageHandler(kRecordingClassB, kControllerColliderHit, &HearControllerHit, kControllerColliderHit.parameterClassName);
+}
+
+// Hits reach the test's listener through records of its own while it lives.
+class ScopedHitListening
+{
+public:
+    ScopedHitListening() : m_Handlers(&RegisterHitListener)
+    {
+        gHeardHits.clear();
+        gRecords.clear();
+        gRecords.reserve(64);
+        ControllerHitScriptHooks hooks;
+        hooks.makeRecord = &MakeTestRecord;
+        hooks.readPush = &ReadTestPush;
+        SetControllerHitScriptHooks(hooks);
+    }
+    ~ScopedHitListening()
+    {
+        SetControllerHitScriptHooks(ControllerHitScriptHooks());
+        gWhileHeard = nullptr;
+    }
+
+private:
+    ScopedTestMessageHandlers m_Handlers;
+};
+
+size_t HitsOn(const Collider* collider)
+{
+    size_t count = 0;
+    for (const HeardHit& heard : gHeardHits)
+        count += heard.record.collider == collider ? 1 : 0;
+    return count;
+}
+}
+
+TEST_F(ControllerWalkTest, TheHitMessageArrivesWhileTheMoveRunsAndASetPushShovesTheBody)
+{
+    ScopedHitListening listening;
+    CharacterController* controller = Walker(kCorridorWallLane, 0.0f);
+    controller->GetGameObject().AddComponent(new RecordingComponent(kRecordingClassB));
+    Rigidbody* crate = physics.NewBody("Crate", Vector3f(1.5f, 0.5f, CorridorLaneZ(kCorridorWallLane)));
+    BoxCollider* box = AddComponentTo<BoxCollider>(*crate->QueryComponent<Transform>());
+    crate->SetMass(2.0f);
+    NextFrame();
+    gHeardHits.clear();
+    const Vector3f start = controller->QueryComponent<Transform>()->GetPosition();
+
+    controller->Move(Vector3f(2, 0, 0));
+    ASSERT_EQ(HitsOn(box), 1u);
+    const HeardHit* heard = nullptr;
+    for (const HeardHit& h : gHeardHits)
+        if (h.record.collider == box)
+            heard = &h;
+    EXPECT_EQ(heard->record.controller, controller);
+    EXPECT_EQ(heard->transformPosition, start) << "heard before the move put the Transform anywhere";
+    EXPECT_TRUE(heard->immediateDestructionDisabled);
+    EXPECT_NEAR(heard->record.normal.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(heard->record.point.x, 1.0f, 0.01f);
+    EXPECT_NEAR(heard->record.moveDirection.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(heard->record.moveLength, 2.0f, 1e-4f);
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+    EXPECT_EQ(crate->GetVelocity(), Vector3f(0, 0, 0)) << "nobody asked for a push";
+    // The corridor's floor was touched too, once, and named by its mesh collider.
+    EXPECT_EQ(HitsOn(corridor), 1u);
+
+    // A receiver that sets the push has the crate shoved: its mass times the motion over the frame.
+    gWhileHeard = [&](ControllerColliderHit& record) {
+        if (record.collider == box)
+            record.push = 1;
+    };
+    gHeardHits.clear();
+    controller->Move(Vector3f(0.5f, 0, 0));
+    ASSERT_EQ(HitsOn(box), 1u);
+    EXPECT_NEAR(crate->GetVelocity().x, 0.5f * 60.0f, 0.01f);
+}
+
+TEST_F(ControllerWalkTest, ControllersMeetingTellNobodyAndAMoveFromWithinItsOwnHitIsRefused)
+{
+    ScopedHitListening listening;
+    CharacterController* first = Walker(kCorridorLowStepLane, 0.0f);
+    CharacterController* second = Walker(kCorridorLowStepLane, 1.5f);
+    first->GetGameObject().AddComponent(new RecordingComponent(kRecordingClassB));
+    second->GetGameObject().AddComponent(new RecordingComponent(kRecordingClassB));
+    NextFrame();
+    gHeardHits.clear();
+    first->Move(Vector3f(1, -0.01f, 0));
+    EXPECT_EQ(HitsOn(second), 0u);
+    EXPECT_EQ(HitsOn(corridor), 1u);
+    EXPECT_LT(first->QueryComponent<Transform>()->GetPosition().x, 1.5f - 0.6f);
+
+    // Moving the same controller again from its hit answers 0 with a line; the outer move goes on.
+    LogCapture log;
+    unsigned inner = 99;
+    gWhileHeard = [&](ControllerColliderHit& record) { inner = record.controller->Move(Vector3f(0, 5, 0)); };
+    gHeardHits.clear();
+    const unsigned flags = first->Move(Vector3f(0, -0.5f, 0));
+    EXPECT_EQ(inner, 0u);
+    EXPECT_EQ(flags, unsigned(CharacterController::kCollidedBelow));
+    EXPECT_TRUE(log.Contains("The CharacterController of 'Walker' was asked to move from within its own move's \"OnControllerColliderHit\""))
+        << testing::PrintToString(log.Messages());
+
+    // Switched off from its hit, the controller finishes its move first and then lets go of its kit
+    // controller.
+    gWhileHeard = [&](ControllerColliderHit& record) { record.controller->GetGameObject().Deactivate(Halvo::kNormalDeactivate); };
+    first->Move(Vector3f(0, -0.5f, 0));
+    EXPECT_EQ(first->GetKitController(), nullptr);
+    EXPECT_EQ(first->GetShape(), nullptr);
+    gWhileHeard = nullptr;
+    first->GetGameObject().Activate();
+    EXPECT_NE(first->GetKitController(), nullptr);
+}

@@ -62,11 +62,11 @@ float RampRun(float rise, float degrees) { return rise / std::tan(degrees * kDeg
 Mesh* NewCorridorMesh()
 {
     MeshBuilder builder;
-    const float end = 12.0f, start = kCorridorFeatureStart;
+    const float end = kCorridorFeatureEnd, start = kCorridorFeatureStart;
     // The floor, one quad facing up.
     const Vector3f up(0.0f, 1.0f, 0.0f);
-    builder.Quad(builder.Vertex(Vector3f(-2.0f, 0.0f, -1.0f), up, Vector2f(0, 0)), builder.Vertex(Vector3f(end, 0.0f, -1.0f), up, Vector2f(1, 0)),
-        builder.Vertex(Vector3f(end, 0.0f, 11.0f), up, Vector2f(1, 1)), builder.Vertex(Vector3f(-2.0f, 0.0f, 11.0f), up, Vector2f(0, 1)));
+    builder.Quad(builder.Vertex(Vector3f(-2.0f, 0.0f, -1.0f), up, Vector2f(0, 0)), builder.Vertex(Vector3f(kCorridorFloorEnd, 0.0f, -1.0f), up, Vector2f(1, 0)),
+        builder.Vertex(Vector3f(kCorridorFloorEnd, 0.0f, 11.0f), up, Vector2f(1, 1)), builder.Vertex(Vector3f(-2.0f, 0.0f, 11.0f), up, Vector2f(0, 1)));
     auto lane = [](CorridorLane which, float& z0, float& z1) {
         z0 = CorridorLaneZ(which) - 0.9f;
         z1 = CorridorLaneZ(which) + 0.9f;

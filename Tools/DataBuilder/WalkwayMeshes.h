@@ -4,9 +4,9 @@
 // a floor, for a mesh collider and a renderer alike.
 class Mesh;
 
-// The corridor: a floor at height 0 over x in [-2, 12], z in [-1, 11], with one feature a lane. The
+// The corridor: a floor at height 0 over x in [-2, 16], z in [-1, 11], with one feature a lane. The
 // lanes run along +x, two units apart from z = 0; each feature starts at x = 4 and spans its lane
-// (z within 0.9 of the lane's line) to x = 12.
+// (z within 0.9 of the lane's line) to x = 12, where the floor goes on beyond it.
 enum CorridorLane
 {
     kCorridorLowStepLane,    // a block 0.25 high
@@ -18,6 +18,8 @@ enum CorridorLane
     kCorridorLaneCount,
 };
 const float kCorridorFeatureStart = 4.0f;
+const float kCorridorFeatureEnd = 12.0f;
+const float kCorridorFloorEnd = 16.0f;
 const float kCorridorLowStep = 0.25f;
 const float kCorridorHighStep = 0.35f;
 const float kCorridorGentleRampDegrees = 40.0f;
