@@ -50,6 +50,8 @@ List<CharacterController>& GetControllers()
 
 void SetControllerHitScriptHooks(const ControllerHitScriptHooks& hooks) { gControllerHitScriptHooks = hooks; }
 
+const ControllerHitScriptHooks& GetControllerHitScriptHooks() { return gControllerHitScriptHooks; }
+
 int ControllerHitReport::onShapeHit(const KitControllerShapeHit& hit)
 {
     CharacterController* controller = hit.controller != nullptr ? static_cast<CharacterController*>(hit.controller->GetUserData()) : nullptr;

@@ -30,6 +30,7 @@ struct ControllerHitScriptHooks
     int (*readPush)(void* record) = nullptr;
 };
 void SetControllerHitScriptHooks(const ControllerHitScriptHooks& hooks);
+const ControllerHitScriptHooks& GetControllerHitScriptHooks();
 
 // Moves a game object the way a walking character moves: by displacements swept through the scene
 // by a kit capsule controller, which slides along walls, climbs steps up to a height and refuses

@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Collision.h"
 #include "Runtime/Dynamics/ConstantForce.h"
@@ -320,6 +321,115 @@ HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Radius, float, GetRadius(), Set
 HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Height, float, GetHeight(), SetHeight(value))
 HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Direction, int, GetDirection(), SetDirection(value))
 
+// ---- MeshCollider ----
+MonoObject* MeshCollider_Get_Custom_PropSharedMesh(Reference<MeshCollider> self)
+{
+    MeshCollider* collider = GetReference(self);
+    return collider != nullptr ? ObjectToMonoObjectImpl(dynamic_instanceID_cast<Mesh*>(collider->GetSharedMesh().GetInstanceID())) : nullptr;
+}
+
+void MeshCollider_Set_Custom_PropSharedMesh(Reference<MeshCollider> self, Reference<Mesh> mesh)
+{
+    if (MeshCollider* collider = GetReference(self))
+        collider->SetSharedMesh(PPtr<Mesh>::FromInstanceID(GetInstanceIDOnly(mesh).GetInstanceID()));
+}
+
+HALVO_BOOL_PROPERTY(MeshCollider, MeshCollider, Convex, GetConvex(), SetConvex(value != 0))
+HALVO_BOOL_PROPERTY(MeshCollider, MeshCollider, SmoothSphereCollisions, GetSmoothSphereCollisions(), SetSmoothSphereCollisions(value != 0))
+
+// ---- CharacterController ----
+int CharacterController_CUSTOM_Move(Reference<CharacterController> self, const Vector3f* motion)
+{
+    CharacterController* controller = GetReference(self);
+    return controller != nullptr ? int(controller->Move(*motion)) : 0;
+}
+
+bool CharacterController_CUSTOM_SimpleMove(Reference<CharacterController> self, const Vector3f* speed)
+{
+    CharacterController* controller = GetReference(self);
+    return controller != nullptr && controller->SimpleMove(*speed);
+}
+
+HALVO_GETTER(CharacterController, CharacterController, IsGrounded, bool, IsGrounded())
+HALVO_GETTER(CharacterController, CharacterController, Velocity, Vector3f, GetVelocity())
+HALVO_GETTER(CharacterController, CharacterController, CollisionFlags, int, GetCollisionFlags())
+HALVO_PROPERTY(CharacterController, CharacterController, Radius, float, GetRadius(), SetRadius(value))
+HALVO_PROPERTY(CharacterController, CharacterController, Height, float, GetHeight(), SetHeight(value))
+HALVO_PROPERTY(CharacterController, CharacterController, Center, Vector3f, GetCenter(), SetCenter(value))
+HALVO_PROPERTY(CharacterController, CharacterController, SlopeLimit, float, GetSlopeLimit(), SetSlopeLimit(value))
+HALVO_PROPERTY(CharacterController, CharacterController, StepOffset, float, GetStepOffset(), SetStepOffset(value))
+HALVO_BOOL_PROPERTY(CharacterController, CharacterController, DetectCollisions, GetDetectCollisions(), SetDetectCollisions(value != 0))
+
+namespace
+{
+struct ControllerHitFields
+{
+    MonoClassField* controller = nullptr;
+    MonoClassField* collider = nullptr;
+    MonoClassField* point = nullptr;
+    MonoClassField* normal = nullptr;
+    MonoClassField* moveDirection = nullptr;
+    MonoClassField* moveLength = nullptr;
+    MonoClassField* push = nullptr;
+
+    bool Complete() const { return controller && collider && point && normal && moveDirection && moveLength && push; }
+};
+
+const ControllerHitFields& GetControllerHitFields(MonoClass* klass)
+{
+    static MonoClass* s_Class = nullptr;
+    static ControllerHitFields s_Fields;
+    if (s_Class != klass)
+    {
+        s_Class = klass;
+        s_Fields.controller = mono_class_get_field_from_name(klass, "m_Controller");
+        s_Fields.collider = mono_class_get_field_from_name(klass, "m_Collider");
+        s_Fields.point = mono_class_get_field_from_name(klass, "m_Point");
+        s_Fields.normal = mono_class_get_field_from_name(klass, "m_Normal");
+        s_Fields.moveDirection = mono_class_get_field_from_name(klass, "m_MoveDirection");
+        s_Fields.moveLength = mono_class_get_field_from_name(klass, "m_MoveLength");
+        s_Fields.push = mono_class_get_field_from_name(klass, "m_Push");
+    }
+    return s_Fields;
+}
+
+MonoClass* ControllerHitClass()
+{
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? manager->GetCommonClasses().controllerColliderHit : nullptr;
+}
+} // namespace
+
+MonoObject* ConvertControllerColliderHitToMono(const ControllerColliderHit& hit)
+{
+    MonoClass* klass = ControllerHitClass();
+    if (klass == nullptr || !GetControllerHitFields(klass).Complete())
+        return nullptr;
+    const ControllerHitFields& fields = GetControllerHitFields(klass);
+    MonoObject* record = mono_object_new(mono_domain_get(), klass);
+    mono_field_set_value(record, fields.controller, ObjectToMonoObjectImpl(hit.controller));
+    mono_field_set_value(record, fields.collider, ObjectToMonoObjectImpl(hit.collider));
+    Vector3f point = hit.point, normal = hit.normal, direction = hit.moveDirection;
+    float length = hit.moveLength;
+    int16_t push = hit.push;
+    mono_field_set_value(record, fields.point, &point);
+    mono_field_set_value(record, fields.normal, &normal);
+    mono_field_set_value(record, fields.moveDirection, &direction);
+    mono_field_set_value(record, fields.moveLength, &length);
+    mono_field_set_value(record, fields.push, &push);
+    return record;
+}
+
+int ReadControllerColliderHitPush(MonoObject* record)
+{
+    MonoClass* klass = ControllerHitClass();
+    if (record == nullptr || klass == nullptr || mono_object_get_class(record) != klass || GetControllerHitFields(klass).push == nullptr)
+        return 0;
+    int16_t push = 0;
+    mono_field_get_value(record, GetControllerHitFields(klass).push, &push);
+    return push;
+}
+
 // ---- PhysicMaterial ----
 void PhysicMaterial_CUSTOM_Internal_CreateDynamicsMaterial(MonoObject* self, MonoString* name)
 {
@@ -451,7 +561,7 @@ void RaycastHit_CUSTOM_CalculateRaycastTexCoord(Vector2f* result, Reference<Coll
     MeshCollider* meshCollider = dynamic_cast<MeshCollider*>(GetReferenceOptional(collider));
     if (meshCollider == nullptr)
         return;
-    Mesh* mesh = meshCollider->GetSharedMesh();
+    Mesh* mesh = dynamic_instanceID_cast<Mesh*>(meshCollider->GetSharedMesh().GetInstanceID());
     UInt32 vertices[3];
     if (mesh == nullptr || faceIndex < 0 || !mesh->ExtractTriangle(UInt32(faceIndex), vertices))
         return;
@@ -531,9 +641,20 @@ MonoObject* ConvertContactToMono(Collision* collision)
 
 namespace
 {
-// The script host hands collision records to script handlers through this from the start.
+// The script host hands collision records to script handlers through this from the start, and
+// character controllers their hit records.
+void* MakeControllerHitRecord(const ControllerColliderHit& hit) { return ConvertControllerColliderHitToMono(hit); }
+int ReadControllerHitPush(void* record) { return ReadControllerColliderHitPush(static_cast<MonoObject*>(record)); }
+
 struct InstallContactConverter
 {
-    InstallContactConverter() { gContactMessageConverter = &ConvertContactToMono; }
+    InstallContactConverter()
+    {
+        gContactMessageConverter = &ConvertContactToMono;
+        ControllerHitScriptHooks hooks;
+        hooks.makeRecord = &MakeControllerHitRecord;
+        hooks.readPush = &ReadControllerHitPush;
+        SetControllerHitScriptHooks(hooks);
+    }
 } s_InstallContactConverter;
 } // namespace

@@ -19,7 +19,11 @@ class Collider;
 class BoxCollider;
 class SphereCollider;
 class CapsuleCollider;
+class CharacterController;
+class Mesh;
+class MeshCollider;
 class PhysicMaterial;
+struct ControllerColliderHit;
 class Collision;
 namespace Halvo
 {
@@ -125,6 +129,29 @@ HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Center, Vector3f)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Radius, float)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Height, float)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Direction, int)
+// MeshCollider: the mesh is named by identifier only.
+MonoObject* MeshCollider_Get_Custom_PropSharedMesh(Reference<MeshCollider> self);
+void MeshCollider_Set_Custom_PropSharedMesh(Reference<MeshCollider> self, Reference<Mesh> mesh);
+HALVO_DYNAMICS_BOOL_PROPERTY(MeshCollider, MeshCollider, Convex)
+HALVO_DYNAMICS_BOOL_PROPERTY(MeshCollider, MeshCollider, SmoothSphereCollisions)
+
+// CharacterController: moves answer the collision flags as the script's enumeration.
+int CharacterController_CUSTOM_Move(Reference<CharacterController> self, const Vector3f* motion);
+bool CharacterController_CUSTOM_SimpleMove(Reference<CharacterController> self, const Vector3f* speed);
+bool CharacterController_Get_Custom_PropIsGrounded(Reference<CharacterController> self);
+Vector3f CharacterController_Get_Custom_PropVelocity(Reference<CharacterController> self);
+int CharacterController_Get_Custom_PropCollisionFlags(Reference<CharacterController> self);
+HALVO_DYNAMICS_PROPERTY(CharacterController, CharacterController, Radius, float)
+HALVO_DYNAMICS_PROPERTY(CharacterController, CharacterController, Height, float)
+HALVO_DYNAMICS_PROPERTY(CharacterController, CharacterController, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(CharacterController, CharacterController, SlopeLimit, float)
+HALVO_DYNAMICS_PROPERTY(CharacterController, CharacterController, StepOffset, float)
+HALVO_DYNAMICS_BOOL_PROPERTY(CharacterController, CharacterController, DetectCollisions)
+
+// The script record of a controller's hit ("ControllerColliderHit"), which the controllers hand
+// to "OnControllerColliderHit"; null without the managed runtime. The push a script set in it.
+MonoObject* ConvertControllerColliderHitToMono(const ControllerColliderHit& hit);
+int ReadControllerColliderHitPush(MonoObject* record);
 
 // PhysicMaterial
 void PhysicMaterial_CUSTOM_Internal_CreateDynamicsMaterial(MonoObject* self, MonoString* name);

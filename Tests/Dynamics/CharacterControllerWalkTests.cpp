@@ -234,7 +234,7 @@ void RegisterHitListener()
 class ScopedHitListening
 {
 public:
-    ScopedHitListening() : m_Handlers(&RegisterHitListener)
+    ScopedHitListening() : m_Handlers(&RegisterHitListener), m_Previous(GetControllerHitScriptHooks())
     {
         gHeardHits.clear();
         gRecords.clear();
@@ -246,12 +246,13 @@ public:
     }
     ~ScopedHitListening()
     {
-        SetControllerHitScriptHooks(ControllerHitScriptHooks());
+        SetControllerHitScriptHooks(m_Previous);
         gWhileHeard = nullptr;
     }
 
 private:
     ScopedTestMessageHandlers m_Handlers;
+    ControllerHitScriptHooks m_Previous;
 };
 
 size_t HitsOn(const Collider* collider)

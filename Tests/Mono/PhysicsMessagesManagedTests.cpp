@@ -3,6 +3,7 @@
 // with the collision record converted for the receiver; first from records queued on the
 // recording back end, then as Bullet reports them.
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -351,4 +352,30 @@ TEST_F(SimulatedScriptMessages, ABallLandingOnAWeldedBoxBreaksTheWeldAndTheBoxsS
     EXPECT_EQ(Take(), ScriptHeard{"Box.OnJointBreak(above,50)"});
     EXPECT_EQ(boxTransform.GetGameObject().CountDerivedComponents(ClassID(Joint)), 0);
     EXPECT_LT(boxTransform.GetPosition().y, 1.3f);
+}
+
+TEST_F(SimulatedScriptMessages, AControllersScriptsHearItsHitsWhileTheMoveRunsAndPushWhatTheyChoose)
+{
+    StaticBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20));
+    Rigidbody* crate = physics.NewBody("Crate", Vector3f(1.5f, 0.5f, 0));
+    BoxCollider* box = AddComponentTo<BoxCollider>(*crate->QueryComponent<Transform>());
+    Name(box, "Crate");
+    Transform* walker = physics.NewTransform("Walker", Vector3f(0, 1.09f, 0));
+    CharacterController* controller = AddComponentTo<CharacterController>(*walker);
+    Name(controller, "Controller");
+    MonoObject* script = AddScript(*walker, "TracesControllerHits")->GetInstance();
+    ASSERT_NE(script, nullptr);
+    time.SetFrameTime(1.0 / 60.0);
+    Take();
+
+    controller->Move(Vector3f(0, -0.1f, 0));
+    EXPECT_EQ(Take(), ScriptHeard{"Walker.OnControllerColliderHit(Controller,Floor,at0)"});
+
+    // The script asks to push the crate: heard before the Transform moved, the crate shoved by the
+    // move's two units over the frame.
+    mono_field_set_value(script, mono_class_get_field_from_name(mono_object_get_class(script), "pushed"), ObjectToMonoObjectImpl(box));
+    controller->Move(Vector3f(2, 0, 0));
+    EXPECT_EQ(Take(), (ScriptHeard{"Walker.OnControllerColliderHit(Controller,Crate,at0)", "Walker.OnControllerColliderHit(Controller,Floor,at0)"}));
+    EXPECT_NEAR(crate->GetVelocity().x, 2.0f * 60.0f, 0.01f);
+    EXPECT_LT(walker->GetPosition().x, 1.0f);
 }

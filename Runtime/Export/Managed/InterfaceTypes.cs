@@ -12,6 +12,15 @@ public enum RigidbodyInterpolation
     None = 0,
 }
 
+// What a character controller's move touched, as the engine's collision flags number it.
+public enum CollisionFlags
+{
+    None = 0,
+    Sides = 1,
+    Above = 2,
+    Below = 4,
+}
+
 public enum iPhoneTouchPhase
 {
     Began = 0,

@@ -148,7 +148,36 @@ public partial class Collision
     }
 }
 
-public partial class ControllerColliderHit {}
+// A shape a character controller's move touched, as "OnControllerColliderHit" hands it on while the
+// move runs. The engine fills the fields in this order; a receiver that sets push has the touched
+// body shoved along the move.
+[StructLayout(LayoutKind.Sequential)]
+public partial class ControllerColliderHit
+{
+#pragma warning disable 0649
+    CharacterController m_Controller;
+    Collider m_Collider;
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Vector3 m_MoveDirection;
+    float m_MoveLength;
+    short m_Push;
+#pragma warning restore 0649
+
+    public CharacterController controller { get { return m_Controller; } }
+    public Collider collider { get { return m_Collider; } }
+    public GameObject gameObject { get { return m_Collider.gameObject; } }
+    public Transform transform { get { return m_Collider.transform; } }
+    public Vector3 point { get { return m_Point; } }
+    public Vector3 normal { get { return m_Normal; } }
+    public Vector3 moveDirection { get { return m_MoveDirection; } }
+    public float moveLength { get { return m_MoveLength; } }
+    public bool push
+    {
+        get { return m_Push != 0; }
+        set { m_Push = (short)(value ? 1 : 0); }
+    }
+}
 public partial class ControllerControllerHit {}
 
 // Values a draw applies to its material on top of the material's own.

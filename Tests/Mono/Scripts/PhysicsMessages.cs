@@ -84,3 +84,18 @@ public class TracesJointBreak : MonoBehaviour
         PhysicsMessageTrace.Add(this, "OnJointBreak", seen);
     }
 }
+
+// Hears each shape its character controller's move touches, while the move runs, and pushes what
+// it is told to.
+public class TracesControllerHits : MonoBehaviour
+{
+    public Collider pushed;
+
+    void OnControllerColliderHit(ControllerColliderHit hit)
+    {
+        PhysicsMessageTrace.Add(this, "OnControllerColliderHit",
+            PhysicsMessageTrace.Id(hit.controller) + "," + PhysicsMessageTrace.Id(hit.collider) + ",at" + hit.controller.transform.position.x);
+        if (!ReferenceEquals(pushed, null) && hit.collider == pushed)
+            hit.push = true;
+    }
+}

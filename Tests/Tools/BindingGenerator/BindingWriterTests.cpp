@@ -123,7 +123,8 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_TRUE(declares(test, call));
     }
     EXPECT_EQ(constructors, 3u);
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + guiDeclared);
+    // The interface's, the walker's two character controller calls and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -159,7 +160,8 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
     size_t guiForwarders = 0;
     for (const InternalCall& call : calls)
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + guiForwarders)
+    // The interface's, the walker's SimpleMove and the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
