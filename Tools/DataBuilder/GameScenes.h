@@ -54,7 +54,8 @@ struct SampleSceneAssets
 bool WriteStartupScene(SampleSceneAssets& assets, std::string& error);
 // Level 0 in place of the start-up, for the end-to-end tests of the engine's subsystems: a camera
 // with the scene's ears, a ball that drops onto a welded crate and sounds a tone, a sun, scripts
-// that walk, copy and destroy objects, and a loader that opens the menu at the first tap.
+// that walk, copy and destroy objects, a walkway of mesh colliders that a capsule with a character
+// controller climbs, and a loader that opens the menu at the first tap.
 bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);

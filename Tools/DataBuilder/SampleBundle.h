@@ -57,6 +57,17 @@ const float kSampleSunIntensity = 0.9f;
 // default is 1.
 const float kSampleMoverSpeed = 2.0f;
 
+// The showcase's walkway (Tools/DataBuilder/WalkwayMeshes.h) starts at this x and runs along +x,
+// centred on this z; "Walker", a capsule half the built-in one's size with a character
+// controller, starts on the pitch at its x, walks at its speed and stops on the platform.
+const float kSampleWalkwayStartX = 1.0f;
+const float kSampleWalkwayZ = 4.0f;
+const float kSampleWalkerStartX = -0.5f;
+const float kSampleWalkerScale = 0.5f;
+const float kSampleWalkerSpeed = 1.5f;
+const float kSampleWalkerStopX = 3.5f;
+const float kSampleWalkerSlopeLimit = 45.0f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

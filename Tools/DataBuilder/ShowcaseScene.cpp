@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -15,6 +17,7 @@
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
+#include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +120,27 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (spawnerScript == nullptr || !SetScriptField(*spawnerScript, "marker", markerScript, error))
         return false;
     builder.AddSceneObject(level, spawner);
+    // A walkway up onto a platform, walked by a capsule with a character controller.
+    Mesh* walkway = NewWalkwayMesh();
+    builder.AddSceneObject(level, *walkway);
+    Halvo::GameObject& way = NewObjectAt("Walkway", Vector3f(kSampleWalkwayStartX, 0.0f, kSampleWalkwayZ));
+    AddMeshRenderer(way, *walkway, assets.defaultMaterial);
+    static_cast<MeshCollider*>(AddComponent(way, "MeshCollider", nullptr))->SetSharedMesh(PPtr<Mesh>(walkway));
+    builder.AddSceneObject(level, way);
+    // The built-in capsule is 2 tall and 1 across; the controller fits it, its skin following from
+    // the capsule's bounds.
+    Halvo::GameObject& walker = NewObjectAt("Walker", Vector3f(kSampleWalkerStartX, kSampleWalkerScale + 0.1f, kSampleWalkwayZ));
+    walker.QueryComponent<Transform>()->SetLocalScale(Vector3f(kSampleWalkerScale, kSampleWalkerScale, kSampleWalkerScale));
+    AddMeshRenderer(walker, assets.capsule, assets.defaultMaterial);
+    CharacterController* controller = static_cast<CharacterController*>(AddComponent(walker, "CharacterController", nullptr));
+    controller->SetRadius(0.5f);
+    controller->SetHeight(2.0f);
+    controller->SetSlopeLimit(kSampleWalkerSlopeLimit);
+    MonoBehaviour* walkerScript = AddScriptComponent(walker, "Walker", error);
+    if (walkerScript == nullptr || !SetScriptField(*walkerScript, "speed", kSampleWalkerSpeed, error)
+        || !SetScriptField(*walkerScript, "stopAt", kSampleWalkerStopX, error))
+        return false;
+    builder.AddSceneObject(level, walker);
     // At the first touch that begins, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)

@@ -298,8 +298,10 @@ void KitController::RunPasses(MoveState& state, const Vector3f& displacement)
             const bool stepBlocked = SidePass(step, side);
             KitSweepHit landing;
             const bool landed = lifted > 0.0f && VerticalPass(step, -lifted, travelled, landing);
-            const Vector3f progress = step.position - before, plain = state.position - before;
-            if (landed && landing.point.y - m_GroundPoint.y <= m_Desc.stepOffset + kTolerance && Dot(progress, side) > Dot(plain, side) + kTolerance
+            // Further along the way by a tenth of the motion at least, however short the motion.
+            const float along = HorizontalLength(side);
+            const float gained = Dot(step.position - state.position, side) / along;
+            if (landed && landing.point.y - m_GroundPoint.y <= m_Desc.stepOffset + kTolerance && gained > std::min(kTolerance, 0.1f * along)
                 && (Walkable(landing.normal) || GroundBeyond(step, landing)))
             {
                 state.position = step.position;

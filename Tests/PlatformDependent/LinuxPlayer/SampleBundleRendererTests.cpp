@@ -98,6 +98,14 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(crate->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(crate->QueryComponent<MeshRenderer>());
+    // So are the walkway and the capsule that walks it.
+    for (const char* name : {"Walkway", "Walker"})
+    {
+        Halvo::GameObject* shown = FindGameObject(name);
+        ASSERT_NE(shown, nullptr) << name;
+        ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
+        renderers.push_back(shown->QueryComponent<MeshRenderer>());
+    }
 
     Renderer::UpdateAllRenderers();
     ASSERT_NE(Halvo::GetScene(), nullptr);

@@ -3,9 +3,11 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 #include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +66,44 @@ TEST_F(SampleScriptsTest, TheStartUpMoverWalksAtItsStoredSpeedAndReportsEverySec
     EXPECT_GT(output.find("Mover: last x = "), output.rfind("Mover: x = "));
     // 300 frames of 1/60 s.
     EXPECT_NEAR(std::atof(quit[0].c_str()), kSampleMoverSpeed * 5.0f, 0.05) << quit[0];
+}
+
+// "Walker" walks its character controller from the pitch up the walkway's ramp and its two steps
+// onto the platform, reporting every second, and stands there grounded where it stopped; the last
+// frame shows it on the platform beside the crate and the ball at rest.
+TEST_F(SampleScriptsTest, TheWalkerClimbsTheWalkwayOntoThePlatformAndStandsThere)
+{
+    const std::string screenshot = m_Folder.Join("walker.png");
+    std::string output;
+    ASSERT_EQ(RunSample(300, {"--screenshot", screenshot}, output), 0) << output;
+    EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
+    const std::vector<std::string> reports = LinesAfter(output, "Walker: x = ");
+    ASSERT_GE(reports.size(), 4u) << output;
+    // The capsule's centre stands half its height and the controller's skin above what it stands on.
+    const float skin = 0.5f * 0.16f;
+    const float standing = kSampleWalkerScale * 1.0f + skin;
+    float lastX = -1e9f;
+    for (size_t i = 0; i < reports.size(); ++i)
+    {
+        SCOPED_TRACE(reports[i]);
+        float x = 0.0f, y = 0.0f;
+        char grounded[8] = {};
+        ASSERT_EQ(std::sscanf(reports[i].c_str(), "%f, y = %f, grounded %7s", &x, &y, grounded), 3);
+        EXPECT_STREQ(grounded, "True");
+        EXPECT_GE(x, lastX) << "it never walks back";
+        lastX = x;
+        if (i + 1 == reports.size())
+        {
+            EXPECT_NEAR(x, kSampleWalkerStopX, 0.05f);
+            EXPECT_NEAR(y, kWalkwayPlatformHeight + standing, 0.05f);
+        }
+        else if (i == 0)
+            EXPECT_NEAR(y, standing, 0.05f) << "a second in, it still walks on the pitch";
+    }
+    PNGFile file;
+    ASSERT_TRUE(ReadPNGFile(screenshot, file));
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseWalkerOnPlatform.png", OpaqueRGBAPixels(file), file.width, file.height,
+        kScreenshotTolerance));
 }
 
 // Each second the spawner copies the marker and the copy starts after the spawn is reported; each
