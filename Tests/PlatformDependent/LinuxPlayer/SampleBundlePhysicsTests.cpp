@@ -1,18 +1,23 @@
 // The bundle the data builder writes, started as the player starts it and stepped at the fixed
 // rate: the showcase scene's ball falls onto the crate welded under it, breaks the weld, and both
-// come to rest on the pitch.
+// come to rest on the pitch; the walkway and its walker load with their shapes.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PNGFile.h"
@@ -21,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using namespace LoadingTest;
 
@@ -162,4 +169,50 @@ TEST_F(SampleBundlePhysicsTest, ThePlayerShowsTheCrateBeforeTheImpactAndAtRestWi
             kScreenshotTolerance));
         settled = pixels;
     }
+}
+
+// The showcase's walkway loads as a mesh collider on its shared cooked mesh and its walker as a
+// character controller fitted to its capsule. The showcase level is kept in the asset-file fuzz
+// corpus (HALVO_UPDATE_GOLDENS=1 writes it anew from this bundle).
+TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheLevelIsKept)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
+    LogCapture log;
+    ASSERT_EQ(StartUp(), "");
+    for (const LoggedReport& report : log.Reports())
+        EXPECT_NE(report.mode, kLogError) << report.message;
+
+    Halvo::GameObject* walkway = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Walkway"));
+    Halvo::GameObject* walker = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Walker"));
+    ASSERT_NE(walkway, nullptr);
+    ASSERT_NE(walker, nullptr);
+    MeshCollider* ground = walkway->QueryComponent<MeshCollider>();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetShape(), nullptr);
+    EXPECT_EQ(ground->GetShape()->GetType(), kKitShapeMesh);
+    EXPECT_TRUE(ground->IsCookedMeshShared());
+    EXPECT_EQ(ground->GetMaterial().GetInstanceID(), 0) << "the default material";
+    Mesh* mesh = ground->GetSharedMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(ground->GetShape()->GetMesh()->GetTriangleCount(), mesh->GetCollisionTriangles().size() / 3);
+    CharacterController* controller = walker->QueryComponent<CharacterController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->GetKitController(), nullptr);
+    float radius, height;
+    controller->GetGlobalExtents(radius, height);
+    EXPECT_FLOAT_EQ(radius, 0.5f * kSampleWalkerScale);
+    EXPECT_FLOAT_EQ(height, 2.0f * kSampleWalkerScale - 2.0f * radius);
+    EXPECT_FLOAT_EQ(controller->GetSkinWidth(), 0.5f * 0.16f);
+    EXPECT_EQ(controller->GetKitController()->GetSlopeLimit(), 0.70710677f);
+
+    const std::string kept = SourceTreePath("Fuzz/PlayerLoop/corpus/serialized_file/showcase-level");
+    const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
+    std::string level;
+    ASSERT_TRUE(ReadWholeFile(m_BundleFolder + "/Data/mainData", level));
+    if (update != nullptr && std::strcmp(update, "1") == 0)
+        ASSERT_TRUE(WriteTextFile(kept, level));
+    std::string keptLevel;
+    ASSERT_TRUE(ReadWholeFile(kept, keptLevel)) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
+    EXPECT_NE(keptLevel.find("Walkway"), std::string::npos);
 }
