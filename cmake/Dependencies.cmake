@@ -21,6 +21,9 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 # libvorbisenc.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+# Web requests go through libcurl; streamed web data files are decompressed by liblzma.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 # The data builder bakes the built-in font; the engine only reads baked fonts.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 if(HALVO_BENCHMARKS)
