@@ -16,7 +16,8 @@ Thread::Thread()
 
 Thread::~Thread()
 {
-    if (IsRunning())
+    // A thread that frees its owner on its way out is finishing, not left behind.
+    if (IsRunning() && !IsCurrentThread())
         printf_console("***Thread was not cleaned up!***");
     // The thread is left to run, but its resources are returned once it ends.
     ReleaseHandle();
@@ -98,6 +99,11 @@ void Thread::Cancel()
 bool Thread::IsRunning() const
 {
     return m_State->running;
+}
+
+bool Thread::IsCurrentThread() const
+{
+    return m_HandleHeld && pthread_equal(pthread_self(), m_Thread) != 0;
 }
 
 bool Thread::IsQuitSignaled() const

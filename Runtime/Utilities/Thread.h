@@ -30,6 +30,8 @@ public:
     void Cancel();
 
     bool IsRunning() const;
+    // Whether the caller runs on this thread: an owner may then be freed by its own thread.
+    bool IsCurrentThread() const;
     // A long-running entry function polls this to finish early.
     bool IsQuitSignaled() const;
 

@@ -1,12 +1,12 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
-#include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Audio/Support/FakeAudioQueue.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/StandInRequest.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +58,13 @@ struct ClipImage
     };
 };
 
-struct FakeDownload : public WWW
+struct FakeDownload : public StandInRequest
 {
-    int references = 1;
-    double eta = 0.0;
-    void Retain() override { ++references; }
-    void Release() override { --references; }
-    double GetETA() const override { return eta; }
+    FakeDownload()
+    {
+        references = 1;
+        eta = 0.0;
+    }
 };
 }
 

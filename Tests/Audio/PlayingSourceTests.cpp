@@ -1,8 +1,8 @@
 #include "Runtime/Audio/PlayingSource.h"
-#include "Runtime/Misc/WWW.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StandInRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -262,12 +262,7 @@ TEST_F(Streams, SeekAndTellGoToTheDecoder)
 TEST_F(Streams, ANonStreamedVoiceIsNeverOnTheStreamingList)
 {
     // Stream type 2 (a clip over a download) queues nothing and is never refilled.
-    struct NoDownload : public WWW
-    {
-        void Retain() override {}
-        void Release() override {}
-        double GetETA() const override { return 1.0; }
-    } download;
+    StandInRequest download;
     AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault, &download));
     PlayingSource voice;
     ASSERT_TRUE(voice.Setup(clip, false));

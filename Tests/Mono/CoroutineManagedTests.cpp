@@ -1,7 +1,6 @@
 // Coroutines on the real runtime: when each kind of wait resumes within the frame, waits on other
 // coroutines, web-request waits, stopping by name and all at once, the failure texts, and that no
 // record outlives what holds it.
-#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
@@ -10,6 +9,7 @@
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/StandInRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,7 @@
 namespace
 {
 // A web request the test finishes by hand.
-class HandFinishedRequest : public WWW
-{
-public:
-    void Retain() override { ++m_References; }
-    void Release() override { --m_References; }
-    double GetETA() const override { return m_Done ? 0.0 : 1.0; }
-    bool IsDone() const override { return m_Done; }
-
-    int m_References = 0;
-    bool m_Done = false;
-};
+typedef StandInRequest HandFinishedRequest;
 
 class Coroutines : public ScriptBehaviourTest
 {
@@ -198,24 +188,24 @@ TEST_F(Coroutines, StoppingByNameLeavesWebWaitsAloneAndStoppingAllReleasesWaiter
     m_Behaviour->StartCoroutine("YieldsNull", nullptr);
     m_Behaviour->StartCoroutine("WaitsWeb", nullptr);
     EXPECT_EQ(TakeTrace(), "N0 Web0");
-    EXPECT_EQ(request.m_References, 1);
+    EXPECT_EQ(request.references, 1);
     m_Behaviour->StopCoroutine("YieldsNull");
     m_Behaviour->StopCoroutine("WaitsWeb");
     EXPECT_EQ(LiveCoroutines(), 1);
     EXPECT_EQ(Frame(), "Fixed Update Late");
-    request.m_Done = true;
+    request.done = true;
     EXPECT_EQ(Frame(), "Fixed Update Web1 Late");
-    EXPECT_EQ(request.m_References, 0);
+    EXPECT_EQ(request.references, 0);
     EXPECT_EQ(LiveCoroutines(), 0);
 
     // A web wait and a wait on another coroutine both end with StopAllCoroutines.
-    request.m_Done = false;
+    request.done = false;
     m_Behaviour->StartCoroutine("WaitsWeb", nullptr);
     m_Behaviour->StartCoroutine("Outer", nullptr);
     EXPECT_EQ(TakeTrace(), "Web0 O0 I0");
     EXPECT_EQ(LiveCoroutines(), 3);
     m_Behaviour->StopAllCoroutines();
-    EXPECT_EQ(request.m_References, 0);
+    EXPECT_EQ(request.references, 0);
     EXPECT_EQ(Frame(), "Fixed Update Late");
     SetField("request", nullptr);
     CollectGarbage();

@@ -1,0 +1,382 @@
+#include "Runtime/Misc/WWWCurl.h"
+
+#include "Runtime/Misc/HalvoWebStream.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Time.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+const char kWWWUserAgent[] = "HalvoPlayer/1.0.1f3 (https://halvo.example)";
+const char kExtraCAFileVariable[] = "HALVO_EXTRA_CA_FILE";
+
+namespace
+{
+// libcurl's global set-up is not thread-safe: it runs once, before the first request.
+void InitializeCurlOnce()
+{
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialized;
+}
+
+const char kHalvoLogSource[] = "Runtime/Export/WWW";
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+}
+
+WWW* WWW::Create(const char* url, const void* postData, int postLength, const Headers& headers)
+{
+    return new WWWCurl(url != nullptr ? url : "", postData, postLength, headers);
+}
+
+struct WWWCurl::Hooks
+{
+    static size_t Write(char* bytes, size_t size, size_t count, void* userData)
+    {
+        WWWCurl& request = *static_cast<WWWCurl*>(userData);
+        if (request.m_Cancelled)
+            return CURL_WRITEFUNC_ERROR;
+        const size_t n = size * count;
+        request.m_PartialDataLock.Lock();
+        if (request.m_Capacity < request.m_Size + n)
+        {
+            const size_t capacity = n + 2 * request.m_Capacity;
+            UInt8* data = static_cast<UInt8*>(std::realloc(request.m_Data, capacity));
+            if (data == nullptr)
+            {
+                request.m_PartialDataLock.Unlock();
+                return CURL_WRITEFUNC_ERROR;
+            }
+            request.m_Data = data;
+            request.m_Capacity = capacity;
+        }
+        std::memcpy(request.m_Data + request.m_Size, bytes, n);
+        request.m_Size += n;
+        request.m_PartialDataLock.Unlock();
+        request.FeedHalvoWebStream(false);
+        return n;
+    }
+
+    static size_t Read(char* bytes, size_t size, size_t count, void* userData)
+    {
+        WWWCurl& request = *static_cast<WWWCurl*>(userData);
+        if (request.m_Cancelled)
+            return CURL_READFUNC_ABORT;
+        const size_t left = request.m_PostData.size() - request.m_PostPosition;
+        const size_t n = std::min(left, size * count);
+        std::memcpy(bytes, request.m_PostData.data() + request.m_PostPosition, n);
+        request.m_PostPosition += n;
+        return n;
+    }
+
+    // A cancelled transfer stops here too, so that one that has stalled ends.
+    static int Progress(void* userData, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
+    {
+        WWWCurl& request = *static_cast<WWWCurl*>(userData);
+        if (request.m_Cancelled)
+            return 1;
+        if (downloadTotal > 0)
+        {
+            request.m_Progress = float(double(downloaded) / double(downloadTotal));
+            request.m_ETA = CalculateEta(int(std::lround(float(downloaded))), int(std::lround(float(downloadTotal))), request.m_StartTime);
+            request.m_UploadProgress = 1.0f;
+        }
+        else if (uploadTotal > 0)
+            request.m_UploadProgress = float(double(uploaded) / double(uploadTotal));
+        return 0;
+    }
+};
+
+WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const Headers& headers)
+    : m_Data(static_cast<UInt8*>(std::calloc(2, 1)))
+    , m_Size(0)
+    , m_Capacity(2)
+    , m_Cancelled(false)
+    , m_Running(false)
+    , m_Progress(0.0f)
+    , m_UploadProgress(0.0f)
+    , m_ETA(std::numeric_limits<double>::infinity())
+    , m_Result(0)
+    , m_StartTime(GetTimeSinceStartup())
+    , m_HasPostData(false)
+    , m_PostPosition(0)
+    , m_Url(url)
+    , m_RefCount(0)
+    , m_ThreadHoldsReference(false)
+{
+    const char* refusal = nullptr;
+    if (postData == nullptr && postLength >= 1)
+        refusal = kWWWErrNULLPostDataWithPositiveLength;
+    else if (postLength < 0 && !headers.empty())
+        refusal = kWWWErrCustomHeadersWithGET;
+    else if (postLength == 0 && postData != nullptr)
+        refusal = kWWWErrZeroPostData;
+    if (refusal != nullptr)
+    {
+        m_Result = -1;
+        m_ErrorText = refusal;
+        m_Progress = 1.0f;
+        return;
+    }
+    m_Headers = headers;
+    if (postData != nullptr && postLength >= 0)
+    {
+        m_HasPostData = true;
+        m_PostData.assign(static_cast<const UInt8*>(postData), static_cast<const UInt8*>(postData) + postLength);
+    }
+    // Read on the main thread: the environment is not for the request thread to read.
+    if (const char* extra = std::getenv(kExtraCAFileVariable))
+        m_ExtraCAFile = extra;
+    InitializeCurlOnce();
+    m_Running = true;
+    if (m_Thread.Run(&WWWCurl::ThreadEntryPoint, this) != 0)
+    {
+        m_Running = false;
+        m_Result = CURLE_FAILED_INIT;
+        m_ErrorText = "Could not start the download thread";
+        m_Progress = 1.0f;
+    }
+}
+
+WWWCurl::~WWWCurl()
+{
+    // The last release on the request thread itself frees the request as the thread ends; any
+    // other waits for a thread that is finishing.
+    if (!m_Thread.IsCurrentThread())
+        m_Thread.WaitForExit();
+    std::free(m_Data);
+}
+
+void WWWCurl::Retain()
+{
+    m_RefCountLock.Lock();
+    m_RefCount += 1;
+    m_RefCountLock.Unlock();
+}
+
+void WWWCurl::Release()
+{
+    m_RefCountLock.Lock();
+    m_RefCount -= 1;
+    if (m_RefCount > 0)
+    {
+        m_RefCountLock.Unlock();
+        return;
+    }
+    if (m_Running)
+    {
+        // The transfer stops, and its thread frees the request once it has.
+        if (!m_ThreadHoldsReference)
+        {
+            m_RefCount += 1;
+            m_ThreadHoldsReference = true;
+        }
+        m_Cancelled = true;
+        m_RefCountLock.Unlock();
+        return;
+    }
+    m_RefCountLock.Unlock();
+    delete this;
+}
+
+void WWWCurl::Cancel()
+{
+    SetError(kWWWErrCancelled);
+    m_RefCountLock.Lock();
+    if (m_Running && !m_ThreadHoldsReference)
+    {
+        m_RefCount += 1;
+        m_ThreadHoldsReference = true;
+    }
+    if (m_Running)
+        m_Cancelled = true;
+    m_RefCountLock.Unlock();
+}
+
+void WWWCurl::SetError(const std::string& text)
+{
+    m_ErrorLock.Lock();
+    m_ErrorText = text.substr(0, 255);
+    m_ErrorLock.Unlock();
+}
+
+double WWWCurl::GetETA() const
+{
+    return IsDone() ? 0.0 : double(m_ETA);
+}
+
+bool WWWCurl::IsDone() const
+{
+    if (!m_Running)
+        return true;
+    m_PartialDataLock.Lock();
+    const HalvoWebStream* stream = GetWebStream();
+    const bool done = stream != nullptr && (stream->IsComplete() || stream->GetError() != nullptr);
+    m_PartialDataLock.Unlock();
+    return done;
+}
+
+std::string WWWCurl::GetError()
+{
+    std::string error;
+    m_ErrorLock.Lock();
+    if (m_Result != 0)
+        error = m_ErrorText;
+    else
+    {
+        m_PartialDataLock.Lock();
+        const HalvoWebStream* stream = GetWebStream();
+        if (stream != nullptr && stream->GetError() != nullptr)
+        {
+            m_ErrorText = (std::string(stream->GetError()) + " URL: " + m_Url).substr(0, 255);
+            error = m_ErrorText;
+        }
+        m_PartialDataLock.Unlock();
+    }
+    m_ErrorLock.Unlock();
+    return error;
+}
+
+bool WWWCurl::HasDownloadedOrMayBlock()
+{
+    const std::string error = GetError();
+    if (!error.empty())
+    {
+        DebugStringToFile("You are trying to load data from a www stream which had the following error when downloading.\n" + error, 0,
+            kHalvoLogSource, 736, kLogError);
+        return false;
+    }
+    if (IsDone())
+        return true;
+    if (StartsWith(m_Url, "file://"))
+        return true;
+    DebugStringToFile("You are trying to load data from a www stream which has not completed the download yet.\nYou need to yield the "
+                      "download or wait until isDone returns true.",
+        0, kHalvoLogSource, 748, kLogError);
+    return false;
+}
+
+void WWWCurl::BlockUntilDone()
+{
+    m_Thread.WaitForExit();
+}
+
+const UInt8* WWWCurl::GetData()
+{
+    BlockUntilDone();
+    return m_Data;
+}
+
+size_t WWWCurl::GetSize()
+{
+    BlockUntilDone();
+    return m_Size;
+}
+
+void* WWWCurl::ThreadEntryPoint(void* userData)
+{
+    static_cast<WWWCurl*>(userData)->RunTransfers();
+    return nullptr;
+}
+
+void WWWCurl::RunTransfers()
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            // Each attempt starts from nothing: what a failed one received is no part of the data.
+            LockPartialData();
+            m_Size = 0;
+            UnlockPartialData();
+            ResetHalvoWebStream();
+            m_Progress = 0.0f;
+            m_UploadProgress = 0.0f;
+            m_Result = 0;
+        }
+        const int result = GetURL();
+        if (m_Cancelled)
+        {
+            printf_console("Download aborted\n");
+            // An aborted transfer ends with libcurl's own failure; the request says why it ended.
+            if (result != 0)
+                SetError(kWWWErrCancelled);
+            m_Result = result;
+            break;
+        }
+        m_Result = result;
+        if (GetError().empty())
+        {
+            FeedHalvoWebStream(true);
+            break;
+        }
+    }
+    m_RefCountLock.Lock();
+    m_Running = false;
+    const bool release = m_ThreadHoldsReference;
+    m_ThreadHoldsReference = false;
+    m_RefCountLock.Unlock();
+    if (release)
+        Release();
+}
+
+int WWWCurl::GetURL()
+{
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+    {
+        SetError("Could not create a transfer");
+        m_Progress = 1.0f;
+        m_UploadProgress = 1.0f;
+        m_ETA = 0.0;
+        return 1;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Hooks::Write);
+    // Peers and host names are checked; one more authority may be named for local servers.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_ExtraCAFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_ExtraCAFile.c_str());
+    Headers headers = m_Headers;
+    if (m_HasPostData)
+    {
+        m_PostPosition = 0;
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(m_PostData.size()));
+        curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Hooks::Read);
+        headers["Content-Length"] = std::to_string(int(m_PostData.size()));
+    }
+    curl_slist* headerList = nullptr;
+    for (Headers::const_iterator it = headers.begin(); it != headers.end(); ++it)
+        headerList = curl_slist_append(headerList, (it->first + ": " + it->second).c_str());
+    if (headerList != nullptr)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Hooks::Progress);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kWWWUserAgent);
+    // The request thread must not be woken by signals for its timeouts.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headerList);
+    if (result != CURLE_OK)
+        SetError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
+    m_Progress = 1.0f;
+    m_UploadProgress = 1.0f;
+    m_ETA = 0.0;
+    return int(result);
+}

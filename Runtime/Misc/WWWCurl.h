@@ -1,0 +1,83 @@
+#pragma once
+// The web request over libcurl's easy interface: one transfer thread per request, tried twice,
+// peers and host names verified against the system's certificate store.
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Utilities/Thread.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// Names one more certificate authority file that TLS peers may be signed by, besides the
+// system's store.
+extern const char kExtraCAFileVariable[];
+
+class WWWCurl : public WWW
+{
+public:
+    WWWCurl(const char* url, const void* postData, int postLength, const Headers& headers);
+    ~WWWCurl() override;
+
+    void Retain() override;
+    void Release() override;
+    const UInt8* GetData() override;
+    size_t GetSize() override;
+    const UInt8* GetPartialData() const override { return m_Data; }
+    size_t GetPartialSize() const override { return m_Size; }
+    double GetETA() const override;
+    void LockPartialData() override { m_PartialDataLock.Lock(); }
+    void UnlockPartialData() override { m_PartialDataLock.Unlock(); }
+    void Cancel() override;
+    bool IsDone() const override;
+    float GetProgress() const override { return m_Progress; }
+    float GetUploadProgress() const override { return m_UploadProgress; }
+    std::string GetError() override;
+    const char* GetUrl() const override { return m_Url.c_str(); }
+    bool HasDownloadedOrMayBlock() override;
+    void BlockUntilDone() override;
+
+    // The libcurl result of the last attempt: 0 for success, -1 for a request refused at creation.
+    int GetResult() const { return m_Result; }
+
+private:
+    static void* ThreadEntryPoint(void* request);
+    void RunTransfers();
+    // One transfer; the libcurl result.
+    int GetURL();
+    void SetError(const std::string& text);
+
+    // libcurl's write, read and progress callbacks.
+    struct Hooks;
+    friend struct Hooks;
+
+    mutable Mutex m_PartialDataLock;
+    UInt8* m_Data;
+    size_t m_Size;
+    size_t m_Capacity;
+
+    Mutex m_ErrorLock;
+    std::string m_ErrorText;
+
+    std::atomic<bool> m_Cancelled;
+    std::atomic<bool> m_Running;
+    std::atomic<float> m_Progress;
+    std::atomic<float> m_UploadProgress;
+    std::atomic<double> m_ETA;
+    std::atomic<int> m_Result;
+    double m_StartTime;
+
+    bool m_HasPostData;
+    std::vector<UInt8> m_PostData;
+    size_t m_PostPosition;
+    Headers m_Headers;
+    std::string m_Url;
+    std::string m_ExtraCAFile;
+
+    Thread m_Thread;
+    Mutex m_RefCountLock;
+    int m_RefCount;
+    // The reference a cancel (or a last release while the thread runs) took for the thread to
+    // drop when it stops.
+    bool m_ThreadHoldsReference;
+};

@@ -1,0 +1,325 @@
+// Web requests against real servers on 127.0.0.1 (the tests' handler script under python3, also
+// over HTTPS with a throwaway authority): refusals, what is sent, redirects, progress, retries,
+// cancelling, reading early, TLS checks and the web data files a download carries.
+#include "Runtime/Misc/HalvoWebStream.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Misc/WWWCurl.h"
+#include "Tests/Misc/MiscTestSupport.h"
+#include "Tests/Misc/Support/LocalWebServer.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/AssetWriter/WebDataFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace
+{
+// Polls a condition the request thread makes true; false when it has not within the time.
+bool WaitFor(const std::function<bool()>& condition, double seconds = 30.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
+// A request the test holds one reference on, released at the end.
+class Request
+{
+public:
+    Request(const std::string& url, const void* body = nullptr, int length = -1, const WWW::Headers& headers = WWW::Headers())
+        : m_Request(WWW::Create(url.c_str(), body, length, headers))
+    {
+        m_Request->Retain();
+    }
+    ~Request()
+    {
+        if (m_Request != nullptr)
+            m_Request->Release();
+    }
+    WWW* operator->() const { return m_Request; }
+    WWW* Get() const { return m_Request; }
+    WWW* Leave()
+    {
+        WWW* request = m_Request;
+        m_Request = nullptr;
+        return request;
+    }
+    int Result() const { return static_cast<WWWCurl*>(m_Request)->GetResult(); }
+    std::string Data() const
+    {
+        const UInt8* data = m_Request->GetData();
+        return std::string(reinterpret_cast<const char*>(data), m_Request->GetSize());
+    }
+
+private:
+    WWW* m_Request;
+};
+
+} // namespace
+
+class WebRequests : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_LiveBefore = WWW::GetLiveCount();
+        ASSERT_TRUE(m_Server.IsRunning()) << m_Server.GetProblem();
+    }
+    void TearDown() override
+    {
+        // Every request, including those freed by their own threads, is gone.
+        EXPECT_TRUE(WaitFor([this] { return WWW::GetLiveCount() == m_LiveBefore; }));
+    }
+
+    TemporaryFolder m_Files;
+    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.Path()};
+    int m_LiveBefore = 0;
+};
+
+TEST_F(WebRequests, RequestsThatDoNotFitTheirMethodAreRefusedAtOnce)
+{
+    WWW::Headers header;
+    header["X-Test"] = "1";
+    const char body[] = "x";
+    const struct
+    {
+        const void* body;
+        int length;
+        WWW::Headers headers;
+        const char* error;
+    } cases[] = {
+        {nullptr, -1, header, kWWWErrCustomHeadersWithGET},
+        {nullptr, 4, WWW::Headers(), kWWWErrNULLPostDataWithPositiveLength},
+        {body, 0, WWW::Headers(), kWWWErrZeroPostData},
+    };
+    for (const auto& c : cases)
+    {
+        Request request(m_Server.Url("/hello"), c.body, c.length, c.headers);
+        // Done from the start: no thread ever ran.
+        EXPECT_TRUE(request->IsDone()) << c.error;
+        EXPECT_EQ(request.Result(), -1) << c.error;
+        EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
+        EXPECT_EQ(request->GetError(), c.error);
+    }
+}
+
+TEST_F(WebRequests, GetAndPostSendTheUserAgentTheHeadersAndTheBody)
+{
+    Request get(m_Server.Url("/echo"));
+    const std::string sent = get.Data();
+    EXPECT_EQ(get->GetError(), "");
+    EXPECT_EQ(sent.rfind("GET /echo\n", 0), 0u) << sent;
+    EXPECT_NE(sent.find(std::string("\nUser-Agent: ") + kWWWUserAgent + "\n"), std::string::npos) << sent;
+    EXPECT_EQ(std::string(kWWWUserAgent).rfind("HalvoPlayer/1.0.1f3 (", 0), 0u);
+
+    const std::string body = "name=halvo&bytes=" + std::string(3, '\x01');
+    WWW::Headers headers;
+    headers["X-Halvo-Test"] = "yes";
+    Request post(m_Server.Url("/echo"), body.data(), int(body.size()), headers);
+    const std::string echoed = post.Data();
+    EXPECT_EQ(echoed.rfind("POST /echo\n", 0), 0u) << echoed;
+    EXPECT_NE(echoed.find("\nContent-Length: " + std::to_string(body.size()) + "\n"), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find("\nX-Halvo-Test: yes\n"), std::string::npos) << echoed;
+    EXPECT_EQ(echoed.substr(echoed.size() - body.size()), body);
+    EXPECT_FLOAT_EQ(post->GetUploadProgress(), 1.0f);
+}
+
+TEST_F(WebRequests, RedirectsAreFollowedAndChunkedAnswersJoined)
+{
+    Request redirected(m_Server.Url("/redirect?to=/hello"));
+    EXPECT_EQ(redirected.Data(), "hello");
+    Request chunked(m_Server.Url("/chunked"));
+    EXPECT_EQ(chunked.Data(), "one two three ");
+    EXPECT_EQ(chunked->GetError(), "");
+}
+
+TEST_F(WebRequests, ProgressAndTheEstimateFollowTheDownloadUntilItIsDone)
+{
+    const size_t size = 200000;
+    Request request(m_Server.Url("/bytes/" + std::to_string(size) + "?pause=0.01"));
+    bool sawPart = false, sawEstimate = false;
+    while (!request->IsDone())
+    {
+        const float progress = request->GetProgress();
+        const double eta = request->GetETA();
+        EXPECT_GE(progress, 0.0f);
+        EXPECT_LE(progress, 1.0f);
+        sawPart = sawPart || (progress > 0.0f && progress < 1.0f);
+        sawEstimate = sawEstimate || (std::isfinite(eta) && eta > 0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(sawPart);
+    EXPECT_TRUE(sawEstimate);
+    EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
+    EXPECT_EQ(request->GetETA(), 0.0);
+    EXPECT_EQ(request.Data(), Pattern(size));
+}
+
+TEST_F(WebRequests, AFailedFirstAttemptIsTriedOnceMoreFromNothing)
+{
+    // The first attempt gets half the bytes and loses the connection; none of them may stay.
+    Request request(m_Server.Url("/flaky/retry/20000"));
+    EXPECT_EQ(request.Data(), Pattern(20000));
+    EXPECT_EQ(request->GetError(), "");
+    EXPECT_EQ(request.Result(), 0);
+
+    // Failing twice gives libcurl's message, and reading the data says so.
+    Request failing(m_Server.Url("/drop"));
+    failing->BlockUntilDone();
+    const std::string error = failing->GetError();
+    EXPECT_NE(error, "");
+    EXPECT_NE(failing.Result(), 0);
+    LogCapture log;
+    EXPECT_FALSE(failing->HasDownloadedOrMayBlock());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Reports()[0].message,
+        "You are trying to load data from a www stream which had the following error when downloading.\n" + error);
+    EXPECT_EQ(log.Reports()[0].line, 736);
+}
+
+TEST_F(WebRequests, ReadingUnfinishedDataLogsForHttpAndBlocksForFiles)
+{
+    Request stalled(m_Server.Url("/stall/100000"));
+    ASSERT_TRUE(WaitFor([&] { return stalled->GetProgress() > 0.0f; }));
+    LogCapture log;
+    EXPECT_FALSE(stalled->HasDownloadedOrMayBlock());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Reports()[0].message,
+        "You are trying to load data from a www stream which has not completed the download yet.\nYou need to yield the download or "
+        "wait until isDone returns true.");
+    EXPECT_EQ(log.Reports()[0].line, 748);
+    EXPECT_EQ(log.Reports()[0].file, "Runtime/Export/WWW");
+
+    const std::string path = m_Files.PathOf("local.bin");
+    TemporaryFolder::Write(path, Pattern(300000));
+    Request local("file://" + path);
+    EXPECT_TRUE(local->HasDownloadedOrMayBlock());
+    EXPECT_EQ(local.Data(), Pattern(300000));
+    EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST_F(WebRequests, CancellingAbortsTheTransferAndSaysSo)
+{
+    Request stalled(m_Server.Url("/stall/100000"));
+    ASSERT_TRUE(WaitFor([&] { return stalled->GetProgress() > 0.0f; }));
+    testing::internal::CaptureStdout();
+    stalled->Cancel();
+    stalled->BlockUntilDone();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Download aborted\n"), std::string::npos) << console;
+    EXPECT_EQ(stalled->GetError(), kWWWErrCancelled);
+
+    // A request that has already succeeded keeps its data and reports nothing.
+    Request finished(m_Server.Url("/hello"));
+    finished->BlockUntilDone();
+    finished->Cancel();
+    EXPECT_EQ(finished->GetError(), "");
+    EXPECT_EQ(finished.Data(), "hello");
+}
+
+TEST_F(WebRequests, TheLastReleaseWhileDownloadingCancelsAndTheThreadFreesTheRequest)
+{
+    Request request(m_Server.Url("/stall/100000"));
+    ASSERT_TRUE(WaitFor([&] { return request->GetProgress() > 0.0f; }));
+    testing::internal::CaptureStdout();
+    WWW* left = request.Leave();
+    left->Release();
+    // TearDown checks that the thread freed it.
+    EXPECT_TRUE(WaitFor([this] { return WWW::GetLiveCount() == m_LiveBefore; }));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Download aborted\n"), std::string::npos) << console;
+}
+
+TEST_F(WebRequests, AWebDataFileIsReadWhileItArrivesAndCanBeDoneEarly)
+{
+    std::vector<WebDataPackedFile> files = {{"CAB-level", std::vector<UInt8>(40, 'a')}, {"CAB-rest", std::vector<UInt8>(100000, 'b')}};
+    // Poorly compressible rest, so that stalling part-way leaves it unfinished.
+    UInt32 state = 7;
+    for (UInt8& byte : files[1].bytes)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = UInt8(state >> 24);
+    }
+    const std::vector<UInt8> file = BuildWebDataFile(files, {{1, 2}, 1});
+    ASSERT_FALSE(file.empty());
+    TemporaryFolder::Write(m_Files.PathOf("game.halvoweb"), std::string(file.begin(), file.end()));
+
+    // The whole file, in small pieces: a stream with both files and no error.
+    Request whole(m_Server.Url("/files/game.halvoweb?piece=997"));
+    whole->BlockUntilDone();
+    ASSERT_NE(whole->GetWebStream(), nullptr);
+    EXPECT_EQ(whole->GetError(), "");
+    EXPECT_EQ(whole->GetWebStream()->GetCompressedFile()->GetFiles().size(), 2u);
+
+    // Stalled after the first level: done while the transfer still runs.
+    Request early(m_Server.Url("/files/game.halvoweb?piece=200&stall=" + std::to_string(file.size() / 2)));
+    ASSERT_TRUE(WaitFor([&] { return early->IsDone(); }));
+    EXPECT_EQ(early->GetError(), "");
+    early->LockPartialData();
+    EXPECT_LT(early->GetPartialSize(), file.size());
+    early->UnlockPartialData();
+    early->Cancel();
+
+    // A file that starts like one but is damaged: the stream's error with the address.
+    std::vector<UInt8> damaged = file;
+    HalvoWebStreamHeader header;
+    ASSERT_EQ(ParseStreamHeader(header, damaged.data(), damaged.data() + damaged.size()), 0);
+    damaged[size_t(header.dataOffset) + 13] = 0x80;
+    TemporaryFolder::Write(m_Files.PathOf("damaged.halvoweb"), std::string(damaged.begin(), damaged.end()));
+    const std::string url = m_Server.Url("/files/damaged.halvoweb");
+    Request bad(url);
+    bad->BlockUntilDone();
+    EXPECT_EQ(bad->GetError(), std::string(kHalvoWebErrInvalid) + " URL: " + url);
+
+    // Other data never becomes a stream.
+    Request plain(m_Server.Url("/hello"));
+    plain->BlockUntilDone();
+    EXPECT_EQ(plain->GetWebStream(), nullptr);
+}
+
+TEST(WebRequestsOverTLS, PeersAreVerifiedAgainstTheStoreAndTheNamedAuthority)
+{
+    LocalWebServer server(LocalWebServer::kHTTPS);
+    ASSERT_TRUE(server.IsRunning()) << server.GetProblem();
+    {
+        // An authority the system does not know.
+        ScopedEnvironmentVariable none(kExtraCAFileVariable, "");
+        Request unknown(server.Url("/hello"));
+        unknown->BlockUntilDone();
+        EXPECT_NE(unknown->GetError().find("certificate"), std::string::npos) << unknown->GetError();
+        EXPECT_NE(unknown.Result(), 0);
+    }
+    {
+        ScopedEnvironmentVariable named(kExtraCAFileVariable, server.GetAuthorityFile());
+        Request trusted(server.Url("/hello"));
+        EXPECT_EQ(trusted.Data(), "hello");
+        EXPECT_EQ(trusted->GetError(), "");
+
+        // A certificate its authority vouches for, but for another host.
+        LocalWebServer other(LocalWebServer::kHTTPSWrongHost);
+        ASSERT_TRUE(other.IsRunning()) << other.GetProblem();
+        ScopedEnvironmentVariable otherAuthority(kExtraCAFileVariable, other.GetAuthorityFile());
+        Request wrongHost(other.Url("/hello"));
+        wrongHost->BlockUntilDone();
+        EXPECT_NE(wrongHost->GetError(), "");
+        EXPECT_NE(wrongHost->GetError().find("certificate"), std::string::npos) << wrongHost->GetError();
+        EXPECT_EQ(wrongHost->GetSize(), 0u);
+    }
+}
