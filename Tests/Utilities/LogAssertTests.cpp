@@ -1,3 +1,4 @@
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -124,4 +125,17 @@ TEST(Log, PrintfConsoleAddsNothing)
     InternalIgnoreConsole("never %d", 1);
     EXPECT_EQ("3-x", testing::internal::GetCapturedStdout());
 }
+// Whatever folder the engine was built in, its log lines name files from the project's root.
+TEST(Log, FileNamesAreRelativeToTheProjectsRoot)
+{
+    LogCapture log;
+    File unopened;
+    char byte = 0;
+    EXPECT_EQ(unopened.Read(0, &byte, 1), 0);
+    ErrorString("from the test");
+    ASSERT_EQ(log.Count(), 2u);
+    EXPECT_EQ(log.Reports()[0].file, "Runtime/Utilities/File.cpp");
+    EXPECT_EQ(log.Reports()[1].file, "Tests/Utilities/LogAssertTests.cpp");
+}
+
 } // namespace
