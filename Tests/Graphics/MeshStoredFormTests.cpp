@@ -253,6 +253,8 @@ TEST_F(MeshStoredForm, InconsistentStoredMeshesAreRefusedEmpty)
         {"a submesh past the buffer", [](StoredMesh& m) { m.m_SubMeshes[1].indexCount = 5; }, "submesh 1 covers bytes 12 to 22"},
         {"a submesh at an odd byte", [](StoredMesh& m) { m.m_SubMeshes[1].firstByte = 11; }, "submesh 1 covers bytes 11"},
         {"overlapping submeshes", [](StoredMesh& m) { m.m_SubMeshes[1].firstByte = 0; }, "submesh 1 starts at byte 0, not where submesh 0 ends at byte 12"},
+        // The strip of 4 indices is fine; as a list it holds a triangle and a third of one.
+        {"a triangle list cut short", [](StoredMesh& m) { m.m_SubMeshes[1].isTriStrip = 0; }, "submesh 1 is a triangle list of 4 indices, not of whole triangles"},
         {"a huge submesh", [](StoredMesh& m) { m.m_SubMeshes[0].indexCount = 0x80000000u; }, "submesh 0 covers"},
         {"a negative bone", [](StoredMesh& m) { m.m_Skin[2].boneIndex[3] = -1; }, "vertex 2 is weighted to bone -1"},
         {"a bone without a bind pose", [](StoredMesh& m) { m.m_Skin[1].boneIndex[0] = 2; }, "bone 2 of 2 bind poses"},

@@ -780,6 +780,12 @@ bool Mesh::IsDataValid(std::string& problem) const
                 (unsigned long long)end, m_IndexBuffer.size());
             return false;
         }
+        // The setters take whole triangles only, and the collision triangles are cut from them.
+        if (range.isTriStrip == 0 && range.indexCount % 3 != 0)
+        {
+            problem = Format("submesh %zu is a triangle list of %u indices, not of whole triangles", i, range.indexCount);
+            return false;
+        }
         // The setters move every later submesh when one changes: they must lie back to back.
         if (i > 0)
         {
