@@ -1,9 +1,10 @@
 // halvo-player: the engine's player on Linux, in a window or headless.
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Runtime/Utilities/Time.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 
 // SDL's X11 video opens the system's D-Bus library, which drops a buffer of its own that no call
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     // Start-up is timed from here, before anything of the player has run.
     const uint64_t mainStartTicks = GetHostTicks();
     const int status = HalvoHostMain(argc, argv, mainStartTicks);
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
     // The quit leaves the engine's objects in place, as the phone's does, and they are reachable
     // only through the object registry, a static that exit destroys: look for leaks while the
     // process is still whole.

@@ -7,7 +7,9 @@
 // HALVO_MANAGED_LSAN_SUPPRESSIONS among its own.
 #define HALVO_MANAGED_LSAN_SUPPRESSIONS "leak:libmonosgen-2.0.so\n"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Runtime/Utilities/AddressSanitizer.h"
+
+#if HALVO_ADDRESS_SANITIZER
 // The sanitizer's record of the thread-local blocks of libraries loaded at run time can take an
 // entry that is no block at all once the runtime has loaded its own libraries, and the leak check
 // then crashes reading it (its tracer dies on a near-null address). Without the record those

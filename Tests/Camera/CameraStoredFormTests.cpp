@@ -1,6 +1,7 @@
 // The camera's stored form: version 2 as written, and the older version whose projection lives in
 // a record of its own, both through asset files made by the writer, in either byte order.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/Viewport.h"
 #include "Tests/Camera/Support/CameraFixture.h"
+#include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
@@ -290,3 +292,35 @@ TEST_F(CameraStoredForm, StoredViewportsAreClampedAndBadPlanesLeaveTheCameraInva
     const Ray ray = copy->ScreenPointToRay(Vector2f(10, 10));
     EXPECT_EQ(ray.direction, Vector3f(0, 0, 1));
 }
+
+namespace
+{
+class OldFieldNames : public AssetFileFixture, public testing::WithParamInterface<std::pair<SInt32, bool>>
+{
+};
+}
+
+// Files older builds wrote keep some fields under earlier names.
+TEST_P(OldFieldNames, CamerasAndRenderSettingsReadTheirFieldsUnderTheNamesOfOlderFiles)
+{
+    EnsureMessageHandlersBuilt();
+    const SInt32 version = GetParam().first;
+    const bool big = GetParam().second;
+
+    Camera* camera = static_cast<Camera*>(Object::Produce(ClassID(Camera)));
+    camera->Reset();
+    camera->SetOrthographic(true);
+    Camera* readCamera = static_cast<Camera*>(ReadBackUnderOldFieldName(*camera, "orthographic", "is ortho graphic", version, big));
+    ASSERT_NE(readCamera, nullptr);
+    EXPECT_TRUE(readCamera->GetOrthographic());
+
+    RenderSettings* settings = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings)));
+    settings->Reset();
+    settings->SetAmbientLight(ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+    RenderSettings* readSettings =
+        static_cast<RenderSettings*>(ReadBackUnderOldFieldName(*settings, "m_AmbientLight", "m_Ambient", version, big));
+    ASSERT_NE(readSettings, nullptr);
+    EXPECT_EQ(readSettings->GetAmbientLight(), ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OldFieldNames, testing::ValuesIn(StoredFormats()), &StoredFormatName);

@@ -441,3 +441,4 @@ TEST_F(RenderSettingsTest, AmbientOfAnObjectAddsAQuarterOfItsFoldedLightsAndSend
         "_PPLAmbient");
     EXPECT_EQ(m_GL.CallsOf({"glLightModelfv"}), (std::vector<std::string>{"glLightModelfv(GL_LIGHT_MODEL_AMBIENT, {0.2, 0.25, 0.3, 0.5})"}));
 }
+

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
@@ -511,3 +512,25 @@ TEST_F(PhysicsManagerTest, CollidersAndBodiesAreTheClassesWhoseTransformMessages
         EXPECT_NE(std::find(classes.begin(), classes.end(), classID), classes.end()) << classID;
     EXPECT_EQ(std::find(classes.begin(), classes.end(), ClassID(Collider)), classes.end());
 }
+
+namespace
+{
+class PhysicsManagerOldFieldNames : public AssetFileFixture, public testing::WithParamInterface<std::pair<SInt32, bool>>
+{
+};
+}
+
+// Files older builds wrote keep the bounce threshold under its misspelt name.
+TEST_P(PhysicsManagerOldFieldNames, TheBounceThresholdIsReadUnderItsOldName)
+{
+    EnsureMessageHandlersBuilt();
+    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+    manager->Reset();
+    manager->SetBounceThreshold(2.5f);
+    PhysicsManager* read = static_cast<PhysicsManager*>(
+        ReadBackUnderOldFieldName(*manager, "m_BounceThreshold", "m_BounceTreshold", GetParam().first, GetParam().second));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetBounceThreshold(), 2.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PhysicsManagerOldFieldNames, testing::ValuesIn(StoredFormats()), &StoredFormatName);

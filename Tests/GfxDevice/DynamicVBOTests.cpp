@@ -1,6 +1,7 @@
 // Per-frame geometry: chunks of the device's dynamic buffer, their memory's life and how each
 // kind of chunk draws.
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -225,7 +226,7 @@ TEST_F(DynamicVBOTest, ChunksThatCannotDrawDrawNothing)
 
 TEST_F(DynamicVBOTest, AChunkWhoseMemoryCannotBeHadFailsWithoutKeepingTheFreedBlock)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer stops the process on an allocation this large";
 #else
     void* vb = nullptr;
@@ -246,7 +247,7 @@ TEST_F(DynamicVBOTest, AChunkWhoseMemoryCannotBeHadFailsWithoutKeepingTheFreedBl
 
 TEST_F(DynamicVBOTest, AChunkWhoseIndexMemoryCannotBeHadFails)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
 #else
     // In a child whose address space is limited to 4 GB, 8 GB of indices cannot be had.

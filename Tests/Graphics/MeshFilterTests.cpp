@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Graphics/Support/MeshTestSupport.h"
+#include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,3 +134,34 @@ TEST_F(MeshFilterTest, TheScriptMeshIsOnePrivateCopyThatBecomesTheSharedMesh)
     EXPECT_EQ(fresh->GetVertexCount(), 0u);
     EXPECT_EQ(renderer->GetCachedMesh(), fresh);
 }
+
+namespace
+{
+class MeshFilterOldFieldNames : public AssetFileFixture, public testing::WithParamInterface<std::pair<SInt32, bool>>
+{
+};
+}
+
+// Files older builds wrote keep the filter's mesh as "m_LodMesh" of type "PPtr<LodMesh>".
+TEST_P(MeshFilterOldFieldNames, TheMeshIsReadUnderItsOldNameAndType)
+{
+    EnsureMessageHandlersBuilt();
+    Mesh* mesh = NewFilledMesh("Lod");
+    MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(ClassID(MeshFilter)));
+    filter->Reset();
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshFilter* read = static_cast<MeshFilter*>(ReadBackWithStoredTree(
+        *filter,
+        [](TypeTree& tree) {
+            TypeTree* stored = FindAttributeInTypeTree(tree, "m_Mesh");
+            ASSERT_NE(stored, nullptr);
+            stored->m_Name = "m_LodMesh";
+            stored->m_Type = "PPtr<LodMesh>";
+        },
+        GetParam().first, GetParam().second, {mesh}));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetSharedMesh().GetInstanceID(), 0);
+    EXPECT_NE(dynamic_instanceID_cast<Mesh*>(read->GetSharedMesh().GetInstanceID()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MeshFilterOldFieldNames, testing::ValuesIn(StoredFormats()), &StoredFormatName);

@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
@@ -201,7 +202,7 @@ TEST_F(Texture2DTest, InitTextureRefusesBadSizesAndFormatsAndKeepsItsPixels)
 
 TEST_F(Texture2DTest, PixelsThatCannotBeHadRefuseTheTextureNamingIt)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
 #else
     // In a child whose address space is limited to 4 GB, the 12.8 GB of six 10000 x 10000 float

@@ -575,7 +575,7 @@ TEST_F(PersistentManagerTest, TheManagerIsGlobalWhileItLives)
     EXPECT_EQ(ReadObjectFromPersistentManager(0), nullptr);
 }
 
-class PersistentManagerFormats : public PersistentManagerTest, public testing::WithParamInterface<std::pair<int, bool>>
+class PersistentManagerFormats : public PersistentManagerTest, public testing::WithParamInterface<std::pair<SInt32, bool>>
 {
 };
 
@@ -612,9 +612,4 @@ TEST_P(PersistentManagerFormats, ReferencesSurviveEveryVersionAndByteOrder)
     EXPECT_EQ(source->m_Owned[1].GetInstanceID(), source->m_Link.GetInstanceID());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PersistentManagerFormats,
-    testing::Values(std::make_pair(2, false), std::make_pair(3, false), std::make_pair(3, true), std::make_pair(4, false), std::make_pair(5, true),
-        std::make_pair(6, false), std::make_pair(6, true)),
-    [](const testing::TestParamInfo<std::pair<int, bool>>& info) {
-        return "v" + std::to_string(info.param.first) + (info.param.second ? "_big" : "_little");
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, PersistentManagerFormats, testing::ValuesIn(StoredFormats()), &StoredFormatName);

@@ -1,3 +1,4 @@
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/Support/LogCapture.h"
@@ -200,7 +201,7 @@ void* SleepForever(void* userData)
 
 TEST(Thread, CancelStopsARunningThread)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
     // AddressSanitizer's runtime trips its own stack check while a cancelled thread unwinds.
     GTEST_SKIP() << "thread cancellation is not supported under AddressSanitizer";
 #endif

@@ -1,12 +1,13 @@
 // halvo-databuilder: writes the sample game's bundle folder for halvo-player.
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if HALVO_ADDRESS_SANITIZER
 // The builder starts the managed runtime to store the script components' fields.
 extern "C" const char* __lsan_default_suppressions()
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -69,8 +69,9 @@ void DestroyLoadedObjects(PathNamePersistentManager& manager)
 void FileAndCullRenderers()
 {
     Renderer::UpdateAllRenderers();
-    Halvo::Culler culler;
+    // The culler clears the list it filled when it goes: the list must outlive it.
     Halvo::Culler::VisibleSlots visible;
+    Halvo::Culler culler;
     for (const Vector3f& position : {Vector3f(0, 0, -4), Vector3f(0, 0, -40), Vector3f(0, 0, -4), Vector3f(0, 0, -40)})
     {
         Matrix4x4f projection, flip, translation;
