@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/Color.h"
@@ -764,6 +765,43 @@ void TransferArrayField(MonoObject* owner, MonoClassField* field, const char* na
     }
 }
 
+// A stored curve is outside input: one that cannot be evaluated loses its keys, keys out of order
+// are sorted.
+void CheckStoredCurveField(AnimationCurve& curve, MonoClass* klass, const char* name)
+{
+    const std::string problem = FindNonFiniteKey(curve);
+    if (!problem.empty())
+    {
+        ErrorString(Format("The curve field '%s.%s' is refused and left without keys: %s.", mono_class_get_name(klass), name, problem.c_str()));
+        curve.RemoveKeys(curve.GetKeys().begin(), curve.GetKeys().end());
+    }
+    else if (!AreKeysSorted(curve))
+    {
+        ErrorString(Format("The keys of the curve field '%s.%s' are out of time order; they are sorted.", mono_class_get_name(klass), name));
+        curve.Sort();
+    }
+}
+
+// A curve field is stored as its curve record; a field without a curve gets a new one first.
+template <class TransferFunction>
+void TransferCurveField(MonoObject* owner, MonoClassField* field, const char* name, const TransferScriptInstance& info,
+    TransferFunction& transfer)
+{
+    typedef TransferKind<TransferFunction> Kind;
+    if (Kind::remap)
+        return;
+    AnimationCurve temporary;
+    AnimationCurve* curve = &temporary;
+    if (owner != nullptr && !Kind::proxy)
+    {
+        if (AnimationCurve* own = PrepareAnimationCurveTransfer(field, owner))
+            curve = own;
+    }
+    transfer.Transfer(*curve, name, kScriptFieldMetaFlags);
+    if (Kind::reading && curve != &temporary)
+        CheckStoredCurveField(*curve, info.klass, name);
+}
+
 template <class TransferFunction>
 void TransferField(const TransferScriptInstance& info, MonoClassField* field, TransferFunction& transfer)
 {
@@ -816,9 +854,11 @@ void TransferField(const TransferScriptInstance& info, MonoClassField* field, Tr
             TransferPPtr(owner, field, name, fieldClass, classID, transfer, kScriptFieldMetaFlags);
             return;
         }
-        // Animation curves are stored through the curve record of the animation work.
         if (fieldClass == common.animationCurve)
+        {
+            TransferCurveField(owner, field, name, info, transfer);
             return;
+        }
         TransferEmbeddedClass(owner, field, name, fieldClass, info, transfer);
         return;
     }

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -379,6 +380,8 @@ void CleanupMono()
     if (gScriptBindings != nullptr && gScriptBindings->releaseScriptRecords != nullptr)
         gScriptBindings->releaseScriptRecords();
     gScriptBindings = nullptr;
+    // Script curves keep their records here, below the bindings.
+    ReleaseScriptCurveRecords();
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
 }

@@ -170,9 +170,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
         const std::string plain = call.name.substr(call.name.find("::INTERNAL_CALL_") + 16);
         EXPECT_NE(mono_class_get_method_from_name(call.klass, plain.c_str(), -1), nullptr) << plain;
     }
-    // The GUI's own classes declare the 37 calls they make besides the interface's, and the
-    // character controller the two the showcase's walker makes.
-    EXPECT_EQ(declared.size(), 87u + 2u + 37u);
+    // The GUI's own classes declare the 37 calls they make besides the interface's, the character
+    // controller the two the showcase's walker makes, and the curve its constructor's and its
+    // evaluation, which the showcase's bobbing script uses.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptCurves.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeConversion.h"
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -399,4 +402,112 @@ TEST_F(ScriptFields, TheRemappingPassRewritesTheReferencesOfScriptFields)
              "targets=[T" + secondID + ",null] ", std::string("number=-7 ")})
         EXPECT_NE(description.find(part), std::string::npos) << part << " in " << description;
     EXPECT_EQ(log.Count(), 0u);
+}
+
+namespace
+{
+MonoObject* CurveFieldObject(MonoBehaviour& behaviour, const char* field)
+{
+    MonoObject* curve = nullptr;
+    mono_field_get_value(behaviour.GetInstance(), mono_class_get_field_from_name(behaviour.GetClass(), field), &curve);
+    return curve;
+}
+
+void RunFill(MonoBehaviour& behaviour)
+{
+    MonoMethod* fill = mono_class_get_method_from_name(behaviour.GetClass(), "Fill", 0);
+    ASSERT_NE(fill, nullptr);
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(fill, behaviour.GetInstance(), nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+}
+}
+
+// A curve field is stored as the curve record itself, keys and wrap codes, in every reader; a
+// field left null is written and read as a new curve without keys.
+TEST_F(ScriptFields, AnimationCurveFieldsKeepTheirKeysAndWrapModes)
+{
+    MonoBehaviour* written = AddScript(*GameObject("Curves"), "CurveFields");
+    EXPECT_EQ(Describe(*written), "curve null; unset null; after 3");
+    RunFill(*written);
+    TypeTree stored;
+    GenerateTypeTree(*written, stored);
+    const TypeTree* field = nullptr;
+    for (const TypeTree& child : stored.m_Children)
+    {
+        if (child.m_Name == "curve")
+            field = &child;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->m_Type, "AnimationCurve");
+    EXPECT_EQ(field->m_MetaFlag & 0xFFF, 0x800);
+    EXPECT_EQ(field->m_Version, 2);
+
+    LogCapture log;
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+    const std::string expected = "curve [0:1:0:2 1.5:-2:0.5:0.25] wrap 4/2; unset []; after 9";
+    EXPECT_EQ(Describe(*written), expected);
+    std::vector<UInt8> swapped = bytes;
+    ASSERT_TRUE(SwapStreamToBigEndian(stored, swapped, 0, written));
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        m_Objects.push_back(read);
+        read->Reset();
+        if (kind == 0)
+            EXPECT_EQ(ReadObjectFromBytes(*read, bytes), int(bytes.size()));
+        else if (kind == 1)
+            SafeReadObjectFromBytes(*read, stored, bytes);
+        else if (kind == 2)
+            SafeReadObjectFromBytes(*read, stored, swapped, kSwapEndianess);
+        else
+        {
+            MemoryCacherRead cacher(swapped.data(), int(swapped.size()));
+            StreamedBinaryRead<true> reader;
+            reader.Init(0).InitRead(cacher, 0, int(swapped.size()));
+            read->VirtualRedirectTransfer(reader);
+            EXPECT_EQ(reader.GetCache().End(), int(swapped.size()));
+        }
+        EXPECT_EQ(Describe(*read), expected);
+        // Each read curve has its own record.
+        EXPECT_NE(GetScriptCurveRecord(CurveFieldObject(*read, "curve")), GetScriptCurveRecord(CurveFieldObject(*written, "curve")));
+    }
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+// A stored curve that cannot be evaluated loses its keys; keys out of order are sorted.
+TEST_F(ScriptFields, StoredCurveFieldsAreCheckedLikeStoredClips)
+{
+    MonoBehaviour* written = AddScript(*GameObject("Curves"), "CurveFields");
+    RunFill(*written);
+    AnimationCurve* curve = GetScriptCurveRecord(CurveFieldObject(*written, "curve"));
+    ASSERT_NE(curve, nullptr);
+    const struct
+    {
+        float time0;
+        float value1;
+        const char* message;
+        const char* read;
+    } cases[] = {
+        {0.0f, std::numeric_limits<float>::quiet_NaN(),
+            "The curve field 'CurveFields.curve' is refused and left without keys: key 1 has a value that is not a finite number.",
+            "curve [] wrap 4/2; unset []; after 9"},
+        {2.0f, -2.0f, "The keys of the curve field 'CurveFields.curve' are out of time order; they are sorted.",
+            "curve [1.5:-2:0.5:0.25 2:1:0:2] wrap 4/2; unset []; after 9"},
+    };
+    for (const auto& c : cases)
+    {
+        curve->GetKey(0).time = c.time0;
+        curve->GetKey(1).value = c.value1;
+        const std::vector<UInt8> bytes = WriteObjectToBytes(*written);
+        MonoBehaviour* read = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        m_Objects.push_back(read);
+        read->Reset();
+        LogCapture log;
+        ReadObjectFromBytes(*read, bytes);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Reports()[0].message, c.message);
+        EXPECT_EQ(Describe(*read), c.read);
+    }
 }

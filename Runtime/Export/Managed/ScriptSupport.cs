@@ -116,10 +116,27 @@ public partial class RefCounted
 
 public sealed partial class AnimationState : RefCounted {}
 
+// A float curve of keys, evaluated at times; the curve owns its native record, made here and
+// released when the curve is collected.
 [StructLayout(LayoutKind.Sequential)]
 public sealed partial class AnimationCurve
 {
     IntPtr m_Ptr;
+
+    public AnimationCurve(params Keyframe[] keys)
+    {
+        Init(keys);
+    }
+
+    public AnimationCurve()
+    {
+        Init(null);
+    }
+
+    ~AnimationCurve()
+    {
+        Cleanup();
+    }
 }
 
 [StructLayout(LayoutKind.Sequential)]

@@ -123,8 +123,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_TRUE(declares(test, call));
     }
     EXPECT_EQ(constructors, 3u);
-    // The interface's, the walker's two character controller calls and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + guiDeclared);
+    // The interface's, the walker's two character controller calls, the showcase curve's two and the
+    // GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -160,8 +161,8 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
     size_t guiForwarders = 0;
     for (const InternalCall& call : calls)
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
-    // The interface's, the walker's SimpleMove and the GUI's.
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + guiForwarders)
+    // The interface's, the walker's SimpleMove, the showcase curve's two and the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
