@@ -68,6 +68,14 @@ const float kSampleWalkerSpeed = 1.5f;
 const float kSampleWalkerStopX = 3.5f;
 const float kSampleWalkerSlopeLimit = 45.0f;
 
+// The showcase's "Curve Bobber", a small sphere on the left of the pitch, takes its height from a
+// curve stored with its script: these three keys (time, height, in-slope, out-slope), ping-ponging
+// before and after them.
+const float kSampleBobberKeys[3][4] = {{0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.5f, 0.5f}, {2.5f, 1.0f, -1.0f, -1.0f}};
+const float kSampleBobberX = -2.5f;
+const float kSampleBobberZ = 1.0f;
+const float kSampleBobberScale = 0.4f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -319,5 +320,25 @@ bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const st
     for (size_t i = 0; i < twins.size(); ++i)
         mono_array_setref(array, i, twins[i]);
     mono_field_set_value(behaviour.GetInstance(), found, array);
+    return true;
+}
+
+bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const AnimationCurve& value, std::string& error)
+{
+    MonoClassField* found = FindStoredField(behaviour, field, MONO_TYPE_CLASS, error);
+    if (found == nullptr)
+        return false;
+    if (mono_class_from_mono_type(mono_field_get_type(found)) != GetMonoManager()->GetCommonClasses().animationCurve)
+    {
+        error = FieldError(behaviour, field, "the field is no AnimationCurve");
+        return false;
+    }
+    AnimationCurve* curve = PrepareAnimationCurveTransfer(found, behaviour.GetInstance());
+    if (curve == nullptr)
+    {
+        error = FieldError(behaviour, field, "no curve can be made for the field");
+        return false;
+    }
+    *curve = value;
     return true;
 }

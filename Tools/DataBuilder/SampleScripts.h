@@ -4,6 +4,7 @@
 // instance of its class, so the data builder starts the managed runtime on the assemblies it has
 // copied into the Data folder; it never runs a frame, and no script method but the class's
 // constructor (its field initialisers) runs while the sample is written.
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Utilities/Vector3.h"
 
 #include <string>
@@ -58,8 +59,9 @@ MonoBehaviour* AddScriptComponent(Halvo::GameObject& gameObject, const std::stri
 
 // Sets a serialized field of the component's instance before it is stored. False with a message
 // naming the class and the field when there is no such field or it holds another type: a float,
-// an int, a bool, a string, a Vector3, a reference to an engine object (null allowed) or an array
-// of such references (the array takes the objects in order; null entries allowed).
+// an int, a bool, a string, a Vector3, a reference to an engine object (null allowed), an array
+// of such references (the array takes the objects in order; null entries allowed) or an animation
+// curve (the field's curve takes a copy of the keys and wrap modes).
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, float value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, int value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, bool value, std::string& error);
@@ -67,3 +69,4 @@ bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const st
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const Vector3f& value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, Object* value, std::string& error);
 bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const std::vector<Object*>& values, std::string& error);
+bool SetScriptField(MonoBehaviour& behaviour, const std::string& field, const AnimationCurve& value, std::string& error);

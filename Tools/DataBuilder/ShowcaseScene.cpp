@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/GameScenes.h"
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -141,6 +142,20 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
         || !SetScriptField(*walkerScript, "stopAt", kSampleWalkerStopX, error))
         return false;
     builder.AddSceneObject(level, walker);
+    // A small sphere whose script rides a stored curve of its height and says every second how
+    // high it is.
+    Halvo::GameObject& bobber = NewObjectAt("Curve Bobber", Vector3f(kSampleBobberX, kSampleBobberKeys[0][1], kSampleBobberZ));
+    bobber.QueryComponent<Transform>()->SetLocalScale(Vector3f(kSampleBobberScale, kSampleBobberScale, kSampleBobberScale));
+    AddMeshRenderer(bobber, assets.sphere, assets.defaultMaterial);
+    AnimationCurve height;
+    for (const float* key : kSampleBobberKeys)
+        height.AddKey(KeyframeTpl<float>(key[0], key[1], key[2], key[3]));
+    height.SetPreInfinity(kWrapBounce);
+    height.SetPostInfinity(kWrapBounce);
+    MonoBehaviour* bobberScript = AddScriptComponent(bobber, "CurveBobber", error);
+    if (bobberScript == nullptr || !SetScriptField(*bobberScript, "height", height, error))
+        return false;
+    builder.AddSceneObject(level, bobber);
     // At the first touch that begins, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)

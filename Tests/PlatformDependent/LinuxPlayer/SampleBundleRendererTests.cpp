@@ -106,6 +106,11 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
         ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
         renderers.push_back(shown->QueryComponent<MeshRenderer>());
     }
+    // So is the sphere that bobs on its height curve, beside the pitch.
+    Halvo::GameObject* bobber = FindGameObject("Curve Bobber");
+    ASSERT_NE(bobber, nullptr);
+    ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);
+    renderers.push_back(bobber->QueryComponent<MeshRenderer>());
 
     Renderer::UpdateAllRenderers();
     ASSERT_NE(Halvo::GetScene(), nullptr);

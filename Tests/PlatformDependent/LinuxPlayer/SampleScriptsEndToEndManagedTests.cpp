@@ -1,4 +1,5 @@
 // The sample's game scripts, run by the real halvo-player on the bundle the data builder wrote.
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
@@ -104,6 +105,37 @@ TEST_F(SampleScriptsTest, TheWalkerClimbsTheWalkwayOntoThePlatformAndStandsThere
     ASSERT_TRUE(ReadPNGFile(screenshot, file));
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseWalkerOnPlatform.png", OpaqueRGBAPixels(file), file.width, file.height,
         kScreenshotTolerance));
+}
+
+// The bobber's height curve comes through the data builder, the stored script field and the load:
+// every second the sphere stands where the test's own curve of the same keys puts it.
+TEST_F(SampleScriptsTest, TheCurveBobberRidesItsStoredCurve)
+{
+    std::string output;
+    ASSERT_EQ(RunSample(300, {}, output), 0) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+
+    AnimationCurve height;
+    for (const float* key : kSampleBobberKeys)
+        height.AddKey(KeyframeTpl<float>(key[0], key[1], key[2], key[3]));
+    height.SetPreInfinity(kWrapBounce);
+    height.SetPostInfinity(kWrapBounce);
+    const std::vector<std::string> reports = LinesAfter(output, "CurveBobber: y = ");
+    ASSERT_GE(reports.size(), 4u) << output;
+    float lastTime = 0.0f;
+    for (const std::string& report : reports)
+    {
+        const size_t at = report.find(" at t = ");
+        ASSERT_NE(at, std::string::npos) << report;
+        const float y = float(std::atof(report.c_str()));
+        const float time = float(std::atof(report.c_str() + at + 8));
+        // Once a second, on the frame that ends the wait.
+        EXPECT_NEAR(time, lastTime + 1.0f, 0.05f) << report;
+        lastTime = time;
+        EXPECT_NEAR(y, height.Evaluate(time), 0.0001f) << report;
+    }
+    // The curve ping-pongs past its last key at 2.5 s: the height after 3 s comes from the way back.
+    EXPECT_NEAR(height.Evaluate(3.0f), height.Evaluate(2.0f), 1e-6f);
 }
 
 // Each second the spawner copies the marker and the copy starts after the spawn is reported; each
