@@ -215,8 +215,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
-    // Evaluate past the cache.
-    T EvaluateUncached(float time) const;
+    // Evaluate past the cache. Kept cold and out of line, so that a loop sampling many curves
+    // keeps its values in registers on the cached path instead of spilling them for this call.
+    __attribute__((cold, noinline)) T EvaluateUncached(float time) const;
 
     mutable Cache m_Cache;
     KeyframeContainer m_Curve;

@@ -688,7 +688,7 @@ void TransferArrayBuiltins(MonoObject* owner, MonoClassField* field, const char*
             if (isEnum)
             {
                 const int value = ReadEnumValue(element, enumWidth, enumSigned);
-                std::memcpy(&values[i], &value, sizeof(Native) < sizeof(int) ? sizeof(Native) : sizeof(int));
+                std::memcpy(static_cast<void*>(&values[i]), &value, sizeof(Native) < sizeof(int) ? sizeof(Native) : sizeof(int));
             }
             else
                 std::memcpy(&values[i], element, std::min<size_t>(size_t(stride), sizeof(Native)));
