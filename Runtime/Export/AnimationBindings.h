@@ -3,7 +3,7 @@
 // made by its constructor and freed by its finalizer. Key indices are checked; a bad one raises
 // the index-out-of-range exception with an empty message and changes nothing.
 #include "Runtime/Animation/AnimationCurve.h"
-#include "Runtime/Export/InternalCallFrame.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 
 void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys);
 void AnimationCurve_CUSTOM_Cleanup(MonoObject* self);
