@@ -492,3 +492,85 @@ TEST_F(AnimationStateTest, StoppingAndEnablingAfterTimeSpentDisabled)
     plain.Stop();
     EXPECT_FALSE(plain.IsMarkedForDestroy());
 }
+
+// A clip that is a single instant (one event, no curves): every mode folds the playhead onto it,
+// and ping-pong counts its turns without dividing by the range's length.
+TEST_F(AnimationStateTest, AClipOfNoLengthHoldsThePlayheadOnItsInstant)
+{
+    for (int mode : {kWrapRepeat, kWrapBounce, kWrapHoldLast})
+    {
+        SCOPED_TRACE(mode);
+        AnimationClip* clip = ClipTest::NewClip("Instant");
+        m_Objects.push_back(clip);
+        AnimationEvent event;
+        event.time = 2.5f;
+        clip->AddEvent(event);
+        AnimationState& state = Playing(clip, mode);
+        for (double time : {1.0, 2.0, 3.5, 1e6})
+        {
+            EXPECT_FALSE(state.UpdateAnimationState(time, nullptr)) << time;
+            EXPECT_EQ(state.GetWrappedTime(), 2.5f) << time;
+        }
+    }
+}
+
+namespace
+{
+AnimationClip* gClipToChange = nullptr;
+bool gDestroyTheClip = false;
+
+// A script reached by the event adds events to the clip, or destroys it, while it is delivered.
+bool ChangeTheClipFromTheEvent(AnimationEvent& event, AnimationState& state, Animation* owner)
+{
+    RecordFiredEvent(event, state, owner);
+    if (gClipToChange == nullptr)
+        return true;
+    if (gDestroyTheClip)
+    {
+        AnimationClip* going = gClipToChange;
+        gClipToChange = nullptr;
+        DestroyObject(going);
+        return true;
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        AnimationEvent added;
+        added.time = 5.0f + float(i);
+        gClipToChange->AddEvent(added);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(AnimationStateTest, EventsChangingOrDestroyingTheirClipWhileDeliveredAreSafe)
+{
+    SetFireAnimationEventHook(&ChangeTheClipFromTheEvent);
+    // The clip's events grow under the delivery of the first: the rest still fire, once each.
+    AnimationClip& growing = Clip(0.0f, 1.0f, {0.2f, 0.4f});
+    gClipToChange = &growing;
+    gDestroyTheClip = false;
+    AnimationState& state = Playing(&growing, kWrapStopAtEnd);
+    state.UpdateAnimationState(0.1, nullptr);
+    gFired.clear();
+    state.UpdateAnimationState(0.5, nullptr);
+    EXPECT_EQ(FiredTimes(), (std::vector<float>{0.2f, 0.4f}));
+    EXPECT_EQ(growing.GetEvents().size(), 34u);
+
+    // The clip goes while its first event is delivered: nothing more fires, the state lives on.
+    AnimationClip* going = ClipTest::NewClip("Going");
+    for (float time : {0.0f, 0.2f, 0.4f})
+    {
+        AnimationEvent event;
+        event.time = time;
+        going->AddEvent(event);
+    }
+    gClipToChange = going;
+    gDestroyTheClip = true;
+    AnimationState& orphan = Playing(going, kWrapStopAtEnd);
+    orphan.UpdateAnimationState(0.1, nullptr);
+    gFired.clear();
+    orphan.UpdateAnimationState(0.5, nullptr);
+    EXPECT_EQ(FiredTimes(), (std::vector<float>{0.2f}));
+    EXPECT_EQ(orphan.GetClip(), nullptr);
+    gClipToChange = nullptr;
+}
