@@ -96,13 +96,52 @@ protected:
     void OnFilteringChanged() override { Record("actorFiltering"); }
 };
 
+std::string FormatQuaternion(const Quaternionf& q)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "(%g, %g, %g, %g)", double(q.x), double(q.y), double(q.z), double(q.w));
+    return text;
+}
+
 class Joint : public KitJoint
 {
 public:
     Joint(KitScene& scene, const KitJointDesc& desc) : KitJoint(scene, desc) {}
 
+    float m_Angle = 0.0f;
+    float m_Velocity = 0.0f;
+
 protected:
     void OnDescChanged() override { Record("jointChanged"); }
+    // One line for each part that changed, with its new values.
+    void OnSettingsChanged(uint32_t parts) override
+    {
+        const KitJointDesc& desc = GetDesc();
+        if (desc.type == kKitJointRevolute)
+        {
+            const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
+            const KitJointLimitPairDesc& l = revolute.limit;
+            if (parts & kKitJointLimitsChanged)
+                Record(Format("revoluteLimits %.8g", l.low.value) + Format(" %.8g", l.low.restitution) + Format(" %.8g", l.low.hardness)
+                    + Format(" %.8g", l.high.value) + Format(" %.8g", l.high.restitution) + Format(" %.8g", l.high.hardness));
+            if (parts & kKitJointMotorChanged)
+                Record(Format("revoluteMotor %.8g", revolute.motor.velTarget) + Format(" %.8g", revolute.motor.maxForce)
+                    + (revolute.motor.freeSpin ? " freeSpin" : ""));
+            if (parts & kKitJointSpringChanged)
+                Record(Format("revoluteSpring %.8g", revolute.spring.spring) + Format(" %.8g", revolute.spring.damper)
+                    + Format(" %.8g", revolute.spring.targetValue));
+            if (parts & kKitJointFlagsChanged)
+                Record("revoluteFlags " + std::to_string(revolute.flags));
+        }
+        else if (desc.type == kKitJointD6 && (parts & kKitJointDriveTargetsChanged))
+        {
+            const KitD6JointDesc& d6 = static_cast<const KitD6JointDesc&>(desc);
+            Record("driveTargets " + FormatVector(d6.drivePosition) + " " + FormatQuaternion(d6.driveOrientation) + " "
+                + FormatVector(d6.driveLinearVelocity) + " " + FormatVector(d6.driveAngularVelocity));
+        }
+    }
+    float GetAngleImpl() const override { return m_Angle; }
+    float GetVelocityImpl() const override { return m_Velocity; }
     void OnDetached() override { Record("jointDetached"); }
 };
 
@@ -289,6 +328,12 @@ void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3
 }
 
 void SetSleeping(KitActor& actor, bool sleeping) { static_cast<Actor&>(actor).m_Sleeping = sleeping; }
+
+void SetJointMotion(KitJoint& joint, float angle, float velocity)
+{
+    static_cast<Joint&>(joint).m_Angle = angle;
+    static_cast<Joint&>(joint).m_Velocity = velocity;
+}
 }
 
 ScopedPhysicsBackEnd::ScopedPhysicsBackEnd(KitBackEndFactory* factory) : m_Previous(KitGetBackEnd())

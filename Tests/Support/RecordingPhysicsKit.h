@@ -11,7 +11,11 @@
 namespace RecordingKit
 {
 // Every call that reached the back end, in order: "createScene", "createActor", "simulate 0.02",
-// "wakeUp 0.39999998", "force 1 (0, 2, 0) (0, 0, 0)" (mode, world force, world torque), ...
+// "wakeUp 0.39999998", "force 1 (0, 2, 0) (0, 0, 0)" (mode, world force, world torque), a live
+// joint's settings as they change ("revoluteLimits -0.52359879 0 0 0.52359879 0 0" (each stop's
+// angle, restitution and hardness), "revoluteMotor 1.5707964 10 freeSpin", "revoluteSpring 2 0.5
+// 0.7853982", "revoluteFlags 7", "driveTargets (position) (orientation) (linear velocity)
+// (angular velocity)"), ...
 std::vector<std::string>& Calls();
 // The calls that start with the prefix.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
@@ -31,6 +35,8 @@ void QueueJointBreak(KitJoint& joint, float breakForce);
 void SetSimulatedPose(KitActor& actor, const KitPose& pose);
 void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3f& angular);
 void SetSleeping(KitActor& actor, bool sleeping);
+// What a revolute joint answers for its angle and speed while it simulates.
+void SetJointMotion(KitJoint& joint, float angle, float velocity);
 }
 
 // While it lives, the physics kit runs on the given back end: the kit is shut down and started

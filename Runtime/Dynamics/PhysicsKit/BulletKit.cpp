@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -270,21 +271,27 @@ public:
 
 protected:
     void OnDescChanged() override { Build(); }
+    void OnSettingsChanged(uint32_t) override;
+    float GetAngleImpl() const override { return m_Constraint != nullptr ? m_Constraint->Angle() : 0.0f; }
+    float GetVelocityImpl() const override { return m_Constraint != nullptr ? m_Constraint->Velocity() : 0.0f; }
     void OnDetached() override { Detach(); }
 
 private:
     void Build();
     void Detach();
+    btTypedConstraint& Constraint() const { return m_Constraint->Get(); }
 
     BulletScene* m_Scene;
-    btGeneric6DofSpring2Constraint* m_Constraint;
+    std::unique_ptr<BulletJointConstraint> m_Constraint;
     btJointFeedback m_Feedback;
-    // The joint's frames on both bodies, relative to their centres of mass, as built.
+    // The joint's frames on the library's two bodies, relative to their centres of mass, as built.
     btTransform m_Frames[2];
     bool m_FramesShifted;
-    // The anchor on the first body, from its centre of mass, in the body's frame: the torque the
-    // joint carries is taken about it.
-    btVector3 m_AnchorOnBody0;
+    // The library's side whose body the joint's carried force and torque are read on: kit actor
+    // 0's, or actor 1's when actor 0 is the world. The anchor on that body, from its centre of
+    // mass, in the body's frame: the torque the joint carries is taken about it.
+    int m_FeedbackSide;
+    btVector3 m_FeedbackAnchor;
 };
 
 // Lets the broadphase pair two actors only when some pair of their shapes may collide, and a
@@ -1254,7 +1261,7 @@ void BulletActor::ClearForces()
 // Joint
 
 BulletJoint::BulletJoint(BulletScene& scene, const KitJointDesc& desc)
-    : KitJoint(scene, desc), m_Scene(&scene), m_Constraint(nullptr), m_FramesShifted(false), m_AnchorOnBody0(0, 0, 0)
+    : KitJoint(scene, desc), m_Scene(&scene), m_FramesShifted(false), m_FeedbackSide(0), m_FeedbackAnchor(0, 0, 0)
 {
     m_Scene->AddJoint(*this);
     Build();
@@ -1271,11 +1278,10 @@ void BulletJoint::Detach()
     if (m_Constraint == nullptr)
         return;
     // Bodies the joint held still may sleep: without it they must move again.
-    m_Constraint->getRigidBodyA().activate();
-    m_Constraint->getRigidBodyB().activate();
-    m_Scene->GetWorld().removeConstraint(m_Constraint);
-    delete m_Constraint;
-    m_Constraint = nullptr;
+    Constraint().getRigidBodyA().activate();
+    Constraint().getRigidBodyB().activate();
+    m_Scene->GetWorld().removeConstraint(&Constraint());
+    m_Constraint.reset();
 }
 
 void BulletJoint::Break()
@@ -1290,12 +1296,19 @@ void BulletJoint::ActorMassChanged(const KitActor& actor)
         Build();
 }
 
+void BulletJoint::OnSettingsChanged(uint32_t)
+{
+    if (m_Constraint != nullptr)
+        m_Constraint->ApplySettings(GetDesc());
+}
+
 void BulletJoint::PrepareStep()
 {
     if (m_Constraint == nullptr)
         return;
+    m_Constraint->PrepareStep(GetDesc());
     btTransform frames[2] = {m_Frames[0], m_Frames[1]};
-    const btRigidBody* bodies[2] = {&m_Constraint->getRigidBodyA(), &m_Constraint->getRigidBodyB()};
+    const btRigidBody* bodies[2] = {&Constraint().getRigidBodyA(), &Constraint().getRigidBodyB()};
     bool shifted = false;
     for (int side = 0; side < 2; ++side)
     {
@@ -1307,7 +1320,7 @@ void BulletJoint::PrepareStep()
         shifted = true;
     }
     if (shifted || m_FramesShifted)
-        m_Constraint->setFrames(frames[0], frames[1]);
+        m_Constraint->SetFrames(frames[0], frames[1]);
     m_FramesShifted = shifted;
 }
 
@@ -1315,19 +1328,21 @@ void BulletJoint::FinishStep()
 {
     if (m_Constraint == nullptr || !m_FramesShifted)
         return;
-    m_Constraint->setFrames(m_Frames[0], m_Frames[1]);
+    m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
     m_FramesShifted = false;
 }
 
 bool BulletJoint::ExceedsLimits(float& breakForce) const
 {
-    if (m_Constraint == nullptr || !m_Constraint->needsFeedback())
+    if (m_Constraint == nullptr || !Constraint().needsFeedback())
         return false;
     const KitJointDesc& desc = GetDesc();
-    const btVector3 force = m_Feedback.m_appliedForceBodyA;
+    const bool onA = m_FeedbackSide == 0;
+    const btVector3 force = onA ? m_Feedback.m_appliedForceBodyA : m_Feedback.m_appliedForceBodyB;
+    const btRigidBody& body = onA ? Constraint().getRigidBodyA() : Constraint().getRigidBodyB();
     // The library gives the torque about the body's centre of mass; the joint carries it about its anchor.
-    const btVector3 arm = m_Constraint->getRigidBodyA().getWorldTransform().getBasis() * m_AnchorOnBody0;
-    const btVector3 torque = m_Feedback.m_appliedTorqueBodyA - arm.cross(force);
+    const btVector3 arm = body.getWorldTransform().getBasis() * m_FeedbackAnchor;
+    const btVector3 torque = (onA ? m_Feedback.m_appliedTorqueBodyA : m_Feedback.m_appliedTorqueBodyB) - arm.cross(force);
     const float forceMagnitude = force.length();
     const float torqueMagnitude = torque.length();
     if (forceMagnitude > desc.maxForce)
@@ -1347,9 +1362,6 @@ void BulletJoint::Build()
 {
     Detach();
     const KitJointDesc& desc = GetDesc();
-    if (desc.type != kKitJointD6)
-        return;
-    const KitD6JointDesc& d6 = static_cast<const KitD6JointDesc&>(desc);
     btRigidBody* bodies[2];
     btTransform frames[2];
     for (int i = 0; i < 2; ++i)
@@ -1372,10 +1384,9 @@ void BulletJoint::Build()
             frames[i] = frame;
         }
     }
-    m_AnchorOnBody0 = frames[0].getOrigin();
-    const bool weld = d6.xMotion == kKitD6MotionLocked && d6.yMotion == kKitD6MotionLocked && d6.zMotion == kKitD6MotionLocked
-        && d6.twistMotion == kKitD6MotionLocked && d6.swing1Motion == kKitD6MotionLocked && d6.swing2Motion == kKitD6MotionLocked;
-    if (weld)
+    // The anchors as the joint has them, before a weld moves its frames.
+    const btVector3 anchors[2] = {frames[0].getOrigin(), frames[1].getOrigin()};
+    if (desc.type == kKitJointD6 && static_cast<const KitD6JointDesc&>(desc).IsWeld())
     {
         // A weld fixes the bodies' whole relative pose, wherever its anchor lies: it holds the same
         // at the moving body's centre of mass, where its pull turns nothing, and the solver's
@@ -1386,22 +1397,14 @@ void BulletJoint::Build()
         frames[1 - centred] = frames[1 - centred] * frames[centred].inverse() * atCentre;
         frames[centred] = atCentre;
     }
-    btGeneric6DofSpring2Constraint* constraint = new btGeneric6DofSpring2Constraint(*bodies[0], *bodies[1], frames[0], frames[1]);
-    auto limit = [constraint](int axis, KitD6Motion motion, float low, float high) {
-        if (motion == kKitD6MotionLocked)
-            constraint->setLimit(axis, 0.0f, 0.0f);
-        else if (motion == kKitD6MotionLimited)
-            constraint->setLimit(axis, low, high);
-        else
-            constraint->setLimit(axis, 1.0f, -1.0f);
-    };
-    const float linear = d6.linearLimit.value;
-    limit(0, d6.xMotion, -linear, linear);
-    limit(1, d6.yMotion, -linear, linear);
-    limit(2, d6.zMotion, -linear, linear);
-    limit(3, d6.twistMotion, d6.twistLimit.low.value, d6.twistLimit.high.value);
-    limit(4, d6.swing1Motion, -d6.swing1Limit.value, d6.swing1Limit.value);
-    limit(5, d6.swing2Motion, -d6.swing2Limit.value, d6.swing2Limit.value);
+    m_Constraint = BulletJointConstraint::Make(desc, bodies, frames);
+    if (m_Constraint == nullptr)
+        return;
+    m_Constraint->ApplySettings(desc);
+    const int actor0Side = m_Constraint->Actor0Side();
+    const int feedbackActor = desc.actors[0] != nullptr ? 0 : 1;
+    m_FeedbackSide = feedbackActor == 0 ? actor0Side : 1 - actor0Side;
+    m_FeedbackAnchor = anchors[feedbackActor];
     // Only a joint that can break needs to hear what it carried.
     const float unbreakable = std::numeric_limits<float>::max();
     if (desc.maxForce < unbreakable || desc.maxTorque < unbreakable)
@@ -1410,14 +1413,12 @@ void BulletJoint::Build()
         m_Feedback.m_appliedTorqueBodyA.setZero();
         m_Feedback.m_appliedForceBodyB.setZero();
         m_Feedback.m_appliedTorqueBodyB.setZero();
-        constraint->setJointFeedback(&m_Feedback);
-        constraint->enableFeedback(true);
+        Constraint().setJointFeedback(&m_Feedback);
+        Constraint().enableFeedback(true);
     }
-    m_Frames[0] = frames[0];
-    m_Frames[1] = frames[1];
+    m_Constraint->GetFrames(m_Frames[0], m_Frames[1]);
     m_FramesShifted = false;
-    m_Constraint = constraint;
-    m_Scene->GetWorld().addConstraint(m_Constraint, (desc.jointFlags & kKitJointCollisionEnabled) == 0);
+    m_Scene->GetWorld().addConstraint(&Constraint(), (desc.jointFlags & kKitJointCollisionEnabled) == 0);
 }
 
 // Scene
@@ -1544,8 +1545,8 @@ void BulletJoint::WakeIfHolding(const btRigidBody& body)
 {
     if (m_Constraint == nullptr)
         return;
-    btRigidBody& a = m_Constraint->getRigidBodyA();
-    btRigidBody& b = m_Constraint->getRigidBodyB();
+    btRigidBody& a = Constraint().getRigidBodyA();
+    btRigidBody& b = Constraint().getRigidBodyB();
     if (&a == &body || &b == &body)
     {
         a.activate();

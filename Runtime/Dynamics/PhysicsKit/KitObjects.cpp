@@ -16,6 +16,10 @@ std::unique_ptr<KitJointDesc> CloneJointDesc(const KitJointDesc& desc)
 {
     switch (desc.type)
     {
+        case kKitJointRevolute:
+            return std::unique_ptr<KitJointDesc>(new KitRevoluteJointDesc(static_cast<const KitRevoluteJointDesc&>(desc)));
+        case kKitJointDistance:
+            return std::unique_ptr<KitJointDesc>(new KitDistanceJointDesc(static_cast<const KitDistanceJointDesc&>(desc)));
         case kKitJointD6: return std::unique_ptr<KitJointDesc>(new KitD6JointDesc(static_cast<const KitD6JointDesc&>(desc)));
     }
     return nullptr;
@@ -25,6 +29,8 @@ void CopyJointDesc(const KitJointDesc& from, KitJointDesc& to)
 {
     switch (from.type)
     {
+        case kKitJointRevolute: static_cast<KitRevoluteJointDesc&>(to) = static_cast<const KitRevoluteJointDesc&>(from); break;
+        case kKitJointDistance: static_cast<KitDistanceJointDesc&>(to) = static_cast<const KitDistanceJointDesc&>(from); break;
         case kKitJointD6: static_cast<KitD6JointDesc&>(to) = static_cast<const KitD6JointDesc&>(from); break;
     }
 }
@@ -726,6 +732,135 @@ void KitJoint::GetBreakable(float& maxForce, float& maxTorque) const
 {
     maxForce = m_Desc->maxForce;
     maxTorque = m_Desc->maxTorque;
+}
+
+bool KitJoint::CanChange(KitJointType type, const char* operation) const
+{
+    if (m_Desc->type != type)
+    {
+        ReportOperation(m_Scene->Errors(), operation, "the joint is of another type");
+        return false;
+    }
+    if (m_State == kKitJointBroken)
+    {
+        ReportOperation(m_Scene->Errors(), operation, "the joint is broken");
+        return false;
+    }
+    return true;
+}
+
+bool KitJoint::Accepts(bool valid, const std::string& why, const char* operation) const
+{
+    if (!valid)
+        KitReportInvalid(m_Scene->Errors(), operation, why);
+    return valid;
+}
+
+KitRevoluteJointDesc& KitJoint::Revolute() { return static_cast<KitRevoluteJointDesc&>(*m_Desc); }
+KitD6JointDesc& KitJoint::SixDegree() { return static_cast<KitD6JointDesc&>(*m_Desc); }
+
+bool KitJoint::SetLimits(const KitJointLimitPairDesc& limits)
+{
+    std::string why;
+    if (!CanChange(kKitJointRevolute, "KitJoint::SetLimits") || !Accepts(limits.IsValid(&why), why, "KitJoint::SetLimits"))
+        return false;
+    Revolute().limit = limits;
+    OnSettingsChanged(kKitJointLimitsChanged);
+    return true;
+}
+
+bool KitJoint::SetMotor(const KitMotorDesc& motor)
+{
+    std::string why;
+    if (!CanChange(kKitJointRevolute, "KitJoint::SetMotor") || !Accepts(motor.IsValid(&why), why, "KitJoint::SetMotor"))
+        return false;
+    Revolute().motor = motor;
+    OnSettingsChanged(kKitJointMotorChanged);
+    return true;
+}
+
+bool KitJoint::SetSpring(const KitSpringDesc& spring)
+{
+    std::string why;
+    if (!CanChange(kKitJointRevolute, "KitJoint::SetSpring") || !Accepts(spring.IsValid(&why), why, "KitJoint::SetSpring"))
+        return false;
+    Revolute().spring = spring;
+    OnSettingsChanged(kKitJointSpringChanged);
+    return true;
+}
+
+uint32_t KitJoint::GetFlags() const
+{
+    if (m_Desc->type != kKitJointRevolute)
+    {
+        ReportOperation(m_Scene->Errors(), "KitJoint::GetFlags", "the joint is of another type");
+        return 0;
+    }
+    return static_cast<const KitRevoluteJointDesc&>(*m_Desc).flags;
+}
+
+bool KitJoint::SetFlags(uint32_t flags)
+{
+    if (!CanChange(kKitJointRevolute, "KitJoint::SetFlags")
+        || !Accepts((flags & ~uint32_t(kKitRevoluteKnownFlags)) == 0, "unknown revolute joint flags", "KitJoint::SetFlags"))
+        return false;
+    Revolute().flags = flags;
+    OnSettingsChanged(kKitJointFlagsChanged);
+    return true;
+}
+
+float KitJoint::GetAngle() const
+{
+    if (m_Desc->type != kKitJointRevolute)
+    {
+        ReportOperation(m_Scene->Errors(), "KitJoint::GetAngle", "the joint is of another type");
+        return 0.0f;
+    }
+    return m_State == kKitJointSimulating ? GetAngleImpl() : 0.0f;
+}
+
+float KitJoint::GetVelocity() const
+{
+    if (m_Desc->type != kKitJointRevolute)
+    {
+        ReportOperation(m_Scene->Errors(), "KitJoint::GetVelocity", "the joint is of another type");
+        return 0.0f;
+    }
+    return m_State == kKitJointSimulating ? GetVelocityImpl() : 0.0f;
+}
+
+bool KitJoint::SetDriveTarget(Vector3f KitD6JointDesc::*target, const Vector3f& value, const char* operation)
+{
+    if (!CanChange(kKitJointD6, operation) || !Accepts(IsFinite(value), "the drive target is not finite", operation))
+        return false;
+    SixDegree().*target = value;
+    OnSettingsChanged(kKitJointDriveTargetsChanged);
+    return true;
+}
+
+bool KitJoint::SetDrivePosition(const Vector3f& position)
+{
+    return SetDriveTarget(&KitD6JointDesc::drivePosition, position, "KitJoint::SetDrivePosition");
+}
+
+bool KitJoint::SetDriveLinearVelocity(const Vector3f& velocity)
+{
+    return SetDriveTarget(&KitD6JointDesc::driveLinearVelocity, velocity, "KitJoint::SetDriveLinearVelocity");
+}
+
+bool KitJoint::SetDriveAngularVelocity(const Vector3f& velocity)
+{
+    return SetDriveTarget(&KitD6JointDesc::driveAngularVelocity, velocity, "KitJoint::SetDriveAngularVelocity");
+}
+
+bool KitJoint::SetDriveOrientation(const Quaternionf& orientation)
+{
+    const char* operation = "KitJoint::SetDriveOrientation";
+    if (!CanChange(kKitJointD6, operation) || !Accepts(IsFinite(orientation), "the drive target is not finite", operation))
+        return false;
+    SixDegree().driveOrientation = orientation;
+    OnSettingsChanged(kKitJointDriveTargetsChanged);
+    return true;
 }
 
 void KitJoint::ActorReleased(KitActor& actor)

@@ -398,12 +398,36 @@ public:
     void SetBreakable(float maxForce, float maxTorque);
     void GetBreakable(float& maxForce, float& maxTorque) const;
 
+    // Live settings that change in place, the actors and frames kept. Each refuses, with a report,
+    // a value its rules don't allow, a joint of another type and a broken joint; a refused change
+    // leaves the joint as it was.
+    // Revolute joints: limits, motor, spring and the flags that switch them on.
+    bool SetLimits(const KitJointLimitPairDesc& limits);
+    bool SetMotor(const KitMotorDesc& motor);
+    bool SetSpring(const KitSpringDesc& spring);
+    uint32_t GetFlags() const;
+    bool SetFlags(uint32_t flags);
+    // Revolute joints: the angle in radians and the turning speed in radians a second of actor 0
+    // against actor 1; 0 for a broken joint.
+    float GetAngle() const;
+    float GetVelocity() const;
+    // Six-degree joints: the targets of the drives.
+    bool SetDrivePosition(const Vector3f& position);
+    bool SetDriveOrientation(const Quaternionf& orientation);
+    bool SetDriveLinearVelocity(const Vector3f& velocity);
+    bool SetDriveAngularVelocity(const Vector3f& velocity);
+
     const KitJointDesc& GetDesc() const { return *m_Desc; }
 
 protected:
     KitJoint(KitScene& scene, const KitJointDesc& desc);
     // The descriptor changed; the back end rebuilds what it keeps of it.
     virtual void OnDescChanged() = 0;
+    // Settings of the live joint changed (KitJointSettings bits), its actors and frames kept.
+    virtual void OnSettingsChanged(uint32_t) { OnDescChanged(); }
+    // Back end: a revolute joint's angle and speed, the joint simulating.
+    virtual float GetAngleImpl() const { return 0.0f; }
+    virtual float GetVelocityImpl() const { return 0.0f; }
     // The joint stops acting (broken, or an actor went).
     virtual void OnDetached() = 0;
     void SetState(KitJointState state) { m_State = state; }
@@ -412,6 +436,13 @@ private:
     friend class KitScene;
     // An actor of the joint is being released: the joint breaks off it, never left dangling.
     void ActorReleased(KitActor& actor);
+    // False, after a report naming the operation, for a joint of another type or a broken one.
+    bool CanChange(KitJointType type, const char* operation) const;
+    // False, after a report naming the operation and why, for a value that is not valid.
+    bool Accepts(bool valid, const std::string& why, const char* operation) const;
+    bool SetDriveTarget(Vector3f KitD6JointDesc::*target, const Vector3f& value, const char* operation);
+    KitRevoluteJointDesc& Revolute();
+    KitD6JointDesc& SixDegree();
 
     KitScene* m_Scene;
     std::unique_ptr<KitJointDesc> m_Desc;

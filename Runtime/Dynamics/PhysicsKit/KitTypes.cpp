@@ -344,3 +344,69 @@ bool KitD6JointDesc::IsValid(std::string* why) const
         return Refuse(why, "a twist limit must lie between -pi and pi with low not above high");
     return true;
 }
+
+bool KitD6JointDesc::IsWeld() const
+{
+    return xMotion == kKitD6MotionLocked && yMotion == kKitD6MotionLocked && zMotion == kKitD6MotionLocked
+        && swing1Motion == kKitD6MotionLocked && swing2Motion == kKitD6MotionLocked && twistMotion == kKitD6MotionLocked;
+}
+
+namespace
+{
+bool InUnitRange(float value) { return IsFinite(value) && value >= 0.0f && value <= 1.0f; }
+}
+
+bool KitJointLimitPairDesc::IsValid(std::string* why) const
+{
+    if (!IsFinite(low.value) || !IsFinite(high.value))
+        return Refuse(why, "a joint limit is not finite");
+    if (!InUnitRange(low.restitution) || !InUnitRange(high.restitution))
+        return Refuse(why, "a joint limit's restitution must lie between 0 and 1");
+    if (!InUnitRange(low.hardness) || !InUnitRange(high.hardness))
+        return Refuse(why, "a joint limit's hardness must lie between 0 and 1");
+    if (low.value > high.value)
+        return Refuse(why, "a joint's low limit must not lie above its high limit");
+    return true;
+}
+
+bool KitMotorDesc::IsValid(std::string* why) const
+{
+    if (!IsFinite(velTarget))
+        return Refuse(why, "a motor's target velocity is not finite");
+    if (!NonNegative(maxForce))
+        return Refuse(why, "a motor's force must be finite and not negative");
+    return true;
+}
+
+bool KitSpringDesc::IsValid(std::string* why) const
+{
+    if (!NonNegative(spring) || !NonNegative(damper))
+        return Refuse(why, "a spring and its damper must be finite and not negative");
+    if (!IsFinite(targetValue))
+        return Refuse(why, "a spring's target is not finite");
+    return true;
+}
+
+bool KitRevoluteJointDesc::IsValid(std::string* why) const
+{
+    if (!KitJointDesc::IsValid(why) || !limit.IsValid(why) || !motor.IsValid(why) || !spring.IsValid(why))
+        return false;
+    if ((flags & ~uint32_t(kKitRevoluteKnownFlags)) != 0)
+        return Refuse(why, "unknown revolute joint flags");
+    if (!IsFinite(projectionDistance) || !IsFinite(projectionAngle))
+        return Refuse(why, "a joint's projection is not finite");
+    return true;
+}
+
+bool KitDistanceJointDesc::IsValid(std::string* why) const
+{
+    if (!KitJointDesc::IsValid(why))
+        return false;
+    if (!NonNegative(minDistance) || !NonNegative(maxDistance))
+        return Refuse(why, "a distance joint's distances must be finite and not negative");
+    if (!spring.IsValid(why))
+        return false;
+    if ((flags & ~uint32_t(kKitDistanceKnownFlags)) != 0)
+        return Refuse(why, "unknown distance joint flags");
+    return true;
+}

@@ -265,11 +265,16 @@ enum KitJointFlags
 
 enum KitJointType
 {
+    kKitJointRevolute = 1,
+    kKitJointDistance = 6,
     kKitJointD6 = 9,
 };
 
 // What the joint frames mean: the anchor is the joint's origin in the actor's frame, the axis its
-// primary (twist) direction and the normal its second direction.
+// primary (twist) direction and the normal its second direction. Whatever a joint measures or
+// drives (a hinge's angle and speed, limits, drive targets) is actor 0's frame as seen from actor
+// 1's: a positive angle turns actor 0 about the axis by the right-hand rule, and a drive position
+// of (1, 0, 0) puts actor 0's anchor one unit along actor 1's axis from actor 1's anchor.
 struct KitJointDesc
 {
     explicit KitJointDesc(KitJointType t) : type(t) {}
@@ -310,6 +315,13 @@ struct KitJointLimitSoftPairDesc
 {
     KitJointLimitSoftDesc low;
     KitJointLimitSoftDesc high;
+};
+
+// The type bits of a six-degree joint's drive.
+enum KitD6DriveType
+{
+    kKitD6DrivePosition = 0x1,
+    kKitD6DriveVelocity = 0x2,
 };
 
 struct KitJointDriveDesc
@@ -353,6 +365,108 @@ struct KitD6JointDesc : KitJointDesc
     uint32_t flags = 0;
 
     bool IsValid(std::string* why = nullptr) const override;
+    // Every motion locked: the bodies keep their relative pose.
+    bool IsWeld() const;
+};
+
+// One stop of a revolute joint: the angle in radians, the bounce at it, and a hardness in 0 to 1
+// that the back ends leave unused.
+struct KitJointLimitDesc
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float hardness = 1.0f;
+};
+
+struct KitJointLimitPairDesc
+{
+    KitJointLimitDesc low;
+    KitJointLimitDesc high;
+
+    // Finite stops, low not above high, restitutions and hardnesses in 0 to 1.
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// Turns a revolute joint at the target speed (radians a second) with at most the force; with free
+// spin the motor only drives, never brakes a joint that turns faster.
+struct KitMotorDesc
+{
+    float velTarget = 0.0f;
+    float maxForce = 0.0f;
+    bool freeSpin = false;
+
+    // A finite target and a force that is finite and not negative.
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// A spring and damper: a revolute joint's pull towards its target angle, a distance joint's pull
+// between its anchors towards the target distance.
+struct KitSpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f;
+
+    // Spring and damper finite and not negative, a finite target.
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+enum KitRevoluteJointFlags
+{
+    kKitRevoluteLimitEnabled = 0x1,
+    kKitRevoluteMotorEnabled = 0x2,
+    kKitRevoluteSpringEnabled = 0x4,
+    kKitRevoluteKnownFlags = 0x7,
+};
+
+// Turns actor 0 against actor 1 about the frames' axes, everything else held; its limits, motor
+// and spring act while their flags are set, and obey their rules either way.
+struct KitRevoluteJointDesc : KitJointDesc
+{
+    KitRevoluteJointDesc() : KitJointDesc(kKitJointRevolute) {}
+
+    KitJointLimitPairDesc limit;
+    KitMotorDesc motor;
+    KitSpringDesc spring;
+    float projectionDistance = 1.0f;
+    float projectionAngle = 0.0872f;
+    int projectionMode = 0;
+    uint32_t flags = 0;
+
+    bool IsValid(std::string* why = nullptr) const override;
+};
+
+enum KitDistanceJointFlags
+{
+    kKitDistanceMaxEnabled = 0x1,
+    kKitDistanceMinEnabled = 0x2,
+    kKitDistanceSpringEnabled = 0x4,
+    kKitDistanceKnownFlags = 0x7,
+};
+
+// Keeps the distance between the two anchors within its band, while its flags say so, with a
+// spring pulling it towards the spring's target distance.
+struct KitDistanceJointDesc : KitJointDesc
+{
+    KitDistanceJointDesc() : KitJointDesc(kKitJointDistance) {}
+
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    KitSpringDesc spring;
+    uint32_t flags = 0;
+
+    // Distances, spring and damper finite and not negative.
+    bool IsValid(std::string* why = nullptr) const override;
+};
+
+// The parts of a live joint its operations change in place, as the back end hears of them.
+enum KitJointSettings
+{
+    kKitJointLimitsChanged = 0x1,
+    kKitJointMotorChanged = 0x2,
+    kKitJointSpringChanged = 0x4,
+    kKitJointFlagsChanged = 0x8,
+    kKitJointDriveTargetsChanged = 0x10,
 };
 
 // States a joint can be in.

@@ -599,3 +599,222 @@ TEST_F(KitDescriptorTest, JointsReadBackTheirDescriptorAndNeverOutliveTheirActor
     world.scene->ReleaseJoint(*joint);
     EXPECT_EQ(world.scene->GetNbJoints(), 0);
 }
+
+TEST_F(KitDescriptorTest, RevoluteAndDistanceJointsObeyTheirOwnRulesWhateverTheirSwitches)
+{
+    KitActor* a = Body();
+    KitActor* b = Body();
+    struct RevoluteCase
+    {
+        const char* name;
+        std::function<void(KitRevoluteJointDesc&)> change;
+        const char* refusal;
+    };
+    // Each with every switch off and again with every switch on: the rules hold either way.
+    const RevoluteCase revolutes[] = {
+        {"the defaults", [](KitRevoluteJointDesc&) {}, nullptr},
+        {"restitutions and hardnesses of 0 and 1", [](KitRevoluteJointDesc& d) {
+             d.limit.low.restitution = 1.0f;
+             d.limit.high.hardness = 0.0f;
+         }, nullptr},
+        {"a low restitution of 1.5", [](KitRevoluteJointDesc& d) { d.limit.low.restitution = 1.5f; }, "restitution must lie between 0 and 1"},
+        {"a negative high restitution", [](KitRevoluteJointDesc& d) { d.limit.high.restitution = -0.1f; }, "restitution must lie between 0 and 1"},
+        {"a low hardness above 1", [](KitRevoluteJointDesc& d) { d.limit.low.hardness = 1.01f; }, "hardness must lie between 0 and 1"},
+        {"a negative high hardness", [](KitRevoluteJointDesc& d) { d.limit.high.hardness = -1.0f; }, "hardness must lie between 0 and 1"},
+        {"low above high", [](KitRevoluteJointDesc& d) {
+             d.limit.low.value = 0.5f;
+             d.limit.high.value = 0.4f;
+         }, "low limit must not lie above its high limit"},
+        {"low and high equal", [](KitRevoluteJointDesc& d) { d.limit.low.value = d.limit.high.value = 0.4f; }, nullptr},
+        {"a limit at NaN", [](KitRevoluteJointDesc& d) { d.limit.high.value = kNaN; }, "limit is not finite"},
+        {"a negative motor force", [](KitRevoluteJointDesc& d) { d.motor.maxForce = -1.0f; }, "force must be finite and not negative"},
+        {"an infinite motor target", [](KitRevoluteJointDesc& d) { d.motor.velTarget = kInf; }, "target velocity is not finite"},
+        {"a negative spring", [](KitRevoluteJointDesc& d) { d.spring.spring = -2.0f; }, "must be finite and not negative"},
+        {"a negative damper", [](KitRevoluteJointDesc& d) { d.spring.damper = -0.1f; }, "must be finite and not negative"},
+        {"a spring target at NaN", [](KitRevoluteJointDesc& d) { d.spring.targetValue = kNaN; }, "target is not finite"},
+    };
+    for (uint32_t flags : {0u, uint32_t(kKitRevoluteKnownFlags)})
+    {
+        for (const RevoluteCase& c : revolutes)
+        {
+            SCOPED_TRACE(std::string(c.name) + (flags != 0 ? ", switched on" : ", switched off"));
+            KitRevoluteJointDesc desc;
+            desc.actors[0] = a;
+            desc.actors[1] = b;
+            desc.flags = flags;
+            c.change(desc);
+            world.errors.reports.clear();
+            KitJoint* joint = world.scene->CreateJoint(desc);
+            EXPECT_EQ(joint != nullptr, c.refusal == nullptr);
+            EXPECT_EQ(world.errors.Contains("KitScene::CreateJoint: "), c.refusal != nullptr);
+            if (c.refusal != nullptr)
+                EXPECT_TRUE(world.errors.Contains(c.refusal)) << c.refusal;
+            if (joint != nullptr)
+                world.scene->ReleaseJoint(*joint);
+        }
+    }
+
+    struct DistanceCase
+    {
+        const char* name;
+        std::function<void(KitDistanceJointDesc&)> change;
+        bool valid;
+    };
+    const DistanceCase distances[] = {
+        {"the defaults", [](KitDistanceJointDesc&) {}, true},
+        {"a band the wrong way round", [](KitDistanceJointDesc& d) {
+             d.minDistance = 2.0f;
+             d.maxDistance = 1.0f;
+         }, true},
+        {"a negative minimum", [](KitDistanceJointDesc& d) { d.minDistance = -0.1f; }, false},
+        {"a negative maximum", [](KitDistanceJointDesc& d) { d.maxDistance = -1.0f; }, false},
+        {"an infinite maximum", [](KitDistanceJointDesc& d) { d.maxDistance = kInf; }, false},
+        {"a negative spring", [](KitDistanceJointDesc& d) { d.spring.spring = -1.0f; }, false},
+        {"a negative damper", [](KitDistanceJointDesc& d) { d.spring.damper = -1.0f; }, false},
+        {"an unknown flag", [](KitDistanceJointDesc& d) { d.flags = 8; }, false},
+    };
+    for (const DistanceCase& c : distances)
+    {
+        SCOPED_TRACE(c.name);
+        KitDistanceJointDesc desc;
+        desc.actors[0] = a;
+        desc.flags = kKitDistanceKnownFlags;
+        c.change(desc);
+        world.errors.reports.clear();
+        KitJoint* joint = world.scene->CreateJoint(desc);
+        EXPECT_EQ(joint != nullptr, c.valid);
+        EXPECT_EQ(world.errors.Contains("KitScene::CreateJoint"), !c.valid);
+        if (joint != nullptr)
+            world.scene->ReleaseJoint(*joint);
+    }
+}
+
+TEST_F(KitDescriptorTest, LiveJointSettingsChangeInPlaceAndTheRefusedOnesChangeNothing)
+{
+    KitActor* a = Body();
+    KitRevoluteJointDesc hingeDesc;
+    hingeDesc.actors[0] = a;
+    hingeDesc.flags = kKitRevoluteLimitEnabled;
+    KitJoint* hinge = world.scene->CreateJoint(hingeDesc);
+    KitD6JointDesc sixDesc;
+    sixDesc.actors[0] = a;
+    KitJoint* six = world.scene->CreateJoint(sixDesc);
+    ASSERT_TRUE(hinge != nullptr && six != nullptr);
+
+    // Each change reaches the back end as a change of settings, with the values the kit keeps.
+    RecordingKit::Calls().clear();
+    KitJointLimitPairDesc limits;
+    limits.low.value = -0.5f;
+    limits.high.value = 0.25f;
+    limits.high.restitution = 0.5f;
+    EXPECT_TRUE(hinge->SetLimits(limits));
+    KitMotorDesc motor;
+    motor.velTarget = 1.5f;
+    motor.maxForce = 10.0f;
+    motor.freeSpin = true;
+    EXPECT_TRUE(hinge->SetMotor(motor));
+    KitSpringDesc spring;
+    spring.spring = 2.0f;
+    spring.damper = 0.5f;
+    spring.targetValue = 0.75f;
+    EXPECT_TRUE(hinge->SetSpring(spring));
+    EXPECT_TRUE(hinge->SetFlags(kKitRevoluteLimitEnabled | kKitRevoluteSpringEnabled));
+    EXPECT_EQ(hinge->GetFlags(), uint32_t(kKitRevoluteLimitEnabled | kKitRevoluteSpringEnabled));
+    EXPECT_TRUE(six->SetDrivePosition(Vector3f(1, 2, 3)));
+    EXPECT_TRUE(six->SetDriveOrientation(Quaternionf(0, 0, 2, 0)));
+    EXPECT_TRUE(six->SetDriveLinearVelocity(Vector3f(0, 1, 0)));
+    EXPECT_TRUE(six->SetDriveAngularVelocity(Vector3f(0, 0, 4)));
+    EXPECT_EQ(RecordingKit::Calls(), (std::vector<std::string>{"revoluteLimits -0.5 0 1 0.25 0.5 1", "revoluteMotor 1.5 10 freeSpin",
+                                         "revoluteSpring 2 0.5 0.75", "revoluteFlags 5",
+                                         "driveTargets (1, 2, 3) (0, 0, 0, 1) (0, 0, 0) (0, 0, 0)",
+                                         "driveTargets (1, 2, 3) (0, 0, 2, 0) (0, 0, 0) (0, 0, 0)",
+                                         "driveTargets (1, 2, 3) (0, 0, 2, 0) (0, 1, 0) (0, 0, 0)",
+                                         "driveTargets (1, 2, 3) (0, 0, 2, 0) (0, 1, 0) (0, 0, 4)"}));
+    EXPECT_TRUE(world.errors.reports.empty());
+
+    // What the joint's rules refuse, a setting of another kind of joint, and any change of a
+    // broken joint: reported by name, nothing changed, nothing reaches the back end.
+    const struct
+    {
+        const char* what;
+        std::function<bool()> change;
+        const char* report;
+    } refused[] = {
+        {"limits low above high", [&] {
+             KitJointLimitPairDesc l;
+             l.low.value = 1.0f;
+             return hinge->SetLimits(l);
+         }, "KitJoint::SetLimits: a joint's low limit must not lie above its high limit"},
+        {"a negative motor force", [&] {
+             KitMotorDesc m;
+             m.maxForce = -1.0f;
+             return hinge->SetMotor(m);
+         }, "KitJoint::SetMotor: a motor's force"},
+        {"a negative spring", [&] {
+             KitSpringDesc s;
+             s.spring = -1.0f;
+             return hinge->SetSpring(s);
+         }, "KitJoint::SetSpring: a spring and its damper"},
+        {"an unknown flag", [&] { return hinge->SetFlags(8); }, "KitJoint::SetFlags: unknown revolute joint flags"},
+        {"a drive target that is not finite", [&] { return six->SetDrivePosition(Vector3f(kNaN, 0, 0)); },
+            "KitJoint::SetDrivePosition: the drive target is not finite"},
+        {"an orientation that is not finite", [&] { return six->SetDriveOrientation(Quaternionf(0, kInf, 0, 1)); },
+            "KitJoint::SetDriveOrientation: the drive target is not finite"},
+        {"a revolute setting of a six-degree joint", [&] { return six->SetFlags(1); }, "KitJoint::SetFlags: the joint is of another type"},
+        {"a drive target of a revolute joint", [&] { return hinge->SetDriveLinearVelocity(Vector3f(1, 0, 0)); },
+            "KitJoint::SetDriveLinearVelocity: the joint is of another type"},
+    };
+    const KitRevoluteJointDesc hingeBefore = static_cast<const KitRevoluteJointDesc&>(hinge->GetDesc());
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.what);
+        RecordingKit::Calls().clear();
+        world.errors.reports.clear();
+        EXPECT_FALSE(r.change());
+        EXPECT_TRUE(RecordingKit::Calls().empty());
+        ASSERT_EQ(world.errors.reports.size(), 1u);
+        EXPECT_EQ(world.errors.reports[0].message.find(r.report), 0u) << world.errors.reports[0].message;
+    }
+    const KitRevoluteJointDesc& hingeAfter = static_cast<const KitRevoluteJointDesc&>(hinge->GetDesc());
+    EXPECT_EQ(hingeAfter.limit.low.value, hingeBefore.limit.low.value);
+    EXPECT_EQ(hingeAfter.motor.maxForce, hingeBefore.motor.maxForce);
+    EXPECT_EQ(hingeAfter.spring.spring, hingeBefore.spring.spring);
+    EXPECT_EQ(hingeAfter.flags, hingeBefore.flags);
+
+    // The angle and speed are the back end's while the joint simulates, 0 once it is broken; a
+    // broken joint takes no settings.
+    RecordingKit::SetJointMotion(*hinge, 0.5f, -2.0f);
+    EXPECT_EQ(hinge->GetAngle(), 0.5f);
+    EXPECT_EQ(hinge->GetVelocity(), -2.0f);
+    world.errors.reports.clear();
+    EXPECT_EQ(six->GetAngle(), 0.0f);
+    EXPECT_TRUE(world.errors.Contains("KitJoint::GetAngle: the joint is of another type"));
+    world.scene->ReleaseActor(*a);
+    EXPECT_EQ(hinge->GetAngle(), 0.0f);
+    EXPECT_EQ(hinge->GetVelocity(), 0.0f);
+    world.errors.reports.clear();
+    EXPECT_FALSE(hinge->SetFlags(1));
+    EXPECT_FALSE(six->SetDrivePosition(Vector3f(0, 0, 0)));
+    EXPECT_TRUE(world.errors.Contains("KitJoint::SetFlags: the joint is broken"));
+    EXPECT_TRUE(world.errors.Contains("KitJoint::SetDrivePosition: the joint is broken"));
+
+    // Descriptors of every type read back whole into their own type and refuse another's.
+    KitActor* c = Body();
+    KitDistanceJointDesc distance;
+    distance.actors[0] = c;
+    distance.minDistance = 0.25f;
+    distance.maxDistance = 2.0f;
+    distance.spring.targetValue = 1.0f;
+    distance.flags = kKitDistanceMaxEnabled;
+    KitJoint* rope = world.scene->CreateJoint(distance);
+    ASSERT_NE(rope, nullptr);
+    KitDistanceJointDesc read;
+    ASSERT_TRUE(rope->SaveToDesc(read));
+    EXPECT_EQ(read.minDistance, 0.25f);
+    EXPECT_EQ(read.maxDistance, 2.0f);
+    EXPECT_EQ(read.spring.targetValue, 1.0f);
+    EXPECT_EQ(read.flags, uint32_t(kKitDistanceMaxEnabled));
+    KitRevoluteJointDesc wrong;
+    EXPECT_FALSE(rope->SaveToDesc(wrong));
+    EXPECT_FALSE(rope->LoadFromDesc(wrong));
+}

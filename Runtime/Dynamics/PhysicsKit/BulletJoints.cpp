@@ -1,0 +1,352 @@
+#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
+
+#include "Runtime/Utilities/MathUtility.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The library's angles about its second axis reach no further than a quarter turn.
+const float kMaxSecondAxisAngle = 1.5f;
+// Anchors closer than this give no direction to hold their distance along.
+const float kMinAnchorSeparation = 1e-5f;
+
+
+float ClampJointAngle(float angle) { return std::max(-kPI, std::min(kPI, angle)); }
+
+// A drive's force limit as the library's motors take it.
+float ForceLimit(float limit) { return std::min(limit, std::numeric_limits<float>::max()); }
+
+// The library's motion of one axis: equal limits lock it, inverted ones free it.
+void SetMotion(btGeneric6DofSpring2Constraint& constraint, int axis, KitD6Motion motion, float low, float high)
+{
+    if (motion == kKitD6MotionLocked)
+        constraint.setLimit(axis, 0.0f, 0.0f);
+    else if (motion == kKitD6MotionLimited)
+        constraint.setLimit(axis, low, high);
+    else
+        constraint.setLimit(axis, 1.0f, -1.0f);
+}
+
+void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
+{
+    constraint.enableSpring(axis, false);
+    constraint.enableMotor(axis, false);
+}
+
+// A drive of position pulls the axis towards its target; a drive of velocity turns it at its
+// target speed. The library's motors turn the other way round from its measures of position.
+void SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJointDriveDesc& drive, float position, float velocity)
+{
+    ClearDrive(constraint, axis);
+    if ((drive.driveType & kKitD6DrivePosition) != 0)
+    {
+        constraint.enableSpring(axis, true);
+        constraint.setStiffness(axis, drive.spring);
+        constraint.setDamping(axis, drive.damping);
+        constraint.setEquilibriumPoint(axis, position);
+    }
+    else if ((drive.driveType & kKitD6DriveVelocity) != 0)
+    {
+        constraint.enableMotor(axis, true);
+        constraint.setTargetVelocity(axis, -velocity);
+        constraint.setMaxMotorForce(axis, ForceLimit(drive.forceLimit));
+    }
+}
+
+// The six-degree spring constraint of revolute and six-degree joints: the library's first body is
+// kit actor 1, unless the joint welds, whose constraint stays as it always was.
+class SixDegreeConstraint : public BulletJointConstraint
+{
+public:
+    SixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, int actor0Side)
+        : BulletJointConstraint(new btGeneric6DofSpring2Constraint(a, b, frameA, frameB), actor0Side)
+    {
+    }
+
+    btGeneric6DofSpring2Constraint& Constraint() const { return static_cast<btGeneric6DofSpring2Constraint&>(*m_Constraint); }
+
+    void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
+    void GetFrames(btTransform& frameA, btTransform& frameB) const override
+    {
+        frameA = Constraint().getFrameOffsetA();
+        frameB = Constraint().getFrameOffsetB();
+    }
+
+    void ApplySettings(const KitJointDesc& desc) override
+    {
+        if (desc.type == kKitJointRevolute)
+            ApplyRevolute(static_cast<const KitRevoluteJointDesc&>(desc));
+        else if (desc.type == kKitJointD6)
+            ApplySixDegree(static_cast<const KitD6JointDesc&>(desc));
+        m_Constraint->getRigidBodyA().activate();
+        m_Constraint->getRigidBodyB().activate();
+    }
+
+    void PrepareStep(const KitJointDesc& desc) override
+    {
+        if (desc.type != kKitJointRevolute)
+            return;
+        const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
+        if ((revolute.flags & kKitRevoluteMotorEnabled) == 0 || !revolute.motor.freeSpin)
+            return;
+        // Free spin: the motor drives up to its speed and lets a faster joint run on.
+        const float velocity = Velocity();
+        const float target = revolute.motor.velTarget;
+        const bool outruns = target >= 0.0f ? velocity > target : velocity < target;
+        Constraint().enableMotor(3, !outruns);
+    }
+
+    float Angle() const override
+    {
+        Constraint().calculateTransforms();
+        return -Constraint().getAngle(0);
+    }
+
+    float Velocity() const override
+    {
+        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        constraint.calculateTransforms();
+        const btVector3 axis = constraint.getCalculatedTransformA().getBasis().getColumn(0);
+        const btVector3 relative = constraint.getRigidBodyB().getAngularVelocity() - constraint.getRigidBodyA().getAngularVelocity();
+        return relative.dot(axis);
+    }
+
+private:
+    void ApplyRevolute(const KitRevoluteJointDesc& desc)
+    {
+        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            if (axis != 3)
+                constraint.setLimit(axis, 0.0f, 0.0f);
+        }
+        if ((desc.flags & kKitRevoluteLimitEnabled) != 0)
+        {
+            constraint.setLimit(3, -ClampJointAngle(desc.limit.high.value), -ClampJointAngle(desc.limit.low.value));
+            constraint.setBounce(3, std::max(desc.limit.low.restitution, desc.limit.high.restitution));
+        }
+        else
+            constraint.setLimit(3, 1.0f, -1.0f);
+        ClearDrive(constraint, 3);
+        if ((desc.flags & kKitRevoluteMotorEnabled) != 0)
+        {
+            constraint.enableMotor(3, true);
+            constraint.setTargetVelocity(3, -desc.motor.velTarget);
+            constraint.setMaxMotorForce(3, desc.motor.maxForce);
+        }
+        if ((desc.flags & kKitRevoluteSpringEnabled) != 0)
+        {
+            constraint.enableSpring(3, true);
+            constraint.setStiffness(3, desc.spring.spring);
+            constraint.setDamping(3, desc.spring.damper);
+            constraint.setEquilibriumPoint(3, -desc.spring.targetValue);
+        }
+    }
+
+    void ApplySixDegree(const KitD6JointDesc& desc)
+    {
+        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        const float linear = desc.linearLimit.value;
+        const KitD6Motion linearMotions[3] = {desc.xMotion, desc.yMotion, desc.zMotion};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            SetMotion(constraint, axis, linearMotions[axis], -linear, linear);
+            constraint.setBounce(axis, desc.linearLimit.restitution);
+        }
+        SetMotion(constraint, 3, desc.twistMotion, -ClampJointAngle(desc.twistLimit.high.value), -ClampJointAngle(desc.twistLimit.low.value));
+        constraint.setBounce(3, std::max(desc.twistLimit.low.restitution, desc.twistLimit.high.restitution));
+        const float swing1 = std::min(desc.swing1Limit.value, kMaxSecondAxisAngle);
+        SetMotion(constraint, 4, desc.swing1Motion, -swing1, swing1);
+        constraint.setBounce(4, desc.swing1Limit.restitution);
+        const float swing2 = ClampJointAngle(desc.swing2Limit.value);
+        SetMotion(constraint, 5, desc.swing2Motion, -swing2, swing2);
+        constraint.setBounce(5, desc.swing2Limit.restitution);
+
+        const KitJointDriveDesc* linearDrives[3] = {&desc.xDrive, &desc.yDrive, &desc.zDrive};
+        for (int axis = 0; axis < 3; ++axis)
+            SetDrive(constraint, axis, *linearDrives[axis], desc.drivePosition[axis], desc.driveLinearVelocity[axis]);
+        btVector3 angles;
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(desc.driveOrientation.x, desc.driveOrientation.y,
+                                                             desc.driveOrientation.z, desc.driveOrientation.w)),
+            angles);
+        const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
+        for (int axis = 3; axis < 6; ++axis)
+        {
+            const KitJointDriveDesc& drive = slerp ? desc.slerpDrive : axis == 3 ? desc.twistDrive : desc.swingDrive;
+            SetDrive(constraint, axis, drive, angles[axis - 3], desc.driveAngularVelocity[axis - 3]);
+        }
+    }
+};
+
+// Holds the distance between two anchors within a band: one row along the line between them for
+// each end of the band the anchors reach or are about to, pulling them together at the far end
+// and pushing them apart at the near one.
+class DistanceConstraint : public btTypedConstraint
+{
+public:
+    DistanceConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), m_FrameA(frameA), m_FrameB(frameB), m_Direction(1, 0, 0)
+    {
+    }
+
+    void Configure(const KitDistanceJointDesc& desc)
+    {
+        m_Max = (desc.flags & kKitDistanceMaxEnabled) != 0 ? std::max(desc.minDistance, desc.maxDistance) : -1.0f;
+        m_Min = (desc.flags & kKitDistanceMinEnabled) != 0 ? std::min(desc.minDistance, desc.maxDistance) : -1.0f;
+    }
+
+    void SetFrames(const btTransform& frameA, const btTransform& frameB)
+    {
+        m_FrameA = frameA;
+        m_FrameB = frameB;
+    }
+    const btTransform& FrameA() const { return m_FrameA; }
+    const btTransform& FrameB() const { return m_FrameB; }
+
+    // The anchors in the world.
+    btVector3 AnchorA() const { return m_rbA.getCenterOfMassTransform() * m_FrameA.getOrigin(); }
+    btVector3 AnchorB() const { return m_rbB.getCenterOfMassTransform() * m_FrameB.getOrigin(); }
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        const btVector3 separation = AnchorA() - AnchorB();
+        m_Distance = separation.length();
+        if (m_Distance > kMinAnchorSeparation)
+            m_Direction = separation / m_Distance;
+        // Each end holds all the time: short of it, its row only keeps the anchors from passing it
+        // within the step. No distance lies below 0.
+        m_AtMax = m_Max >= 0.0f;
+        m_AtMin = m_Min > 0.0f;
+        info->m_numConstraintRows = (m_AtMax ? 1 : 0) + (m_AtMin ? 1 : 0);
+        info->nub = 0;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        const btVector3 armA = AnchorA() - m_rbA.getCenterOfMassPosition();
+        const btVector3 armB = AnchorB() - m_rbB.getCenterOfMassPosition();
+        int row = 0;
+        const bool ends[2] = {m_AtMax, m_AtMin};
+        for (int end = 0; end < 2; ++end)
+        {
+            if (!ends[end])
+                continue;
+            const int s = row * info->rowskip;
+            for (int i = 0; i < 3; ++i)
+            {
+                info->m_J1linearAxis[s + i] = m_Direction[i];
+                info->m_J2linearAxis[s + i] = -m_Direction[i];
+            }
+            const btVector3 angularA = armA.cross(m_Direction);
+            const btVector3 angularB = -armB.cross(m_Direction);
+            for (int i = 0; i < 3; ++i)
+            {
+                info->m_J1angularAxis[s + i] = angularA[i];
+                info->m_J2angularAxis[s + i] = angularB[i];
+            }
+            // Past the end the error is closed a part at a time; short of it, the anchors may
+            // close the whole gap within the step.
+            const btScalar gap = (end == 0 ? m_Max : m_Min) - m_Distance;
+            const bool beyond = end == 0 ? gap < 0.0f : gap > 0.0f;
+            info->m_constraintError[s] = info->fps * (beyond ? info->erp : btScalar(1.0f)) * gap;
+            info->m_lowerLimit[s] = end == 0 ? -SIMD_INFINITY : btScalar(0.0f);
+            info->m_upperLimit[s] = end == 0 ? btScalar(0.0f) : SIMD_INFINITY;
+            ++row;
+        }
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0.0f; }
+
+private:
+    btTransform m_FrameA, m_FrameB;
+    btScalar m_Min = -1.0f, m_Max = -1.0f;
+    btScalar m_Distance = 0.0f;
+    btVector3 m_Direction;
+    bool m_AtMax = false, m_AtMin = false;
+};
+
+class DistanceJointConstraint : public BulletJointConstraint
+{
+public:
+    DistanceJointConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
+        : BulletJointConstraint(new DistanceConstraint(a, b, frameA, frameB), 0)
+    {
+    }
+
+    DistanceConstraint& Constraint() const { return static_cast<DistanceConstraint&>(*m_Constraint); }
+
+    void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().SetFrames(frameA, frameB); }
+    void GetFrames(btTransform& frameA, btTransform& frameB) const override
+    {
+        frameA = Constraint().FrameA();
+        frameB = Constraint().FrameB();
+    }
+
+    void ApplySettings(const KitJointDesc& desc) override
+    {
+        if (desc.type != kKitJointDistance)
+            return;
+        Constraint().Configure(static_cast<const KitDistanceJointDesc&>(desc));
+        m_Constraint->getRigidBodyA().activate();
+        m_Constraint->getRigidBodyB().activate();
+    }
+
+    // The spring pulls the anchors towards its target distance along the line between them.
+    void PrepareStep(const KitJointDesc& desc) override
+    {
+        const KitDistanceJointDesc& distance = static_cast<const KitDistanceJointDesc&>(desc);
+        if ((distance.flags & kKitDistanceSpringEnabled) == 0 || (distance.spring.spring == 0.0f && distance.spring.damper == 0.0f))
+            return;
+        DistanceConstraint& constraint = Constraint();
+        btRigidBody& a = constraint.getRigidBodyA();
+        btRigidBody& b = constraint.getRigidBodyB();
+        const btVector3 anchorA = constraint.AnchorA();
+        const btVector3 anchorB = constraint.AnchorB();
+        const btVector3 separation = anchorA - anchorB;
+        const btScalar length = separation.length();
+        if (length <= kMinAnchorSeparation || (!a.isActive() && !b.isActive()))
+            return;
+        const btVector3 direction = separation / length;
+        const btScalar speed = (a.getVelocityInLocalPoint(anchorA - a.getCenterOfMassPosition())
+                                   - b.getVelocityInLocalPoint(anchorB - b.getCenterOfMassPosition()))
+                                   .dot(direction);
+        const btVector3 force = direction * -(distance.spring.spring * (length - distance.spring.targetValue) + distance.spring.damper * speed);
+        if (!a.isStaticOrKinematicObject())
+            a.applyForce(force, anchorA - a.getCenterOfMassPosition());
+        if (!b.isStaticOrKinematicObject())
+            b.applyForce(-force, anchorB - b.getCenterOfMassPosition());
+    }
+};
+} // namespace
+
+btVector3 BulletJointAngles(const btMatrix3x3& relative)
+{
+    btVector3 angles;
+    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(relative, angles);
+    return angles;
+}
+
+std::unique_ptr<BulletJointConstraint> BulletJointConstraint::Make(const KitJointDesc& desc, btRigidBody* bodies[2], const btTransform frames[2])
+{
+    switch (desc.type)
+    {
+        case kKitJointDistance:
+            return std::unique_ptr<BulletJointConstraint>(new DistanceJointConstraint(*bodies[0], *bodies[1], frames[0], frames[1]));
+        case kKitJointRevolute:
+            return std::unique_ptr<BulletJointConstraint>(new SixDegreeConstraint(*bodies[1], *bodies[0], frames[1], frames[0], 1));
+        case kKitJointD6:
+        {
+            if (static_cast<const KitD6JointDesc&>(desc).IsWeld())
+                return std::unique_ptr<BulletJointConstraint>(new SixDegreeConstraint(*bodies[0], *bodies[1], frames[0], frames[1], 0));
+            return std::unique_ptr<BulletJointConstraint>(new SixDegreeConstraint(*bodies[1], *bodies[0], frames[1], frames[0], 1));
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The library constraints behind the Bullet back end's joints.
+//
+// Revolute and six-degree joints are the library's six-degree spring constraint between kit actor
+// 1 (the library's first body) and kit actor 0 (its second): the library then measures the
+// position of actor 0 against actor 1 as the kit does, and their angles turned the other way
+// (its angles are those of its first body against its second), which the settings and readings
+// here turn round; a drive's target orientation goes through the library's own measure. A locked
+// motion has equal limits, a free one inverted limits. Approximations: a cone of swing, and the
+// sphere of a linear limit, become limits per axis, and a swing about the second axis stays below
+// a quarter turn, as far as the library's angles reach there; a limit bounces by the larger of its
+// restitutions, and the springs of soft limits, a limit's hardness and projection are left unused.
+// A drive of position is the library's spring on its axis towards the target (without a force
+// limit), a drive of velocity its motor; a slerp drive is the three angular springs towards the
+// target's angles. A revolute motor is the library's motor, its free spin the motor let go for a
+// step in which the joint already turns faster than the target; its spring the library's spring.
+//
+// A distance joint is a constraint of the engine's own that holds the distance between its two
+// anchors within its band, and its spring a force the engine applies along that line before each
+// step. Welds (every six-degree motion locked) keep the library's first body on kit actor 0.
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
+
+#include <LinearMath/btTransform.h>
+
+#include <memory>
+
+class btRigidBody;
+class btTypedConstraint;
+
+class BulletJointConstraint
+{
+public:
+    // The constraint for the descriptor between the bodies of kit actors 0 and 1 (the library's
+    // fixed body for the world), each frame relative to its body's centre of mass.
+    static std::unique_ptr<BulletJointConstraint> Make(const KitJointDesc& desc, btRigidBody* bodies[2], const btTransform frames[2]);
+    virtual ~BulletJointConstraint() {}
+
+    btTypedConstraint& Get() const { return *m_Constraint; }
+    // The library's side (0 for its first body) kit actor 0 sits on.
+    int Actor0Side() const { return m_Actor0Side; }
+    // The frames on the library's first and second body.
+    virtual void SetFrames(const btTransform& frameA, const btTransform& frameB) = 0;
+    virtual void GetFrames(btTransform& frameA, btTransform& frameB) const = 0;
+    // Limits, motors, springs, drives and their targets from a descriptor of the joint's type.
+    virtual void ApplySettings(const KitJointDesc& desc) = 0;
+    // Before each step.
+    virtual void PrepareStep(const KitJointDesc&) {}
+    // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
+    virtual float Angle() const { return 0.0f; }
+    virtual float Velocity() const { return 0.0f; }
+
+protected:
+    BulletJointConstraint(btTypedConstraint* constraint, int actor0Side) : m_Constraint(constraint), m_Actor0Side(actor0Side) {}
+
+    std::unique_ptr<btTypedConstraint> m_Constraint;
+    int m_Actor0Side;
+};
+
+// The angles the library's six-degree constraint gives a rotation of its second frame against its
+// first (about x, then y, then z).
+btVector3 BulletJointAngles(const btMatrix3x3& relative);
