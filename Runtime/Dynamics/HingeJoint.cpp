@@ -1,3 +1,143 @@
 #include "Runtime/Dynamics/HingeJoint.h"
 
-IMPLEMENT_CLASS(HingeJoint)
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+
+#include <utility>
+
+IMPLEMENT_OBJECT_CLASS_FULL(Halvo::HingeJoint, HingeJoint, false, nullptr, nullptr)
+
+namespace Halvo
+{
+namespace
+{
+KitMotorDesc MotorForKit(const JointMotor& motor)
+{
+    KitMotorDesc desc;
+    desc.velTarget = JointDegreesToRadians(motor.targetVelocity);
+    desc.maxForce = motor.force;
+    desc.freeSpin = motor.freeSpin != 0;
+    return desc;
+}
+
+KitSpringDesc SpringForKit(const JointSpring& spring)
+{
+    KitSpringDesc desc;
+    desc.spring = spring.spring;
+    desc.damper = spring.damper;
+    desc.targetValue = JointDegreesToRadians(spring.targetPosition);
+    return desc;
+}
+}
+
+KitJointLimitPairDesc ToNovodex(const JointLimits& limits)
+{
+    KitJointLimitPairDesc pair;
+    pair.low.value = JointDegreesToRadians(limits.min);
+    pair.low.restitution = limits.minBounce;
+    pair.low.hardness = limits.minHardness;
+    pair.high.value = JointDegreesToRadians(limits.max);
+    pair.high.restitution = limits.maxBounce;
+    pair.high.hardness = limits.maxHardness;
+    if (pair.high.value < pair.low.value)
+        std::swap(pair.low, pair.high);
+    return pair;
+}
+
+HingeJoint::HingeJoint(ObjectCreationMode mode) : Joint(mode), m_UseLimits(false), m_UseMotor(false), m_UseSpring(false) {}
+
+template <class TransferFunction>
+void HingeJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    JointTransferPre(transfer);
+    transfer.Transfer(m_UseSpring, "m_UseSpring");
+    transfer.Align();
+    transfer.Transfer(m_Spring, "m_Spring");
+    transfer.Transfer(m_UseMotor, "m_UseMotor");
+    transfer.Align();
+    transfer.Transfer(m_Motor, "m_Motor");
+    transfer.Transfer(m_UseLimits, "m_UseLimits");
+    transfer.Align();
+    transfer.Transfer(m_Limits, "m_Limits");
+    JointTransferPost(transfer);
+}
+
+void HingeJoint::SetUseFlag(bool& stored, bool use, uint32_t flag)
+{
+    SetDirty();
+    stored = use;
+    if (KitJoint* joint = SimulatingKitJoint())
+    {
+        const uint32_t flags = joint->GetFlags();
+        joint->SetFlags(use ? flags | flag : flags & ~flag);
+    }
+}
+
+void HingeJoint::SetUseLimits(bool use) { SetUseFlag(m_UseLimits, use, kKitRevoluteLimitEnabled); }
+void HingeJoint::SetUseMotor(bool use) { SetUseFlag(m_UseMotor, use, kKitRevoluteMotorEnabled); }
+void HingeJoint::SetUseSpring(bool use) { SetUseFlag(m_UseSpring, use, kKitRevoluteSpringEnabled); }
+
+void HingeJoint::SetLimits(const JointLimits& limits)
+{
+    SetDirty();
+    m_Limits = limits;
+    if (KitJoint* joint = SimulatingKitJoint())
+        joint->SetLimits(ToNovodex(m_Limits));
+}
+
+void HingeJoint::SetMotor(const JointMotor& motor)
+{
+    SetDirty();
+    m_Motor = motor;
+    if (KitJoint* joint = SimulatingKitJoint())
+        joint->SetMotor(MotorForKit(m_Motor));
+}
+
+void HingeJoint::SetSpring(const JointSpring& spring)
+{
+    SetDirty();
+    m_Spring = spring;
+    if (KitJoint* joint = SimulatingKitJoint())
+        joint->SetSpring(SpringForKit(m_Spring));
+}
+
+float HingeJoint::GetAngle() const { return m_Joint != nullptr ? JointRadiansToDegrees(m_Joint->GetAngle()) : 0.0f; }
+
+float HingeJoint::GetVelocity() const { return m_Joint != nullptr ? JointRadiansToDegrees(m_Joint->GetVelocity()) : 0.0f; }
+
+void HingeJoint::SetAxis(const Vector3f& axis)
+{
+    SetDirty();
+    m_Axis = axis;
+    KitRevoluteJointDesc desc;
+    UpdateFrames(desc, kSetupAxis);
+}
+
+void HingeJoint::SetAnchor(const Vector3f& anchor)
+{
+    SetDirty();
+    m_Anchor = anchor;
+    KitRevoluteJointDesc desc;
+    UpdateFrames(desc, kSetupAnchor);
+}
+
+void HingeJoint::Create()
+{
+    if (GetDynamicsScene() == nullptr)
+        return;
+    KitRevoluteJointDesc desc;
+    ReadBackKitJoint(desc);
+    desc.limit = ToNovodex(m_Limits);
+    desc.motor = MotorForKit(m_Motor);
+    desc.spring = SpringForKit(m_Spring);
+    // What the kit joint had is replaced, not merged.
+    desc.flags = (m_UseMotor ? kKitRevoluteMotorEnabled : 0) | (m_UseLimits ? kKitRevoluteLimitEnabled : 0)
+        | (m_UseSpring ? kKitRevoluteSpringEnabled : 0);
+    FinalizeCreateImpl(desc, false);
+    CreateOrUpdateKitJoint(desc);
+}
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Halvo::HingeJoint)

@@ -6,6 +6,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Utilities/AABB.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <limits>
 
@@ -143,7 +145,7 @@ void Joint::SetupAxes(KitJointDesc& desc, int flags) const
     }
 }
 
-void Joint::FinalizeCreateImpl(KitJointDesc& desc, bool swapActors)
+bool Joint::FinalizeCreateImpl(KitJointDesc& desc, bool swapActors)
 {
     desc.maxForce = BreakLimitForKit(m_BreakForce);
     desc.maxTorque = BreakLimitForKit(m_BreakTorque);
@@ -184,7 +186,9 @@ void Joint::FinalizeCreateImpl(KitJointDesc& desc, bool swapActors)
     {
         SetupAxes(desc, kSetupAxis | kSetupAnchor);
         m_DidSetupAxes = true;
+        return true;
     }
+    return false;
 }
 
 void Joint::CreateOrUpdateKitJoint(const KitJointDesc& desc)
@@ -195,16 +199,33 @@ void Joint::CreateOrUpdateKitJoint(const KitJointDesc& desc)
         return;
     }
     KitScene* scene = GetDynamicsScene();
-    if (scene != nullptr && desc.IsValid())
-        m_Joint = scene->CreateJoint(desc);
+    if (scene == nullptr)
+        return;
+    // Stored values the kit cannot take never reach it.
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        ErrorStringObject("The " + GetClassName() + " of '" + EscapeForLog(GetName()) + "' gets no physics joint: " + why, this);
+        return;
+    }
+    m_Joint = scene->CreateJoint(desc);
+}
+
+bool Joint::ReadBackKitJoint(KitJointDesc& desc) const
+{
+    KitJoint* joint = SimulatingKitJoint();
+    return joint != nullptr && joint->SaveToDesc(desc);
+}
+
+KitJoint* Joint::SimulatingKitJoint() const
+{
+    return m_Joint != nullptr && m_Joint->GetState() == kKitJointSimulating ? m_Joint : nullptr;
 }
 
 void Joint::UpdateFrames(KitJointDesc& desc, int flags)
 {
-    // A kit joint that stopped simulating (an actor of it went) waits for its next Create.
-    if (!IsActive() || m_Joint == nullptr || m_Joint->GetState() != kKitJointSimulating)
+    if (!IsActive() || !ReadBackKitJoint(desc))
         return;
-    m_Joint->SaveToDesc(desc);
     SetupAxes(desc, flags);
     m_Joint->LoadFromDesc(desc);
 }

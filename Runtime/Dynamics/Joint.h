@@ -57,8 +57,9 @@ public:
     // Writes the two bodies' frames, both from one world anchor and axis, into the descriptor.
     void SetupAxes(KitJointDesc& desc, int flags) const;
     // Finishes a descriptor the concrete joint filled: limits, user data, the bodies' actors; a
-    // kit joint whose actors change is dropped, and fresh frames are set up for a new one.
-    void FinalizeCreateImpl(KitJointDesc& desc, bool swapActors);
+    // kit joint whose actors change is dropped, and fresh frames are set up for a new one. True
+    // when it set the frames up (own body's frame first); false when they are the live joint's.
+    bool FinalizeCreateImpl(KitJointDesc& desc, bool swapActors);
 
     // The live kit joint; null while there is none.
     KitJoint* GetKitJoint() const { return m_Joint; }
@@ -95,8 +96,14 @@ protected:
     }
 
     // Makes the kit joint from a finished descriptor, or applies it to the live one. A descriptor
-    // the kit's rules refuse makes no kit joint and says nothing: the values stay stored.
+    // the kit's rules refuse makes no kit joint, with a line naming the joint and the rule each
+    // time: the values stay stored and the next Create tries again.
     void CreateOrUpdateKitJoint(const KitJointDesc& desc);
+    // The live kit joint read back into the descriptor; false, with nothing read, when there is
+    // none or it stopped simulating (an actor of it went): it waits for its next Create.
+    bool ReadBackKitJoint(KitJointDesc& desc) const;
+    // The kit joint that setters may change in place: one that simulates, or null.
+    KitJoint* SimulatingKitJoint() const;
     // SetAxis and SetAnchor of a live, simulating kit joint: only that part of its frames is made
     // anew, in a descriptor of the joint's own kind.
     void UpdateFrames(KitJointDesc& desc, int flags);

@@ -1,3 +1,117 @@
 #include "Runtime/Dynamics/SpringJoint.h"
 
-IMPLEMENT_CLASS(SpringJoint)
+#include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+
+#include <algorithm>
+
+IMPLEMENT_OBJECT_CLASS_FULL(Halvo::SpringJoint, SpringJoint, false, nullptr, nullptr)
+
+namespace Halvo
+{
+SpringJoint::SpringJoint(ObjectCreationMode mode) : Joint(mode) { ResetValues(); }
+
+void SpringJoint::ResetValues()
+{
+    m_MinDistance = 0.0f;
+    m_MaxDistance = 0.5f;
+    m_Spring = 2.0f;
+    m_Damper = 0.2f;
+}
+
+void SpringJoint::Reset()
+{
+    Super::Reset();
+    ResetValues();
+}
+
+// The axis is not stored: after loading it is the constructor's.
+template <class TransferFunction>
+void SpringJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    JointTransferPreNoAxis(transfer);
+    transfer.Transfer(m_Spring, "m_Spring", kDontAnimate);
+    transfer.Transfer(m_Damper, "m_Damper", kDontAnimate);
+    transfer.Transfer(m_MinDistance, "m_MinDistance", kDontAnimate);
+    transfer.Transfer(m_MaxDistance, "m_MaxDistance", kDontAnimate);
+    JointTransferPost(transfer);
+}
+
+void SpringJoint::WriteSettings(KitDistanceJointDesc& desc) const
+{
+    desc.minDistance = std::min(m_MinDistance, m_MaxDistance);
+    desc.maxDistance = std::max(m_MinDistance, m_MaxDistance);
+    desc.spring.spring = m_Spring;
+    desc.spring.damper = m_Damper;
+}
+
+void SpringJoint::UpdateKitJoint()
+{
+    KitDistanceJointDesc desc;
+    if (!ReadBackKitJoint(desc))
+        return;
+    WriteSettings(desc);
+    m_Joint->LoadFromDesc(desc);
+}
+
+void SpringJoint::SetSpring(float spring)
+{
+    SetDirty();
+    m_Spring = spring;
+    UpdateKitJoint();
+}
+
+void SpringJoint::SetDamper(float damper)
+{
+    SetDirty();
+    m_Damper = damper;
+    UpdateKitJoint();
+}
+
+void SpringJoint::SetMinDistance(float distance)
+{
+    SetDirty();
+    m_MinDistance = distance;
+    UpdateKitJoint();
+}
+
+void SpringJoint::SetMaxDistance(float distance)
+{
+    SetDirty();
+    m_MaxDistance = distance;
+    UpdateKitJoint();
+}
+
+void SpringJoint::SetAxis(const Vector3f& axis)
+{
+    SetDirty();
+    m_Axis = axis;
+    KitDistanceJointDesc desc;
+    UpdateFrames(desc, kSetupAxis);
+}
+
+void SpringJoint::SetAnchor(const Vector3f& anchor)
+{
+    SetDirty();
+    m_Anchor = anchor;
+    KitDistanceJointDesc desc;
+    UpdateFrames(desc, kSetupAnchor);
+}
+
+void SpringJoint::Create()
+{
+    if (GetDynamicsScene() == nullptr)
+        return;
+    KitDistanceJointDesc desc;
+    ReadBackKitJoint(desc);
+    // The spring's target distance keeps what the descriptor holds.
+    WriteSettings(desc);
+    desc.flags |= kKitDistanceMaxEnabled | kKitDistanceMinEnabled | kKitDistanceSpringEnabled;
+    FinalizeCreateImpl(desc, false);
+    CreateOrUpdateKitJoint(desc);
+}
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Halvo::SpringJoint)

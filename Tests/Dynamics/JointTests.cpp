@@ -119,13 +119,16 @@ TEST_F(JointTest, ValuesTheKitCannotTakeMakeNoKitJointAndAreKept)
     {
         const char* what;
         void (*prepare)(Halvo::FixedJoint& joint, Rigidbody& body);
+        const char* rule;
     } cases[] = {
-        {"a break force of 0", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakForce(0); }},
-        {"a negative break torque", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakTorque(-1); }},
-        {"a break force that is no number", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakForce(std::numeric_limits<float>::quiet_NaN()); }},
-        {"an anchor that is not finite", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetAnchor(Vector3f(kInfinity, 0, 0)); }},
-        {"an axis that is no number", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetAxis(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0)); }},
-        {"the body joined to itself", [](Halvo::FixedJoint& joint, Rigidbody& body) { joint.SetConnectedBody(&body); }},
+        {"a break force of 0", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakForce(0); }, "break force and torque must be above 0"},
+        {"a negative break torque", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakTorque(-1); }, "break force and torque must be above 0"},
+        {"a break force that is no number", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetBreakForce(std::numeric_limits<float>::quiet_NaN()); },
+            "break force and torque must be above 0"},
+        {"an anchor that is not finite", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetAnchor(Vector3f(kInfinity, 0, 0)); }, "anchor is not finite"},
+        {"an axis that is no number", [](Halvo::FixedJoint& joint, Rigidbody&) { joint.SetAxis(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0)); },
+            "axis and normal must be unit length"},
+        {"the body joined to itself", [](Halvo::FixedJoint& joint, Rigidbody& body) { joint.SetConnectedBody(&body); }, "two different actors"},
     };
     for (const auto& c : cases)
     {
@@ -141,7 +144,10 @@ TEST_F(JointTest, ValuesTheKitCannotTakeMakeNoKitJointAndAreKept)
         gameObject.Activate();
         EXPECT_EQ(joint->GetKitJoint(), nullptr);
         EXPECT_EQ(JointsCreated(), before);
-        EXPECT_EQ(log.Count(), 0u);
+        // One line of the engine's naming the joint and the rule; nothing from the kit.
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.CountContaining(std::string("The FixedJoint of '") + c.what + "' gets no physics joint: "), 1) << log.Messages()[0];
+        EXPECT_EQ(log.CountContaining(c.rule), 1) << log.Messages()[0];
         EXPECT_EQ(physics.Scene().GetNbJoints(), 0);
     }
     // The values stay as given.

@@ -1,0 +1,260 @@
+// Hinge, spring, character and configurable joints on Bullet, through their components and the
+// physics manager's fixed step, with stated tolerances: motors reach their speed, springs their
+// angle or band, limits hold, drives slide their body to its target; the same scene moves the
+// same way twice.
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/SpringJoint.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const float kDegrees = 180.0f / 3.14159265f;
+
+class JointSimulationTest : public testing::Test
+{
+protected:
+    JointSimulationTest() : physics(&CreateBulletSDK), time(0.02f) {}
+
+    // A box body of the size, with its collider, at the position.
+    Rigidbody* Block(const std::string& name, const Vector3f& position, const Vector3f& size = Vector3f(1, 1, 1))
+    {
+        Transform* transform = physics.NewTransform(name, position);
+        Rigidbody* body = ScopedPhysics::AddBody(*transform);
+        AddComponentTo<BoxCollider>(*transform)->SetSize(size);
+        return body;
+    }
+
+    template <class T>
+    static T* Join(Rigidbody& body, const Vector3f& anchor, const Vector3f& axis, Rigidbody* connected = nullptr)
+    {
+        Transform& transform = *body.QueryComponent<Transform>();
+        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        // Set up before it joins, so that its first kit joint is framed where the body stands.
+        joint->SetAnchor(anchor);
+        joint->SetAxis(axis);
+        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        transform.GetGameObject().AddComponent(joint);
+        if (connected != nullptr)
+            joint->SetConnectedBody(connected);
+        transform.GetGameObject().Activate();
+        return joint;
+    }
+
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            physics.Manager().FixedUpdate();
+    }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+};
+
+Vector3f PositionOf(Rigidbody& body) { return body.QueryComponent<Transform>()->GetPosition(); }
+}
+
+TEST_F(JointSimulationTest, AHingeMotorReachesItsSpeedItsSpringItsAngleAndItsLimitsHold)
+{
+    // A paddle turning about world y through its centre: gravity turns nothing.
+    Rigidbody* paddle = Block("Paddle", Vector3f(0, 5, 0), Vector3f(2, 0.2f, 0.5f));
+    paddle->SetUseGravity(false);
+    Halvo::HingeJoint* motorHinge = Join<Halvo::HingeJoint>(*paddle, Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+    JointMotor motor;
+    motor.targetVelocity = 90.0f;
+    motor.force = 20.0f;
+    motorHinge->SetMotor(motor);
+    motorHinge->SetUseMotor(true);
+    Step(100);
+    EXPECT_NEAR(motorHinge->GetVelocity(), 90.0f, 90.0f * 0.02f);
+    EXPECT_NEAR(paddle->GetAngularVelocity().y * kDegrees, 90.0f, 90.0f * 0.02f);
+    EXPECT_NEAR(Magnitude(PositionOf(*paddle) - Vector3f(0, 5, 0)), 0.0f, 0.01f);
+
+    // Another, pulled by its spring to 45 degrees.
+    Rigidbody* dial = Block("Dial", Vector3f(5, 5, 0), Vector3f(2, 0.2f, 0.5f));
+    dial->SetUseGravity(false);
+    Halvo::HingeJoint* springHinge = Join<Halvo::HingeJoint>(*dial, Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+    JointSpring spring;
+    spring.spring = 20.0f;
+    spring.damper = 3.0f;
+    spring.targetPosition = 45.0f;
+    springHinge->SetSpring(spring);
+    springHinge->SetUseSpring(true);
+    Step(250);
+    EXPECT_NEAR(springHinge->GetAngle(), 45.0f, 1.0f);
+    EXPECT_NEAR(springHinge->GetVelocity(), 0.0f, 0.5f);
+
+    // An arm hinged at one end about z, falling under gravity onto its lower limit.
+    Rigidbody* arm = Block("Arm", Vector3f(10, 5, 0), Vector3f(2, 0.2f, 0.2f));
+    Halvo::HingeJoint* limited = Join<Halvo::HingeJoint>(*arm, Vector3f(-1, 0, 0), Vector3f(0, 0, 1));
+    JointLimits limits;
+    limits.min = 30.0f;
+    limits.max = -30.0f;
+    limited->SetLimits(limits);
+    limited->SetUseLimits(true);
+    float lowest = 0.0f;
+    for (int i = 0; i < 150; ++i)
+    {
+        Step(1);
+        lowest = std::min(lowest, limited->GetAngle());
+    }
+    // The solver lets a loaded stop give by a degree or two.
+    EXPECT_GT(lowest, -30.0f - 2.0f);
+    EXPECT_NEAR(limited->GetAngle(), -30.0f, 2.0f);
+}
+
+TEST_F(JointSimulationTest, ASpringJointKeepsItsWeightWithinTheBandAsItBobs)
+{
+    const struct
+    {
+        const char* what;
+        float spring;
+        float rest;
+    } cases[] = {
+        // Too weak for the weight: it hangs at the band's end.
+        {"weak", 2.0f, 0.6f},
+        // Strong enough: it bobs, then rests where the spring carries the weight.
+        {"strong", 40.0f, 9.81f / 40.0f},
+    };
+    float x = 0.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Rigidbody* weight = Block(std::string("Weight ") + c.what, Vector3f(x, 5, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        Halvo::SpringJoint* joint = Join<Halvo::SpringJoint>(*weight, Vector3f(0, 0.25f, 0), Vector3f(1, 0, 0));
+        joint->SetMinDistance(0.0f);
+        joint->SetMaxDistance(0.6f);
+        joint->SetSpring(c.spring);
+        joint->SetDamper(1.0f);
+        ASSERT_NE(joint->GetKitJoint(), nullptr);
+        const Vector3f hook(x, 5.25f, 0);
+        Transform& transform = *weight->QueryComponent<Transform>();
+        float farthest = 0.0f, nearestAfterFall = 10.0f;
+        for (int i = 0; i < 300; ++i)
+        {
+            Step(1);
+            const float distance = Magnitude(transform.TransformPoint(Vector3f(0, 0.25f, 0)) - hook);
+            farthest = std::max(farthest, distance);
+            if (i > 20)
+                nearestAfterFall = std::min(nearestAfterFall, distance);
+        }
+        EXPECT_LT(farthest, 0.6f + 0.02f);
+        EXPECT_GT(nearestAfterFall, 0.0f);
+        EXPECT_NEAR(Magnitude(transform.TransformPoint(Vector3f(0, 0.25f, 0)) - hook), c.rest, 0.02f);
+        x += 5.0f;
+    }
+}
+
+TEST_F(JointSimulationTest, ALimbOfTwoBodiesOnCharacterJointsHangsWithinItsLimits)
+{
+    // Upper and lower limb lying level along x; each joint at its limb's left end, twisting about
+    // the limb and swinging down about z up to the first swing limit of 40 degrees.
+    Rigidbody* upper = Block("Upper", Vector3f(0.5f, 5, 0), Vector3f(1, 0.3f, 0.3f));
+    Rigidbody* lower = Block("Lower", Vector3f(1.6f, 5, 0), Vector3f(1, 0.3f, 0.3f));
+    Halvo::CharacterJoint* shoulder = Join<Halvo::CharacterJoint>(*upper, Vector3f(-0.5f, 0, 0), Vector3f(1, 0, 0));
+    Halvo::CharacterJoint* elbow = Join<Halvo::CharacterJoint>(*lower, Vector3f(-0.55f, 0, 0), Vector3f(1, 0, 0), upper);
+    for (Halvo::CharacterJoint* joint : {shoulder, elbow})
+    {
+        joint->SetSwingAxis(Vector3f(0, 0, 1));
+        ASSERT_NE(joint->GetKitJoint(), nullptr);
+    }
+    Transform& upperTransform = *upper->QueryComponent<Transform>();
+    Transform& lowerTransform = *lower->QueryComponent<Transform>();
+    float steepest = 0.0f, bend = 0.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        Step(1);
+        const Vector3f upperAxis = upperTransform.TransformDirection(Vector3f(1, 0, 0));
+        const Vector3f lowerAxis = lowerTransform.TransformDirection(Vector3f(1, 0, 0));
+        steepest = std::max(steepest, std::acos(std::min(1.0f, Dot(upperAxis, Vector3f(1, 0, 0)))) * kDegrees);
+        bend = std::max(bend, std::acos(std::min(1.0f, Dot(lowerAxis, upperAxis))) * kDegrees);
+    }
+    EXPECT_LT(steepest, 40.0f + 3.0f);
+    EXPECT_LT(bend, 40.0f + 3.0f);
+    EXPECT_GT(steepest, 40.0f - 3.0f) << "the upper limb hangs at its limit";
+    // Still joined where they were made: the shoulder at (0, 5, 0), the elbow between the limbs.
+    EXPECT_NEAR(Magnitude(upperTransform.TransformPoint(Vector3f(-0.5f, 0, 0)) - Vector3f(0, 5, 0)), 0.0f, 0.03f);
+    EXPECT_NEAR(Magnitude(upperTransform.TransformPoint(Vector3f(0.55f, 0, 0)) - lowerTransform.TransformPoint(Vector3f(-0.55f, 0, 0))), 0.0f,
+        0.03f);
+}
+
+TEST_F(JointSimulationTest, AConfigurableJointsPositionDriveSlidesItsBlockToTheTarget)
+{
+    // On a rail along x: every motion locked but x, which a position drive holds at its target.
+    Rigidbody* block = Block("Block", Vector3f(0, 5, 0));
+    block->SetUseGravity(false);
+    Halvo::ConfigurableJoint* joint = Join<Halvo::ConfigurableJoint>(*block, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    joint->SetYMotion(0);
+    joint->SetZMotion(0);
+    joint->SetAngularXMotion(0);
+    joint->SetAngularYMotion(0);
+    joint->SetAngularZMotion(0);
+    JointDrive drive;
+    drive.mode = 1;
+    drive.positionSpring = 100.0f;
+    drive.positionDamper = 20.0f;
+    drive.maximumForce = 1000.0f;
+    joint->SetXDrive(drive);
+    for (float target : {1.0f, -0.5f})
+    {
+        SCOPED_TRACE(target);
+        joint->SetTargetPosition(Vector3f(target, 0, 0));
+        Step(150);
+        EXPECT_NEAR(PositionOf(*block).x, target, 0.02f);
+        EXPECT_NEAR(PositionOf(*block).y, 5.0f, 0.01f);
+        EXPECT_NEAR(Magnitude(block->GetVelocity()), 0.0f, 0.02f);
+    }
+}
+
+TEST(JointSimulationDeterminism, TheSameJointedSceneMovesTheSameWayTwice)
+{
+    auto run = []() {
+        ScopedPhysics physics(&CreateBulletSDK);
+        ScopedPhysicsTime time(0.02f);
+        std::vector<Transform*> links;
+        Rigidbody* previous = nullptr;
+        for (int i = 0; i < 5; ++i)
+        {
+            Transform* transform = physics.NewTransform("Link" + std::to_string(i), Vector3f(0.5f + i, 5, 0));
+            Rigidbody* body = ScopedPhysics::AddBody(*transform);
+            AddComponentTo<BoxCollider>(*transform)->SetSize(Vector3f(1, 0.2f, 0.2f));
+            Halvo::HingeJoint* hinge = AddComponentTo<Halvo::HingeJoint>(*transform);
+            hinge->SetAnchor(Vector3f(-0.5f, 0, 0));
+            hinge->SetAxis(Vector3f(0, 0, 1));
+            JointMotor motor;
+            motor.targetVelocity = 30.0f;
+            motor.force = 1.0f;
+            hinge->SetMotor(motor);
+            hinge->SetUseMotor(true);
+            if (previous != nullptr)
+                hinge->SetConnectedBody(previous);
+            links.push_back(transform);
+            previous = body;
+        }
+        for (int i = 0; i < 200; ++i)
+            physics.Manager().FixedUpdate();
+        std::vector<float> poses;
+        for (Transform* link : links)
+        {
+            const Vector3f p = link->GetPosition();
+            const Quaternionf q = link->GetRotation();
+            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return poses;
+    };
+    const std::vector<float> first = run();
+    const std::vector<float> second = run();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
