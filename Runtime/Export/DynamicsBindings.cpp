@@ -6,7 +6,11 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Collision.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
@@ -26,6 +30,9 @@
 #include <cstring>
 #include <limits>
 
+static_assert(sizeof(JointSpring) == 12 && sizeof(JointMotor) == 12 && sizeof(JointLimits) == 24 && sizeof(SoftJointLimit) == 16
+        && sizeof(JointDrive) == 16,
+    "the joints' settings records lie in memory as scripts hold them");
 static_assert(sizeof(ScriptRaycastHit) == 48 && offsetof(ScriptRaycastHit, collider) == 40,
     "a script's hit record keeps its collider at 40 of 48 bytes");
 static_assert(sizeof(ScriptContactPoint) == 40 && offsetof(ScriptContactPoint, thisCollider) == 24 &&
@@ -237,6 +244,60 @@ HALVO_PROPERTY(Joint, Halvo::Joint, Axis, Vector3f, GetAxis(), SetAxis(value))
 HALVO_PROPERTY(Joint, Halvo::Joint, Anchor, Vector3f, GetAnchor(), SetAnchor(value))
 HALVO_PROPERTY(Joint, Halvo::Joint, BreakForce, float, GetBreakForce(), SetBreakForce(value))
 HALVO_PROPERTY(Joint, Halvo::Joint, BreakTorque, float, GetBreakTorque(), SetBreakTorque(value))
+
+// ---- HingeJoint, SpringJoint, CharacterJoint, ConfigurableJoint ----
+HALVO_PROPERTY(HingeJoint, Halvo::HingeJoint, Motor, JointMotor, GetMotor(), SetMotor(value))
+HALVO_PROPERTY(HingeJoint, Halvo::HingeJoint, Limits, JointLimits, GetLimits(), SetLimits(value))
+HALVO_PROPERTY(HingeJoint, Halvo::HingeJoint, Spring, JointSpring, GetSpring(), SetSpring(value))
+HALVO_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseMotor, GetUseMotor(), SetUseMotor(value != 0))
+HALVO_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseLimits, GetUseLimits(), SetUseLimits(value != 0))
+HALVO_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseSpring, GetUseSpring(), SetUseSpring(value != 0))
+HALVO_GETTER(HingeJoint, Halvo::HingeJoint, Velocity, float, GetVelocity())
+HALVO_GETTER(HingeJoint, Halvo::HingeJoint, Angle, float, GetAngle())
+
+HALVO_PROPERTY(SpringJoint, Halvo::SpringJoint, Spring, float, GetSpring(), SetSpring(value))
+HALVO_PROPERTY(SpringJoint, Halvo::SpringJoint, Damper, float, GetDamper(), SetDamper(value))
+HALVO_PROPERTY(SpringJoint, Halvo::SpringJoint, MinDistance, float, GetMinDistance(), SetMinDistance(value))
+HALVO_PROPERTY(SpringJoint, Halvo::SpringJoint, MaxDistance, float, GetMaxDistance(), SetMaxDistance(value))
+
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, SwingAxis, Vector3f, GetSwingAxis(), SetSwingAxis(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, LowTwistLimit, SoftJointLimit, GetLowTwistLimit(), SetLowTwistLimit(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, HighTwistLimit, SoftJointLimit, GetHighTwistLimit(), SetHighTwistLimit(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, Swing1Limit, SoftJointLimit, GetSwing1Limit(), SetSwing1Limit(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, Swing2Limit, SoftJointLimit, GetSwing2Limit(), SetSwing2Limit(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, TargetRotation, Quaternionf, GetTargetRotation(), SetTargetRotation(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, TargetAngularVelocity, Vector3f, GetTargetAngularVelocity(), SetTargetAngularVelocity(value))
+HALVO_PROPERTY(CharacterJoint, Halvo::CharacterJoint, RotationDrive, JointDrive, GetRotationDrive(), SetRotationDrive(value))
+
+#define HALVO_CONFIGURABLE_PROPERTY(Name, Type) \
+    HALVO_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, Name, Type, Get##Name(), Set##Name(value))
+HALVO_CONFIGURABLE_PROPERTY(XMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(YMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(ZMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(AngularXMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(AngularYMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(AngularZMotion, int)
+HALVO_CONFIGURABLE_PROPERTY(LinearLimit, SoftJointLimit)
+HALVO_CONFIGURABLE_PROPERTY(LowAngularXLimit, SoftJointLimit)
+HALVO_CONFIGURABLE_PROPERTY(HighAngularXLimit, SoftJointLimit)
+HALVO_CONFIGURABLE_PROPERTY(AngularYLimit, SoftJointLimit)
+HALVO_CONFIGURABLE_PROPERTY(AngularZLimit, SoftJointLimit)
+HALVO_CONFIGURABLE_PROPERTY(TargetPosition, Vector3f)
+HALVO_CONFIGURABLE_PROPERTY(TargetVelocity, Vector3f)
+HALVO_CONFIGURABLE_PROPERTY(TargetAngularVelocity, Vector3f)
+HALVO_CONFIGURABLE_PROPERTY(TargetRotation, Quaternionf)
+HALVO_CONFIGURABLE_PROPERTY(XDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(YDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(ZDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(AngularXDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(AngularYZDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(SlerpDrive, JointDrive)
+HALVO_CONFIGURABLE_PROPERTY(RotationDriveMode, int)
+HALVO_CONFIGURABLE_PROPERTY(ProjectionMode, int)
+HALVO_CONFIGURABLE_PROPERTY(ProjectionDistance, float)
+HALVO_CONFIGURABLE_PROPERTY(ProjectionAngle, float)
+#undef HALVO_CONFIGURABLE_PROPERTY
+HALVO_BOOL_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ConfiguredInWorldSpace, GetConfiguredInWorldSpace(), SetConfiguredInWorldSpace(value != 0))
 
 // ---- Collider ----
 MonoObject* Collider_Get_Custom_PropAttachedRigidbody(Reference<Collider> self)

@@ -25,9 +25,18 @@ class MeshCollider;
 class PhysicMaterial;
 struct ControllerColliderHit;
 class Collision;
+struct JointSpring;
+struct JointMotor;
+struct JointLimits;
+struct SoftJointLimit;
+struct JointDrive;
 namespace Halvo
 {
 class Joint;
+class HingeJoint;
+class SpringJoint;
+class CharacterJoint;
+class ConfigurableJoint;
 }
 
 // A hit as scripts hold it: the engine's record with the collider's twin in place of its pointer.
@@ -110,6 +119,54 @@ HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, Axis, Vector3f)
 HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, Anchor, Vector3f)
 HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, BreakForce, float)
 HALVO_DYNAMICS_PROPERTY(Joint, Halvo::Joint, BreakTorque, float)
+// HingeJoint: the records pass whole, by value; angle and speed are read from the physics kit.
+HALVO_DYNAMICS_PROPERTY(HingeJoint, Halvo::HingeJoint, Motor, JointMotor)
+HALVO_DYNAMICS_PROPERTY(HingeJoint, Halvo::HingeJoint, Limits, JointLimits)
+HALVO_DYNAMICS_PROPERTY(HingeJoint, Halvo::HingeJoint, Spring, JointSpring)
+HALVO_DYNAMICS_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseMotor)
+HALVO_DYNAMICS_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseLimits)
+HALVO_DYNAMICS_BOOL_PROPERTY(HingeJoint, Halvo::HingeJoint, UseSpring)
+float HingeJoint_Get_Custom_PropVelocity(Reference<Halvo::HingeJoint> self);
+float HingeJoint_Get_Custom_PropAngle(Reference<Halvo::HingeJoint> self);
+HALVO_DYNAMICS_PROPERTY(SpringJoint, Halvo::SpringJoint, Spring, float)
+HALVO_DYNAMICS_PROPERTY(SpringJoint, Halvo::SpringJoint, Damper, float)
+HALVO_DYNAMICS_PROPERTY(SpringJoint, Halvo::SpringJoint, MinDistance, float)
+HALVO_DYNAMICS_PROPERTY(SpringJoint, Halvo::SpringJoint, MaxDistance, float)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, SwingAxis, Vector3f)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, LowTwistLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, HighTwistLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, Swing1Limit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, Swing2Limit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, TargetRotation, Quaternionf)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, TargetAngularVelocity, Vector3f)
+HALVO_DYNAMICS_PROPERTY(CharacterJoint, Halvo::CharacterJoint, RotationDrive, JointDrive)
+// ConfigurableJoint: motions and modes as integers, the world-space flag as a byte.
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, XMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, YMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ZMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularXMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularYMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularZMotion, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, LinearLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, LowAngularXLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, HighAngularXLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularYLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularZLimit, SoftJointLimit)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, TargetPosition, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, TargetVelocity, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, TargetAngularVelocity, Vector3f)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, TargetRotation, Quaternionf)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, XDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, YDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ZDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularXDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, AngularYZDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, SlerpDrive, JointDrive)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, RotationDriveMode, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ProjectionMode, int)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ProjectionDistance, float)
+HALVO_DYNAMICS_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ProjectionAngle, float)
+HALVO_DYNAMICS_BOOL_PROPERTY(ConfigurableJoint, Halvo::ConfigurableJoint, ConfiguredInWorldSpace)
 
 // Collider: materials are named by identifier only.
 MonoObject* Collider_Get_Custom_PropAttachedRigidbody(Reference<Collider> self);

@@ -97,6 +97,10 @@ public partial class MeshCollider : Collider {}
 public partial class CharacterController : Collider {}
 public partial class Joint : Component {}
 public partial class FixedJoint : Joint {}
+public partial class HingeJoint : Joint {}
+public partial class SpringJoint : Joint {}
+public partial class CharacterJoint : Joint {}
+public partial class ConfigurableJoint : Joint {}
 public partial class Camera : Behaviour {}
 public partial class Light : Behaviour {}
 public partial class AudioSource : Behaviour {}
