@@ -174,7 +174,11 @@ void AnimationClip::FloatCurve::Transfer(TransferFunction& transfer)
     TRANSFER(attribute);
     TRANSFER(path);
     TRANSFER(classID);
-    transfer.TransferWithTypeString(script, "script", "PPtr<MonoScript>");
+    // The script class lives above this library, so the reference is read as any object's; it is
+    // only compared with a component's script, never followed as one.
+    PPtr<Object> scriptObject = script;
+    transfer.TransferWithTypeString(scriptObject, "script", "PPtr<MonoScript>");
+    script = scriptObject;
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)

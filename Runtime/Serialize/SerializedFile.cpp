@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/TimedSections.h"
@@ -239,6 +240,7 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
     }
 
     Type& type = typeRecord->second;
+    ScopedObjectBeingRead beingRead(*object, m_PathName, fileID);
     int flags = kFileRelativeReferences;
     if (m_FileIsBigEndian)
         flags |= kSwapEndianess;

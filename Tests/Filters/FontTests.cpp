@@ -573,21 +573,18 @@ TEST_F(FontTests, ABrokenStoredFontIsRefusedWithItsNameAndLeftWithoutGlyphs)
     const struct
     {
         const char* what;
-        std::function<void(Font&, Mesh&)> damage;
+        std::function<void(Font&)> damage;
         const char* reason;
     } cases[] = {
-        {"an empty grid", [](Font& f, Mesh&) { f.SetFontCount(0, 16); }, "grid of 0 by 16 cells"},
-        {"a negative grid", [](Font& f, Mesh&) { f.SetFontCount(16, -2); }, "grid of 16 by -2 cells"},
-        {"a glyph index below -1", [](Font& f, Mesh&) { f.SetGridFont(false); f.GetCharacterRects()[1].index = -7; }, "glyph 1 has the index -7"},
-        {"a rectangle that is no number", [](Font& f, Mesh&) { f.GetCharacterRects()[0].uv.width = nan; }, "glyph 0 has a rectangle"},
-        {"an infinite advance", [](Font& f, Mesh&) { f.GetCharacterRects()[1].width = inf; }, "glyph 1 has a rectangle or width"},
-        {"a kerning pair that is no number", [](Font& f, Mesh&) { f.GetKerningValues()[Font::KerningPair('A', 'V')] = nan; }, "pair 65, 86"},
-        {"a line spacing that is no number", [](Font& f, Mesh&) { f.SetLineSpacing(nan); }, "line spacing"},
-        {"a first character far out", [](Font& f, Mesh&) { f.SetAsciiStartOffset(-2147483000); }, "first character"},
-        {"a kerned character far out", [](Font& f, Mesh&) { f.GetPerCharacterKerning() = {{2147483000, 1.0f}}; }, "character 2147483000"},
-        {"a texture that is a mesh", [](Font& f, Mesh& m) { f.SetTexture(PPtr<Texture>::FromInstanceID(m.GetInstanceID())); }, "texture reference"},
-        {"a material that is a mesh",
-            [](Font& f, Mesh& m) { f.SetMaterial(PPtr<Halvo::Material>::FromInstanceID(m.GetInstanceID())); }, "material reference"},
+        {"an empty grid", [](Font& f) { f.SetFontCount(0, 16); }, "grid of 0 by 16 cells"},
+        {"a negative grid", [](Font& f) { f.SetFontCount(16, -2); }, "grid of 16 by -2 cells"},
+        {"a glyph index below -1", [](Font& f) { f.SetGridFont(false); f.GetCharacterRects()[1].index = -7; }, "glyph 1 has the index -7"},
+        {"a rectangle that is no number", [](Font& f) { f.GetCharacterRects()[0].uv.width = nan; }, "glyph 0 has a rectangle"},
+        {"an infinite advance", [](Font& f) { f.GetCharacterRects()[1].width = inf; }, "glyph 1 has a rectangle or width"},
+        {"a kerning pair that is no number", [](Font& f) { f.GetKerningValues()[Font::KerningPair('A', 'V')] = nan; }, "pair 65, 86"},
+        {"a line spacing that is no number", [](Font& f) { f.SetLineSpacing(nan); }, "line spacing"},
+        {"a first character far out", [](Font& f) { f.SetAsciiStartOffset(-2147483000); }, "first character"},
+        {"a kerned character far out", [](Font& f) { f.GetPerCharacterKerning() = {{2147483000, 1.0f}}; }, "character 2147483000"},
     };
     for (const auto& c : cases)
     {
@@ -596,14 +593,11 @@ TEST_F(FontTests, ABrokenStoredFontIsRefusedWithItsNameAndLeftWithoutGlyphs)
         source->Reset();
         source->SetName("Broken \"Font\"");
         source->GetCharacterRects() = {Glyph('A', 8.0f), Glyph('B', 9.0f)};
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
-        c.damage(*source, *mesh);
+        c.damage(*source);
         AssetFileWriter writer("broken");
         writer.AddObject(*source, 1);
-        writer.AddObject(*mesh, 2);
         const std::vector<UInt8> file = writer.Build();
         DestroyObject(source);
-        DestroyObject(mesh);
 
         ASSERT_TRUE(manager->LoadMemoryStream("broken", file.data(), int(file.size()))) << c.what;
         LogCapture log;
@@ -624,6 +618,44 @@ TEST_F(FontTests, ABrokenStoredFontIsRefusedWithItsNameAndLeftWithoutGlyphs)
         EXPECT_EQ(loaded->GetCharacterWidth('A'), 0.0f) << c.what;
         EXPECT_EQ(loaded->GetTextureReference().GetInstanceID(), 0) << c.what;
         EXPECT_TRUE(std::isfinite(loaded->GetLineSpacing())) << c.what;
+        DestroyObject(loaded);
+        manager.reset();
+    }
+}
+
+// A stored font whose texture or material names an object of another class keeps its glyphs
+// and draws as a font whose reference is missing.
+TEST_F(FontTests, AStoredReferenceOfTheWrongClassReadsAsMissing)
+{
+    for (const bool texture : {true, false})
+    {
+        std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
+        Font* source = static_cast<Font*>(Object::Produce(ClassID(Font)));
+        source->Reset();
+        source->GetCharacterRects() = {Glyph('A', 8.0f)};
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+        if (texture)
+            source->SetTexture(PPtr<Texture>::FromInstanceID(mesh->GetInstanceID()));
+        else
+            source->SetMaterial(PPtr<Halvo::Material>::FromInstanceID(mesh->GetInstanceID()));
+        AssetFileWriter writer("broken");
+        writer.AddObject(*source, 1);
+        writer.AddObject(*mesh, 2);
+        const std::vector<UInt8> file = writer.Build();
+        DestroyObject(source);
+        DestroyObject(mesh);
+
+        ASSERT_TRUE(manager->LoadMemoryStream("broken", file.data(), int(file.size())));
+        LogCapture log;
+        Font* loaded = dynamic_instanceID_cast<Font*>(manager->GetInstanceIDFromPathAndFileID("broken", 1));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(log.Count(), 1u) << texture;
+        EXPECT_EQ(log.Reports()[0].context, loaded);
+        EXPECT_TRUE(log.Contains(texture ? "The field 'm_Texture' of the Font with file ID 1 in 'broken' refers to a Mesh where a Texture belongs"
+                                         : "The field 'm_DefaultMaterial' of the Font with file ID 1 in 'broken' refers to a Mesh where a Material belongs"))
+            << log.Reports()[0].message;
+        EXPECT_EQ(loaded->GetTextureReference().GetInstanceID(), 0);
+        EXPECT_TRUE(loaded->HasCharacter('A'));
         DestroyObject(loaded);
         manager.reset();
     }

@@ -5,10 +5,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Serialize/Support/AssetTestClasses.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 #include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SerializeTestUtility.h"
 
 using namespace SerializeTest;
@@ -419,4 +421,69 @@ TEST_F(FileRelativePPtr, WrittenReferencesNameTheirFileAndObject)
         AppendInt(expected, v);
     EXPECT_EQ(HexDump(bytes), HexDump(expected));
     DestroyObject(runTime);
+}
+
+// The class of a stored reference's target is known before the target loads: a reference to an
+// object of another class reads as missing, whether the target is stored or already live.
+TEST_F(FileRelativePPtr, AReferenceToAnObjectOfAnotherClassReadsAsMissing)
+{
+    Object* storedGameObject = Object::Produce(ClassID(GameObject));
+    Object* storedText = Object::Produce(ClassID(TextAsset));
+    storedGameObject->Reset();
+    storedText->Reset();
+    AssetFileWriter writer("typed");
+    writer.AddObject(*storedGameObject, 1);
+    writer.AddObject(*storedText, 2);
+    const std::vector<UInt8> image = writer.Build();
+    DestroyObject(storedGameObject);
+    DestroyObject(storedText);
+    ASSERT_TRUE(Manager().LoadMemoryStream("typed", image.data(), (int)image.size()));
+    Manager().PushActiveNameSpace(Manager().InsertPathName("typed", false));
+    Object* liveGameObject = Object::Produce(ClassID(GameObject), Manager().GetInstanceIDFromPathAndFileID("typed", 5));
+    Object* liveText = Object::Produce(ClassID(TextAsset), Manager().GetInstanceIDFromPathAndFileID("typed", 6));
+
+    struct Case
+    {
+        SInt32 fileID;
+        bool kept;
+    };
+    // File ID 7 holds nothing yet: its class is unknown and it is left to load when used.
+    const Case cases[] = {{1, false}, {2, true}, {5, false}, {6, true}, {7, true}};
+    Holder holder;
+    TypeTree tree = BuildTree(holder);
+    for (const Case& c : cases)
+    {
+        const int target = Manager().GetInstanceIDFromPathAndFileID("typed", c.fileID);
+        const std::vector<UInt8> bytes = Pairs(0, c.fileID);
+        Holder streamed, swapped, safe;
+        LogCapture log;
+        {
+            const std::string readerPath = "reader";
+            ScopedObjectBeingRead beingRead(*liveText, readerPath, 12);
+            ReadFromBytes<false>(streamed, bytes, kFileRelativeReferences);
+        }
+        std::vector<UInt8> big = bytes;
+        ASSERT_TRUE(SwapStreamByTree(tree, big));
+        ReadFromBytes<true>(swapped, big, kFileRelativeReferences | kSwapEndianess);
+        SafeReadFromBytes(safe, tree, bytes, kFileRelativeReferences);
+        for (Holder* read : {&streamed, &swapped, &safe})
+        {
+            EXPECT_EQ(read->m_Text.GetInstanceID(), c.kept ? target : 0) << c.fileID;
+            // References to any object keep every target.
+            EXPECT_EQ(read->m_Immediate.GetInstanceID(), target) << c.fileID;
+            ASSERT_EQ(read->m_List.size(), 1u);
+            EXPECT_EQ(read->m_List[0].GetInstanceID(), target) << c.fileID;
+        }
+        if (c.kept)
+            EXPECT_EQ(log.Count(), 0u) << c.fileID;
+        else
+        {
+            EXPECT_EQ(log.CountContaining("The field 'm_Text' of "), 3) << c.fileID;
+            EXPECT_EQ(log.CountContaining("refers to a GameObject where a TextAsset belongs; it reads as missing"), 3);
+            EXPECT_TRUE(log.Contains("of the TextAsset with file ID 12 in 'reader'"));
+        }
+    }
+    DestroyObject(liveGameObject);
+    DestroyObject(liveText);
+    Manager().PopActiveNameSpace();
 }

@@ -28,19 +28,6 @@ bool IsFiniteRect(const Rectf& r)
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-// Whether a stored reference can name an object of the class: none, a live object of it, or a
-// stored record of it. A record that cannot be told yet passes; its users check it again.
-bool ReferenceMayBeOfClass(int instanceID, int classID)
-{
-    if (instanceID == 0)
-        return true;
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object->IsDerivedFrom(classID);
-    PersistentManager* persistent = GetPersistentManagerPtr();
-    const int stored = persistent != nullptr ? persistent->GetSerializedClassID(instanceID) : -1;
-    return stored == -1 || Object::IsDerivedFromClassID(stored, classID);
-}
-
 int ConvertCase(int c, int mode)
 {
     // Only the low byte takes part, read as a signed character; only ASCII letters change.
@@ -134,10 +121,6 @@ std::string Font::FindStoredProblem() const
         if (!std::isfinite(entry.second))
             return Format("the kerning of the pair %d, %d is not a number", entry.first.first, entry.first.second);
     }
-    if (!ReferenceMayBeOfClass(m_Texture.GetInstanceID(), ClassID(Texture)))
-        return "its texture reference names an object that is not a texture";
-    if (!ReferenceMayBeOfClass(m_DefaultMaterial.GetInstanceID(), ClassID(Material)))
-        return "its material reference names an object that is not a material";
     return std::string();
 }
 

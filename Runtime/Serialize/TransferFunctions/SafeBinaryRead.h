@@ -135,6 +135,8 @@ public:
     bool CompareVersion(int version) const { return IsOldVersion(version); }
 
     const StackedInfo* GetCurrentStackInfo() const { return m_CurrentStackInfo; }
+    // The stored name of the field being read, for messages.
+    const char* GetFieldName() const { return m_CurrentStackInfo != nullptr ? m_CurrentStackInfo->type->m_Name.c_str() : ""; }
 
 private:
     // Refuses the rest of the object once its data is found corrupt.

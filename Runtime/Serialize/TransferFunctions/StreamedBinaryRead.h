@@ -21,6 +21,8 @@ public:
         return m_Cache;
     }
     CacheWrap& GetCache() { return m_Cache; }
+    // The name of the field being read, for messages.
+    const char* GetFieldName() const { return m_FieldName; }
 
     bool IsReading() const { return true; }
     // The swapping reader's data is in the opposite byte order whatever the flags say.

@@ -3,6 +3,8 @@
 // form, the node "PPtr<Class>" with the two SInt32 children "m_FileID" and "m_PathID": with
 // transfer flag 1 they hold (file index, file ID) relative to the file being read or written,
 // without it the instance ID and a 0.
+#include <string>
+
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -12,8 +14,39 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
+// A stored reference names its target by file and file ID, so the target's class is known
+// before it loads. The instance ID of a reference read from a file where the target is of the
+// expected class, else 0 with a line naming the object being read, the field and both classes:
+// a reference of the wrong class reads as a missing one rather than as an object of another
+// kind. Targets whose class is not known yet pass, and are checked when they load.
+int CheckStoredReferenceClass(int instanceID, int expectedClassID, const char* fieldName);
+
+// While an object's stored data is read: which object it is, named by the check above.
+class ScopedObjectBeingRead
+{
+public:
+    // The path is kept by reference: it must outlive the read.
+    ScopedObjectBeingRead(Object& object, const std::string& path, SInt32 fileID);
+    ScopedObjectBeingRead(Object& object, std::string&& path, SInt32 fileID) = delete;
+    ~ScopedObjectBeingRead();
+    ScopedObjectBeingRead(const ScopedObjectBeingRead&) = delete;
+    ScopedObjectBeingRead& operator=(const ScopedObjectBeingRead&) = delete;
+
+    Object& object;
+    const std::string& path;
+    const SInt32 fileID;
+
+private:
+    ScopedObjectBeingRead* m_Outer;
+};
+
 namespace PPtrTransfer
 {
+template <class T>
+inline int ExpectedClassID(const PPtr<T>*) { return T::GetClassIDStatic(); }
+template <class T>
+inline int ExpectedClassID(const ImmediatePtr<T>*) { return T::GetClassIDStatic(); }
+
 // Reading an immediate reference always leaves it unresolved; a null one holds 1.
 template <class T>
 inline void Store(PPtr<T>& reference, int instanceID) { reference.SetInstanceID(instanceID); }
@@ -39,12 +72,16 @@ void Transfer(Reference&, ProxyTransfer& transfer)
 template <class Reference, bool kSwap>
 void Transfer(Reference& reference, StreamedBinaryRead<kSwap>& transfer)
 {
+    const char* field = transfer.GetFieldName();
     SInt32 first = 0, second = 0;
     transfer.Transfer(first, "m_FileID");
     transfer.Transfer(second, "m_PathID");
     int instanceID = first;
     if (transfer.NeedsInstanceIDRemapping())
+    {
         FileIDToMemoryIDWrapper(first, second, &instanceID);
+        instanceID = CheckStoredReferenceClass(instanceID, ExpectedClassID(&reference), field);
+    }
     Store(reference, instanceID);
 }
 
@@ -72,7 +109,7 @@ void Transfer(Reference& reference, SafeBinaryRead& transfer)
         transfer.TransferWithTypeString(fileID, "m_PathID", "SInt32");
         int instanceID = 0;
         FileIDToMemoryIDWrapper(fileIndex, fileID, &instanceID);
-        Store(reference, instanceID);
+        Store(reference, CheckStoredReferenceClass(instanceID, ExpectedClassID(&reference), transfer.GetFieldName()));
     }
     else
     {
