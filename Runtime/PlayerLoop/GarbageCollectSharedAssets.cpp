@@ -10,10 +10,14 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/HalvoWebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -115,10 +119,42 @@ void GarbageCollectSharedAssets(bool, bool)
 
 // Asset bundles
 
-void UnloadAssetBundle(AssetBundle&, bool)
+void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllObjects)
 {
-    // Bundles hold no data stream yet, so there are no bundle files to close and no objects
-    // that came from one.
+    HalvoWebStream* stream = bundle.GetWebStream();
+    if (stream == nullptr || stream->GetCompressedFile() == nullptr)
+    {
+        ErrorString("Resource file has already been unloaded.");
+        return;
+    }
+    // The stream's memory backs the files: it stays until they are closed.
+    stream->Retain();
+    const std::vector<std::string> paths = bundle.GetFilePaths();
+    PersistentManager& manager = GetPersistentManager();
+    if (unloadAllObjects)
+    {
+        std::set<SInt32> ids;
+        for (const std::string& path : paths)
+        {
+            manager.GetLoadedObjectIDsAtPath(path, ids);
+            for (SInt32 id : ids)
+            {
+                Object* object = Object::IDToPointer(id);
+                if (object != nullptr && object->IsDerivedFrom(ClassID(GameObject)) && object != &bundle)
+                    DestroyObject(object);
+            }
+            for (SInt32 id : ids)
+            {
+                Object* object = Object::IDToPointer(id);
+                if (object != nullptr && object != &bundle)
+                    DestroyObject(object);
+            }
+        }
+    }
+    DestroyObject(&bundle);
+    for (const std::string& path : paths)
+        manager.UnloadStream(path);
+    stream->Release();
 }
 
 // Teardown

@@ -164,7 +164,12 @@ void PersistentManager::PostLoad(int pathID)
     for (size_t i = 0; i < externals.size(); ++i)
     {
         // Registering a path may add entries: index the tables afresh each time.
-        int global = InsertFileIdentifier(externals[i], true);
+        int global = -1;
+        const std::string nameSpace = m_Streams[pathID].nameSpace;
+        if (!nameSpace.empty())
+            global = InsertPathName(nameSpace + externals[i].pathName, false);
+        if (global == -1)
+            global = InsertFileIdentifier(externals[i], true);
         m_GlobalToLocalNameSpace[pathID][global] = (int)i + 1;
         m_LocalToGlobalNameSpace[pathID][(int)i + 1] = global;
     }
@@ -216,7 +221,7 @@ SerializedFile* PersistentManager::GetSerializedFileInternal(const std::string& 
     return ns != nullptr ? ns->stream : nullptr;
 }
 
-bool PersistentManager::LoadMemoryStream(const std::string& path, const void* data, int size)
+bool PersistentManager::LoadMemoryStream(const std::string& path, const void* data, int size, const std::string& nameSpace)
 {
     int pathID = InsertPathName(path, true);
     if (!IsValidPathID(pathID))
@@ -227,6 +232,7 @@ bool PersistentManager::LoadMemoryStream(const std::string& path, const void* da
         delete file;
         return false;
     }
+    m_Streams[pathID].nameSpace = nameSpace;
     // The old file goes; objects already loaded from it stay live and keep their IDs.
     InstallStream(pathID, file);
     return true;

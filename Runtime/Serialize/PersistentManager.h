@@ -34,6 +34,9 @@ struct StreamNameSpace
     SInt32 highestID = 0;
     // The file could not be opened, and that was reported.
     bool failureReported = false;
+    // For a file in memory opened in a name space of its own (a downloaded bundle's), the prefix
+    // its siblings' paths carry: its references to them are looked up there first.
+    std::string nameSpace;
 };
 
 // The two-way mapping between instance IDs and stored objects (path ID, file ID).
@@ -103,7 +106,10 @@ public:
     // The path's entry, opening its file first when needed; null for an unknown path ID.
     StreamNameSpace* GetStreamNameSpace(int pathID);
     SerializedFile* GetSerializedFileInternal(const std::string& path);
-    bool LoadMemoryStream(const std::string& path, const void* data, int size);
+    // Opens a file over the caller's memory, which must outlive it. With a name space, the
+    // file's references to other files resolve to the name space's files of those names where
+    // they are registered, and to the plain paths otherwise.
+    bool LoadMemoryStream(const std::string& path, const void* data, int size, const std::string& nameSpace = std::string());
     void UnloadStream(const std::string& path);
     void GetAllFileIDs(const std::string& path, std::vector<SInt32>& out);
 

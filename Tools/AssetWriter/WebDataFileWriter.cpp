@@ -1,5 +1,10 @@
 #include "Tools/AssetWriter/WebDataFileWriter.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
+
 #include <lzma.h>
 
 namespace
@@ -15,6 +20,23 @@ void PutText(std::vector<UInt8>& out, const std::string& text)
 {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
+}
+
+// The object, and for a game object its components and its children's game objects.
+void AddWithOwnedObjects(AssetFileWriter& writer, Object& object)
+{
+    writer.AddObject(object);
+    if (!object.IsDerivedFrom(ClassID(GameObject)))
+        return;
+    Halvo::GameObject& gameObject = static_cast<Halvo::GameObject&>(object);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Halvo::Component* component = gameObject.GetComponentAtIndex(i))
+            writer.AddObject(*component);
+    if (Transform* transform = gameObject.QueryComponent<Transform>())
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            if (Transform* child = transform->GetChild(i))
+                if (child->GetGameObjectPtr() != nullptr)
+                    AddWithOwnedObjects(writer, *child->GetGameObjectPtr());
 }
 
 size_t TableSize(const std::vector<WebDataPackedFile>& files)
@@ -129,4 +151,22 @@ std::vector<UInt8> BuildWebDataFile(const std::vector<WebDataPackedFile>& files,
     std::vector<UInt8> file = BuildWebDataHeader(levelEnds, options.levelsRequired);
     file.insert(file.end(), compressed.begin(), compressed.end());
     return file;
+}
+
+std::vector<UInt8> BuildAssetBundleFile(const std::string& pathName, const std::vector<std::pair<std::string, Object*>>& assets)
+{
+    AssetBundle* bundle = new AssetBundle(kCreateObjectDefault);
+    bundle->Reset();
+    bundle->SetName("AssetBundle");
+    for (const auto& asset : assets)
+        bundle->AddAsset(asset.first, asset.second);
+    if (!assets.empty())
+        bundle->SetMainAsset(assets.front().second);
+    AssetFileWriter writer(pathName);
+    writer.AddObject(*bundle, 1);
+    for (const auto& asset : assets)
+        AddWithOwnedObjects(writer, *asset.second);
+    std::vector<UInt8> bytes = writer.Build();
+    DestroyObject(bundle);
+    return bytes;
 }

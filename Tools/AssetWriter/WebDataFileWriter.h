@@ -34,5 +34,13 @@ std::vector<SInt32> WebDataFileEnds(const std::vector<WebDataPackedFile>& files)
 std::vector<UInt8> CompressLZMAAlone(const std::vector<UInt8>& body, bool unknownSize, UInt32 preset = 6);
 // The header for a body, with the data offset it ends at.
 std::vector<UInt8> BuildWebDataHeader(const std::vector<SInt32>& levelEnds, int levelsRequired);
+class Object;
+
+// An asset file for a web data file: an asset bundle at file ID 1 listing each asset under its
+// path (stored lower-cased), with the first as the main asset, then the assets, a game object
+// with its components and children. Written as if it lived at pathName; the live objects become
+// persistent there. References to other files are stored as references to their paths.
+std::vector<UInt8> BuildAssetBundleFile(const std::string& pathName, const std::vector<std::pair<std::string, Object*>>& assets);
+
 // A whole web data file; empty when the body cannot be compressed.
 std::vector<UInt8> BuildWebDataFile(const std::vector<WebDataPackedFile>& files, const WebDataFileOptions& options = WebDataFileOptions());

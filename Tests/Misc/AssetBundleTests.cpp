@@ -1,0 +1,185 @@
+// Asset bundles: their stored layouts, lookup by path in any case, the reference they hold on
+// their web data file, and mounting a downloaded file in a name space of its own.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Tests/Misc/Support/BundleTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/SerializeTestUtility.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The whole bundle as the first layout stored it: plain references, no preload table.
+struct FirstBundleLayout
+{
+    std::string m_Name;
+    std::multimap<std::string, PPtr<Object>> m_Container;
+    PPtr<Object> m_MainAsset;
+
+    static const char* GetTypeString() { return "AssetBundle"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Name);
+        TRANSFER(m_Container);
+        TRANSFER(m_MainAsset);
+    }
+};
+
+std::vector<std::string> KeysOf(AssetBundle::Range range)
+{
+    std::vector<std::string> keys;
+    for (AssetBundle::AssetMap::const_iterator it = range.first; it != range.second; ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+
+// A new object of the class with its defaults; the fixture destroys what the test leaves.
+template <class T>
+T* NewObject()
+{
+    T* object = new T(kCreateObjectDefault);
+    object->Reset();
+    return object;
+}
+
+std::string NameOf(PPtr<Object> reference)
+{
+    Object* object = InstanceIDToObjectLoading(reference.GetInstanceID());
+    return object != nullptr ? object->GetName() : "<none>";
+}
+} // namespace
+
+class AssetBundleFiles : public BundleFixture
+{
+};
+
+TEST_F(AssetBundleFiles, BothStoredLayoutsReadWithEveryEntryOfAPathKept)
+{
+    // The first layout: two entries under one path, both kept with an empty preload slice.
+    FirstBundleLayout first;
+    first.m_Name = "old";
+    first.m_Container.insert(std::make_pair("assets/a", PPtr<Object>()));
+    first.m_Container.insert(std::make_pair("assets/a", PPtr<Object>()));
+    first.m_Container.insert(std::make_pair("assets/b", PPtr<Object>()));
+    AssetBundle* old = NewObject<AssetBundle>();
+    SafeReadObjectFromBytes(*old, SerializeTest::BuildTree(first), SerializeTest::WriteToBytes(first));
+    EXPECT_EQ(old->GetName(), "old");
+    EXPECT_EQ(KeysOf(old->GetPathRange("assets/a")), std::vector<std::string>({"assets/a", "assets/a"}));
+    for (AssetBundle::AssetMap::const_iterator it = old->GetAll().first; it != old->GetAll().second; ++it)
+    {
+        EXPECT_EQ(it->second.preloadIndex, 0);
+        EXPECT_EQ(it->second.preloadSize, 0);
+    }
+    EXPECT_TRUE(old->GetPreloadTable().empty());
+
+    // The current layout reads back what it stored, preload slices included.
+    AssetBundle* bundle = NewObject<AssetBundle>();
+    bundle->AddAsset("Assets/Crate", nullptr, 1, 2);
+    bundle->GetPreloadTable().resize(3);
+    AssetBundle* copy = NewObject<AssetBundle>();
+    ReadObjectFromBytes(*copy, WriteObjectToBytes(*bundle));
+    ASSERT_EQ(KeysOf(copy->GetAll()), std::vector<std::string>({"assets/crate"}));
+    EXPECT_EQ(copy->GetAll().first->second.preloadIndex, 1);
+    EXPECT_EQ(copy->GetAll().first->second.preloadSize, 2);
+    EXPECT_EQ(copy->GetPreloadTable().size(), 3u);
+    // Paths are looked up in any mix of cases.
+    EXPECT_EQ(KeysOf(copy->GetPathRange("ASSETS/crate")).size(), 1u);
+    EXPECT_EQ(KeysOf(copy->GetPathRange("assets/crates")).size(), 0u);
+}
+
+TEST_F(AssetBundleFiles, AMountedFileGivesItsBundleAssetsAndReferencesBetweenItsFiles)
+{
+    const int streamsBefore = HalvoWebStream::GetLiveCount();
+    HalvoWebStream* stream = BundleTest::StreamOf(BundleTest::SampleWebDataFile());
+    ASSERT_EQ(stream->GetError(), nullptr);
+    AssetBundle* bundle = LoadAssetBundleFromWebStream(*stream);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetWebStream(), stream);
+    EXPECT_EQ(NameOf(bundle->GetMainAsset().asset), "Crate");
+    EXPECT_EQ(KeysOf(bundle->GetPathRange("Assets/README.txt")).size(), 1u);
+    EXPECT_EQ(KeysOf(bundle->GetPathRange("shared/twice")).size(), 2u);
+    // The crate's mesh lives in the bundle's other file.
+    Object* crate = InstanceIDToObjectLoading(bundle->GetMainAsset().asset.GetInstanceID());
+    ASSERT_NE(crate, nullptr);
+    MeshFilter* filter = static_cast<Halvo::GameObject*>(crate)->QueryComponent<MeshFilter>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(NameOf(filter->GetSharedMesh()), "Cube Mesh");
+    // Asked again: the same bundle.
+    EXPECT_EQ(LoadAssetBundleFromWebStream(*stream), bundle);
+
+    // The bundle holds the stream; it goes with the bundle.
+    stream->Release();
+    EXPECT_EQ(HalvoWebStream::GetLiveCount(), streamsBefore + 1);
+    DestroyObject(bundle);
+    EXPECT_EQ(HalvoWebStream::GetLiveCount(), streamsBefore);
+}
+
+TEST_F(AssetBundleFiles, DownloadedNamesCannotStandInForThePlayersOwnFiles)
+{
+    // The player's "mainData", standing here as a file in memory of our own.
+    TextAsset* real = NewObject<TextAsset>();
+    real->SetName("Real");
+    AssetFileWriter mainData("mainData");
+    mainData.AddObject(*real, 1);
+    const std::vector<UInt8> mainBytes = mainData.Build();
+    DestroyObject(real);
+    ASSERT_TRUE(Manager().LoadMemoryStream("mainData", mainBytes.data(), int(mainBytes.size())));
+
+    TextAsset* fake = NewObject<TextAsset>();
+    fake->SetName("Fake");
+    std::vector<WebDataPackedFile> files = BundleTest::SampleBundleFiles();
+    AssetFileWriter fakeMain("fake");
+    fakeMain.AddObject(*fake, 1);
+    files.push_back({"mainData", fakeMain.Build()});
+    DestroyObject(fake);
+    files.push_back({"../level0", files.back().bytes});
+    files.push_back({"/tmp/level1", files.back().bytes});
+
+    HalvoWebStream* stream = BundleTest::StreamOf(BuildWebDataFile(files));
+    LogCapture log;
+    AssetBundle* bundle = LoadAssetBundleFromWebStream(*stream);
+    stream->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(log.CountContaining("its name leaves the bundle"), 2) << testing::PrintToString(log.Messages());
+    EXPECT_TRUE(log.Contains("'../level0'"));
+    EXPECT_TRUE(log.Contains("'/tmp/level1'"));
+    EXPECT_EQ(bundle->GetFilePaths().size(), 3u);
+    EXPECT_EQ(NameOf(PPtr<Object>::FromInstanceID(Manager().GetInstanceIDFromPathAndFileID("mainData", 1))), "Real");
+    EXPECT_EQ(Manager().InsertPathName("../level0", false), -1);
+    for (const std::string& path : bundle->GetFilePaths())
+        EXPECT_NE(path.find('/'), std::string::npos) << path;
+}
+
+TEST_F(AssetBundleFiles, FilesWithoutABundleGiveAnEmptyOneAndNoFilesNone)
+{
+    TextAsset* text = NewObject<TextAsset>();
+    text->SetName("Loose");
+    AssetFileWriter loose("loose");
+    loose.AddObject(*text, 1);
+    const std::vector<UInt8> bytes = loose.Build();
+    DestroyObject(text);
+    HalvoWebStream* stream = BundleTest::StreamOf(BuildWebDataFile({{"loose", bytes}}));
+    AssetBundle* empty = LoadAssetBundleFromWebStream(*stream);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetAll().first, empty->GetAll().second);
+    EXPECT_EQ(empty->GetWebStream(), stream);
+    stream->Release();
+
+    HalvoWebStream* nothing = BundleTest::StreamOf(BuildWebDataFile({}));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromWebStream(*nothing), nullptr);
+    EXPECT_TRUE(log.Contains("Failed to load asset bundle"));
+    nothing->Release();
+
+    // A bundle made empty, without a stream, releases nothing when it goes.
+    const int streamsBefore = HalvoWebStream::GetLiveCount();
+    DestroyObject(NewObject<AssetBundle>());
+    EXPECT_EQ(HalvoWebStream::GetLiveCount(), streamsBefore);
+}
