@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"
 #include "Runtime/Utilities/File.h"
@@ -252,7 +253,11 @@ bool LinuxHost::OpenSurface(SInt32* width, SInt32* height)
     std::string error;
     const int windowWidth = kScreenShortSide, windowHeight = kScreenLongSide;
     if (m_Options.headless)
+    {
         m_Context = HeadlessGLContext::Create(error);
+        // No desktop to open addresses on: the run's log says what was asked.
+        SetOpenURLHandler([](const std::string& url) { LogString("OpenURL: " + url); });
+    }
     else
     {
         std::unique_ptr<SDLWindowGLContext> window = SDLWindowGLContext::Create(windowWidth, windowHeight, error);

@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -371,6 +372,11 @@ bool Application_Get_Custom_PropRunInBackground()
 void Application_Set_Custom_PropRunInBackground(ScriptingBool value)
 {
     GetPlayerSettings()->SetRunInBackground(value != 0);
+}
+
+void Application_CUSTOM_OpenURL(MonoString* url)
+{
+    OpenURL(MonoStringToCpp(url));
 }
 
 MonoString* Application_Get_Custom_PropDataPath()

@@ -45,6 +45,8 @@ bool Input_Get_Custom_PropAnyKeyDown();
 MonoString* Input_Get_Custom_PropInputString();
 
 void Application_CUSTOM_Quit();
+// Hands the address to the desktop (or the host's own handler).
+void Application_CUSTOM_OpenURL(MonoString* url);
 void Application_CUSTOM_CancelQuit();
 void Application_CUSTOM_LoadLevel(int index);
 void Application_CUSTOM_LoadLevelAdditive(int index);

@@ -3,6 +3,7 @@
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/ManagedRuntime.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
@@ -18,7 +19,9 @@
 #include <mono/metadata/tokentype.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,9 +174,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
         EXPECT_NE(mono_class_get_method_from_name(call.klass, plain.c_str(), -1), nullptr) << plain;
     }
     // The GUI's own classes declare the 37 calls they make besides the interface's, the character
-    // controller the two the showcase's walker makes, and the curve its constructor's and its
-    // evaluation, which the showcase's bobbing script uses.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u);
+    // controller the two the showcase's walker makes, the curve its constructor's and its
+    // evaluation, which the showcase's bobbing script uses, and web requests, bundles, resources,
+    // text assets and opening addresses 25.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)
@@ -181,7 +185,25 @@ TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNami
     ASSERT_NE(EnsureManagedRuntime(), nullptr);
     MonoClass* scripts = GetTestScriptClass("EngineCalls");
     ASSERT_NE(scripts, nullptr);
-    MonoObject* outcome = CallStaticScriptMethod(scripts, "UnbuiltCallOutcome");
+    // The first static call of the catalogue that is not built yet, with no signature written
+    // down: the test flavour declares it without parameters.
+    std::ifstream catalogue(SourceTreePath("Runtime/Export/InternalCalls.tsv"));
+    std::string line, managed;
+    while (managed.empty() && std::getline(catalogue, line))
+    {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() == 8 && fields[3] == "static" && fields[4].rfind("?", 0) == 0 && fields[7] == "-")
+            managed = fields[1];
+    }
+    if (managed.empty())
+        GTEST_SKIP() << "every call is built";
+    const size_t colons = managed.find("::");
+    const std::string className = managed.substr(std::strlen("HalvoEngine."), colons - std::strlen("HalvoEngine."));
+    const std::string member = managed.substr(colons + 2);
+    MonoObject* outcome = CallStaticScriptMethod(scripts, "UnbuiltCallOutcome", {MonoStringNew(className), MonoStringNew(member)});
     EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(outcome)),
-        "HalvoEngine.HalvoException: HalvoEngine.Network::INTERNAL_CALL_Disconnect is not implemented in this player");
+        "HalvoEngine.HalvoException: " + managed + " is not implemented in this player");
 }

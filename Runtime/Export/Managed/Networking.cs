@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.InteropServices;
 
 #pragma warning disable 0169, 0649
@@ -5,7 +6,21 @@ using System.Runtime.InteropServices;
 namespace HalvoEngine
 {
 public sealed partial class HostData {}
-public sealed partial class BitStream {}
+// What a network view serializes through; only the network layer makes one with a stream.
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class BitStream
+{
+    IntPtr m_Ptr;
+}
+
+// Measures the time to an address; this build has no network layer, so a ping never finishes.
+[StructLayout(LayoutKind.Sequential)]
+public sealed partial class Ping
+{
+    IntPtr m_Ptr;
+
+    ~Ping() { DestroyPing(); }
+}
 
 [StructLayout(LayoutKind.Sequential)]
 public partial struct NetworkPlayer

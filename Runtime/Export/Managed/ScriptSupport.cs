@@ -204,9 +204,42 @@ public sealed partial class MaterialPropertyBlock
     IntPtr m_Ptr;
 }
 
+// A web request: the engine fetches the address on a thread of its own; a coroutine that yields
+// the request waits until it is done.
 [StructLayout(LayoutKind.Sequential)]
-public sealed partial class WWW
+public sealed partial class WWW : IDisposable
 {
     IntPtr m_Ptr;
+
+    public WWW(string url) { InitWWW(url, null, null); }
+
+    // Posts the bytes.
+    public WWW(string url, byte[] postData) { InitWWW(url, postData, null); }
+
+    // Posts the bytes with the headers, each a name and a text.
+    public WWW(string url, byte[] postData, Hashtable headers)
+    {
+        string[] flattened = new string[headers == null ? 0 : headers.Count * 2];
+        int i = 0;
+        if (headers != null)
+        {
+            foreach (DictionaryEntry entry in headers)
+            {
+                flattened[i++] = entry.Key.ToString();
+                flattened[i++] = entry.Value.ToString();
+            }
+        }
+        InitWWW(url, postData, flattened);
+    }
+
+    // Stops the transfer and lets the request go at once, rather than when it is collected.
+    public void Dispose() { DestroyWWW(); }
+
+    ~WWW() { DestroyWWW(); }
+}
+
+public partial class TextAsset
+{
+    public override string ToString() { return text; }
 }
 }

@@ -42,6 +42,23 @@ public static class EngineCalls
             + iPhoneSettings.systemName + "|" + iPhoneSettings.systemVersion;
     }
 
-    // A call the player registers but does not build.
-    public static string UnbuiltCallOutcome() { return CallOutcome.Of(() => Network.INTERNAL_CALL_Disconnect()); }
+    // A call the player registers but does not build, found by name: the calls still unbuilt change
+    // as the engine grows.
+    public static string UnbuiltCallOutcome(string className, string member)
+    {
+        Type type = typeof(HalvoEngine.Object).Assembly.GetType("HalvoEngine." + className);
+        System.Reflection.MethodInfo method = type.GetMethod(member,
+            System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic);
+        return CallOutcome.Of(() =>
+        {
+            try
+            {
+                method.Invoke(null, null);
+            }
+            catch (System.Reflection.TargetInvocationException e)
+            {
+                throw e.InnerException;
+            }
+        });
+    }
 }

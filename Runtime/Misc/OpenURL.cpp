@@ -1,0 +1,69 @@
+#include "Runtime/Misc/OpenURL.h"
+
+#include "Runtime/Utilities/Word.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+OpenURLHandler* s_Handler = nullptr;
+
+bool HasScheme(const std::string& url, const char* scheme)
+{
+    const std::string prefix(scheme);
+    return url.size() > prefix.size() && ToLower(url.substr(0, prefix.size())) == prefix;
+}
+}
+
+void SetOpenURLHandler(OpenURLHandler* handler)
+{
+    s_Handler = handler;
+}
+
+bool IsOpenableURL(const std::string& url)
+{
+    // The address must be one word of text: a control character could end it early.
+    for (char c : url)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return HasScheme(url, "http://") || HasScheme(url, "https://") || HasScheme(url, "mailto:");
+}
+
+bool OpenURLOnDesktop(const std::string& url)
+{
+    char program[] = "xdg-open";
+    std::string address = url;
+    char* argv[] = {program, &address[0], nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    // The opener is not waited for here; its exit is collected off the main thread.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+void OpenURL(const std::string& url)
+{
+    if (s_Handler != nullptr)
+    {
+        s_Handler(url);
+        return;
+    }
+    if (IsOpenableURL(url))
+        OpenURLOnDesktop(url);
+}
