@@ -208,6 +208,8 @@ TEST_F(Coroutines, StoppingByNameLeavesWebWaitsAloneAndStoppingAllReleasesWaiter
     EXPECT_EQ(request.references, 0);
     EXPECT_EQ(Frame(), "Fixed Update Late");
     SetField("request", nullptr);
+    // The stand-in is the test's: the script object's finalizer must find no request to release.
+    SetValueWrapperPtr(managedRequest, nullptr);
     CollectGarbage();
     EXPECT_EQ(LiveCoroutines(), 0);
 }

@@ -122,10 +122,11 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_EQ(declares(engine, call), call.declared);
         EXPECT_TRUE(declares(test, call));
     }
-    EXPECT_EQ(constructors, 3u);
-    // The interface's, the walker's two character controller calls, the showcase curve's two and the
-    // GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + guiDeclared);
+    // The ping's constructor is built.
+    EXPECT_EQ(constructors, 2u);
+    // The interface's, the walker's two character controller calls, the showcase curve's two, the
+    // 25 of web requests, bundles, resources, text assets and opening addresses, and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -161,8 +162,9 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
     size_t guiForwarders = 0;
     for (const InternalCall& call : calls)
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
-    // The interface's, the walker's SimpleMove, the showcase curve's two and the GUI's.
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + guiForwarders)
+    // The interface's, the walker's SimpleMove, the showcase curve's two, the ten of web requests,
+    // bundles, resources and opening addresses, and the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
