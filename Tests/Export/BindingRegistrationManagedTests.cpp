@@ -175,9 +175,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     }
     // The GUI's own classes declare the 37 calls they make besides the interface's, the character
     // controller the two the showcase's walker makes, the curve its constructor's and its
-    // evaluation, which the showcase's bobbing script uses, and web requests, bundles, resources,
-    // text assets and opening addresses 25.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u);
+    // evaluation, which the showcase's bobbing script uses, web requests, bundles, resources,
+    // text assets and opening addresses 25, and the data folder and activation the showcase's
+    // bundle loader calls 2.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -68,6 +68,6 @@ TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
     int hasCharacter = 0, viewID = 1;
     EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
         "HalvoEngine.HalvoException: HalvoEngine.Font::INTERNAL_CALL_HasCharacter is not implemented in this player");
-    EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}),
-        "HalvoEngine.HalvoException: HalvoEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString is not implemented in this player");
+    // The network view identifier's name is built: without a network layer it is empty.
+    EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}), "");
 }

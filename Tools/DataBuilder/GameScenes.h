@@ -57,6 +57,9 @@ bool WriteStartupScene(SampleSceneAssets& assets, std::string& error);
 // that walk, copy and destroy objects, a walkway of mesh colliders that a capsule with a character
 // controller climbs, and a loader that opens the menu at the first tap.
 bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
+// The showcase's web data file (kShowcaseWebDataFile) under the bundle folder, once the data
+// folder is written: the built-in resources it refers to are in their file then.
+bool WriteShowcaseWebData(SampleSceneAssets& assets, const std::string& bundleFolder, std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,11 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
     if (!CopyManagedAssemblies(dataFolder, GetPlayerAssemblies(), &error))
         return false;
 
+    // One manager for all the writing: the web data file, written after the data folder, refers
+    // to the built-in resources where that writing put them.
+    std::unique_ptr<PathNamePersistentManager> manager;
+    if (GetPersistentManagerPtr() == nullptr)
+        manager.reset(new PathNamePersistentManager(0, 2));
     DataFolderBuilder builder(dataFolder);
     Shader* diffuse = AddSampleShaders(builder);
     Halvo::Material* defaultMaterial = NewLitMaterial("Default-Diffuse.mat", *diffuse, nullptr);
@@ -168,5 +175,5 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
     if (!WriteMenuScene(assets, error) || !WriteMatchScene(assets, error))
         return false;
 
-    return builder.Write(&error);
+    return builder.Write(&error) && WriteShowcaseWebData(assets, bundleFolder, error);
 }

@@ -75,6 +75,12 @@ const float kSampleBobberKeys[3][4] = {{0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.
 const float kSampleBobberX = -2.5f;
 const float kSampleBobberZ = 1.0f;
 const float kSampleBobberScale = 0.4f;
+// The web data file beside "Data" that the showcase's "BundleLoader" opens as an asset bundle; its
+// main asset is "Bundle Crate", the built-in cube tinted, which the loader copies onto the pitch
+// beside the crate.
+const char* const kShowcaseWebDataFile = "Web/Showcase.halvoweb";
+const char* const kShowcaseBundleCrateName = "Bundle Crate";
+const ColorRGBAf kShowcaseBundleCrateTint(1.0f, 0.55f, 0.2f, 1.0f);
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();

@@ -15,12 +15,18 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
+#include "Tools/AssetWriter/WebDataFileWriter.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
+#include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sys/stat.h>
 #include <cmath>
 #include <vector>
 
@@ -156,10 +162,44 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (bobberScript == nullptr || !SetScriptField(*bobberScript, "height", height, error))
         return false;
     builder.AddSceneObject(level, bobber);
+    // A copy of the web data file's crate joins the scene beside the crate.
+    Halvo::GameObject& bundleLoader = NewObjectAt("BundleLoader", Vector3f(0.0f, 0.0f, 0.0f));
+    if (AddScriptComponent(bundleLoader, "BundleLoader", error) == nullptr)
+        return false;
+    builder.AddSceneObject(level, bundleLoader);
     // At the first touch that begins, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)
         return false;
     builder.AddSceneObject(level, loader);
+    return true;
+}
+
+bool WriteShowcaseWebData(SampleSceneAssets& assets, const std::string& bundleFolder, std::string& error)
+{
+    // Kept inactive in the bundle: a loaded asset is no scene object, and only its copy shows.
+    Halvo::GameObject& crate = NewObjectAt(kShowcaseBundleCrateName, Vector3f(0.0f, 0.0f, 0.0f));
+    Halvo::Material* tint = NewLitMaterial("Bundle Crate Tint", assets.diffuse, nullptr);
+    tint->SetColor(Varnix::FastPropertyName("_Color"), kShowcaseBundleCrateTint);
+    AddMeshRenderer(crate, assets.cube, *tint);
+    crate.Deactivate(Halvo::kNormalDeactivate);
+    const std::vector<UInt8> assetFile = BuildAssetBundleFile("CAB-showcase", {{"Assets/Bundle Crate.prefab", &crate}, {"Assets/Bundle Crate Tint.mat", tint}});
+    std::vector<UInt8> webData = BuildWebDataFile({{"CAB-showcase", assetFile}});
+    DestroyObject(&crate);
+    DestroyObject(tint);
+    const std::string path = AppendPathName(bundleFolder, kShowcaseWebDataFile);
+    const std::string folder = DeleteLastPathNameComponent(path);
+    if (webData.empty() || (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(webData.data()), std::streamsize(webData.size()));
+    if (!out)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
     return true;
 }

@@ -125,8 +125,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // The ping's constructor is built.
     EXPECT_EQ(constructors, 2u);
     // The interface's, the walker's two character controller calls, the showcase curve's two, the
-    // 25 of web requests, bundles, resources, text assets and opening addresses, and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + guiDeclared);
+    // 25 of web requests, bundles, resources, text assets and opening addresses, the bundle
+    // loader's data folder and activation, and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 

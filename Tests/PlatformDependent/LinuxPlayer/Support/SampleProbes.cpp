@@ -39,7 +39,8 @@ void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours)
     ASSERT_TRUE(CopyAssemblyFile(GetBuiltAssemblyPath("PlayerTestEngineCalls.dll"), m_Bundle + "/Data", &error)) << error;
 }
 
-int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more)
+int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more,
+    const std::vector<std::string>& environment)
 {
     const std::string inputFile = m_Folder.Join("input.txt");
     EXPECT_TRUE(WriteTextFile(inputFile, input));
@@ -47,7 +48,7 @@ int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::strin
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(m_Bundle);
     std::string errors;
-    const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kProbedRunTimeout);
+    const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, environment, kProbedRunTimeout);
     EXPECT_EQ(errors, "");
     return status;
 }

@@ -25,8 +25,10 @@ protected:
     // Writes the sample with the probes' behaviours ("SCENE:CLASS") added to it.
     void WriteBundle(const std::vector<std::string>& behaviours);
     // Runs the player for that many frames, playing the input text; more arguments go before the
-    // bundle. Its exit status; it must say nothing on its error output.
-    int RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more = {});
+    // bundle, and the environment's entries ("NAME=value") join the player's. Its exit status; it
+    // must say nothing on its error output.
+    int RunPlayer(int frames, const std::string& input, std::string& output, const std::vector<std::string>& more = {},
+        const std::vector<std::string>& environment = {});
 
     TemporaryFolder m_Folder;
     std::string m_Bundle;
