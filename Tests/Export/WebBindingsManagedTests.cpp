@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Export/NetworkingBindings.h"
 #include "Runtime/Export/WWWBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -286,6 +287,18 @@ TEST_F(WebBindings, NetworkingGivesItsFixedAnswers)
     Object::FindAllDerivedObjects(ClassID(GameObject), &after);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(Text("BitStreamOutcome", {}), "System.NullReferenceException: ");
+    // A stream the network layer would have made: a stored boolean of 5 reads back as 1.
+    MonoClass* bitStreamClass = mono_class_from_name(GetMonoManager()->GetAssemblyImage(0), "HalvoEngine", "BitStream");
+    MonoObject* stream = mono_object_new(mono_domain_get(), bitStreamClass);
+    int native = 0;
+    SetValueWrapperPtr(stream, &native);
+    for (const int stored : {5, 0, -1})
+    {
+        int value = stored;
+        BitStream_CUSTOM_Serializeb(stream, &value);
+        EXPECT_EQ(value, stored != 0 ? 1 : 0) << stored;
+    }
+    SetValueWrapperPtr(stream, nullptr);
     // A ping never finishes; once released it reads as nothing instead of freed memory.
     EXPECT_EQ(Text("PingFacts", {Str("10.0.0.7")}), "False|-1|10.0.0.7|False|-1|[]");
 }
