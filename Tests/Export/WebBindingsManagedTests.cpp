@@ -123,6 +123,9 @@ TEST_F(WebBindings, ARequestGivesItsDataBytesSizeAndFactsAndSendsItsHeaderPairs)
     LogCapture log;
     EXPECT_EQ(Text("Data", {refused}), "");
     EXPECT_TRUE(log.Contains(std::string("had the following error when downloading.\n") + kWWWErrCustomHeadersWithGET));
+    // Let the requests go now rather than at a collection the process may not live to see.
+    for (MonoObject* request : {hello, posted, table, refused})
+        Call("Release", {request});
 }
 
 TEST_F(WebBindings, ADisposedRequestIsCancelledAndEveryOtherCallRaises)
@@ -173,6 +176,8 @@ TEST_F(WebBindings, TheBundleOfARequestIsOpenedOnceAndOtherDataHasNone)
     LogCapture log;
     EXPECT_EQ(Call("Bundle", {plain}), nullptr);
     EXPECT_TRUE(log.Contains("Failed to load asset bundle"));
+    Call("Release", {request});
+    Call("Release", {plain});
 }
 
 TEST_F(WebBindings, SoundsTexturesAndTheWebPlayersFilesFromARequest)
@@ -193,6 +198,7 @@ TEST_F(WebBindings, SoundsTexturesAndTheWebPlayersFilesFromARequest)
     Call("LoadHalvoWeb", {request});
     EXPECT_TRUE(log.Contains("Requested loading halvo web file " + m_Server.Url("/bytes/64") + ". This will only be loaded in the web player."));
     DestroyObject(engineClip);
+    Call("Release", {request});
 }
 
 TEST_F(WebBindings, TheSynchronousFetchReadsFilesAndGivesNothingForUnfinishedDownloads)
