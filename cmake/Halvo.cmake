@@ -190,6 +190,12 @@ function(_halvo_test_program exe srcs libs label)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Plain/SanitizerOptions.cpp)
   endif()
   halvo_jumbo(${exe})
+  if(HALVO_JUMBO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes each test file into one unit, where gcc takes the fixtures that a file keeps
+    # to itself in an anonymous namespace for a header's and warns on every test derived from
+    # one; compiled alone, the same file is clean.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  endif()
   foreach(f ${HALVO_TESTS_UNBATCHED})
     if("${CMAKE_SOURCE_DIR}/${f}" IN_LIST srcs)
       set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -50,7 +50,6 @@ int Object::ms_ClassIDCount = 0;
 Object::Object(ObjectCreationMode mode)
     : m_InstanceID(0)
     , m_DirtyBits(0)
-    , m_UnusedBit(0)
     , m_IsPersistent(0)
     , m_HideFlags(0)
     , m_MonoReference(0)

@@ -160,7 +160,7 @@ private:
 
     int32_t m_InstanceID;
     uint8_t m_DirtyBits : 2;
-    uint8_t m_UnusedBit : 1;
+    uint8_t : 1;
     uint8_t m_IsPersistent : 1;
     uint8_t m_HideFlags : 4;
     uint32_t m_MonoReference;

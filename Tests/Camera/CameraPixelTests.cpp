@@ -305,13 +305,21 @@ TEST_F(CameraPixelTest, MeshRenderersDrawMeshesThatLackChannelsTheirPassesRead)
         Matrix4x4f identity;
         CopyMesh(*whole, identity.SetIdentity(), *mesh);
         if (c.strip & kNormals)
+        {
             ASSERT_TRUE(mesh->SetNormals(nullptr, 0));
+        }
         if (c.strip & kUV)
+        {
             ASSERT_TRUE(mesh->SetUV(nullptr, 0));
+        }
         if (c.strip & kUV1)
+        {
             ASSERT_TRUE(mesh->SetUV1(nullptr, 0));
+        }
         if (c.strip & kColors)
+        {
             ASSERT_TRUE(mesh->SetColors(nullptr, 0));
+        }
 
         Halvo::GameObject& drawn = NewGameObject(c.name, "MeshRenderer");
         drawn.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
@@ -332,7 +340,9 @@ TEST_F(CameraPixelTest, MeshRenderersDrawMeshesThatLackChannelsTheirPassesRead)
             EXPECT_GT(pixel[0], 120);
         }
         else if (c.likeWhole)
+        {
             EXPECT_EQ(pixel, wholePixel);
+        }
         DestroyObject(&drawn);
     }
 }

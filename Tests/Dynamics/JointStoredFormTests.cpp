@@ -161,7 +161,9 @@ TEST_F(JointStoredFormTest, TheHingeStoresItsSwitchesAndRecordsWithTheLimitsValu
     // Each switch is followed by padding to 4 bytes.
     for (const TypeTree& child : tree.m_Children)
         if (child.m_Type == "bool")
+        {
             EXPECT_NE(child.m_MetaFlag & kAlignBytesFlag, 0) << child.m_Name;
+        }
 
     // The stored values come back as set, limits as min, max, minBounce, maxBounce in the stream.
     hinge->SetUseMotor(true);

@@ -138,7 +138,9 @@ TEST_F(PhysicsQueryTest, SphereAndCapsuleTestsAndOverlapSphereNeedTheShapesThems
         EXPECT_EQ(found, c.expected);
         // One vector for every call, reused.
         if (shared != nullptr)
+        {
             EXPECT_EQ(&found, shared);
+        }
         shared = &found;
         EXPECT_EQ(Manager().SphereTest(c.center, c.radius, c.mask), !c.expected.empty());
     }

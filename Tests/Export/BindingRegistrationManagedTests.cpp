@@ -143,10 +143,14 @@ TEST(BindingRegistration, EveryInternalCallMemberOfTheTestFlavourIsRegisteredAnd
         ASSERT_NE(found, registered.end());
         EXPECT_EQ(mono_lookup_internal_call(call.method), found->second);
         if (IsInternalCallMember(call.name))
+        {
             EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>());
+        }
         // Property setters are the calls that take records by value.
         if (call.name == "HalvoEngine.Rigidbody::set_velocity")
+        {
             EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>{"Vector3"});
+        }
     }
     EXPECT_GE(declared.size(), 1376u - 5u);
 }

@@ -126,9 +126,13 @@ TEST_F(GUIStyles, AChangeToAnAdoptedStateOrOffsetResendsTheStyleAndToAFreeOneNot
         // Whatever changed, a re-send brings the clipping along.
         EXPECT_EQ(record->m_Clipping, c.resent ? 1 : 0) << c.what;
         if (c.what == 0)
+        {
             EXPECT_EQ(record->m_States[1].background.GetInstanceID(), texture->GetInstanceID());
+        }
         if (c.what == 1)
+        {
             EXPECT_EQ(record->m_Border.left, 7);
+        }
     }
 }
 

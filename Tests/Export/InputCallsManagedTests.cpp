@@ -76,7 +76,7 @@ TEST_F(InputCallsFromScripts, TouchesAndAccelerationCopiedOutWholeAndIndexesChec
     {
         iPhoneTouch engine, script;
         ASSERT_TRUE(iphone::GetTouch(index, engine));
-        std::memset(&script, 0xA5, sizeof(script));
+        std::memset(static_cast<void*>(&script), 0xA5, sizeof(script));
         ASSERT_TRUE(Unboxed(Call("Touch", {&index}), &script)) << index;
         EXPECT_EQ(std::memcmp(&engine, &script, sizeof(iPhoneTouch)), 0) << index;
     }

@@ -193,7 +193,9 @@ TEST_F(ObjectBindings, TheFifteenComponentGettersOfGameObjectsAndComponents)
     {
         Object* expected = getter.classID != -1 ? carrier.QueryComponentImplementation(getter.classID) : nullptr;
         if (getter.classID != -1)
+        {
             ASSERT_NE(expected, nullptr) << getter.property;
+        }
         const std::string onGameObject = std::string("HalvoEngine.GameObject:get_") + getter.property + "()";
         const std::string onComponent = std::string("HalvoEngine.Component:get_") + getter.property + "()";
         ManagedResult fromGameObject = CallManaged(onGameObject.c_str(), Twin(&carrier), {});

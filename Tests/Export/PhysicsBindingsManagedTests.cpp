@@ -134,7 +134,9 @@ TEST_F(PhysicsBindings, RigidbodyCallsReachTheBodyAndActFromTheNextStep)
         physics.Manager().FixedUpdate();
         EXPECT_EQ(Magnitude(body->GetVelocity()) > 0.1f, p.moves);
         if (p.turns >= 0)
+        {
             EXPECT_EQ(Magnitude(body->GetAngularVelocity()) > 0.1f, p.turns != 0);
+        }
     }
 }
 

@@ -25,7 +25,9 @@ TEST(GfxDeviceReadBack, WithoutACurrentContextTheDeviceReadsNothing)
 {
     // The shared context may be current from an earlier test of this program.
     if (HeadlessGLContext* context = GetSharedGLContext())
+    {
         ASSERT_TRUE(context->ReleaseCurrent());
+    }
     GfxDevice device;
     Pixels pixels(4 * 4 * 4, 7);
     EXPECT_FALSE(device.CaptureScreenshot(0, 0, 4, 4, pixels.data()));

@@ -75,7 +75,9 @@ TEST_F(MeshStoredForm, TheTreeListsTheFieldsInStoredOrder)
         EXPECT_EQ(child.m_Name, fields[i].first);
         EXPECT_EQ(child.m_Type, fields[i].second) << child.m_Name;
         if (i > 0)
+        {
             EXPECT_EQ(child.m_MetaFlag & 0xFF, 1) << child.m_Name;
+        }
         ++i;
     }
     const std::vector<std::pair<std::string, std::string>> elements = {{"m_IndexBuffer", "UInt8"}, {"m_SubMeshes", "SubMesh"},

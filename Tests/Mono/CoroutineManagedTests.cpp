@@ -321,7 +321,9 @@ TEST_F(Coroutines, AHandleReleasedInAnyOrderFreesItsRecordOnceAndIsNothingToWait
         m_Behaviour->CallMethodIfAvailable("KeepFinished");
         EXPECT_EQ(TakeTrace(), "K0");
         if (!c.whileRunning)
+        {
             EXPECT_EQ(Frame(), "Fixed Update K1 Late");
+        }
         EXPECT_EQ(LiveCoroutines(), 1);
         std::string trace;
         for (const Step& step : c.steps)

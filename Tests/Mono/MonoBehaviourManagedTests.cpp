@@ -154,7 +154,7 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(TakeTrace());
                 trace.push_back(test.Frame());
             },
-            {"Awake OnEnable", "Main Start FixedUpdate Update LateUpdate", "OnDisable", "OnEnable", "FixedUpdate Update LateUpdate"}},
+            {"Awake OnEnable", "Main Start FixedUpdate Update LateUpdate", "OnDisable", "OnEnable", "FixedUpdate Update LateUpdate"}, 0},
         {"deactivating the game object disables, reactivating enables without Awake or Start",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 Halvo::GameObject* gameObject = test.GameObject("A");
@@ -168,7 +168,7 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(TakeTrace());
                 trace.push_back(test.Frame());
             },
-            {"OnDisable", "", "OnEnable", "FixedUpdate Update LateUpdate"}},
+            {"OnDisable", "", "OnEnable", "FixedUpdate Update LateUpdate"}, 0},
         {"a script change calls OnDisable on the old instance and OnEnable on the new one only",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 MonoBehaviour* behaviour = test.AddScript(*test.GameObject("A"), "TraceAll");
@@ -180,7 +180,7 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(test.Frame());
                 trace.push_back(behaviour->GetInstance() != old && GetScriptObjectLayout(old)->cachedPtr == nullptr ? "old unlinked" : "old linked");
             },
-            {"OnDisable OtherEnable", "", "old unlinked"}},
+            {"OnDisable OtherEnable", "", "old unlinked"}, 0},
         {"an Awake that disables its behaviour gets no OnEnable and no frame",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 MonoBehaviour* behaviour = test.AddScript(*test.GameObject("A"), "DisablesItselfInAwake");
@@ -188,7 +188,7 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(test.Frame());
                 trace.push_back(behaviour->GetEnabled() ? "enabled" : "disabled");
             },
-            {"Awake OnDisable", "", "disabled"}},
+            {"Awake OnDisable", "", "disabled"}, 0},
         {"a per-frame call before the start call runs Main and Start first, once",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 MonoBehaviour* behaviour = test.AddScript(*test.GameObject("A"), "TraceAll");
@@ -197,7 +197,7 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(TakeTrace());
                 trace.push_back(test.Frame());
             },
-            {"Main Start LateUpdate", "FixedUpdate Update LateUpdate"}},
+            {"Main Start LateUpdate", "FixedUpdate Update LateUpdate"}, 0},
         {"removing the behaviour before its start call cancels it",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 MonoBehaviour* behaviour = test.AddScript(*test.GameObject("A"), "TraceAll");
@@ -207,14 +207,14 @@ TEST_F(ScriptBehaviour, TheLifecycleEdgeCasesTraceAsSpecified)
                 trace.push_back(test.Frame());
                 trace.push_back(behaviour->GetDidStart() ? "started" : "not started");
             },
-            {"OnDisable", "", "not started"}},
+            {"OnDisable", "", "not started"}, 0},
         {"an int sent to a float parameter arrives converted",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 MonoBehaviour* behaviour = test.AddScript(*test.GameObject("A"), "TraceMessages");
                 behaviour->InvokeMethodOrCoroutineChecked(behaviour->FindMethod("TakesFloat"), BoxInt(3));
                 trace.push_back(TakeTrace());
             },
-            {"Float 3"}},
+            {"Float 3"}, 0},
         {"the int message declared with a float parameter is never called",
             [](ScriptBehaviourTest& test, std::vector<std::string>& trace) {
                 Halvo::GameObject* gameObject = test.GameObject("A");

@@ -239,7 +239,9 @@ TEST_F(MaterialTest, PassesSetTheCurrentStateAndRefuseMissingPasses)
         TakeCalls();
         EXPECT_EQ(c.call(), c.applied) << c.what;
         if (!c.applied)
+        {
             EXPECT_TRUE(TakeCalls().empty()) << c.what;
+        }
         EXPECT_EQ(log.CountContaining("has no pass"), c.applied ? 0 : 1) << c.what;
         Material::GetCurrentState(currentMaterial, currentShader, subshader, pass);
         EXPECT_EQ(currentMaterial, material) << c.what;
@@ -252,7 +254,9 @@ TEST_F(MaterialTest, PassesSetTheCurrentStateAndRefuseMissingPasses)
             // The passes read this material's sheet, except the fallback's, which reads its own.
             const Varnix::PropertySheet* expected = c.shader == m_Shader ? material->GetRuntimeSheet() : nullptr;
             if (expected != nullptr)
+            {
                 EXPECT_EQ(c.shader->GetRuntimeShader()->GetInEffectSheet(), expected) << c.what;
+            }
         }
     }
     // The material's colour reaches the device through its own sheet; the fallback draws its back

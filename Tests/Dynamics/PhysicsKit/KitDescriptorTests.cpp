@@ -648,7 +648,9 @@ TEST_F(KitDescriptorTest, RevoluteAndDistanceJointsObeyTheirOwnRulesWhateverThei
             EXPECT_EQ(joint != nullptr, c.refusal == nullptr);
             EXPECT_EQ(world.errors.Contains("KitScene::CreateJoint: "), c.refusal != nullptr);
             if (c.refusal != nullptr)
+            {
                 EXPECT_TRUE(world.errors.Contains(c.refusal)) << c.refusal;
+            }
             if (joint != nullptr)
                 world.scene->ReleaseJoint(*joint);
         }

@@ -80,7 +80,9 @@ MonoObject* TestScriptCalls::Call(const char* method, std::vector<void*> argumen
 
 std::string TestScriptCalls::Text(const char* method, std::vector<void*> arguments)
 {
-    return ManagedResult{Call(method, std::move(arguments))}.Text();
+    ManagedResult result;
+    result.value = Call(method, std::move(arguments));
+    return result.Text();
 }
 
 bool TestScriptCalls::Bool(const char* method, std::vector<void*> arguments)

@@ -49,7 +49,9 @@ public:
     template <class T>
     T Value(const char* method, std::vector<void*> arguments)
     {
-        return ManagedResult{Call(method, std::move(arguments))}.As<T>();
+        ManagedResult result;
+        result.value = Call(method, std::move(arguments));
+        return result.As<T>();
     }
     // The script object of an engine object.
     static MonoObject* Twin(Object* object);

@@ -374,11 +374,17 @@ TEST_F(GameGoals, AMissingSceneObjectFailsThatStepOnlyAndKeepsTheTriggerBusy)
         EXPECT_EQ(log.CountContaining("NullReferenceException"), 1) << c.missing << testing::PrintToString(log.Messages());
         EXPECT_TRUE(GetBool(*match.topGoal, "busy")) << c.missing;
         if (match.scoreBoard != nullptr)
+        {
             EXPECT_EQ(Score(*match.scoreBoard), std::make_pair(c.counted ? 1 : 0, 0)) << c.missing;
+        }
         if (match.sound != nullptr)
+        {
             EXPECT_EQ(match.sound->IsPlaying(), c.soundPlayed) << c.missing;
+        }
         if (match.spawner != nullptr)
+        {
             EXPECT_EQ(match.spawner->GetEnabled(), !c.spawnerOff) << c.missing;
+        }
 
         // The sequence stopped: the ball is never reset and this trigger counts no more goals.
         Play(2.5);
@@ -390,7 +396,9 @@ TEST_F(GameGoals, AMissingSceneObjectFailsThatStepOnlyAndKeepsTheTriggerBusy)
         Play(0.3);
         EXPECT_EQ(log.Count(), 0u) << c.missing << testing::PrintToString(log.Messages());
         if (match.scoreBoard != nullptr)
+        {
             EXPECT_EQ(Score(*match.scoreBoard), std::make_pair(c.counted ? 1 : 0, 0)) << c.missing;
+        }
         TearDown();
         SetUp();
     }

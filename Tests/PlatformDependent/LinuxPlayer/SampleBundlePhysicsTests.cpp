@@ -211,7 +211,9 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     std::string level;
     ASSERT_TRUE(ReadWholeFile(m_BundleFolder + "/Data/mainData", level));
     if (update != nullptr && std::strcmp(update, "1") == 0)
+    {
         ASSERT_TRUE(WriteTextFile(kept, level));
+    }
     std::string keptLevel;
     ASSERT_TRUE(ReadWholeFile(kept, keptLevel)) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
     EXPECT_NE(keptLevel.find("Walkway"), std::string::npos);

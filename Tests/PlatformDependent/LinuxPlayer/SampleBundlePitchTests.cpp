@@ -101,7 +101,9 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
     for (Object* object : objects)
     {
         if (object != pitch)
+        {
             EXPECT_NE(int(static_cast<Halvo::GameObject*>(object)->GetLayer()), kFingerSurfaceLayer) << object->GetName();
+        }
     }
 
     // Two touchline boards, and two end boards and a back board at each end.

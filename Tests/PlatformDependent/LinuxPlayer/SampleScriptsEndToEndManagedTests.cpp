@@ -99,7 +99,9 @@ TEST_F(SampleScriptsTest, TheWalkerClimbsTheWalkwayOntoThePlatformAndStandsThere
             EXPECT_NEAR(y, kWalkwayPlatformHeight + standing, 0.05f);
         }
         else if (i == 0)
+        {
             EXPECT_NEAR(y, standing, 0.05f) << "a second in, it still walks on the pitch";
+        }
     }
     PNGFile file;
     ASSERT_TRUE(ReadPNGFile(screenshot, file));
@@ -165,7 +167,9 @@ TEST_F(SampleScriptsTest, TheSpawnerCopiesTheMarkerEverySecondAndTheDestroyedCop
         counts.push_back(std::atoi(lines[i].c_str() + spawnPrefix.size()));
         // A copy made in the last frame has no frame left to start in.
         if (i + 1 < lines.size())
+        {
             EXPECT_EQ(lines[i + 1], "Marker: Marker(Clone) started") << output;
+        }
     }
     // Spawns at 1, 2, 3 and 4 s; the first copy went at 3.5 s.
     ASSERT_GE(counts.size(), 4u) << output;
