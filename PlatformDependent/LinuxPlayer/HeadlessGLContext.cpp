@@ -62,6 +62,8 @@ HeadlessGLContext::~HeadlessGLContext()
 {
     if (m_Display == nullptr)
         return;
+    if (m_FrameFence != EGL_NO_SYNC)
+        eglDestroySync(m_Display, m_FrameFence);
     if (m_Context != nullptr)
     {
         if (IsCurrent())
@@ -91,7 +93,20 @@ bool HeadlessGLContext::SwapBuffers()
 {
     if (!IsCurrent())
         return false;
+    // A window's swap waits for the frame before; nothing here does, and Mesa's software renderer
+    // takes frames as fast as they come, keeping each one's vertex data until it has drawn it: a
+    // scene of many draws grew the process by gigabytes within seconds. Like a swap, a frame waits
+    // for the one before it, so one is drawn while the next is made.
+    EGLSync previous = m_FrameFence;
+    m_FrameFence = eglCreateSync(m_Display, EGL_SYNC_FENCE, nullptr);
     glFlush();
+    if (m_FrameFence == EGL_NO_SYNC)
+        glFinish();
+    if (previous != EGL_NO_SYNC)
+    {
+        eglClientWaitSync(m_Display, previous, 0, EGL_FOREVER);
+        eglDestroySync(m_Display, previous);
+    }
     return true;
 }
 

@@ -18,7 +18,8 @@ public:
     // Leaves the thread with no current context.
     bool ReleaseCurrent();
     bool HasWindowFramebuffer() const override { return false; }
-    // Nothing to show: the frame is finished and stays in the framebuffer object.
+    // Nothing to show: the frame is finished and stays in the framebuffer object; as a window's
+    // swap does, it waits for the frame before.
     bool SwapBuffers() override;
 
 protected:
@@ -34,4 +35,6 @@ private:
     void* m_PreviousContext = nullptr;
     void* m_PreviousDraw = nullptr;
     void* m_PreviousRead = nullptr;
+    // The last frame's fence, waited for at the next swap.
+    void* m_FrameFence = nullptr;
 };

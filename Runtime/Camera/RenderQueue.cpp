@@ -2,6 +2,7 @@
 
 #include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/globalproperties.h"
+#include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/keywords.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -20,6 +21,9 @@
 
 #include <algorithm>
 #include <climits>
+
+// A pass record keeps its pass index in its low byte.
+static_assert(Varnix::kMaxPassesPerSubShader <= 256, "pass indices must fit the pass record");
 
 namespace
 {

@@ -119,7 +119,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
     if (GetPersistentManagerPtr() == nullptr)
         manager.reset(new PathNamePersistentManager(0, 2));
     DataFolderBuilder builder(dataFolder);
-    Shader* diffuse = AddSampleShaders(builder);
+    Shader* diffuse = AddSampleShaders(builder, options.shaderTexts);
     Halvo::Material* defaultMaterial = NewLitMaterial("Default-Diffuse.mat", *diffuse, nullptr);
     builder.AddBuiltinResource(*defaultMaterial, kDefaultDiffuseMaterial);
     Mesh* primitives[kPlaneShape + 1] = {};

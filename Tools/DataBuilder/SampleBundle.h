@@ -3,6 +3,7 @@
 // start-up scene), "level0" (the menu), "level1" (the match) and the built-in resources file.
 #include "Runtime/Utilities/Color.h"
 
+#include <map>
 #include <string>
 
 // The scenes' names as the build settings list them, in build order.
@@ -91,6 +92,8 @@ struct SampleBundleOptions
     // tone, scripts that walk, copy and destroy objects, a loader that opens the menu at the first
     // tap) in place of the game's start-up.
     bool showcase = false;
+    // Texts replacing built-in shaders', by the shader's declared name.
+    std::map<std::string, std::string> shaderTexts;
 };
 
 // Writes the bundle folder, making it and its "Data" folder when missing. False with a message

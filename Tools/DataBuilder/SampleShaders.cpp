@@ -57,7 +57,7 @@ const SampleShader kSampleShaders[2] = {
         "}\n"},
 };
 
-Shader* AddSampleShaders(DataFolderBuilder& builder)
+Shader* AddSampleShaders(DataFolderBuilder& builder, const std::map<std::string, std::string>& texts)
 {
     ScriptMapper* mapper = builder.GetGlobalManager<ScriptMapper>(ManagerContext::kScriptMapper);
     Shader* diffuse = nullptr;
@@ -67,7 +67,8 @@ Shader* AddSampleShaders(DataFolderBuilder& builder)
         shader->Reset();
         shader->SetName(entry.resourceName);
         // Parsed here too, so that the declared properties' defaults are stored with it.
-        if (!shader->SetScript(entry.text))
+        const std::map<std::string, std::string>::const_iterator replaced = texts.find(entry.shaderName);
+        if (!shader->SetScript(replaced != texts.end() ? replaced->second : std::string(entry.text)))
             std::fprintf(stderr, "halvo-databuilder: the built-in shader %s does not parse\n", entry.resourceName);
         builder.AddBuiltinResource(*shader, entry.fileID);
         if (mapper != nullptr)

@@ -2,6 +2,7 @@
 // The built-in shaders the engine and the sample game draw with, written into the built-in
 // resources file under their resource names and registered in the shader name map, and the lit
 // materials of the sample's scenes.
+#include <map>
 #include <string>
 
 class DataFolderBuilder;
@@ -24,8 +25,9 @@ struct SampleShader
 extern const SampleShader kSampleShaders[2];
 
 // Writes every built-in shader and registers each in the name map of "mainData". Returns the
-// "Diffuse" shader.
-Shader* AddSampleShaders(DataFolderBuilder& builder);
+// "Diffuse" shader. A text in texts under a built-in shader's declared name replaces its own
+// (tests try the engine on shader text of their own so).
+Shader* AddSampleShaders(DataFolderBuilder& builder, const std::map<std::string, std::string>& texts = {});
 
 // A material of the "Diffuse" shader showing the texture (white without one), white-tinted; the
 // caller stores it.

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #if HALVO_ADDRESS_SANITIZER
 // The builder starts the managed runtime to store the script components' fields.
@@ -17,8 +20,20 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
+bool ReadTextFile(const char* path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    return true;
+}
+
 const char* const kUsage =
-    "Usage: halvo-databuilder [--showcase] [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...] BUNDLE_DIR\n";
+    "Usage: halvo-databuilder [--showcase] [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...]\n"
+    "                         [--test-shader NAME:FILE]... BUNDLE_DIR\n";
 
 void PrintHelp()
 {
@@ -34,7 +49,9 @@ void PrintHelp()
                 "                               player loads it beside the game's scripts\n"
                 "  --test-behaviour SCENE:CLASS adds a game object named CLASS with a behaviour of that\n"
                 "                               class of the test scripts to scene SCENE (0 start-up,\n"
-                "                               1 menu, 2 match); may be repeated\n",
+                "                               1 menu, 2 match); may be repeated\n"
+                "  --test-shader NAME:FILE      the built-in shader of that name (\"Diffuse\", \"VertexLit\")\n"
+                "                               takes the text of FILE; may be repeated\n",
         kUsage);
 }
 }
@@ -60,6 +77,19 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[next], "--test-scripts") == 0 && argv[next + 1][0] != '\0')
         {
             tests.assemblyPath = argv[next + 1];
+            next += 2;
+            continue;
+        }
+        if (std::strcmp(argv[next], "--test-shader") == 0)
+        {
+            const char* colon = std::strchr(argv[next + 1], ':');
+            std::string text;
+            if (colon == nullptr || colon == argv[next + 1] || !ReadTextFile(colon + 1, text))
+            {
+                std::fprintf(stderr, "halvo-databuilder: --test-shader takes NAME:FILE of a readable file, not '%s'\n", argv[next + 1]);
+                return 2;
+            }
+            options.shaderTexts[std::string(argv[next + 1], size_t(colon - argv[next + 1]))] = text;
             next += 2;
             continue;
         }

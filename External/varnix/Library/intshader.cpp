@@ -327,7 +327,11 @@ void IntShader::Link()
 
     for (size_t i = m_SubShaders.size(); i-- > 0;)
     {
-        if (!m_SubShaders[i]->IsSubShaderSupported())
+        const int passCount = m_SubShaders[i]->GetPassCount();
+        if (passCount > kMaxPassesPerSubShader)
+            ErrorString(Format("Shader '%s': a subshader of %d passes is left out; a subshader may have at most %d",
+                EscapeForLog(m_Name).c_str(), passCount, kMaxPassesPerSubShader));
+        if (passCount > kMaxPassesPerSubShader || !m_SubShaders[i]->IsSubShaderSupported())
         {
             delete m_SubShaders[i];
             m_SubShaders.erase(m_SubShaders.begin() + i);

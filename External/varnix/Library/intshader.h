@@ -15,6 +15,10 @@ namespace Varnix
 class PropertyInfoSheet;
 class TexEnv;
 
+// Every pass is drawn for every object it shades: far more than any effect needs would make a
+// frame's work grow with a file's text. The render queue also keeps a pass's index in 8 bits.
+const int kMaxPassesPerSubShader = 64;
+
 class SubShader : public ShaderState
 {
 public:

@@ -374,6 +374,33 @@ TEST_F(IntShaderTest, SubshadersTheDeviceCannotRunAreDroppedShadowPassesExcused)
     EXPECT_EQ(shader.GetSubShader(2).m_LOD, 5);
 }
 
+// Every pass draws every object again: a subshader of more passes than any effect needs, passes
+// taken from other shaders counted, is left out with a line naming its shader.
+TEST_F(IntShaderTest, ASubshaderOfMoreThanSixtyFourPassesIsLeftOutNamed)
+{
+    auto passes = [](int count) {
+        std::vector<Pass*> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(NamedPass("p"));
+        return out;
+    };
+    IntShader shader;
+    shader.SetName("Many Passes");
+    shader.AddSubShader(NewSubShader(passes(kMaxPassesPerSubShader + 1), 1));
+    shader.AddSubShader(NewSubShader(passes(kMaxPassesPerSubShader), 2));
+    std::vector<Pass*> spliced = passes(kMaxPassesPerSubShader - 1);
+    spliced.push_back(new StandInPass({NamedPass("taken1"), NamedPass("taken2")}));
+    shader.AddSubShader(NewSubShader(spliced, 3));
+    LogCapture log;
+    shader.Link();
+    ASSERT_EQ(shader.GetSubShaderCount(), 1);
+    EXPECT_EQ(shader.GetSubShader(0).m_LOD, 2);
+    EXPECT_EQ(shader.GetSubShader(0).GetPassCount(), 64);
+    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_EQ(log.CountContaining("Shader 'Many Passes': a subshader of 65 passes is left out; a subshader may have at most 64"), 2);
+
+}
+
 TEST_F(IntShaderTest, LinkingCollectsEachSubshadersChannelsAndTheGrabFlag)
 {
     ShaderState lit;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,12 +163,14 @@ void ChildProcess::Signal(int signal)
 void ChildProcess::Reap(bool block)
 {
     int status = 0;
+    struct rusage usage = {};
     pid_t got;
     do
-        got = waitpid(m_Pid, &status, block ? 0 : WNOHANG);
+        got = wait4(m_Pid, &status, block ? 0 : WNOHANG, &usage);
     while (got < 0 && errno == EINTR);
     if (got != m_Pid)
         return;
+    m_PeakResidentKiB = usage.ru_maxrss;
     if (WIFEXITED(status))
     {
         m_Exited = true;

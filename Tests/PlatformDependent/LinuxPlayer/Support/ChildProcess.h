@@ -32,6 +32,8 @@ public:
     int GetTermSignal() const { return m_TermSignal; }
     const std::string& GetStdout() const { return m_Stdout; }
     const std::string& GetStderr() const { return m_Stderr; }
+    // The most memory the child ever held resident, in KiB, once it has ended; else 0.
+    long GetPeakResidentKiB() const { return m_PeakResidentKiB; }
 
 private:
     // Reads what is there within the time; false when both pipes are closed.
@@ -44,6 +46,7 @@ private:
     bool m_Exited = false;
     int m_ExitStatus = -1;
     int m_TermSignal = 0;
+    long m_PeakResidentKiB = 0;
     std::string m_Stdout;
     std::string m_Stderr;
 };
