@@ -272,6 +272,45 @@ TEST_F(SimulatedDeliveryTest, ARestingBodyHearsItsStayEveryStepOnBothSidesUntilI
     EXPECT_TRUE(HeardPhysicsMessages().empty());
 }
 
+TEST_F(SimulatedDeliveryTest, EnterAndExitAreHeardInTheStepTheBallStartsAndStopsTouching)
+{
+    // A ball of radius 0.5 without gravity, 0.21 above a floor, comes down at 1 unit a second (0.02
+    // a step of 0.02 s) and rests on it; then it rises at the same speed. A step hears what its
+    // collision pass finds where the step before left the shapes: the enter comes the step after
+    // the one that ends with the ball in the floor, the exit the step after the one that ends with
+    // it clear.
+    StaticBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+    Rigidbody* body = physics.NewBody("Ball", Vector3f(0, 0.71f, 0));
+    body->SetUseGravity(false);
+    Transform& transform = *body->QueryComponent<Transform>();
+    Add<SphereCollider>(transform)->SetRadius(0.5f);
+    RecordingComponent* listener = AddPhysicsListener(transform);
+    body->SetVelocity(Vector3f(0, -1, 0));
+
+    // What the ball heard, a letter a step: E entered, S stayed, X exited, . nothing.
+    auto heardBySteps = [&](int steps, std::string& gaps) {
+        std::string byStep;
+        for (int i = 0; i < steps; ++i)
+        {
+            HeardPhysicsMessages().clear();
+            Step();
+            const Names heard = PhysicsMessagesHeardBy(listener);
+            byStep += heard.empty() ? '.' : heard.size() > 1 ? '?' : heard[0] == "OnCollisionEnter" ? 'E' : heard[0] == "OnCollisionStay" ? 'S' : 'X';
+            gaps += std::to_string(transform.GetPosition().y - 0.5f) + " ";
+        }
+        return byStep;
+    };
+    std::string gaps;
+    const std::string down = heardBySteps(14, gaps);
+    // The 10th step ends 0.01 clear, the 11th 0.01 into the floor, where the ball then rests.
+    EXPECT_EQ(down, "...........ESS") << "gaps: " << gaps;
+    body->SetVelocity(Vector3f(0, 1, 0));
+    gaps.clear();
+    const std::string up = heardBySteps(6, gaps);
+    // The first step up ends 0.01 clear.
+    EXPECT_EQ(up, "SX....") << "gaps: " << gaps;
+}
+
 TEST_F(SimulatedDeliveryTest, AChildColliderEnteringATriggerIsHeardByTheTriggerAndItsBody)
 {
     BoxCollider* trigger = StaticBox("Goal", Vector3f(0, 2, 0), Vector3f(2, 1, 2), true);

@@ -151,34 +151,41 @@ TEST_F(PhysicsStepTest, TransformMessagesToBodiesAndCollidersPauseDuringWriteBac
     EXPECT_EQ(HeardBy(listener), std::vector<std::string>{"OnTransformChanged"});
 }
 
-TEST_F(PhysicsStepTest, ABodyAtDepth63OrDeeperIsReportedAndWrittenLast)
+TEST_F(PhysicsStepTest, ABodyAtDepth63OrDeeperIsReportedAndWrittenLastInTheOrderAdded)
 {
-    // A chain of 66 transforms: a body at depth 62 and, below it, one at depth 64.
-    Transform* top = physics.NewTransform("0", Vector3f(0, 0, 0));
-    Transform* link = top;
-    Transform* atDepth62 = nullptr;
-    Transform* atDepth64 = nullptr;
+    // A chain of 65 transforms, depths 0 to 64, with bodies at depths 62, 63 and 64.
+    Transform* link = physics.NewTransform("0", Vector3f(0, 0, 0));
+    Transform* atDepth[65] = {link};
     for (int depth = 1; depth <= 64; ++depth)
     {
         link = physics.NewTransform(std::to_string(depth), Vector3f(0, 0, 0), link);
-        if (depth == 62)
-            atDepth62 = link;
+        atDepth[depth] = link;
     }
-    atDepth64 = link;
-    ASSERT_EQ(GetTransformDepth(*atDepth64), 64);
+    ASSERT_EQ(GetTransformDepth(*atDepth[64]), 64);
     LogCapture log;
-    Rigidbody* deep = ScopedPhysics::AddBody(*atDepth64);
-    Rigidbody* shallower = ScopedPhysics::AddBody(*atDepth62);
-    ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Reports()[0].message, "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
-    EXPECT_EQ(log.Reports()[0].mode, kLogError);
+    Rigidbody* at62 = ScopedPhysics::AddBody(*atDepth[62]);
+    EXPECT_EQ(log.Count(), 0u) << "depth 62 still has a list of its own";
+    // The deepest first: both share the last list, in the order added.
+    Rigidbody* at64 = ScopedPhysics::AddBody(*atDepth[64]);
+    Rigidbody* at63 = ScopedPhysics::AddBody(*atDepth[63]);
+    ASSERT_EQ(log.Count(), 2u);
+    for (const LoggedReport& report : log.Reports())
+    {
+        EXPECT_EQ(report.message, "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        EXPECT_EQ(report.mode, kLogError);
+    }
 
-    const KitPose upper(Vector3f(1, 2, 3), kQuarterTurnY), lower(Vector3f(-4, 0, 2), Quaternionf::identity());
-    RecordingKit::SetSimulatedPose(*shallower->GetActor(), upper);
-    RecordingKit::SetSimulatedPose(*deep->GetActor(), lower);
+    const KitPose pose62(Vector3f(1, 2, 3), Quaternionf::identity()), pose63(Vector3f(0, 5, 0), Quaternionf::identity()),
+        pose64(Vector3f(-4, 0, 2), Quaternionf::identity());
+    RecordingKit::SetSimulatedPose(*at62->GetActor(), pose62);
+    RecordingKit::SetSimulatedPose(*at63->GetActor(), pose63);
+    RecordingKit::SetSimulatedPose(*at64->GetActor(), pose64);
     Manager().FixedUpdate();
-    ExpectPoseNear(WorldPose(*atDepth62), upper);
-    ExpectPoseNear(WorldPose(*atDepth64), lower);
+    // Depth 62 is written before both; then depth 64, which its parent at depth 63, written after
+    // it, carries along by the parent's move from (1, 2, 3) to (0, 5, 0).
+    ExpectPoseNear(WorldPose(*atDepth[62]), pose62);
+    ExpectPoseNear(WorldPose(*atDepth[63]), pose63);
+    ExpectPoseNear(WorldPose(*atDepth[64]), KitPose(Vector3f(-5, 3, -1), Quaternionf::identity()));
 }
 
 TEST_F(PhysicsStepTest, ContactsAreDeliveredAfterWriteBackWithImmediateDestructionOff)

@@ -230,6 +230,10 @@ TEST_F(TextLayouts, CursorsAndIndicesFollowThePlacementRectangle)
         {"right of the second line", Vector2f(400, 70), 7},
         {"nearer the second a than the first", Vector2f(106, 55), 1},
         {"just before the midpoint", Vector2f(104.5f, 55), 0},
+        // Wherever the search meets it, a midpoint belongs to the later cursor.
+        {"on the midpoint of the first a", Vector2f(105, 55), 1},
+        {"on the midpoint of the second a", Vector2f(115, 55), 2},
+        {"on the midpoint of the third a", Vector2f(125, 55), 3},
         {"on a line's lower edge belongs to the next", Vector2f(120, 66), 5},
         {"above the text", Vector2f(130, 10), 0},
         {"below the text", Vector2f(130, 400), 7},

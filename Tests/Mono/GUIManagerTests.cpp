@@ -171,6 +171,7 @@ TEST_F(GUIManagerTest, WithoutScriptsADeliveryOnlyClearsTheMouseUsedFlag)
 {
     for (int type : {InputEvent::kMouseDown, InputEvent::kMouseMove, InputEvent::kRepaint})
     {
+        // Set before, so that clearing shows.
         GUIManager::SetMouseUsed(true);
         if (type == InputEvent::kRepaint)
             GetGUIManager().Repaint();
@@ -361,25 +362,30 @@ TEST_F(GUIManagerTest, DeliversInDepthOrderWithTheWindowLayerInItsPlace)
             {"N", "windows", "A+w"}, false},
         {"an unused press clears the flag", {{"A", true, 0}}, down, false, {"windows", "A+w"}, false},
     };
+    // Each case from either flag, so that a flag kept tells itself apart from one set or cleared.
     for (const DispatchCase& c : cases)
     {
-        SCOPED_TRACE(c.what);
-        std::vector<MonoBehaviour*> made;
-        for (const ScriptPlan& plan : c.scripts)
-            made.push_back(AddScript(plan));
-        gWindowsUse = c.windowsUse;
-        GUIManager::SetMouseUsed(true);
-        ClearRecords();
-        if (c.type == repaint)
+        for (const bool usedBefore : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (usedBefore ? ", flag set before" : ", flag clear before"));
+            std::vector<MonoBehaviour*> made;
+            for (const ScriptPlan& plan : c.scripts)
+                made.push_back(AddScript(plan));
+            gWindowsUse = c.windowsUse;
+            GUIManager::SetMouseUsed(usedBefore);
+            ClearRecords();
+            if (c.type == repaint)
+                GetGUIManager().Repaint();
+            else
+                Send(c.type);
+            EXPECT_EQ(gCalls, c.calls);
+            // Only presses and releases set or clear it, a repaint clears it, a move leaves it.
+            const bool flagKept = c.type == move;
+            EXPECT_EQ(GUIManager::GetMouseUsed(), flagKept ? usedBefore : c.mouseUsedAfter);
+            for (MonoBehaviour* script : made)
+                DestroyScript(script);
             GetGUIManager().Repaint();
-        else
-            Send(c.type);
-        EXPECT_EQ(gCalls, c.calls);
-        const bool flagKept = c.type == move;
-        EXPECT_EQ(GUIManager::GetMouseUsed(), flagKept ? true : c.mouseUsedAfter);
-        for (MonoBehaviour* script : made)
-            DestroyScript(script);
-        GetGUIManager().Repaint();
+        }
     }
 }
 

@@ -344,7 +344,9 @@ int TextMeshGenerator2::ComparePositions(const Vector2f& q, int m) const
         return -1;
     const Vector2f& next = m_CursorPositions[size_t(m < last ? m + 1 : m)];
     const float rightLimit = next.y == at.y ? (at.x + next.x) * 0.5f : (at.x + 10000.0f) * 0.5f;
-    if (q.x > rightLimit)
+    // A midpoint belongs to the later cursor, as the left limit below has it: were it also m's,
+    // the answer for it would hang on which of the two the search happened to meet first.
+    if (q.x >= rightLimit)
         return 1;
     const Vector2f& previous = m_CursorPositions[size_t(m > 0 ? m - 1 : m)];
     const float leftLimit = previous.y == at.y ? (at.x + previous.x) * 0.5f : (at.x - 10000.0f) * 0.5f;

@@ -72,6 +72,9 @@ TEST(KitDeterminism, AHeapOfBoxesMovesBitForBitTheSameInFreshWorlds)
     ASSERT_EQ(first.size(), size_t(kSteps));
     for (int step = 0; step < kSteps; ++step)
         ASSERT_EQ(first[step], second[step]) << "step " << step;
-    // Changes only on purpose: a new Bullet, or a change to what the layer hands it.
-    EXPECT_EQ(first.back(), 15568747902978390978ull);
+    // The heap's last pose with this compiler and this Bullet, pinned so that a change to what the
+    // back end hands Bullet shows. A compiler or Bullet update moves it with no fault of ours: when
+    // only that changed, and the comparison of the two runs above still holds, take the value the
+    // failure prints. When code of ours changed, find out why the motion did.
+    EXPECT_EQ(first.back(), 15568747902978390978ull) << "the heap's last pose hash";
 }

@@ -30,7 +30,9 @@ TEST_F(MatchHudSetUp, LayoutIsOffOnAwakeAndTheScoreBoardIsFoundAtStartWithEveryP
     EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
 }
 
-TEST_F(MatchHudSetUp, AMatchWithoutAScoreBoardLeavesTheReferenceEmptyAndRaisesNothing)
+// Only the set-up: these tests deliver no GUI events, so OnGUI, which reads the board's goals,
+// never runs here (the match scene always holds a score board).
+TEST_F(MatchHudSetUp, AMatchWithoutAScoreBoardLeavesTheReferenceEmptyAndItsSetUpRaisesNothing)
 {
     Halvo::GameObject& hudObject = NewObjectAt("HUD", Vector3f(0.0f, 0.0f, 0.0f));
     MonoBehaviour& hud = AddGameScript(hudObject, "MatchHud");
