@@ -16,8 +16,6 @@ IMPLEMENT_OBJECT_CLASS_FULL(CapsuleCollider, CapsuleCollider, false, &CapsuleCol
 
 namespace
 {
-const float kMinSize = 0.00001f;
-
 // The turn that lays the kit's Y-axis capsule along the collider's direction.
 Quaternionf DirectionRotation(int direction)
 {
@@ -81,11 +79,11 @@ void CapsuleCollider::GetGlobalExtents(float& radius, float& cylinderHeight) con
 {
     const Vector3f scale = GetWorldScale();
     // Whatever the direction, the height takes the Y scale and the radius the larger of X and Z.
-    const float height = std::max(std::fabs(m_Height * scale.y), kMinSize);
+    const float height = std::max(std::fabs(m_Height * scale.y), kMinColliderSize);
     const float r = std::max(std::fabs(scale.x), std::fabs(scale.z)) * m_Radius;
-    radius = r < kMinSize ? kMinSize : r;
+    radius = r < kMinColliderSize ? kMinColliderSize : r;
     const float cylinder = height - 2.0f * r;
-    cylinderHeight = cylinder < kMinSize ? kMinSize : cylinder;
+    cylinderHeight = cylinder < kMinColliderSize ? kMinColliderSize : cylinder;
 }
 
 Matrix4x4f CapsuleCollider::CalculateTransform() const

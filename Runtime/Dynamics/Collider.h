@@ -14,6 +14,9 @@ class PhysicMaterial;
 class Rigidbody;
 class Transform;
 
+// The smallest radius or height a round collider hands the kit.
+const float kMinColliderSize = 0.00001f;
+
 class Collider : public Halvo::Component
 {
     REGISTER_DERIVED_CLASS(Collider, Halvo::Component)

@@ -27,6 +27,16 @@ std::string FormatNumber(float value)
     std::snprintf(text, sizeof(text), "%g", double(value));
     return text;
 }
+
+// The rotation through a rotation matrix, so that the kit gets a clean unit rotation.
+Quaternionf CleanRotation(const Quaternionf& rotation)
+{
+    Matrix3x3f matrix;
+    QuaternionToMatrix(NormalizeSafe(rotation), matrix);
+    Quaternionf clean;
+    MatrixToQuaternion(matrix, clean);
+    return clean;
+}
 }
 
 Rigidbody::Rigidbody(ObjectCreationMode mode)
@@ -497,12 +507,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     m_ImplicitMassProperties = false;
     if (m_Actor == nullptr)
         return;
-    // Through a rotation matrix, so that the kit gets a clean unit rotation.
-    Matrix3x3f matrix;
-    QuaternionToMatrix(NormalizeSafe(rotation), matrix);
-    Quaternionf clean;
-    MatrixToQuaternion(matrix, clean);
-    m_Actor->SetCMassOffsetLocalOrientation(clean);
+    m_Actor->SetCMassOffsetLocalOrientation(CleanRotation(rotation));
 }
 
 float Rigidbody::GetMaxAngularVelocity() const
@@ -737,11 +742,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
     if (m_Actor == nullptr)
         return;
-    // Through a rotation matrix, so that the kit gets a clean unit rotation.
-    Matrix3x3f matrix;
-    QuaternionToMatrix(NormalizeSafe(rotation), matrix);
-    Quaternionf clean;
-    MatrixToQuaternion(matrix, clean);
+    const Quaternionf clean = CleanRotation(rotation);
     if (m_Actor->IsKinematic())
     {
         m_Actor->MoveGlobalOrientationQuat(clean);

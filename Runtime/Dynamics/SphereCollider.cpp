@@ -10,11 +10,6 @@
 
 IMPLEMENT_OBJECT_CLASS_FULL(SphereCollider, SphereCollider, false, &SphereCollider::InitializeClass, nullptr)
 
-namespace
-{
-const float kMinSize = 0.00001f;
-}
-
 SphereCollider::SphereCollider(ObjectCreationMode mode) : Collider(mode), m_Radius(0.5f), m_Center(0.0f, 0.0f, 0.0f) {}
 
 template <class TransferFunction>
@@ -57,7 +52,7 @@ float SphereCollider::GetScaledRadius() const
     const Vector3f scale = GetWorldScale();
     const float largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
     const float radius = std::fabs(largest * m_Radius);
-    return radius < kMinSize ? kMinSize : radius;
+    return radius < kMinColliderSize ? kMinColliderSize : radius;
 }
 
 void SphereCollider::Create()
