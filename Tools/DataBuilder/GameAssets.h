@@ -182,6 +182,21 @@ Mesh* NewGoalFramesMesh();
 // The number of bars in the goal frame.
 const int kGoalFrameBars = 11;
 
+// "Goal Net": the net's two side walls, its back wall and its roof, hung just inside the frame's
+// bars, their texture coordinates in net tiles (kGoalNetTile units each) so that the mesh keeps
+// its cords square. Seen from either side.
+Mesh* NewGoalNetMesh();
+const float kGoalNetTile = 0.4f;
+// The net's cords, kGoalNetCells to a tile each way, on see-through ground: the picture a tile
+// of the net shows, mip-mapped so that a net far away turns to a light haze.
+const int kGoalNetCells = 4;
+const int kGoalNetPixels = 64;
+const ColorRGBA32 kGoalNetCord(244, 244, 236, 230);
+Picture DrawGoalNet();
+// The net's shader: the texture as it is, blended over what lies behind it, after the opaque
+// scene, from both sides and unlit.
+extern const char* const kGoalNetShaderSource;
+
 // The goal sound: a rising three-note fanfare over a crowd's roar, mono 16-bit PCM at this rate,
 // this long, its peak at this share of full scale; named "Goal".
 const int kGoalSoundFrequency = 22050;

@@ -64,3 +64,25 @@ Mesh* NewGoalFramesMesh()
     AddGoalBar(builder, Vector3f(-inside, 0.0f, back - t), Vector3f(inside, t, back));
     return builder.Build("Goal Frame");
 }
+
+Mesh* NewGoalNetMesh()
+{
+    MeshBuilder builder;
+    const float halfMouth = kGoalMouthWidth * 0.5f, back = kGoalDepth - kGoalBarThickness;
+    // A wall over the rectangle from the corner along the two edges; (u, v) of a point is its
+    // distance along each edge, in tiles.
+    auto wall = [&](const Vector3f& corner, const Vector3f& along, const Vector3f& up) {
+        const Vector3f normal = Normalize(Cross(along, up));
+        const float tilesAlong = Magnitude(along) / kGoalNetTile, tilesUp = Magnitude(up) / kGoalNetTile;
+        const UInt16 a = builder.Vertex(corner, normal, Vector2f(0.0f, 0.0f));
+        const UInt16 b = builder.Vertex(corner + along, normal, Vector2f(tilesAlong, 0.0f));
+        const UInt16 c = builder.Vertex(corner + along + up, normal, Vector2f(tilesAlong, tilesUp));
+        const UInt16 d = builder.Vertex(corner + up, normal, Vector2f(0.0f, tilesUp));
+        builder.Quad(a, b, c, d);
+    };
+    wall(Vector3f(-halfMouth, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, back), Vector3f(0.0f, kGoalHeight, 0.0f));
+    wall(Vector3f(halfMouth, 0.0f, back), Vector3f(0.0f, 0.0f, -back), Vector3f(0.0f, kGoalHeight, 0.0f));
+    wall(Vector3f(halfMouth, 0.0f, back), Vector3f(-kGoalMouthWidth, 0.0f, 0.0f), Vector3f(0.0f, kGoalHeight, 0.0f));
+    wall(Vector3f(-halfMouth, kGoalHeight, 0.0f), Vector3f(kGoalMouthWidth, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, back));
+    return builder.Build("Goal Net");
+}

@@ -369,3 +369,27 @@ Picture DrawWinPicture(bool bottomPlayer)
     DrawHudWords(picture, font, GameTexts::kWinPictureText, cx, height * 0.24f, kPictureInk);
     return picture.Resampled(kWinPicturePixels[0], kWinPicturePixels[1]);
 }
+
+const char* const kGoalNetShaderSource =
+    "Shader \"Goal Net\" {\n"
+    " Properties {\n"
+    "  _MainTex (\"Net\", 2D) = \"white\" {}\n"
+    " }\n"
+    " SubShader {\n"
+    "  Tags { \"Queue\"=\"Transparent\" \"RenderType\"=\"Transparent\" }\n"
+    "  Lighting Off Cull Off ZWrite Off\n"
+    "  Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass {\n"
+    "   SetTexture [_MainTex] { combine texture }\n"
+    "  }\n"
+    " }\n"
+    "}\n";
+
+Picture DrawGoalNet()
+{
+    Picture net(kGoalNetPixels, kGoalNetPixels, ColorRGBA32(kGoalNetCord.r, kGoalNetCord.g, kGoalNetCord.b, 0));
+    // A cord along each cell's lower and left edge: tiled, the cells close.
+    const float cell = float(kGoalNetPixels) / float(kGoalNetCells), cord = 1.5f;
+    net.Paint(kGoalNetCord, [&](float x, float y) { return std::fmod(x, cell) < cord || std::fmod(y, cell) < cord; });
+    return net;
+}

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleBundle.h"
@@ -34,13 +35,26 @@ BoxCollider& AddGoalBox(Halvo::GameObject& goal, const std::string& name, const 
 // One goal behind the goal line at the distance along z (the bottom goal at a negative one,
 // turned to face the centre), with its frame, the net's walls, roof and floor, and the trigger
 // that counts the goal once the ball's centre is over the line.
-bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bool countsForBottom, Mesh& frames,
-    Halvo::Material& frameMaterial, AudioSource& goalSound, std::string& error)
+struct GoalLooks
+{
+    Mesh& frames;
+    Halvo::Material& frameMaterial;
+    Mesh& net;
+    Halvo::Material& netMaterial;
+};
+
+bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bool countsForBottom, const GoalLooks& looks,
+    AudioSource& goalSound, std::string& error)
 {
     Halvo::GameObject& goal = NewObjectAt(name, Vector3f(0.0f, 0.0f, lineZ));
     if (lineZ < 0.0f)
         goal.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f));
-    AddMeshRenderer(goal, frames, frameMaterial);
+    AddMeshRenderer(goal, looks.frames, looks.frameMaterial);
+    // The net hangs inside the frame; it is drawn after the pitch and the ball, which show through.
+    Halvo::GameObject& net = NewObjectAt(name + " Net", Vector3f(0.0f, 0.0f, 0.0f));
+    net.QueryComponent<Transform>()->SetParent(goal.QueryComponent<Transform>());
+    net.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    AddMeshRenderer(net, looks.net, looks.netMaterial);
 
     const float t = kGoalBarThickness, halfMouth = kGoalMouthWidth * 0.5f;
     const float wide = kGoalMouthWidth + 2.0f * t, tall = kGoalHeight + t;
@@ -92,8 +106,29 @@ bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std:
     builder.AddSceneObject(level, *frames);
     Halvo::Material* frameMaterial = NewLitMaterial("Goal Frame", assets.diffuse, nullptr);
     builder.AddSceneObject(level, *frameMaterial);
+
+    Shader* netShader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+    netShader->Reset();
+    netShader->SetName("Goal Net.shader");
+    // Parsed here so that the material gets the declared slots its values are stored in.
+    if (!netShader->SetScript(kGoalNetShaderSource))
+    {
+        error = "the goal net's shader does not parse";
+        return false;
+    }
+    builder.AddSceneObject(level, *netShader);
+    Texture2D* netPicture = DrawGoalNet().NewTexture("Goal Net");
+    builder.AddSceneObject(level, *netPicture);
+    Halvo::Material* netMaterial = Halvo::Material::CreateMaterial(*netShader, 0);
+    netMaterial->SetName("Goal Net");
+    netMaterial->SetTexture(Varnix::FastPropertyName("_MainTex"), netPicture);
+    builder.AddSceneObject(level, *netMaterial);
+    Mesh* net = NewGoalNetMesh();
+    builder.AddSceneObject(level, *net);
+
+    const GoalLooks looks = {*frames, *frameMaterial, *net, *netMaterial};
     const float goalLine = kSamplePitchLength * 0.5f - kTouchlineInset;
     // The ball in the far goal is the bottom player's goal; the top player scores at the near end.
-    return AddGoal(assets, "Top Goal", goalLine, true, *frames, *frameMaterial, *source, error) &&
-           AddGoal(assets, "Bottom Goal", -goalLine, false, *frames, *frameMaterial, *source, error);
+    return AddGoal(assets, "Top Goal", goalLine, true, looks, *source, error) &&
+           AddGoal(assets, "Bottom Goal", -goalLine, false, looks, *source, error);
 }

@@ -22,7 +22,9 @@
 
 namespace
 {
-const float kMatchCameraHeight = 14.0f;
+// High enough that at kick-off both goals, their nets and the ground behind them lie between the
+// score tabs at the screen's top and bottom edges.
+const float kMatchCameraHeight = 19.0f;
 const float kMatchSunTilt = 70.0f * 3.14159265f / 180.0f;
 // The boards around the pitch: this high and this thick, the ball knocking on them.
 const float kMatchBoardHeight = 0.5f;

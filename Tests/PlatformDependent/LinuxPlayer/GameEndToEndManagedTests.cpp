@@ -72,7 +72,7 @@ const std::map<std::string, std::string> kStoredValues = {
     {"ScoreBoard.bottomGoals on Score Board", "0"},
     {"ScoreBoard.topGoals on Score Board", "0"},
     {"CameraFollow.smoothing on Main Camera", "3.5"},
-    {"CameraFollow.height on Main Camera", "14"},
+    {"CameraFollow.height on Main Camera", "19"},
     {"GroundMarkerFollow.offsetX on Ground Marker", "0"},
     {"GroundMarkerFollow.offsetZ on Ground Marker", "0"},
     {"GroundMarkerFollow.height on Ground Marker", "0.05"},

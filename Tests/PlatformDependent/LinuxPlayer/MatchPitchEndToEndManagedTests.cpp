@@ -25,16 +25,16 @@ const int kMatchPitchFrames = 180;
 
 std::string DragThroughTheBall()
 {
-    // The camera looks straight down from 14 units: 29.7 pixels a unit, the centre spot at
+    // The camera looks straight down from 19 units: 21.9 pixels a unit, the centre spot at
     // (160, 240). The finger starts 3 units left of the ball and ends 1 unit right of it.
     // The play button's middle, in the menu's screen points.
     std::string input = "frame 10 touch-begin id=1 x=96 y=182\nframe 12 touch-end id=1\n";
-    input += "frame 20 touch-begin id=2 x=71 y=240\n";
+    input += "frame 20 touch-begin id=2 x=94 y=240\n";
     const int moves = 40;
     for (int i = 1; i <= moves; ++i)
     {
         char line[80];
-        std::snprintf(line, sizeof(line), "frame %d touch-move id=2 x=%.1f y=240\n", 20 + i, 71.0 + (190.0 - 71.0) * i / moves);
+        std::snprintf(line, sizeof(line), "frame %d touch-move id=2 x=%.1f y=240\n", 20 + i, 94.0 + (182.0 - 94.0) * i / moves);
         input += line;
     }
     return input + "frame 90 touch-end id=2\n";

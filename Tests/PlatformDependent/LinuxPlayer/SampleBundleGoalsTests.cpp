@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
@@ -73,13 +74,29 @@ TEST_F(SampleBundleGoalsTest, EachGoalLineHasAFramedNetAroundATriggerAndTheScene
         EXPECT_EQ(frame->GetName(), std::string("Goal Frame"));
         EXPECT_NE(goal->QueryComponent<MeshRenderer>(), nullptr);
 
-        // Walls, roof and floor of the net stop the ball; the trigger inside them counts it.
+        // Walls, roof and floor of the net stop the ball; the trigger inside them counts it. The
+        // net's walls and roof are drawn see-through, after the opaque scene.
         Transform* goalTransform = goal->QueryComponent<Transform>();
-        int walls = 0;
+        int walls = 0, nets = 0;
         Halvo::GameObject* trigger = nullptr;
         for (int i = 0; i < goalTransform->GetChildrenCount(); ++i)
         {
             Halvo::GameObject& part = goalTransform->GetChild(i)->GetGameObject();
+            if (MeshRenderer* drawn = part.QueryComponent<MeshRenderer>())
+            {
+                ++nets;
+                Mesh* net = part.QueryComponent<MeshFilter>()->GetSharedMesh();
+                ASSERT_NE(net, nullptr);
+                EXPECT_EQ(net->GetName(), std::string("Goal Net"));
+                // Two side walls, the back wall and the roof, two triangles each.
+                IndexList triangles;
+                net->GetTriangles(triangles, 0);
+                EXPECT_EQ(triangles.size(), 4u * 6u);
+                Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(drawn->GetMaterial(0).GetInstanceID());
+                ASSERT_NE(material, nullptr);
+                EXPECT_GE(material->GetActualRenderQueue(), 3000);
+                continue;
+            }
             BoxCollider* box = part.QueryComponent<BoxCollider>();
             ASSERT_NE(box, nullptr) << part.GetName();
             if (box->GetIsTrigger())
@@ -88,6 +105,7 @@ TEST_F(SampleBundleGoalsTest, EachGoalLineHasAFramedNetAroundATriggerAndTheScene
                 ++walls;
         }
         EXPECT_EQ(walls, 5);
+        EXPECT_EQ(nets, 1);
         ASSERT_NE(trigger, nullptr);
         EXPECT_EQ(ScriptOf(*trigger), "GoalTrigger");
         // The ball's centre over the line is a goal, a ball short of it is not; posts and net

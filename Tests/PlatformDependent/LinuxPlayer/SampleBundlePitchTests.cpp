@@ -5,7 +5,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -126,5 +128,37 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
             EXPECT_GE(std::fabs(centre.x) - size.x / 2.0f, kGoalMouthWidth / 2.0f);
         else
             EXPECT_TRUE(std::fabs(centre.x) > kSamplePitchWidth / 2.0f || std::fabs(centre.z) > kMatchGoalLineZ + kGoalDepth);
+    }
+}
+
+// At kick-off the camera stands over the centre spot: both goals, nets and frames whole, lie on
+// the screen between the score tabs, which reach 36 points in from the top and bottom edges.
+TEST_F(SampleBundlePitchTest, AtKickOffBothGoalsLieBetweenTheScoreTabs)
+{
+    LoadMatch();
+    RenderManager* render = GetRenderManager();
+    ASSERT_NE(render, nullptr);
+    render->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f), nullptr);
+    Halvo::GameObject* cameraObject = Named("Main Camera");
+    ASSERT_NE(cameraObject, nullptr);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    const float tab = 36.0f, outside = kGoalMouthWidth * 0.5f + kGoalBarThickness, top = kGoalHeight + kGoalBarThickness;
+    for (const char* name : {"Top Goal", "Bottom Goal"})
+    {
+        SCOPED_TRACE(name);
+        Halvo::GameObject* goal = Named(name);
+        ASSERT_NE(goal, nullptr);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f local((corner & 1) ? outside : -outside, (corner & 2) ? top : 0.0f, (corner & 4) ? kGoalDepth : 0.0f);
+            bool ok = false;
+            const Vector3f screen = camera->WorldToScreenPoint(goal->QueryComponent<Transform>()->TransformPoint(local), &ok);
+            ASSERT_TRUE(ok) << corner;
+            EXPECT_GT(screen.x, 0.0f) << corner;
+            EXPECT_LT(screen.x, 320.0f) << corner;
+            EXPECT_GT(screen.y, tab) << corner;
+            EXPECT_LT(screen.y, 480.0f - tab) << corner;
+        }
     }
 }
