@@ -197,8 +197,14 @@ public:
 
     void Configure(const KitDistanceJointDesc& desc)
     {
-        m_Max = (desc.flags & kKitDistanceMaxEnabled) != 0 ? std::max(desc.minDistance, desc.maxDistance) : -1.0f;
-        m_Min = (desc.flags & kKitDistanceMinEnabled) != 0 ? std::min(desc.minDistance, desc.maxDistance) : -1.0f;
+        SetBand((desc.flags & kKitDistanceMinEnabled) != 0 ? std::min(desc.minDistance, desc.maxDistance) : -1.0f,
+            (desc.flags & kKitDistanceMaxEnabled) != 0 ? std::max(desc.minDistance, desc.maxDistance) : -1.0f);
+    }
+
+    void SetBand(float minDistance, float maxDistance)
+    {
+        m_Min = minDistance;
+        m_Max = maxDistance;
     }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB)
@@ -326,11 +332,12 @@ public:
 };
 } // namespace
 
-btVector3 BulletJointAngles(const btMatrix3x3& relative)
+btTypedConstraint* NewBulletDistanceBand(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, float minDistance,
+    float maxDistance)
 {
-    btVector3 angles;
-    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(relative, angles);
-    return angles;
+    DistanceConstraint* constraint = new DistanceConstraint(a, b, frameA, frameB);
+    constraint->SetBand(minDistance, maxDistance);
+    return constraint;
 }
 
 std::unique_ptr<BulletJointConstraint> BulletJointConstraint::Make(const KitJointDesc& desc, btRigidBody* bodies[2], const btTransform frames[2])

@@ -56,6 +56,7 @@ protected:
     int m_Actor0Side;
 };
 
-// The angles the library's six-degree constraint gives a rotation of its second frame against its
-// first (about x, then y, then z).
-btVector3 BulletJointAngles(const btMatrix3x3& relative);
+// The engine's constraint that holds two anchors, each the origin of its frame (relative to its
+// body's centre of mass), within a band of distances; a bound below 0 holds nothing.
+btTypedConstraint* NewBulletDistanceBand(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, float minDistance,
+    float maxDistance);

@@ -31,6 +31,21 @@ public:
     // A box that takes part in collision detection without contact response, as a trigger does.
     void AddTrigger(const Vector3f& centre, const Vector3f& halfExtents);
 
+    // Joints as the kit builds them, on the library's own constraints between boxes added here
+    // (the world for a body of -1); the boxes count after the constructor's.
+    int AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass);
+    // Turns about the world axis through the world anchor, within the limits in radians, driven
+    // at the speed (radians a second) with at most the force.
+    void AddHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high, float speed, float force);
+    // Holds the body's centre within a band of distances from a world point; the spring and
+    // damper pull it towards the point with forces applied before each step.
+    void AddSpring(int body, const Vector3f& hook, float minDistance, float maxDistance, float spring, float damper);
+    // Slides the body along world x only, its position along x driven to the target from where it
+    // stands now.
+    void AddSlider(int body, float target, float spring, float damper);
+    // A new target for a slider, by the order they were added.
+    void SetSliderTarget(int slider, float target);
+
     // One library step of dt.
     void Step(float dt);
     Vector3f GetPosition(int box) const;
