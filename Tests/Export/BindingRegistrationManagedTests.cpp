@@ -180,9 +180,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     // The GUI's own classes declare the 37 calls they make besides the interface's, the character
     // controller the two the showcase's walker makes, the curve its constructor's and its
     // evaluation, which the showcase's bobbing script uses, web requests, bundles, resources,
-    // text assets and opening addresses 25, and the data folder and activation the showcase's
-    // bundle loader calls 2.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u);
+    // text assets and opening addresses 25, the data folder and activation the showcase's
+    // bundle loader calls 2, and the configurable joint the drive target the showcase's flipper
+    // sets.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -55,11 +55,14 @@ bool WriteStartupScene(SampleSceneAssets& assets, std::string& error);
 // Level 0 in place of the start-up, for the end-to-end tests of the engine's subsystems: a camera
 // with the scene's ears, a ball that drops onto a welded crate and sounds a tone, a sun, scripts
 // that walk, copy and destroy objects, a walkway of mesh colliders that a capsule with a character
-// controller climbs, and a loader that opens the menu at the first tap.
+// controller climbs, jointed bodies behind the crate, and a loader that opens the menu at the first
+// tap.
 bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
 // The showcase's web data file (kShowcaseWebDataFile) under the bundle folder, once the data
 // folder is written: the built-in resources it refers to are in their file then.
 bool WriteShowcaseWebData(SampleSceneAssets& assets, const std::string& bundleFolder, std::string& error);
+// The showcase's jointed exhibits behind the crate (SampleBundle.h), stored in the level.
+bool WriteShowcaseJoints(SampleSceneAssets& assets, int level, std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

@@ -83,6 +83,36 @@ const char* const kShowcaseWebDataFile = "Web/Showcase.halvoweb";
 const char* const kShowcaseBundleCrateName = "Bundle Crate";
 const ColorRGBAf kShowcaseBundleCrateTint(1.0f, 0.55f, 0.2f, 1.0f);
 
+// Behind the crate the showcase's joints stand in a row at this depth, above the walkway:
+// - "Paddle", a bar that its hinge's motor turns about z through its centre at this speed
+//   (degrees a second) with at most this force;
+// - "Weight", a small sphere hanging on a spring joint from where it starts, its band from 0 to
+//   the maximum distance, bobbing on the spring;
+// - "Upper Limb" and "Lower Limb", two capsules of a unit's length lying level along x from the
+//   shoulder, each on a character joint at its left end (the upper to the world, the lower to the
+//   upper), swinging down about z as far as the joints' first swing limit;
+// - "Block", a cube that a configurable joint's drive slides along x to its target from where it
+//   started, every other motion locked; Game/Scripts/DriveFlipper.cs sends the target to the other
+//   side every interval.
+const float kSampleJointRowZ = 6.0f;
+const float kSamplePaddleX = -3.0f;
+const float kSamplePaddleY = 4.0f;
+const float kSamplePaddleSpeed = 90.0f;
+const float kSamplePaddleForce = 20.0f;
+const float kSampleWeightX = -1.2f;
+const float kSampleWeightY = 4.4f;
+const float kSampleWeightScale = 0.4f;
+const float kSampleWeightMaxDistance = 0.8f;
+const float kSampleWeightSpring = 30.0f;
+const float kSampleWeightDamper = 0.3f;
+const float kSampleLimbShoulderX = 0.5f;
+const float kSampleLimbShoulderY = 4.2f;
+const float kSampleLimbSwingLimit = 40.0f;
+const float kSampleBlockX = 3.5f;
+const float kSampleBlockY = 3.5f;
+const float kSampleBlockTarget = 0.75f;
+const float kSampleBlockFlipSeconds = 2.0f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

@@ -167,6 +167,8 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (AddScriptComponent(bundleLoader, "BundleLoader", error) == nullptr)
         return false;
     builder.AddSceneObject(level, bundleLoader);
+    if (!WriteShowcaseJoints(assets, level, error))
+        return false;
     // At the first touch that begins, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)

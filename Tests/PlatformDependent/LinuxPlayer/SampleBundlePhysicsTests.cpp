@@ -1,17 +1,22 @@
 // The bundle the data builder writes, started as the player starts it and stepped at the fixed
 // rate: the showcase scene's ball falls onto the crate welded under it, breaks the weld, and both
-// come to rest on the pitch; the walkway and its walker load with their shapes.
+// come to rest on the pitch; the walkway and its walker load with their shapes, the jointed bodies
+// behind the crate with their joints.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -217,4 +222,44 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     std::string keptLevel;
     ASSERT_TRUE(ReadWholeFile(kept, keptLevel)) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
     EXPECT_NE(keptLevel.find("Walkway"), std::string::npos);
+    EXPECT_NE(keptLevel.find("Paddle"), std::string::npos) << "the kept level holds the showcase's joints";
+}
+
+// The jointed bodies behind the crate load with their stored settings and make their kit joints of
+// the kit's three kinds, without a logged line.
+TEST_F(SampleBundlePhysicsTest, TheShowcasesJointsLoadWithTheirKitJoints)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
+    LogCapture log;
+    ASSERT_EQ(StartUp(), "");
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    const struct
+    {
+        const char* name;
+        int joint;
+        KitJointType kit;
+    } exhibits[] = {{"Paddle", ClassID(HingeJoint), kKitJointRevolute}, {"Weight", ClassID(SpringJoint), kKitJointDistance},
+        {"Upper Limb", ClassID(CharacterJoint), kKitJointD6}, {"Lower Limb", ClassID(CharacterJoint), kKitJointD6},
+        {"Block", ClassID(ConfigurableJoint), kKitJointD6}};
+    for (const auto& e : exhibits)
+    {
+        SCOPED_TRACE(e.name);
+        Halvo::GameObject* gameObject = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), e.name));
+        ASSERT_NE(gameObject, nullptr);
+        Halvo::Joint* joint = static_cast<Halvo::Joint*>(gameObject->QueryComponentImplementation(e.joint));
+        ASSERT_NE(joint, nullptr);
+        ASSERT_NE(joint->GetKitJoint(), nullptr);
+        EXPECT_EQ(joint->GetKitJoint()->GetType(), e.kit);
+        EXPECT_EQ(joint->GetKitJoint()->GetActor(0), gameObject->QueryComponent<Rigidbody>()->GetActor());
+    }
+    Halvo::HingeJoint* hinge = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Paddle"))->QueryComponent<Halvo::HingeJoint>();
+    EXPECT_TRUE(hinge->GetUseMotor());
+    EXPECT_EQ(hinge->GetMotor().targetVelocity, kSamplePaddleSpeed);
+    Halvo::Joint* elbow = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Lower Limb"))->QueryComponent<Halvo::CharacterJoint>();
+    Halvo::GameObject* upper = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Upper Limb"));
+    EXPECT_EQ(elbow->GetKitJoint()->GetActor(1), upper->QueryComponent<Rigidbody>()->GetActor());
+    Halvo::ConfigurableJoint* slide = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Block"))->QueryComponent<Halvo::ConfigurableJoint>();
+    EXPECT_EQ(slide->GetTargetPosition(), Vector3f(kSampleBlockTarget, 0, 0));
+    EXPECT_EQ(slide->GetXDrive().mode, 1);
 }

@@ -111,6 +111,14 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(bobber, nullptr);
     ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(bobber->QueryComponent<MeshRenderer>());
+    // And the jointed bodies behind the crate.
+    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block"})
+    {
+        Halvo::GameObject* shown = FindGameObject(name);
+        ASSERT_NE(shown, nullptr) << name;
+        ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
+        renderers.push_back(shown->QueryComponent<MeshRenderer>());
+    }
 
     Renderer::UpdateAllRenderers();
     ASSERT_NE(Halvo::GetScene(), nullptr);

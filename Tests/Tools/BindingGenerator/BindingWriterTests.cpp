@@ -126,8 +126,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     EXPECT_EQ(constructors, 2u);
     // The interface's, the walker's two character controller calls, the showcase curve's two, the
     // 25 of web requests, bundles, resources, text assets and opening addresses, the bundle
-    // loader's data folder and activation, and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + guiDeclared);
+    // loader's data folder and activation, the drive flipper's configurable joint target, and the
+    // GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 

@@ -27,10 +27,12 @@ std::vector<std::string> LogLinesAfter(const std::string& output, const std::str
     return lines;
 }
 
-void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours)
+void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours, bool showcase)
 {
     m_Bundle = m_Folder.Join("bundle");
     std::vector<std::string> arguments = ProbeArguments(behaviours);
+    if (showcase)
+        arguments.insert(arguments.begin(), "--showcase");
     arguments.push_back(m_Bundle);
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;

@@ -22,8 +22,9 @@ class ProbedSampleTest : public testing::Test
 protected:
     void SetUp() override { ASSERT_FALSE(m_Folder.GetPath().empty()); }
 
-    // Writes the sample with the probes' behaviours ("SCENE:CLASS") added to it.
-    void WriteBundle(const std::vector<std::string>& behaviours);
+    // Writes the sample (the showcase in level 0's place, when asked) with the probes' behaviours
+    // ("SCENE:CLASS") added to it.
+    void WriteBundle(const std::vector<std::string>& behaviours, bool showcase = false);
     // Runs the player for that many frames, playing the input text; more arguments go before the
     // bundle, and the environment's entries ("NAME=value") join the player's. Its exit status; it
     // must say nothing on its error output.

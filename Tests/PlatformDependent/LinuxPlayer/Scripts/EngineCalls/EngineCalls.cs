@@ -10,4 +10,11 @@ public static class Object
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void INTERNAL_CALL_DontDestroyOnLoad(object target);
 }
+
+// A property getter of an instance, declared with the instance as its one argument.
+public static class HingeJoint
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float get_velocity(object hinge);
+}
 }
