@@ -174,6 +174,28 @@ TEST_F(ConfigurableJointTest, MotionLimitAndDriveChangesKeepTheKitJointAndItsFra
     EXPECT_EQ(after.drivePosition, Vector3f(0.5f, 0, 0));
 }
 
+TEST_F(ConfigurableJointTest, AMotionTheKitDoesNotKnowMakesNoKitJointAndALiveOneKeepsItsOwn)
+{
+    for (int motion : {3, -1, 7000})
+    {
+        SCOPED_TRACE(motion);
+        Halvo::ConfigurableJoint* joint = Configured("Unknown motion");
+        KitJoint* live = joint->GetKitJoint();
+        ASSERT_NE(live, nullptr);
+        LogCapture log;
+        joint->SetAngularYMotion(motion);
+        EXPECT_EQ(joint->GetKitJoint(), live);
+        EXPECT_EQ(ConfiguredDescOf(*joint).swing1Motion, kKitD6MotionFree);
+        EXPECT_EQ(log.CountContaining("KitJoint::LoadFromDesc: unknown joint motion"), 1);
+        joint->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        log.Clear();
+        joint->GetGameObject().Activate();
+        EXPECT_EQ(joint->GetKitJoint(), nullptr);
+        EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Unknown motion' gets no physics joint: unknown joint motion"), 1);
+        EXPECT_EQ(joint->GetAngularYMotion(), motion);
+    }
+}
+
 TEST_F(ConfigurableJointTest, ARotationDriveModeOfOneWithALockedAngleMakesNoKitJoint)
 {
     Halvo::ConfigurableJoint* joint = Configured("Refused");

@@ -296,7 +296,8 @@ struct KitJointDesc
     virtual bool IsValid(std::string* why = nullptr) const;
 };
 
-enum KitD6Motion
+// Held as a whole int: a stored motion of any value reaches the rules, which refuse the unknown.
+enum KitD6Motion : int
 {
     kKitD6MotionLocked = 0,
     kKitD6MotionLimited = 1,
