@@ -54,6 +54,7 @@ const UInt32 kOldSolidColorAndDepthMask = 0x4100;
 void Camera::InitializeClass()
 {
     REGISTER_MESSAGE(Camera, kTransformChanged, TransformChanged, int);
+    InstallRenderTargetQueries();
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
 }
 
@@ -63,6 +64,7 @@ Camera::Camera(ObjectCreationMode mode)
     , m_RenderQueue(CreateRetainedQueue())
 {
     m_VisibleSlots.reserve(200);
+    m_ImageFilters.SetOwner(this);
     ResetDefaults();
 }
 
@@ -755,9 +757,9 @@ void Camera::RenderCamera(int flags, Shader* replacement, const std::string& tag
     {
         DoRenderPostLayers(replacement, tag);
         if (!explicitReplacement)
-            ImageFilters::DoRender(GetTargetTexture());
+            m_ImageFilters.DoRender(GetTargetTexture());
     }
-    ImageFilters::Cleanup();
+    m_ImageFilters.Cleanup();
     m_CurrentTargetTexture = GetTargetTexture();
     if (runLayers)
         DoRenderLastLayers(explicitReplacement ? replacement : nullptr, tag);
@@ -770,8 +772,8 @@ void Camera::DoSetup(int flags)
 {
     RenderTexture* target = GetTargetTexture();
     if (flags & kRenderFlagPrepareImageFilters)
-        ImageFilters::Prepare(target);
-    m_CurrentTargetTexture = ImageFilters::CalcSourceTexture(0, target);
+        m_ImageFilters.Prepare(target);
+    m_CurrentTargetTexture = m_ImageFilters.CalcSourceTexture(0, target);
     RenderManager* render = GetRenderManager();
     int viewport[4];
     RectfToViewport(GetScreenViewportRect(), viewport);

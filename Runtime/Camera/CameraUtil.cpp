@@ -1,7 +1,10 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ScreenManager.h"
 
 #include <cmath>
@@ -165,4 +168,34 @@ void LoadFullScreenOrthoMatrix()
     m.SetOrtho(x, x + 1.0f, y, y + 1.0f, -1.0f, 100.0f);
     device.SetProjectionMatrix(m.GetPtr(), true);
     device.SetIdentityMatrix();
+}
+
+namespace
+{
+void ScreenTarget(int viewport[4], bool& invertProjection)
+{
+    const RenderManager* render = GetRenderManager();
+    RectfToViewport(render != nullptr ? render->GetWindowRect() : Rectf(0.0f, 0.0f, 0.0f, 0.0f), viewport);
+    if (const GfxDevice* device = GetGfxDevicePtr())
+        FlipScreenRectIfNeeded(*device, viewport);
+    invertProjection = GetScreenManager().GetInvertProjectionOnScreen();
+}
+
+bool CurrentCameraViewport(float& width, float& height)
+{
+    const RenderManager* render = GetRenderManager();
+    const Camera* camera = render != nullptr ? render->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    const Rectf rect = camera->GetScreenViewportRect();
+    width = rect.width;
+    height = rect.height;
+    return true;
+}
+}
+
+void InstallRenderTargetQueries()
+{
+    RenderTexture::SetScreenTargetQuery(&ScreenTarget);
+    RenderBufferManager::SetCurrentViewportQuery(&CurrentCameraViewport);
 }

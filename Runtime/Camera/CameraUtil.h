@@ -35,3 +35,7 @@ void GetHalfTexelOffsets(float& x, float& y);
 void ApplyTexelOffsetsToPixelMatrix(bool flip, Matrix4x4f& m);
 // The unit square then covers the render manager's current viewport exactly.
 void LoadFullScreenOrthoMatrix();
+
+// Tells the render textures how the window is made the target again (its viewport and
+// projection inversion) and the temporary-texture pool which camera viewport "-1" means.
+void InstallRenderTargetQueries();

@@ -9,6 +9,7 @@ GraphicsCaps gGraphicsCaps;
 
 namespace
 {
+bool gRenderTargetsEnabled = false;
 GfxDevice* gGfxDevice = nullptr;
 CreateGfxDeviceFunc* gCreateDevice = nullptr;
 PresentContextFunc* gPresentContext = nullptr;
@@ -34,8 +35,9 @@ void GraphicsCaps::InitGLES()
     graphicsMemoryMB = 24.0f;
     maxTexUnits = 2;
     maxTextureSize = 1024;
-    maxRenderTextureSize = 0;
-    renderTextureFormats[0] = false;
+    // The player's device makes no render targets; tests that switch them on get Mesa's.
+    maxRenderTextureSize = gRenderTargetsEnabled ? maxTextureSize : 0;
+    renderTextureFormats[0] = gRenderTargetsEnabled;
     renderTextureFormats[1] = false;
     hasCubeMaps = false;
     has3DTextures = false;
@@ -50,6 +52,18 @@ void GraphicsCaps::InitGLES()
     screenFlag = false;
     cubemapRenderFlag = true;
     clearColorFlag = false;
+}
+
+void GfxDevice::SetRenderTargetsEnabled(bool on)
+{
+    gRenderTargetsEnabled = on;
+    gGraphicsCaps.maxRenderTextureSize = on ? gGraphicsCaps.maxTextureSize : 0;
+    gGraphicsCaps.renderTextureFormats[0] = on;
+}
+
+bool GfxDevice::GetRenderTargetsEnabled()
+{
+    return gRenderTargetsEnabled;
 }
 
 GfxDeviceStats::GfxDeviceStats()

@@ -79,12 +79,16 @@ struct AppliedLightKey
     int32_t version = 0;
 };
 
-// A render target; this device makes none, so every handle is empty.
+// A render target the device made for a render texture; empty when it made none.
 struct RenderSurfaceHandle
 {
     void* object = nullptr;
     bool IsValid() const { return object != nullptr; }
+    bool operator==(const RenderSurfaceHandle& other) const { return object == other.object; }
+    bool operator!=(const RenderSurfaceHandle& other) const { return object != other.object; }
 };
+struct ImmediateGeometryGLES;
+struct RenderTargetGLES;
 
 // An object the device made for a caller, by kind; empty when the device made none.
 template <class Tag>
@@ -196,13 +200,26 @@ public:
     void DeleteVBO(VBO* vbo);
     DynamicVBO& GetDynamicVBO();
 
-    // Render targets: this device makes none.
+    // Render targets. The player's device makes none: every handle is empty and the window stays
+    // the target. With render targets switched on (below) a target is a framebuffer object whose
+    // colour is a 2D texture under the texture's name, with a 16-bit depth buffer when one is
+    // asked for; cube maps, mip maps and colour formats other than 0 are refused. The face is
+    // handed back, as 0, when the target goes.
     RenderSurfaceHandle CreateRenderTexture(int textureID, int width, int height, int depthFormat, bool powerOfTwo, bool cubemap,
-        bool mipMap, int colorFormat);
-    void DestroyRenderTexture(RenderSurfaceHandle& handle) { handle.object = nullptr; }
-    void SetActiveRenderTexture(RenderSurfaceHandle, int /*cubemapFace*/) {}
-    RenderSurfaceHandle GetActiveRenderTexture() const { return RenderSurfaceHandle(); }
+        bool mipMap, int colorFormat, int& face);
+    // Empties the handle; a target that is active gives way to the window first.
+    void DestroyRenderTexture(RenderSurfaceHandle& handle, int& face);
+    // An empty handle makes the window (the framebuffer bound when the first target was made
+    // active) the target again.
+    void SetActiveRenderTexture(RenderSurfaceHandle handle, int cubemapFace);
+    RenderSurfaceHandle GetActiveRenderTexture() const { return m_ActiveRenderTarget; }
     int GetActiveRenderFace() const { return -1; }
+
+    // Switches render targets on for every device, with the immediate drawing that copies between
+    // them and a capability record that allows them (InitGLES reads the switch). Only tests turn
+    // it on: they draw through the image filters and the grab and off-screen passes on Mesa.
+    static void SetRenderTargetsEnabled(bool on);
+    static bool GetRenderTargetsEnabled();
 
     // Frames.
     bool BeginFrame() { return true; }
@@ -215,13 +232,14 @@ public:
     // state the cache starts from.
     void InvalidateState();
 
-    // Immediate-mode drawing does nothing on this device.
-    void ImmediateBegin(int /*primitiveType*/) {}
-    void ImmediateVertex(float, float, float) {}
-    void ImmediateColor(float, float, float, float) {}
-    void ImmediateTexCoordAll(float, float, float) {}
-    void ImmediateTexCoord(int /*unit*/, float, float, float) {}
-    void ImmediateEnd() {}
+    // Immediate-mode drawing (0 triangles, 1 a triangle strip, 2 quads, 3 lines) draws nothing on
+    // the player's device; with render targets switched on it draws through client arrays.
+    void ImmediateBegin(int primitiveType);
+    void ImmediateVertex(float x, float y, float z);
+    void ImmediateColor(float r, float g, float b, float a);
+    void ImmediateTexCoordAll(float x, float y, float z);
+    void ImmediateTexCoord(int unit, float x, float y, float z);
+    void ImmediateEnd();
 
     // Reads the rectangle of the current framebuffer as four 8-bit channels (red, green, blue,
     // alpha), bottom row first, into width * height * 4 bytes. False, with nothing written, when
@@ -248,8 +266,9 @@ public:
     bool GetRenderTexturesUpright() const { return m_RenderTexturesUpright; }
     // False: full-screen and texel-offset matrices need no half-texel shift.
     bool UsesHalfTexelOffset() const { return m_HalfTexelOffset; }
-    // True: non-power-of-two render textures are addressed in pixels.
-    bool UsesPixelCoordsForNPOTRenderTextures() const { return m_PixelCoordsForNPOT; }
+    // True: non-power-of-two render textures are addressed in pixels. Mesa's framebuffer-object
+    // targets are plain 2D textures, addressed from 0 to 1.
+    bool UsesPixelCoordsForNPOTRenderTextures() const { return m_PixelCoordsForNPOT && !GetRenderTargetsEnabled(); }
 
 private:
     void ApplyFrontFace();
@@ -264,6 +283,10 @@ private:
     GfxDeviceStats m_Stats;
     GfxDeviceExtensions m_Extensions;
     DynamicGLESVBO* m_DynamicVBO;
+    ImmediateGeometryGLES* m_Immediate;
+    RenderSurfaceHandle m_ActiveRenderTarget;
+    // The framebuffer bound when a render target first took its place: the window's.
+    unsigned m_ScreenFramebuffer;
     int m_Renderer;
     bool m_RenderTexturesUpright;
     bool m_HalfTexelOffset;

@@ -174,7 +174,7 @@ void CleanupAllObjects(bool keepMarked)
         return !object.IsDerivedFrom(ClassID(GameManager)) && !(keepMarked && HasDontDestroyFlag(object));
     });
 
-    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::Cleanup();
     Varnix::R2TPass::DidClearAllTempRenderTextures();
     Light::CleanupGeneratedCubeCookies();
 

@@ -93,7 +93,7 @@ void EndFrame()
 
 void CollectRenderBuffers()
 {
-    GetRenderBufferManager().GarbageCollect();
+    RenderBufferManager::GarbageCollect();
 }
 
 void CollectTextMeshes()

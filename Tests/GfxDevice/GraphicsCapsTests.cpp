@@ -153,8 +153,10 @@ TEST(GfxDeviceCreation, TheDeviceDescribesItselfAndMakesNoRenderTargets)
     EXPECT_TRUE(device.UsesPixelCoordsForNPOTRenderTextures());
     EXPECT_EQ(device.GetScaleOffsetParams().count, 0);
     recorder.Clear();
-    RenderSurfaceHandle handle = device.CreateRenderTexture(5, 64, 64, 2, true, false, false, 0);
+    int face = 3;
+    RenderSurfaceHandle handle = device.CreateRenderTexture(5, 64, 64, 2, true, false, false, 0, face);
     EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(face, 0);
     device.SetActiveRenderTexture(handle, 0);
     EXPECT_FALSE(device.GetActiveRenderTexture().IsValid());
     EXPECT_EQ(device.GetActiveRenderFace(), -1);

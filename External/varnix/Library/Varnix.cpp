@@ -151,3 +151,16 @@ unsigned FindGlobalTexture(FastPropertyName name)
     return texEnv != nullptr ? texEnv->GetTextureName() : 0;
 }
 }
+
+namespace Varnix
+{
+void SetGlobalTexture(FastPropertyName name, Texture* texture)
+{
+    GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
+    if (shared == nullptr)
+        return;
+    shared->SetTexture(name, texture);
+    if (TexEnv* texEnv = shared->GetTexEnv(name))
+        texEnv->ClearMatrix();
+}
+}

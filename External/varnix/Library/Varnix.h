@@ -5,6 +5,8 @@
 // clean-up a special pass leaves for whoever applies the next pass.
 #include "External/varnix/Library/properties.h"
 
+class Texture;
+
 namespace Varnix
 {
 class IntShader;
@@ -56,6 +58,9 @@ unsigned GetCurrentLightmapTexture();
 
 // The device texture name of global sheet 0's texture environment of that name; 0 when none.
 unsigned FindGlobalTexture(FastPropertyName name);
+// Makes the texture (null: none) global sheet 0's texture of that name, with a plain matrix:
+// a picture one pass or filter drew for the next to read.
+void SetGlobalTexture(FastPropertyName name, Texture* texture);
 
 // Clears the current render target through the device.
 void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth);

@@ -408,6 +408,10 @@ struct GLESRecorderAnswers
     {
         REC("glFramebufferRenderbufferOES", E(target), E(attachment), E(renderbuffertarget), I(renderbuffer));
     }
+    static void FramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
+    {
+        REC("glFramebufferTexture2DOES", E(target), E(attachment), E(textarget), I(texture), I(level));
+    }
     static void GenRenderbuffersOES(GLsizei n, GLuint* names)
     {
         for (GLsizei i = 0; names != nullptr && i < n; ++i)

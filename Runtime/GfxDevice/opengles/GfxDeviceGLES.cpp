@@ -62,11 +62,42 @@ void ForgetColor(float* color)
 {
     color[0] = color[1] = color[2] = color[3] = -1.0f;
 }
+
+const int kImmediateTriangles = 0;
+const int kImmediateTriangleStrip = 1;
+const int kImmediateQuads = 2;
+const int kImmediateLines = 3;
+const int kImmediateUnits = 2;
 }
+
+// The vertices of one immediate-mode primitive, gathered until it ends.
+struct ImmediateGeometryGLES
+{
+    struct Vertex
+    {
+        float position[3];
+        float color[4];
+        float texCoords[kImmediateUnits][3];
+    };
+    std::vector<Vertex> vertices;
+    Vertex current = {};
+    int primitive = -1;
+    bool hasColor = false;
+};
+
+// A framebuffer object drawing into the colour texture of a render texture.
+struct RenderTargetGLES
+{
+    GLuint framebuffer = 0;
+    GLuint depthRenderbuffer = 0;
+    GLuint texture = 0;
+};
 
 GfxDevice::GfxDevice()
     : m_State(new DeviceStateGL())
     , m_DynamicVBO(nullptr)
+    , m_Immediate(new ImmediateGeometryGLES())
+    , m_ScreenFramebuffer(0)
     , m_Renderer(3)
     , m_RenderTexturesUpright(true)
     , m_HalfTexelOffset(false)
@@ -87,6 +118,7 @@ GfxDevice::GfxDevice()
 
 GfxDevice::~GfxDevice()
 {
+    delete m_Immediate;
     delete m_DynamicVBO;
     FreeDeferred();
     delete m_State;
@@ -858,9 +890,184 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
-RenderSurfaceHandle GfxDevice::CreateRenderTexture(int, int, int, int, bool, bool, bool, int)
+RenderSurfaceHandle GfxDevice::CreateRenderTexture(int textureID, int width, int height, int depthFormat, bool, bool cubemap,
+    bool mipMap, int colorFormat, int& face)
 {
-    return RenderSurfaceHandle();
+    face = 0;
+    RenderSurfaceHandle handle;
+    const int maximum = gGraphicsCaps.maxRenderTextureSize;
+    if (!GetRenderTargetsEnabled() || cubemap || mipMap || colorFormat != 0 || depthFormat < 0 || depthFormat > 2 || textureID == 0
+        || width <= 0 || height <= 0 || width > maximum || height > maximum || gGL.FramebufferTexture2DOES == nullptr)
+        return handle;
+
+    RenderTargetGLES* target = new RenderTargetGLES();
+    target->texture = unsigned(textureID);
+    // Bound through the cache so that unit 0 keeps telling the truth.
+    SetTexture(0, target->texture);
+    gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gGL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    GLint bound = 0;
+    gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+    gGL.GenFramebuffersOES(1, &target->framebuffer);
+    gGL.BindFramebufferOES(GL_FRAMEBUFFER_OES, target->framebuffer);
+    gGL.FramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, target->texture, 0);
+    if (depthFormat != 0)
+    {
+        GLint renderbuffer = 0;
+        gGL.GetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
+        gGL.GenRenderbuffersOES(1, &target->depthRenderbuffer);
+        gGL.BindRenderbufferOES(GL_RENDERBUFFER_OES, target->depthRenderbuffer);
+        gGL.RenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, width, height);
+        gGL.FramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, target->depthRenderbuffer);
+        gGL.BindRenderbufferOES(GL_RENDERBUFFER_OES, GLuint(renderbuffer));
+    }
+    const bool complete = gGL.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+    // The active target stays bound: making one changes no target.
+    RenderTargetGLES* active = static_cast<RenderTargetGLES*>(m_ActiveRenderTarget.object);
+    gGL.BindFramebufferOES(GL_FRAMEBUFFER_OES, active != nullptr ? active->framebuffer : GLuint(bound));
+    handle.object = target;
+    if (!complete)
+    {
+        int none = 0;
+        DestroyRenderTexture(handle, none);
+    }
+    return handle;
+}
+
+void GfxDevice::DestroyRenderTexture(RenderSurfaceHandle& handle, int& face)
+{
+    face = 0;
+    RenderTargetGLES* target = static_cast<RenderTargetGLES*>(handle.object);
+    handle.object = nullptr;
+    if (target == nullptr)
+        return;
+    if (m_ActiveRenderTarget.object == target)
+        SetActiveRenderTexture(RenderSurfaceHandle(), -1);
+    gGL.DeleteFramebuffersOES(1, &target->framebuffer);
+    if (target->depthRenderbuffer != 0)
+        gGL.DeleteRenderbuffersOES(1, &target->depthRenderbuffer);
+    DeleteTexture(target->texture);
+    delete target;
+}
+
+void GfxDevice::SetActiveRenderTexture(RenderSurfaceHandle handle, int)
+{
+    if (handle == m_ActiveRenderTarget)
+        return;
+    RenderTargetGLES* target = static_cast<RenderTargetGLES*>(handle.object);
+    if (!m_ActiveRenderTarget.IsValid())
+    {
+        GLint bound = 0;
+        gGL.GetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+        m_ScreenFramebuffer = unsigned(bound);
+    }
+    gGL.BindFramebufferOES(GL_FRAMEBUFFER_OES, target != nullptr ? target->framebuffer : GLuint(m_ScreenFramebuffer));
+    m_ActiveRenderTarget = handle;
+}
+
+// ---- immediate mode
+
+void GfxDevice::ImmediateBegin(int primitiveType)
+{
+    if (!GetRenderTargetsEnabled())
+        return;
+    m_Immediate->vertices.clear();
+    m_Immediate->hasColor = false;
+    m_Immediate->primitive = primitiveType >= kImmediateTriangles && primitiveType <= kImmediateLines ? primitiveType : -1;
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (!GetRenderTargetsEnabled() || m_Immediate->primitive < 0)
+        return;
+    ImmediateGeometryGLES::Vertex& current = m_Immediate->current;
+    current.position[0] = x;
+    current.position[1] = y;
+    current.position[2] = z;
+    m_Immediate->vertices.push_back(current);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    float* color = m_Immediate->current.color;
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
+    m_Immediate->hasColor = true;
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (int unit = 0; unit < kImmediateUnits; ++unit)
+        ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (unit < 0 || unit >= kImmediateUnits)
+        return;
+    float* coords = m_Immediate->current.texCoords[unit];
+    coords[0] = x;
+    coords[1] = y;
+    coords[2] = z;
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    ImmediateGeometryGLES& immediate = *m_Immediate;
+    const int primitive = immediate.primitive;
+    immediate.primitive = -1;
+    if (!GetRenderTargetsEnabled() || primitive < 0 || immediate.vertices.empty())
+        return;
+    typedef ImmediateGeometryGLES::Vertex Vertex;
+    std::vector<Vertex> triangles;
+    const std::vector<Vertex>* drawn = &immediate.vertices;
+    GLenum mode = GL_TRIANGLES;
+    if (primitive == kImmediateQuads)
+    {
+        // OpenGL ES draws no quads: each becomes two triangles.
+        for (size_t i = 0; i + 3 < immediate.vertices.size(); i += 4)
+        {
+            for (size_t corner : {0, 1, 2, 0, 2, 3})
+                triangles.push_back(immediate.vertices[i + corner]);
+        }
+        drawn = &triangles;
+    }
+    else if (primitive == kImmediateTriangleStrip)
+        mode = GL_TRIANGLE_STRIP;
+    else if (primitive == kImmediateLines)
+        mode = GL_LINES;
+    if (drawn->empty())
+        return;
+
+    const GLsizei stride = GLsizei(sizeof(Vertex));
+    const Vertex& first = drawn->front();
+    BeforeDrawCall();
+    gGL.EnableClientState(GL_VERTEX_ARRAY);
+    gGL.VertexPointer(3, GL_FLOAT, stride, first.position);
+    gGL.DisableClientState(GL_NORMAL_ARRAY);
+    if (immediate.hasColor)
+    {
+        gGL.EnableClientState(GL_COLOR_ARRAY);
+        gGL.ColorPointer(4, GL_FLOAT, stride, first.color);
+    }
+    else
+        gGL.DisableClientState(GL_COLOR_ARRAY);
+    for (int unit = 0; unit < kImmediateUnits; ++unit)
+    {
+        gGL.ClientActiveTexture(GL_TEXTURE0 + unit);
+        gGL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Object-linear generation reads the positions, as mesh drawing does.
+        gGL.TexCoordPointer(3, GL_FLOAT, stride, IsPositionRequiredForTexGen(unit) ? first.position : first.texCoords[unit]);
+    }
+    gGL.DrawArrays(mode, 0, GLsizei(drawn->size()));
+    CheckGLESErrors("glDrawArrays");
+    const int32_t count = int32_t(drawn->size());
+    m_Stats.AddDrawCall(mode == GL_TRIANGLES ? count / 3 : mode == GL_TRIANGLE_STRIP ? std::max(count - 2, 0) : 0, count, 0);
 }
 
 // ---- frames
