@@ -54,7 +54,7 @@ const UInt32 kOldSolidColorAndDepthMask = 0x4100;
 void Camera::InitializeClass()
 {
     REGISTER_MESSAGE(Camera, kTransformChanged, TransformChanged, int);
-    InstallRenderTargetQueries();
+    InstallCameraRenderHooks();
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
 }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include "External/varnix/Library/specialpasses.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -192,10 +194,37 @@ bool CurrentCameraViewport(float& width, float& height)
     height = rect.height;
     return true;
 }
+
+// The camera and renderer the render queue is drawing, for the shader language's grab and
+// off-screen passes.
+class CameraSpecialPassContext : public Varnix::SpecialPassContext
+{
+public:
+    bool IsDrawingSlot() const override { return renderqueue::g_CurrentSlot != nullptr; }
+    int GetCurrentCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic) const override
+    {
+        const RenderManager* render = GetRenderManager();
+        Camera* camera = render != nullptr ? render->GetCurrentCamera() : nullptr;
+        if (camera == nullptr)
+            return SpecialPassContext::GetCurrentCamera(projection, worldToCamera, orthographic);
+        projection = camera->GetProjectionMatrix();
+        worldToCamera = camera->GetWorldToCameraMatrix();
+        orthographic = camera->GetOrthographic();
+        return camera->GetInstanceID();
+    }
+    Matrix4x4f GetObjectToWorld() const override
+    {
+        const SceneSlot* slot = renderqueue::g_CurrentSlot;
+        return slot != nullptr ? slot->m_ObjectMatrix : SpecialPassContext::GetObjectToWorld();
+    }
+    void LoadFullScreenOrthoMatrix() const override { ::LoadFullScreenOrthoMatrix(); }
+};
 }
 
-void InstallRenderTargetQueries()
+void InstallCameraRenderHooks()
 {
     RenderTexture::SetScreenTargetQuery(&ScreenTarget);
     RenderBufferManager::SetCurrentViewportQuery(&CurrentCameraViewport);
+    static CameraSpecialPassContext s_Context;
+    Varnix::SetSpecialPassContext(&s_Context);
 }

@@ -37,5 +37,6 @@ void ApplyTexelOffsetsToPixelMatrix(bool flip, Matrix4x4f& m);
 void LoadFullScreenOrthoMatrix();
 
 // Tells the render textures how the window is made the target again (its viewport and
-// projection inversion) and the temporary-texture pool which camera viewport "-1" means.
-void InstallRenderTargetQueries();
+// projection inversion), the temporary-texture pool which camera viewport "-1" means, and the
+// shader language's special passes which camera and renderer are being drawn.
+void InstallCameraRenderHooks();

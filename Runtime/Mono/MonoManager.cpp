@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
+#include "Runtime/Mono/ScriptPasses.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -334,6 +335,7 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
         return false;
     static const Object::ScriptTwinHooks kTwinHooks = {&PinScriptObject, &UnpinScriptObject, &ClearScriptObjectNativePointer};
     Object::SetScriptTwinHooks(&kTwinHooks);
+    InstallScriptPassHost(true);
     // The runtime starts whether or not its assembly exists: the start stands on opening it.
     MonoAssembly* domainLoad = LoadAssemblyWrapper(nullptr, 0, gMonoDomainLoadDLL);
     if (domainLoad == nullptr)
@@ -375,6 +377,7 @@ void CleanupMono()
         mono_jit_cleanup(root);
     // Twins of objects that outlive the runtime have nothing left to release.
     Object::SetScriptTwinHooks(nullptr);
+    InstallScriptPassHost(false);
     // Unloading the scripts' domain finalized what it held; the root domain's objects are never
     // finalized, and no script can reach their records any more.
     if (gScriptBindings != nullptr && gScriptBindings->releaseScriptRecords != nullptr)

@@ -180,7 +180,7 @@ TEST_F(NameMap, FallbacksResolveThroughTheMapAndTheRemappingPassReportsThem)
     TextAsset* include = MakeText("Include.cginc");
     m_Mapper->AddTextScript(*include, "Include.cginc");
     // Its own subshader cannot run here; the fallback's can.
-    Shader* derived = MakeShader("Shader \"Derived\" { SubShader { GrabPass { } } Fallback \"Base\" }");
+    Shader* derived = MakeShader("Shader \"Derived\" { SubShader { UsePass \"Nowhere/BASE\" } Fallback \"Base\" }");
     m_Mapper->AddShaderInclude(*derived, "Include.cginc");
     EXPECT_TRUE(derived->IsSupported());
     ASSERT_EQ(derived->GetRuntimeShader()->GetSubShaderCount(), 1);

@@ -119,8 +119,8 @@ TEST_F(ShaderAsset, TextThatGivesNothingRunnableFallsBackToDefault)
         const char* logged;
     } cases[] = {
         {"a syntax error", kBrokenText, "Varnix error: "},
-        {"no subshader left after linking", "Shader \"Grabby\" { SubShader { GrabPass { } } }",
-            "Varnix error: Shader 'Grabby': no subshaders can run"},
+        {"no subshader left after linking", "Shader \"Borrower\" { SubShader { UsePass \"Nowhere/BASE\" } }",
+            "Varnix error: Shader 'Borrower': no subshaders can run"},
         {"an empty text", "", "Varnix error: "},
     };
     for (const auto& c : cases)

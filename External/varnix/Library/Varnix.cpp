@@ -3,6 +3,7 @@
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/keywords.h"
 #include "External/varnix/Library/pass.h"
+#include "External/varnix/Library/specialpasses.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -81,6 +82,7 @@ void InitVarnix()
 
 void CleanupVarnix()
 {
+    CleanupSpecialPasses();
     builtintex::SetTexturePublisher(nullptr);
     delete GetGlobalProperties(kGlobalSheetShared);
     SetGlobalProperties(kGlobalSheetShared, nullptr);
@@ -118,6 +120,8 @@ void RunPendingCleanupFunction()
 
 void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth)
 {
+    if (!clearColor && !clearDepth)
+        return;
     GetGfxDevice().Clear(clearColor, clearDepth, color, depth);
 }
 

@@ -62,6 +62,6 @@ unsigned FindGlobalTexture(FastPropertyName name);
 // a picture one pass or filter drew for the next to read.
 void SetGlobalTexture(FastPropertyName name, Texture* texture);
 
-// Clears the current render target through the device.
+// Clears the current render target through the device; asked to clear nothing, it makes no call.
 void ClearBuffers(bool clearColor, bool clearDepth, const float color[4], float depth);
 }

@@ -30,6 +30,20 @@ void ScanAll(const char* text)
     Check(Varnix::GetLexerDepth() == 0);
 }
 
+// The shader use passes are taken from: a lit pass named as the built-in one's, parsed once.
+const char* const kUsedShaderText = "Shader \"VertexLit\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
+                                    "_MainTex (\"Base (RGB)\", 2D) = \"white\" {} } SubShader { Pass { Name \"BASE\" "
+                                    "Tags { \"LightMode\" = \"Vertex\" } Material { Diffuse [_Color] } Lighting On "
+                                    "SetTexture [_MainTex] { combine texture * primary } } } }";
+
+Varnix::IntShader* FindUsedShader(const std::string& name)
+{
+    if (name != "VertexLit")
+        return nullptr;
+    static Varnix::IntShader* const used = Varnix::ParseShader(kUsedShaderText);
+    return used;
+}
+
 void CheckLinked(const Varnix::IntShader& shader)
 {
     // A linked shader has something that can run, and every subshader has passes.
@@ -49,6 +63,7 @@ void ParseShaderInput(const uint8_t* data, size_t size)
     {
         gGraphicsCaps.InitGLES();
         Varnix::InitVarnix();
+        Varnix::SetFindVarnixShaderFunction(&FindUsedShader);
         started = true;
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -80,6 +95,17 @@ std::vector<std::vector<uint8_t>> ShaderSeeds()
         const std::string text = shader.text;
         seeds.emplace_back(text.begin(), text.end());
     }
+    // Special passes: a pass taken from another shader beside one of the shader's own, a shader
+    // name of 300 characters, names without a shader part, and grab, off-screen and script passes.
+    const std::string longName(300, 'N');
+    for (const std::string& text : {std::string("Shader \"Borrower\" { SubShader { UsePass \"VertexLit/BASE\" "
+                                                "Pass { Blend DstColor Zero Color (1, 0.5, 0.2, 1) } } }"),
+             "Shader \"Long\" { SubShader { UsePass \"" + longName + "/BASE\" } SubShader { UsePass \"VertexLit/BASE\" } }",
+             std::string("Shader \"Special\" { SubShader { GrabPass { TextureSize 64 TextureName \"_Grab\" } "
+                         "OffScreenPass { TextureScale 0.25 ClearColor (1, 0, 0, 1) ClearDepth SetTexture [_GrabTexture] } "
+                         "ScriptPass { ScriptName \"Glow\" } UsePass \"/BASE\" UsePass \"NoSlash\" UsePass \"VertexLit/base\" } "
+                         "SubShader { UsePass \"VertexLit/BASE\" } }")})
+        seeds.emplace_back(text.begin(), text.end());
     return seeds;
 }
 }
