@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -243,10 +244,26 @@ void AnimationState::Stop()
     m_StopWhenFaded = false;
 }
 
+void AnimationState::BeginFinalPose()
+{
+    std::swap(m_WrappedTime, m_StoppedWrappedTime);
+    m_SavedWeight = m_Weight;
+    m_Weight = 1.0f;
+    m_Enabled = true;
+}
+
+void AnimationState::EndFinalPose()
+{
+    std::swap(m_WrappedTime, m_StoppedWrappedTime);
+    m_Weight = m_SavedWeight;
+    m_Enabled = false;
+}
+
 void AnimationState::AddMixingTransform(Transform& transform, bool recursive)
 {
     m_MixingTransforms.insert(std::make_pair(PPtr<Transform>(&transform), recursive));
-    m_DirtyMask = kRebindDirtyMask;
+    // Added to what is asked already: a layer change waiting for its re-sort must not be lost.
+    m_DirtyMask |= kRebindDirtyMask;
 }
 
 bool AnimationState::ShouldMixTransform(Transform& transform) const

@@ -79,6 +79,11 @@ public:
     // Fires the clip's events up to the time in the direction, from the cursor on.
     void FireEvents(float time, bool forward, Animation* owner);
 
+    // The final pose of a state that a fade stopped: shown for one sample at full weight at the
+    // time it stopped, then put back as it was.
+    void BeginFinalPose();
+    void EndFinalPose();
+
     // Fields the component, the blend and the scripts read and write.
     bool GetEnabled() const { return m_Enabled; }
     float GetWeight() const { return m_Weight; }

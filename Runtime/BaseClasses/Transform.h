@@ -98,8 +98,10 @@ public:
     void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
     void SendTransformChanged(int mask);
 
-private:
+    // After the local scale was written in place (animation does): the kind of scale it is.
     void RecalculateTransformType();
+
+private:
     void SetLocalRotationWithoutNotification(const Quaternionf& rotation) { m_LocalRotation = rotation; }
     // Loaded data can form a father cycle, on which every walk up the hierarchy would never
     // end: the cycle is cut at one of its members and reported.

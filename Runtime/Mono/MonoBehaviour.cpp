@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptAnimation.h"
 #include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
@@ -235,6 +236,7 @@ MonoBehaviour::~MonoBehaviour()
 void MonoBehaviour::InitializeClass()
 {
     InstallScriptComponentHooks();
+    InstallScriptAnimationHooks();
     Halvo::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotifications);
     GUIScriptCalls calls = GetGUIScriptCalls();
     calls.usesGUILayout = &ScriptUsesGUILayout;
@@ -246,6 +248,7 @@ void MonoBehaviour::InitializeClass()
 void MonoBehaviour::CleanupClass()
 {
     RemoveScriptComponentHooks();
+    RemoveScriptAnimationHooks();
 }
 
 MonoMethod* MonoBehaviour::GetMethod(int slot) const

@@ -394,6 +394,12 @@ TEST_F(AnimationStateTest, AStateWithMixingTransformsAnimatesOnlyThemOrTheirChil
     EXPECT_TRUE(state.ShouldMixTransform(leg));
     EXPECT_FALSE(state.ShouldMixTransform(root));
 
+    // A layer change still waiting for its re-sort is kept.
+    state.ClearDirtyMask();
+    state.SetLayer(3);
+    state.AddMixingTransform(hand, false);
+    EXPECT_EQ(state.GetDirtyMask(), AnimationState::kRebindDirtyMask | AnimationState::kLayersDirtyMask);
+
     AnimationState& recursive = Playing(&Clip(0.0f, 1.0f), kWrapRepeat);
     recursive.AddMixingTransform(arm, true);
     EXPECT_TRUE(recursive.ShouldMixTransform(hand));

@@ -1,7 +1,13 @@
 // Scripts driving animation curves through their internal calls: keys set and read sorted, smooth
 // and plain key insertion, moving, smoothing and removing keys, wrap modes, bad key indices and
-// the release of each curve's record.
+// the release of each curve's record; and animation components, states, clips and events.
 #include "Runtime/Export/AnimationBindings.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Mono/MonoObjectLink.h"
+#include "Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
@@ -10,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <vector>
 
 class AnimationCurveBindings : public testing::Test, protected TestScriptCalls
@@ -100,4 +108,211 @@ TEST_F(AnimationCurveBindings, EachCurveOwnsOneRecordUntilItsCleanup)
     AnimationCurve_CUSTOM_Cleanup(curve);
     AnimationCurve_CUSTOM_Cleanup(nullptr);
     EXPECT_EQ(GetLiveScriptCurveRecordCount(), before);
+}
+
+// Scripts driving animation components, their states, clips and events
+// (Tests/Mono/Scripts/AnimationApi.cs).
+class AnimationComponentBindings : public testing::Test, protected TestScriptCalls
+{
+public:
+    AnimationComponentBindings() : TestScriptCalls("AnimationApi") {}
+
+protected:
+    void SetUp() override { ASSERT_NE(EnsureManagedRuntime(), nullptr); }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObject(*it);
+    }
+
+    Transform& NewTransform(const std::string& name, Transform* parent = nullptr)
+    {
+        Halvo::GameObject* gameObject = &CreateGameObject(name, "Transform", nullptr);
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        if (parent != nullptr)
+            transform->SetParent(parent, 0);
+        else
+            m_Objects.push_back(gameObject);
+        return *transform;
+    }
+    // A clip moving the transform at the path along x from 0 to the length, with the events.
+    AnimationClip& Clip(const std::string& name, float length, std::vector<float> events = {}, const std::string& path = "")
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip)));
+        clip->SetName(name);
+        m_Objects.insert(m_Objects.begin(), clip);
+        AnimationCurve curve;
+        curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f, 1.0f, 1.0f));
+        curve.AddKey(KeyframeTpl<float>(length, length, 1.0f, 1.0f));
+        if (length > 0.0f)
+            clip->SetCurve(path, ClassID(Transform), PPtr<MonoScript>(), "m_LocalPosition.x", &curve);
+        for (float time : events)
+        {
+            AnimationEvent event;
+            event.time = time;
+            event.functionName = "Tick";
+            clip->AddEvent(event);
+        }
+        return *clip;
+    }
+    Animation& Animated(const std::string& name, std::vector<AnimationClip*> clips)
+    {
+        std::string error;
+        Animation* animation = static_cast<Animation*>(AddComponent(NewTransform(name).GetGameObject(), ClassID(Animation), nullptr, &error));
+        Animation::Animations references;
+        for (AnimationClip* clip : clips)
+            references.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(references);
+        return *animation;
+    }
+    static MonoObject* StateScript(AnimationState* state)
+    {
+        return RefCountedToMonoObjectImpl(state, GetMonoManager()->GetCommonClasses().animationState);
+    }
+    static MonoArray* Ints(std::vector<int> values)
+    {
+        return CreateStructArray(values.data(), int(values.size()), GetMonoManager()->GetCommonClasses().int32);
+    }
+
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(AnimationComponentBindings, StatesAreReachedOnlyByIndicesOfTheBuiltStates)
+{
+    const std::string outOfBounds = "HalvoEngine.HalvoException: Animation State out of bounds!";
+    Animation& empty = Animated("Empty", {});
+    EXPECT_EQ(Text("StatesAt", {Twin(&empty), Ints({-1, 0})}), outOfBounds + "|" + outOfBounds + "|0");
+    Animation& walker = Animated("Walker", {&Clip("walk", 2.0f), &Clip("run", 1.0f)});
+    EXPECT_EQ(Text("StatesAt", {Twin(&walker), Ints({-1, 0, 1, 2})}), outOfBounds + "|walk|run|" + outOfBounds + "|2");
+}
+
+TEST_F(AnimationComponentBindings, ScriptsPlayCrossFadeBlendQueueAndStop)
+{
+    Animation& animation = Animated("Walker", {&Clip("walk", 2.0f), &Clip("run", 1.0f)});
+    LogCapture log;
+    EXPECT_EQ(Text("Controls", {Twin(&animation)}),
+        "2 False True 2|False True|True True False|True 0 1 2|walk - Queued Clone/False run - Queued Clone/True|False True");
+    EXPECT_EQ(log.CountContaining("The animation state missing could not be played because it couldn't be found!"), 1);
+    EXPECT_FALSE(animation.GetAnimatePhysics());
+    EXPECT_EQ(animation.GetQueued().size(), 1u);
+
+    AnimationClip& jump = Clip("jump", 0.5f);
+    EXPECT_EQ(Text("AddAndRemove", {Twin(&animation), Twin(&jump)}), "4 True|True True|3 2|System.NullReferenceException: ");
+
+    Text("SyncTwice", {Twin(&animation)});
+    EXPECT_EQ(animation.GetSyncLayers(), (Animation::SyncLayers{1, 3}));
+}
+
+TEST_F(AnimationComponentBindings, StatePropertiesReachTheStateAndAStateWithoutARecordRaises)
+{
+    Transform& mixed = NewTransform("Mixed");
+    Animation& animation = Animated("Walker", {&Clip("walk", 2.0f)});
+    AnimationState& state = *animation.GetState("walk");
+    EXPECT_EQ(Text("StateProperties", {StateScript(&state), Twin(&mixed)}),
+        "0.5 0.25 2|0.5 2 1|2 renamed 1 8 True 0.75 walk|System.NullReferenceException: ");
+    ASSERT_EQ(state.GetMixingTransforms().size(), 1u);
+    EXPECT_TRUE(state.GetMixingTransforms().begin()->second);
+    EXPECT_EQ(state.GetBlendMode(), int(kStateBlendAdd));
+    EXPECT_NE(state.GetDirtyMask() & AnimationState::kLayersDirtyMask, 0);
+
+    MonoObject* recordless = mono_object_new(mono_domain_get(), GetMonoManager()->GetCommonClasses().animationState);
+    EXPECT_EQ(Text("Recordless", {recordless}),
+        "System.NullReferenceException: |System.NullReferenceException: |System.NullReferenceException: ");
+}
+
+TEST_F(AnimationComponentBindings, TheSpeedTurnsTheEventCursorAndTheNormalizedSpeedDoesNot)
+{
+    const struct
+    {
+        const char* setter;
+        float speed;
+        int cursor;
+        float stored;
+    } cases[] = {{"SetSpeed", -1.0f, -1, -1.0f}, {"SetSpeed", 3.0f, 1, 3.0f}, {"SetNormalizedSpeed", -0.5f, 1, -1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.setter) + " " + std::to_string(c.speed));
+        Animation& animation = Animated("Ticker", {&Clip("tick", 2.0f, {0.0f, 0.2f, 1.5f})});
+        animation.Play("tick", Animation::kPlayStopLayer);
+        animation.UpdateAnimation(0.0);
+        animation.UpdateAnimation(0.3);
+        AnimationState& state = *animation.GetState("tick");
+        ASSERT_EQ(state.GetNextEventIndex(), 2);
+        float speed = c.speed;
+        Call(c.setter, {StateScript(&state), &speed});
+        EXPECT_EQ(state.GetNextEventIndex(), c.cursor == 1 ? 2 : c.cursor);
+        EXPECT_EQ(state.GetSpeed(), c.stored);
+        EXPECT_EQ(state.GetSyncedSpeed(), c.stored);
+    }
+}
+
+TEST_F(AnimationComponentBindings, AStateOfNoLengthHasNoNormalizedTimeOrSpeed)
+{
+    AnimationClip& instant = Clip("instant", 0.0f, {0.0f});
+    AnimationClip& empty = Clip("empty", 0.0f);
+    Animation& animation = Animated("Still", {&instant, &empty});
+    for (const char* name : {"instant", "empty"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Text("Normalized", {StateScript(animation.GetState(name))}), "0 0 0 0");
+    }
+}
+
+TEST_F(AnimationComponentBindings, AScriptMadeEventIsWritableAndBelongsToNoState)
+{
+    AnimationClip& clip = Clip("pinged", 1.0f);
+    const size_t before = GetLiveScriptAnimationEventCount();
+    EXPECT_EQ(Text("MadeEvent", {Twin(&clip)}),
+        "0///0/True|System.NullReferenceException: Animation Event is out of scope|System.NullReferenceException: ");
+    EXPECT_EQ(GetLiveScriptAnimationEventCount(), before);
+    ASSERT_EQ(clip.GetEvents().size(), 1u);
+    const AnimationEvent& added = clip.GetEvents()[0];
+    EXPECT_EQ(added.time, 0.5f);
+    EXPECT_EQ(added.functionName, "Ping");
+    EXPECT_EQ(added.data, "payload");
+    EXPECT_EQ(added.messageOptions, 1);
+    EXPECT_EQ(added.stateSender, nullptr);
+    // The finalizer of an event already destroyed, and of none, does nothing.
+    AnimationEvent_CUSTOM_Destroy(nullptr);
+}
+
+TEST_F(AnimationComponentBindings, ScriptsMakeClipsAndSetTheirCurvesByTypeAndName)
+{
+    AnimationCurve* record = NewScriptCurveRecord();
+    record->AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    record->AddKey(KeyframeTpl<float>(2.0f, 1.0f));
+    MonoObject* curve = mono_object_new(mono_domain_get(), GetMonoManager()->GetCommonClasses().animationCurve);
+    SetValueWrapperPtr(curve, record);
+    std::vector<Object*> before;
+    Object::FindObjectsOfType(ClassID(AnimationClip), &before);
+    LogCapture log;
+    EXPECT_EQ(Text("MadeClip", {curve}), "2 60|0 0|System.NullReferenceException: ");
+    EXPECT_EQ(log.CountContaining("The script class couldn't be found"), 1);
+    std::vector<Object*> after;
+    Object::FindObjectsOfType(ClassID(AnimationClip), &after);
+    EXPECT_EQ(after.size(), before.size() + 2);
+    for (Object* clip : after)
+    {
+        if (std::find(before.begin(), before.end(), clip) == before.end())
+            DestroyObject(clip);
+    }
+    AnimationCurve_CUSTOM_Cleanup(curve);
+}
+
+TEST_F(AnimationComponentBindings, AGameObjectSamplesAClipStoppingAtItsEnds)
+{
+    Transform& root = NewTransform("Model");
+    Transform& arm = NewTransform("Arm", &root);
+    AnimationClip& clip = Clip("reach", 1.0f, {}, "Arm");
+    const struct
+    {
+        float time;
+        float x;
+    } cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-2.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        float time = c.time;
+        Call("Sample", {Twin(&root.GetGameObject()), Twin(&clip), &time});
+        EXPECT_FLOAT_EQ(arm.GetLocalPosition().x, c.x) << c.time;
+    }
 }

@@ -139,10 +139,20 @@ public sealed partial class AnimationCurve
     }
 }
 
+// A call a clip makes to the scripts of the animated object at a time. A script-made event owns its
+// record until it is collected; an event the engine hands a callback only stands for the engine's
+// record while the callback runs, and cannot be changed.
 [StructLayout(LayoutKind.Sequential)]
 public sealed partial class AnimationEvent
 {
     IntPtr m_Ptr;
+    // 1 for an event a script made.
+    int m_Source;
+
+    ~AnimationEvent()
+    {
+        Destroy();
+    }
 }
 
 [StructLayout(LayoutKind.Sequential)]

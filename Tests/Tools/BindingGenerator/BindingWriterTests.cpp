@@ -122,8 +122,8 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
         EXPECT_EQ(declares(engine, call), call.declared);
         EXPECT_TRUE(declares(test, call));
     }
-    // The ping's constructor is built.
-    EXPECT_EQ(constructors, 2u);
+    // Every constructor is built.
+    EXPECT_EQ(constructors, 0u);
     // The interface's, the walker's two character controller calls, the showcase curve's two, the
     // 25 of web requests, bundles, resources, text assets and opening addresses, the bundle
     // loader's data folder and activation, the drive flipper's configurable joint target, and the

@@ -1,0 +1,16 @@
+#pragma once
+// What animation needs of scripts: clip events delivered to the scripts of the animated game
+// object, and curves bound to script behaviours and their float and bool fields. The script host
+// installs these when its classes initialise.
+#include "Runtime/Mono/MonoTypes.h"
+
+struct AnimationEvent;
+class AnimationState;
+class Animation;
+
+void InstallScriptAnimationHooks();
+void RemoveScriptAnimationHooks();
+
+// Sends the event's message to the scripts of the owner's game object with a script event that
+// stands for the engine's record while the call lasts; afterwards the script event is out of scope.
+bool FireScriptAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* owner);
