@@ -113,6 +113,17 @@ const float kSampleBlockY = 3.5f;
 const float kSampleBlockTarget = 0.75f;
 const float kSampleBlockFlipSeconds = 2.0f;
 
+// The showcase's "Swinger", a cube on the right of the pitch, plays the looping clip "Showcase
+// Sway" automatically: it sways along x from one point to the other and back, swinging about z
+// from one side to the other, and the clip's event "Beat" calls its script once in each loop.
+const float kSampleSwayLoopSeconds = 2.0f;
+const float kSampleSwayBeatTime = 1.0f;
+const float kSampleSwingerFrom[3] = {1.2f, 2.4f, 0.0f};
+const float kSampleSwingerTo[3] = {2.4f, 2.4f, 0.0f};
+// Degrees either side of upright.
+const float kSampleSwingerSwing = 30.0f;
+const float kSampleSwingerScale = 0.5f;
+
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
 

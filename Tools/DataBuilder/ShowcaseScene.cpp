@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/GameScenes.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -48,6 +49,34 @@ AudioClip& NewToneClip(const std::string& name)
     AudioClip* clip = NewNamed<AudioClip>(name);
     clip->SetData(AudioClip::kFormatMono16, kSampleToneFrequency, int(samples.size() * sizeof(SInt16)), kSampleToneSeconds,
         samples.data());
+    return *clip;
+}
+
+// The swinger's loop: out to the far point in the first half, back in the second, easing at both
+// ends, turned from one side to the other meanwhile; the beat comes at the far point.
+AnimationClip& NewSwayClip()
+{
+    AnimationClip* clip = NewNamed<AnimationClip>("Showcase Sway");
+    const Vector3f from(kSampleSwingerFrom[0], kSampleSwingerFrom[1], kSampleSwingerFrom[2]);
+    const Vector3f to(kSampleSwingerTo[0], kSampleSwingerTo[1], kSampleSwingerTo[2]);
+    const float half = 0.5f * kSampleSwayLoopSeconds;
+    AnimationClip::Vector3Curve position;
+    for (const KeyframeTpl<Vector3f>& key : {KeyframeTpl<Vector3f>(0.0f, from), KeyframeTpl<Vector3f>(half, to),
+             KeyframeTpl<Vector3f>(kSampleSwayLoopSeconds, from)})
+        position.curve.AddKey(key);
+    clip->GetPositionCurves().push_back(position);
+    const Vector3f axis(0.0f, 0.0f, 1.0f);
+    const float swing = kSampleSwingerSwing * float(M_PI) / 180.0f;
+    AnimationClip::QuaternionCurve rotation;
+    for (const KeyframeTpl<Quaternionf>& key : {KeyframeTpl<Quaternionf>(0.0f, AxisAngleToQuaternion(axis, -swing)),
+             KeyframeTpl<Quaternionf>(half, AxisAngleToQuaternion(axis, swing)),
+             KeyframeTpl<Quaternionf>(kSampleSwayLoopSeconds, AxisAngleToQuaternion(axis, -swing))})
+        rotation.curve.AddKey(key);
+    clip->GetRotationCurves().push_back(rotation);
+    AnimationEvent beat;
+    beat.time = kSampleSwayBeatTime;
+    beat.functionName = "Beat";
+    clip->AddEvent(beat);
     return *clip;
 }
 
@@ -169,6 +198,21 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     builder.AddSceneObject(level, bundleLoader);
     if (!WriteShowcaseJoints(assets, level, error))
         return false;
+    // A cube that plays its looping clip from the start, and a script that hears its beat.
+    AnimationClip& sway = NewSwayClip();
+    builder.AddSceneObject(level, sway);
+    Halvo::GameObject& swinger =
+        NewObjectAt("Swinger", Vector3f(kSampleSwingerFrom[0], kSampleSwingerFrom[1], kSampleSwingerFrom[2]));
+    swinger.QueryComponent<Transform>()->SetLocalScale(Vector3f(kSampleSwingerScale, kSampleSwingerScale, kSampleSwingerScale));
+    AddMeshRenderer(swinger, assets.cube, assets.defaultMaterial);
+    Animation* animation = static_cast<Animation*>(AddComponent(swinger, "Animation", nullptr));
+    animation->SetClip(&sway);
+    animation->SetClips({PPtr<AnimationClip>(&sway)});
+    animation->SetWrapMode(kWrapRepeat);
+    animation->SetPlayAutomatically(true);
+    if (AddScriptComponent(swinger, "SwayEvents", error) == nullptr)
+        return false;
+    builder.AddSceneObject(level, swinger);
     // At the first touch that begins, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(loader, "Loader", error) == nullptr)

@@ -1,5 +1,9 @@
 #include "Tests/Animation/Support/ClipFuzzTarget.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Animation/Support/ClipTestSupport.h"
@@ -90,6 +94,65 @@ void CheckCurve(AnimationCurveTpl<T>& curve)
     }
 }
 
+template <class T>
+T* AttachNew(Halvo::GameObject& gameObject)
+{
+    T* component = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+    component->Reset();
+    gameObject.AddComponent(component);
+    component->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return component;
+}
+
+Transform& NewNode(const char* name, Transform* parent)
+{
+    Halvo::GameObject* gameObject = NewGameObject(name);
+    Transform* transform = AttachNew<Transform>(*gameObject);
+    if (parent != nullptr)
+        transform->SetParent(parent, 0);
+    return *transform;
+}
+
+// The clip bound to a small hierarchy with the paths and components the fixture clips name, played
+// by every wrap mode, blended, queued and sampled at times across and far past its range, and
+// sampled on its own: whatever the clip holds, nothing reads or writes outside what it binds.
+void PlayClip(AnimationClip& clip)
+{
+    EnsureMessageHandlersBuilt();
+    Transform& root = NewNode("Fuzzed", nullptr);
+    Transform& body = NewNode("Body", &root);
+    NewNode("Head", &body);
+    AttachNew<Light>(NewNode("Lamp", &root).GetGameObject());
+    Animation* animation = AttachNew<Animation>(root.GetGameObject());
+    animation->SetClips({PPtr<AnimationClip>(&clip), PPtr<AnimationClip>(&clip)});
+    const double times[] = {0.0, 0.1, 0.5, 1.0, 2.5, 7.25, 1000.0, 1e7};
+    double now = 0.0;
+    for (int mode : {int(kWrapInherit), int(kWrapStopAtEnd), int(kWrapRepeat), int(kWrapBounce), int(kWrapHoldLast), 3})
+    {
+        animation->SetWrapMode(mode);
+        animation->Play(clip.GetName(), Animation::kPlayStopEverything);
+        if (AnimationState* second = animation->GetStateAtIndex(1))
+        {
+            second->SetLayer(1);
+            second->SetBlendMode(mode == kWrapRepeat ? kStateBlendAdd : kStateBlendMix);
+            animation->Blend(*second, 0.5f, 0.25f);
+        }
+        animation->QueueCrossFade(clip.GetName(), 0.1f, Animation::kQueueAfterCurrent, Animation::kPlayStopLayer);
+        for (double time : times)
+        {
+            now += time;
+            animation->UpdateAnimation(now);
+        }
+        animation->Sample();
+    }
+    for (int mode : {int(kWrapStopAtEnd), int(kWrapRepeat), int(kWrapBounce)})
+    {
+        for (double time : times)
+            SampleAnimation(root.GetGameObject(), clip, float(time), mode);
+    }
+    DestroyObject(&root.GetGameObject());
+}
+
 void Read(AnimationClip& clip, int reader, const std::vector<UInt8>& bytes)
 {
     const int length = int(bytes.size());
@@ -141,6 +204,7 @@ void ReadClipInput(const uint8_t* data, size_t size)
         CheckCurve(record.curve);
     const std::pair<float, float> range = clip->GetRange();
     Check(!std::isnan(range.first) && !std::isnan(range.second));
+    PlayClip(*clip);
 
     // What was kept writes and reads back to the same stream.
     const std::vector<UInt8> written = WriteObjectToBytes(*clip);

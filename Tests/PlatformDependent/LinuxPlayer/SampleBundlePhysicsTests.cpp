@@ -223,6 +223,8 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     ASSERT_TRUE(ReadWholeFile(kept, keptLevel)) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
     EXPECT_NE(keptLevel.find("Walkway"), std::string::npos);
     EXPECT_NE(keptLevel.find("Paddle"), std::string::npos) << "the kept level holds the showcase's joints";
+    // The swinger's clip comes along with the level.
+    EXPECT_NE(keptLevel.find("Showcase Sway"), std::string::npos);
 }
 
 // The jointed bodies behind the crate load with their stored settings and make their kit joints of

@@ -106,7 +106,12 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
         ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
         renderers.push_back(shown->QueryComponent<MeshRenderer>());
     }
-    // So is the sphere that bobs on its height curve, beside the pitch.
+    // So are the sphere that bobs on its height curve, beside the pitch, and the cube that sways
+    // above it.
+    Halvo::GameObject* swinger = FindGameObject("Swinger");
+    ASSERT_NE(swinger, nullptr);
+    ASSERT_NE(swinger->QueryComponent<MeshRenderer>(), nullptr);
+    renderers.push_back(swinger->QueryComponent<MeshRenderer>());
     Halvo::GameObject* bobber = FindGameObject("Curve Bobber");
     ASSERT_NE(bobber, nullptr);
     ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);

@@ -140,6 +140,30 @@ TEST_F(SampleScriptsTest, TheCurveBobberRidesItsStoredCurve)
     EXPECT_NEAR(height.Evaluate(3.0f), height.Evaluate(2.0f), 1e-6f);
 }
 
+// "Swinger" plays its looping clip from the start: the clip's beat reaches the cube's script once
+// in each loop, a loop apart, and the frame shows the cube where the clip has it.
+TEST_F(SampleScriptsTest, TheSwingerPlaysItsLoopingClipAndItsScriptHearsEveryBeat)
+{
+    const std::string screenshot = m_Folder.Join("swinger.png");
+    std::string output;
+    ASSERT_EQ(RunSample(250, {"--screenshot", screenshot}, output), 0) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
+    const std::vector<std::string> beats = LinesAfter(output, "SwayEvents: Beat at t = ");
+    // Beats at 1 s and 3 s into the 250 frames of 1/60 s.
+    ASSERT_EQ(beats.size(), 2u) << output;
+    const double frame = 1.0 / 60.0;
+    std::vector<double> times;
+    for (const std::string& beat : beats)
+        times.push_back(std::atof(beat.c_str()));
+    EXPECT_NEAR(times[0], kSampleSwayBeatTime, frame) << beats[0];
+    EXPECT_NEAR(times[1] - times[0], kSampleSwayLoopSeconds, frame + 1e-4) << beats[1];
+    PNGFile file;
+    ASSERT_TRUE(ReadPNGFile(screenshot, file));
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseSwingerSwaying.png", OpaqueRGBAPixels(file), file.width,
+        file.height, kScreenshotTolerance));
+}
+
 // Each second the spawner copies the marker and the copy starts after the spawn is reported; each
 // copy is destroyed 2.5 s after it was made, so from the third copy on one copy goes for each one
 // that comes and the markers alive (the original too) never pass 4.
