@@ -1,14 +1,16 @@
 // The animation manager's two steps, clip events as the component delivers them (with the state
 // that fires them), deliveries whose receivers change or destroy what is playing, and the
-// component's stored form.
+// component's stored form and scenes that hold it.
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Animation/Support/AnimationTestSupport.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <typeinfo>
 
 namespace
@@ -231,4 +233,63 @@ TEST(AnimationStoredTree, TheFieldsFollowTheBehavioursInTheirOrderWithoutAlignme
     EXPECT_EQ(flags[6], 0);
     EXPECT_EQ(tree.m_Children.back().m_MetaFlag & kAlignBytesFlag, 0);
     DestroyObject(animation);
+}
+
+// A component read from a scene file, as levels bring them: a listed clip that its file cannot
+// give is left out of the states, the default clip plays as the scene awakes, and a stored wrap
+// mode outside the table lets time run on unclamped without ever stopping.
+class StoredAnimationScene : public AssetFileFixture
+{
+};
+
+TEST_F(StoredAnimationScene, ALoadedComponentSkipsTheClipsItCannotFindAndPlaysItsDefaultClip)
+{
+    EnsureMessageHandlersBuilt();
+    AnimationState::InitializeClass();
+    const std::string path = Path("scene");
+    {
+        Halvo::GameObject* gameObject = NewGameObject("Stored");
+        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+        transform->Reset();
+        gameObject->AddComponent(transform);
+        Animation* animation = static_cast<Animation*>(Object::Produce(ClassID(Animation)));
+        animation->Reset();
+        gameObject->AddComponent(animation);
+        AnimationClip* sway = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip)));
+        sway->SetName("sway");
+        AnimationCurve curve;
+        curve.AddKey(KeyframeTpl<float>(0.0f, 0.0f, 1.0f, 1.0f));
+        curve.AddKey(KeyframeTpl<float>(1.0f, 1.0f, 1.0f, 1.0f));
+        sway->SetCurve("", ClassID(Transform), PPtr<MonoScript>(), "m_LocalPosition.x", &curve);
+        // A clip of a file the level does not have.
+        const PPtr<AnimationClip> missing = PPtr<AnimationClip>::FromInstanceID(Manager().GetInstanceIDFromPathAndFileID("elsewhere", 9));
+        animation->SetClip(sway);
+        animation->SetClips({missing, PPtr<AnimationClip>(sway)});
+        animation->SetWrapMode(3);
+        AssetFileWriter writer(path);
+        writer.AddObject(*gameObject, 1);
+        writer.AddObject(*transform, 2);
+        writer.AddObject(*animation, 3);
+        writer.AddObject(*sway, 4);
+        ASSERT_TRUE(writer.WriteFile(path));
+        DestroyObject(gameObject);
+        DestroyObject(sway);
+    }
+    RestartManager();
+    ASSERT_EQ(Manager().LoadFileCompletely(path, nullptr, -1), 0);
+    Animation* loaded = dynamic_instanceID_cast<Animation*>(Manager().GetInstanceIDFromPathAndFileID(path, 3));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClipCount(), 2);
+    ASSERT_EQ(loaded->GetStates().size(), 1u) << "built by the automatic play";
+    AnimationState& state = *loaded->GetStates()[0];
+    EXPECT_EQ(state.GetName(), "sway");
+    EXPECT_TRUE(state.GetEnabled());
+    EXPECT_EQ(state.GetWeight(), 1.0f);
+    EXPECT_EQ(state.GetStopTime(), std::numeric_limits<float>::infinity());
+    loaded->UpdateAnimation(4.5);
+    EXPECT_TRUE(state.GetEnabled());
+    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 4.5f);
+    EXPECT_FLOAT_EQ(loaded->GetGameObject().QueryComponent<Transform>()->GetLocalPosition().x, 1.0f) << "the curve holds its end";
+    DestroyObject(&loaded->GetGameObject());
+    DestroyObject(Object::IDToPointer(Manager().GetInstanceIDFromPathAndFileID(path, 4)));
 }

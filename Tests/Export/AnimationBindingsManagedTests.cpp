@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Tests/Support/LogCapture.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 #include <algorithm>
@@ -118,11 +121,33 @@ public:
     AnimationComponentBindings() : TestScriptCalls("AnimationApi") {}
 
 protected:
-    void SetUp() override { ASSERT_NE(EnsureManagedRuntime(), nullptr); }
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureManagedRuntime(), nullptr);
+        m_ClipsBefore = LiveClips();
+    }
     void TearDown() override
     {
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObject(*it);
+        // The copies of clips the scripts had the components make go with the test.
+        for (int clip : LiveClips())
+        {
+            if (std::find(m_ClipsBefore.begin(), m_ClipsBefore.end(), clip) == m_ClipsBefore.end())
+                DestroyObject(Object::IDToPointer(clip));
+        }
+        // The scripts' state handles give their counts back once collected, and the states their
+        // components let go of go with them: now rather than at a collection the process may not
+        // live to see.
+        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+        MonoMethod* wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+        for (int round = 0; round < 2; ++round)
+        {
+            mono_gc_collect(mono_gc_max_generation());
+            if (wait != nullptr)
+                mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+            RefCounted::ProcessQueuedScriptReleases();
+        }
     }
 
     Transform& NewTransform(const std::string& name, Transform* parent = nullptr)
@@ -174,7 +199,18 @@ protected:
         return CreateStructArray(values.data(), int(values.size()), GetMonoManager()->GetCommonClasses().int32);
     }
 
+    static std::vector<int> LiveClips()
+    {
+        std::vector<Object*> clips;
+        Object::FindObjectsOfType(ClassID(AnimationClip), &clips);
+        std::vector<int> ids;
+        for (Object* clip : clips)
+            ids.push_back(clip->GetInstanceID());
+        return ids;
+    }
+
     std::vector<Object*> m_Objects;
+    std::vector<int> m_ClipsBefore;
 };
 
 TEST_F(AnimationComponentBindings, StatesAreReachedOnlyByIndicesOfTheBuiltStates)
