@@ -198,6 +198,9 @@ private:
     bool m_ObservesTargets;
     // Which of the manager's lists the node was last linked into.
     bool m_LinkedToFixedList;
+    // The float and bool targets the last sample wrote, one entry per run of curves, heard from
+    // once the sample is done. Kept to spare the frame an allocation.
+    std::vector<int> m_WrittenFieldTargets;
 };
 
 // Writes one clip at one time into the hierarchy below the game object, without a component:

@@ -161,36 +161,46 @@ bool ScriptFieldStillValid(const BoundCurve& bound)
         && hooks->scriptInstance(*static_cast<Halvo::Component*>(bound.targetObject)) == bound.scriptInstance;
 }
 
-// A float or bool target hears once for each run of consecutive curves that write it.
+// A float or bool target hears once for each run of consecutive curves that write it. The calls
+// are made once everything is written: what a target does on hearing (a behaviour enabled by its
+// flag calls its script) must not meet a blend half done.
 class FieldTargetAwakener
 {
 public:
-    FieldTargetAwakener() : m_Last(nullptr) {}
+    explicit FieldTargetAwakener(std::vector<int>& targets) : m_Targets(targets), m_Last(nullptr) {}
     FieldTargetAwakener(const FieldTargetAwakener&) = delete;
     FieldTargetAwakener& operator=(const FieldTargetAwakener&) = delete;
-    ~FieldTargetAwakener() { Flush(); }
 
     void Wrote(Object* target)
     {
         if (target == m_Last)
             return;
-        Flush();
         m_Last = target;
+        m_Targets.push_back(target->GetInstanceID());
     }
 
 private:
-    void Flush()
-    {
-        if (m_Last == nullptr)
-            return;
-        Object* target = m_Last;
-        m_Last = nullptr;
-        target->AwakeFromLoad(kDefaultAwakeFromLoad);
-        target->SetDirty();
-    }
-
+    std::vector<int>& m_Targets;
     Object* m_Last;
 };
+
+// Each target of the list, as long as it lives; false when one of them destroyed the component
+// whose guard is given.
+bool AwakenWrittenTargets(const std::vector<int>& targets, const bool& destroyed)
+{
+    // By index: an awakened target may sample this component again.
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        Object* target = Object::IDToPointer(targets[i]);
+        if (target == nullptr)
+            continue;
+        target->AwakeFromLoad(kDefaultAwakeFromLoad);
+        target->SetDirty();
+        if (destroyed)
+            return false;
+    }
+    return true;
+}
 
 Varnix::FastPropertyName BoundPropertyName(int word)
 {
@@ -442,6 +452,14 @@ void Animation::SortStates()
 
 void Animation::Sample()
 {
+    UpdateGuard guard = {this, false, s_UpdateGuards};
+    s_UpdateGuards = &guard;
+    struct PopGuard
+    {
+        UpdateGuard& guard;
+        ~PopGuard() { s_UpdateGuards = guard.outer; }
+    } pop = {guard};
+
     // A clip changed since the last update has marked its states only: their curve tables point
     // into the clip's old curve lists until the bindings are made again.
     GatherStateDirtyMasks();
@@ -451,6 +469,7 @@ void Animation::Sample()
         SortStates();
     if (m_BoundCurves.empty())
         return;
+    m_WrittenFieldTargets.clear();
     if (m_AnimationStates.size() <= kMaxOptimizedStates)
         BlendOptimized();
     else
@@ -459,6 +478,7 @@ void Animation::Sample()
     const int mask = m_TransformChangedMask | (m_AnimatePhysics ? Transform::kAnimatePhysics : 0);
     for (Transform* root : m_AffectedRootTransforms)
         root->SendTransformChanged(mask);
+    AwakenWrittenTargets(m_WrittenFieldTargets, guard.destroyed);
 }
 
 void Animation::RebuildStateForEverything()
@@ -541,7 +561,7 @@ void Animation::BlendOptimized()
     UInt32 weightsMask = m_BoundCurves[0].targetStateMask;
     auto inMask = [&weightsMask](size_t i) { return (weightsMask & (1u << i)) != 0; };
     CalculateWeights(states, inMask, scratch);
-    FieldTargetAwakener awakener;
+    FieldTargetAwakener awakener(m_WrittenFieldTargets);
     for (size_t index = 0; index < m_BoundCurves.size(); ++index)
     {
         BoundCurve& bound = m_BoundCurves[index];
@@ -568,7 +588,7 @@ void Animation::BlendGeneric()
 {
     const AnimationStates& states = m_AnimationStates;
     WeightScratch scratch(states.size());
-    FieldTargetAwakener awakener;
+    FieldTargetAwakener awakener(m_WrittenFieldTargets);
     for (size_t index = 0; index < m_BoundCurves.size(); ++index)
     {
         auto contributes = [&](size_t i) {
@@ -653,6 +673,7 @@ void SampleAnimation(Halvo::GameObject& gameObject, AnimationClip& clip, float t
         return;
     const float wrapped = WrapTime(time, clip.GetRange(), wrapMode);
     AnimationBinder& binder = GetAnimationBinder();
+    std::vector<int> written;
     ForEachClipCurve(clip, [&](const CurveID& id, const void* curve, ClipCurveType type, int keyCount) {
         if (keyCount < 2)
             return;
@@ -679,7 +700,8 @@ void SampleAnimation(Halvo::GameObject& gameObject, AnimationClip& clip, float t
         }
         default: return;
         }
-        bound.targetObject->AwakeFromLoad(kDefaultAwakeFromLoad);
-        bound.targetObject->SetDirty();
+        written.push_back(bound.targetObject->GetInstanceID());
     });
+    const bool never = false;
+    AwakenWrittenTargets(written, never);
 }

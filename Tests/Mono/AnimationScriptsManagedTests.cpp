@@ -192,3 +192,24 @@ TEST_F(AnimationScripts, AScriptBehaviourThatGoesIsLeftOutOfTheNextSample)
     animation.Sample();
     EXPECT_EQ(animation.GetBoundCurves().size(), 1u);
 }
+
+// A clip that switches a behaviour on has its script called once the sample is done; a script that
+// then destroys the component at once ends the sample there (the sanitizer build watches).
+TEST_F(AnimationScripts, AScriptSwitchedOnByAClipMayDestroyTheComponentThatSampled)
+{
+    MonoScript* destroyer = Script("DestroysAnimationWhenEnabled");
+    AnimationClip& clip = Clip("switch");
+    const AnimationCurve on = StraightLine(1.0f, 1.0f, 1.0f);
+    clip.SetCurve("", ClassID(MonoBehaviour), PPtr<MonoScript>(destroyer), "m_Enabled", &on);
+    Animation& animation = Animated("Switched", clip);
+    MonoBehaviour* script = AddScript(animation.GetGameObject(), "DestroysAnimationWhenEnabled");
+    script->SetEnabled(false);
+    CallManaged("DestroysAnimationWhenEnabled:Arm()", nullptr, {});
+    TakeTrace();
+    const int animationID = animation.GetInstanceID();
+    animation.Play("switch", Animation::kPlayStopLayer);
+    EXPECT_EQ(Frame(), "OnEnable");
+    EXPECT_EQ(Object::IDToPointer(animationID), nullptr);
+    EXPECT_TRUE(script->GetEnabled());
+    EXPECT_EQ(Frame(), "");
+}

@@ -68,3 +68,20 @@ public class AnimatedFieldsChild : AnimatedFields
 {
     public float own;
 }
+
+// Once armed, destroys the animation component at once the next time it is switched on.
+public class DestroysAnimationWhenEnabled : MonoBehaviour
+{
+    static bool s_Armed;
+
+    public static void Arm() { s_Armed = true; }
+
+    void OnEnable()
+    {
+        if (!s_Armed)
+            return;
+        s_Armed = false;
+        Trace.Add("OnEnable");
+        HalvoEngine.Object.INTERNAL_CALL_DestroyImmediate(Component.INTERNAL_CALL_GetComponent(this, typeof(Animation)), false);
+    }
+}
