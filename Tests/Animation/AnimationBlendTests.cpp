@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 
@@ -337,4 +338,57 @@ TEST_F(AnimationBlend, SamplingAClipWrapsItsTimeAndWritesItsHierarchyOnce)
         EXPECT_FLOAT_EQ(lamp.GetIntensity(), c.sampled);
         EXPECT_EQ(lamp.GetAttenuate(), c.sampled < 0.999f);
     }
+}
+
+// Faults a stored or scripted clip could otherwise reach: a float curve that names a transform's
+// whole position is never read as the position's vector curve, an additive state that no longer
+// plays adds nothing, and a state of no length in a synchronised layer keeps its own time.
+TEST_F(AnimationBlend, CurvesAndStatesThatCannotTakePartAreLeftOut)
+{
+    Animation& animation = AddAnimation(NewTransform("Guarded"));
+    AnimationClip& odd = NewClip("odd");
+    // As a damaged or hand-made file may hold it: the whole position in one float curve.
+    AnimationClip::FloatCurve whole;
+    whole.classID = ClassID(Transform);
+    whole.attribute = "m_LocalPosition";
+    whole.curve.AddKey(KeyframeTpl<float>(0.0f, 3.0f));
+    whole.curve.AddKey(KeyframeTpl<float>(1.0f, 3.0f));
+    odd.GetFloatCurves().push_back(whole);
+    AnimationClip& nod = MoveClip("nod", "", Vector3f::zero, Vector3f(2, 0, 0), 1.0f);
+    AnimationClip& instant = NewClip("instant");
+    AddEvent(instant, 0.0f, "Tick");
+    SetClips(animation, {&odd, &nod, &instant});
+    TransformOf(animation).SetLocalPosition(Vector3f(5, 0, 0));
+
+    animation.Play("odd", Animation::kPlayStopLayer);
+    StepTo(animation, 0.5);
+    EXPECT_TRUE(NearVector(TransformOf(animation).GetLocalPosition(), Vector3f(5, 0, 0)));
+    EXPECT_EQ(animation.GetBoundCurves().size(), 1u) << "bound, but fed by no curve of its kind";
+
+    // Stopped, an additive state keeps its weight and adds nothing.
+    AnimationState& additive = *animation.GetState("nod");
+    additive.SetBlendMode(kStateBlendAdd);
+    additive.SetEnabled(true);
+    additive.SetWeight(1.0f);
+    additive.SetTime(1.0f);
+    animation.Sample();
+    EXPECT_TRUE(NearVector(TransformOf(animation).GetLocalPosition(), Vector3f(7, 0, 0)));
+    TransformOf(animation).SetLocalPosition(Vector3f(5, 0, 0));
+    additive.Stop();
+    additive.SetWeight(1.0f);
+    animation.Sample();
+    EXPECT_TRUE(NearVector(TransformOf(animation).GetLocalPosition(), Vector3f(5, 0, 0)));
+
+    // A synchronised layer shares the time of the states that have a length.
+    animation.Stop("odd");
+    animation.SyncLayer(0);
+    AnimationState& still = *animation.GetState("instant");
+    still.SetEnabled(true);
+    still.SetWeight(1.0f);
+    additive.SetBlendMode(kStateBlendMix);
+    additive.SetWrapMode(kWrapRepeat);
+    additive.SetEnabled(true);
+    StepTo(animation, 1.0);
+    EXPECT_EQ(additive.GetSyncedSpeed(), 1.0f);
+    EXPECT_DOUBLE_EQ(additive.GetTime(), 0.5);
 }
