@@ -118,8 +118,8 @@ const float kSampleBlockFlipSeconds = 2.0f;
 // from one side to the other, and the clip's event "Beat" calls its script once in each loop.
 const float kSampleSwayLoopSeconds = 2.0f;
 const float kSampleSwayBeatTime = 1.0f;
-const float kSampleSwingerFrom[3] = {1.2f, 2.4f, 0.0f};
-const float kSampleSwingerTo[3] = {2.4f, 2.4f, 0.0f};
+const float kSampleSwingerFrom[3] = {1.2f, 1.7f, -1.0f};
+const float kSampleSwingerTo[3] = {2.4f, 1.7f, -1.0f};
 // Degrees either side of upright.
 const float kSampleSwingerSwing = 30.0f;
 const float kSampleSwingerScale = 0.5f;
