@@ -22,12 +22,45 @@ std::string FormatVector(const Vector3f& v)
 
 void Record(const std::string& call) { RecordingKit::Calls().push_back(call); }
 
+std::string FormatCurve(const char* call, const KitTireFunctionDesc& f)
+{
+    return Format(call, f.extremumSlip) + Format(" %.8g", f.extremumValue) + Format(" %.8g", f.asymptoteSlip)
+        + Format(" %.8g", f.asymptoteValue) + Format(" %.8g", f.stiffnessFactor);
+}
+
 class Shape : public KitShape
 {
 public:
     Shape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc) {}
 
+    void SetState(float axleSpeed, KitShape* touched, const KitWheelContactData& contact) { SetWheelState(axleSpeed, touched, contact); }
+
 protected:
+    // One line for each part of a wheel that changed, with its new values.
+    void OnWheelChanged(uint32_t parts) override
+    {
+        const KitShapeDesc& desc = GetDesc();
+        const KitWheelDesc& wheel = desc.wheel;
+        if (parts & kKitWheelRadiusChanged)
+            Record(Format("wheelRadius %.8g", desc.radius));
+        if (parts & kKitWheelTravelChanged)
+            Record(Format("wheelTravel %.8g", wheel.suspensionTravel));
+        if (parts & kKitWheelSuspensionChanged)
+            Record(Format("wheelSuspension %.8g", wheel.suspension.spring) + Format(" %.8g", wheel.suspension.damper)
+                + Format(" %.8g", wheel.suspension.targetValue));
+        if (parts & kKitWheelLongitudalFunctionChanged)
+            Record(FormatCurve("wheelLongitudal %.8g", wheel.longitudalTireForceFunction));
+        if (parts & kKitWheelLateralFunctionChanged)
+            Record(FormatCurve("wheelLateral %.8g", wheel.lateralTireForceFunction));
+        if (parts & kKitWheelMassChanged)
+            Record(Format("wheelInverseMass %.8g", wheel.inverseWheelMass));
+        if (parts & kKitWheelMotorTorqueChanged)
+            Record(Format("wheelMotorTorque %.8g", wheel.motorTorque));
+        if (parts & kKitWheelBrakeTorqueChanged)
+            Record(Format("wheelBrakeTorque %.8g", wheel.brakeTorque));
+        if (parts & kKitWheelSteerChanged)
+            Record(Format("wheelSteer %.8g", wheel.steerAngle));
+    }
     void OnGeometryChanged() override { Record("shapeGeometry"); }
     void OnFilteringChanged() override { Record("shapeFiltering"); }
     bool RaycastImpl(const Vector3f&, const Vector3f&, float, KitRaycastHit&) const override
@@ -328,6 +361,11 @@ void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3
 }
 
 void SetSleeping(KitActor& actor, bool sleeping) { static_cast<Actor&>(actor).m_Sleeping = sleeping; }
+
+void SetWheelState(KitShape& wheel, float axleSpeed, KitShape* touched, const KitWheelContactData& contact)
+{
+    static_cast<Shape&>(wheel).SetState(axleSpeed, touched, contact);
+}
 
 void SetJointMotion(KitJoint& joint, float angle, float velocity)
 {

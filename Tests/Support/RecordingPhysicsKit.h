@@ -15,7 +15,10 @@ namespace RecordingKit
 // joint's settings as they change ("revoluteLimits -0.52359879 0 0 0.52359879 0 0" (each stop's
 // angle, restitution and hardness), "revoluteMotor 1.5707964 10 freeSpin", "revoluteSpring 2 0.5
 // 0.7853982", "revoluteFlags 7", "driveTargets (position) (orientation) (linear velocity)
-// (angular velocity)"), ...
+// (angular velocity)"), a live wheel's settings as they change ("wheelRadius 0.8", "wheelTravel 0.4",
+// "wheelSuspension 1 0 0" (spring, damper, target), "wheelLongitudal 1 20000 2 10000 1" and
+// "wheelLateral ..." (the curve's five values), "wheelInverseMass 1", "wheelMotorTorque 10",
+// "wheelBrakeTorque 0", "wheelSteer 0.52359879" (radians)), ...
 std::vector<std::string>& Calls();
 // The calls that start with the prefix.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
@@ -35,6 +38,9 @@ void QueueJointBreak(KitJoint& joint, float breakForce);
 void SetSimulatedPose(KitActor& actor, const KitPose& pose);
 void SetSimulatedVelocity(KitActor& actor, const Vector3f& linear, const Vector3f& angular);
 void SetSleeping(KitActor& actor, bool sleeping);
+// What a step would leave a wheel with: its spin, and the shape it stands on (null for none) with
+// the touch's data.
+void SetWheelState(KitShape& wheel, float axleSpeed, KitShape* touched, const KitWheelContactData& contact);
 // What a revolute joint answers for its angle and speed while it simulates.
 void SetJointMotion(KitJoint& joint, float angle, float velocity);
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletWheels.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -43,10 +45,15 @@ btCollisionShape* MakeShape(const KitShapeDesc& desc)
         case kKitShapeSphere:
             return new btSphereShape(desc.radius);
         case kKitShapeCapsule:
+            if ((desc.capsuleFlags & kKitCapsuleRay) != 0 && desc.radius < kBulletRayRadius)
+                return MakeBulletRayShape(desc.radius, desc.height);
             return new btCapsuleShape(desc.radius, desc.height);
         case kKitShapeConvex:
         case kKitShapeMesh:
             return MakeBulletMeshShape(desc);
+        case kKitShapeWheel:
+            // A wheel has no geometry: the scene's wheel step casts its ray.
+            break;
     }
     return nullptr;
 }
@@ -97,7 +104,8 @@ class BulletShape : public KitShape
 public:
     BulletShape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc), m_Shape(MakeShape(desc)), m_Built(desc), m_Trigger(nullptr)
     {
-        m_Shape->setUserPointer(this);
+        if (m_Shape != nullptr)
+            m_Shape->setUserPointer(this);
     }
     ~BulletShape() override
     {
@@ -106,6 +114,10 @@ public:
     }
 
     btCollisionShape* GetBulletShape() const { return m_Shape; }
+    // Wheels have no shape in the library: nothing collides with them.
+    bool IsPlaced() const { return m_Shape != nullptr; }
+    // What the scene's wheel step left the wheel with.
+    void SetStepState(float axleSpeed, KitShape* touched, const KitWheelContactData& contact) { SetWheelState(axleSpeed, touched, contact); }
     bool SizeChanged() const
     {
         const KitShapeDesc& desc = GetDesc();
@@ -457,6 +469,8 @@ private:
     typedef std::pair<ContactKey, KitContactPair> Gathered;
 
     void Step(float dt);
+    // Every wheel of an awake body finds its ground and acts on its body, ahead of the library's step.
+    void StepWheels(float dt);
     // The touching pairs that report, one entry per manifold, unsorted.
     void CollectTouches(float dt, std::vector<Gathered>& into);
     // Sorts by pair and merges each pair's manifolds into one entry.
@@ -485,6 +499,7 @@ private:
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<BulletJoint*> m_BulletJoints;
     std::vector<Break> m_Breaks;
+    std::vector<BulletWheelStep> m_WheelSteps;
 };
 
 class BulletSDK : public KitSDK
@@ -974,6 +989,8 @@ void BulletActor::WillReleaseShape(KitShape& shape)
 
 void BulletActor::PlaceShape(BulletShape& shape)
 {
+    if (!shape.IsPlaced())
+        return;
     if (shape.IsTrigger())
     {
         btCollisionObject& trigger = shape.MakeTriggerObject();
@@ -988,6 +1005,8 @@ void BulletActor::PlaceShape(BulletShape& shape)
 
 void BulletActor::UnplaceShape(BulletShape& shape)
 {
+    if (!shape.IsPlaced())
+        return;
     if (btCollisionObject* trigger = shape.GetTriggerObject())
     {
         m_Scene->ForgetTrigger(shape);
@@ -1005,6 +1024,8 @@ void BulletActor::UnplaceShape(BulletShape& shape)
 
 void BulletActor::ShapeFilteringChanged(BulletShape& shape)
 {
+    if (!shape.IsPlaced())
+        return;
     if (shape.IsTrigger() != (shape.GetTriggerObject() != nullptr))
     {
         UnplaceShape(shape);
@@ -1032,6 +1053,8 @@ void BulletActor::PoseTriggers()
 
 void BulletActor::ShapeGeometryChanged(BulletShape& shape)
 {
+    if (!shape.IsPlaced())
+        return;
     if (btCollisionObject* trigger = shape.GetTriggerObject())
     {
         trigger->setWorldTransform(ShapeWorldTransform(shape));
@@ -1432,6 +1455,7 @@ BulletScene::BulletScene(KitSDK& sdk, const KitSceneDesc& desc)
     m_World->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
     m_World->getPairCache()->setOverlapFilterCallback(&m_Filter);
     m_World->setGravity(ToBullet(desc.gravity));
+    RegisterBulletRayCollisions(m_Dispatcher);
 }
 
 BulletScene::~BulletScene()
@@ -1531,6 +1555,7 @@ void BulletScene::Step(float dt)
         if (TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
             manifold->clearManifold();
     }
+    StepWheels(dt);
     for (BulletJoint* joint : m_BulletJoints)
         joint->PrepareStep();
     m_World->stepSimulation(dt, 0, dt);
@@ -1539,6 +1564,93 @@ void BulletScene::Step(float dt)
     for (KitActor* actor : GetActors())
         static_cast<BulletActor*>(actor)->PostStep();
     CheckJointLimits();
+}
+
+// The nearest shape under a wheel that the wheel may stand on: another actor's solid shape of a
+// group it collides with, met from above.
+class WheelRayCallback : public btCollisionWorld::RayResultCallback
+{
+public:
+    WheelRayCallback(const KitShape& wheel, const btVector3& up) : m_Wheel(&wheel), m_Up(up) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const KitActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return actor != nullptr && actor != &m_Wheel->GetActor();
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(result.m_collisionObject));
+        const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        const int part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
+        KitShape* shape = actor != nullptr ? actor->ShapeAt(index, part) : nullptr;
+        if (shape == nullptr || result.m_hitFraction >= m_closestHitFraction || !actor->GetScene().ShapesCollide(*m_Wheel, *shape))
+            return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        // The underside of a surface carries nothing.
+        if (normal.dot(m_Up) <= 0.0f)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        shapeHit = shape;
+        normalHit = normal.normalized();
+        return m_closestHitFraction;
+    }
+
+    KitShape* shapeHit = nullptr;
+    btVector3 normalHit = btVector3(0, 1, 0);
+
+private:
+    const KitShape* m_Wheel;
+    btVector3 m_Up;
+};
+
+void BulletScene::StepWheels(float dt)
+{
+    std::vector<BulletWheelStep>& steps = m_WheelSteps;
+    steps.clear();
+    for (KitShape* shape : GetWheels())
+    {
+        BulletActor& actor = static_cast<BulletActor&>(shape->GetActor());
+        if (!actor.IsAwake() || actor.IsKinematic())
+            continue;
+        steps.emplace_back();
+        BulletWheelStep& step = steps.back();
+        step.desc = &shape->GetDesc();
+        step.wheel = actor.ShapeWorldTransform(*shape);
+        step.body = &actor.GetRigidBody();
+        step.axleSpeed = shape->GetAxleSpeed();
+        const btVector3 up = step.wheel.getBasis().getColumn(1).normalized();
+        const btScalar reach = step.desc->wheel.suspensionTravel + step.desc->radius;
+        const btVector3 from = step.wheel.getOrigin();
+        const btVector3 to = from - up * reach;
+        WheelRayCallback callback(*shape, up);
+        m_World->rayTest(from, to, callback);
+        if (callback.shapeHit == nullptr)
+            continue;
+        BulletWheelGround& ground = step.ground;
+        ground.shape = callback.shapeHit;
+        ground.point = from.lerp(to, callback.m_closestHitFraction);
+        ground.normal = callback.normalHit;
+        ground.distance = callback.m_closestHitFraction * reach;
+        // A sleeping ground stands still for the wheel.
+        BulletActor& groundActor = static_cast<BulletActor&>(ground.shape->GetActor());
+        if (groundActor.IsAwake() && !groundActor.IsKinematic())
+            ground.body = &groundActor.GetRigidBody();
+    }
+    for (BulletWheelStep& step : steps)
+        PushBulletWheel(step, dt);
+    size_t index = 0;
+    for (KitShape* shape : GetWheels())
+    {
+        BulletActor& actor = static_cast<BulletActor&>(shape->GetActor());
+        if (!actor.IsAwake() || actor.IsKinematic())
+            continue;
+        BulletWheelStep& step = steps[index++];
+        RollBulletWheel(step, dt);
+        static_cast<BulletShape*>(shape)->SetStepState(step.axleSpeed, step.ground.shape, step.contact);
+    }
 }
 
 void BulletJoint::WakeIfHolding(const btRigidBody& body)

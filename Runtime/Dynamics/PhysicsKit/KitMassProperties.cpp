@@ -58,6 +58,7 @@ Vector3f ShapeMoments(const KitShapeDesc& shape, float m)
             return Vector3f(side, axial, side);
         }
         case kKitShapeMesh:
+        case kKitShapeWheel:
             break;
     }
     return Vector3f(0.0f, 0.0f, 0.0f);
@@ -115,6 +116,9 @@ float KitShapeVolume(const KitShapeDesc& shape)
         case kKitShapeBox: return 8.0f * shape.dimensions.x * shape.dimensions.y * shape.dimensions.z;
         case kKitShapeSphere: return 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
         case kKitShapeCapsule:
+            // A ray is a line: it weighs nothing, and lends a body no spin it could not hold.
+            if ((shape.capsuleFlags & kKitCapsuleRay) != 0)
+                return 0.0f;
             return kPI * shape.radius * shape.radius * shape.height + 4.0f / 3.0f * kPI * shape.radius * shape.radius * shape.radius;
         case kKitShapeConvex:
         {
@@ -122,7 +126,7 @@ float KitShapeVolume(const KitShapeDesc& shape)
             return 8.0f * e.x * e.y * e.z;
         }
         default:
-            // A triangle mesh is a surface: it weighs nothing.
+            // A triangle mesh is a surface and a wheel only looks for the ground: they weigh nothing.
             return 0.0f;
     }
 }

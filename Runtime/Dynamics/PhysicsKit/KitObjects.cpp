@@ -96,7 +96,7 @@ KIT_MATERIAL_SETTER(RestitutionCombineMode, int, restitutionCombineMode)
 
 // Shape
 
-KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc)
+KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc), m_AxleSpeed(0.0f), m_Touched(nullptr)
 {
     if (const KitMesh* mesh = GetMesh())
         ++const_cast<KitMesh*>(mesh)->m_References;
@@ -160,7 +160,8 @@ bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float 
         KitReportInvalid(m_Actor->Errors(), "KitShape::Raycast", "the ray is not finite, or its direction has no length");
         return false;
     }
-    if (!(maxDistance > 0.0f))
+    // A wheel has no geometry to hit: it only looks for the ground.
+    if (!(maxDistance > 0.0f) || m_Desc.type == kKitShapeWheel)
         return false;
     KitRaycastHit found;
     if (!RaycastImpl(origin, direction / length, maxDistance, found))
@@ -174,6 +175,11 @@ void KitShape::SetMaterial(uint16_t index) { m_Desc.materialIndex = index; }
 
 void KitShape::SetFlag(uint32_t flag, bool value)
 {
+    if (m_Desc.type == kKitShapeWheel && value && (flag & kKitTriggerEnable) != 0)
+    {
+        ReportOperation(m_Actor->Errors(), "KitShape::SetFlag", "a wheel cannot be a trigger");
+        return;
+    }
     const uint32_t previous = m_Desc.shapeFlags;
     m_Desc.shapeFlags = value ? previous | flag : previous & ~flag;
     if ((previous & kKitTriggerEnable) != (m_Desc.shapeFlags & kKitTriggerEnable))
@@ -197,9 +203,9 @@ void KitShape::SetDimensions(const Vector3f& halfExtents)
 
 void KitShape::SetRadius(float radius)
 {
-    if (m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule)
+    if (m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule && m_Desc.type != kKitShapeWheel)
     {
-        ReportOperation(m_Actor->Errors(), "KitShape::SetRadius", "the shape is neither a sphere nor a capsule");
+        ReportOperation(m_Actor->Errors(), "KitShape::SetRadius", "the shape is no sphere, capsule or wheel");
         return;
     }
     KitShapeDesc desc = m_Desc;
@@ -207,7 +213,81 @@ void KitShape::SetRadius(float radius)
     if (!CheckGeometry(desc, "KitShape::SetRadius"))
         return;
     m_Desc.radius = radius;
-    OnGeometryChanged();
+    if (m_Desc.type == kKitShapeWheel)
+        OnWheelChanged(kKitWheelRadiusChanged);
+    else
+        OnGeometryChanged();
+}
+
+template <class T>
+void KitShape::SetWheelValue(T KitWheelDesc::*field, const T& value, uint32_t part, const char* operation)
+{
+    if (m_Desc.type != kKitShapeWheel)
+    {
+        ReportOperation(m_Actor->Errors(), operation, "the shape is not a wheel");
+        return;
+    }
+    KitShapeDesc desc = m_Desc;
+    desc.wheel.*field = value;
+    if (!CheckGeometry(desc, operation))
+        return;
+    m_Desc.wheel.*field = value;
+    OnWheelChanged(part);
+}
+
+void KitShape::SetSuspensionTravel(float travel)
+{
+    SetWheelValue(&KitWheelDesc::suspensionTravel, travel, kKitWheelTravelChanged, "KitShape::SetSuspensionTravel");
+}
+
+void KitShape::SetSuspension(const KitSpringDesc& suspension)
+{
+    SetWheelValue(&KitWheelDesc::suspension, suspension, kKitWheelSuspensionChanged, "KitShape::SetSuspension");
+}
+
+void KitShape::SetLongitudalTireForceFunction(const KitTireFunctionDesc& function)
+{
+    SetWheelValue(&KitWheelDesc::longitudalTireForceFunction, function, kKitWheelLongitudalFunctionChanged,
+        "KitShape::SetLongitudalTireForceFunction");
+}
+
+void KitShape::SetLateralTireForceFunction(const KitTireFunctionDesc& function)
+{
+    SetWheelValue(&KitWheelDesc::lateralTireForceFunction, function, kKitWheelLateralFunctionChanged, "KitShape::SetLateralTireForceFunction");
+}
+
+void KitShape::SetInverseWheelMass(float inverseMass)
+{
+    SetWheelValue(&KitWheelDesc::inverseWheelMass, inverseMass, kKitWheelMassChanged, "KitShape::SetInverseWheelMass");
+}
+
+void KitShape::SetMotorTorque(float torque)
+{
+    SetWheelValue(&KitWheelDesc::motorTorque, torque, kKitWheelMotorTorqueChanged, "KitShape::SetMotorTorque");
+}
+
+void KitShape::SetBrakeTorque(float torque)
+{
+    SetWheelValue(&KitWheelDesc::brakeTorque, torque, kKitWheelBrakeTorqueChanged, "KitShape::SetBrakeTorque");
+}
+
+void KitShape::SetSteerAngle(float angle)
+{
+    SetWheelValue(&KitWheelDesc::steerAngle, angle, kKitWheelSteerChanged, "KitShape::SetSteerAngle");
+}
+
+KitShape* KitShape::GetContact(KitWheelContactData& contact) const
+{
+    if (m_Touched != nullptr)
+        contact = m_Contact;
+    return m_Touched;
+}
+
+void KitShape::SetWheelState(float axleSpeed, KitShape* touched, const KitWheelContactData& contact)
+{
+    m_AxleSpeed = axleSpeed;
+    m_Touched = touched;
+    m_Contact = contact;
 }
 
 void KitShape::SetHeight(float height)
@@ -248,6 +328,15 @@ void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const
             const Vector3f half = pose.rotation * Vector3f(0.0f, m_Desc.height * 0.5f, 0.0f);
             extent = Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)) + Vector3f(m_Desc.radius, m_Desc.radius, m_Desc.radius);
             break;
+        }
+        case kKitShapeWheel:
+        {
+            // The wheel anywhere along its travel below the shape's origin.
+            const Vector3f half = pose.rotation * Vector3f(0.0f, m_Desc.wheel.suspensionTravel * 0.5f, 0.0f);
+            extent = Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)) + Vector3f(m_Desc.radius, m_Desc.radius, m_Desc.radius);
+            min = pose.position - half - extent;
+            max = pose.position - half + extent;
+            return;
         }
         case kKitShapeConvex:
         case kKitShapeMesh:
@@ -303,6 +392,7 @@ void KitActor::AddCreatedShapes(const KitActorDesc& desc)
         KitShapeDesc normalized = shapeDesc;
         normalized.localPose = NormalizedPose(shapeDesc.localPose);
         m_Shapes.push_back(NewShape(normalized));
+        m_Scene->ShapeAdded(*m_Shapes.back());
     }
     if (!m_Dynamic)
         return;
@@ -355,6 +445,7 @@ KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
     normalized.localPose = NormalizedPose(desc.localPose);
     KitShape* shape = NewShape(normalized);
     m_Shapes.push_back(shape);
+    m_Scene->ShapeAdded(*shape);
     return shape;
 }
 
@@ -1206,8 +1297,21 @@ void KitScene::ReportJointBreak(KitJoint& joint, float breakForce)
         ReleaseJoint(joint);
 }
 
+void KitScene::ShapeAdded(KitShape& shape)
+{
+    if (shape.GetType() == kKitShapeWheel)
+        m_Wheels.push_back(&shape);
+}
+
 void KitScene::ForgetShape(const KitShape& shape)
 {
+    // No wheel stands on a shape that is gone.
+    m_Wheels.erase(std::remove(m_Wheels.begin(), m_Wheels.end(), &shape), m_Wheels.end());
+    for (KitShape* wheel : m_Wheels)
+    {
+        if (wheel->m_Touched == &shape)
+            wheel->m_Touched = nullptr;
+    }
     for (std::map<std::pair<const KitShape*, const KitShape*>, uint32_t>::iterator it = m_ShapePairFlags.begin(); it != m_ShapePairFlags.end();)
     {
         if (it->first.first == &shape || it->first.second == &shape)

@@ -207,6 +207,31 @@ public:
     const KitMesh* GetMesh() const { return KitShapeMesh(m_Desc); }
     uint32_t GetMeshFlags() const { return m_Desc.meshFlags; }
 
+    // Wheel only: its suspension, tire curves, mass and what drives it. Each setter refuses, with a
+    // report, a shape that is no wheel and a value the wheel's rules don't allow, and keeps the
+    // old value. Torques are newton metres, the steer angle radians.
+    float GetSuspensionTravel() const { return m_Desc.wheel.suspensionTravel; }
+    void SetSuspensionTravel(float travel);
+    const KitSpringDesc& GetSuspension() const { return m_Desc.wheel.suspension; }
+    void SetSuspension(const KitSpringDesc& suspension);
+    const KitTireFunctionDesc& GetLongitudalTireForceFunction() const { return m_Desc.wheel.longitudalTireForceFunction; }
+    void SetLongitudalTireForceFunction(const KitTireFunctionDesc& function);
+    const KitTireFunctionDesc& GetLateralTireForceFunction() const { return m_Desc.wheel.lateralTireForceFunction; }
+    void SetLateralTireForceFunction(const KitTireFunctionDesc& function);
+    float GetInverseWheelMass() const { return m_Desc.wheel.inverseWheelMass; }
+    void SetInverseWheelMass(float inverseMass);
+    float GetMotorTorque() const { return m_Desc.wheel.motorTorque; }
+    void SetMotorTorque(float torque);
+    float GetBrakeTorque() const { return m_Desc.wheel.brakeTorque; }
+    void SetBrakeTorque(float torque);
+    float GetSteerAngle() const { return m_Desc.wheel.steerAngle; }
+    void SetSteerAngle(float angle);
+    // The wheel's spin about its axle in radians a second, as the last step left it.
+    float GetAxleSpeed() const { return m_AxleSpeed; }
+    // The shape the wheel stood on at the end of the last step, with the touch's data; null, and
+    // the data left as it was, while the wheel touches nothing.
+    KitShape* GetContact(KitWheelContactData& contact) const;
+
     // The world-space box around the shape.
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;
 
@@ -226,12 +251,23 @@ protected:
     virtual void OnFilteringChanged() = 0;
     // Back end: the ray, its direction of unit length and its distance finite and above 0.
     virtual bool RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const = 0;
+    // A wheel's settings changed in place (KitWheelSettings bits).
+    virtual void OnWheelChanged(uint32_t) {}
+    // Back end: what a step left a wheel with: its spin, and the shape it stands on (null for none)
+    // with the touch's data.
+    void SetWheelState(float axleSpeed, KitShape* touched, const KitWheelContactData& contact);
 
 private:
+    friend class KitScene;
     bool CheckGeometry(const KitShapeDesc& desc, const char* operation);
+    template <class T>
+    void SetWheelValue(T KitWheelDesc::*field, const T& value, uint32_t part, const char* operation);
 
     KitActor* m_Actor;
     KitShapeDesc m_Desc;
+    float m_AxleSpeed;
+    KitShape* m_Touched;
+    KitWheelContactData m_Contact;
 };
 
 class KitActor
@@ -516,6 +552,9 @@ public:
     int GetNbStaticShapes() const;
     int GetNbDynamicShapes() const;
 
+    // The wheel shapes of every actor, in the order they were made.
+    const std::vector<KitShape*>& GetWheels() const { return m_Wheels; }
+
     KitJoint* CreateJoint(const KitJointDesc& desc);
     void ReleaseJoint(KitJoint& joint);
     int GetNbJoints() const { return int(m_Joints.size()); }
@@ -575,6 +614,8 @@ private:
     friend class KitSDK;
     friend class KitActor;
     static uint32_t GroupPairKey(uint16_t a, uint16_t b);
+    // A shape joined one of the scene's actors.
+    void ShapeAdded(KitShape& shape);
     void ForgetShape(const KitShape& shape);
     // False, after a report naming the operation, for a ray the kit cannot take.
     bool CheckRay(const char* operation, const Vector3f& origin, const Vector3f& direction, float maxDistance, Vector3f& unit) const;
@@ -588,6 +629,7 @@ private:
     std::map<std::pair<const KitShape*, const KitShape*>, uint32_t> m_ShapePairFlags;
     std::vector<KitMaterial*> m_Materials;
     std::vector<KitActor*> m_Actors;
+    std::vector<KitShape*> m_Wheels;
     std::vector<KitJoint*> m_Joints;
     KitContactReport* m_ContactReport;
     KitTriggerReport* m_TriggerReport;

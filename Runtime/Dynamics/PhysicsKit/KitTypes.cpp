@@ -174,6 +174,14 @@ KitShapeDesc KitShapeDesc::Capsule(float r, float h)
     return desc;
 }
 
+KitShapeDesc KitShapeDesc::Wheel(float r)
+{
+    KitShapeDesc desc;
+    desc.type = kKitShapeWheel;
+    desc.radius = r;
+    return desc;
+}
+
 KitShapeDesc KitShapeDesc::Convex(KitConvexMesh* mesh)
 {
     KitShapeDesc desc;
@@ -209,7 +217,15 @@ bool KitShapeDesc::IsValid(std::string* why) const
         case kKitShapeCapsule:
             if (!Positive(radius) || !Positive(height))
                 return Refuse(why, "a capsule's radius and height must be finite and above 0");
+            if ((capsuleFlags & ~uint32_t(kKitCapsuleKnownFlags)) != 0)
+                return Refuse(why, "unknown capsule flags");
             return true;
+        case kKitShapeWheel:
+            if (!Positive(radius))
+                return Refuse(why, "a wheel's radius must be finite and above 0");
+            if ((shapeFlags & kKitTriggerEnable) != 0)
+                return Refuse(why, "a wheel cannot be a trigger");
+            return wheel.IsValid(why);
         case kKitShapeConvex:
         case kKitShapeMesh:
             if (type == kKitShapeConvex ? convexMesh == nullptr : triangleMesh == nullptr)
@@ -219,6 +235,64 @@ bool KitShapeDesc::IsValid(std::string* why) const
             return true;
     }
     return Refuse(why, "unknown shape type");
+}
+
+bool KitTireFunctionDesc::IsValid(std::string* why) const
+{
+    if (!IsFinite(extremumSlip) || !IsFinite(asymptoteSlip) || !IsFinite(extremumValue) || !IsFinite(asymptoteValue)
+        || !IsFinite(stiffnessFactor))
+        return Refuse(why, "a tire curve's values must be finite");
+    if (!(extremumSlip > 0.0f) || !(extremumSlip < asymptoteSlip))
+        return Refuse(why, "a tire curve's extremum slip must lie above 0 and below its asymptote slip");
+    if (!(extremumValue > 0.0f) || !(asymptoteValue > 0.0f))
+        return Refuse(why, "a tire curve's extremum and asymptote values must lie above 0");
+    if (stiffnessFactor < 0.0f)
+        return Refuse(why, "a tire curve's stiffness factor must not be negative");
+    return true;
+}
+
+float KitTireFunctionDesc::HermiteEval(float slip) const
+{
+    const float s = std::fabs(slip);
+    float value;
+    if (s < extremumSlip)
+    {
+        const float t = s / extremumSlip;
+        value = (t + t * t - t * t * t) * extremumValue;
+    }
+    else if (s < asymptoteSlip)
+    {
+        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        value = extremumValue + (asymptoteValue - extremumValue) * (3.0f * t * t - 2.0f * t * t * t);
+    }
+    else
+        value = asymptoteValue;
+    return slip < 0.0f ? -value : value;
+}
+
+bool KitTireFunctionDesc::operator==(const KitTireFunctionDesc& other) const
+{
+    return extremumSlip == other.extremumSlip && extremumValue == other.extremumValue && asymptoteSlip == other.asymptoteSlip
+        && asymptoteValue == other.asymptoteValue && stiffnessFactor == other.stiffnessFactor;
+}
+
+bool KitWheelDesc::IsValid(std::string* why) const
+{
+    if (!NonNegative(suspensionTravel))
+        return Refuse(why, "a wheel's suspension travel must be finite and not negative");
+    if (!Positive(inverseWheelMass))
+        return Refuse(why, "a wheel's inverse mass must be finite and above 0");
+    if (!IsFinite(motorTorque) || !IsFinite(steerAngle))
+        return Refuse(why, "a wheel's motor torque and steer angle must be finite");
+    if (!NonNegative(brakeTorque))
+        return Refuse(why, "a wheel's brake torque must be finite and not negative");
+    if (!NonNegative(suspension.spring) || !NonNegative(suspension.damper))
+        return Refuse(why, "a wheel's suspension spring and damper must be finite and not negative");
+    if (!IsFinite(suspension.targetValue) || suspension.targetValue < 0.0f || suspension.targetValue > 1.0f)
+        return Refuse(why, "a wheel's suspension target must lie between 0 and 1");
+    if ((wheelFlags & ~uint32_t(kKitWheelKnownFlags)) != 0)
+        return Refuse(why, "unknown wheel flags");
+    return longitudalTireForceFunction.IsValid(why) && lateralTireForceFunction.IsValid(why);
 }
 
 bool KitBodyDesc::IsValid(std::string* why) const
@@ -266,8 +340,9 @@ bool KitActorDesc::IsValid(std::string* why) const
         }
     }
     bool solid = false;
+    // Wheels weigh nothing: only the ground sees them.
     for (const KitShapeDesc& shape : shapes)
-        solid = solid || (shape.shapeFlags & kKitTriggerEnable) == 0;
+        solid = solid || ((shape.shapeFlags & kKitTriggerEnable) == 0 && shape.type != kKitShapeWheel);
     // A body's mass comes from its descriptor or from its solid shapes at a density.
     if (body->mass > 0.0f)
     {

@@ -142,6 +142,8 @@ enum KitShapeType
     kKitShapeSphere = 1,
     kKitShapeBox = 2,
     kKitShapeCapsule = 3,
+    // A vehicle wheel: no geometry of its own, it finds the ground with a ray along its suspension.
+    kKitShapeWheel = 4,
     kKitShapeConvex = 5,
     kKitShapeMesh = 6,
 };
@@ -151,6 +153,26 @@ enum KitMeshShapeFlags
 {
     // Spheres roll over the mesh as over a smooth surface.
     kKitMeshSmoothSphereCollisions = 0x1,
+};
+
+// Flags of a capsule shape.
+enum KitCapsuleFlags
+{
+    // The capsule stands for a ray along its axis, from its end at -y to its end at +y: a back end
+    // that cannot collide a capsule this thin meets the world with a ray test along it instead.
+    kKitCapsuleRay = 0x1,
+    kKitCapsuleKnownFlags = 0x1,
+};
+
+// Flags of a wheel shape: bit 1 and bit 2 take the lateral and the longitudinal slip as the
+// velocities the tire slides at, rather than as ratios, which is how the engine's wheels ask for
+// them; bit 0 pushes the suspension along the contact normal instead of the wheel's own axis.
+enum KitWheelShapeFlags
+{
+    kKitWheelAxisContactNormal = 0x1,
+    kKitWheelInputLateralSlipVelocity = 0x2,
+    kKitWheelInputLongitudalSlipVelocity = 0x4,
+    kKitWheelKnownFlags = 0x7,
 };
 
 // Shape flags the engine uses.
@@ -163,6 +185,87 @@ enum KitShapeFlags
 };
 
 const int kKitShapeGroupCount = 32;
+
+// A spring and damper: a revolute joint's pull towards its target angle, a distance joint's pull
+// between its anchors towards the target distance, a wheel's suspension towards its target
+// compression (a share of the travel, 0 to 1).
+struct KitSpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f;
+
+    // Spring and damper finite and not negative, a finite target.
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// A tire's force against its slip: an odd curve of the slip that rises from 0 to its extremum,
+// eases over to its asymptote and stays there, times the stiffness factor. The defaults are the
+// kit's own.
+struct KitTireFunctionDesc
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+
+    // 0 < extremum slip < asymptote slip, both values above 0, a stiffness of 0 or more, all finite.
+    bool IsValid(std::string* why = nullptr) const;
+    // The curve at the slip, before the stiffness factor.
+    float HermiteEval(float slip) const;
+    bool operator==(const KitTireFunctionDesc& other) const;
+};
+
+// What a wheel shape adds to a shape: its suspension (the travel the wheel has below its shape's
+// origin along the shape's -y, and the spring that holds it), its two tire curves (along the
+// rolling direction, the shape's +z turned by the steer angle about +y, and across it), the
+// inverse of its mass, and what drives it: torques in newton metres, the steer angle in radians.
+struct KitWheelDesc
+{
+    float suspensionTravel = 1.0f;
+    KitSpringDesc suspension;
+    KitTireFunctionDesc longitudalTireForceFunction;
+    KitTireFunctionDesc lateralTireForceFunction;
+    float inverseWheelMass = 1.0f;
+    float motorTorque = 0.0f;
+    float brakeTorque = 0.0f;
+    float steerAngle = 0.0f;
+    uint32_t wheelFlags = 0;
+
+    // A finite travel of 0 or more, a finite inverse mass above 0, finite torques and steer with
+    // the brake torque 0 or more, spring and damper 0 or more, a target from 0 to 1, valid curves.
+    bool IsValid(std::string* why = nullptr) const;
+};
+
+// A wheel's touch of the ground as a back end last found it: the world point and normal, the
+// rolling and the sideways direction in the ground's plane, the suspension's force, and the two
+// slips.
+struct KitWheelContactData
+{
+    Vector3f contactPoint = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f contactNormal = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f longitudalDirection = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f lateralDirection = Vector3f(0.0f, 0.0f, 0.0f);
+    float contactForce = 0.0f;
+    float longitudalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+};
+
+// The parts of a live wheel its operations change in place, as the back end hears of them.
+enum KitWheelSettings
+{
+    kKitWheelRadiusChanged = 0x1,
+    kKitWheelTravelChanged = 0x2,
+    kKitWheelSuspensionChanged = 0x4,
+    kKitWheelLongitudalFunctionChanged = 0x8,
+    kKitWheelLateralFunctionChanged = 0x10,
+    kKitWheelMassChanged = 0x20,
+    kKitWheelMotorTorqueChanged = 0x40,
+    kKitWheelBrakeTorqueChanged = 0x80,
+    kKitWheelSteerChanged = 0x100,
+};
+
 
 struct KitShapeDesc
 {
@@ -185,12 +288,15 @@ struct KitShapeDesc
     KitConvexMesh* convexMesh = nullptr;
     KitTriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
+    // Wheel: its radius is `radius`.
+    KitWheelDesc wheel;
 
     static KitShapeDesc Box(const Vector3f& halfExtents);
     static KitShapeDesc Sphere(float radius);
     static KitShapeDesc Capsule(float radius, float height);
     static KitShapeDesc Convex(KitConvexMesh* mesh);
     static KitShapeDesc TriangleMesh(KitTriangleMesh* mesh);
+    static KitShapeDesc Wheel(float radius);
 
     bool IsValid(std::string* why = nullptr) const;
 };
@@ -397,18 +503,6 @@ struct KitMotorDesc
     bool freeSpin = false;
 
     // A finite target and a force that is finite and not negative.
-    bool IsValid(std::string* why = nullptr) const;
-};
-
-// A spring and damper: a revolute joint's pull towards its target angle, a distance joint's pull
-// between its anchors towards the target distance.
-struct KitSpringDesc
-{
-    float spring = 0.0f;
-    float damper = 0.0f;
-    float targetValue = 0.0f;
-
-    // Spring and damper finite and not negative, a finite target.
     bool IsValid(std::string* why = nullptr) const;
 };
 

@@ -1,0 +1,136 @@
+#include "Runtime/Dynamics/PhysicsKit/BulletWheels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Of the depth a wheel has gone past its travel, the share the ground pushes back out per step.
+const btScalar kBottomedOutRecovery = 0.2f;
+// A rolling direction this short in the ground's plane gives none.
+const btScalar kMinDirection = 1e-6f;
+
+Vector3f ToVector(const btVector3& v) { return Vector3f(v.x(), v.y(), v.z()); }
+
+btVector3 Arm(const btRigidBody& body, const btVector3& point) { return point - body.getCenterOfMassPosition(); }
+
+// How fast the wheel's body moves over the ground at the point.
+btVector3 RelativeVelocity(const btRigidBody& body, const btRigidBody* ground, const btVector3& point)
+{
+    btVector3 velocity = body.getVelocityInLocalPoint(Arm(body, point));
+    if (ground != nullptr)
+        velocity -= ground->getVelocityInLocalPoint(Arm(*ground, point));
+    return velocity;
+}
+
+// The inverse of the mass the body and the ground show to a push along the direction at the point.
+btScalar Denominator(btRigidBody& body, btRigidBody* ground, const btVector3& point, const btVector3& direction)
+{
+    btScalar denominator = body.computeImpulseDenominator(point, direction);
+    if (ground != nullptr)
+        denominator += ground->computeImpulseDenominator(point, direction);
+    return denominator;
+}
+
+void Push(btRigidBody& body, btRigidBody* ground, const btVector3& impulse, const btVector3& point)
+{
+    body.applyImpulse(impulse, Arm(body, point));
+    if (ground != nullptr)
+        ground->applyImpulse(-impulse, Arm(*ground, point));
+}
+
+// The push the curve asks for over the step (its size), held to the one that ends the slip, whose
+// direction it takes.
+btScalar TireImpulse(btScalar curveImpulse, btScalar slipEndingImpulse)
+{
+    const btScalar magnitude = std::min(std::fabs(curveImpulse), std::fabs(slipEndingImpulse));
+    return slipEndingImpulse < 0 ? -magnitude : magnitude;
+}
+}
+
+void PushBulletWheel(BulletWheelStep& step, float dt)
+{
+    const KitWheelDesc& settings = step.desc->wheel;
+    const btScalar radius = step.desc->radius;
+    // The wheel spins as a mass at its rim: a torque turns its rim as a force there would.
+    step.axleSpeed += settings.motorTorque * settings.inverseWheelMass / (radius * radius) * dt;
+    const BulletWheelGround& ground = step.ground;
+    if (ground.shape == nullptr || !(dt > 0.0f))
+        return;
+    btRigidBody& body = *step.body;
+    const btVector3 up = step.wheel.getBasis().getColumn(1).normalized();
+    const btVector3& normal = ground.normal;
+    const btVector3& point = ground.point;
+    const btScalar travel = settings.suspensionTravel;
+    const btScalar compression = travel + radius - ground.distance;
+    const btScalar closing = -RelativeVelocity(body, ground.body, point).dot(up);
+    btScalar force = settings.suspension.spring * (std::min(compression, travel) - settings.suspension.targetValue * travel)
+        + settings.suspension.damper * closing;
+    force = std::max(btScalar(0), force);
+    const btVector3 along = (settings.wheelFlags & kKitWheelAxisContactNormal) != 0 ? normal : up;
+    Push(body, ground.body, along * (force * dt), point);
+    if (compression > travel)
+    {
+        // Past its travel the wheel is a solid: the body stops closing in, and rises back out.
+        const btScalar approach = RelativeVelocity(body, ground.body, point).dot(normal);
+        const btScalar wanted = kBottomedOutRecovery * (compression - travel) / dt;
+        const btScalar impulse = (wanted - approach) / Denominator(body, ground.body, point, normal);
+        if (impulse > 0)
+        {
+            Push(body, ground.body, normal * impulse, point);
+            force += impulse / dt;
+        }
+    }
+    step.contact.contactPoint = ToVector(point);
+    step.contact.contactNormal = ToVector(normal);
+    step.contact.contactForce = float(force);
+}
+
+void RollBulletWheel(BulletWheelStep& step, float dt)
+{
+    const KitWheelDesc& settings = step.desc->wheel;
+    const btScalar radius = step.desc->radius;
+    const BulletWheelGround& ground = step.ground;
+    if (ground.shape != nullptr && dt > 0.0f)
+    {
+        btRigidBody& body = *step.body;
+        btRigidBody* groundBody = ground.body;
+        const btVector3& normal = ground.normal;
+        const btVector3& point = ground.point;
+        // The rolling and the sideways direction, in the ground's plane.
+        const btMatrix3x3& basis = step.wheel.getBasis();
+        const btScalar steer = settings.steerAngle;
+        const btVector3 rolling = basis.getColumn(2) * std::cos(steer) + basis.getColumn(0) * std::sin(steer);
+        btVector3 forward = rolling - normal * normal.dot(rolling);
+        if (forward.length2() < kMinDirection)
+        {
+            btVector3 unused;
+            btPlaneSpace1(normal, forward, unused);
+        }
+        forward.normalize();
+        const btVector3 sideways = normal.cross(forward).normalized();
+
+        // Along: the rim against the ground; the rim takes the opposite push.
+        const btScalar longitudalSlip = step.axleSpeed * radius - RelativeVelocity(body, groundBody, point).dot(forward);
+        const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
+        const btScalar longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(longitudalSlip) * dt,
+            longitudalSlip / (Denominator(body, groundBody, point, forward) + settings.inverseWheelMass));
+        Push(body, groundBody, forward * longitudal, point);
+        step.axleSpeed -= longitudal * settings.inverseWheelMass / radius;
+
+        // Across: the tire's sideways slide.
+        const btScalar lateralSlip = RelativeVelocity(body, groundBody, point).dot(sideways);
+        const KitTireFunctionDesc& across = settings.lateralTireForceFunction;
+        const btScalar lateral = TireImpulse(across.stiffnessFactor * across.HermiteEval(lateralSlip) * dt,
+            -lateralSlip / Denominator(body, groundBody, point, sideways));
+        Push(body, groundBody, sideways * lateral, point);
+
+        step.contact.longitudalDirection = ToVector(forward);
+        step.contact.lateralDirection = ToVector(sideways);
+        step.contact.longitudalSlip = float(longitudalSlip);
+        step.contact.lateralSlip = float(lateralSlip);
+    }
+    // The brake holds the spin back, down to a standstill.
+    const btScalar brake = settings.brakeTorque * settings.inverseWheelMass / (radius * radius) * dt;
+    step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
+}
