@@ -1,0 +1,157 @@
+// Wheel and raycast colliders simulated on Bullet through the physics manager's fixed step: a box
+// body on four wheel colliders settles, drives, turns, stops and drives on after its wheels are
+// made anew; a box on a raycast collider stands the ray's length above the floor. Values of
+// physical behaviour are checked within stated tolerances.
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const float kCarBodyMass = 10.0f;
+const float kCarWheelRadius = 0.3f;
+const float kCarTravel = 0.3f;
+const float kCarSpring = 200.0f;
+
+class WheelSimulationTest : public testing::Test
+{
+protected:
+    WheelSimulationTest() : physics(&CreateBulletSDK), time(0.02f)
+    {
+        Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+        AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(200, 1, 200));
+    }
+
+    // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners.
+    Rigidbody* NewCar(const Vector3f& position)
+    {
+        Rigidbody* car = physics.NewBody("Car", position);
+        car->SetMass(kCarBodyMass);
+        Transform* body = car->QueryComponent<Transform>();
+        AddComponentTo<BoxCollider>(*body)->SetSize(Vector3f(2, 0.5f, 4));
+        const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+        for (const Vector3f& place : places)
+        {
+            Transform* holder = physics.NewTransform("Wheel", position + place, body);
+            WheelCollider* wheel = AddComponentTo<WheelCollider>(*holder);
+            wheel->SetRadius(kCarWheelRadius);
+            wheel->SetSuspensionDistance(kCarTravel);
+            JointSpring spring;
+            spring.spring = kCarSpring;
+            spring.damper = 20.0f;
+            wheel->SetSuspensionSpring(spring);
+            wheels.push_back(wheel);
+        }
+        return car;
+    }
+
+    void Step(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            physics.Manager().FixedUpdate();
+    }
+
+    void Drive(float motor, float brake, float steerFront)
+    {
+        for (size_t i = 0; i < wheels.size(); ++i)
+        {
+            wheels[i]->SetMotorTorque(motor);
+            wheels[i]->SetBrakeTorque(brake);
+            wheels[i]->SetSteerAngle(i < 2 ? steerFront : 0.0f);
+        }
+    }
+
+    static Vector3f Position(Rigidbody& body) { return body.QueryComponent<Transform>()->GetPosition(); }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+    std::vector<WheelCollider*> wheels;
+};
+}
+
+TEST_F(WheelSimulationTest, ACarSettlesDrivesTurnsAndStopsOnItsWheels)
+{
+    Rigidbody* car = NewCar(Vector3f(0, 1, 0));
+    Step(100);
+    // On its springs: each carries a quarter of the weight, a few millimetres from still when the
+    // body goes to sleep.
+    const float resting = 0.25f + kCarTravel + kCarWheelRadius - kCarBodyMass * 9.81f / 4.0f / kCarSpring;
+    EXPECT_NEAR(Position(*car).y, resting, 0.01f);
+    EXPECT_TRUE(car->IsSleeping());
+    for (WheelCollider* wheel : wheels)
+    {
+        EXPECT_TRUE(wheel->IsGrounded());
+        WheelHit hit;
+        ASSERT_TRUE(wheel->GetGroundHit(hit));
+        EXPECT_EQ(hit.collider->GetName(), std::string("Floor"));
+        EXPECT_NEAR(hit.force, kCarBodyMass * 9.81f / 4.0f, 2.5f);
+    }
+
+    // A second under the motor: forward along +z, the wheels spinning as the car rolls.
+    Drive(5, 0, 0);
+    Step(50);
+    EXPECT_GT(Position(*car).z, 1.0f);
+    EXPECT_NEAR(Position(*car).x, 0.0f, 0.01f);
+    const float rollingRpm = car->GetVelocity().z / kCarWheelRadius / 6.2831855f * 60.0f;
+    EXPECT_NEAR(wheels[0]->GetRpm(), rollingRpm, 10.0f);
+    EXPECT_GT(wheels[0]->GetRpm(), 100.0f);
+
+    // Steering the front wheels 20 degrees turns the car towards +x.
+    Drive(5, 0, 20);
+    Step(50);
+    const Vector3f heading = car->QueryComponent<Transform>()->GetRotation() * Vector3f(0, 0, 1);
+    EXPECT_GT(heading.x, 0.15f);
+    EXPECT_GT(car->GetVelocity().x, 0.5f);
+
+    // The brakes stop it, and it sleeps where it stopped.
+    Drive(0, 50, 0);
+    Step(150);
+    EXPECT_TRUE(car->IsSleeping());
+    EXPECT_EQ(car->GetVelocity(), Vector3f(0, 0, 0));
+    EXPECT_EQ(wheels[0]->GetRpm(), 0.0f);
+}
+
+TEST_F(WheelSimulationTest, WheelsMadeAnewKeepTheirDriveAndTheCarDrivesOn)
+{
+    Rigidbody* car = NewCar(Vector3f(0, 1, 0));
+    Step(60);
+    Drive(5, 0, 0);
+    Step(25);
+    const float before = Position(*car).z;
+    const float speed = car->GetVelocity().z;
+    // The wheels' game objects go and come back: new shapes, the drive the scripts set kept.
+    for (WheelCollider* wheel : wheels)
+    {
+        EXPECT_GT(wheel->GetRpm(), 0.0f);
+        wheel->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        wheel->GetGameObject().Activate();
+        ASSERT_NE(wheel->GetShape(), nullptr);
+        // A new wheel starts without spin, and with the drive.
+        EXPECT_EQ(wheel->GetRpm(), 0.0f);
+        EXPECT_EQ(wheel->GetShape()->GetMotorTorque(), 5.0f);
+    }
+    Step(25);
+    // Still speeding up: half a second at about 4.7 m/s².
+    EXPECT_GT(Position(*car).z, before + 0.5f);
+    EXPECT_GT(car->GetVelocity().z, speed + 1.5f);
+}
+
+TEST_F(WheelSimulationTest, ABoxOnARaycastColliderStandsTheRaysLengthAboveTheFloor)
+{
+    Rigidbody* stilt = physics.NewBody("Stilt", Vector3f(0, 2.5f, 5));
+    stilt->SetFreezeRotation(true);
+    Transform* transform = stilt->QueryComponent<Transform>();
+    AddComponentTo<BoxCollider>(*transform);
+    RaycastCollider* ray = AddComponentTo<RaycastCollider>(*transform);
+    ray->SetLength(1.5f);
+    Step(150);
+    EXPECT_TRUE(stilt->IsSleeping());
+    // The ray's end settles up to a skin width (0.01) into the floor.
+    EXPECT_NEAR(Position(*stilt).y, 1.5f, 0.02f);
+    // The ray stands on the floor as any collider does.
+    EXPECT_EQ(ray->GetRigidbody(), stilt);
+}
