@@ -15,8 +15,10 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/ContactMessageConverter.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -35,6 +37,9 @@ static_assert(sizeof(JointSpring) == 12 && sizeof(JointMotor) == 12 && sizeof(Jo
     "the joints' settings records lie in memory as scripts hold them");
 static_assert(sizeof(ScriptRaycastHit) == 48 && offsetof(ScriptRaycastHit, collider) == 40,
     "a script's hit record keeps its collider at 40 of 48 bytes");
+static_assert(sizeof(WheelFrictionCurve) == 20, "a wheel's friction curve lies in memory as scripts hold it");
+static_assert(sizeof(ScriptWheelHit) == 72 && offsetof(ScriptWheelHit, collider) == 64 && offsetof(ScriptWheelHit, force) == 48,
+    "a script's wheel hit keeps its collider at 64 of 72 bytes");
 static_assert(sizeof(ScriptContactPoint) == 40 && offsetof(ScriptContactPoint, thisCollider) == 24 &&
     offsetof(ScriptContactPoint, otherCollider) == 32, "a script's contact point keeps its colliders at 24 and 32");
 
@@ -381,6 +386,43 @@ HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Center, Vector3f, GetCenter(), 
 HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Radius, float, GetRadius(), SetRadius(value))
 HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Height, float, GetHeight(), SetHeight(value))
 HALVO_PROPERTY(CapsuleCollider, CapsuleCollider, Direction, int, GetDirection(), SetDirection(value))
+
+// ---- RaycastCollider, WheelCollider ----
+HALVO_PROPERTY(RaycastCollider, RaycastCollider, Center, Vector3f, GetCenter(), SetCenter(value))
+HALVO_PROPERTY(RaycastCollider, RaycastCollider, Length, float, GetLength(), SetLength(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, Center, Vector3f, GetCenter(), SetCenter(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, Radius, float, GetRadius(), SetRadius(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, SuspensionDistance, float, GetSuspensionDistance(), SetSuspensionDistance(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, SuspensionSpring, JointSpring, GetSuspensionSpring(), SetSuspensionSpring(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, Mass, float, GetMass(), SetMass(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, ForwardFriction, WheelFrictionCurve, GetForwardFriction(), SetForwardFriction(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, SidewaysFriction, WheelFrictionCurve, GetSidewaysFriction(), SetSidewaysFriction(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, MotorTorque, float, GetMotorTorque(), SetMotorTorque(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, BrakeTorque, float, GetBrakeTorque(), SetBrakeTorque(value))
+HALVO_PROPERTY(WheelCollider, WheelCollider, SteerAngle, float, GetSteerAngle(), SetSteerAngle(value))
+HALVO_GETTER(WheelCollider, WheelCollider, IsGrounded, bool, IsGrounded())
+HALVO_GETTER(WheelCollider, WheelCollider, Rpm, float, GetRpm())
+
+bool WheelCollider_CUSTOM_GetGroundHit(Reference<WheelCollider> self, ScriptWheelHit* hit)
+{
+    WheelCollider* wheel = GetReference(self);
+    if (wheel == nullptr)
+        return false;
+    WheelHit found;
+    if (!wheel->GetGroundHit(found))
+        return false;
+    // The twin first: making it may collect, and the record is filled only after.
+    MonoObject* collider = ObjectToMonoObjectImpl(found.collider);
+    hit->point = found.point;
+    hit->normal = found.normal;
+    hit->forwardDir = found.forwardDir;
+    hit->sidewaysDir = found.sidewaysDir;
+    hit->force = found.force;
+    hit->forwardSlip = found.forwardSlip;
+    hit->sidewaysSlip = found.sidewaysSlip;
+    StoreReference(&hit->collider, collider);
+    return true;
+}
 
 // ---- MeshCollider ----
 MonoObject* MeshCollider_Get_Custom_PropSharedMesh(Reference<MeshCollider> self)

@@ -22,6 +22,8 @@ class CapsuleCollider;
 class CharacterController;
 class Mesh;
 class MeshCollider;
+class RaycastCollider;
+class WheelCollider;
 class PhysicMaterial;
 struct ControllerColliderHit;
 class Collision;
@@ -30,6 +32,7 @@ struct JointMotor;
 struct JointLimits;
 struct SoftJointLimit;
 struct JointDrive;
+struct WheelFrictionCurve;
 namespace Halvo
 {
 class Joint;
@@ -48,6 +51,20 @@ struct ScriptRaycastHit
     uint32_t faceID;
     float distance;
     Vector2f uv;
+    MonoObject* collider;
+};
+
+// A wheel's ground as scripts hold it: the engine's record with the collider's twin in place of its
+// pointer. 72 bytes on a 64-bit build, the reference last at offset 64.
+struct ScriptWheelHit
+{
+    Vector3f point;
+    Vector3f normal;
+    Vector3f forwardDir;
+    Vector3f sidewaysDir;
+    float force;
+    float forwardSlip;
+    float sidewaysSlip;
     MonoObject* collider;
 };
 
@@ -186,6 +203,23 @@ HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Center, Vector3f)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Radius, float)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Height, float)
 HALVO_DYNAMICS_PROPERTY(CapsuleCollider, CapsuleCollider, Direction, int)
+HALVO_DYNAMICS_PROPERTY(RaycastCollider, RaycastCollider, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(RaycastCollider, RaycastCollider, Length, float)
+// WheelCollider: the records pass whole, by value; the drive is what the wheel keeps.
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, Center, Vector3f)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, Radius, float)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, SuspensionDistance, float)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, SuspensionSpring, JointSpring)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, Mass, float)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, ForwardFriction, WheelFrictionCurve)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, SidewaysFriction, WheelFrictionCurve)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, MotorTorque, float)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, BrakeTorque, float)
+HALVO_DYNAMICS_PROPERTY(WheelCollider, WheelCollider, SteerAngle, float)
+bool WheelCollider_Get_Custom_PropIsGrounded(Reference<WheelCollider> self);
+float WheelCollider_Get_Custom_PropRpm(Reference<WheelCollider> self);
+// False, the record left as it was, while the wheel touches nothing.
+bool WheelCollider_CUSTOM_GetGroundHit(Reference<WheelCollider> self, ScriptWheelHit* hit);
 // MeshCollider: the mesh is named by identifier only.
 MonoObject* MeshCollider_Get_Custom_PropSharedMesh(Reference<MeshCollider> self);
 void MeshCollider_Set_Custom_PropSharedMesh(Reference<MeshCollider> self, Reference<Mesh> mesh);

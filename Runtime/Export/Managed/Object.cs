@@ -94,6 +94,8 @@ public partial class Rigidbody : Component {}
 public partial class Collider : Component {}
 public partial class BoxCollider : Collider {}
 public partial class MeshCollider : Collider {}
+public partial class RaycastCollider : Collider {}
+public partial class WheelCollider : Collider {}
 public partial class CharacterController : Collider {}
 public partial class Joint : Component {}
 public partial class FixedJoint : Joint {}
