@@ -26,3 +26,10 @@ void MeshParticleEmitter::CleanupClass()
 {
     MeshFilter::UnregisterMeshUser(ClassID(MeshParticleEmitter));
 }
+
+void MeshParticleEmitter::SetupParticles(ParticlePositionArray& positions, ParticleArray& particles, const Vector3f&,
+    const Matrix3x3f&, int firstIndex)
+{
+    positions.resize(size_t(firstIndex));
+    particles.resize(size_t(firstIndex));
+}

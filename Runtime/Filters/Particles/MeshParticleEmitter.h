@@ -15,6 +15,10 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // Places no particle yet: the entries the emission added are taken back.
+    void SetupParticles(ParticlePositionArray& positions, ParticleArray& particles, const Vector3f& velocityOffset,
+        const Matrix3x3f& rotation, int firstIndex) override;
+
     // The mesh whose surface emits.
     PPtr<Mesh> GetMesh() const { return m_Mesh; }
     void SetMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
