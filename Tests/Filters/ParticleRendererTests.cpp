@@ -470,6 +470,18 @@ TEST_F(ParticleRendering, TheRendererIsInTheSceneOnlyWhileTheEmitterHasParticles
     EXPECT_FALSE(lonely.IsQueuedForUpdate());
 }
 
+TEST_F(ParticleRendering, WithoutASceneTheUpdateQueueStillDrains)
+{
+    ParticleSystem system = NewSystem("Sceneless", kWithRenderer);
+    Steps(2);
+    ASSERT_GT(system.emitter->GetParticleCount(), 0);
+    ASSERT_TRUE(system.renderer->IsQueuedForUpdate());
+    Renderer::UpdateAllRenderers();
+    EXPECT_TRUE(system.renderer->GetVisible());
+    EXPECT_FALSE(system.renderer->IsQueuedForUpdate());
+    EXPECT_EQ(system.renderer->GetSceneNode(), nullptr);
+}
+
 TEST_F(ParticleRendering, ConsistencyKeepsSizesTilesAndCyclesInRange)
 {
     struct Case

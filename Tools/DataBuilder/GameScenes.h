@@ -53,10 +53,10 @@ struct SampleSceneAssets
 // Level 0: the game's start-up (screen and touch set-up, then the menu).
 bool WriteStartupScene(SampleSceneAssets& assets, std::string& error);
 // Level 0 in place of the start-up, for the end-to-end tests of the engine's subsystems: a camera
-// with the scene's ears, a ball that drops onto a welded crate and sounds a tone, a sun, scripts
-// that walk, copy and destroy objects, a walkway of mesh colliders that a capsule with a character
-// controller climbs, jointed bodies behind the crate, and a loader that opens the menu at the first
-// tap.
+// with the scene's ears, a ball that drops onto a welded crate and sounds a tone, a fountain of
+// particles beside it, a sun, scripts that walk, copy and destroy objects, a walkway of mesh
+// colliders that a capsule with a character controller climbs, jointed bodies behind the crate,
+// and a loader that opens the menu at the first tap.
 bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
 // The showcase's web data file (kShowcaseWebDataFile) under the bundle folder, once the data
 // folder is written: the built-in resources it refers to are in their file then.

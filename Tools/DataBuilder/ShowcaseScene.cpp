@@ -12,6 +12,10 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -22,6 +26,7 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
+#include "Tools/DataBuilder/ShowcaseFountain.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <algorithm>
@@ -130,6 +135,25 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     crate.QueryComponent<Halvo::FixedJoint>()->SetBreakForce(kSampleCrateBreakForce);
     AddPlayOnAwakeSource(crate, *chime);
     builder.AddSceneObject(level, crate);
+    // A fountain beside the crate, drawn through the additive particle shader on its sheet of dots.
+    Shader* particleShader = NewAdditiveParticleShader();
+    if (particleShader == nullptr)
+    {
+        error = "the showcase's particle shader does not parse";
+        return false;
+    }
+    Texture2D* dots = NewSoftDotSheetTexture();
+    Halvo::Material* fountainMaterial = NewFountainMaterial(*particleShader, *dots);
+    builder.AddSceneObject(level, *particleShader);
+    builder.AddSceneObject(level, *dots);
+    builder.AddSceneObject(level, *fountainMaterial);
+    Halvo::GameObject& fountain = NewObjectAt("Fountain", Vector3f(kSampleFountainX, 0.0f, kSampleFountainZ), "EllipsoidParticleEmitter");
+    AddComponent(fountain, "ParticleAnimator", nullptr);
+    AddComponent(fountain, "ParticleRenderer", nullptr);
+    ParticleRenderer* fountainRenderer = fountain.QueryComponent<ParticleRenderer>();
+    SetUpFountain(*fountain.QueryComponent<EllipsoidParticleEmitter>(), *fountain.QueryComponent<ParticleAnimator>(), *fountainRenderer);
+    fountainRenderer->SetMaterial(PPtr<Halvo::Material>(fountainMaterial), 0);
+    builder.AddSceneObject(level, fountain);
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");
     sun.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kSampleSunTilt));

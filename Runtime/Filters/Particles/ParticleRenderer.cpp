@@ -239,8 +239,11 @@ void ParticleRenderer::UpdateRenderer()
     if (ParticleEmitter* emitter = QueryComponent<ParticleEmitter>())
     {
         // Without particles the renderer leaves the scene, so it is neither culled nor drawn.
+        // Only a change is passed on: making a renderer visible queues it again, and in a world
+        // without a scene it would never be filed, so the queue would never drain.
         const bool hasParticles = emitter->GetParticleCount() > 0;
-        SetVisible(hasParticles);
+        if (hasParticles != GetVisible())
+            SetVisible(hasParticles);
         if (hasParticles)
             BoundsChanged();
     }

@@ -1,0 +1,34 @@
+#pragma once
+// A particle system's frames as a fuzz target, shared by the fuzz program and the test that
+// replays its kept inputs: stored settings of an ellipsoid emitter, an animator and a renderer and
+// a particle array a script would write, stepped for some frames and drawn in every render mode
+// (and in modes that have no drawing) for a camera on the recording backend. Nothing may crash,
+// and no emitter may ever hold more than 16,250 particles.
+#include "Runtime/Filters/Particles/ParticleStruct.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class EllipsoidParticleEmitter;
+class ParticleAnimator;
+class ParticleRenderer;
+
+namespace ParticleFuzz
+{
+// Byte 0: bit 0 the streams are in the other byte order, bits 1-3 the frames less one, bits 4-6
+// the frame length (from a table that holds 0, very short and very long frames). Byte 1: the
+// system's pose (bits 0-1: plain, turned, scaled, mirrored). Then the streams of the emitter, the
+// animator and the renderer, each after its length in two bytes (low first); the rest is
+// particles of 48 bytes each, written as a script writes them. Aborts when an invariant breaks.
+void StepParticleInput(const uint8_t* data, size_t size);
+
+// The input that holds these components' settings and the particles.
+std::vector<uint8_t> MakeParticleInput(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator, ParticleRenderer& renderer,
+    const std::vector<SimpleParticle>& particles, int frames, int frameLength, int pose, bool swapped);
+
+// The data builder's fountain in every render mode, space and byte order, a one-shot burst that
+// destroys itself, a frozen system, curves and sheets, and particles written in, to start the
+// fuzzer from.
+std::vector<std::vector<uint8_t>> ParticleStepSeeds();
+}
