@@ -160,6 +160,14 @@ TEST_F(ParticleAnimatorTest, ColourKeysFollowTheLifeLeftAgainstTheLongestLife)
         EXPECT_EQ(particles[0].color, c.expected);
         EXPECT_EQ(particles[0].energy, c.ticks);
     }
+    // A longest life below one tick counts as one tick: every living particle is just born.
+    system.emitter->SetMaxEnergy(0.0f);
+    Step();
+    system.emitter->ClearParticles();
+    system.emitter->Emit(Vector3f::zero, Vector3f::zero, 1.0f, 1.0f, ColorRGBA32());
+    system.animator->UpdateParticles(0.0f, positions, particles, system.emitter->GetPrivateInfo());
+    EXPECT_EQ(particles[0].color, ColorRGBA32(254, 254, 254, 254));
+
     // Without colour animation the colour stays as it was.
     system.animator->SetDoesAnimateColor(false);
     particles[0].color = ColorRGBA32(1, 2, 3, 4);

@@ -252,6 +252,23 @@ TEST_F(ParticleRendering, TheTextureSheetPlaysFromFrameZeroAtBirthOverTheLongest
         EXPECT_EQ(UVRect(Draw(*system.renderer)), c.frame);
     }
 
+    // A longest life below one tick counts as one tick: the sheet still starts at frame 0 and
+    // ends at the last frame instead of dividing by nothing.
+    for (float longest : {0.0f, kTimeEpsilon * 0.5f, -3.0f})
+    {
+        SCOPED_TRACE(longest);
+        system.emitter->SetMaxEnergy(longest);
+        Step();
+        system.emitter->ClearParticles();
+        system.emitter->Emit(Vector3f(0.0f, 0.0f, 5.0f), Vector3f::zero, 1.0f, 2.0f, ColorRGBA32());
+        system.emitter->GetParticles()[0].energy = 1;
+        EXPECT_EQ(UVRect(Draw(*system.renderer)), Rectf(0.0f, 0.75f, 0.25f, 0.25f));
+        system.emitter->GetParticles()[0].energy = 2147483647;
+        const Rectf frame = UVRect(Draw(*system.renderer));
+        EXPECT_GE(frame.x, 0.0f);
+        EXPECT_LE(frame.x, 0.75f);
+    }
+
     // One tile is no sheet: the whole texture.
     sheet.xTile = 1;
     sheet.yTile = 1;

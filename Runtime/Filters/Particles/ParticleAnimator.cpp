@@ -114,7 +114,8 @@ Rand& ParticleAnimator::GetRandomGenerator()
 void ParticleAnimator::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    ZeroNonFiniteSettingsLogged(*this, "Particle animator");
+    if (mode & kDidLoadFromDisk)
+        ZeroNonFiniteSettingsLogged(*this, "Particle animator");
 }
 
 void ParticleAnimator::SetColorAnimation(const ColorRGBAf* colors)

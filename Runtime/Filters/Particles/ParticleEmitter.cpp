@@ -130,7 +130,8 @@ void ParticleEmitter::ZeroNonFiniteSettings()
 void ParticleEmitter::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    ZeroNonFiniteSettings();
+    if (mode & kDidLoadFromDisk)
+        ZeroNonFiniteSettings();
     ResetEmitterPos();
     if (mode & kDidLoadFromDisk)
         m_PrivateInfo.hadEverEmitted = false;

@@ -99,7 +99,7 @@ public:
         const Matrix3x3f& rotation, int firstIndex) = 0;
 
 protected:
-    // Settings that are not finite numbers, from a file or a script, act as 0 (logged once).
+    // Stored settings that are not finite numbers act as 0 (logged once).
     void ZeroNonFiniteSettings();
 
     Vector3f m_EmitterPos;

@@ -161,10 +161,13 @@ void ParticleRenderer::CheckStoredCurve(AnimationCurve& curve, const char* name)
 void ParticleRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    ZeroNonFiniteSettingsLogged(*this, "Particle renderer");
-    CheckStoredCurve(m_HeightCurve, "height curve");
-    CheckStoredCurve(m_WidthCurve, "width curve");
-    CheckStoredCurve(m_RotationCurve, "rotation curve");
+    if (mode & kDidLoadFromDisk)
+    {
+        ZeroNonFiniteSettingsLogged(*this, "Particle renderer");
+        CheckStoredCurve(m_HeightCurve, "height curve");
+        CheckStoredCurve(m_WidthCurve, "width curve");
+        CheckStoredCurve(m_RotationCurve, "rotation curve");
+    }
     GenerateUVFrames();
 }
 

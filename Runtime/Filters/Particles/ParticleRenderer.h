@@ -102,7 +102,8 @@ private:
     // Fills 4 vertices a particle, in camera space for the camera; a mode without a drawing of
     // its own draws billboards (reported once).
     void BuildQuads(ParticleEmitter& emitter, const Camera& camera, void* vertices);
-    // Reads every key of a stored curve as the curve code expects it.
+    // A stored curve with a key that is not a finite number is dropped (logged); keys out of
+    // order are sorted.
     void CheckStoredCurve(AnimationCurve& curve, const char* name);
 
     int m_StretchParticles;
