@@ -123,10 +123,10 @@ const float kSampleSwingerTo[3] = {2.4f, 1.7f, -1.0f};
 // Degrees either side of upright.
 const float kSampleSwingerSwing = 30.0f;
 const float kSampleSwingerScale = 0.5f;
-// The showcase's "Fountain" (Tools/DataBuilder/ShowcaseFountain.h) stands on the pitch between the
-// bobber and the crate.
-const float kSampleFountainX = -1.3f;
-const float kSampleFountainZ = 0.5f;
+// The showcase's "Fountain" (Tools/DataBuilder/ShowcaseFountain.h) stands on the pitch right of
+// the crate, two units nearer the camera than the swinger, whose height its drops reach.
+const float kSampleFountainX = 1.4f;
+const float kSampleFountainZ = -3.0f;
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();
