@@ -233,6 +233,19 @@ TEST_F(ParticleAnimatorTest, TheDeadAreReplacedByTheLastParticleWhichIsAgedInThe
     }
 }
 
+TEST_F(ParticleAnimatorTest, AParticleEmittedWithAnAbsurdNegativeLifeGoesWithoutOverflowing)
+{
+    ParticleSystem system = NewAnimated("Absurd");
+    system.emitter->Emit(Vector3f::zero, Vector3f::zero, 1.0f, -1e30f, ColorRGBA32());
+    system.emitter->Emit(Vector3f(1.0f, 0.0f, 0.0f), Vector3f::zero, 1.0f, 10.0f, ColorRGBA32());
+    ASSERT_EQ(system.emitter->GetParticles()[0].energy, -kMaxEnergyTicks + 1);
+    // A frame of a whole second spends 1024 ticks, more than lie between that life and the
+    // smallest integer.
+    Step(1.0f);
+    ASSERT_EQ(system.emitter->GetParticleCount(), 1);
+    EXPECT_EQ(system.emitter->GetParticlePositions()[0].x, 1.0f);
+}
+
 TEST_F(ParticleAnimatorTest, ASpentSystemDestroysItsGameObjectOnlyWhenArmedAndPlaying)
 {
     ScopedManager<DelayedCallManager> calls(ManagerContext::kDelayedCallManager);

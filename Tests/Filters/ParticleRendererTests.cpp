@@ -269,6 +269,18 @@ TEST_F(ParticleRendering, TheTextureSheetPlaysFromFrameZeroAtBirthOverTheLongest
         EXPECT_LE(frame.x, 0.75f);
     }
 
+    // A sheet of more frames than any texture has room for is refused: the whole texture.
+    sheet.xTile = 1000;
+    sheet.yTile = 1000;
+    system.renderer->SetUVAnimation(sheet);
+    {
+        LogCapture log;
+        system.renderer->GenerateUVFrames();
+        EXPECT_EQ(log.CountContaining("a texture sheet of 1000 by 1000 tiles is more than 65536 frames"), 1);
+    }
+    EXPECT_EQ(system.renderer->GetNumUVFrames(), 0);
+    EXPECT_EQ(UVRect(Draw(*system.renderer)), Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+
     // One tile is no sheet: the whole texture.
     sheet.xTile = 1;
     sheet.yTile = 1;
