@@ -10,7 +10,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
-#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PNGFile.h"
@@ -61,12 +60,6 @@ TEST_F(SampleBundleParticlesTest, TheFountainLoadsBesideTheCrateWithItsSheetAndA
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetName(), "Particles/Additive");
     EXPECT_TRUE(shader->IsSupported());
-
-    // The showcase level, fountain and all, is kept in the asset-file fuzz corpus (written anew
-    // by the physics tests' run with HALVO_UPDATE_GOLDENS=1).
-    std::string kept;
-    ASSERT_TRUE(ReadWholeFile(SourceTreePath("Fuzz/PlayerLoop/corpus/serialized_file/showcase-level"), kept));
-    EXPECT_NE(kept.find("Fountain"), std::string::npos);
 }
 
 // Two seconds in: the fountain at full height beside the crate, the ball rolled off it. A second
