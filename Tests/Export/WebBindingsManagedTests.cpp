@@ -21,6 +21,7 @@
 #include "Tests/Misc/Support/LocalWebServer.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@ using System.Collections;
 namespace HalvoEngine
 {
 // The immediate-mode GUI scripts draw from OnGUI: the state that stays in force between control
-// calls, and the window layer's entry points.
+// calls.
 public partial class GUI
 {
     public delegate void SkinChanged();
@@ -151,43 +151,6 @@ public partial class GUI
         s_SecondaryTooltip = "";
         s_PrimaryTooltip = "";
         UpdateColors();
-    }
-
-    public static void FocusWindow(int windowID)
-    {
-        GUIUtility.RequireGUIPass();
-        s_WindowToFocus = windowID;
-    }
-
-    // The window whose function runs, -1 outside any window. No window function runs until
-    // scripts can declare windows.
-    internal static int CurrentWindowID
-    {
-        get { return -1; }
-    }
-
-    // Called by name by the engine before the scripts see an input event: the window layer takes
-    // it first. With no window declared none is hit, and the GUI matrix is left as it was.
-    public static void BeginWindows(Event evt, int skinMode)
-    {
-        Matrix4x4 saved = matrix;
-        GUIUtility.BeginGUI(evt, skinMode, 0, true);
-        EventType type = Event.current.type;
-        if (type == EventType.MouseDown)
-        {
-            s_WindowToFocus = -1;
-            s_WindowOrderChanged = false;
-        }
-        if (type == EventType.KeyDown && Event.current.keyCode == KeyCode.Tab)
-            GUIUtility.ProcessTabKeyInList();
-        matrix = saved;
-    }
-
-    // Ends the window layer of a pass: lays out or repaints the declared windows, of which there
-    // are none yet.
-    internal static void EndWindows()
-    {
-        ResetGUIState();
     }
 }
 }

@@ -3,74 +3,8 @@ using System.Collections;
 
 namespace HalvoEngine
 {
-// One entry of the automatic layout: its measured limits and the rectangle it is given.
-public class GUILayoutItem
-{
-    internal float minWidth, maxWidth, minHeight, maxHeight;
-    internal Rect rect = new Rect(0f, 0f, 0f, 0f);
-    internal int stretchWidth, stretchHeight;
-
-    public GUILayoutItem(float minWidth, float maxWidth, float minHeight, float maxHeight)
-    {
-        this.minWidth = minWidth;
-        this.maxWidth = maxWidth;
-        this.minHeight = minHeight;
-        this.maxHeight = maxHeight;
-    }
-
-    public virtual void MeasureWidth()
-    {
-    }
-
-    public virtual void MeasureHeight()
-    {
-    }
-
-    public virtual void PlaceHorizontally(float x, float width)
-    {
-        rect.x = x;
-        rect.width = width;
-    }
-
-    public virtual void PlaceVertically(float y, float height)
-    {
-        rect.y = y;
-        rect.height = height;
-    }
-}
-
-// An entry that arranges others in a column or a row. Nothing adds entries to a group yet, so a
-// group measures and places as an empty one.
-public class GUILayoutGroup : GUILayoutItem
-{
-    internal ArrayList items = new ArrayList();
-    internal bool isVertical = true;
-    internal bool forWindow;
-    internal int windowID = -1;
-    internal int itemCursor;
-
-    public GUILayoutGroup() : base(0f, 0f, 0f, 0f)
-    {
-    }
-
-    // A group without entries and without padding has no size.
-    public override void MeasureWidth()
-    {
-        minWidth = maxWidth = 0f;
-    }
-
-    public override void MeasureHeight()
-    {
-        minHeight = maxHeight = 0f;
-    }
-
-    public void ResetItemCursor()
-    {
-        itemCursor = 0;
-    }
-}
-
-// The layout trees of every owner, kept from the layout event to the events after it.
+// The layout trees of every owner (a script or a window), built in the layout event and reused by
+// the events after it, and the pass that measures and places them.
 public partial class GUILayoutUtility
 {
     internal sealed class LayoutCache
@@ -87,12 +21,34 @@ public partial class GUILayoutUtility
 
     static Hashtable s_ScriptCaches = new Hashtable();
     static Hashtable s_WindowCaches = new Hashtable();
-    static GUILayoutGroup s_TopLevel;
-    static Stack s_GroupStack;
-    static GUILayoutGroup s_WindowGroups;
+    internal static int s_CurrentOwnerID = -1;
+    internal static GUILayoutGroup s_TopLevel;
+    internal static Stack s_GroupStack;
+    internal static GUILayoutGroup s_WindowGroups;
+    internal static Rect s_DummyRect = new Rect(0f, 0f, 1f, 1f);
+    // Entries that carry it are spaces.
+    internal static GUIStyle s_SpacerStyle = new GUIStyle();
 
+    public static GUIStyle spacerStyle
+    {
+        get
+        {
+            s_SpacerStyle.stretchWidth = false;
+            return s_SpacerStyle;
+        }
+    }
+
+    static void MakeCurrent(LayoutCache cache)
+    {
+        s_TopLevel = cache.rootGroup;
+        s_GroupStack = cache.groupStack;
+        s_WindowGroups = cache.windowGroups;
+    }
+
+    // Scripts and windows have caches of their own, so a window and a script of one ID never share.
     internal static LayoutCache SelectLayoutCache(int ownerID, bool isWindow)
     {
+        s_CurrentOwnerID = ownerID;
         Hashtable caches = isWindow ? s_WindowCaches : s_ScriptCaches;
         LayoutCache cache = (LayoutCache)caches[ownerID];
         if (cache == null)
@@ -100,10 +56,16 @@ public partial class GUILayoutUtility
             cache = new LayoutCache();
             caches[ownerID] = cache;
         }
-        s_TopLevel = cache.rootGroup;
-        s_GroupStack = cache.groupStack;
-        s_WindowGroups = cache.windowGroups;
+        MakeCurrent(cache);
         return cache;
+    }
+
+    static void Restart(LayoutCache cache, GUILayoutGroup top)
+    {
+        cache.rootGroup = top;
+        cache.groupStack.Clear();
+        cache.groupStack.Push(top);
+        cache.windowGroups = new GUILayoutGroup();
     }
 
     // A layout event starts the owner's trees afresh; the events after it reuse them.
@@ -111,17 +73,29 @@ public partial class GUILayoutUtility
     {
         LayoutCache cache = SelectLayoutCache(instanceID, false);
         if (Event.current.type == EventType.Layout)
-        {
-            cache.rootGroup = new GUILayoutGroup();
-            cache.groupStack.Clear();
-            cache.groupStack.Push(cache.rootGroup);
-            cache.windowGroups = new GUILayoutGroup();
-        }
-        s_TopLevel = cache.rootGroup;
-        s_GroupStack = cache.groupStack;
-        s_WindowGroups = cache.windowGroups;
+            Restart(cache, new GUILayoutGroup());
+        MakeCurrent(cache);
     }
 
+    // A window's top level lays out the window: its frame style, and its size when the options fix it.
+    internal static void BeginWindowLayout(int windowID, GUIStyle style, GUILayoutOption[] options)
+    {
+        LayoutCache cache = SelectLayoutCache(windowID, true);
+        if (Event.current.type == EventType.Layout)
+        {
+            GUILayoutGroup top = new GUILayoutGroup();
+            top.style = style;
+            top.windowID = windowID;
+            top.forWindow = true;
+            if (options != null)
+                top.ApplyLayoutOptions(options);
+            Restart(cache, top);
+        }
+        MakeCurrent(cache);
+    }
+
+    // A script's top level takes the screen from its top left corner, at most; a window's its own
+    // rectangle.
     internal static void RunLayout()
     {
         if (s_TopLevel.windowID == -1)
@@ -145,14 +119,32 @@ public partial class GUILayoutUtility
         windows.ResetItemCursor();
     }
 
+    // A window whose laid-out rectangle differs from its own takes it, and keeps it at its next
+    // declaration.
     internal static void LayoutOneGroup(GUILayoutGroup group)
     {
-        float minWidth = group.minWidth, maxWidth = group.maxWidth;
+        if (!group.forWindow)
+        {
+            float minWidth = group.minWidth, maxWidth = group.maxWidth;
+            group.MeasureWidth();
+            group.PlaceHorizontally(group.rect.x, Mathf.Clamp(group.maxWidth, minWidth, maxWidth));
+            float minHeight = group.minHeight, maxHeight = group.maxHeight;
+            group.MeasureHeight();
+            group.PlaceVertically(group.rect.y, Mathf.Clamp(group.maxHeight, minHeight, maxHeight));
+            return;
+        }
+        GUI._Window win = GUI.FindWindow(group.windowID);
+        if (win == null)
+            return;
         group.MeasureWidth();
-        group.PlaceHorizontally(group.rect.x, Mathf.Clamp(group.maxWidth, minWidth, maxWidth));
-        float minHeight = group.minHeight, maxHeight = group.maxHeight;
+        group.PlaceHorizontally(win.rect.x, Mathf.Clamp(win.rect.width, group.minWidth, group.maxWidth));
         group.MeasureHeight();
-        group.PlaceVertically(group.rect.y, Mathf.Clamp(group.maxHeight, minHeight, maxHeight));
+        group.PlaceVertically(win.rect.y, Mathf.Clamp(win.rect.height, group.minHeight, group.maxHeight));
+        if (group.rect != win.rect)
+        {
+            win.rect = group.rect;
+            win.moved = true;
+        }
     }
 }
 }

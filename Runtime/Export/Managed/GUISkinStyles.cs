@@ -95,11 +95,19 @@ public partial class GUISkin : IEnumerable
         s_ErrorStyle.normal.textColor = new Color(1f, 0f, 0f, 1f);
     }
 
+    // The slots' styles carry their lookup names from the first lookup on: a caller that finds
+    // styles by a style's name makes sure it has one.
+    internal void NameStyles()
+    {
+        if (m_Styles == null)
+            BuildStyleCache();
+    }
+
     public GUIStyle LookupStyle(string name)
     {
         if (this == null)
         {
-            Debug.LogError("The GUI skin has been destroyed: no style can be looked up in it");
+            Debug.LogError(GUITexts.SkinDestroyed);
             return null;
         }
         if (m_Styles == null)
@@ -115,7 +123,8 @@ public partial class GUISkin : IEnumerable
         GUIStyle style = LookupStyle(name);
         if (style != null)
             return style;
-        Debug.LogWarning("Unable to find style '" + name + "' in skin '" + this.name + "' " + (Event.current != null ? Event.current.type.ToString() : ""));
+        Debug.LogWarning(GUITexts.StyleMissingOpening + name + GUITexts.StyleMissingMiddle + this.name + GUITexts.StyleMissingEnd +
+                         (Event.current != null ? Event.current.type.ToString() : ""));
         return s_ErrorStyle;
     }
 

@@ -49,6 +49,8 @@ public sealed partial class GUIStyle
 
     public static bool showKeyboardFocus = true;
     static GUIStyle s_PlainStyle = new GUIStyle();
+    // The style of groups and windows that draw no background: compared against, never drawn.
+    static GUIStyle s_None = new GUIStyle();
 
     // The record gets the settings on the first ApplySettings, not here.
     public GUIStyle()
@@ -135,6 +137,7 @@ public sealed partial class GUIStyle
     }
 
     public static GUIStyle plainStyle { get { return s_PlainStyle; } }
+    public static GUIStyle none { get { return s_None; } }
 
     public float textLineHeight { get { return Mathf.Round(INTERNAL_CALL_Internal_GetLineHeight(m_Ptr)); } }
 

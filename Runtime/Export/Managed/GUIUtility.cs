@@ -28,9 +28,6 @@ public sealed class GUIExitException : Exception
 // the controls holding the pointer and the keyboard, and the built-in skins.
 public partial class GUIUtility
 {
-    // The one text of the exception a GUI call made outside a pass raises.
-    const string kOutsideGUIPass = "You can only call GUI functions from inside OnGUI.";
-
     static IDList s_CurrentIDList;
     static Hashtable s_IDListsByOwner = new Hashtable();
     static int s_ActiveControl;
@@ -52,6 +49,8 @@ public partial class GUIUtility
         Event.current = evt;
         GUI.ResetGUIState();
         GUIClip.Begin(evt, evt.type);
+        // A pass abandoned inside a scroll view leaves it open; the next pass starts with none.
+        GUI.s_OpenScrollViews.Clear();
         SelectOwner(instanceID, false, evt.type == EventType.Layout);
         if (useLayout)
             GUILayoutUtility.BeginLayout(instanceID);
@@ -276,7 +275,7 @@ public partial class GUIUtility
             if (s_BuiltinSkins[0] == null)
             {
                 s_BuiltinSkinUnavailable = true;
-                Debug.LogError("The built-in GUI skin \"GameSkin/GameSkin.guiskin\" is missing or not a skin: GUI passes run without a skin");
+                Debug.LogError(GUITexts.BuiltinSkinMissing);
             }
         }
         return s_BuiltinSkins[skinMode];
@@ -290,7 +289,7 @@ public partial class GUIUtility
     public static void RequireGUIPass()
     {
         if (!s_GUIPassActive)
-            throw new ArgumentException(kOutsideGUIPass);
+            throw new ArgumentException(GUITexts.OutsideGUIPass);
     }
 
     public static void AbandonGUI()
