@@ -186,6 +186,8 @@ private:
     uint64_t m_MainStartTicks;
     bool m_StartupReported = false;
     ScriptedInput m_Input;
+    // Scripted wheel turns of the frame being started, sent after its input step.
+    std::vector<Vector2f> m_PendingWheels;
     HostTouches m_Touches;
     AccelerometerWatchdog m_Accelerometer;
     std::unique_ptr<HostGLContext> m_Context;
@@ -371,6 +373,17 @@ bool LinuxHost::PumpWindowEvents()
                 WillResignActive();
             }
             break;
+        case SDL_MOUSEWHEEL:
+        {
+            // At the pointer. The wheel turned away from the user scrolls toward the content's
+            // top, unless the system flips it.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const Vector2f location = WindowToUprightLocation(Vector2f(float(x), float(y)), m_VerticalOrientation);
+            HalvoSendScrollWheelAt(location, flip * float(event.wheel.x), -flip * float(event.wheel.y));
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
@@ -426,6 +439,10 @@ void LinuxHost::ApplyScriptedEvents()
         case ScriptedEvent::kResume:
             DidBecomeActive();
             break;
+        case ScriptedEvent::kWheel:
+            // After the input step, where this frame's touches have placed the GUI's mouse.
+            m_PendingWheels.push_back(Vector2f(event.wheel[0], event.wheel[1]));
+            break;
         }
     }
 }
@@ -435,6 +452,9 @@ void LinuxHost::BeginTick()
     ++m_Frame;
     ApplyScriptedEvents();
     HalvoInputProcess();
+    for (const Vector2f& wheel : m_PendingWheels)
+        HalvoSendScrollWheel(wheel.x, wheel.y);
+    m_PendingWheels.clear();
 }
 
 void LinuxHost::EndTick()

@@ -19,6 +19,7 @@ const size_t kMaxErrors = 50;
 // Far beyond any window, yet small enough that the engine's float arithmetic stays exact.
 const double kMaxCoordinate = 100000.0;
 const double kMaxAcceleration = 1000.0;
+const double kMaxWheelSteps = 1000.0;
 const long kMaxTouchID = 1000000;
 
 bool ParseWholeLong(const std::string& text, long minimum, long maximum, long& out)
@@ -49,6 +50,32 @@ bool ParseNumber(const std::string& text, double limit, float& out)
             return false;
     out = float(value);
     return true;
+}
+
+// Reads "dx=X dy=Y", either of which may be missing. Empty when all is well.
+std::string ParseWheel(const std::vector<std::string>& words, size_t first, ScriptedEvent& event)
+{
+    bool have[2] = {false, false};
+    for (size_t i = first; i < words.size(); ++i)
+    {
+        const std::string& word = words[i];
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos)
+            return "expected key=value, not \"" + word + "\"";
+        const std::string key = word.substr(0, equals);
+        const std::string value = word.substr(equals + 1);
+        if (key != "dx" && key != "dy")
+            return "unknown key \"" + key + "\" (wheel takes dx= and dy=)";
+        const int axis = key == "dx" ? 0 : 1;
+        if (have[axis])
+            return key + " given twice";
+        if (!ParseNumber(value, kMaxWheelSteps, event.wheel[axis]))
+            return key + " must be a number of at most " + std::to_string(long(kMaxWheelSteps)) + " in size, not \"" + value + "\"";
+        have[axis] = true;
+    }
+    if (!have[0] && !have[1])
+        return "wheel needs dx= or dy=";
+    return std::string();
 }
 
 std::vector<std::string> SplitWords(const std::string& line)
@@ -211,8 +238,13 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
             if (words.size() != 3)
                 problem = kind + " takes nothing after it";
         }
+        else if (kind == "wheel")
+        {
+            event.kind = ScriptedEvent::kWheel;
+            problem = ParseWheel(words, 3, event);
+        }
         else
-            problem = "unknown event \"" + kind + "\" (touch-begin, touch-move, touch-end, touch-cancel, accel, pause, resume)";
+            problem = "unknown event \"" + kind + "\" (touch-begin, touch-move, touch-end, touch-cancel, accel, pause, resume, wheel)";
 
         if (!problem.empty())
         {

@@ -10,11 +10,14 @@
 //   frame 30 accel 0.0 -1.0 0.0
 //   frame 40 pause
 //   frame 45 resume
+//   frame 50 wheel dx=0 dy=1
 //
 // Frames count from 1 (the first frame the player runs) and never go back; the events of a
 // frame arrive, in file order, before that frame's input step. Positions are window points with
 // the origin at the top left, as the mouse gives them; touch-end takes an optional last
 // position. A touch id names one finger from its touch-begin to its touch-end or touch-cancel.
+// A wheel turns a mouse wheel by steps where the GUI's mouse is (dy grows as the content should
+// move up); a missing dx= or dy= is 0.
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct ScriptedEvent
         kAccelerate,
         kPause,
         kResume,
+        kWheel,
     };
 
     long frame;
@@ -41,6 +45,8 @@ struct ScriptedEvent
     float y;
     // Accelerometer samples, in g.
     float acceleration[3];
+    // Wheel steps, x then y.
+    float wheel[2];
     // Where the event was written, for messages.
     int line;
 };

@@ -32,6 +32,18 @@ void HalvoDidAccelerate(float x, float y, float z, double timestamp)
     iphone::OnDidAccelerate(Vector3f(x, y, z), timestamp);
 }
 
+void HalvoSendScrollWheel(float deltaX, float deltaY)
+{
+    if (!GetPlayerPause())
+        iphone::QueueScrollWheel(nullptr, Vector2f(deltaX, deltaY));
+}
+
+void HalvoSendScrollWheelAt(const Vector2f& location, float deltaX, float deltaY)
+{
+    if (!GetPlayerPause())
+        iphone::QueueScrollWheel(&location, Vector2f(deltaX, deltaY));
+}
+
 void HalvoInputProcess()
 {
     if (!GetPlayerPause())

@@ -18,6 +18,12 @@ void HalvoSendTouchesMoved(const iphone::PlatformTouch* touches, size_t touchCou
 // One accelerometer sample; the timestamp is in seconds on the host's clock.
 void HalvoDidAccelerate(float x, float y, float z, double timestamp);
 
+// A turn of a mouse wheel, where the host has one: the GUI's scroll-wheel event, its delta in
+// wheel steps (y grows as the content should move up), at a location in window points (origin top
+// left) or at the simulated mouse. Dropped while the player is paused, as the input step is.
+void HalvoSendScrollWheel(float deltaX, float deltaY);
+void HalvoSendScrollWheelAt(const Vector2f& location, float deltaX, float deltaY);
+
 // The per-tick input step, run by the host right before each frame; does nothing while the
 // player is paused.
 void HalvoInputProcess();

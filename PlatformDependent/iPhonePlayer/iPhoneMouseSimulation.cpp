@@ -3,6 +3,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/InputScreen.h"
 
 namespace iphone
 {
@@ -46,6 +47,21 @@ void SimulateMouseInput()
     }
 
     SimulateInputEvents();
+}
+
+void QueueScrollWheel(const Vector2f* location, const Vector2f& delta)
+{
+    InputEvent event;
+    CaptureEventMousePosition(event);
+    if (location != nullptr)
+    {
+        // Screen points, origin bottom left, to GUI points, origin top left.
+        const Vector2f point = WindowPointToScreenPoint(*location);
+        event.mousePosition = Vector2f(point.x, InputScreenHeight() - point.y);
+    }
+    event.type = InputEvent::kScrollWheel;
+    event.delta = delta;
+    GetGUIManager().QueueEvent(event);
 }
 }
 

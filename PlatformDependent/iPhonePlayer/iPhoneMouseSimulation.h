@@ -18,6 +18,10 @@ extern MouseSimulationState gMouseSimulation;
 
 // Live touches as the simulated mouse: buttons, position and movement, then the GUI events.
 void SimulateMouseInput();
+
+// Queues the GUI's scroll-wheel event with the delta at a location in window points, or at the
+// simulated mouse when there is none.
+void QueueScrollWheel(const Vector2f* location, const Vector2f& delta);
 }
 
 // The per-tick input step the host runs before each frame.

@@ -16,6 +16,7 @@ public:
         kMouseDrag = 3,
         kKeyDown = 4,
         kKeyUp = 5,
+        kScrollWheel = 6,
         kRepaint = 7,
         kLayout = 8,
         kIgnore = 11,

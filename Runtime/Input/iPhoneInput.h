@@ -90,6 +90,9 @@ bool IsLive(const Touch& touch);
 void OnProcessTouchEvents(const PlatformTouch* touches, size_t touchCount, const TouchIdentity* allTouches,
     size_t allTouchCount);
 void OnDidAccelerate(const Vector3f& acceleration, double timestamp);
+// A location in window points (origin top left) as the screen point (origin bottom left) the
+// touches are kept in, in the screen's orientation.
+Vector2f WindowPointToScreenPoint(const Vector2f& location);
 
 // Slots stamped in the last event frame, in slot order.
 int GetTouchCount();

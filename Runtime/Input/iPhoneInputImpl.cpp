@@ -171,6 +171,11 @@ void OnProcessTouchEvents(const PlatformTouch* touches, size_t touchCount, const
     }
 }
 
+Vector2f WindowPointToScreenPoint(const Vector2f& location)
+{
+    return AdaptLocation(location);
+}
+
 void OnDidAccelerate(const Vector3f& acceleration, double timestamp)
 {
     // The list restarts with the first sample of each event frame.

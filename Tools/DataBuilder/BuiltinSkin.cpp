@@ -13,6 +13,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <cstring>
+
 namespace
 {
 // Picture indices, file ID less 11001.
@@ -41,6 +43,8 @@ struct SkinStyleSpec
 const int kStyleUpperLeft = 0, kStyleUpperCenter = 1, kStyleMiddleLeft = 3, kStyleMiddleCenter = 4;
 #define SKIN_NO_PICTURES {kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}
 #define SKIN_WHITE {1.0f, 1.0f, 1.0f, 1.0f}
+// The scrollbars' arrows are small buttons.
+#define SKIN_ARROW_PICTURES {kStyleUsesButton, kStyleUsesButtonHover, kStyleUsesButtonActive, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}
 
 const SkinStyleSpec kSkinStyles[] = {
     {"m_Box", {kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4}, {4, 4, 4, 4},
@@ -68,18 +72,36 @@ const SkinStyleSpec kSkinStyles[] = {
         {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
     {"m_HorizontalScrollbarThumb", {kStyleUsesHScrollThumb, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
         {4, 4, 4, 4}, {6, 6, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
-    {"m_HorizontalScrollbarLeftButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
-    {"m_HorizontalScrollbarRightButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbarLeftButton", SKIN_ARROW_PICTURES, {4, 4, 4, 4}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_HorizontalScrollbarRightButton", SKIN_ARROW_PICTURES, {4, 4, 4, 4}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
     {"m_VerticalScrollbar", {kStyleUsesVScroll, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4},
         {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
     {"m_VerticalScrollbarThumb", {kStyleUsesVScrollThumb, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
         {4, 4, 4, 4}, {0, 0, 6, 6}, kStyleUpperLeft, false, SKIN_WHITE},
-    {"m_VerticalScrollbarUpButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
-    {"m_VerticalScrollbarDownButton", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbarUpButton", SKIN_ARROW_PICTURES, {4, 4, 4, 4}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
+    {"m_VerticalScrollbarDownButton", SKIN_ARROW_PICTURES, {4, 4, 4, 4}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
     {"m_ScrollView", SKIN_NO_PICTURES, {0, 0, 0, 0}, {0, 0, 0, 0}, kStyleUpperLeft, false, SKIN_WHITE},
 };
 #undef SKIN_NO_PICTURES
 #undef SKIN_WHITE
+#undef SKIN_ARROW_PICTURES
+
+// The sizes that are fixed whatever the control's rectangle: the scrollbars' thickness, the arrows
+// at their ends and the vertical slider's thumb, as their pictures are drawn. The horizontal
+// slider's thumb is 12 wide in any skin.
+const struct
+{
+    const char* field;
+    float fixedWidth, fixedHeight;
+} kSkinFixedSizes[] = {
+    {"m_HorizontalScrollbar", 0.0f, 12.0f},
+    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f},
+    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f},
+    {"m_VerticalScrollbar", 12.0f, 0.0f},
+    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f},
+    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f},
+    {"m_VerticalSliderThumb", 0.0f, 12.0f},
+};
 
 const char* const kSkinStateFields[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
     "m_OnFocused"};
@@ -136,8 +158,17 @@ bool FillSkinStyle(MonoObject* style, const SkinStyleSpec& spec, Texture2D* cons
     }
     int alignment = spec.alignment;
     MonoBoolean wordWrap = spec.wordWrap ? 1 : 0;
-    return SetOffset(style, "m_Border", spec.border, error) && SetOffset(style, "m_Padding", spec.padding, error) &&
-        SetSkinValue(style, "m_Alignment", &alignment, error) && SetSkinValue(style, "m_WordWrap", &wordWrap, error);
+    if (!SetOffset(style, "m_Border", spec.border, error) || !SetOffset(style, "m_Padding", spec.padding, error) ||
+        !SetSkinValue(style, "m_Alignment", &alignment, error) || !SetSkinValue(style, "m_WordWrap", &wordWrap, error))
+        return false;
+    for (const auto& size : kSkinFixedSizes)
+    {
+        if (std::strcmp(size.field, spec.field) != 0)
+            continue;
+        float width = size.fixedWidth, height = size.fixedHeight;
+        return SetSkinValue(style, "m_FixedWidth", &width, error) && SetSkinValue(style, "m_FixedHeight", &height, error);
+    }
+    return true;
 }
 } // namespace
 

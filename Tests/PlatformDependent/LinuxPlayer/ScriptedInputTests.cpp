@@ -24,14 +24,16 @@ TEST(ScriptedInputTest, ReadsEveryKindOfEventInFileOrder)
         "frame 9 touch-begin id=1 x=0 y=0\n"
         "frame 9 touch-cancel id=1\n"
         "  frame   20 pause\n"
-        "frame 21 resume";
+        "frame 21 resume\n"
+        "frame 22 wheel dx=0.5 dy=-2\n"
+        "frame 22 wheel dy=3";
     ScriptedInput input;
     std::vector<std::string> errors;
     ASSERT_TRUE(input.Parse(text, "in.txt", errors));
     EXPECT_TRUE(errors.empty());
 
     const std::vector<ScriptedEvent>& events = input.GetEvents();
-    ASSERT_EQ(events.size(), 10u);
+    ASSERT_EQ(events.size(), 12u);
     struct Expected
     {
         long frame;
@@ -52,6 +54,8 @@ TEST(ScriptedInputTest, ReadsEveryKindOfEventInFileOrder)
         {9, ScriptedEvent::kTouchCancel, 1, false, 0.0f, 0.0f, 10},
         {20, ScriptedEvent::kPause, 0, false, 0.0f, 0.0f, 11},
         {21, ScriptedEvent::kResume, 0, false, 0.0f, 0.0f, 12},
+        {22, ScriptedEvent::kWheel, 0, false, 0.0f, 0.0f, 13},
+        {22, ScriptedEvent::kWheel, 0, false, 0.0f, 0.0f, 14},
     };
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -70,6 +74,11 @@ TEST(ScriptedInputTest, ReadsEveryKindOfEventInFileOrder)
     EXPECT_EQ(events[3].acceleration[0], 0.25f);
     EXPECT_EQ(events[3].acceleration[1], -1.0f);
     EXPECT_EQ(events[3].acceleration[2], 0.01f);
+    // A wheel turn's missing axis is no turn.
+    EXPECT_EQ(events[10].wheel[0], 0.5f);
+    EXPECT_EQ(events[10].wheel[1], -2.0f);
+    EXPECT_EQ(events[11].wheel[0], 0.0f);
+    EXPECT_EQ(events[11].wheel[1], 3.0f);
 }
 
 TEST(ScriptedInputTest, HandsOutEachFramesEventsOnce)
@@ -126,6 +135,14 @@ TEST(ScriptedInputTest, RefusesTheFileForAnyBadLineNamingFileAndLine)
         {"frame 1 accel 1 two 3", "in.txt:1: accel values must be numbers"},
         {"frame 1 accel 1 2 5000", "in.txt:1: accel values must be numbers"},
         {"frame 1 pause now", "in.txt:1: pause takes nothing after it"},
+        {"frame 1 wheel", "in.txt:1: wheel needs dx= or dy="},
+        {"frame 1 wheel dz=1", "in.txt:1: unknown key \"dz\""},
+        {"frame 1 wheel x=1", "in.txt:1: unknown key \"x\""},
+        {"frame 1 wheel dy=1 dy=2", "in.txt:1: dy given twice"},
+        {"frame 1 wheel dy=nan", "in.txt:1: dy must be a number"},
+        {"frame 1 wheel dx=2000", "in.txt:1: dx must be a number"},
+        {"frame 1 wheel dy", "in.txt:1: expected key=value"},
+        {"frame 1 wheel 1 2", "in.txt:1: expected key=value"},
     };
     for (const auto& c : cases)
     {

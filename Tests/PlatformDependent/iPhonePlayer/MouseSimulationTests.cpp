@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TouchTestSupport.h"
+#include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 
 using namespace TouchTest;
 
@@ -170,4 +172,33 @@ TEST_F(MouseSimulation, NothingHappensWithoutAnInputManager)
     EXPECT_TRUE(TakeGUIEvents().empty());
     EXPECT_EQ(iphone::GetTouchCount(), 1);
     GetManagerContext().m_Managers[ManagerContext::kInputManager] = m_Input;
+}
+
+// A wheel turn becomes the GUI's scroll-wheel event carrying its steps: at a window point the host
+// gives, turned into the GUI's upright point, or where the simulated mouse is; none while paused.
+TEST_F(MouseSimulation, AWheelTurnQueuesTheScrollWheelEventWhereItIsAimed)
+{
+    Send({Still(1, iphone::kTouchBegan, 100, 80)}, {1});
+    Tick(0.1f);
+    TakeGUIEvents();
+    HalvoSendScrollWheel(0.0f, 2.0f);
+    HalvoSendScrollWheelAt(Vector2f(30, 40), -1.0f, 0.5f);
+    SetPlayerPause(true);
+    HalvoSendScrollWheel(0.0f, 1.0f);
+    SetPlayerPause(false);
+    std::vector<InputEvent> events = TakeGUIEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, InputEvent::kScrollWheel);
+    EXPECT_EQ(events[0].mousePosition, Vector2f(100, 80));
+    EXPECT_EQ(events[0].delta, Vector2f(0, 2));
+    EXPECT_EQ(events[1].type, InputEvent::kScrollWheel);
+    EXPECT_EQ(events[1].mousePosition, Vector2f(30, 40));
+    EXPECT_EQ(events[1].delta, Vector2f(-1, 0.5f));
+
+    // Sideways the window's axes swap as the touches' do.
+    SetInputScreenQueries({&Sideways, nullptr});
+    HalvoSendScrollWheelAt(Vector2f(30, 40), 0.0f, 1.0f);
+    events = TakeGUIEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].mousePosition, Vector2f(40, InputScreenHeight() - 30));
 }
