@@ -4,7 +4,10 @@
 // script that uses the layout pays for two such passes per event (the layout event first).
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
+#include "Benchmarks/Support/LabelFont.h"
 #include "Runtime/Export/GUIBindings.h"
+#include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
@@ -177,4 +180,81 @@ void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
     state.SetLabel(state.range(0) != 0 ? "repaint" : "mouse move");
 }
 BENCHMARK(BM_MenuOnGUIPassPerEvent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The window layer's turn and the script's pass with the windows ended at its end, as the GUI
+// manager runs them for a script that is the only one using the layout.
+bool RunPassWithWindows(const GUIMethods& methods, MonoMethod* beginWindows, const InputEvent& event)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* windowEvent = CreateManagedEvent(event);
+    int skin = 0;
+    void* windows[] = {windowEvent, &skin};
+    mono_runtime_invoke(beginWindows, nullptr, windows, &exception);
+    MonoObject* managed = CreateManagedEvent(event);
+    int instanceID = -102;
+    bool layout = true, endLayout = true, endWindows = true;
+    void* begin[] = {managed, &skin, &instanceID, &layout};
+    mono_runtime_invoke(methods.beginGUI, nullptr, begin, &exception);
+    if (exception == nullptr)
+        mono_runtime_invoke(methods.onGUI, nullptr, nullptr, &exception);
+    void* end[] = {&endLayout, &endWindows};
+    mono_runtime_invoke(methods.endGUI, nullptr, end, exception == nullptr ? &exception : nullptr);
+    return exception == nullptr;
+}
+
+// One frame of a script with a scroll view over 100 labels and two windows of 10 buttons each:
+// the layout event and the repaint, each after the window layer's turn, the windows laid out and
+// then drawn back to front at the end of the script's pass. Labels and buttons draw their text
+// with a made-up font (the error style where the program has no built-in skin) on the recording
+// backend, so the figure is the managed and native time of the frame's GUI.
+void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("ContainersGUI");
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass or the window layer is missing");
+        return;
+    }
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    InitializeGfxDevice();
+    Shader::GetDefault();
+    Font* font = NewLabelFont();
+    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    glyphs->Reset();
+    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+    glyphs->UpdateImageData();
+    font->SetTexture(PPtr<Texture>(glyphs));
+    GUIStyle::SetDefaultFont(font);
+
+    InputEvent layout;
+    layout.type = InputEvent::kLayout;
+    layout.mousePosition = Vector2f(60.0f, 300.0f);
+    InputEvent repaint = layout;
+    repaint.type = InputEvent::kRepaint;
+    // The first frame lays the texts out into the cache; a frame that throws would be timed as a cheap one.
+    if (!RunPassWithWindows(methods, beginWindows, layout) || !RunPassWithWindows(methods, beginWindows, repaint))
+        state.SkipWithError("the script's OnGUI or the window layer throws");
+    recorder.Clear();
+    RunPassWithWindows(methods, beginWindows, layout);
+    RunPassWithWindows(methods, beginWindows, repaint);
+    // What a frame draws, to show that the texts are drawn.
+    state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(RunPassWithWindows(methods, beginWindows, layout));
+        benchmark::DoNotOptimize(RunPassWithWindows(methods, beginWindows, repaint));
+        recorder.Clear();
+    }
+    GUIStyle::SetDefaultFont(nullptr);
+    TextMeshGenerator2::Flush();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    state.SetLabel("layout and repaint");
+}
+BENCHMARK(BM_ScrollViewAndTwoWindowsFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,5 +1,6 @@
 // GUI windows: a script behaviour declares them and the engine's GUI manager delivers events and
-// repaints, the window layer taking each event first; and the window calls in passes of their own.
+// repaints through the calls the script host installs, the window layer taking each event first;
+// and the window calls in passes of their own.
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
@@ -16,8 +17,6 @@
 #include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
-
-#include <mono/metadata/object.h>
 
 #include <string>
 #include <vector>
@@ -41,10 +40,6 @@ protected:
         CallManaged("GUIWindowScripts:Reset", nullptr, {});
         // Other tests of the program may have left input events queued.
         GetGUIManager().SendQueuedEvents();
-        m_SavedCalls = GetGUIScriptCalls();
-        GUIScriptCalls calls = m_SavedCalls;
-        calls.beginWindows = BeginWindows;
-        SetGUIScriptCalls(calls);
     }
 
     void TearDown() override
@@ -58,7 +53,6 @@ protected:
         for (MonoScript* asset : m_Assets)
             DestroyObject(asset);
         gui.Repaint();
-        SetGUIScriptCalls(m_SavedCalls);
         CallManaged("GUIWindowScripts:Reset", nullptr, {});
         GUIClip::EndThroughException();
         GUIManager::SetMouseUsed(false);
@@ -122,18 +116,6 @@ protected:
     static int Focused() { return CallManaged("GUIWindowScripts:Focused", nullptr, {}).As<int>(); }
     static std::string WindowRect(int id) { return Text("GUIWindowScripts:WindowRect", {&id}); }
 
-    // The engine's window call: the layer's BeginWindows on a managed copy of the event.
-    static bool BeginWindows(InputEvent& event, int skin)
-    {
-        MonoObject* managed = CreateManagedEvent(event);
-        MonoObject* exception = nullptr;
-        void* arguments[] = {managed, &skin};
-        mono_runtime_invoke(GetMonoManager()->GetCommonClasses().beginWindows, nullptr, arguments, &exception);
-        EXPECT_EQ(exception, nullptr);
-        return GetManagedEventRecord(managed)->type == InputEvent::kUsed;
-    }
-
-    GUIScriptCalls m_SavedCalls;
     std::vector<MonoBehaviour*> m_Scripts;
     std::vector<MonoScript*> m_Assets;
     MonoScript* m_SkinScript = nullptr;
