@@ -87,20 +87,23 @@ const SkinStyleSpec kSkinStyles[] = {
 #undef SKIN_ARROW_PICTURES
 
 // The sizes that are fixed whatever the control's rectangle: the scrollbars' thickness, the arrows
-// at their ends and the vertical slider's thumb, as their pictures are drawn. The horizontal
-// slider's thumb is 12 wide in any skin.
+// at their ends and the vertical slider's thumb, as their pictures are drawn (the horizontal
+// slider's thumb is 12 wide in any skin); and the content offset that lifts a window's title
+// out of its padding into the frame's top edge.
 const struct
 {
     const char* field;
     float fixedWidth, fixedHeight;
-} kSkinFixedSizes[] = {
-    {"m_HorizontalScrollbar", 0.0f, 12.0f},
-    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f},
-    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f},
-    {"m_VerticalScrollbar", 12.0f, 0.0f},
-    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f},
-    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f},
-    {"m_VerticalSliderThumb", 0.0f, 12.0f},
+    float contentOffset[2];
+} kSkinMeasures[] = {
+    {"m_Window", 0.0f, 0.0f, {0.0f, -18.0f}},
+    {"m_HorizontalScrollbar", 0.0f, 12.0f, {0.0f, 0.0f}},
+    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f, {0.0f, 0.0f}},
+    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f, {0.0f, 0.0f}},
+    {"m_VerticalScrollbar", 12.0f, 0.0f, {0.0f, 0.0f}},
+    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f, {0.0f, 0.0f}},
+    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f, {0.0f, 0.0f}},
+    {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}},
 };
 
 const char* const kSkinStateFields[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
@@ -161,12 +164,14 @@ bool FillSkinStyle(MonoObject* style, const SkinStyleSpec& spec, Texture2D* cons
     if (!SetOffset(style, "m_Border", spec.border, error) || !SetOffset(style, "m_Padding", spec.padding, error) ||
         !SetSkinValue(style, "m_Alignment", &alignment, error) || !SetSkinValue(style, "m_WordWrap", &wordWrap, error))
         return false;
-    for (const auto& size : kSkinFixedSizes)
+    for (const auto& measures : kSkinMeasures)
     {
-        if (std::strcmp(size.field, spec.field) != 0)
+        if (std::strcmp(measures.field, spec.field) != 0)
             continue;
-        float width = size.fixedWidth, height = size.fixedHeight;
-        return SetSkinValue(style, "m_FixedWidth", &width, error) && SetSkinValue(style, "m_FixedHeight", &height, error);
+        float width = measures.fixedWidth, height = measures.fixedHeight;
+        float offset[2] = {measures.contentOffset[0], measures.contentOffset[1]};
+        return SetSkinValue(style, "m_FixedWidth", &width, error) && SetSkinValue(style, "m_FixedHeight", &height, error) &&
+            SetSkinValue(style, "m_ContentOffset", offset, error);
     }
     return true;
 }

@@ -237,9 +237,17 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (AddScriptComponent(swinger, "SwayEvents", error) == nullptr)
         return false;
     builder.AddSceneObject(level, swinger);
-    // At the first touch that begins, the showcase gives way to the menu.
+    // The GUI panel in the upper third: the camera's field of view on a slider, the scene's
+    // objects in a scroll view and a window showing the value.
+    Halvo::GameObject& panel = NewObjectAt("Showcase Panel", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* panelScript = AddScriptComponent(panel, "ShowcasePanel", error);
+    if (panelScript == nullptr)
+        return false;
+    builder.AddSceneObject(level, panel);
+    // At the first touch that begins off the panel, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
-    if (AddScriptComponent(loader, "Loader", error) == nullptr)
+    MonoBehaviour* loaderScript = AddScriptComponent(loader, "Loader", error);
+    if (loaderScript == nullptr || !SetScriptField(*loaderScript, "panel", panelScript, error))
         return false;
     builder.AddSceneObject(level, loader);
     return true;

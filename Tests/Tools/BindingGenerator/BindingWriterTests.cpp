@@ -127,8 +127,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // The interface's, the walker's two character controller calls, the showcase curve's two, the
     // 25 of web requests, bundles, resources, text assets and opening addresses, the bundle
     // loader's data folder and activation, the drive flipper's configurable joint target, the
-    // car's three wheel settings, and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + guiDeclared);
+    // car's three wheel settings, the camera's field of view the showcase's panel sets (2) and the
+    // GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
