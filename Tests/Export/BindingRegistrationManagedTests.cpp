@@ -182,9 +182,9 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     // evaluation, which the showcase's bobbing script uses, web requests, bundles, resources,
     // text assets and opening addresses 25, the data folder and activation the showcase's
     // bundle loader calls 2, the configurable joint the drive target the showcase's flipper
-    // sets, and the wheel collider's motor torque, brake torque and steer the showcase's car
-    // sets 3.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u);
+    // sets, the wheel collider's motor torque, brake torque and steer the showcase's car sets 3,
+    // and the camera its field of view, which the showcase's panel sets 2.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -2,6 +2,8 @@
 // through passes the test scripts run, on the recording device.
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -316,12 +318,35 @@ TEST_F(GUIContainers, ScrollToRevealsTheUnionOfWhatWasAskedOnTheNextPass)
     }
 }
 
-TEST_F(GUIContainers, AGroupThatShowsNothingLeavesTheMouseToOthers)
+// A group that shows nothing draws nothing and leaves the mouse to others; one with a background
+// draws it and takes the mouse over it.
+TEST_F(GUIContainers, AGroupThatShowsNothingDrawsNothingAndLeavesTheMouseToOthers)
 {
     LogCapture log;
-    const bool expected[] = {false, true, true};
+    Texture2D* background = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    background->Reset();
+    ASSERT_TRUE(background->InitTexture(4, 4, kTexFormatRGBA32, false, 1));
+    background->UpdateImageData();
+    const struct
+    {
+        bool mouse;
+        bool draws;
+    } expected[] = {{false, false}, {true, true}, {true, false}};
     for (int which = 0; which < 3; ++which)
-        EXPECT_EQ(CallManaged("GUIScrollViewScripts:GroupTakesTheMouse", nullptr, {&which}).As<bool>(), expected[which]) << which;
+    {
+        m_GL.Clear();
+        EXPECT_EQ(CallManaged("GUIScrollViewScripts:GroupTakesTheMouse", nullptr, {&which, ObjectToMonoObjectImpl(background)}).As<bool>(),
+            expected[which].mouse)
+            << which;
+        EXPECT_EQ(m_GL.CountOf("glDrawElements") + m_GL.CountOf("glDrawArrays") > 0, expected[which].draws) << which;
+    }
+    DestroyObject(background);
+}
+
+// The pushes of a rectangle alone and of a rectangle with a scroll offset, for the current event.
+TEST_F(GUIContainers, TheShortPushesPlaceTheMouseInTheRectangle)
+{
+    EXPECT_EQ(Text("GUIScrollViewScripts:ShortPushes"), "20,30|15,35");
 }
 
 // Ends without a beginning: the scroll-view stack's invalid-operation error, or the clip stack's report.
@@ -356,6 +381,21 @@ TEST_F(GUIContainers, OddSizesNeitherFailNorUnbalanceTheClipStack)
             EXPECT_EQ(Text("GUIScrollViewScripts:OddSizes", {&type, &position, &size, &value}), "nothing")
                 << type << " " << s.position << " " << s.size << " " << s.value;
             EXPECT_FALSE(log.Contains("GUIClip")) << type << " " << s.position << " " << s.size;
+            EXPECT_EQ(GUIClip::GetStack().size(), 0u);
+        }
+}
+
+// Stored styles may give the scrollbars and thumbs any fixed size and margin: nothing fails or
+// unbalances the clip stack.
+TEST_F(GUIContainers, OddStoredSizesNeitherFailNorUnbalanceTheClipStack)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int type : {int(InputEvent::kLayout), int(InputEvent::kRepaint), int(InputEvent::kMouseDown), 6})
+        for (float size : {0.0f, -40.0f, 500.0f, 1e30f, nan, inf})
+        {
+            LogCapture log;
+            EXPECT_EQ(Text("GUIScrollViewScripts:OddStyles", {&type, &size}), "nothing") << type << " " << size;
+            EXPECT_FALSE(log.Contains("GUIClip")) << type << " " << size;
             EXPECT_EQ(GUIClip::GetStack().size(), 0u);
         }
 }

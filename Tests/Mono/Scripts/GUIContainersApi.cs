@@ -62,6 +62,18 @@ public static class GUIContainerScripts
         return style;
     }
 
+    internal static Vector2 FixedSize(GUIStyle style)
+    {
+        return new Vector2(style.fixedWidth, style.fixedHeight);
+    }
+
+    internal static void SetFixedSize(GUIStyle style, Vector2 size)
+    {
+        typeof(GUIStyle).GetField("m_FixedWidth", kFields).SetValue(style, size.x);
+        typeof(GUIStyle).GetField("m_FixedHeight", kFields).SetValue(style, size.y);
+        style.ApplySettings();
+    }
+
     internal static GUIStyle Named(string name, float fixedWidth, float fixedHeight)
     {
         GUIStyle style = Style(fixedWidth, fixedHeight);

@@ -88,16 +88,19 @@ public static class GUIScrollViewScripts
     }
 
     // A repaint with the mouse at (20, 20) inside a group in (10, 10, 50, 50): whether the group
-    // took the mouse. which 0: nothing shown; 1: a style; 2: a text.
-    public static bool GroupTakesTheMouse(int which)
+    // took the mouse. which 0: nothing shown; 1: a style with the background; 2: a text.
+    public static bool GroupTakesTheMouse(int which, Texture2D background)
     {
         GUIContainerScripts.BeginPass(GUIContainerScripts.At(7, 20, 20), 6240);
         GUIUtility.mouseUsed = false;
         Rect r = new Rect(10, 10, 50, 50);
+        GUIStyle styled = new GUIStyle();
+        styled.normal.background = background;
+        styled.hover.background = background;
         if (which == 0)
             GUI.BeginGroup(r);
         else if (which == 1)
-            GUI.BeginGroup(r, new GUIStyle());
+            GUI.BeginGroup(r, styled);
         else
             GUI.BeginGroup(r, "words");
         bool used = GUIUtility.mouseUsed;
@@ -105,6 +108,52 @@ public static class GUIScrollViewScripts
         GUIContainerScripts.EndPass();
         GUIUtility.mouseUsed = false;
         return used;
+    }
+
+    // The mouse of a press at (30, 40) after each of the two short pushes, in the coordinates of
+    // the rectangle (10, 10, 100, 50), the second scrolled by (5, -5): "x,y|x,y".
+    public static string ShortPushes()
+    {
+        Event evt = GUIContainerScripts.At(0, 30, 40);
+        GUIContainerScripts.BeginPass(evt, 6245);
+        GUIClip.Push(new Rect(10, 10, 100, 50));
+        string answer = GUIContainerScripts.F(evt.mousePosition.x) + "," + GUIContainerScripts.F(evt.mousePosition.y);
+        GUIClip.Pop(evt, evt.type);
+        GUIClip.Push(new Rect(10, 10, 100, 50), new Vector2(5, -5));
+        answer += "|" + GUIContainerScripts.F(evt.mousePosition.x) + "," + GUIContainerScripts.F(evt.mousePosition.y);
+        GUIClip.Pop(evt, evt.type);
+        GUIContainerScripts.EndPass();
+        return answer;
+    }
+
+    // Every control of these tests in one pass of the event type with the skin's scrollbar and
+    // thumb styles given the size as their fixed sizes and margins, as stored data may: the class
+    // of what escaped, or "nothing".
+    public static string OddStyles(int type, float size)
+    {
+        GUISkin skin = GUIContainerScripts.skin;
+        GUIStyle[] styles = {skin.horizontalScrollbar, skin.verticalScrollbar, skin.horizontalScrollbarLeftButton, skin.verticalScrollbarUpButton,
+                             skin.verticalSliderThumb, skin.horizontalScrollbarThumb};
+        object[] kept = new object[styles.Length * 2];
+        for (int i = 0; i < styles.Length; ++i)
+        {
+            kept[2 * i] = GUIContainerScripts.FixedSize(styles[i]);
+            kept[2 * i + 1] = styles[i].margin.left;
+            GUIContainerScripts.SetFixedSize(styles[i], new Vector2(size, size));
+            int margin = float.IsNaN(size) || Math.Abs(size) > 1e9f ? int.MinValue : (int)size;
+            styles[i].margin.left = margin;
+            styles[i].margin.top = margin;
+            styles[i].padding.top = margin;
+        }
+        string answer = OddSizes(type, 10f, 100f, 5f);
+        for (int i = 0; i < styles.Length; ++i)
+        {
+            GUIContainerScripts.SetFixedSize(styles[i], (Vector2)kept[2 * i]);
+            styles[i].margin.left = (int)kept[2 * i + 1];
+            styles[i].margin.top = 0;
+            styles[i].padding.top = 0;
+        }
+        return answer;
     }
 
     // In a pass of its own. which 0: EndScrollView with no view open; 1: ScrollTo; 2: EndGroup;
