@@ -400,6 +400,26 @@ TEST_F(GUIContainers, OddStoredSizesNeitherFailNorUnbalanceTheClipStack)
         }
 }
 
+// The overloads that take their styles from the skin draw with the error style where there is
+// no skin at all (the test runtime has no built-in one) or where the skin lacks the style.
+TEST_F(GUIContainers, SkinStyledControlsDrawWithoutASkinOrWithASkinLackingTheirStyles)
+{
+    MonoBehaviour* lacking = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    lacking->Reset();
+    lacking->SetScript(PPtr<MonoScript>(m_SkinScript), nullptr);
+    ASSERT_NE(lacking->GetInstance(), nullptr);
+    for (int type : {int(InputEvent::kLayout), int(InputEvent::kRepaint), int(InputEvent::kMouseDown), 6})
+        for (MonoObject* skin : {static_cast<MonoObject*>(nullptr), lacking->GetInstance()})
+        {
+            // Drawing without the bundle's font reports it; that is not what this test looks at.
+            LogCapture log;
+            EXPECT_EQ(Text("GUIScrollViewScripts:SkinStyledControls", {&type, skin}), "nothing") << type << " " << (skin != nullptr);
+            EXPECT_FALSE(log.Contains("GUIClip")) << type;
+            EXPECT_EQ(GUIClip::GetStack().size(), 0u);
+        }
+    DestroyObject(lacking);
+}
+
 // Options of each kind by the table of kinds; a maximum below the minimum ends at the minimum.
 TEST_F(GUIContainers, LayoutOptionsSetTheLimitsTheirKindsName)
 {

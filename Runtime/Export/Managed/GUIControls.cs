@@ -6,16 +6,20 @@ namespace HalvoEngine
 // events addressed to it.
 public partial class GUI
 {
-    // A skin read from data may lack a style, and a player may lack its built-in skin: such
-    // controls draw with the error style rather than fail.
-    static GUIStyle SkinStyle(GUIStyle style)
+    delegate GUIStyle SkinPick(GUISkin skin);
+
+    // The current skin's style that pick chooses. A skin read from data may lack a style, and a
+    // player may lack its built-in skin: such controls draw with the error style rather than fail.
+    static GUIStyle SkinStyle(SkinPick pick)
     {
+        GUISkin current = skin;
+        GUIStyle style = current == null ? null : pick(current);
         return style != null ? style : GUISkin.errorStyle;
     }
 
-    public static void Label(Rect position, string text) { Label(position, GUIContent.Temp(text), SkinStyle(skin == null ? null : skin.label)); }
-    public static void Label(Rect position, Texture image) { Label(position, GUIContent.Temp(image), SkinStyle(skin == null ? null : skin.label)); }
-    public static void Label(Rect position, GUIContent content) { Label(position, content, SkinStyle(skin == null ? null : skin.label)); }
+    public static void Label(Rect position, string text) { Label(position, GUIContent.Temp(text), SkinStyle(s => s.label)); }
+    public static void Label(Rect position, Texture image) { Label(position, GUIContent.Temp(image), SkinStyle(s => s.label)); }
+    public static void Label(Rect position, GUIContent content) { Label(position, content, SkinStyle(s => s.label)); }
     public static void Label(Rect position, string text, GUIStyle style) { Label(position, GUIContent.Temp(text), style); }
     public static void Label(Rect position, Texture image, GUIStyle style) { Label(position, GUIContent.Temp(image), style); }
 
@@ -27,9 +31,9 @@ public partial class GUI
             style.Draw(position, content, false, false, false, false);
     }
 
-    public static void Box(Rect position, string text) { Box(position, GUIContent.Temp(text), SkinStyle(skin == null ? null : skin.box)); }
-    public static void Box(Rect position, Texture image) { Box(position, GUIContent.Temp(image), SkinStyle(skin == null ? null : skin.box)); }
-    public static void Box(Rect position, GUIContent content) { Box(position, content, SkinStyle(skin == null ? null : skin.box)); }
+    public static void Box(Rect position, string text) { Box(position, GUIContent.Temp(text), SkinStyle(s => s.box)); }
+    public static void Box(Rect position, Texture image) { Box(position, GUIContent.Temp(image), SkinStyle(s => s.box)); }
+    public static void Box(Rect position, GUIContent content) { Box(position, content, SkinStyle(s => s.box)); }
     public static void Box(Rect position, string text, GUIStyle style) { Box(position, GUIContent.Temp(text), style); }
     public static void Box(Rect position, Texture image, GUIStyle style) { Box(position, GUIContent.Temp(image), style); }
 
@@ -41,9 +45,9 @@ public partial class GUI
             style.Draw(position, content, id);
     }
 
-    public static bool Button(Rect position, string text) { return Button(position, GUIContent.Temp(text), SkinStyle(skin == null ? null : skin.button)); }
-    public static bool Button(Rect position, Texture image) { return Button(position, GUIContent.Temp(image), SkinStyle(skin == null ? null : skin.button)); }
-    public static bool Button(Rect position, GUIContent content) { return Button(position, content, SkinStyle(skin == null ? null : skin.button)); }
+    public static bool Button(Rect position, string text) { return Button(position, GUIContent.Temp(text), SkinStyle(s => s.button)); }
+    public static bool Button(Rect position, Texture image) { return Button(position, GUIContent.Temp(image), SkinStyle(s => s.button)); }
+    public static bool Button(Rect position, GUIContent content) { return Button(position, content, SkinStyle(s => s.button)); }
     public static bool Button(Rect position, string text, GUIStyle style) { return Button(position, GUIContent.Temp(text), style); }
     public static bool Button(Rect position, Texture image, GUIStyle style) { return Button(position, GUIContent.Temp(image), style); }
 
@@ -80,9 +84,9 @@ public partial class GUI
         }
     }
 
-    public static bool RepeatButton(Rect position, string text) { return DoRepeatButton(position, GUIContent.Temp(text), SkinStyle(skin == null ? null : skin.button), FocusType.Native); }
-    public static bool RepeatButton(Rect position, Texture image) { return DoRepeatButton(position, GUIContent.Temp(image), SkinStyle(skin == null ? null : skin.button), FocusType.Native); }
-    public static bool RepeatButton(Rect position, GUIContent content) { return DoRepeatButton(position, content, SkinStyle(skin == null ? null : skin.button), FocusType.Native); }
+    public static bool RepeatButton(Rect position, string text) { return DoRepeatButton(position, GUIContent.Temp(text), SkinStyle(s => s.button), FocusType.Native); }
+    public static bool RepeatButton(Rect position, Texture image) { return DoRepeatButton(position, GUIContent.Temp(image), SkinStyle(s => s.button), FocusType.Native); }
+    public static bool RepeatButton(Rect position, GUIContent content) { return DoRepeatButton(position, content, SkinStyle(s => s.button), FocusType.Native); }
     public static bool RepeatButton(Rect position, string text, GUIStyle style) { return DoRepeatButton(position, GUIContent.Temp(text), style, FocusType.Native); }
     public static bool RepeatButton(Rect position, Texture image, GUIStyle style) { return DoRepeatButton(position, GUIContent.Temp(image), style, FocusType.Native); }
     public static bool RepeatButton(Rect position, GUIContent content, GUIStyle style) { return DoRepeatButton(position, content, style, FocusType.Native); }

@@ -76,23 +76,23 @@ public partial class GUI
 
     public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
     {
-        return BeginScrollView(position, scrollPosition, viewRect, false, false, SkinStyle(skin == null ? null : skin.horizontalScrollbar),
-                               SkinStyle(skin == null ? null : skin.verticalScrollbar), SkinStyle(skin == null ? null : skin.scrollView));
+        return BeginScrollView(position, scrollPosition, viewRect, false, false, SkinStyle(s => s.horizontalScrollbar),
+                               SkinStyle(s => s.verticalScrollbar), SkinStyle(s => s.scrollView));
     }
 
     public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
                                           bool alwaysShowVertical)
     {
         return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
-                               SkinStyle(skin == null ? null : skin.horizontalScrollbar), SkinStyle(skin == null ? null : skin.verticalScrollbar),
-                               SkinStyle(skin == null ? null : skin.scrollView));
+                               SkinStyle(s => s.horizontalScrollbar), SkinStyle(s => s.verticalScrollbar),
+                               SkinStyle(s => s.scrollView));
     }
 
     public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, GUIStyle horizontalScrollbar,
                                           GUIStyle verticalScrollbar)
     {
         return BeginScrollView(position, scrollPosition, viewRect, false, false, horizontalScrollbar, verticalScrollbar,
-                               SkinStyle(skin == null ? null : skin.scrollView));
+                               SkinStyle(s => s.scrollView));
     }
 
     public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,

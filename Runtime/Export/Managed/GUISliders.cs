@@ -21,8 +21,8 @@ public partial class GUI
 
     public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
     {
-        return Slider(position, value, 0f, leftValue, rightValue, SkinStyle(skin == null ? null : skin.horizontalSlider),
-                      SkinStyle(skin == null ? null : skin.horizontalSliderThumb), true, FocusType.Native);
+        return Slider(position, value, 0f, leftValue, rightValue, SkinStyle(s => s.horizontalSlider),
+                      SkinStyle(s => s.horizontalSliderThumb), true, FocusType.Native);
     }
 
     public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue, GUIStyle slider, GUIStyle thumb)
@@ -32,8 +32,8 @@ public partial class GUI
 
     public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue)
     {
-        return Slider(position, value, 0f, topValue, bottomValue, SkinStyle(skin == null ? null : skin.verticalSlider),
-                      SkinStyle(skin == null ? null : skin.verticalSliderThumb), false, FocusType.Native);
+        return Slider(position, value, 0f, topValue, bottomValue, SkinStyle(s => s.verticalSlider),
+                      SkinStyle(s => s.verticalSliderThumb), false, FocusType.Native);
     }
 
     public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue, GUIStyle slider, GUIStyle thumb)
@@ -155,10 +155,10 @@ public partial class GUI
 
     public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
     {
-        return ScrollbarCore(position, value, size, leftValue, rightValue, SkinStyle(skin == null ? null : skin.horizontalScrollbar),
-                             SkinStyle(skin == null ? null : skin.horizontalScrollbarThumb),
-                             SkinStyle(skin == null ? null : skin.horizontalScrollbarLeftButton),
-                             SkinStyle(skin == null ? null : skin.horizontalScrollbarRightButton), true);
+        return ScrollbarCore(position, value, size, leftValue, rightValue, SkinStyle(s => s.horizontalScrollbar),
+                             SkinStyle(s => s.horizontalScrollbarThumb),
+                             SkinStyle(s => s.horizontalScrollbarLeftButton),
+                             SkinStyle(s => s.horizontalScrollbarRightButton), true);
     }
 
     // The thumb and the buttons are the skin's styles named after the track.
@@ -171,10 +171,10 @@ public partial class GUI
 
     public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
     {
-        return ScrollbarCore(position, value, size, topValue, bottomValue, SkinStyle(skin == null ? null : skin.verticalScrollbar),
-                             SkinStyle(skin == null ? null : skin.verticalScrollbarThumb),
-                             SkinStyle(skin == null ? null : skin.verticalScrollbarUpButton),
-                             SkinStyle(skin == null ? null : skin.verticalScrollbarDownButton), false);
+        return ScrollbarCore(position, value, size, topValue, bottomValue, SkinStyle(s => s.verticalScrollbar),
+                             SkinStyle(s => s.verticalScrollbarThumb),
+                             SkinStyle(s => s.verticalScrollbarUpButton),
+                             SkinStyle(s => s.verticalScrollbarDownButton), false);
     }
 
     public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, GUIStyle style)

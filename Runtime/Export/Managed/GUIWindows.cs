@@ -83,17 +83,17 @@ public partial class GUI
 
     public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
     {
-        return Window(id, clientRect, func, GUIContent.Temp(text), SkinStyle(skin == null ? null : skin.window), true);
+        return Window(id, clientRect, func, GUIContent.Temp(text), SkinStyle(s => s.window), true);
     }
 
     public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image)
     {
-        return Window(id, clientRect, func, GUIContent.Temp(image), SkinStyle(skin == null ? null : skin.window), true);
+        return Window(id, clientRect, func, GUIContent.Temp(image), SkinStyle(s => s.window), true);
     }
 
     public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent content)
     {
-        return Window(id, clientRect, func, content, SkinStyle(skin == null ? null : skin.window), true);
+        return Window(id, clientRect, func, content, SkinStyle(s => s.window), true);
     }
 
     public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)

@@ -1,5 +1,6 @@
 using System;
 using System.Globalization;
+using System.Reflection;
 using HalvoEngine;
 
 // Groups and scroll views driven through passes of their own. The test opens and closes a pass
@@ -212,6 +213,53 @@ public static class GUIScrollViewScripts
         }
         GUIContainerScripts.EndPass();
         GUIContainerScripts.Release();
+        return GUIContainerScripts.Raised(raised);
+    }
+    static void EmptyWindow(int id)
+    {
+    }
+
+    // Every overload that takes its style from the skin, in one pass of the event type with no
+    // skin at all (none given and no built-in one) or with a skin lacking every style: the class
+    // of what escaped, or "nothing". Window 4791 is forgotten afterwards.
+    public static string SkinStyledControls(int type, GUISkin lacking)
+    {
+        if (lacking != null)
+        {
+            foreach (FieldInfo field in typeof(GUISkin).GetFields(BindingFlags.Instance | BindingFlags.NonPublic))
+                if (field.FieldType == typeof(GUIStyle))
+                    field.SetValue(lacking, null);
+        }
+        GUIUtility.BeginGUI(GUIContainerScripts.At(type, 40, 30), 0, 6251, false);
+        Exception raised = null;
+        try
+        {
+            GUI.skin = lacking;
+            Rect r = new Rect(10, 10, 100, 60);
+            Rect view = new Rect(0, 0, 300, 300);
+            GUI.Label(r, "label");
+            GUI.Box(r, "box");
+            GUI.Button(r, "button");
+            GUI.RepeatButton(r, "repeat");
+            GUI.HorizontalSlider(r, 5f, 0f, 10f);
+            GUI.VerticalSlider(r, 5f, 0f, 10f);
+            GUI.HorizontalScrollbar(r, 2f, 3f, 0f, 10f);
+            GUI.VerticalScrollbar(r, 2f, 3f, 0f, 10f);
+            GUI.BeginScrollView(r, Vector2.zero, view);
+            GUI.EndScrollView();
+            GUI.BeginScrollView(r, Vector2.zero, view, true, true);
+            GUI.EndScrollView();
+            GUI.BeginScrollView(r, Vector2.zero, view, new GUIStyle(), new GUIStyle());
+            GUI.EndScrollView();
+            GUI.Window(4791, r, EmptyWindow, "window");
+        }
+        catch (Exception e)
+        {
+            raised = e;
+        }
+        GUIContainerScripts.EndPass();
+        GUIContainerScripts.Release();
+        GUI._Window.s_Windows.Remove(4791);
         return GUIContainerScripts.Raised(raised);
     }
 }
