@@ -15,14 +15,14 @@ public class GUIWindowsScript : MonoBehaviour
 
 public static class GUIWindowScripts
 {
-    sealed class Spec
+    sealed class Declaration
     {
         public int id;
         public Rect rect;
         public bool drag, button, unforced, noFunction, keep;
     }
 
-    static ArrayList s_Specs = new ArrayList();
+    static ArrayList s_Declarations = new ArrayList();
     static ArrayList s_Log = new ArrayList();
     static ArrayList s_Painted = new ArrayList();
     static ArrayList s_Returned = new ArrayList();
@@ -39,7 +39,7 @@ public static class GUIWindowScripts
         GUI._Window.s_Windows.Clear();
         GUI.s_WindowToFocus = -1;
         GUI.s_WindowOrderChanged = false;
-        s_Specs.Clear();
+        s_Declarations.Clear();
         s_Log.Clear();
         s_Painted.Clear();
         s_Returned.Clear();
@@ -53,22 +53,22 @@ public static class GUIWindowScripts
     // the declaration returns). An empty text declares none.
     public static void Configure(string windows)
     {
-        s_Specs.Clear();
+        s_Declarations.Clear();
         if (windows.Length == 0)
             return;
         foreach (string text in windows.Split(';'))
         {
             string[] words = text.Trim().Split(' ');
-            Spec spec = new Spec();
-            spec.id = int.Parse(words[0], CultureInfo.InvariantCulture);
-            spec.rect = new Rect(N(words[1]), N(words[2]), N(words[3]), N(words[4]));
+            Declaration declaration = new Declaration();
+            declaration.id = int.Parse(words[0], CultureInfo.InvariantCulture);
+            declaration.rect = new Rect(N(words[1]), N(words[2]), N(words[3]), N(words[4]));
             string flags = words.Length > 5 ? words[5] : "";
-            spec.drag = flags.IndexOf('d') >= 0;
-            spec.button = flags.IndexOf('b') >= 0;
-            spec.unforced = flags.IndexOf('u') >= 0;
-            spec.noFunction = flags.IndexOf('n') >= 0;
-            spec.keep = flags.IndexOf('k') >= 0;
-            s_Specs.Add(spec);
+            declaration.drag = flags.IndexOf('d') >= 0;
+            declaration.button = flags.IndexOf('b') >= 0;
+            declaration.unforced = flags.IndexOf('u') >= 0;
+            declaration.noFunction = flags.IndexOf('n') >= 0;
+            declaration.keep = flags.IndexOf('k') >= 0;
+            s_Declarations.Add(declaration);
         }
     }
 
@@ -99,17 +99,17 @@ public static class GUIWindowScripts
                 GUI.ClearWindowFocus();
             s_Action = "";
         }
-        foreach (Spec spec in s_Specs)
+        foreach (Declaration declaration in s_Declarations)
         {
-            GUI.WindowFunction function = spec.noFunction ? null : new GUI.WindowFunction(Contents);
+            GUI.WindowFunction function = declaration.noFunction ? null : new GUI.WindowFunction(Contents);
             Rect now;
-            if (spec.unforced)
-                now = GUI.Window(spec.id, spec.rect, function, new GUIContent("W" + spec.id), GUI.skin.window, false);
+            if (declaration.unforced)
+                now = GUI.Window(declaration.id, declaration.rect, function, new GUIContent("W" + declaration.id), GUI.skin.window, false);
             else
-                now = GUI.Window(spec.id, spec.rect, function, "W" + spec.id);
+                now = GUI.Window(declaration.id, declaration.rect, function, "W" + declaration.id);
             s_Returned.Add(F(now.x) + "," + F(now.y));
-            if (spec.keep)
-                spec.rect = now;
+            if (declaration.keep)
+                declaration.rect = now;
         }
     }
 
@@ -123,13 +123,13 @@ public static class GUIWindowScripts
             s_Painted.Add(id.ToString(CultureInfo.InvariantCulture));
         else if (type != EventType.Layout)
             s_Log.Add(id + ":" + (int)type + "@" + F(evt.mousePosition.x) + "," + F(evt.mousePosition.y));
-        foreach (Spec spec in s_Specs)
+        foreach (Declaration declaration in s_Declarations)
         {
-            if (spec.id != id)
+            if (declaration.id != id)
                 continue;
-            if (spec.button)
+            if (declaration.button)
                 GUI.Button(new Rect(0, 20, 40, 20), "b");
-            if (spec.drag)
+            if (declaration.drag)
                 GUI.DragWindow();
         }
     }
