@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -290,6 +291,43 @@ TEST_F(GUIWindows, AWindowWithoutAFunctionRaisesAndLeavesTheClipAndTheRunningWin
         EXPECT_EQ(GUIClip::GetStack().size(), 1u) << type;
         GUIClip::EndThroughException();
     }
+}
+
+// Scripts may declare windows of any size: non-finite, negative, zero and huge rectangles, laid
+// out forced and freely, pass through the layout, repaints, presses, drags, releases and keys
+// without an exception escaping, the clip stack left unbalanced or a pass left open.
+TEST_F(GUIWindows, OddRectanglesNeitherFailNorUnbalanceTheClipStack)
+{
+    AddScript();
+    for (const char* size : {"NaN", "Infinity", "-Infinity", "-50", "0", "1e30"})
+        for (const char* flags : {"db", "dbu"})
+        {
+            CallManaged("GUIWindowScripts:Reset", nullptr, {});
+            const std::string odd(size);
+            const std::string windows =
+                "1 " + odd + " 10 " + odd + " " + odd + " " + flags + ";2 10 " + odd + " 100 " + odd + " " + flags + ";3 0 0 320 480 " + flags;
+            CallManaged("GUIWindowScripts:Configure", nullptr, {ManagedString(windows.c_str())});
+            LogCapture log;
+            GUIManager& gui = GetGUIManager();
+            gui.Repaint();
+            const std::pair<int, Vector2f> steps[] = {{InputEvent::kMouseDown, Vector2f(20, 20)}, {InputEvent::kMouseDrag, Vector2f(40, 50)},
+                {InputEvent::kMouseUp, Vector2f(40, 50)}, {InputEvent::kMouseDown, Vector2f(15, 25)}, {InputEvent::kMouseDrag, Vector2f(-1e30f, 1e30f)},
+                {InputEvent::kMouseUp, Vector2f(0, 0)}, {InputEvent::kKeyDown, Vector2f(0, 0)}, {6, Vector2f(20, 20)}};
+            for (const auto& step : steps)
+            {
+                InputEvent event;
+                event.type = step.first;
+                event.mousePosition = step.second;
+                event.secondKeyWord = step.first == InputEvent::kKeyDown ? UInt16(9) : UInt16(0);
+                gui.QueueEvent(event);
+                gui.SendQueuedEvents();
+                gui.Repaint();
+                EXPECT_EQ(GUIClip::GetStack().size(), 0u) << size << " " << flags << " " << step.first;
+            }
+            EXPECT_FALSE(log.Contains("Exception")) << size << " " << flags;
+            EXPECT_FALSE(log.Contains("GUIClip")) << size << " " << flags;
+            EXPECT_EQ(CallManaged("GUIContainerScripts:ActiveControl", nullptr, {}).As<int>(), 0) << size << " " << flags;
+        }
 }
 
 TEST_F(GUIWindows, DraggingOutsideAWindowAndUnknownWindowsAreReported)

@@ -104,7 +104,7 @@ public static class GUIWindowScripts
             GUI.WindowFunction function = declaration.noFunction ? null : new GUI.WindowFunction(Contents);
             Rect now;
             if (declaration.unforced)
-                now = GUI.Window(declaration.id, declaration.rect, function, new GUIContent("W" + declaration.id), GUI.skin.window, false);
+                now = GUI.Window(declaration.id, declaration.rect, function, new GUIContent("W" + declaration.id), GUIContainerScripts.skin.window, false);
             else
                 now = GUI.Window(declaration.id, declaration.rect, function, "W" + declaration.id);
             s_Returned.Add(F(now.x) + "," + F(now.y));
