@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,9 @@ const Behaviours& GetBehaviours()
     script->Init("", 0, "EmptyUpdate", kBenchmarkScripts, false);
     script->Rebuild(klass, mono_domain_get(), manager);
     GetManagerContext().m_Managers[ManagerContext::kBehaviourManager] = Object::Produce(ClassID(BehaviourManager));
+    // The object model adds script behaviours through the script host's hooks, which the
+    // classes' initialisation installs in the player.
+    InstallScriptComponentHooks();
     for (int i = 0; i < kBehaviours; ++i)
     {
         Halvo::GameObject& gameObject = CreateGameObject("Updated", "Transform", nullptr);
