@@ -7,6 +7,7 @@
 #include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/GarbageCollectSharedAssets.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
@@ -84,6 +85,13 @@ bool PlayerInitEngineGraphics(bool flag)
     if (!error.empty())
     {
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // No script runs without the engine's own scripting interface.
+    const MonoManager* scripts = GetMonoManagerPtr();
+    if (scripts != nullptr && scripts->GetAssemblyImage(0) == nullptr)
+    {
+        printf_console("PlayerInitEngineGraphics: the engine's script assembly '%s' could not be loaded\n", scripts->GetAssemblyPath(0).c_str());
         return false;
     }
     return true;

@@ -5,7 +5,10 @@
 // runtime keeps allocations to the end of the process that no call of ours can free. Included
 // by exactly one file of each such program, which also defines __lsan_default_suppressions with
 // HALVO_MANAGED_LSAN_SUPPRESSIONS among its own.
-#define HALVO_MANAGED_LSAN_SUPPRESSIONS "leak:libmonosgen-2.0.so\n"
+// The runtime's messages are formatted by vasprintf, which the engine never calls; the runtime is
+// built without frame pointers, so a string its verifier drops is reported with a stack that ends
+// inside the formatter and never reaches the runtime's library.
+#define HALVO_MANAGED_LSAN_SUPPRESSIONS "leak:libmonosgen-2.0.so\nleak:__vasprintf_internal\n"
 
 #include "Runtime/Utilities/AddressSanitizer.h"
 

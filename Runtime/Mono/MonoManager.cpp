@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ManagedAssemblyCheck.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -22,8 +23,11 @@
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/tokentype.h>
+#include <mono/metadata/loader.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -166,38 +170,62 @@ bool IsSelected(const dynamic_bitset& mask, int slot)
     return slot >= 0 && uint32_t(slot) < mask.size() && mask.test(uint32_t(slot));
 }
 
-uint32_t ReadLittleEndian(const uint8_t* bytes, size_t size)
+// An assembly left unused, named with why: what continues "The assembly '<path>' ".
+MonoAssembly* RefuseAssembly(const std::string& path, const std::string& why)
 {
-    uint32_t value = 0;
-    for (size_t i = 0; i < size; ++i)
-        value |= uint32_t(bytes[i]) << (8 * i);
-    return value;
+    ErrorString("The assembly '" + EscapeForLog(path) + "' " + why);
+    printf_console("Failed loading assembly %s\n", path.c_str());
+    return nullptr;
 }
 
-// The runtime reads an image's sections where their headers say they are, without checking
-// that the data reaches that far: a truncated assembly must be refused before it is opened.
-bool AssemblyImageIsWhole(const void* data, size_t size)
+// The runtime's instruction verifier. Its header needs the runtime's list type from a library the
+// player does not otherwise build against; the two calls and the list's public layout suffice.
+extern "C" {
+struct VerifierMessageList
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (size < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z')
-        return false;
-    const uint64_t header = ReadLittleEndian(bytes + 0x3C, 4);
-    // The signature and the file header.
-    if (header + 24 > size || std::memcmp(bytes + header, "PE\0\0", 4) != 0)
-        return false;
-    const uint32_t sections = ReadLittleEndian(bytes + header + 6, 2);
-    const uint64_t table = header + 24 + ReadLittleEndian(bytes + header + 20, 2);
-    if (table + uint64_t(sections) * 40 > size)
-        return false;
-    for (uint32_t i = 0; i < sections; ++i)
+    void* data;
+    VerifierMessageList* next;
+};
+VerifierMessageList* mono_method_verify(MonoMethod* method, int level);
+void mono_free_verify_list(VerifierMessageList* list);
+}
+
+struct VerifierMessage
+{
+    char* message;
+    int status;
+};
+
+const int kVerifyError = 1;
+// Errors, warnings and portability, as lenient as the runtime itself and blind to visibility.
+const int kVerifyLevel = 7 | 32 | 64;
+
+// Empty when every method of the image verifies, else the first that does not, as a phrase.
+std::string FindDamagedMethod(MonoImage* image)
+{
+    const int methods = mono_image_get_table_rows(image, MONO_TABLE_METHOD);
+    for (int row = 1; row <= methods; ++row)
     {
-        const uint8_t* section = bytes + table + uint64_t(i) * 40;
-        const uint64_t rawSize = ReadLittleEndian(section + 16, 4);
-        const uint64_t rawStart = ReadLittleEndian(section + 20, 4);
-        if (rawStart + rawSize > size)
-            return false;
+        MonoMethod* method = mono_get_method(image, MONO_TOKEN_METHOD_DEF | uint32_t(row), nullptr);
+        if (method == nullptr)
+            return "its method " + std::to_string(row) + " cannot be read";
+        VerifierMessageList* messages = mono_method_verify(method, kVerifyLevel);
+        std::string problem;
+        for (VerifierMessageList* entry = messages; entry != nullptr && problem.empty(); entry = entry->next)
+        {
+            const VerifierMessage* message = static_cast<const VerifierMessage*>(entry->data);
+            // A member or type another assembly lacks is no damage here: the runtime raises its
+            // missing-member exception when the call is made, as it does for any such script.
+            const bool unresolved = message != nullptr && message->message != nullptr && std::strncmp(message->message, "Cannot load ", 12) == 0;
+            if (message != nullptr && message->status == kVerifyError && !unresolved)
+                problem = "its method " + std::string(mono_class_get_name(mono_method_get_class(method))) + "." + mono_method_get_name(method)
+                    + " cannot be run as written (" + EscapeForLog(message->message != nullptr ? message->message : "") + ")";
+        }
+        mono_free_verify_list(messages);
+        if (!problem.empty())
+            return problem;
     }
-    return true;
+    return std::string();
 }
 
 // The runtime reads its search path as one list separated like PATH, and complains on the
@@ -216,6 +244,27 @@ void SetScriptAssemblySearchPath(const std::vector<std::string>& folders)
     }
     mono_set_assemblies_path(joined.c_str());
 }
+
+// The data folders' file of an assembly a reference names; empty when there is none, or when the
+// name, read from an assembly, is no plain file name.
+std::string FindDataFolderAssembly(const std::string& name)
+{
+    if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos)
+        return std::string();
+    for (const std::string& folder : gAssemblyPaths)
+    {
+        for (const char* extension : {".dll", ".exe"})
+        {
+            const std::string path = AppendPathName(folder, name + extension);
+            if (IsFileCreated(path))
+                return path;
+        }
+    }
+    return std::string();
+}
+
+// The assemblies being loaded right now: references load first, and may run in a circle.
+std::set<std::string> gAssembliesBeingLoaded;
 }
 
 const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
@@ -280,13 +329,33 @@ MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::stri
         data = bytes.data();
         size = bytes.size();
     }
-    MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = nullptr;
-    if (size <= 0xFFFFFFFFu && AssemblyImageIsWhole(data, size))
+    // The runtime trusts an image's headers and tables, and would open what they say is there.
+    std::vector<std::string> references;
+    const std::string problem = size > 0xFFFFFFFFu ? std::string("it is larger than an image can be") : CheckManagedAssemblyImage(data, size, &references);
+    if (!problem.empty())
+        return RefuseAssembly(path, "is damaged and is not loaded: " + problem);
+    // The data folders' assemblies it refers to are loaded first, through this same check: the
+    // runtime then finds them loaded, and never opens a damaged one itself.
+    gAssembliesBeingLoaded.insert(absolute);
+    std::string missing;
+    for (const std::string& reference : references)
     {
-        image = mono_image_open_from_data_with_name(static_cast<char*>(const_cast<void*>(data)), uint32_t(size), true,
-            &status, false, absolute.c_str());
+        const std::string referencePath = FindDataFolderAssembly(reference);
+        if (referencePath.empty() || gAssembliesBeingLoaded.count(PathToAbsolutePath(referencePath)) != 0)
+            continue;
+        if (LoadAssemblyWrapper(nullptr, 0, referencePath) == nullptr)
+        {
+            missing = reference;
+            break;
+        }
     }
+    gAssembliesBeingLoaded.erase(absolute);
+    if (!missing.empty())
+        return RefuseAssembly(path, "is not loaded: it needs the assembly '" + EscapeForLog(missing) + "', which is not loaded");
+
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = mono_image_open_from_data_with_name(static_cast<char*>(const_cast<void*>(data)), uint32_t(size), true, &status,
+        false, absolute.c_str());
     if (image == nullptr || status != MONO_IMAGE_OK)
     {
         if (image != nullptr)
@@ -302,6 +371,11 @@ MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::stri
         printf_console("Failed loading assembly %s\n", path.c_str());
         return nullptr;
     }
+    // Compiled code trusts the instructions it was made from: an assembly with a method that
+    // cannot be run as written is left unused, before any of its code runs.
+    const std::string damage = FindDamagedMethod(mono_assembly_get_image(assembly));
+    if (!damage.empty())
+        return RefuseAssembly(path, "is damaged and is not loaded: " + damage);
     return assembly;
 }
 
@@ -330,6 +404,19 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     // that calls it loses its frame, and a script exception would then name no file or line.
     mono_set_defaults(0, mono_parse_default_optimizations("-inline"));
 
+    // The runtime opens the domain's assembly itself, as it starts.
+    std::string domainBytes;
+    if (!ReadStringFromFile(&domainBytes, PathToAbsolutePath(gMonoDomainLoadDLL)))
+    {
+        ErrorString("The assembly '" + EscapeForLog(gMonoDomainLoadDLL) + "' cannot be read");
+        return false;
+    }
+    const std::string domainProblem = CheckManagedAssemblyImage(domainBytes.data(), domainBytes.size());
+    if (!domainProblem.empty())
+    {
+        RefuseAssembly(gMonoDomainLoadDLL, "is damaged and is not loaded: " + domainProblem);
+        return false;
+    }
     MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
     if (domain == nullptr)
         return false;

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 #include "Tests/Support/LogCapture.h"

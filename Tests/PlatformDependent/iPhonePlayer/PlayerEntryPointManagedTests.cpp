@@ -196,9 +196,10 @@ TEST_F(PlayerStartUp, WithoutItsDomainLoadAssemblyThePlayerStopsBeforeTheEngine)
         std::string bundle;
         std::string output;
     } cases[] = {
-        {noDataFolder, "^   mono intialization failed\n$"},
-        {missing, "^   mono intialization failed\n$"},
-        {garbage, "^Failed loading assembly [^\n]*/Data/HalvoDomainLoad.exe\n   mono intialization failed\n$"},
+        {noDataFolder, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' cannot be read[^\n]*\n   mono intialization failed\n$"},
+        {missing, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' cannot be read[^\n]*\n   mono intialization failed\n$"},
+        {garbage, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' is damaged and is not loaded: it does not begin as an executable "
+                  "image[^\n]*\nFailed loading assembly [^\n]*/Data/HalvoDomainLoad.exe\n   mono intialization failed\n$"},
     };
     for (const auto& c : cases)
     {
