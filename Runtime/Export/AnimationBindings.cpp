@@ -101,7 +101,7 @@ AnimationCurve* CurveWithKeyOrRaise(MonoObject* self, int index)
 // The managed keyframe and the native float key share one layout: arrays cross as raw memory.
 void AssignKeys(AnimationCurve& curve, MonoArray* keys)
 {
-    const int count = mono_array_length_safe(keys);
+    const int count = MonoArrayLengthOrZero(keys);
     const KeyframeTpl<float>* first = count > 0 ? mono_array_addr(keys, KeyframeTpl<float>, 0) : nullptr;
     curve.Assign(first, first + count);
     curve.Sort();
@@ -589,7 +589,7 @@ void AnimationClip_CUSTOM_SetCurve(Reference<AnimationClip> self, MonoString* re
         RaiseNullException("");
         return;
     }
-    MonoClass* klass = mono_reflection_type_get_class(type);
+    MonoClass* klass = MonoTypeObjectToClass(type);
     const int classID = klass != nullptr ? GetClassIDFromMonoClass(klass) : -1;
     MonoScript* script = nullptr;
     if (classID == ClassID(MonoBehaviour))

@@ -311,7 +311,7 @@ void GeometryUtility_CUSTOM_Internal_ExtractPlanes(MonoArray* planes, const Matr
 
 bool GeometryUtility_CUSTOM_TestPlanesAABB(MonoArray* planes, const AABB* bounds)
 {
-    const int count = mono_array_length_safe(planes);
+    const int count = MonoArrayLengthOrZero(planes);
     uint32_t mask = 0;
     if (count == 6)
         mask = 63;

@@ -239,7 +239,7 @@ void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
         const float rgba[4] = {ambient.r, ambient.g, ambient.b, ambient.a};
         device.SetAmbient(rgba);
     }
-    const int count = std::min(mono_array_length_safe(lights), gGraphicsCaps.maxLights);
+    const int count = std::min(MonoArrayLengthOrZero(lights), gGraphicsCaps.maxLights);
     int slot = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -25,7 +25,7 @@ MonoArray* NewByteArray(const UInt8* bytes, size_t size)
 std::vector<UInt8> ByteArrayContents(MonoArray* array)
 {
     std::vector<UInt8> bytes;
-    const int length = mono_array_length_safe(array);
+    const int length = MonoArrayLengthOrZero(array);
     if (length > 0)
         bytes.assign(mono_array_addr(array, UInt8, 0), mono_array_addr(array, UInt8, 0) + length);
     return bytes;
@@ -59,7 +59,7 @@ void WWW_CUSTOM_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, 
     }
     // Name, value, name, value...: a last text without its value is dropped.
     WWW::Headers map;
-    const int count = mono_array_length_safe(headers);
+    const int count = MonoArrayLengthOrZero(headers);
     for (int i = 0; i + 1 < count; i += 2)
         map[MonoStringToCpp(mono_array_get(headers, MonoString*, i))] = MonoStringToCpp(mono_array_get(headers, MonoString*, i + 1));
     const std::vector<UInt8> body = ByteArrayContents(postData);

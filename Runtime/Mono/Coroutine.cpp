@@ -35,12 +35,6 @@ std::vector<Coroutine*>& QueuedGCCleanups()
     return *queue;
 }
 
-const CommonMonoClasses* CoroutineCommonClasses()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 bool IsKindOf(MonoClass* klass, MonoClass* base)
 {
     return klass != nullptr && base != nullptr && (klass == base || mono_class_is_subclass_of(klass, base, false));
@@ -117,7 +111,7 @@ void Coroutine::Run()
 
 void Coroutine::ScheduleContinuation(MonoObject* yielded)
 {
-    const CommonMonoClasses* common = CoroutineCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     MonoClass* klass = yielded != nullptr ? mono_object_get_class(yielded) : nullptr;
     float delay = 0.0f;
     int mode = kRunDynamicFrameRate | kWaitForNextFrame;
@@ -251,7 +245,7 @@ void Coroutine::ProcessQueuedCleanups()
 
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
 {
-    const CommonMonoClasses* common = CoroutineCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     if (coroutine == nullptr || common == nullptr || common->coroutine == nullptr)
         return nullptr;
     MonoObject* handle = mono_object_new(mono_domain_get(), common->coroutine);

@@ -48,12 +48,6 @@ const float kAwakeDelay = -1000.0f;
 const float kStartDelay = -10.0f;
 const int kAwakeAndStartMode = kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame;
 
-const CommonMonoClasses* BehaviourCommonClasses()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 void DelayedAwakeCall(Object* object, void*)
 {
     static_cast<MonoBehaviour*>(object)->SetupAwake();
@@ -113,7 +107,7 @@ bool ConvertInvokeArgument(MonoType* parameter, MonoObject* argument, void*& pas
             passed = mono_object_unbox(argument);
             return true;
         }
-        const CommonMonoClasses* common = BehaviourCommonClasses();
+        const CommonMonoClasses* common = GetCommonMonoClassesPtr();
         if (common == nullptr)
             return false;
         double value;
@@ -203,7 +197,7 @@ bool CallScriptGUI(Behaviour& script, InputEvent& event, bool beginLayout, bool 
 // The managed window layer's turn at an event, over a script event holding a copy of it.
 bool CallManagedBeginWindows(InputEvent& event, int skin)
 {
-    const CommonMonoClasses* common = BehaviourCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     if (common == nullptr || common->event == nullptr || common->beginWindows == nullptr)
         return false;
     MonoObject* managedEvent = mono_object_new(mono_domain_get(), common->event);
@@ -361,7 +355,7 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
             // Linked first, so the constructor already reaches its component.
             SetWrappedPtr(created, this);
             MonoObject* exception = nullptr;
-            mono_runtime_object_init_exception(created, exception);
+            RunOwnConstructor(created, exception);
             if (exception != nullptr)
                 LogException(exception, this);
         }
@@ -608,7 +602,7 @@ bool MonoBehaviour::DoCallInputEventMethod(MonoBehaviour* behaviour, MonoMethod*
     }
     if (behaviour == nullptr || behaviour->m_Instance == nullptr)
         return false;
-    const CommonMonoClasses* common = BehaviourCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     MonoObject* managedEvent = common != nullptr && common->event != nullptr ? mono_object_new(mono_domain_get(), common->event) : nullptr;
     InputEvent* record = ManagedEventRecord(managedEvent);
     if (record == nullptr)
@@ -727,7 +721,7 @@ void MonoBehaviour::AddToRenderQueues(MonoMethod* renderObject)
     RenderManager* renderManager = GetRenderManager();
     if (renderManager == nullptr)
         return;
-    const CommonMonoClasses* common = BehaviourCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(renderObject);
     MonoObject* queuesAttribute = attributes != nullptr && common != nullptr && common->renderBeforeQueues != nullptr
         ? mono_custom_attrs_get_attr(attributes, common->renderBeforeQueues)
@@ -746,7 +740,7 @@ void MonoBehaviour::AddToRenderQueues(MonoMethod* renderObject)
         renderManager->AddCameraRenderable(this, kScriptRenderQueue);
         return;
     }
-    for (int i = 0; i < mono_array_length_safe(queues); ++i)
+    for (int i = 0; i < MonoArrayLengthOrZero(queues); ++i)
         renderManager->AddCameraRenderable(this, mono_array_get(queues, int32_t, i));
 }
 
@@ -913,7 +907,7 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, Mon
         }
         else
         {
-            const CommonMonoClasses* common = BehaviourCommonClasses();
+            const CommonMonoClasses* common = GetCommonMonoClassesPtr();
             if (common == nullptr || common->invokeMember == nullptr)
                 return nullptr;
             void* arguments[3] = {m_Instance, MonoStringNew(name), argument};
@@ -943,29 +937,33 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, Mon
 
 Coroutine* MonoBehaviour::HandleCoroutineReturnValue(MonoMethodSignature* signature, MonoMethod* method, MonoObject* result)
 {
-    const CommonMonoClasses* common = BehaviourCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     MonoType* returnType = signature != nullptr ? mono_signature_get_return_type(signature) : nullptr;
     if (common == nullptr || returnType == nullptr || result == nullptr
         || mono_class_from_mono_type(returnType) != common->iEnumerator)
         return nullptr;
-    MonoClass* enumeratorClass = mono_object_get_class(result);
+    return RunNewCoroutine(result, method);
+}
+
+Coroutine* MonoBehaviour::RunNewCoroutine(MonoObject* enumerator, MonoMethod* method)
+{
+    MonoClass* enumeratorClass = mono_object_get_class(enumerator);
     MonoMethod* moveNext = ::FindMethod(enumeratorClass, "MoveNext", false);
     MonoMethod* current = FindGetMethodSubstringEndsWith(enumeratorClass, "get_Current");
     if (moveNext == nullptr || current == nullptr)
     {
-        LogStringObject(Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method)), this);
+        LogStringObject(method != nullptr ? Format("Coroutine '%s' couldn't be started!", mono_method_get_name(method))
+                                          : std::string("Coroutine couldn't be started!"),
+                        this);
         return nullptr;
     }
-    Coroutine* coroutine = new Coroutine(result, method, moveNext, current, this);
+    Coroutine* coroutine = new Coroutine(enumerator, method, moveNext, current, this);
     m_ActiveCoroutines.push_back(coroutine);
     coroutine->Run();
-    if (coroutine->m_RefCount > 1)
-    {
-        Coroutine::CleanupCoroutine(coroutine);
-        return coroutine;
-    }
+    // Finished within its first step unless something (a wait) still holds it.
+    const bool running = coroutine->m_RefCount > 1;
     Coroutine::CleanupCoroutine(coroutine);
-    return nullptr;
+    return running ? coroutine : nullptr;
 }
 
 Coroutine* MonoBehaviour::StartCoroutine(const char* name, MonoObject* argument)
@@ -999,24 +997,8 @@ MonoObject* MonoBehaviour::StartCoroutineManaged2(MonoObject* enumerator)
     }
     if (enumerator == nullptr)
         return nullptr;
-    MonoClass* enumeratorClass = mono_object_get_class(enumerator);
-    MonoMethod* moveNext = ::FindMethod(enumeratorClass, "MoveNext", false);
-    MonoMethod* current = FindGetMethodSubstringEndsWith(enumeratorClass, "get_Current");
-    if (moveNext == nullptr || current == nullptr)
-    {
-        LogStringObject("Coroutine couldn't be started!", this);
-        return nullptr;
-    }
-    Coroutine* coroutine = new Coroutine(enumerator, nullptr, moveNext, current, this);
-    m_ActiveCoroutines.push_back(coroutine);
-    coroutine->Run();
-    if (coroutine->m_RefCount <= 1)
-    {
-        Coroutine::CleanupCoroutine(coroutine);
-        return nullptr;
-    }
-    Coroutine::CleanupCoroutine(coroutine);
-    return CreateManagedCoroutine(coroutine);
+    Coroutine* coroutine = RunNewCoroutine(enumerator, nullptr);
+    return coroutine != nullptr ? CreateManagedCoroutine(coroutine) : nullptr;
 }
 
 void MonoBehaviour::StopCoroutine(const char* name)

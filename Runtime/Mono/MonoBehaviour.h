@@ -76,6 +76,10 @@ public:
     // the method returns an enumerator; the running coroutine or null.
     Coroutine* InvokeMethodOrCoroutineChecked(MonoMethod* method, MonoObject* argument);
     Coroutine* HandleCoroutineReturnValue(MonoMethodSignature* signature, MonoMethod* method, MonoObject* result);
+    // Starts a coroutine on the enumerator (of the method, when one made it) and runs its first
+    // step; the record while it runs on, null when it finished or could not start (logged, naming
+    // the method when there is one).
+    Coroutine* RunNewCoroutine(MonoObject* enumerator, MonoMethod* method);
 
     // Coroutines.
     Coroutine* StartCoroutine(const char* name, MonoObject* argument);

@@ -171,7 +171,7 @@ MonoObject* NewConstructedObject(MonoClass* klass)
     if (object == nullptr)
         return nullptr;
     MonoObject* exception = nullptr;
-    mono_runtime_object_init_exception(object, exception);
+    RunOwnConstructor(object, exception);
     if (exception != nullptr)
         LogException(exception, nullptr);
     return object;

@@ -26,12 +26,6 @@ const size_t kStackScratchCandidates = 500;
 // Objects with this hide flag are never saved.
 const int kDontSaveHideFlag = 4;
 
-const CommonMonoClasses* ServiceCommonClasses()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 // The class itself, a subclass or, for an interface, an implementation.
 bool ClassDerivesFrom(MonoClass* klass, MonoClass* base)
 {
@@ -142,7 +136,7 @@ const int kScriptSearch = -1;
 const int kUnknownEngineClass = -2;
 int EngineSearchClassID(MonoClass* klass)
 {
-    const CommonMonoClasses* common = ServiceCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     MonoManager* manager = GetMonoManagerPtr();
     MonoImage* engine = manager != nullptr ? manager->GetAssemblyImage(0) : nullptr;
     if (engine == nullptr || mono_class_get_image(klass) != engine
@@ -323,7 +317,7 @@ MonoObject* MonoGetComponentImplementation(Halvo::GameObject& gameObject, const 
 MonoArray* MonoGetComponentsImplementation(Halvo::GameObject& gameObject, MonoReflectionType* type)
 {
     MonoClass* klass = ComponentSearchClass(type);
-    const CommonMonoClasses* common = ServiceCommonClasses();
+    const CommonMonoClasses* common = GetCommonMonoClassesPtr();
     if (klass == nullptr || common == nullptr || common->component == nullptr)
         return nullptr;
     std::vector<MonoObject*> found;
@@ -387,7 +381,7 @@ bool IsActiveSceneObject(Object& object)
 
 MonoArray* FindObjectsOfType(MonoReflectionType* type, FindMode mode)
 {
-    MonoClass* klass = mono_reflection_type_get_class(type);
+    MonoClass* klass = MonoTypeObjectToClass(type);
     if (klass == nullptr)
         return nullptr;
     const int classID = GetClassIDFromMonoClass(klass);
@@ -463,7 +457,7 @@ void CreateEngineScriptableObject(MonoObject* instance)
 
 MonoObject* GetMonoBuiltinResource(MonoReflectionType* type, MonoString* name, int value)
 {
-    MonoClass* klass = mono_reflection_type_get_class(type);
+    MonoClass* klass = MonoTypeObjectToClass(type);
     const int classID = GetClassIDFromMonoClass(klass);
     if (classID == -1)
         return nullptr;

@@ -876,3 +876,9 @@ MonoManager* GetMonoManagerPtr()
 {
     return GetMonoManager();
 }
+
+const CommonMonoClasses* GetCommonMonoClassesPtr()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+}

@@ -215,6 +215,8 @@ private:
 
 MonoManager* GetMonoManager();
 MonoManager* GetMonoManagerPtr();
+// The running manager's common classes; null while no manager runs.
+const CommonMonoClasses* GetCommonMonoClassesPtr();
 
 // The class map of the current manager, for wrapper creation without reaching the manager:
 // gClassIDToClassCount entries each, all null while no manager exists.

@@ -497,7 +497,7 @@ bool FastTestAndConvertUtf16ToAscii(char* destination, const UTF16* source, int 
     return true;
 }
 
-int mono_array_length_safe(MonoArray* array)
+int MonoArrayLengthOrZero(MonoArray* array)
 {
     return array != nullptr ? int(mono_array_length(array)) : 0;
 }
@@ -565,7 +565,7 @@ bool MonoObjectToBool(MonoObject* object)
     return *static_cast<const uint8_t*>(mono_object_unbox(object)) != 0;
 }
 
-void mono_runtime_object_init_exception(MonoObject* object, MonoObject*& exception)
+void RunOwnConstructor(MonoObject* object, MonoObject*& exception)
 {
     exception = nullptr;
     if (object == nullptr)
@@ -582,7 +582,7 @@ void mono_runtime_object_init_exception(MonoObject* object, MonoObject*& excepti
     }
 }
 
-MonoClass* mono_reflection_type_get_class(MonoReflectionType* type)
+MonoClass* MonoTypeObjectToClass(MonoReflectionType* type)
 {
     return type != nullptr ? mono_class_from_mono_type(mono_reflection_type_get_type(type)) : nullptr;
 }

@@ -78,7 +78,7 @@ bool FastTestAndConvertUtf16ToAscii(char* destination, const UTF16* source, int 
 
 // Arrays crossing to and from scripts.
 // The element count; 0 for null.
-int mono_array_length_safe(MonoArray* array);
+int MonoArrayLengthOrZero(MonoArray* array);
 // A new array of the value type holding count elements copied from source; empty for a null
 // source.
 MonoArray* CreateStructArray(const void* source, int count, MonoClass* elementClass);
@@ -93,9 +93,9 @@ MonoArray* ContainerToMonoObjectArray(const std::vector<PPtr<Object> >& objects,
 bool MonoObjectToBool(MonoObject* object);
 // Runs the parameterless constructor the object's own class declares (base classes are not
 // searched); a thrown exception is stored, null when none ran or none was thrown.
-void mono_runtime_object_init_exception(MonoObject* object, MonoObject*& exception);
+void RunOwnConstructor(MonoObject* object, MonoObject*& exception);
 // The class of a managed System.Type object; null for null.
-MonoClass* mono_reflection_type_get_class(MonoReflectionType* type);
+MonoClass* MonoTypeObjectToClass(MonoReflectionType* type);
 
 // Twins: the managed objects that stand for engine objects.
 // The engine object's twin, created without a constructor on first use and kept; null for null,

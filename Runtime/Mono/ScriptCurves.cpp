@@ -87,7 +87,7 @@ AnimationCurve* PrepareAnimationCurveTransfer(MonoClassField* field, MonoObject*
             return nullptr;
         // A curve that cannot finish its constructor still takes the stored keys.
         MonoObject* exception = nullptr;
-        mono_runtime_object_init_exception(curve, exception);
+        RunOwnConstructor(curve, exception);
         mono_field_set_value(owner, field, curve);
     }
     AnimationCurve* record = GetScriptCurveRecord(curve);

@@ -164,7 +164,7 @@ TEST_F(WebBindings, TheBundleOfARequestIsOpenedOnceAndOtherDataHasNone)
     EXPECT_EQ(ResolveScriptObject(transform, ClassID(Object)), static_cast<Halvo::GameObject*>(engineCrate)->QueryComponent<Transform>());
     EXPECT_EQ(Call("BundleLoad", {bundle, Str("assets/nothing"), TypeOf("Object")}), nullptr);
     MonoArray* texts = reinterpret_cast<MonoArray*>(Call("BundleLoadAll", {bundle, TypeOf("TextAsset")}));
-    EXPECT_EQ(mono_array_length_safe(texts), 3);
+    EXPECT_EQ(MonoArrayLengthOrZero(texts), 3);
 
     // Unloaded with its objects: the crate goes too.
     const int crateID = engineCrate->GetInstanceID();
@@ -234,11 +234,11 @@ TEST_F(WebBindings, ResourcesLoadByLowerCasedPathAndTypeAndFoldersLoadWhole)
     EXPECT_EQ(Call("Load", {Str("balls/ball"), TypeOf("TextAsset")}), nullptr);
     // The folder covers its own entries, not one whose name merely starts the same; a game object
     // brings its component of the type.
-    EXPECT_EQ(mono_array_length_safe(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str("BALLS"), TypeOf("TextAsset")}))), 1);
-    EXPECT_EQ(mono_array_length_safe(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str(""), TypeOf("TextAsset")}))), 2);
-    EXPECT_EQ(mono_array_length_safe(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str("balls"), TypeOf("Object")}))), 3);
+    EXPECT_EQ(MonoArrayLengthOrZero(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str("BALLS"), TypeOf("TextAsset")}))), 1);
+    EXPECT_EQ(MonoArrayLengthOrZero(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str(""), TypeOf("TextAsset")}))), 2);
+    EXPECT_EQ(MonoArrayLengthOrZero(reinterpret_cast<MonoArray*>(Call("LoadAll", {Str("balls"), TypeOf("Object")}))), 3);
     MonoArray* transforms = reinterpret_cast<MonoArray*>(Call("LoadAll", {Str("balls"), TypeOf("Transform")}));
-    ASSERT_EQ(mono_array_length_safe(transforms), 1);
+    ASSERT_EQ(MonoArrayLengthOrZero(transforms), 1);
     EXPECT_EQ(mono_array_get(transforms, MonoObject*, 0), Twin(ball->QueryComponent<Transform>()));
     for (int which : {0, 1})
         EXPECT_EQ(Text("LoadOutcome", {&which}), "System.NullReferenceException: ");
@@ -270,7 +270,7 @@ TEST_F(WebBindings, TextAssetsGiveTextToTheFirstZeroAndEveryByte)
         asset->SetScript(c.stored);
         EXPECT_EQ(Text("Text", {Twin(asset)}), c.text);
         MonoArray* bytes = reinterpret_cast<MonoArray*>(Call("Bytes", {Twin(asset)}));
-        ASSERT_EQ(size_t(mono_array_length_safe(bytes)), c.stored.size());
+        ASSERT_EQ(size_t(MonoArrayLengthOrZero(bytes)), c.stored.size());
         EXPECT_EQ(std::string(mono_array_addr(bytes, char, 0), c.stored.size()), c.stored);
         DestroyObject(asset);
     }

@@ -295,7 +295,7 @@ TEST_F(ScriptFields, AnArrayCountBeyondTheDataIsRefused)
     ASSERT_NE(read->GetInstance(), nullptr);
     MonoArray* readArray = nullptr;
     mono_field_get_value(read->GetInstance(), counts, &readArray);
-    EXPECT_EQ(mono_array_length_safe(readArray), 0);
+    EXPECT_EQ(MonoArrayLengthOrZero(readArray), 0);
     EXPECT_GE(log.Count(), 1u);
 }
 

@@ -235,7 +235,7 @@ public:
     static std::vector<MonoObject*> Elements(MonoArray* array)
     {
         std::vector<MonoObject*> elements;
-        for (int i = 0; i < mono_array_length_safe(array); ++i)
+        for (int i = 0; i < MonoArrayLengthOrZero(array); ++i)
             elements.push_back(mono_array_get(array, MonoObject*, i));
         return elements;
     }
@@ -839,7 +839,7 @@ TEST_F(ScriptServices, FindObjectsOfTypeHonoursItsModeTheDontSaveFlagAndActivity
     // From a script, and an empty answer.
     MonoArray* lights = ProbeFindObjectsOfType(EngineType("Light"), kFindAnything);
     ASSERT_NE(lights, nullptr);
-    EXPECT_EQ(mono_array_length_safe(lights), 0);
+    EXPECT_EQ(MonoArrayLengthOrZero(lights), 0);
 
     LogCapture log;
     EXPECT_EQ(FindObjectsOfType(ScriptType("CallOutcome"), kFindAnything), nullptr);

@@ -237,7 +237,7 @@ TEST_F(Marshalling, StructArraysCopyTheirElements)
     MonoClass* vector3 = Common().vector3;
     const Vector3f packed[] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6)};
     MonoArray* array = CreateStructArray(packed, 2, vector3);
-    ASSERT_EQ(mono_array_length_safe(array), 2);
+    ASSERT_EQ(MonoArrayLengthOrZero(array), 2);
     EXPECT_EQ(std::memcmp(mono_array_addr_with_size(array, sizeof(Vector3f), 0), packed, sizeof(packed)), 0);
 
     // Every other element, from records that hold more than the vector.
@@ -248,7 +248,7 @@ TEST_F(Marshalling, StructArraysCopyTheirElements)
     };
     const Vertex spaced[] = {{Vector3f(7, 8, 9), 1}, {Vector3f(10, 11, 12), 2}};
     MonoArray* strided = CreateStructArrayStride(spaced, 2, vector3, sizeof(Vertex));
-    ASSERT_EQ(mono_array_length_safe(strided), 2);
+    ASSERT_EQ(MonoArrayLengthOrZero(strided), 2);
     const Vector3f* read = reinterpret_cast<const Vector3f*>(mono_array_addr_with_size(strided, sizeof(Vector3f), 0));
     EXPECT_EQ(read[0], Vector3f(7, 8, 9));
     EXPECT_EQ(read[1], Vector3f(10, 11, 12));
@@ -256,9 +256,9 @@ TEST_F(Marshalling, StructArraysCopyTheirElements)
     for (MonoArray* empty : {CreateStructArray(nullptr, 5, vector3), CreateStructArrayStride(nullptr, 5, vector3, 16)})
     {
         ASSERT_NE(empty, nullptr);
-        EXPECT_EQ(mono_array_length_safe(empty), 0);
+        EXPECT_EQ(MonoArrayLengthOrZero(empty), 0);
     }
-    EXPECT_EQ(mono_array_length_safe(nullptr), 0);
+    EXPECT_EQ(MonoArrayLengthOrZero(nullptr), 0);
 }
 
 TEST_F(Marshalling, ObjectContainersBecomeArraysOfTwins)
@@ -271,14 +271,14 @@ TEST_F(Marshalling, ObjectContainersBecomeArraysOfTwins)
     behaviour->Reset();
 
     MonoArray* objects = ContainerToMonoObjectArray(std::vector<Object*>{&live, nullptr, behaviour}, ClassID(Object));
-    ASSERT_EQ(mono_array_length_safe(objects), 3);
+    ASSERT_EQ(MonoArrayLengthOrZero(objects), 3);
     EXPECT_EQ(mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(objects))), Common().engineObject);
     EXPECT_EQ(mono_array_get(objects, MonoObject*, 0), ObjectToMonoObjectImpl(&live));
     EXPECT_EQ(mono_array_get(objects, MonoObject*, 1), nullptr);
     EXPECT_EQ(mono_array_get(objects, MonoObject*, 2), nullptr);
 
     MonoArray* references = ContainerToMonoObjectArray(std::vector<PPtr<Object> >{PPtr<Object>(&live), goneReference}, ClassID(GameObject));
-    ASSERT_EQ(mono_array_length_safe(references), 2);
+    ASSERT_EQ(MonoArrayLengthOrZero(references), 2);
     EXPECT_EQ(mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(references))),
         m_Manager->ClassIDToMonoClass(ClassID(GameObject)));
     EXPECT_EQ(mono_array_get(references, MonoObject*, 0), ObjectToMonoObjectImpl(&live));
@@ -313,17 +313,17 @@ TEST_F(Marshalling, TheDefaultConstructorRunnerLooksOnlyAtTheDeclaredClass)
 
     const int before = Constructions();
     MonoObject* exception = reinterpret_cast<MonoObject*>(1);
-    mono_runtime_object_init_exception(mono_object_new(Domain(), counted), exception);
+    RunOwnConstructor(mono_object_new(Domain(), counted), exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(Constructions(), before + 1);
 
     // The base class's constructor is not looked for.
     exception = reinterpret_cast<MonoObject*>(1);
-    mono_runtime_object_init_exception(mono_object_new(Domain(), derived), exception);
+    RunOwnConstructor(mono_object_new(Domain(), derived), exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(Constructions(), before + 1);
 
-    mono_runtime_object_init_exception(mono_object_new(Domain(), throwing), exception);
+    RunOwnConstructor(mono_object_new(Domain(), throwing), exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(mono_class_get_name(mono_object_get_class(exception)), "InvalidOperationException");
 }
@@ -332,6 +332,6 @@ TEST_F(Marshalling, TypeObjectsGiveTheirClass)
 {
     MonoClass* transform = m_Manager->ClassIDToMonoClass(ClassID(Transform));
     MonoReflectionType* type = mono_type_get_object(Domain(), mono_class_get_type(transform));
-    EXPECT_EQ(mono_reflection_type_get_class(type), transform);
-    EXPECT_EQ(mono_reflection_type_get_class(nullptr), nullptr);
+    EXPECT_EQ(MonoTypeObjectToClass(type), transform);
+    EXPECT_EQ(MonoTypeObjectToClass(nullptr), nullptr);
 }
