@@ -76,6 +76,37 @@ const float kSampleBobberKeys[3][4] = {{0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.
 const float kSampleBobberX = -2.5f;
 const float kSampleBobberZ = 1.0f;
 const float kSampleBobberScale = 0.4f;
+// The showcase's "Car": a box body (kShowcaseCarSize, kShowcaseCarMass kg) on four wheel colliders
+// at its bottom corners, on the pitch's left facing +z. "CarDriver" (Game/Scripts/CarDriver.cs)
+// runs every wheel's motor for kShowcaseCarDriveSeconds with the front wheels steered a little
+// towards +x, then brakes; the car stops and comes to rest on its springs. Each spring carries a
+// quarter of the car at about half its travel, and each tire grips with a little more than a
+// quarter of the car's weight.
+const float kShowcaseCarX = -2.2f;
+const float kShowcaseCarZ = -7.2f;
+const float kShowcaseCarSize[3] = {0.8f, 0.3f, 1.4f};
+const float kShowcaseCarMass = 1.0f;
+const float kShowcaseWheelRadius = 0.2f;
+const float kShowcaseWheelTravel = 0.15f;
+const float kShowcaseWheelSpring = 35.0f;
+const float kShowcaseWheelDamper = 3.0f;
+const float kShowcaseWheelMass = 0.05f;
+// The tire curves: slip (units a second) and force (newtons) at the extremum and the asymptote.
+const float kShowcaseTireCurve[5] = {1.0f, 3.0f, 2.0f, 2.0f, 1.0f};
+const float kShowcaseCarMotorTorque = 0.1f;
+const float kShowcaseCarBrakeTorque = 1.0f;
+const float kShowcaseCarSteerAngle = 5.0f;
+const float kShowcaseCarDriveSeconds = 2.0f;
+// Where the car rests on its springs: the height of its body's centre over the pitch.
+const float kShowcaseCarRestHeight =
+    kShowcaseCarSize[1] * 0.5f + kShowcaseWheelTravel + kShowcaseWheelRadius - kShowcaseCarMass * 9.81f / 4.0f / kShowcaseWheelSpring;
+// The showcase's "Stilt": a box whose body stands on a raycast collider of this length hanging from
+// its centre (its rotation held), between the bundle's crate and the crate; a thin post shows the ray.
+const float kShowcaseStiltLength = 0.8f;
+const float kShowcaseStiltBoxSize = 0.4f;
+const float kShowcaseStiltX = -0.2f;
+const float kShowcaseStiltZ = -2.5f;
+
 // The web data file beside "Data" that the showcase's "BundleLoader" opens as an asset bundle; its
 // main asset is "Bundle Crate", the built-in cube tinted, which the loader copies onto the pitch
 // beside the crate.

@@ -9,9 +9,13 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
@@ -83,6 +87,102 @@ AnimationClip& NewSwayClip()
     beat.functionName = "Beat";
     clip->AddEvent(beat);
     return *clip;
+}
+
+// A lit material of one colour, stored in the level.
+Halvo::Material& NewColouredMaterial(SampleSceneAssets& assets, int level, const std::string& name, const ColorRGBAf& colour)
+{
+    Halvo::Material* material = NewLitMaterial(name, assets.diffuse, nullptr);
+    material->SetColor(Varnix::FastPropertyName("_Color"), colour);
+    assets.builder.AddSceneObject(level, *material);
+    return *material;
+}
+
+// A child of the parent at the local position that only shows the mesh, scaled and turned so.
+Halvo::GameObject& AddLook(Halvo::GameObject& parent, const std::string& name, Mesh& mesh, Halvo::Material& material, const Vector3f& position,
+    const Vector3f& scale, const Quaternionf& rotation = Quaternionf::identity())
+{
+    Halvo::GameObject& look = NewObjectAt(name, Vector3f(0.0f, 0.0f, 0.0f));
+    Transform* transform = look.QueryComponent<Transform>();
+    transform->SetParent(parent.QueryComponent<Transform>());
+    transform->SetLocalPosition(position);
+    transform->SetLocalScale(scale);
+    transform->SetLocalRotationSafe(rotation);
+    AddMeshRenderer(look, mesh, material);
+    return look;
+}
+
+// The car: a body of a box with four wheel colliders as children at its bottom corners, each
+// showing a dark disc where the wheel rests, and the script that drives it.
+bool AddShowcaseCar(SampleSceneAssets& assets, int level, std::string& error)
+{
+    const float width = kShowcaseCarSize[0], height = kShowcaseCarSize[1], length = kShowcaseCarSize[2];
+    Halvo::GameObject& car = NewObjectAt("Car", Vector3f(kShowcaseCarX, kShowcaseCarRestHeight, kShowcaseCarZ), "Rigidbody");
+    car.QueryComponent<Rigidbody>()->SetMass(kShowcaseCarMass);
+    static_cast<BoxCollider*>(AddComponent(car, "BoxCollider", nullptr))->SetSize(Vector3f(width, height, length));
+    Halvo::Material& paint = NewColouredMaterial(assets, level, "Car Paint", ColorRGBAf(0.85f, 0.15f, 0.1f, 1.0f));
+    Halvo::Material& rubber = NewColouredMaterial(assets, level, "Car Tire", ColorRGBAf(0.12f, 0.12f, 0.12f, 1.0f));
+    AddLook(car, "Car Body", assets.cube, paint, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(width, height, length));
+    // Front left, front right, rear left, rear right, as the driver lists them.
+    const float side = width * 0.5f - 0.05f, end = length * 0.5f - 0.2f;
+    const Vector3f places[4] = {{-side, -height * 0.5f, end}, {side, -height * 0.5f, end}, {-side, -height * 0.5f, -end}, {side, -height * 0.5f, -end}};
+    const char* const names[4] = {"Wheel Front Left", "Wheel Front Right", "Wheel Rear Left", "Wheel Rear Right"};
+    // Where a wheel rests below its collider: the travel its spring has not taken up.
+    const float resting = kShowcaseWheelTravel - kShowcaseCarMass * 9.81f / 4.0f / kShowcaseWheelSpring;
+    std::vector<Object*> wheels;
+    for (int i = 0; i < 4; ++i)
+    {
+        Halvo::GameObject& holder = NewObjectAt(names[i], Vector3f(0.0f, 0.0f, 0.0f));
+        holder.QueryComponent<Transform>()->SetParent(car.QueryComponent<Transform>());
+        holder.QueryComponent<Transform>()->SetLocalPosition(places[i]);
+        WheelCollider* wheel = static_cast<WheelCollider*>(AddComponent(holder, "WheelCollider", nullptr));
+        wheel->SetRadius(kShowcaseWheelRadius);
+        wheel->SetSuspensionDistance(kShowcaseWheelTravel);
+        JointSpring spring;
+        spring.spring = kShowcaseWheelSpring;
+        spring.damper = kShowcaseWheelDamper;
+        wheel->SetSuspensionSpring(spring);
+        wheel->SetMass(kShowcaseWheelMass);
+        WheelFrictionCurve tire;
+        tire.extremumSlip = kShowcaseTireCurve[0];
+        tire.extremumValue = kShowcaseTireCurve[1];
+        tire.asymptoteSlip = kShowcaseTireCurve[2];
+        tire.asymptoteValue = kShowcaseTireCurve[3];
+        tire.stiffnessFactor = kShowcaseTireCurve[4];
+        wheel->SetForwardFriction(tire);
+        wheel->SetSidewaysFriction(tire);
+        // The cylinder stands along y: laid on its side, it rolls along z.
+        const float diameter = kShowcaseWheelRadius * 2.0f;
+        AddLook(holder, std::string(names[i]) + " Tire", assets.cylinder, rubber, Vector3f(0.0f, -resting, 0.0f),
+            Vector3f(diameter, 0.04f, diameter), AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 1.5707964f));
+        wheels.push_back(wheel);
+    }
+    MonoBehaviour* driver = AddScriptComponent(car, "CarDriver", error);
+    if (driver == nullptr || !SetScriptField(*driver, "wheels", wheels, error) || !SetScriptField(*driver, "motorTorque", kShowcaseCarMotorTorque, error)
+        || !SetScriptField(*driver, "brakeTorque", kShowcaseCarBrakeTorque, error)
+        || !SetScriptField(*driver, "steerAngle", kShowcaseCarSteerAngle, error)
+        || !SetScriptField(*driver, "driveSeconds", kShowcaseCarDriveSeconds, error))
+        return false;
+    assets.builder.AddSceneObject(level, car);
+    return true;
+}
+
+// The stilt: a box whose body stands on a raycast collider hanging from its centre, its rotation
+// held, and a thin post below it where the ray is.
+void AddShowcaseStilt(SampleSceneAssets& assets, int level)
+{
+    Halvo::GameObject& stilt = NewObjectAt("Stilt", Vector3f(kShowcaseStiltX, kShowcaseStiltLength, kShowcaseStiltZ), "Rigidbody");
+    stilt.QueryComponent<Rigidbody>()->SetFreezeRotation(true);
+    const float size = kShowcaseStiltBoxSize;
+    static_cast<BoxCollider*>(AddComponent(stilt, "BoxCollider", nullptr))->SetSize(Vector3f(size, size, size));
+    static_cast<RaycastCollider*>(AddComponent(stilt, "RaycastCollider", nullptr))->SetLength(kShowcaseStiltLength);
+    // Yellow, to stand out against the grey walkway behind it.
+    Halvo::Material& paint = NewColouredMaterial(assets, level, "Stilt Paint", ColorRGBAf(0.95f, 0.8f, 0.2f, 1.0f));
+    AddLook(stilt, "Stilt Box", assets.cube, paint, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(size, size, size));
+    // The built-in cylinder is 2 high: half the ray's length scales it to the ray.
+    AddLook(stilt, "Stilt Post", assets.cylinder, assets.defaultMaterial, Vector3f(0.0f, -kShowcaseStiltLength * 0.5f, 0.0f),
+        Vector3f(0.05f, kShowcaseStiltLength * 0.5f, 0.05f));
+    assets.builder.AddSceneObject(level, stilt);
 }
 
 // Stored as playing on awake, but not asked to play here, where the world is only written.
@@ -215,6 +315,10 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (bobberScript == nullptr || !SetScriptField(*bobberScript, "height", height, error))
         return false;
     builder.AddSceneObject(level, bobber);
+    // A car on four wheels drives off, steers a little and brakes; a box stands on a ray.
+    if (!AddShowcaseCar(assets, level, error))
+        return false;
+    AddShowcaseStilt(assets, level);
     // A copy of the web data file's crate joins the scene beside the crate.
     Halvo::GameObject& bundleLoader = NewObjectAt("BundleLoader", Vector3f(0.0f, 0.0f, 0.0f));
     if (AddScriptComponent(bundleLoader, "BundleLoader", error) == nullptr)

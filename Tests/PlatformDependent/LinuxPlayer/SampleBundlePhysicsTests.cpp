@@ -1,7 +1,7 @@
 // The bundle the data builder writes, started as the player starts it and stepped at the fixed
 // rate: the showcase scene's ball falls onto the crate welded under it, breaks the weld, and both
 // come to rest on the pitch; the walkway and its walker load with their shapes, the jointed bodies
-// behind the crate with their joints.
+// behind the crate with their joints, the car with its wheels and the stilt with its ray.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -14,9 +14,11 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -225,6 +227,8 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     EXPECT_NE(keptLevel.find("Paddle"), std::string::npos) << "the kept level holds the showcase's joints";
     // The swinger's clip comes along with the level.
     EXPECT_NE(keptLevel.find("Showcase Sway"), std::string::npos);
+    EXPECT_NE(keptLevel.find("Wheel Front Left"), std::string::npos) << "the kept level holds the car";
+    EXPECT_NE(keptLevel.find("Stilt"), std::string::npos);
 }
 
 // The jointed bodies behind the crate load with their stored settings and make their kit joints of
@@ -264,4 +268,65 @@ TEST_F(SampleBundlePhysicsTest, TheShowcasesJointsLoadWithTheirKitJoints)
     Halvo::ConfigurableJoint* slide = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Block"))->QueryComponent<Halvo::ConfigurableJoint>();
     EXPECT_EQ(slide->GetTargetPosition(), Vector3f(kSampleBlockTarget, 0, 0));
     EXPECT_EQ(slide->GetXDrive().mode, 1);
+}
+
+// The car's four wheels load as kit wheels on the car's body with the data builder's values, the
+// stilt's ray as a flagged capsule on its own, without a logged line; a few seconds in, every wheel
+// stands on the pitch and the stilt's box hangs its ray's length above it.
+TEST_F(SampleBundlePhysicsTest, TheShowcasesCarStandsOnItsWheelsAndTheStiltOnItsRay)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
+    LogCapture log;
+    ASSERT_EQ(StartUp(), "");
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+
+    Halvo::GameObject* car = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Car"));
+    ASSERT_NE(car, nullptr);
+    Rigidbody* body = car->QueryComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetActor(), nullptr);
+    std::vector<WheelCollider*> wheels;
+    for (const char* name : {"Wheel Front Left", "Wheel Front Right", "Wheel Rear Left", "Wheel Rear Right"})
+    {
+        SCOPED_TRACE(name);
+        Halvo::GameObject* holder = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), name));
+        ASSERT_NE(holder, nullptr);
+        WheelCollider* wheel = holder->QueryComponent<WheelCollider>();
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_NE(wheel->GetShape(), nullptr);
+        const KitShape& shape = *wheel->GetShape();
+        EXPECT_EQ(shape.GetType(), kKitShapeWheel);
+        EXPECT_EQ(&shape.GetActor(), body->GetActor());
+        EXPECT_EQ(shape.GetRadius(), kShowcaseWheelRadius);
+        EXPECT_EQ(shape.GetSuspensionTravel(), kShowcaseWheelTravel);
+        EXPECT_EQ(shape.GetSuspension().spring, kShowcaseWheelSpring);
+        EXPECT_EQ(shape.GetSuspension().damper, kShowcaseWheelDamper);
+        EXPECT_EQ(shape.GetInverseWheelMass(), 1.0f / kShowcaseWheelMass);
+        EXPECT_EQ(shape.GetLateralTireForceFunction().extremumValue, kShowcaseTireCurve[1]);
+        EXPECT_EQ(shape.GetLongitudalTireForceFunction().asymptoteSlip, kShowcaseTireCurve[2]);
+        EXPECT_EQ(shape.GetMaterial(), 2);
+        wheels.push_back(wheel);
+    }
+    Halvo::GameObject* stilt = static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Stilt"));
+    ASSERT_NE(stilt, nullptr);
+    RaycastCollider* ray = stilt->QueryComponent<RaycastCollider>();
+    ASSERT_NE(ray, nullptr);
+    ASSERT_NE(ray->GetShape(), nullptr);
+    EXPECT_EQ(ray->GetShape()->GetType(), kKitShapeCapsule);
+    EXPECT_EQ(ray->GetShape()->GetDesc().capsuleFlags, uint32_t(kKitCapsuleRay));
+    EXPECT_EQ(ray->GetShape()->GetHeight(), kShowcaseStiltLength);
+    EXPECT_EQ(ray->GetShape()->GetRadius(), 0.00001f);
+    EXPECT_EQ(&ray->GetShape()->GetActor(), stilt->QueryComponent<Rigidbody>()->GetActor());
+
+    for (int i = 0; i < 150; ++i)
+        Step();
+    for (WheelCollider* wheel : wheels)
+    {
+        WheelHit hit;
+        ASSERT_TRUE(wheel->GetGroundHit(hit));
+        EXPECT_EQ(hit.collider, static_cast<Halvo::GameObject*>(FindLiveNamed(ClassID(GameObject), "Pitch"))->QueryComponent<BoxCollider>());
+        EXPECT_GT(hit.force, 0.0f);
+    }
+    EXPECT_NEAR(stilt->QueryComponent<Transform>()->GetPosition().y, kShowcaseStiltLength, 0.02f);
 }

@@ -116,8 +116,9 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(bobber, nullptr);
     ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(bobber->QueryComponent<MeshRenderer>());
-    // And the jointed bodies behind the crate.
-    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block"})
+    // And the jointed bodies behind the crate, and the stilt's box and post; the car starts
+    // beside the view and drives into it.
+    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block", "Stilt Box", "Stilt Post"})
     {
         Halvo::GameObject* shown = FindGameObject(name);
         ASSERT_NE(shown, nullptr) << name;
