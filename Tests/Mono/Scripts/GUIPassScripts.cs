@@ -282,9 +282,9 @@ public static class GUIPassScripts
         handler.SetValue(null, new GUI.SkinChanged(CountSkinChange));
         s_SkinChanges = 0;
         GUI.skin = skin;
-        bool stored = GUI.skin == skin && Static(typeof(GUISkin), "s_Current") == skin;
+        bool stored = GUI.skin == skin && ReferenceEquals(Static(typeof(GUISkin), "s_Current"), skin);
         GUI.skin = null;
-        bool none = GUI.skin == null && Static(typeof(GUISkin), "s_Current") == skin;
+        bool none = GUI.skin == null && ReferenceEquals(Static(typeof(GUISkin), "s_Current"), skin);
         handler.SetValue(null, null);
         GUIUtility.EndGUI(false, false);
         return stored + " " + none + " " + s_SkinChanges;

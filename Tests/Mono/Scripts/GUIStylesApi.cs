@@ -24,7 +24,8 @@ public static class GUIStylesApi
         GC.WaitForPendingFinalizers();
     }
 
-    static GUIStyle s_Kept;
+    // Only holds the style, so that the collector leaves it.
+    internal static GUIStyle s_Kept;
 
     public static void KeepStyle()
     {
