@@ -106,3 +106,53 @@ Mesh* NewPrimitiveMesh(PrimitiveMeshShape shape, const std::string& name)
     }
     return builder.Build(name);
 }
+
+Mesh* NewSkinnedTubeMesh(const std::string& name, int boneCount, int bindPoseCount, float length, float radius, int rings, int segments)
+{
+    MeshBuilder builder;
+    builder.Grid(rings, segments, [&](int row, int column, Vector3f& position, Vector3f& normal, Vector2f& texcoord) {
+        normal = Ring(-2 * kPi * float(column) / float(segments));
+        position = normal * radius + Vector3f(0, length * float(row) / float(rings), 0);
+        texcoord = Vector2f(float(column) / float(segments), float(row) / float(rings));
+    });
+    Mesh* mesh = builder.Build(name);
+    const float boneLength = length / float(boneCount);
+    // Half the stretch over which a joint blends its two bones.
+    const float blend = boneLength * 0.25f;
+    std::vector<BoneInfluence> weights(builder.positions.size());
+    for (size_t v = 0; v < builder.positions.size(); ++v)
+    {
+        const float y = builder.positions[v].y;
+        int bone = int(y / boneLength);
+        bone = bone < 0 ? 0 : bone >= boneCount ? boneCount - 1 : bone;
+        // Past the middle of its bone, a vertex blends with the next bone; before it, with the
+        // previous one.
+        const float within = y - float(bone) * boneLength;
+        int other = within > boneLength * 0.5f ? bone + 1 : bone - 1;
+        float otherWeight = 0.0f;
+        if (other >= 0 && other < boneCount)
+        {
+            const float joint = other > bone ? float(bone + 1) * boneLength : float(bone) * boneLength;
+            const float distance = std::fabs(y - joint);
+            if (distance < blend)
+                otherWeight = 0.5f * (1.0f - distance / blend);
+        }
+        else
+            other = bone;
+        BoneInfluence& influence = weights[v];
+        influence.weight[0] = 1.0f - otherWeight;
+        influence.weight[1] = otherWeight;
+        influence.boneIndex[0] = bone;
+        influence.boneIndex[1] = other;
+    }
+    mesh->SetBoneWeights(weights.data(), int(weights.size()));
+    std::vector<Matrix4x4f> poses(size_t(bindPoseCount > 0 ? bindPoseCount : 0));
+    for (int i = 0; i < bindPoseCount; ++i)
+    {
+        poses[size_t(i)].SetIdentity();
+        if (i < boneCount)
+            poses[size_t(i)].SetTranslate(Vector3f(0, -boneLength * float(i), 0));
+    }
+    mesh->SetBindposes(poses.data(), bindPoseCount);
+    return mesh;
+}
