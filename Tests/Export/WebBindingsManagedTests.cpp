@@ -13,6 +13,7 @@
 #include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Export/Support/ManagedCall.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 #include <chrono>
 #include <thread>
