@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -354,6 +355,7 @@ void GameReleaseLoadLevelAdditive(const std::string& path)
 void CleanupAfterLoad()
 {
     TextMeshGenerator2::Flush();
+    GUIText::LevelWasLoaded();
     RenderTexture::ReleaseAll();
     if (GfxDevice* device = GetGfxDevicePtr())
         device->InvalidateState();

@@ -2,7 +2,6 @@
 // the current camera, camera renderables by queue, the window rectangle and the render layers.
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderLayers/FlareLayer.h"
-#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/HaloLayer.h"
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -241,7 +240,7 @@ TEST_F(RenderManagerTest, RenderLayersJoinTheCameraOfTheirGameObjectOnly)
     // layer through the component machinery brings a camera along, so this one is attached
     // by hand, as a damaged scene could hold it.
     Halvo::GameObject& lonely = NewGameObject("Lonely");
-    GUILayer* orphan = new GUILayer(kCreateObjectDefault);
+    HaloLayer* orphan = new HaloLayer(kCreateObjectDefault);
     orphan->Reset();
     lonely.AddComponent(orphan);
     EXPECT_TRUE(orphan->IsAddedToManager());

@@ -288,7 +288,7 @@ void GUITexture::BuildSheet()
         texEnv->OverrideTextureInfo(texture->GetUnscaledGLTextureName(), scale.x, scale.y);
 }
 
-Rectf GUITexture::GetScreenRect(Camera* camera) const
+Rectf GUITexture::GetScreenRect(Camera* camera)
 {
     if (camera != nullptr)
         return CalculateDrawBox(camera->GetScreenViewportRect());

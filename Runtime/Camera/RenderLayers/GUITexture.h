@@ -60,9 +60,9 @@ public:
     Rectf CalculateDrawBox(const Rectf& screenRect) const;
 
     // The element's rectangle in the camera's pixel viewport, or in the window without a camera.
-    Rectf GetScreenRect(Camera* camera) const;
+    Rectf GetScreenRect(Camera* camera) override;
     // Draws the element into the current camera: nothing without a texture.
-    void RenderGUIElement(Shader* replacementShader, const std::string& replacementTag);
+    void RenderGUIElement(Shader* replacementShader, const std::string& replacementTag) override;
     // Draws the box, in y-up pixels of the loaded matrices, with the element's sheet.
     void DrawGUITexture(const Rectf& box, Shader* replacementShader, const std::string& replacementTag);
 

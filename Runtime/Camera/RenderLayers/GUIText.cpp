@@ -1,3 +1,0 @@
-#include "Runtime/Camera/RenderLayers/GUIText.h"
-
-IMPLEMENT_CLASS(GUIText)
