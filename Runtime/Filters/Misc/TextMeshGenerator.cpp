@@ -192,6 +192,8 @@ void TextMeshGenerator::Generate(Vertex* vertices, UInt16* indices, int& vertexC
 
     const int size = int(m_Text.size());
     float x = block.x0, y = block.y0;
+    // Tab stops are measured from where the line starts once aligned, as its length counts them.
+    float lineX = block.x0;
     bool lineStart = true;
     for (int i = 0; i < size; ++i)
     {
@@ -203,6 +205,7 @@ void TextMeshGenerator::Generate(Vertex* vertices, UInt16* indices, int& vertexC
                 x += (block.width - length) / 2.0f;
             else if (m_Alignment == 2)
                 x += block.width - length;
+            lineX = x;
             lineStart = false;
         }
 
@@ -214,7 +217,7 @@ void TextMeshGenerator::Generate(Vertex* vertices, UInt16* indices, int& vertexC
         }
         else if (c == '\t')
         {
-            x = block.x0 + CalculateTabPosition(x - block.x0);
+            x = lineX + CalculateTabPosition(x - lineX);
             WriteWhitespaceQuad(vertices, vertexCount, RoundVertex(Vector3f(x, y, m_OffsetZ), snap));
             vertexCount += 4;
         }

@@ -65,6 +65,11 @@ public:
     void SetClipMode(int mode) { m_ClipMode = mode; }
     void SetClipRect(const Rectf& rect) { m_ClipRect = rect; }
 
+    float GetCharacterSize() const { return m_CharacterSize; }
+    float GetLineSpacing() const { return m_LineSpacing; }
+    float GetTabSize() const { return m_TabSize; }
+    bool GetPixelCorrect() const { return m_PixelCorrect; }
+
     // The character at i, case-converted when asked to.
     int GetCharacter(int i) const;
     // The next tab stop strictly after x.

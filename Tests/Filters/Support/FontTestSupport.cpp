@@ -1,5 +1,8 @@
 #include "Tests/Filters/Support/FontTestSupport.h"
 
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
 #include <cmath>
 
 namespace FontTest
@@ -71,5 +74,35 @@ float LayoutAdvance(char c)
             return std::round(glyph.advance);
     }
     return 0.0f;
+}
+
+ScopedBuiltinFont::ScopedBuiltinFont(Font* font, Object* material)
+{
+    if (GetPersistentManagerPtr() == nullptr)
+        m_Manager.reset(new PathNamePersistentManager(0, 2));
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResources().empty())
+        resources.InitializeResources();
+    const auto range = resources.GetResources().equal_range(kBuiltinFontName);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        Object* object = it->second.classID == ClassID(Font) ? static_cast<Object*>(font)
+            : it->second.classID == ClassID(Material)        ? material
+                                                             : nullptr;
+        if (object == nullptr)
+            continue;
+        GetPersistentManager().MakeObjectPersistentAtFileID(object->GetInstanceID(), it->second.fileID, kResourcePath);
+        m_Placed.push_back(object->GetInstanceID());
+    }
+}
+
+ScopedBuiltinFont::~ScopedBuiltinFont()
+{
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+    {
+        for (int instanceID : m_Placed)
+            persistent->MakeObjectUnpersistent(instanceID, kDontDestroyFromFile);
+    }
+    m_Manager.reset();
 }
 }

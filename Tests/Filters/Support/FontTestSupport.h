@@ -3,8 +3,11 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Utilities/UTF16String.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class PersistentManager;
 
 namespace FontTest
 {
@@ -36,4 +39,20 @@ Font* NewGridFont(const std::string& name, int startOffset = 32, int countX = 16
 Font* NewLayoutFont(const std::string& name);
 // The advance of a character of the layout font, in whole pixels.
 float LayoutAdvance(char c);
+
+// While it lives, the font (and the material, when given) stand in the built-in resources as
+// "Arial Rounded Bold.ttf", where every user of text without a font loads it from. A persistent
+// manager is made for the time when the test has none.
+class ScopedBuiltinFont
+{
+public:
+    ScopedBuiltinFont(Font* font, Object* material);
+    ~ScopedBuiltinFont();
+    ScopedBuiltinFont(const ScopedBuiltinFont&) = delete;
+    ScopedBuiltinFont& operator=(const ScopedBuiltinFont&) = delete;
+
+private:
+    std::unique_ptr<PersistentManager> m_Manager;
+    std::vector<int> m_Placed;
+};
 }
