@@ -5,6 +5,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -39,6 +40,8 @@ TextMesh::~TextMesh()
 void TextMesh::InitializeClass()
 {
     REGISTER_MESSAGE(TextMesh, Halvo::kDidAddComponent, DidAddComponent, Halvo::Component*);
+    // The first stored form kept the font under another name.
+    RegisterAllowNameConversion("TextMesh", "m_Settings", "m_Font");
 }
 
 void TextMesh::Reset()
@@ -67,10 +70,8 @@ void TextMesh::Transfer(TransferFunction& transfer)
     TRANSFER(m_Alignment);
     TRANSFER(m_TabSize);
     TRANSFER(m_Font);
-    // The first stored form kept the font under another name; the first two added their line
-    // spacing to the font's, which awakening turns into a multiple once the font is there.
-    if (transfer.IsOldVersion(1))
-        transfer.Transfer(m_Font, "m_Settings");
+    // The first two stored forms added their line spacing to the font's, which awakening turns
+    // into a multiple once the font is there.
     if (transfer.IsOldVersion(1) || transfer.IsOldVersion(2))
         m_LineSpacingIsAddition = true;
 }

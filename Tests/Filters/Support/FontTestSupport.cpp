@@ -1,9 +1,11 @@
 #include "Tests/Filters/Support/FontTestSupport.h"
 
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace FontTest
 {
@@ -74,6 +76,62 @@ float LayoutAdvance(char c)
             return std::round(glyph.advance);
     }
     return 0.0f;
+}
+
+namespace
+{
+// Capital letters of 5 by 7 pixels, top row first.
+const struct
+{
+    char character;
+    const char* rows[7];
+} kBlockLetters[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'G', {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ### "}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+    {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+};
+}
+
+Font* NewBlockLetterFont(const std::string& name)
+{
+    const int cell = 8, cells = 8, size = cell * cells;
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    texture->Reset();
+    texture->SetName(name);
+    texture->InitTexture(size, size, kTexFormatAlpha8, false, 1);
+    UInt8* texels = texture->GetRawImageData();
+    std::memset(texels, 0, size_t(size * size));
+    for (const auto& letter : kBlockLetters)
+    {
+        const int glyph = letter.character - 32;
+        const int left = (glyph % cells) * cell + 1;
+        // Rows are stored bottom first: the cell's top row is the highest.
+        const int top = size - 1 - (glyph / cells) * cell;
+        for (int row = 0; row < 7; ++row)
+        {
+            for (int column = 0; column < 5; ++column)
+            {
+                if (letter.rows[row][column] == '#')
+                    texels[(top - row) * size + left + column] = 255;
+            }
+        }
+    }
+    // Sampled texel by texel, so no cell bleeds into its neighbour's quad.
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetWrapMode(kTexWrapClamp);
+    texture->UpdateImageData();
+    Font* font = NewGridFont(name, 32, cells, cells);
+    font->SetLineSpacing(1.25f);
+    font->SetTexture(texture);
+    return font;
 }
 
 ScopedBuiltinFont::ScopedBuiltinFont(Font* font, Object* material)

@@ -26,6 +26,7 @@ TEST(StoredRenames, EveryClassRegistersTheOldNamesOfItsFields)
         {"Projector", "m_OrthoGraphicSize", "m_OrthographicSize"},
         {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
         {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
+        {"TextMesh", "m_Settings", "m_Font"},
     };
     for (const auto& rename : renames)
     {
