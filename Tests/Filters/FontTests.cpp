@@ -24,8 +24,6 @@
 
 using FontTest::NewGridFont;
 
-namespace
-{
 class FontTests : public testing::Test
 {
 protected:
@@ -55,6 +53,8 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
+namespace
+{
 Font::CharacterInfo Glyph(int index, float width, const Rectf& vert = Rectf(0, 0, 8, -10), const Rectf& uv = Rectf(0, 0, 0.25f, 0.25f))
 {
     Font::CharacterInfo info;

@@ -15,12 +15,9 @@ using MeshTest::NewFilledMesh;
 using MeshTest::NewMesh;
 using MeshTest::RegisterMeshRecorders;
 
-namespace
-{
 class MeshUsers : public MeshTest::MeshFixture
 {
 };
-}
 
 namespace
 {

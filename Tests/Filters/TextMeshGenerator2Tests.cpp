@@ -16,8 +16,6 @@
 using FontTest::LayoutAdvance;
 using FontTest::Text;
 
-namespace
-{
 class TextLayouts : public testing::Test
 {
 protected:
@@ -55,6 +53,9 @@ protected:
     Font* m_Font = nullptr;
     TimeManager* m_Time = nullptr;
 };
+
+namespace
+{
 
 std::vector<Vector2f> Positions(std::initializer_list<std::pair<float, float>> values)
 {

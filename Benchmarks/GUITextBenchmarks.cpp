@@ -1,0 +1,151 @@
+// GUI texts and text meshes. A frame of 20 GUI texts of 32 characters, each laid out anew and
+// written into the device's dynamic vertex buffer as every draw does (nothing is cached), drawn
+// on the recording backend, which counts GL calls instead of making them, so the figure is the
+// engine's own time (target: under 150 us a frame); and the rebuild of a 200-character text
+// mesh's mesh.
+#include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/LabelFont.h"
+#include "External/varnix/Library/Varnix.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/GUIText.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+GfxDevice* MakeRecordingDevice()
+{
+    return new GfxDevice();
+}
+
+const char* const kLabelShader =
+    "Shader \"Labels\" {\n"
+    " Properties { _MainTex (\"Glyphs\", 2D) = \"white\" {} _Color (\"Text Colour\", Color) = (1,1,1,1) }\n"
+    " SubShader {\n"
+    "  Lighting Off Cull Off ZWrite Off Fog { Mode Off } Blend SrcAlpha OneMinusSrcAlpha\n"
+    "  Pass { Color [_Color] SetTexture [_MainTex] { combine primary, primary * texture } }\n"
+    " }\n"
+    "}\n";
+
+// The label font with its glyph texture and a material drawing it.
+Font* NewDrawnLabelFont(std::vector<Object*>& made)
+{
+    Font* font = NewLabelFont();
+    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    glyphs->Reset();
+    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+    glyphs->UpdateImageData();
+    font->SetTexture(PPtr<Texture>(glyphs));
+    Halvo::Material* material = Halvo::Material::CreateMaterial(kLabelShader, 13);
+    material->SetTexture(Varnix::FastPropertyName("_MainTex"), glyphs);
+    font->SetMaterial(material);
+    made.push_back(font);
+    made.push_back(glyphs);
+    made.push_back(material);
+    made.push_back(material->GetShader());
+    return font;
+}
+
+// 32 characters of the label font's printable ASCII, different for each text.
+std::string Label(int i)
+{
+    std::string text;
+    for (int c = 0; c < 32; ++c)
+        text += char(33 + (i * 7 + c * 3) % 94);
+    return text;
+}
+
+void BM_TwentyGUITextsAFrame(benchmark::State& state)
+{
+    SetUpEngineClassesAndMessages();
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    InitializeGfxDevice();
+    Varnix::InitVarnix();
+    RenderManager* render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));
+    GetManagerContext().m_Managers[ManagerContext::kRenderManager] = render;
+    render->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
+    Halvo::GameObject& cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    render->SetCurrentCamera(cameraObject.QueryComponent<Camera>());
+
+    std::vector<Object*> made;
+    Font* font = NewDrawnLabelFont(made);
+    std::vector<GUIText*> texts;
+    std::vector<Halvo::GameObject*> objects;
+    for (int i = 0; i < 20; ++i)
+    {
+        Halvo::GameObject& gameObject = CreateGameObject("Text", "Transform", "GUIText", nullptr);
+        gameObject.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.05f, 1.0f - 0.05f * float(i), 0));
+        GUIText* text = gameObject.QueryComponent<GUIText>();
+        text->SetFont(font);
+        text->SetText(Label(i));
+        texts.push_back(text);
+        objects.push_back(&gameObject);
+    }
+
+    int draws = 0;
+    for (auto _ : state)
+    {
+        for (GUIText* text : texts)
+            text->RenderGUIElement(nullptr, std::string());
+        GetGfxDevice().PresentFrame();
+        draws = recorder.CountOf("glDrawElements");
+        recorder.Clear();
+    }
+    // Each text is one draw: none may have been skipped.
+    state.counters["draws/frame"] = draws;
+    state.counters["texts/frame"] = 20;
+    state.counters["characters/text"] = 32;
+
+    for (Halvo::GameObject* gameObject : objects)
+        DestroyObject(gameObject);
+    DestroyObject(&cameraObject);
+    for (Object* object : made)
+        DestroyObject(object);
+    GetManagerContext().m_Managers[ManagerContext::kRenderManager] = nullptr;
+    DestroyObject(render);
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+}
+BENCHMARK(BM_TwentyGUITextsAFrame)->Unit(benchmark::kMicrosecond);
+
+// One rebuild of a text mesh's mesh for a text of 200 characters in five lines, centred.
+void BM_RebuildTextMeshOf200Characters(benchmark::State& state)
+{
+    SetUpEngineClassesAndMessages();
+    Font* font = NewLabelFont();
+    Halvo::GameObject& gameObject = CreateGameObject("Sign", "Transform", "TextMesh", nullptr);
+    TextMesh* textMesh = gameObject.QueryComponent<TextMesh>();
+    textMesh->SetFont(font);
+    textMesh->SetAnchor(4);
+    textMesh->SetAlignment(1);
+    std::string text;
+    for (int line = 0; line < 5; ++line)
+        text += Label(line) + Label(line + 5).substr(0, line == 4 ? 8 : 7) + (line < 4 ? "\n" : "");
+    textMesh->SetText(text);
+    for (auto _ : state)
+        textMesh->ApplyToMesh();
+    state.counters["characters"] = double(text.size());
+
+    DestroyObject(&gameObject);
+    DestroyObject(font);
+}
+BENCHMARK(BM_RebuildTextMeshOf200Characters)->Unit(benchmark::kMicrosecond);
+}
