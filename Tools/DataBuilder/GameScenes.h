@@ -63,6 +63,11 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error);
 bool WriteShowcaseWebData(SampleSceneAssets& assets, const std::string& bundleFolder, std::string& error);
 // The showcase's jointed exhibits behind the crate (SampleBundle.h), stored in the level.
 bool WriteShowcaseJoints(SampleSceneAssets& assets, int level, std::string& error);
+
+// The showcase's text and screen elements, drawn by the camera's GUI layer and the scene: the
+// caption at the top left in the built-in font, the badge picture at the bottom right and the
+// sign standing on the pitch.
+void AddShowcaseTextAndGUI(SampleSceneAssets& assets, int level);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

@@ -205,6 +205,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     Halvo::GameObject& camera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
     camera.SetTag(unsigned(StringToTag(kMainCameraTag)));
     AddComponent(camera, "AudioListener", nullptr);
+    AddComponent(camera, "GUILayer", nullptr);
     // The camera plays the two-note phrase as music once on awake, the crate its chime.
     AudioClip* phrase = NewShowcasePhraseClip();
     AudioClip* chime = NewShowcaseChimeClip();
@@ -354,6 +355,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (loaderScript == nullptr || !SetScriptField(*loaderScript, "panel", panelScript, error))
         return false;
     builder.AddSceneObject(level, loader);
+    AddShowcaseTextAndGUI(assets, level);
     return true;
 }
 

@@ -98,8 +98,8 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(crate->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(crate->QueryComponent<MeshRenderer>());
-    // So are the walkway and the capsule that walks it.
-    for (const char* name : {"Walkway", "Walker"})
+    // So are the walkway and the capsule that walks it, and the sign standing on the pitch.
+    for (const char* name : {"Walkway", "Walker", "Showcase Sign"})
     {
         Halvo::GameObject* shown = FindGameObject(name);
         ASSERT_NE(shown, nullptr) << name;
