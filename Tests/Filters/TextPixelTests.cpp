@@ -59,6 +59,7 @@ protected:
         m_Camera->SetClearFlags(Camera::kSolidColor);
         m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
         m_Font = Keep(FontTest::NewBlockLetterFont("Blocks"));
+        Keep(m_Font->GetTexture());
         m_FontMaterial = NewShaderMaterial("Blocks Material", kTestFontShader, ColorRGBAf(1.0f, 0.85f, 0.2f, 1.0f));
         m_FontMaterial->SetTexture(Varnix::FastPropertyName("_MainTex"), m_Font->GetTexture());
         m_Font->SetMaterial(m_FontMaterial);

@@ -1,11 +1,13 @@
 // The frame's default steps and a level's clean-up reach what they stand for: the renderer step
 // files the renderers queued for it, the frame's last step clears the one-frame renderers, and the
-// clean-up after a load files renderers and drops the cached text layouts.
+// clean-up after a load files renderers, drops the cached text layouts and lets a missing
+// built-in font be reported again.
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Filters/Support/FontTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +86,22 @@ TEST_F(DefaultFrameSteps, ALevelsCleanUpDropsEveryTextLayout)
     EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
     EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
     DestroyObject(font);
+}
+
+TEST_F(DefaultFrameSteps, ALevelsCleanUpLetsAMissingBuiltInFontBeReportedAgain)
+{
+    // Nothing here provides the built-in font: each level load reports it missing once.
+    GUIText* text = static_cast<GUIText*>(Object::Produce(ClassID(GUIText)));
+    text->Reset();
+    text->SetText("ab");
+    LogCapture log;
+    CleanupAfterLoad();
+    for (int load = 1; load <= 2; ++load)
+    {
+        text->GetFontAndMaterial();
+        text->GetFontAndMaterial();
+        EXPECT_EQ(log.CountContaining("Couldn't load default font!"), load);
+        CleanupAfterLoad();
+    }
+    DestroyObject(text);
 }

@@ -42,7 +42,7 @@ float LayoutAdvance(char c);
 
 // A grid font of 8 by 8 cells of 8 pixels from the space on, with its 64 x 64 alpha texture: the
 // capitals A, E, G, H, I, L, O, T, U, V and X drawn in 5 by 7 pixels, the other cells empty. Line
-// spacing 1.25 cells.
+// spacing 1.25 cells. The caller destroys the texture with the font.
 Font* NewBlockLetterFont(const std::string& name);
 
 // While it lives, the font (and the material, when given) stand in the built-in resources as
