@@ -164,14 +164,14 @@ const float kSampleFountainZ = -3.0f;
 // The showcase's screen elements: a caption 8 pixels in from the top left in the built-in font,
 // and a badge picture of kShowcaseBadgeSize square with a rim of kShowcaseBadgeBorder pixels drawn
 // into the inset's box, 8 pixels in from the bottom right. A text mesh stands on the pitch behind
-// the crate, to the left of the walkway.
+// the crate, left of the downloaded one.
 const char* const kShowcaseCaption = "Halvo showcase";
 const int kShowcaseBadgeSize = 32;
 const int kShowcaseBadgeBorder = 4;
 const Rectf kShowcaseBadgeInset(-56.0f, 8.0f, 48.0f, 48.0f);
 const char* const kShowcaseSign = "HALVO";
-const Vector3f kShowcaseSignPosition(-1.8f, 0.0f, 2.5f);
-const float kShowcaseSignCharacterSize = 0.6f;
+const Vector3f kShowcaseSignPosition(-3.2f, 0.0f, 2.5f);
+const float kShowcaseSignCharacterSize = 0.5f;
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();

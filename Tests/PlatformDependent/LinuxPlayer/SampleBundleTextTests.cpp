@@ -151,8 +151,8 @@ TEST(SampleBundleText, ThePlayerShowsTheCaptionTheBadgeAndTheSignOverTheScene)
     // The badge: a gold rim round a white ball, in the bottom right corner.
     EXPECT_GT(CountPixels(pixels, 320, 320 - 56, 480 - 56, 4, 48, gold), 30);
     EXPECT_GT(CountPixels(pixels, 320, 320 - 40, 480 - 40, 16, 16, white), 100);
-    // The sign's gold letters on the pitch, left of the crate.
-    EXPECT_GT(CountPixels(pixels, 320, 30, 220, 130, 50, gold), 300);
+    // The sign's gold letters on the pitch, left of the crates.
+    EXPECT_GT(CountPixels(pixels, 320, 5, 220, 100, 55, gold), 300);
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseTextAndScreenElements.png", pixels, png.width, png.height,
         kScreenshotTolerance));
 }
