@@ -21,12 +21,13 @@ const char* const kTarget = "fuzz_text_layout";
 // The fonts live as long as the process; a world torn down in between makes them again.
 Font* KeptFont(int which)
 {
-    static PPtr<Font> s_Fonts[3];
-    // The pointers keep the fonts reachable, so the leak checker does not count them at exit.
-    static Font* s_Kept[3];
-    Font* font = s_Fonts[which];
-    if (font != nullptr)
-        return font;
+    // By identifier, to see whether a font is still alive; by pointer too, which keeps it
+    // reachable for the leak checker at exit (a plain array, which no destructor empties first).
+    static int s_FontIDs[3];
+    static Font* s_Fonts[3];
+    if (s_Fonts[which] != nullptr && Object::IDToPointer(s_FontIDs[which]) == s_Fonts[which])
+        return s_Fonts[which];
+    Font* font = nullptr;
     if (which == 0)
         font = FontTest::NewGridFont("Fuzz Grid");
     else if (which == 1)
@@ -40,8 +41,8 @@ Font* KeptFont(int which)
             return KeptFont(1);
         font = NewBakedFont(baked, "Fuzz Baked");
     }
+    s_FontIDs[which] = font->GetInstanceID();
     s_Fonts[which] = font;
-    s_Kept[which] = font;
     return font;
 }
 
