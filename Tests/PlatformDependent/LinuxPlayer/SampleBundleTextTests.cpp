@@ -145,9 +145,11 @@ TEST(SampleBundleText, ThePlayerShowsTheCaptionTheBadgeAndTheSignOverTheScene)
 
     auto white = [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; };
     auto gold = [](int r, int g, int b) { return r > 200 && g > 140 && b < 100; };
-    // The caption's white letters stand in the sky's blue at the top left.
+    // The caption's white letters stand in the sky's blue at the top left, one line above the GUI
+    // panel: nothing white to their right or just below them.
     EXPECT_GT(CountPixels(pixels, 320, 8, 8, 150, 20, white), 100);
-    EXPECT_EQ(CountPixels(pixels, 320, 8, 40, 150, 20, white), 0);
+    EXPECT_EQ(CountPixels(pixels, 320, 160, 0, 160, 28, white), 0);
+    EXPECT_EQ(CountPixels(pixels, 320, 8, 24, 150, 8, white), 0);
     // The badge: a gold rim round a white ball, in the bottom right corner.
     EXPECT_GT(CountPixels(pixels, 320, 320 - 56, 480 - 56, 4, 48, gold), 30);
     EXPECT_GT(CountPixels(pixels, 320, 320 - 40, 480 - 40, 16, 16, white), 100);
