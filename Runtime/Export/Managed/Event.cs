@@ -123,7 +123,11 @@ public sealed partial class Event
         }
     }
 
-    // The key names of key-combination texts, the one place these texts are chosen.
+    // The key names of key-combination texts, the one place these texts are chosen. A toolbar's
+    // end buttons find their styles by the arrows' names, its middle ones by the third text.
+    internal const string kLeftArrowKeyName = "left";
+    internal const string kRightArrowKeyName = "right";
+    internal const string kToolbarMiddleName = "mid";
     static readonly KeyName[] s_KeyNames = MakeKeyNames();
     const string kUnknownKeyName = "Unknown key name in a key combination: ";
 
@@ -141,8 +145,8 @@ public sealed partial class Event
         names.Add(new KeyName("enter", '\n', 271, 0));
         names.Add(new KeyName("up", '\0', 273, 1));
         names.Add(new KeyName("down", '\0', 274, 1));
-        names.Add(new KeyName("left", '\0', 276, 1));
-        names.Add(new KeyName("right", '\0', 275, 1));
+        names.Add(new KeyName(kLeftArrowKeyName, '\0', 276, 1));
+        names.Add(new KeyName(kRightArrowKeyName, '\0', 275, 1));
         names.Add(new KeyName("insert", '\0', 277, 1));
         names.Add(new KeyName("home", '\0', 278, 1));
         names.Add(new KeyName("end", '\0', 279, 1));
