@@ -1,5 +1,6 @@
 #include "Runtime/Export/GUIBindings.h"
 
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
@@ -105,6 +106,12 @@ int GUIUtility_CUSTOM_GetKeyboardDirection()
 bool GUIUtility_CUSTOM_CurrentScriptHasKeyboardFocus()
 {
     return GUIManager::CurrentScriptHasKeyboardFocus();
+}
+
+bool Font_CUSTOM_HasCharacter(Reference<Font> self, UInt16 c)
+{
+    Font* font = GetReference(self);
+    return font != nullptr && font->HasCharacter(c);
 }
 
 bool GUIUtility_CUSTOM_GetMouseUsed()

@@ -45,6 +45,10 @@ bool GUIUtility_CUSTOM_GetMouseUsed();
 void GUIUtility_CUSTOM_SetMouseUsed(ScriptingBool used);
 void GUIUtility_CUSTOM_SetKeyboardScriptInstanceID(int instanceID);
 
+// Whether the font has a glyph for the whole character (not only its low byte): text fields drop
+// what it lacks.
+bool Font_CUSTOM_HasCharacter(Reference<Font> self, UInt16 c);
+
 // Seconds between the text cursor's flashes where a skin asks for the platform's speed.
 constexpr float kGUICursorFlashSpeed = 1.0f;
 float GUISettings_CUSTOM_Internal_GetCursorFlashSpeed();

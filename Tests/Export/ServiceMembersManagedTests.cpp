@@ -2,6 +2,7 @@
 // game makes.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
@@ -67,7 +68,28 @@ TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
 {
     int hasCharacter = 0, viewID = 1;
     EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
-        "HalvoEngine.HalvoException: HalvoEngine.Font::INTERNAL_CALL_HasCharacter is not implemented in this player");
+        "HalvoEngine.HalvoException: HalvoEngine.RenderTexture::INTERNAL_CALL_Internal_GetWidth is not implemented in this player");
     // The network view identifier's name is built: without a network layer it is empty.
     EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}), "");
+}
+
+// A font is asked about the whole character: one with glyphs for 'e', 233 and 0x2022 lacks their
+// low bytes' characters 0xE9 - 256 = -23 and 0x22, and a null font raises the null-reference error.
+TEST_F(ServiceMembers, AFontIsAskedAboutTheWholeCharacter)
+{
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font)));
+    font->Reset();
+    font->SetGridFont(false);
+    for (int character : {int('e'), 233, 0x2022})
+    {
+        Font::CharacterInfo glyph;
+        glyph.index = character;
+        glyph.width = 8.0f;
+        font->GetCharacterRects().push_back(glyph);
+    }
+    font->AwakeFromLoad(kDidLoadFromDisk);
+    // 'e', then 233, 0x2022, 0x2023, the quotation mark 0x22 and 0x165 (its low byte is 'e').
+    EXPECT_EQ(Text("HasCharacters", {ObjectToMonoObjectImpl(font), ManagedString("e\u00e9\u2022\u2023\"\u0165")}), "TTTFFF");
+    DestroyObject(font);
+    EXPECT_EQ(Text("HasCharacters", {nullptr, ManagedString("")}), "System.NullReferenceException: ");
 }

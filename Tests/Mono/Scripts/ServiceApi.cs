@@ -32,10 +32,21 @@ public static class ServiceApi
         return Outcome(() =>
         {
             if (which == 0)
-                Font.INTERNAL_CALL_HasCharacter(null, 'a');
+                RenderTexture.INTERNAL_CALL_Internal_GetWidth(null);
             else
                 new NetworkViewID().ToString();
         });
+    }
+
+    // Whether the font has each of the characters, as "TF..."; a null font's outcome otherwise.
+    public static string HasCharacters(Font font, string characters)
+    {
+        if (font == null)
+            return Outcome(() => Font.INTERNAL_CALL_HasCharacter(null, 'a'));
+        string answer = "";
+        foreach (char c in characters)
+            answer += font.HasCharacter(c) ? "T" : "F";
+        return answer;
     }
 
     // Both ray casts of the game: along x from the origin, and against one collider.
