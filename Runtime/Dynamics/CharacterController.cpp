@@ -250,6 +250,11 @@ void CharacterController::Cleanup()
 
 void CharacterController::ScaleChanged()
 {
+    ResizeKitController();
+}
+
+void CharacterController::ResizeKitController()
+{
     if (m_Controller == nullptr)
         return;
     float radius, height;
@@ -341,24 +346,14 @@ void CharacterController::SetRadius(float radius)
 {
     m_Radius = radius;
     SetDirty();
-    if (m_Controller == nullptr)
-        return;
-    float r, h;
-    GetGlobalExtents(r, h);
-    m_Controller->SetRadius(r);
-    m_Controller->SetHeight(h);
+    ResizeKitController();
 }
 
 void CharacterController::SetHeight(float height)
 {
     m_Height = height;
     SetDirty();
-    if (m_Controller == nullptr)
-        return;
-    float r, h;
-    GetGlobalExtents(r, h);
-    m_Controller->SetRadius(r);
-    m_Controller->SetHeight(h);
+    ResizeKitController();
 }
 
 void CharacterController::SetSlopeLimit(float limit)

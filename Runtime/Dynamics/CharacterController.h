@@ -112,6 +112,8 @@ private:
     friend class ControllerHitReport;
     // The scaled centre offset the Transform keeps from the capsule's centre.
     Vector3f ScaledCenter() const;
+    // Gives the kit's capsule the scaled radius and height; nothing without a kit controller.
+    void ResizeKitController();
     bool HasFiniteSettings() const;
 
     KitController* m_Controller;

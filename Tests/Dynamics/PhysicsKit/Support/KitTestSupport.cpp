@@ -102,9 +102,13 @@ KitMeshData ClosedBox(const Vector3f& low, const Vector3f& high)
     return data;
 }
 
-KitTriangleMesh* MakeTriangleMesh(KitSDK& sdk, const KitMeshData& data, uint32_t flags)
+namespace
 {
-    KitTriangleMeshDesc desc;
+// Both kinds of kit mesh are described alike: tightly packed points and 32-bit triangles.
+template <class Desc>
+Desc DescribeMesh(const KitMeshData& data, uint32_t flags)
+{
+    Desc desc;
     desc.numVertices = uint32_t(data.points.size());
     desc.numTriangles = uint32_t(data.triangles.size() / 3);
     desc.pointStrideBytes = 12;
@@ -112,6 +116,13 @@ KitTriangleMesh* MakeTriangleMesh(KitSDK& sdk, const KitMeshData& data, uint32_t
     desc.points = data.points.data();
     desc.triangles = data.triangles.data();
     desc.flags = flags;
+    return desc;
+}
+} // namespace
+
+KitTriangleMesh* MakeTriangleMesh(KitSDK& sdk, const KitMeshData& data, uint32_t flags)
+{
+    const KitTriangleMeshDesc desc = DescribeMesh<KitTriangleMeshDesc>(data, flags);
     VectorStream stream;
     if (!KitCookTriangleMesh(desc, stream))
         return nullptr;
@@ -120,14 +131,7 @@ KitTriangleMesh* MakeTriangleMesh(KitSDK& sdk, const KitMeshData& data, uint32_t
 
 KitConvexMesh* MakeConvexMesh(KitSDK& sdk, const KitMeshData& data, uint32_t flags)
 {
-    KitConvexMeshDesc desc;
-    desc.numVertices = uint32_t(data.points.size());
-    desc.numTriangles = uint32_t(data.triangles.size() / 3);
-    desc.pointStrideBytes = 12;
-    desc.triangleStrideBytes = 12;
-    desc.points = data.points.data();
-    desc.triangles = data.triangles.data();
-    desc.flags = flags;
+    const KitConvexMeshDesc desc = DescribeMesh<KitConvexMeshDesc>(data, flags);
     VectorStream stream;
     if (!KitCookConvexMesh(desc, stream))
         return nullptr;
