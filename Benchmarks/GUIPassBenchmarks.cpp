@@ -257,4 +257,70 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
     state.SetLabel("layout and repaint");
 }
 BENCHMARK(BM_ScrollViewAndTwoWindowsFrame)->Unit(benchmark::kMicrosecond);
+
+// A text area of 2,000 characters holding the keyboard, its cursor in the middle: the pass of one
+// key event (0: control and the right arrow, a word move; 1: a typed character, inserted) and the
+// repaint that follows it (2), on the recording backend with a made-up font. The figure is the
+// time per event.
+void BM_TextAreaKeyEvent(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("TextAreaGUI");
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("TextAreaGUI", "", kBenchmarkScripts) : nullptr;
+    MonoClassField* fontField = klass != nullptr ? mono_class_get_field_from_name(klass, "font") : nullptr;
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || fontField == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass or the text area script is missing");
+        return;
+    }
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    InitializeGfxDevice();
+    Shader::GetDefault();
+    static Font* font = NewLabelFont();
+    static Texture2D* glyphs = nullptr;
+    if (glyphs == nullptr)
+    {
+        glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+        glyphs->Reset();
+        glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+        glyphs->UpdateImageData();
+        font->SetTexture(PPtr<Texture>(glyphs));
+    }
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), fontField, ObjectToMonoObjectImpl(font));
+
+    // A press in the area gives it the keyboard.
+    InputEvent press;
+    press.type = InputEvent::kMouseDown;
+    press.mousePosition = Vector2f(100.0f, 100.0f);
+    press.mouseCount = 1;
+    InputEvent release = press;
+    release.type = InputEvent::kMouseUp;
+    InputEvent event;
+    if (state.range(0) == 0)
+        MakeKeyEvent(event, true, 275, kModifierControl);
+    else if (state.range(0) == 1)
+        MakeCharacterEvent(event, 'x');
+    else
+        event.type = InputEvent::kRepaint;
+    event.mousePosition = press.mousePosition;
+    const bool pressed = RunPass(methods, press, false);
+    RunPass(methods, release, false);
+    // A key the area does not take, or a repaint that throws, would be timed as a cheap pass.
+    if (!pressed || (state.range(0) != 2 && !RunPass(methods, event, false)))
+        state.SkipWithError("the text area does not take the press or the key");
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(RunPass(methods, event, false));
+        recorder.Clear();
+    }
+    TextMeshGenerator2::Flush();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    const char* const kLabels[] = {"word move", "typed character", "repaint"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_TextAreaKeyEvent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 } // namespace

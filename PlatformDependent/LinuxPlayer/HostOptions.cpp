@@ -16,7 +16,7 @@ const char* const kUsage =
     "  --headless       draw into an off-screen framebuffer (EGL on Mesa, no display needed)\n"
     "                   instead of an SDL window\n"
     "  --frames N       quit cleanly after N ticks of the frame timer (N >= 0)\n"
-    "  --input FILE     play the scripted touches and accelerometer samples of FILE\n"
+    "  --input FILE     play the scripted touches, keys, text and accelerometer samples of FILE\n"
     "                   (one event a line: \"frame N touch-begin id=I x=X y=Y\", ...; see README)\n"
     "  --prefs FILE     keep the player preferences in FILE instead of\n"
     "                   $XDG_CONFIG_HOME/halvo/player.prefs\n"

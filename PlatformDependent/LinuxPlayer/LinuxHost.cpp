@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/LinuxPlayer/AccelerometerWatchdog.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostKeys.h"
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
@@ -384,6 +385,18 @@ bool LinuxHost::PumpWindowEvents()
             HalvoSendScrollWheelAt(location, flip * float(event.wheel.x), -flip * float(event.wheel.y));
             break;
         }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        {
+            // A held key's repeats are presses of their own, as text editing wants them.
+            const int code = HostKeyCode(event.key.keysym.sym);
+            if (code != 0)
+                HalvoSendKey(code, HostKeyModifiers(event.key.keysym.mod), event.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            HalvoSendText(event.text.text);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
@@ -442,6 +455,13 @@ void LinuxHost::ApplyScriptedEvents()
         case ScriptedEvent::kWheel:
             // After the input step, where this frame's touches have placed the GUI's mouse.
             m_PendingWheels.push_back(Vector2f(event.wheel[0], event.wheel[1]));
+            break;
+        case ScriptedEvent::kKey:
+            HalvoSendKey(event.keyCode, event.modifiers, true);
+            HalvoSendKey(event.keyCode, event.modifiers, false);
+            break;
+        case ScriptedEvent::kText:
+            HalvoSendText(event.text.c_str());
             break;
         }
     }

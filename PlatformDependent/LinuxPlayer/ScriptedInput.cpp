@@ -1,6 +1,9 @@
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/UTF8.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,6 +79,124 @@ std::string ParseWheel(const std::vector<std::string>& words, size_t first, Scri
     if (!have[0] && !have[1])
         return "wheel needs dx= or dy=";
     return std::string();
+}
+
+// The modifier words a key may be followed by, with their bits.
+const struct
+{
+    const char* name;
+    int bit;
+} kKeyModifiers[] = {
+    {"shift", kModifierShift}, {"control", kModifierControl}, {"alt", kModifierAlt}, {"command", kModifierCommand},
+};
+
+int ModifierBit(const std::string& word)
+{
+    for (const auto& modifier : kKeyModifiers)
+        if (word == modifier.name)
+            return modifier.bit;
+    return 0;
+}
+
+// Reads "NAME [modifiers]": the shortest run of words naming a keyboard key, then modifier words.
+// Empty when all is well.
+std::string ParseKey(const std::vector<std::string>& words, size_t first, ScriptedEvent& event)
+{
+    if (words.size() <= first)
+        return "key needs a key name: key NAME [shift] [control] [alt] [command]";
+    SetupKeyNameMapping();
+    std::string name;
+    for (size_t last = first; last < words.size(); ++last)
+    {
+        name += (last > first ? " " : "") + words[last];
+        const int code = StringToKey(name);
+        // The mouse and joystick buttons have names too, but are no keys of a keyboard.
+        if (code == kKeyNone || code >= kKeyMouse0)
+            continue;
+        int modifiers = 0;
+        std::string problem;
+        for (size_t i = last + 1; i < words.size() && problem.empty(); ++i)
+        {
+            const int bit = ModifierBit(words[i]);
+            if (bit == 0)
+                problem = "unknown modifier \"" + words[i] + "\" (shift, control, alt, command)";
+            else if ((modifiers & bit) != 0)
+                problem = words[i] + " given twice";
+            modifiers |= bit;
+        }
+        if (!problem.empty())
+            continue;
+        event.keyCode = code;
+        event.modifiers = modifiers;
+        return std::string();
+    }
+    return "no keyboard key is named by \"" + words[first] + "\" or the words after it with modifiers (shift, control, alt, command) last";
+}
+
+// Reads the quoted text after "frame N text" from the line itself (its comment cut off), where
+// spaces are kept. Empty when all is well.
+std::string ParseText(const std::string& line, ScriptedEvent& event)
+{
+    const char* const kBlanks = " \t\r\v\f";
+    size_t at = 0;
+    for (int word = 0; word < 3; ++word)
+    {
+        at = line.find_first_not_of(kBlanks, at);
+        at = line.find_first_of(kBlanks, at);
+    }
+    at = at == std::string::npos ? at : line.find_first_not_of(kBlanks, at);
+    if (at == std::string::npos || line[at] != '"')
+        return "text takes one quoted text: text \"...\"";
+    std::string text;
+    bool closed = false;
+    for (++at; at < line.size(); ++at)
+    {
+        const char c = line[at];
+        if (c == '"')
+        {
+            closed = true;
+            ++at;
+            break;
+        }
+        if (c == '\\')
+        {
+            if (at + 1 >= line.size() || (line[at + 1] != '"' && line[at + 1] != '\\'))
+                return "inside a text only \\\" and \\\\ are escapes";
+            text += line[++at];
+            continue;
+        }
+        text += c;
+    }
+    if (!closed)
+        return "the text has no closing quote";
+    if (line.find_first_not_of(kBlanks, at) != std::string::npos)
+        return "nothing but a comment may follow the text";
+    if (text.empty())
+        return "the text is empty";
+    // Strictly: a byte that is no UTF-8 is a mistake in the file, not a character to guess at.
+    std::vector<UTF16> units(text.size());
+    const UTF8* source = reinterpret_cast<const UTF8*>(text.data());
+    UTF16* target = units.data();
+    if (ConvertUTF8toUTF16(&source, source + text.size(), &target, units.data() + units.size(), strictConversion) != conversionOK)
+        return "the text is not UTF-8";
+    event.text = text;
+    return std::string();
+}
+
+// Where a comment starts: the first # outside a quoted text, or npos.
+size_t CommentStart(const std::string& line)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        if (quoted && line[i] == '\\')
+            ++i;
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && line[i] == '#')
+            return i;
+    }
+    return std::string::npos;
 }
 
 std::vector<std::string> SplitWords(const std::string& line)
@@ -171,7 +292,8 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
             report("line holds a zero byte");
             continue;
         }
-        const size_t comment = line.find('#');
+        const std::string whole = line;
+        const size_t comment = CommentStart(line);
         if (comment != std::string::npos)
             line.erase(comment);
         const std::vector<std::string> words = SplitWords(line);
@@ -243,8 +365,18 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
             event.kind = ScriptedEvent::kWheel;
             problem = ParseWheel(words, 3, event);
         }
+        else if (kind == "key")
+        {
+            event.kind = ScriptedEvent::kKey;
+            problem = ParseKey(words, 3, event);
+        }
+        else if (kind == "text")
+        {
+            event.kind = ScriptedEvent::kText;
+            problem = ParseText(whole.substr(0, comment), event);
+        }
         else
-            problem = "unknown event \"" + kind + "\" (touch-begin, touch-move, touch-end, touch-cancel, accel, pause, resume, wheel)";
+            problem = "unknown event \"" + kind + "\" (touch-begin, touch-move, touch-end, touch-cancel, accel, pause, resume, wheel, key, text)";
 
         if (!problem.empty())
         {

@@ -1,6 +1,6 @@
 #pragma once
-// Scripted input for repeatable runs: a text file saying which touches, accelerometer samples
-// and focus changes happen before which frame. One event a line:
+// Scripted input for repeatable runs: a text file saying which touches, keys, typed text,
+// accelerometer samples and focus changes happen before which frame. One event a line:
 //
 //   # a comment; blank lines are skipped
 //   frame 10 touch-begin id=1 x=160 y=240
@@ -11,6 +11,9 @@
 //   frame 40 pause
 //   frame 45 resume
 //   frame 50 wheel dx=0 dy=1
+//   frame 60 key backspace
+//   frame 61 key left shift control
+//   frame 62 text "Say \"hi\" #1"
 //
 // Frames count from 1 (the first frame the player runs) and never go back; the events of a
 // frame arrive, in file order, before that frame's input step. Positions are window points with
@@ -18,6 +21,11 @@
 // position. A touch id names one finger from its touch-begin to its touch-end or touch-cancel.
 // A wheel turns a mouse wheel by steps where the GUI's mouse is (dy grows as the content should
 // move up); a missing dx= or dy= is 0.
+// A key is pressed and released within its frame, with the modifiers named after it (shift,
+// control, alt, command, each at most once); its name is the input manager's, the shortest run of
+// words that names a key ("page down", "left" with shift rather than "left shift"). A text is
+// typed one character after another; inside its quotes \" is a quote, \\ a backslash and # is
+// text, and it must be UTF-8.
 #include <string>
 #include <vector>
 
@@ -33,6 +41,8 @@ struct ScriptedEvent
         kPause,
         kResume,
         kWheel,
+        kKey,
+        kText,
     };
 
     long frame;
@@ -47,6 +57,11 @@ struct ScriptedEvent
     float acceleration[3];
     // Wheel steps, x then y.
     float wheel[2];
+    // Keys: the key code and the modifier bits of key events.
+    int keyCode;
+    int modifiers;
+    // Texts, in UTF-8.
+    std::string text;
     // Where the event was written, for messages.
     int line;
 };

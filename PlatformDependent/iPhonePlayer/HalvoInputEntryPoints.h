@@ -24,6 +24,15 @@ void HalvoDidAccelerate(float x, float y, float z, double timestamp);
 void HalvoSendScrollWheel(float deltaX, float deltaY);
 void HalvoSendScrollWheelAt(const Vector2f& location, float deltaX, float deltaY);
 
+// A key of a keyboard, where the host has one, pressed or released: the input manager's key state
+// follows, and the GUI receives the key event (key codes and modifier bits as in InputEvent.h).
+// Dropped while the player is paused, as the input step is.
+void HalvoSendKey(int keyCode, int modifiers, bool down);
+// Text typed on a keyboard, in UTF-8: one GUI key-down per UTF-16 unit, and the frame's input
+// string grows by it. Zero characters and characters beyond the 16-bit range are left out: no
+// text control can take them. Invalid UTF-8 is dropped whole.
+void HalvoSendText(const char* utf8);
+
 // The per-tick input step, run by the host right before each frame; does nothing while the
 // player is paused.
 void HalvoInputProcess();

@@ -153,3 +153,25 @@ void CopyEventIntoScriptRecord(InputEvent& destination, const InputEvent& source
     std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), offsetof(InputEvent, commandName));
     destination.commandName = const_cast<char*>(name);
 }
+
+void MakeKeyEvent(InputEvent& event, bool down, int keyCode, int modifiers)
+{
+    event.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+    event.secondKeyWord = UInt16(keyCode);
+    event.firstKeyWord = 0;
+    event.modifiers = modifiers & ~kModifierFunctionKey;
+    const bool arrowsAndPages = keyCode >= 273 && keyCode <= 281;
+    const bool functionKeys = keyCode >= 282 && keyCode <= 296;
+    if (arrowsAndPages || functionKeys || keyCode == 8 || keyCode == 127)
+        event.modifiers |= kModifierFunctionKey;
+    if (keyCode == 13 || keyCode == 271)
+        event.firstKeyWord = '\n';
+}
+
+void MakeCharacterEvent(InputEvent& event, UInt16 character)
+{
+    event.type = InputEvent::kKeyDown;
+    event.secondKeyWord = 0;
+    event.firstKeyWord = character;
+    event.modifiers = 0;
+}

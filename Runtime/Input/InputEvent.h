@@ -58,6 +58,25 @@ public:
 // process-wide table of names (one entry per distinct name) instead of a copy of its own.
 void CopyEventIntoScriptRecord(InputEvent& destination, const InputEvent& source);
 
+// Modifier bits of key and mouse events, as scripts see them.
+enum InputEventModifier
+{
+    kModifierShift = 1,
+    kModifierControl = 2,
+    kModifierAlt = 4,
+    kModifierCommand = 8,
+    kModifierCapsLock = 32,
+    kModifierFunctionKey = 64,
+};
+
+// A key pressed (down) or released, as the GUI's key-combination texts describe the same key: the
+// arrows, home, end, the page keys, insert, backspace, delete and the function keys carry the
+// function-key bit; return and the keypad's enter carry the line feed as their character. Other
+// keys carry no character: what they type arrives as character events.
+void MakeKeyEvent(InputEvent& event, bool down, int keyCode, int modifiers);
+// One typed character: a key-down without a key code.
+void MakeCharacterEvent(InputEvent& event, UInt16 character);
+
 // Init, then the mouse fields of a simulated mouse event at the input manager's mouse position,
 // turned from screen points (origin bottom left) into GUI points (origin top left).
 void CaptureEventMousePosition(InputEvent& event);

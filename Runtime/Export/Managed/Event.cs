@@ -33,6 +33,7 @@ public sealed partial class Event
         Control = 2,
         Alt = 4,
         Command = 8,
+        CapsLock = 32,
         FunctionKey = 64,
     }
 
@@ -129,6 +130,27 @@ public sealed partial class Event
     internal const string kRightArrowKeyName = "right";
     internal const string kToolbarMiddleName = "mid";
     static readonly KeyName[] s_KeyNames = MakeKeyNames();
+
+    // The text editor's key bindings, each key beside the number of the editing operation it runs.
+    // Every platform: the arrows, with shift to select, and the two deleting keys.
+    internal static readonly string[] kEditKeysCommon = {
+        kLeftArrowKeyName, kRightArrowKeyName, "up", "down", "#" + kLeftArrowKeyName, "#" + kRightArrowKeyName, "#up", "#down",
+        "delete", "backspace"};
+    internal static readonly int[] kEditOpsCommon = {0, 1, 2, 3, 18, 19, 20, 21, 36, 37};
+    // Platforms with a control key for words and text ends.
+    internal static readonly string[] kEditKeysSetA = {
+        "&left", "&right", "^left", "^right", "^up", "^down", "home", "end", "^home", "^end", "#^home", "#^end",
+        "#&left", "#&right", "#^up", "#^down", "#^left", "#^right", "#&up", "#&down", "#home", "#end", "#%up", "#%down",
+        "^a", "^x", "^c", "^v", "#delete", "#backspace", "^b", "^f", "%a", "%e"};
+    internal static readonly int[] kEditOpsSetA = {
+        10, 11, 12, 13, 15, 14, 10, 11, 6, 7, 22, 23, 26, 27, 34, 35, 30, 31, 34, 35, 26, 27, 22, 23, 42, 39, 40, 41, 36, 37, 0, 1, 4, 5};
+    // Platforms with a command key: option moves by words, command edits; nine keys are set A's
+    // with other operations.
+    internal static readonly string[] kEditKeysSetB = {
+        "home", "end", "&left", "&right", "&up", "&down", "#&left", "#&right", "#^up", "#^down", "#^home", "#^end", "%a", "%x", "%c", "%v"};
+    internal static readonly int[] kEditOpsSetB = {10, 11, 17, 16, 15, 14, 32, 33, 34, 35, 28, 29, 42, 39, 40, 41};
+    // Followed by the operation's name.
+    internal const string kEditOperationMissing = "The text editor has no implementation of the operation ";
     const string kUnknownKeyName = "Unknown key name in a key combination: ";
 
     static KeyName[] MakeKeyNames()

@@ -1,5 +1,6 @@
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "Tests/PlatformDependent/Support/ScriptedInputFuzzTarget.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/Support/FuzzCorpus.h"
 
@@ -143,6 +144,20 @@ TEST(ScriptedInputTest, RefusesTheFileForAnyBadLineNamingFileAndLine)
         {"frame 1 wheel dx=2000", "in.txt:1: dx must be a number"},
         {"frame 1 wheel dy", "in.txt:1: expected key=value"},
         {"frame 1 wheel 1 2", "in.txt:1: expected key=value"},
+        {"frame 1 key", "in.txt:1: key needs a key name"},
+        {"frame 1 key lift", "in.txt:1: no keyboard key is named by \"lift\""},
+        {"frame 1 key mouse 0", "in.txt:1: no keyboard key is named by \"mouse\""},
+        {"frame 1 key left shift shift shift", "in.txt:1: no keyboard key is named by \"left\""},
+        {"frame 1 key left hyper", "in.txt:1: no keyboard key is named by \"left\""},
+        {"frame 1 key shift left", "in.txt:1: no keyboard key is named by \"shift\""},
+        {"frame 1 text", "in.txt:1: text takes one quoted text"},
+        {"frame 1 text Halvo", "in.txt:1: text takes one quoted text"},
+        {"frame 1 text \"Halvo", "in.txt:1: the text has no closing quote"},
+        {"frame 1 text \"Hal\\vo\"", "in.txt:1: inside a text only"},
+        {"frame 1 text \"Halvo\\\"", "in.txt:1: the text has no closing quote"},
+        {"frame 1 text \"Hal\" \"vo\"", "in.txt:1: nothing but a comment may follow the text"},
+        {"frame 1 text \"\"", "in.txt:1: the text is empty"},
+        {"frame 1 text \"\xff\xfe\"", "in.txt:1: the text is not UTF-8"},
     };
     for (const auto& c : cases)
     {
@@ -152,6 +167,64 @@ TEST(ScriptedInputTest, RefusesTheFileForAnyBadLineNamingFileAndLine)
         EXPECT_TRUE(input.GetEvents().empty());
         ASSERT_FALSE(errors.empty()) << c.text;
         EXPECT_EQ(errors[0].find(c.expected), 0u) << c.text << "\n  got: " << errors[0];
+    }
+}
+
+// Keys by the input manager's names with modifiers after them, texts quoted with their escapes.
+TEST(ScriptedInputTest, ReadsKeysAndTexts)
+{
+    const std::string text =
+        "frame 1 key backspace\n"
+        "frame 1 key left shift\n"
+        "frame 2 key page down command alt control shift   # all four\n"
+        "frame 2 key left shift control\n"
+        "frame 3 key a\n"
+        "frame 3 text \"Halvo\"\n"
+        "frame 4 text   \"say \\\"hi\\\" # 1 \\\\ \xc3\xa9\"  # a comment after it\n";
+    ScriptedInput input;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(input.Parse(text, "keys.txt", errors)) << errors[0];
+    const std::vector<ScriptedEvent>& events = input.GetEvents();
+    ASSERT_EQ(events.size(), 7u);
+    const struct
+    {
+        ScriptedEvent::Kind kind;
+        int keyCode, modifiers;
+        const char* text;
+    } expected[] = {
+        {ScriptedEvent::kKey, 8, 0, ""},
+        {ScriptedEvent::kKey, 276, 1, ""},
+        {ScriptedEvent::kKey, 281, 15, ""},
+        {ScriptedEvent::kKey, 276, 3, ""},
+        {ScriptedEvent::kKey, 'a', 0, ""},
+        {ScriptedEvent::kText, 0, 0, "Halvo"},
+        {ScriptedEvent::kText, 0, 0, "say \"hi\" # 1 \\ \xc3\xa9"},
+    };
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+        if (expected[i].kind == ScriptedEvent::kKey)
+        {
+            EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+            EXPECT_EQ(events[i].modifiers, expected[i].modifiers) << i;
+        }
+        else
+            EXPECT_EQ(events[i].text, expected[i].text) << i;
+    }
+}
+
+// The inputs the input-file fuzzer kept (seeded from the sample game's input files) replay without
+// breaking the reader's promises.
+TEST(ScriptedInputTest, TheKeptFuzzInputsReplay)
+{
+    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("PlatformDependent/corpus/scripted_input");
+    for (const std::vector<uint8_t>& input : inputs)
+        ScriptedInputFuzz::ParseScriptedInput(input.data(), input.size());
+    for (const std::string& seed : ScriptedInputFuzz::ScriptedInputSeeds())
+    {
+        ScriptedInput reader;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(reader.Parse(seed, "seed.txt", errors)) << seed << (errors.empty() ? "" : errors[0]);
     }
 }
 

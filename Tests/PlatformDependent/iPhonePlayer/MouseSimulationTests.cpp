@@ -202,3 +202,56 @@ TEST_F(MouseSimulation, AWheelTurnQueuesTheScrollWheelEventWhereItIsAimed)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].mousePosition, Vector2f(40, InputScreenHeight() - 30));
 }
+
+// A key's press and release reach the input manager's key states and the GUI as key events with
+// the function-key bit where the key-combination texts put it; typed text comes one key-down per
+// UTF-16 unit, and what no text control can take (zeros, characters beyond 16 bits, text that is
+// not UTF-8) is left out. Nothing reaches the engine while it is paused.
+TEST_F(MouseSimulation, KeysAndTypedTextBecomeKeyStatesAndGUIKeyEvents)
+{
+    Send({Still(1, iphone::kTouchBegan, 100, 80)}, {1});
+    Tick(0.1f);
+    TakeGUIEvents();
+    EndFrame();
+
+    HalvoSendKey(276, kModifierShift, true);
+    EXPECT_TRUE(m_Input->GetKey(276));
+    EXPECT_TRUE(m_Input->GetKeyDown(276));
+    HalvoSendKey(276, kModifierShift, false);
+    // Pressed within this frame, it still counts as held until the frame ends.
+    EXPECT_TRUE(m_Input->GetKeyUp(276));
+    HalvoSendKey(13, kModifierFunctionKey, true);
+    HalvoSendText("a\xc3\xa9\xf0\x9f\x98\x80");
+    HalvoSendText("\xff");
+    SetPlayerPause(true);
+    HalvoSendKey(8, 0, true);
+    HalvoSendText("x");
+    SetPlayerPause(false);
+    EXPECT_FALSE(m_Input->GetKey(8));
+    EXPECT_EQ(m_Input->GetInputString(), "a\xc3\xa9");
+
+    const struct
+    {
+        int type, keyCode, character, modifiers;
+    } expected[] = {
+        {InputEvent::kKeyDown, 276, 0, kModifierShift | kModifierFunctionKey},
+        {InputEvent::kKeyUp, 276, 0, kModifierShift | kModifierFunctionKey},
+        {InputEvent::kKeyDown, 13, '\n', 0},
+        {InputEvent::kKeyDown, 0, 'a', 0},
+        {InputEvent::kKeyDown, 0, 0xE9, 0},
+    };
+    const std::vector<InputEvent> events = TakeGUIEvents();
+    ASSERT_EQ(events.size(), 5u);
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(events[i].type, expected[i].type) << i;
+        EXPECT_EQ(events[i].secondKeyWord, expected[i].keyCode) << i;
+        EXPECT_EQ(events[i].firstKeyWord, expected[i].character) << i;
+        EXPECT_EQ(events[i].modifiers, expected[i].modifiers) << i;
+        // Where the mouse is, as every GUI event of the host.
+        EXPECT_EQ(events[i].mousePosition, Vector2f(100, 80)) << i;
+    }
+    EndFrame();
+    EXPECT_FALSE(m_Input->GetKey(276));
+    EXPECT_EQ(m_Input->GetInputString(), "");
+}
