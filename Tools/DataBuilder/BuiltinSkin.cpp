@@ -106,6 +106,15 @@ const struct
     {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}},
 };
 
+// A toolbar's first, middle and last buttons look up the skin's button style's name followed by
+// these; here they look like buttons.
+const char* const kToolbarButtonStyles[3] = {"buttonleft", "buttonmid", "buttonright"};
+
+// The text fields' cursor and selection, chosen to show on the focused field's blue and under its
+// black text.
+const float kSkinCursorColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kSkinSelectionColor[4] = {1.0f, 0.85f, 0.35f, 1.0f};
+
 const char* const kSkinStateFields[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
     "m_OnFocused"};
 
@@ -216,6 +225,28 @@ bool AddBuiltinSkin(DataFolderBuilder& builder, Font* font, Texture2D* const* pi
         if (!FillSkinStyle(style, spec, pictures, error) || !SetSkinValue(instance, spec.field, style, error))
             return false;
     }
+    const SkinStyleSpec* button = nullptr;
+    for (const SkinStyleSpec& spec : kSkinStyles)
+        if (std::strcmp(spec.field, "m_Button") == 0)
+            button = &spec;
+    MonoArray* custom = mono_array_new(mono_domain_get(), styleClass, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoObject* style = mono_object_new(mono_domain_get(), styleClass);
+        mono_runtime_object_init(style);
+        if (!FillSkinStyle(style, *button, pictures, error) ||
+            !SetSkinValue(style, "m_Name", mono_string_new(mono_domain_get(), kToolbarButtonStyles[i]), error))
+            return false;
+        mono_array_setref(custom, i, style);
+    }
+    if (!SetSkinValue(instance, "m_CustomStyles", custom, error))
+        return false;
+    MonoObject* settings = GetSkinObject(instance, "m_Settings", error);
+    float cursor[4] = {kSkinCursorColor[0], kSkinCursorColor[1], kSkinCursorColor[2], kSkinCursorColor[3]};
+    float selection[4] = {kSkinSelectionColor[0], kSkinSelectionColor[1], kSkinSelectionColor[2], kSkinSelectionColor[3]};
+    if (settings == nullptr || !SetSkinValue(settings, "m_CursorColor", cursor, error) ||
+        !SetSkinValue(settings, "m_SelectionColor", selection, error))
+        return false;
     builder.AddBuiltinResource(*skin, kBuiltinSkinFileID);
     return true;
 }

@@ -127,9 +127,10 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // The interface's, the walker's two character controller calls, the showcase curve's two, the
     // 25 of web requests, bundles, resources, text assets and opening addresses, the bundle
     // loader's data folder and activation, the drive flipper's configurable joint target, the
-    // car's three wheel settings, the camera's field of view the showcase's panel sets (2) and the
-    // GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + guiDeclared);
+    // car's three wheel settings, the camera's field of view the showcase's panel sets (2), the game
+    // object's renderer, the renderer's own material and a material's colour with which the panel
+    // tints the pitch (3), and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -166,8 +167,9 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
     for (const InternalCall& call : calls)
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
     // The interface's, the walker's SimpleMove, the showcase curve's two, the ten of web requests,
-    // bundles, resources and opening addresses, and the GUI's.
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + guiForwarders)
+    // bundles, resources and opening addresses, the material's colour the showcase's panel sets,
+    // and the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + 1u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
