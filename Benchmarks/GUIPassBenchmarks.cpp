@@ -202,6 +202,18 @@ bool RunPassWithWindows(const GUIMethods& methods, MonoMethod* beginWindows, con
     return exception == nullptr;
 }
 
+// The made-up font with a blank glyph texture of its own, so that its text is drawn.
+Font* NewLabelFontWithGlyphs()
+{
+    Font* font = NewLabelFont();
+    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    glyphs->Reset();
+    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+    glyphs->UpdateImageData();
+    font->SetTexture(PPtr<Texture>(glyphs));
+    return font;
+}
+
 // One frame of a script with a scroll view over 100 labels and two windows of 10 buttons each:
 // the layout event and the repaint, each after the window layer's turn, the windows laid out and
 // then drawn back to front at the end of the script's pass. Labels and buttons draw their text
@@ -223,12 +235,7 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
     SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
     InitializeGfxDevice();
     Shader::GetDefault();
-    Font* font = NewLabelFont();
-    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
-    glyphs->Reset();
-    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
-    glyphs->UpdateImageData();
-    font->SetTexture(PPtr<Texture>(glyphs));
+    Font* font = NewLabelFontWithGlyphs();
     GUIStyle::SetDefaultFont(font);
 
     InputEvent layout;
@@ -279,16 +286,7 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
     InitializeGfxDevice();
     Shader::GetDefault();
-    static Font* font = NewLabelFont();
-    static Texture2D* glyphs = nullptr;
-    if (glyphs == nullptr)
-    {
-        glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
-        glyphs->Reset();
-        glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
-        glyphs->UpdateImageData();
-        font->SetTexture(PPtr<Texture>(glyphs));
-    }
+    static Font* font = NewLabelFontWithGlyphs();
     mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), fontField, ObjectToMonoObjectImpl(font));
 
     // A press in the area gives it the keyboard.
