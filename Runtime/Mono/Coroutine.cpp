@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -33,6 +34,16 @@ std::vector<Coroutine*>& QueuedGCCleanups()
 {
     static std::vector<Coroutine*>* queue = new std::vector<Coroutine*>();
     return *queue;
+}
+
+// Records a script handle holds, on the main thread only. A handle's release finds its record here
+// or was beaten to it by the runtime's shut-down, which released the record already. Never
+// destroyed: a process that quits without shutting the runtime down still owns, through these,
+// the records of handles that live to its end.
+std::unordered_set<Coroutine*>& HandleHeldRecords()
+{
+    static std::unordered_set<Coroutine*>* records = new std::unordered_set<Coroutine*>();
+    return *records;
 }
 
 bool IsKindOf(MonoClass* klass, MonoClass* base)
@@ -199,14 +210,18 @@ void Coroutine::CleanupCoroutine(void* userData)
 
 void Coroutine::CleanupCoroutineGC(void* userData)
 {
+    // Only the pointer is looked up: a record released with the runtime may be gone.
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
-    if (!coroutine->m_IsReferencedByMono)
+    if (HandleHeldRecords().erase(coroutine) == 0)
         return;
+    ReleaseHandleHold(coroutine);
+}
+
+void Coroutine::ReleaseHandleHold(Coroutine* coroutine)
+{
+    coroutine->m_IsReferencedByMono = false;
     if (coroutine->m_RefCount != 0)
-    {
-        coroutine->m_IsReferencedByMono = false;
         return;
-    }
     // A coroutine that yielded this finished one waits for nothing that will come.
     if (Coroutine* waiter = coroutine->m_ContinueWhenFinished)
     {
@@ -214,6 +229,25 @@ void Coroutine::CleanupCoroutineGC(void* userData)
         CleanupCoroutine(waiter);
     }
     delete coroutine;
+}
+
+void Coroutine::ReleaseScriptHandles()
+{
+    // What the finalizers queued names records of the registry, which is released whole below.
+    QueuedGCCleanupMutex().Lock();
+    QueuedGCCleanups().clear();
+    QueuedGCCleanupMutex().Unlock();
+    std::unordered_set<Coroutine*> released;
+    released.swap(HandleHeldRecords());
+    // A waiter released through a finished record is deleted here only once its own handle has
+    // let go of it, so no record of the set is freed before its turn.
+    for (Coroutine* coroutine : released)
+        ReleaseHandleHold(coroutine);
+}
+
+int Coroutine::GetHandleHeldCount()
+{
+    return int(HandleHeldRecords().size());
 }
 
 bool Coroutine::CompareCoroutineMethodName(void* userData, void* name)
@@ -253,6 +287,7 @@ MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
         return nullptr;
     SetValueWrapperPtr(handle, coroutine);
     coroutine->m_IsReferencedByMono = true;
+    HandleHeldRecords().insert(coroutine);
     return handle;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The native record of a running script coroutine. Its owner lists it; every pending
 // continuation (a delayed call, a web request's callback, a wait on another coroutine) holds it
-// once, and a script handle keeps it, unlinked, until the handle is collected.
+// once, and a script handle keeps it, unlinked, until the handle is collected or the runtime
+// shuts down.
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoTypes.h"
 
@@ -26,7 +27,8 @@ public:
     static void ContinueCoroutine(Object* owner, void* coroutine);
     // The clean-up of every continuation: releases one hold.
     static void CleanupCoroutine(void* coroutine);
-    // The script handle of the record was collected.
+    // The script handle of the record was collected; nothing for a record whose handle the
+    // runtime's shut-down released already.
     static void CleanupCoroutineGC(void* coroutine);
     // Whether the coroutine was started by the method of that name.
     static bool CompareCoroutineMethodName(void* coroutine, void* name);
@@ -37,8 +39,15 @@ public:
     static void QueueCleanupCoroutineGC(Coroutine* coroutine);
     static void ProcessQueuedCleanups();
 
-    // Records alive in the process, for leak checks.
+    // The runtime is shutting down: every handle lets go of its record, whose finalizer may never
+    // run or may run after the record is gone. Records that only handles held are freed; those a
+    // behaviour still runs stay with it. Called once the scripts' domain has unloaded, while the
+    // runtime can still take back the records' pins.
+    static void ReleaseScriptHandles();
+
+    // Records alive in the process, and those a script handle holds, for leak checks.
     static int GetLiveCount();
+    static int GetHandleHeldCount();
 
     MonoObject* m_CoroutineEnumerator;
     uint32_t m_CoroutineEnumeratorGCHandle;
@@ -52,6 +61,8 @@ public:
     Coroutine* m_WaitingFor;
 
 private:
+    // The handle lets go of the record, which goes if nothing else holds it.
+    static void ReleaseHandleHold(Coroutine* coroutine);
     // Schedules what the yielded value asks for, adding the hold it takes.
     void ScheduleContinuation(MonoObject* yielded);
     void RemoveFromOwner();

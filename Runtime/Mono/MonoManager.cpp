@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -460,6 +461,9 @@ void CleanupMono()
     gRegisterInternalCalls = nullptr;
     RegisterLogPreprocessor(nullptr);
     DoUnloadDomain(mono_domain_get());
+    // Handles of the root domain are never finalized, and the finalizers of the unloaded domain's
+    // only queued their releases for a frame that will not come.
+    Coroutine::ReleaseScriptHandles();
     if (MonoDomain* root = mono_get_root_domain())
         mono_jit_cleanup(root);
     // Twins of objects that outlive the runtime have nothing left to release.

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -15,12 +16,19 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#if HALVO_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -333,5 +341,87 @@ TEST_F(Coroutines, AHandleReleasedInAnyOrderFreesItsRecordOnceAndIsNothingToWait
         CollectGarbage();
         EXPECT_EQ(LiveCoroutines(), 0);
         EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().empty());
+    }
+}
+
+namespace
+{
+// What a script handle's coroutine has been through when the runtime shuts down.
+enum class BeforeShutDown
+{
+    kHandleKept,
+    kHandleCollected,
+    kHandleFinalizedReleaseQueued,
+    kStillRunning,
+};
+
+// Whether the leak checker finds nothing lost; always so without the sanitizers.
+bool NoLeaks()
+{
+#if HALVO_ADDRESS_SANITIZER
+    return __lsan_do_recoverable_leak_check() == 0;
+#else
+    return true;
+#endif
+}
+}
+
+TEST_F(Coroutines, TheRuntimesShutDownFreesOnceWhatOnlyHandlesHoldAndLeavesRunningCoroutinesBe)
+{
+    const struct
+    {
+        const char* what;
+        BeforeShutDown before;
+        int liveAfter;
+    } cases[] = {
+        {"a finished coroutine whose handle lives to the shut-down", BeforeShutDown::kHandleKept, 0},
+        {"a handle collected and released before it", BeforeShutDown::kHandleCollected, 0},
+        {"a handle finalized whose release waits for a frame", BeforeShutDown::kHandleFinalizedReleaseQueued, 0},
+        {"a coroutine still running, its handle kept", BeforeShutDown::kStillRunning, 1},
+    };
+    // Each exit code names the check that failed.
+    const auto shutDown = [this](BeforeShutDown before, int liveAfter) {
+        m_Behaviour->CallMethodIfAvailable(before == BeforeShutDown::kStillRunning ? "KeepRunning" : "KeepEndOfFrame");
+        // Read from the owner's list, so that no handle lingers on this stack for the collector.
+        if (m_Behaviour->GetActiveCoroutines().size() != 1)
+            return 2;
+        Coroutine* record = m_Behaviour->GetActiveCoroutines().front();
+        Frame();
+        if (LiveCoroutines() != 1 || Coroutine::GetHandleHeldCount() != 1)
+            return 3;
+        if (before == BeforeShutDown::kHandleCollected)
+        {
+            m_Behaviour->CallMethodIfAvailable("DropKept");
+            CollectGarbage();
+            if (LiveCoroutines() != 0 || Coroutine::GetHandleHeldCount() != 0)
+                return 4;
+        }
+        else if (before == BeforeShutDown::kHandleFinalizedReleaseQueued)
+        {
+            m_Behaviour->CallMethodIfAvailable("DropKept");
+            mono_gc_collect(mono_gc_max_generation());
+            MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+            CallStaticMonoMethod(mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0), nullptr);
+        }
+        CleanupMono();
+        if (LiveCoroutines() != liveAfter || Coroutine::GetHandleHeldCount() != 0)
+            return 5;
+        // A handle finalized after the shut-down hands over the record it held, maybe freed.
+        Coroutine::QueueCleanupCoroutineGC(record);
+        Coroutine::ProcessQueuedCleanups();
+        Coroutine::CleanupCoroutineGC(record);
+        if (LiveCoroutines() != liveAfter)
+            return 6;
+        if (before == BeforeShutDown::kStillRunning &&
+            (m_Behaviour->GetActiveCoroutines().size() != 1 || record->m_Behaviour != m_Behaviour || record->m_IsReferencedByMono))
+            return 7;
+        return NoLeaks() ? 0 : 8;
+    };
+    // The runtime shuts down once per process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(_exit(shutDown(c.before, c.liveAfter)), testing::ExitedWithCode(0), "");
     }
 }

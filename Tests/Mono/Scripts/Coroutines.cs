@@ -15,6 +15,7 @@ public class CoroutineScript : MonoBehaviour
     // What Update starts once, by method name; empty for nothing.
     public string startInUpdate = "";
     public Coroutine kept;
+    public Coroutine running;
     public Coroutine waited;
     public WWW request;
 
@@ -50,6 +51,9 @@ public class CoroutineScript : MonoBehaviour
 
     void KeepFinished() { kept = StartCoroutine_Auto(EndsAtOnceKept()); }
     IEnumerator EndsAtOnceKept() { Trace.Add("K0"); yield return null; Trace.Add("K1"); }
+    IEnumerator EveryEndOfFrame() { while (true) yield return new WaitForEndOfFrame(); }
+    void KeepEndOfFrame() { kept = StartCoroutine_Auto(WaitsEndOfFrame()); }
+    void KeepRunning() { running = StartCoroutine_Auto(EveryEndOfFrame()); }
     void DropKept() { kept = null; }
     void ReleaseKept() { kept.ReleaseCoroutine(); }
     void WaitForKept()
