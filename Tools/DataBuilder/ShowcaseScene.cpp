@@ -30,6 +30,7 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
+#include "Tools/DataBuilder/ShowcaseArm.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
@@ -342,6 +343,14 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (AddScriptComponent(swinger, "SwayEvents", error) == nullptr)
         return false;
     builder.AddSceneObject(level, swinger);
+    // An arm of two bones in the right foreground, its elbow bent and straightened by a looping
+    // clip while the camera sees it.
+    Mesh* armMesh = NewArmMesh();
+    AnimationClip* bend = NewArmBendClip();
+    Halvo::Material& armSkin = NewColouredMaterial(assets, level, "Arm Skin", ColorRGBAf(0.95f, 0.6f, 0.45f, 1.0f));
+    builder.AddSceneObject(level, *armMesh);
+    builder.AddSceneObject(level, *bend);
+    builder.AddSceneObject(level, NewArm(*armMesh, *bend, armSkin, kShowcaseArmPosition));
     // The GUI panel in the upper third: the camera's field of view on a slider, the scene's
     // objects in a scroll view and a window showing the value.
     Halvo::GameObject& panel = NewObjectAt("Showcase Panel", Vector3f(0.0f, 0.0f, 0.0f));

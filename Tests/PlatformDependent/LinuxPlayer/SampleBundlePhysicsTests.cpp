@@ -29,6 +29,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PNGFile.h"
 #include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/ShowcaseArm.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,7 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     EXPECT_NE(keptLevel.find("Showcase Sway"), std::string::npos);
     EXPECT_NE(keptLevel.find("Wheel Front Left"), std::string::npos) << "the kept level holds the car";
     EXPECT_NE(keptLevel.find("Stilt"), std::string::npos);
+    EXPECT_NE(keptLevel.find(kShowcaseArmClipName), std::string::npos) << "the kept level holds the skinned arm and its clip";
 }
 
 // The jointed bodies behind the crate load with their stored settings and make their kit joints of

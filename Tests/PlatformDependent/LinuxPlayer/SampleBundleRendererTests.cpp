@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
@@ -65,7 +66,7 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
         {"Ball", "New-Sphere.mb", Vector3f(0, kSampleBallDropHeight, 0)},
         {"Pitch", "New-Plane.mb", Vector3f(0, 0, 0)},
     };
-    std::vector<MeshRenderer*> renderers;
+    std::vector<Renderer*> renderers;
     for (const auto& d : drawn)
     {
         Halvo::GameObject* gameObject = FindGameObject(d.name);
@@ -125,10 +126,15 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
         ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
         renderers.push_back(shown->QueryComponent<MeshRenderer>());
     }
+    // And the skinned arm in the right foreground, whose bounds come from its first skinning.
+    Halvo::GameObject* arm = FindGameObject("Arm");
+    ASSERT_NE(arm, nullptr);
+    ASSERT_NE(arm->QueryComponent<SkinnedMeshRenderer>(), nullptr);
+    renderers.push_back(arm->QueryComponent<SkinnedMeshRenderer>());
 
     Renderer::UpdateAllRenderers();
     ASSERT_NE(Halvo::GetScene(), nullptr);
-    for (MeshRenderer* renderer : renderers)
+    for (Renderer* renderer : renderers)
         ASSERT_NE(renderer->GetSceneNode(), nullptr) << renderer->GetName();
     Halvo::Culler culler;
     Halvo::Culler::VisibleSlots visible;
@@ -136,7 +142,7 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     float offsets[32] = {};
     culler.Cull(pose.GetPosition(), DefaultCameraWorldToClip(pose), ~0u, offsets, nullptr, &visible, false);
     ASSERT_EQ(visible.size(), renderers.size());
-    for (MeshRenderer* renderer : renderers)
+    for (Renderer* renderer : renderers)
     {
         EXPECT_TRUE(renderer->IsVisibleInScene()) << renderer->GetName();
         EXPECT_NE(std::find(visible.begin(), visible.end(), renderer->GetSceneNode()->m_Slot), visible.end()) << renderer->GetName();
@@ -147,7 +153,7 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(component, nullptr);
     component->DoCull(false, pose.GetPosition(), false);
     EXPECT_EQ(component->GetVisibleSlots().size(), renderers.size());
-    for (MeshRenderer* renderer : renderers)
+    for (Renderer* renderer : renderers)
         EXPECT_EQ(renderer->GetSceneNode()->m_Slot->m_RefCount, 2) << renderer->GetName();
 }
 
