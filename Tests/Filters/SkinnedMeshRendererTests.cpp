@@ -395,6 +395,38 @@ TEST_F(SkinnedMeshRendererTest, AVertexNamingABoneTheRendererLacksStopsSkinningW
     EXPECT_EQ(log.Count(), 2u) << "told again after the bones change";
 }
 
+// Weights a script sets are checked nowhere else: a bone below 0 stops skinning too, and the mesh
+// changing is told again only while it is still wrong.
+TEST_F(SkinnedMeshRendererTest, AVertexNamingABoneBelowZeroStopsSkinningUntilTheMeshIsMended)
+{
+    Mesh* mesh = Keep(NewSkinnedTubeMesh("Negative bone", 2, 2));
+    const std::vector<BoneInfluence> good(mesh->GetBoneWeights().begin(), mesh->GetBoneWeights().end());
+    std::vector<BoneInfluence> bad = good;
+    bad[7].boneIndex[0] = -1;
+    mesh->SetBoneWeights(bad.data(), int(bad.size()));
+    SkinnedMeshRenderer& renderer = NewSkinned(mesh);
+    renderer.SetUpdateWhenOffscreen(true);
+    LogCapture log;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    EXPECT_EQ(renderer.GetSkinCount(), 0);
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_NE(log.Messages()[0].find("vertex 7 names bone -1"), std::string::npos) << log.Messages()[0];
+
+    bad[7].boneIndex[0] = 0;
+    bad[9].boneIndex[1] = -5;
+    mesh->SetBoneWeights(bad.data(), int(bad.size()));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    EXPECT_EQ(renderer.GetSkinCount(), 0);
+    ASSERT_EQ(log.Count(), 2u) << "told again after the mesh changes";
+    EXPECT_NE(log.Messages()[1].find("vertex 9 names bone -5"), std::string::npos) << log.Messages()[1];
+
+    mesh->SetBoneWeights(good.data(), int(good.size()));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    EXPECT_EQ(renderer.GetSkinCount(), 1);
+    EXPECT_EQ(log.Count(), 2u);
+}
+
 namespace
 {
 class SkinnedMeshRendererStoredForm : public SkinnedMeshRendererTest, public testing::WithParamInterface<bool>
