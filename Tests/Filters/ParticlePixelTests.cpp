@@ -4,42 +4,21 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tests/Camera/Support/RenderTestSupport.h"
 #include "Tests/Filters/Support/ParticleTestSupport.h"
-#include "Tests/Support/GLTestContext.h"
+#include "Tests/Filters/Support/PixelTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace ParticleTest;
 
-class ParticlePixels : public CameraTest::SceneRenderFixture, protected ParticleFrames
+class ParticlePixels : public FiltersTest::PortraitPixelFixture, protected ParticleFrames
 {
 protected:
-    void SetUp() override
-    {
-        m_Surface.reset(new GLTestSurface(kWidth, kHeight));
-        ASSERT_TRUE(m_Surface->IsValid());
-        SceneRenderFixture::SetUp();
-        GetScreenManager().SetResolution(kWidth, kHeight, true, 0);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0.05f, 0.05f, 0.12f, 1.0f));
-        m_Camera->SetClearFlags(Camera::kSolidColor);
-    }
-    void TearDown() override
-    {
-        SceneRenderFixture::TearDown();
-        m_Surface.reset();
-    }
-
-    static const int kWidth = 320;
-    static const int kHeight = 480;
-    std::unique_ptr<GLTestSurface> m_Surface;
+    ParticlePixels() : PortraitPixelFixture(ColorRGBAf(0.05f, 0.05f, 0.12f, 1.0f)) {}
 };
 
 TEST_F(ParticlePixels, TheFountainAfterThirtyFrames)

@@ -9,10 +9,8 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
-#include "Tests/Camera/Support/RenderTestSupport.h"
-#include "Tests/Support/GLTestContext.h"
+#include "Tests/Filters/Support/PixelTestSupport.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/SampleShaders.h"
@@ -21,29 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
-class SkinnedPixels : public CameraTest::SceneRenderFixture
+class SkinnedPixels : public FiltersTest::PortraitPixelFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_Surface.reset(new GLTestSurface(kWidth, kHeight));
-        ASSERT_TRUE(m_Surface->IsValid());
-        SceneRenderFixture::SetUp();
-        GetScreenManager().SetResolution(kWidth, kHeight, true, 0);
-        m_Camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.15f, 0.3f, 1.0f));
-        m_Camera->SetClearFlags(Camera::kSolidColor);
-    }
-    void TearDown() override
-    {
-        SceneRenderFixture::TearDown();
-        m_Surface.reset();
-    }
-
-    static const int kWidth = 320;
-    static const int kHeight = 480;
-    std::unique_ptr<GLTestSurface> m_Surface;
+    SkinnedPixels() : PortraitPixelFixture(ColorRGBAf(0.1f, 0.15f, 0.3f, 1.0f)) {}
 };
 
 TEST_F(SkinnedPixels, AnArmBentByItsClip)
