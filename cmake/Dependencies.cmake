@@ -3,8 +3,9 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
-# Screenshots are written as PNG files.
+# Images: PNG files read and written (screenshots among them), JPEG files read.
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 # OpenGL ES 1.1, for the graphics device.
 pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
 # The physics kit's back end.

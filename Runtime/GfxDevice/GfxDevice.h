@@ -245,8 +245,9 @@ public:
     // alpha), bottom row first, into width * height * 4 bytes. False, with nothing written, when
     // no context is current or the read fails.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* pixels);
-    // Copies nothing on this device.
-    bool ReadbackImage(void* /*image*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*destX*/, int /*destY*/) { return false; }
+    // Reads a rectangle of the current render target for a texture, the same read as a
+    // screenshot's: width * height * 4 bytes of red, green, blue, alpha, bottom row first.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgbaPixels) { return CaptureScreenshot(x, y, width, height, rgbaPixels); }
 
     // Memory the GPU may still read this frame; freed after the frame is presented.
     void AddDeferredFree(void* block);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -222,6 +223,52 @@ void ImageReference::BlitImage(const ImageReference& source, BlitMode mode)
         ScalePixels(*this, source, mode == kBlitBilinearScale);
 }
 
+void ImageReference::ClearImage(const ColorRGBA32& color, ClearMode mode)
+{
+    if (IsEmpty())
+        return;
+    if (m_Format == kTexFormatARGBFloat)
+    {
+        ErrorString("Float images are not supported in the player");
+        return;
+    }
+    const int bytes = GetBytesFromTextureFormat(m_Format);
+    for (int y = 0; y < m_Height; ++y)
+    {
+        UInt8* row = GetRowPtr(y);
+        for (int x = 0; x < m_Width; ++x)
+        {
+            UInt8* p = row + x * bytes;
+            ColorRGBA32 pixel = mode == kClearAll ? color : ReadPixel(m_Format, p);
+            if (mode & kClearColor)
+            {
+                pixel.r = color.r;
+                pixel.g = color.g;
+                pixel.b = color.b;
+            }
+            if (mode & kClearAlpha)
+                pixel.a = color.a;
+            WritePixel(m_Format, p, pixel);
+        }
+    }
+}
+
+void ImageReference::FlipImageY()
+{
+    if (IsEmpty())
+        return;
+    const size_t rowBytes = size_t(GetRowBytesFromWidthAndFormat(m_Width, m_Format));
+    std::vector<UInt8> swap(rowBytes);
+    for (int y = 0; y < m_Height / 2; ++y)
+    {
+        UInt8* low = GetRowPtr(y);
+        UInt8* high = GetRowPtr(m_Height - 1 - y);
+        std::memcpy(swap.data(), low, rowBytes);
+        std::memcpy(low, high, rowBytes);
+        std::memcpy(high, swap.data(), rowBytes);
+    }
+}
+
 void PadImageBorder(ImageReference& image, int sourceWidth, int sourceHeight)
 {
     if (image.IsEmpty() || sourceWidth <= 0 || sourceHeight <= 0)
@@ -291,4 +338,26 @@ void BlitCopyCompressedImage(TextureFormat format, const UInt8* source, int sour
     }
     if (zeroFill && destinationRows > copyRows)
         std::memset(destination + size_t(copyRows) * destinationRowBytes, 0, size_t(destinationRows - copyRows) * destinationRowBytes);
+}
+
+void BlitCopyCompressedDXT1ToDXT5(const UInt8* source, int sourceWidth, int sourceHeight, UInt8* destination, int destinationWidth,
+    int destinationHeight)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    const int columns = std::min((sourceWidth + 3) / 4, (destinationWidth + 3) / 4);
+    const int rows = std::min((sourceHeight + 3) / 4, (destinationHeight + 3) / 4);
+    const int sourceColumns = (sourceWidth + 3) / 4;
+    const size_t destinationRowBytes = size_t((destinationWidth + 3) / 4) * 16;
+    for (int row = 0; row < rows; ++row)
+    {
+        const UInt8* in = source + size_t(row) * size_t(sourceColumns) * 8;
+        UInt8* out = destination + size_t(row) * destinationRowBytes;
+        for (int column = 0; column < columns; ++column)
+        {
+            // Both alpha end points 255: every index reads opaque.
+            std::memset(out + column * 16, 0xFF, 8);
+            std::memcpy(out + column * 16 + 8, in + column * 8, 8);
+        }
+    }
 }

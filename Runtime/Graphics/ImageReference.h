@@ -4,6 +4,8 @@
 // and copies of compressed blocks. Row 0 is the bottom row of the picture.
 #include "Runtime/GfxDevice/TextureFormat.h"
 
+struct ColorRGBA32;
+
 // A view on width x height pixels of one format whose rows lie rowBytes apart; it does not own
 // the memory. A view without data is empty and every operation on it does nothing.
 class ImageReference
@@ -18,6 +20,13 @@ public:
         // Converts and stretches with bilinear filtering.
         kBlitBilinearScale = 2,
     };
+    // Which channels ClearImage sets.
+    enum ClearMode
+    {
+        kClearColor = 1,
+        kClearAlpha = 2,
+        kClearAll = 3,
+    };
 
     ImageReference() : m_Format(0), m_Width(0), m_Height(0), m_RowBytes(0), m_Image(nullptr) {}
     // Keeps the data only for a size above 0 and a format of 1 to 8.
@@ -27,6 +36,11 @@ public:
     ImageReference ClipImage(int x, int y, int width, int height) const;
     // Fills this view from the source, converting between formats. Float pixels are not blitted.
     void BlitImage(const ImageReference& source, BlitMode mode = kBlitCopy);
+    // Sets the channels the mode names of every pixel to the colour; the others keep their values.
+    // Float pixels are not cleared.
+    void ClearImage(const ColorRGBA32& color, ClearMode mode = kClearAll);
+    // Reverses the order of the rows.
+    void FlipImageY();
 
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
@@ -58,3 +72,8 @@ void CreateMipMap(UInt8* data, int width, int height, int depth, int bytesPerPix
 // rows above zeroed. Blocks are 8 bytes for DXT1 and 16 for the other formats.
 void BlitCopyCompressedImage(TextureFormat format, const UInt8* source, int sourceWidth, int sourceHeight,
     UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill);
+
+// Copies DXT1 blocks into a DXT5 level, each 8-byte colour block behind an alpha block that
+// decodes to opaque; the destination's block rows lie ((destinationWidth + 3) / 4) * 16 bytes apart.
+void BlitCopyCompressedDXT1ToDXT5(const UInt8* source, int sourceWidth, int sourceHeight, UInt8* destination, int destinationWidth,
+    int destinationHeight);

@@ -3,6 +3,9 @@
 // each with an optional mip chain. A size that is not a power of two is uploaded twice, at the
 // next power of two: stretched under the texture's name and padded under its unscaled name.
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Utilities/Color.h"
+
+#include <vector>
 
 class Texture2D : public Texture
 {
@@ -61,6 +64,25 @@ public:
     bool ExtractImageInternal(ImageReference* dst, bool scale, int imageIndex) const;
     bool ExtractCompressedImageInternal(UInt8* dst, int width, int height, int imageIndex) const;
 
+    // Pixel access on ARGB32, RGB24 and Alpha8 pixels in system memory; nothing reaches the device
+    // until the pixels are updated. Coordinates are pixels from the bottom left, wrapped with a
+    // repeating wrap mode and clamped otherwise; refusals are logged, reads then give white.
+    ColorRGBAf GetPixel(int image, int x, int y);
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    // u and v across level 0, blended between the four pixels from (u * width, v * height) up.
+    ColorRGBAf GetPixelBilinear(int image, float u, float v);
+    // width * height colours of a rectangle of a stored level of image 0, rows from the bottom.
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* out);
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mipLevel);
+    // Copies a rectangle of the current render target into level 0 of an image at (destX, destY).
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flipped, bool recomputeMipMaps);
+    // PNG bytes of level 0 of image 0 (ARGB32 and RGB24 only).
+    bool EncodeToPNG(std::vector<UInt8>& out);
+    // A new, cleared pixel buffer of the size (old pixels are not kept); compressed formats are
+    // refused. Nothing is uploaded.
+    bool Resize(int width, int height, TextureFormat format, bool mipMap);
+    bool Resize(int width, int height);
+
     int CountDataMipmaps() const;
     int CountMipmaps() const;
     int GetImageCount() const { return m_ImageCount; }
@@ -105,6 +127,9 @@ private:
     // them: no view may be made on it.
     bool HasViewablePixels() const { return m_ImageData != nullptr && m_Width > 0 && m_Height > 0; }
 };
+
+// a wrapped into 0 to size - 1, also for negative a.
+int RepeatInt(int a, int size);
 
 // Which level of a source is the largest still at least as large as the destination in both
 // directions, sizes rounded up to powers of two.

@@ -31,7 +31,7 @@ bool CaptureWindow(const std::string& path)
     Image image(width, height, kTexFormatRGBA32);
     if (image.IsEmpty() || !device->CaptureScreenshot(x, y, width, height, image.GetImageData()))
         return false;
-    image.ReformatImage(width, height, kTexFormatRGB24, 0);
+    image.ReformatImage(width, height, kTexFormatRGB24, ImageReference::kBlitCopy);
     ConvertImageToPNGFile(image, path);
     return true;
 }

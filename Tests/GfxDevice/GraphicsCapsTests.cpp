@@ -165,7 +165,7 @@ TEST(GfxDeviceCreation, TheDeviceDescribesItselfAndMakesNoRenderTargets)
     device.ImmediateBegin(2);
     device.ImmediateVertex(0, 0, 0);
     device.ImmediateEnd();
-    EXPECT_FALSE(device.ReadbackImage(nullptr, 0, 0, 4, 4, 0, 0));
+    EXPECT_FALSE(device.ReadbackImage(0, 0, 4, 4, nullptr));
     EXPECT_EQ(recorder.Count(), 0u);
 }
 
