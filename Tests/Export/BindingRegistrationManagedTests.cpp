@@ -183,10 +183,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     // text assets and opening addresses 25, the data folder and activation the showcase's
     // bundle loader calls 2, the configurable joint the drive target the showcase's flipper
     // sets, the wheel collider's motor torque, brake torque and steer the showcase's car sets 3,
-    // the camera its field of view, which the showcase's panel sets 2, and the game object's
+    // the camera its field of view, which the showcase's panel sets 2, the game object's
     // renderer, the renderer's own material and a material's colour, with which the panel tints
-    // the pitch 3.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u);
+    // the pitch 3, and the texture classes every call of theirs 63 more.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -68,7 +68,7 @@ TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
 {
     int hasCharacter = 0, viewID = 1;
     EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
-        "HalvoEngine.HalvoException: HalvoEngine.RenderTexture::INTERNAL_CALL_Internal_GetWidth is not implemented in this player");
+        "HalvoEngine.HalvoException: HalvoEngine.QualitySettings::INTERNAL_CALL_IncreaseLevel is not implemented in this player");
     // The network view identifier's name is built: without a network layer it is empty.
     EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}), "");
 }

@@ -110,6 +110,8 @@ public partial class AudioClip : Object {}
 public partial class Texture : Object {}
 public partial class Texture2D : Texture {}
 public partial class RenderTexture : Texture {}
+public partial class Cubemap : Texture {}
+public partial class MovieTexture : Texture {}
 public partial class Material : Object {}
 public partial class Shader : Object {}
 public partial class Mesh : Object {}

@@ -85,8 +85,45 @@ public partial class Texture
     }
 }
 
+// Formats are the engine's codes: 1 Alpha8, 3 RGB24, 5 ARGB32 (the default), among others.
+public partial class Texture2D
+{
+    public Texture2D(int width, int height)
+    {
+        Internal_Create(width, height, 5, true);
+    }
+
+    public Texture2D(int width, int height, int format, bool mipmap)
+    {
+        Internal_Create(width, height, format, mipmap);
+    }
+
+    public Color[] GetPixels() { return GetPixels(0, 0, width, height, 0); }
+    public void SetPixels(Color[] colors) { SetPixels(0, 0, width, height, colors, 0); }
+    public void Apply() { Apply(true); }
+    public bool Resize(int width, int height) { return Internal_ResizeWH(width, height); }
+    public Rect[] PackTextures(Texture2D[] textures, int padding) { return PackTextures(textures, padding, 2048); }
+    public void ReadPixels(Rect source, int destX, int destY) { ReadPixels(source, destX, destY, true); }
+}
+
+public partial class Cubemap
+{
+    public Cubemap(int size, int format, bool mipmap)
+    {
+        Internal_Create(size, format, mipmap);
+    }
+}
+
 public partial class RenderTexture
 {
+    public RenderTexture(int width, int height, int depth)
+    {
+        Internal_CreateRenderTexture();
+        this.width = width;
+        this.height = height;
+        this.depth = depth;
+    }
+
     public override int width
     {
         get { return Internal_GetWidth(this); }

@@ -32,7 +32,7 @@ public static class ServiceApi
         return Outcome(() =>
         {
             if (which == 0)
-                RenderTexture.INTERNAL_CALL_Internal_GetWidth(null);
+                QualitySettings.INTERNAL_CALL_IncreaseLevel();
             else
                 new NetworkViewID().ToString();
         });
