@@ -2,8 +2,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureRect.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/EngineClasses.h"
@@ -25,6 +28,19 @@ enum Reader
 
 const int kPVRTCBit = 4;
 const int kLimitShift = 3;
+// Bits 5 and 6: which kind of texture reads the data.
+const int kKindShift = 5;
+
+int KindClassID(int mode)
+{
+    switch ((mode >> kKindShift) & 3)
+    {
+    case 1: return ClassID(Cubemap);
+    case 2: return ClassID(Texture3D);
+    case 3: return ClassID(TextureRect);
+    default: return ClassID(Texture2D);
+    }
+}
 
 const TypeTree& CodeTree()
 {
@@ -122,7 +138,7 @@ void ReadTextureInput(const uint8_t* data, size_t size)
     SetGfxDevicePlatform(&CreateDevice, nullptr);
     InitializeGfxDevice();
 
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(KindClassID(mode)));
     Read(*texture, mode & 3, bytes);
     CheckLoaded(*texture);
 
@@ -138,7 +154,7 @@ void ReadTextureInput(const uint8_t* data, size_t size)
 
     // What was kept writes and reads back to the same stream.
     const std::vector<UInt8> written = WriteObjectToBytes(*texture);
-    Texture2D* again = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    Texture2D* again = static_cast<Texture2D*>(Object::Produce(KindClassID(mode)));
     ReadObjectFromBytes(*again, written);
     Check(WriteObjectToBytes(*again) == written);
 
@@ -190,7 +206,8 @@ std::vector<std::vector<uint8_t>> TextureSeeds()
         std::vector<UInt8> native = WriteObjectToBytes(*texture);
         std::vector<UInt8> swapped = native;
         SwapStreamToBigEndian(CodeTree(), swapped, 0, texture);
-        const int extras = (variant++ % 4) << kLimitShift | (IsCompressedPVRTCTextureFormat(shape.format) ? kPVRTCBit : 0);
+        const int extras = (variant % 4) << kLimitShift | (variant % 4) << kKindShift | (IsCompressedPVRTCTextureFormat(shape.format) ? kPVRTCBit : 0);
+        ++variant;
         for (int reader = kStreamed; reader <= kConvertingSwapped; ++reader)
         {
             const std::vector<UInt8>& stream = reader == kStreamed || reader == kConverting ? native : swapped;
