@@ -358,6 +358,12 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (panelScript == nullptr)
         return false;
     builder.AddSceneObject(level, panel);
+    // A texture painted pixel by pixel, its PNG loaded back, both packed into an atlas with a
+    // picture of the built-in skin, and a thumbnail read back from frame 30, in the lower left.
+    Halvo::GameObject& painter = NewObjectAt("Pixel Painter", Vector3f(0.0f, 0.0f, 0.0f));
+    if (AddScriptComponent(painter, "PixelPainter", error) == nullptr)
+        return false;
+    builder.AddSceneObject(level, painter);
     // At the first touch that begins off the panel, the showcase gives way to the menu.
     Halvo::GameObject& loader = NewObjectAt("Loader", Vector3f(0.0f, 0.0f, 0.0f));
     MonoBehaviour* loaderScript = AddScriptComponent(loader, "Loader", error);
