@@ -129,8 +129,8 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // loader's data folder and activation, the drive flipper's configurable joint target, the
     // car's three wheel settings, the camera's field of view the showcase's panel sets (2), the game
     // object's renderer, the renderer's own material and a material's colour with which the panel
-    // tints the pitch (3), and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + guiDeclared);
+    // tints the pitch (3), the 63 more of the texture classes and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -168,8 +168,8 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
     // The interface's, the walker's SimpleMove, the showcase curve's two, the ten of web requests,
     // bundles, resources and opening addresses, the material's colour the showcase's panel sets,
-    // and the GUI's.
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + 1u + guiForwarders)
+    // the 29 of the texture classes, and the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + 1u + 29u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
