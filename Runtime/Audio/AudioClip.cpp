@@ -18,6 +18,9 @@ namespace
 {
 // The meta flag of the clip's stored values, and of the native-codec records.
 const int kClipMeta = 16;
+// Above any rate sound is recorded at; a stored rate past it is damage, and the mixer's step
+// through such a buffer would overflow.
+const int kMaxFrequency = 192000;
 const int kNativeMeta = 17;
 
 // Where the byte-order refusal of native-codec data is reported from.
@@ -384,7 +387,7 @@ void AudioClip::RefuseUnplayableData()
         reason = "has the unknown sample format " + std::to_string(m_Format);
     else if (m_Format == kFormatNone)
         return;
-    else if (m_Frequency <= 0)
+    else if (m_Frequency <= 0 || m_Frequency > kMaxFrequency)
         reason = "has a frequency of " + std::to_string(m_Frequency) + " Hz";
     else if (m_Size < 0 || size_t(m_Size) != m_AudioData.size())
         reason = "holds " + std::to_string(m_AudioData.size()) + " bytes of sound where it claims " + std::to_string(m_Size);

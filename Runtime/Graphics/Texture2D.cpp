@@ -470,6 +470,11 @@ bool Texture2D::AllocateLoadedImageData(UInt32 byteCount)
         MakeEmpty();
         return false;
     }
+    // The stored size only repeats what the size and format say; one that disagrees is told.
+    if (m_CompleteImageSize != imageSize)
+        ErrorStringObject("Texture '" + GetName() + "' stores a complete image size of " + std::to_string(m_CompleteImageSize)
+                + " bytes where its size and format give " + std::to_string(imageSize) + "; the latter is used",
+            this);
     m_CompleteImageSize = int(imageSize);
     return true;
 }

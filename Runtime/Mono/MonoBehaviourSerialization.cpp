@@ -494,7 +494,8 @@ void TransferEmbeddedArray(MonoObject* owner, MonoClassField* field, const char*
     SInt32 count = current != nullptr ? SInt32(mono_array_length(current)) : 0;
     if (transfer.BeginArrayTransfer("Array", "Array", count))
     {
-        MonoArray* array = ResizeEmbeddedArray(owner, field, elementClass, current, count);
+        // A count beyond the data would make as many script objects before the read fails.
+        MonoArray* array = transfer.CheckArrayCount(count, 1) ? ResizeEmbeddedArray(owner, field, elementClass, current, count) : nullptr;
         const bool transferPrivate = CalculateTransferPrivateVariables(elementClass, *outer.common);
         for (SInt32 i = 0; array != nullptr && i < count && !transfer.HasFailed(); ++i)
         {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 using namespace AudioTest;
@@ -303,6 +304,8 @@ TEST_F(Clips, StoredDataThatCannotBeWhatItClaimsIsRefused)
         {"negative format", 1, &six, ClipImage::kFormat, -3, "has the unknown sample format -3"},
         {"no frequency", 1, &six, ClipImage::kFrequency, 0, "has a frequency of 0 Hz"},
         {"negative frequency", 1, &six, ClipImage::kFrequency, -8000, "has a frequency of -8000 Hz"},
+        {"frequency past any recording", 1, &six, ClipImage::kFrequency, 192001, "has a frequency of 192001 Hz"},
+        {"largest frequency", 1, &six, ClipImage::kFrequency, INT_MAX, "has a frequency of 2147483647 Hz"},
         {"truncated", 1, &six, ClipImage::kSize, 8, "holds 6 bytes of sound where it claims 8"},
         {"overlong", 1, &six, ClipImage::kSize, 4, "holds 6 bytes of sound where it claims 4"},
         {"odd sixteen bit", 1, &five, ClipImage::kFormat, 2, "holds 5 bytes, not a whole number of 2-byte sample frames"},

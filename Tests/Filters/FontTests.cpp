@@ -135,6 +135,16 @@ TEST_F(FontTests, GridGlyphsAreCellsCountedFromTheTopLeft)
     Rectf vert, uv;
     small->GetCharacterRenderInfo(6, vert, uv);
     ExpectRect(uv, Rectf(0.5f, 0.0f, 0.25f, 0.5f), "glyph 6 of a 4 by 2 grid");
+    // Characters before the first cell and past the last have no cell: nothing of the texture
+    // outside the grid is drawn for them.
+    for (int character : {-1, 8, 9, 0xFFFF})
+    {
+        const std::string what = "character " + std::to_string(character) + " outside a 4 by 2 grid";
+        small->GetCharacterRenderInfo(character, vert, uv);
+        ExpectRect(vert, Rectf(), what);
+        ExpectRect(uv, Rectf(), what);
+        EXPECT_FALSE(small->HasCharacter(character)) << what;
+    }
 }
 
 TEST_F(FontTests, RectangleGlyphsAreFiledByIndex)
@@ -578,9 +588,14 @@ TEST_F(FontTests, ABrokenStoredFontIsRefusedWithItsNameAndLeftWithoutGlyphs)
     } cases[] = {
         {"an empty grid", [](Font& f) { f.SetFontCount(0, 16); }, "grid of 0 by 16 cells"},
         {"a negative grid", [](Font& f) { f.SetFontCount(16, -2); }, "grid of 16 by -2 cells"},
+        {"a grid wider than any character needs", [](Font& f) { f.SetFontCount(65535, 65535); }, "grid of 65535 by 65535 cells is larger"},
+        {"a grid one row too tall", [](Font& f) { f.SetFontCount(16, 257); }, "grid of 16 by 257 cells is larger than 256 by 256"},
         {"a glyph index below -1", [](Font& f) { f.SetGridFont(false); f.GetCharacterRects()[1].index = -7; }, "glyph 1 has the index -7"},
         {"a rectangle that is no number", [](Font& f) { f.GetCharacterRects()[0].uv.width = nan; }, "glyph 0 has a rectangle"},
         {"an infinite advance", [](Font& f) { f.GetCharacterRects()[1].width = inf; }, "glyph 1 has a rectangle or width"},
+        // Finite, but its product with the kerning multiplier is not.
+        {"an advance past a million", [](Font& f) { f.GetCharacterRects()[1].width = 1e30f; }, "glyph 1 has a rectangle or width"},
+        {"a kerning multiplier past a million", [](Font& f) { f.SetKerning(-2e6f); }, "kerning or line spacing"},
         {"a kerning pair that is no number", [](Font& f) { f.GetKerningValues()[Font::KerningPair('A', 'V')] = nan; }, "pair 65, 86"},
         {"a line spacing that is no number", [](Font& f) { f.SetLineSpacing(nan); }, "line spacing"},
         {"a first character far out", [](Font& f) { f.SetAsciiStartOffset(-2147483000); }, "first character"},

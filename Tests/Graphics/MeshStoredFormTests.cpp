@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using MeshTest::LoadStored;
@@ -262,6 +263,8 @@ TEST_F(MeshStoredForm, InconsistentStoredMeshesAreRefusedEmpty)
         {"a bone without a bind pose", [](StoredMesh& m) { m.m_Skin[1].boneIndex[0] = 2; }, "bone 2 of 2 bind poses"},
         {"a collision index past its vertices", [](StoredMesh& m) { m.m_CollisionVertexCount = 3; }, "refers to vertex 3 of 3"},
         {"more collision vertices than vertices", [](StoredMesh& m) { m.m_CollisionVertexCount = 5; }, "over 5 collision vertices"},
+        {"a position of no number", [](StoredMesh& m) { m.m_Vertices[2].y = std::numeric_limits<float>::quiet_NaN(); }, "vertex 2 is not a finite position"},
+        {"an infinite position", [](StoredMesh& m) { m.m_Vertices[3].x = -std::numeric_limits<float>::infinity(); }, "vertex 3 is not a finite position"},
         {"a collision triangle cut short", [](StoredMesh& m) { m.m_CollisionTriangles.pop_back(); }, "its 11 collision indices"},
     };
     for (const Case& c : cases)
@@ -319,6 +322,34 @@ TEST_F(MeshStoredForm, AWideIndexBufferIsNarrowedOnceValid)
     EXPECT_EQ(triangles, expected);
     // A re-save writes 16-bit indices.
     EXPECT_EQ(WriteObjectToBytes(*mesh), WriteObjectToBytes(*source));
+}
+
+// Culling places a renderer by its mesh's bounds: stored ones of no number or of infinite size
+// are measured anew from the vertices, with a line naming the mesh.
+TEST_F(MeshStoredForm, BoundsThatAreNotFiniteAreMeasuredFromTheVertices)
+{
+    Mesh* source = Keep(NewFilledMesh("Unbounded"));
+    source->RecalculateBounds();
+    const AABB measured = source->GetBounds();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const AABB& bounds : {AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 0), Vector3f(1, inf, 1)),
+             AABB(Vector3f(0, 0, -inf), Vector3f(0, 0, 0))})
+    {
+        StoredMesh stored = StoredMesh::Of(*source);
+        stored.m_LocalAABB = bounds;
+        for (bool swapped : {false, true})
+        {
+            LogCapture log;
+            Mesh* mesh = Keep(LoadStored("Unbounded", stored, swapped));
+            ASSERT_EQ(log.Count(), 1u);
+            EXPECT_NE(log.Messages()[0].find("The mesh 'Unbounded' stores bounds that are not finite"), std::string::npos) << log.Messages()[0];
+            EXPECT_EQ(log.Reports()[0].context, mesh);
+            EXPECT_EQ(mesh->GetBounds().GetCenter(), measured.GetCenter());
+            EXPECT_EQ(mesh->GetBounds().GetExtent(), measured.GetExtent());
+            EXPECT_EQ(mesh->GetVertexCount(), source->GetVertexCount());
+        }
+    }
 }
 
 TEST_F(MeshStoredForm, AnAssetFileRoundTripKeepsEverythingInEitherByteOrder)

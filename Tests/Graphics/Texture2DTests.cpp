@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -537,18 +538,29 @@ TEST_F(Texture2DTest, StoredTexturesThatDoNotAddUpAreRefusedEmpty)
         }
     }
 
-    // A stored complete size that disagrees is recomputed; a dimension of 1 reads as 2D.
-    StoredTexture old;
-    old.completeImageSize = 1234;
-    old.dimension = 1;
-    Texture2D& texture = NewTexture("");
-    LogCapture log;
-    ReadObjectFromBytes(texture, old.Bytes(false));
-    EXPECT_EQ(log.Count(), 0u);
-    EXPECT_EQ(texture.GetCompleteImageSize(), 8);
-    EXPECT_EQ(texture.GetDimension(), kTexDim2D);
+    // A stored complete size that disagrees is recomputed, with a line naming the texture; a
+    // dimension of 1 reads as 2D.
+    for (const SInt32 complete : {1234, INT_MAX})
+    {
+        StoredTexture old;
+        old.name = "Sized";
+        old.completeImageSize = complete;
+        old.dimension = 1;
+        Texture2D& texture = NewTexture("");
+        LogCapture log;
+        ReadObjectFromBytes(texture, old.Bytes(false));
+        ASSERT_EQ(log.Count(), 1u) << complete;
+        EXPECT_NE(log.Messages()[0].find("Texture 'Sized' stores a complete image size of " + std::to_string(complete) + " bytes where its size and format give 8"),
+            std::string::npos)
+            << log.Messages()[0];
+        EXPECT_EQ(log.Reports()[0].context, &texture);
+        EXPECT_EQ(texture.GetCompleteImageSize(), 8);
+        EXPECT_EQ(texture.GetDimension(), kTexDim2D);
+        EXPECT_NE(texture.GetRawImageData(), nullptr);
+    }
 
     // A texture stored before it had pixels reads as empty, quietly.
+    LogCapture log;
     Texture2D& empty = NewTexture("Blank");
     Texture2D& copy = NewTexture("");
     ReadObjectFromBytes(copy, WriteTexture(empty));

@@ -23,9 +23,18 @@ const int kBuiltinFontHideFlags = 15;
 
 const Varnix::FastPropertyName kFontMainTexProperty("_MainTex");
 
-bool IsFiniteRect(const Rectf& r)
+// Glyph measures, kerning and spacing are multiplied together and summed along a text: a stored
+// value beyond a million glyph units is damage, and could make the products infinite.
+const float kMaxGlyphUnits = 1000000.0f;
+
+bool IsGlyphMeasure(float value)
 {
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    return std::isfinite(value) && std::fabs(value) <= kMaxGlyphUnits;
+}
+
+bool IsGlyphRect(const Rectf& r)
+{
+    return IsGlyphMeasure(r.x) && IsGlyphMeasure(r.y) && IsGlyphMeasure(r.width) && IsGlyphMeasure(r.height);
 }
 
 int ConvertCase(int c, int mode)
@@ -40,6 +49,9 @@ int ConvertCase(int c, int mode)
 // Glyph numbers are kept clear of the int range's ends: stored offsets and characters are
 // checked on load, so the subtraction below cannot overflow for any 16-bit character.
 const int kMaxStartOffset = 1 << 20;
+// Every 16-bit character has a cell in a grid of 256 by 256; larger sides only make cells that no
+// character reaches, and columns and rows the glyph placement no longer holds.
+const int kMaxGridSide = 256;
 }
 
 Font::Font(ObjectCreationMode mode)
@@ -99,27 +111,29 @@ std::string Font::FindStoredProblem() const
 {
     if (m_GridFont && (m_FontCountX <= 0 || m_FontCountY <= 0))
         return Format("its grid of %d by %d cells is empty", m_FontCountX, m_FontCountY);
+    if (m_GridFont && (m_FontCountX > kMaxGridSide || m_FontCountY > kMaxGridSide))
+        return Format("its grid of %d by %d cells is larger than %d by %d", m_FontCountX, m_FontCountY, kMaxGridSide, kMaxGridSide);
     if (m_AsciiStartOffset < -kMaxStartOffset || m_AsciiStartOffset > kMaxStartOffset)
         return Format("its first character %d is out of range", m_AsciiStartOffset);
-    if (!std::isfinite(m_Kerning) || !std::isfinite(m_LineSpacing))
-        return "its kerning or line spacing is not a number";
+    if (!IsGlyphMeasure(m_Kerning) || !IsGlyphMeasure(m_LineSpacing))
+        return "its kerning or line spacing is not a number within a million";
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         const CharacterInfo& glyph = m_CharacterRects[i];
         if (glyph.index < -1)
             return Format("glyph %d has the index %d", int(i), glyph.index);
-        if (!IsFiniteRect(glyph.uv) || !IsFiniteRect(glyph.vert) || !std::isfinite(glyph.width))
-            return Format("glyph %d has a rectangle or width that is not a number", int(i));
+        if (!IsGlyphRect(glyph.uv) || !IsGlyphRect(glyph.vert) || !IsGlyphMeasure(glyph.width))
+            return Format("glyph %d has a rectangle or width that is not a number within a million", int(i));
     }
     for (const auto& entry : m_PerCharacterKerning)
     {
-        if (entry.first < -kMaxStartOffset || entry.first > kMaxStartOffset || !std::isfinite(entry.second))
+        if (entry.first < -kMaxStartOffset || entry.first > kMaxStartOffset || !IsGlyphMeasure(entry.second))
             return Format("the kerning of character %d is out of range", entry.first);
     }
     for (const auto& entry : m_KerningValues)
     {
-        if (!std::isfinite(entry.second))
-            return Format("the kerning of the pair %d, %d is not a number", entry.first.first, entry.first.second);
+        if (!IsGlyphMeasure(entry.second))
+            return Format("the kerning of the pair %d, %d is not a number within a million", entry.first.first, entry.first.second);
     }
     return std::string();
 }
@@ -131,7 +145,7 @@ void Font::EmptyRefusedFont()
     m_FontCountY = 16;
     m_AsciiStartOffset = 0;
     m_Kerning = 1.0f;
-    if (!std::isfinite(m_LineSpacing))
+    if (!IsGlyphMeasure(m_LineSpacing))
         m_LineSpacing = 0.1f;
     m_CharacterRects.clear();
     m_PerCharacterKerning.clear();
@@ -215,6 +229,14 @@ void Font::GetCharacterRenderInfo(int c, Rectf& vert, Rectf& uv) const
     const int glyph = GetGlyphNo(c);
     if (m_GridFont)
     {
+        // A character outside the grid has no cell, as a rectangle font's missing glyph has no
+        // rectangle: it is not drawn from whatever of the texture lies beyond the grid.
+        if (!HasCharacter(c))
+        {
+            vert = Rectf();
+            uv = Rectf();
+            return;
+        }
         vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
         const int countX = m_FontCountX > 0 ? m_FontCountX : 1;
         const int countY = m_FontCountY > 0 ? m_FontCountY : 1;

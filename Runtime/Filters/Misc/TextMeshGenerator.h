@@ -4,6 +4,7 @@
 // each line aligned within the block and the block anchored around the origin, in glyph units
 // times a character size. The caller owns the output: four vertices and six indices per UTF-16
 // unit of the text. Nothing is allocated while laying out.
+#include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/UTF8.h"

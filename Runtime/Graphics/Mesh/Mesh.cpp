@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -27,6 +28,13 @@ const ColorRGBA32 kWhite32(255, 255, 255, 255);
 void MeshError(const char* message)
 {
     DebugStringToFile(message, 0, __FILE__, __LINE__, kLogError);
+}
+
+bool IsFiniteBox(const AABB& box)
+{
+    const Vector3f& c = box.GetCenter();
+    const Vector3f& e = box.GetExtent();
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z);
 }
 
 // Every per-vertex channel stays empty or exactly as long as the vertices.
@@ -216,6 +224,17 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     }
     else if (m_Use16BitIndices == 0)
         NarrowIndexBufferTo16Bit();
+    // Culling and the scene's tree place a renderer by its mesh's bounds: stored ones that are no
+    // box at all are measured anew from the vertices.
+    if (!IsFiniteBox(m_LocalAABB))
+    {
+        ErrorStringObject(Format("The mesh '%s' stores bounds that are not finite; they are measured from its vertices.",
+                              EscapeForLog(GetName()).c_str()),
+            this);
+        RecalculateBounds();
+        if (!IsFiniteBox(m_LocalAABB))
+            m_LocalAABB = AABB();
+    }
     m_CachedInfluence2.clear();
     m_CachedInfluence1.clear();
     // The arrays were replaced under the vertex buffer, which may still point into the old ones.
@@ -250,7 +269,8 @@ void Mesh::RecalculateBounds()
         MinMaxAABB box;
         for (const Vector3f& v : m_Vertices)
             box.Encapsulate(v);
-        bounds.FromMinMaxAABB(box);
+        // Halved first: positions near the float range's ends still give a finite box.
+        bounds = AABB(box.m_Min * 0.5f + box.m_Max * 0.5f, box.m_Max * 0.5f - box.m_Min * 0.5f);
     }
     SetBounds(bounds);
 }
@@ -751,6 +771,16 @@ bool Mesh::IsDataValid(std::string& problem) const
         if (channel.size != 0 && channel.size != vertexCount)
         {
             problem = Format("%s holds %zu entries for %zu vertices", channel.name, channel.size, vertexCount);
+            return false;
+        }
+    }
+    // Bounds, normals and the collision shapes are all measured from the positions.
+    for (size_t i = 0; i < vertexCount; ++i)
+    {
+        const Vector3f& v = m_Vertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        {
+            problem = Format("vertex %zu is not a finite position", i);
             return false;
         }
     }

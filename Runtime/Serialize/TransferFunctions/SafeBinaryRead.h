@@ -134,6 +134,11 @@ public:
     bool IsOldVersion(int version) const;
     bool CompareVersion(int version) const { return IsOldVersion(version); }
 
+    // A stored element count must fit in what is left of the data from the array's start: checked
+    // inside BeginArrayTransfer before anything is made for the elements. False, with the object
+    // failed and a line naming the field, when it does not.
+    bool CheckArrayCount(SInt32 count, SInt64 minimumElementSize);
+
     const StackedInfo* GetCurrentStackInfo() const { return m_CurrentStackInfo; }
     // The stored name of the field being read, for messages.
     const char* GetFieldName() const { return m_CurrentStackInfo != nullptr ? m_CurrentStackInfo->type->m_Name.c_str() : ""; }
@@ -141,8 +146,6 @@ public:
 private:
     // Refuses the rest of the object once its data is found corrupt.
     void Fail(const std::string& fieldName, const char* reason, SInt64 position);
-    // A stored element count must fit in what is left of the data from the array's start.
-    bool CheckArrayCount(SInt32 count, SInt64 minimumElementSize);
     // Walks one stored node for a search, failing the object with the offending field named.
     bool WalkField(const TypeTree& node, SInt64& position, SInt64 end, bool swap);
     void SetElementPosition(SInt64 position);

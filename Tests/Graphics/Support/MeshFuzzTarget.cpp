@@ -7,6 +7,8 @@
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/SceneSupport.h"
 
+#include <cmath>
+
 namespace
 {
 enum Reader
@@ -84,6 +86,9 @@ void ReadMeshInput(const uint8_t* data, size_t size)
     std::string problem;
     Check(mesh->IsDataValid(problem));
     Check(mesh->GetUse16BitIndices());
+    const Vector3f center = mesh->GetBounds().GetCenter(), extent = mesh->GetBounds().GetExtent();
+    for (float value : {center.x, center.y, center.z, extent.x, extent.y, extent.z})
+        Check(std::isfinite(value));
 
     // What the engine does with a loaded mesh must stay inside its arrays.
     IndexList triangles;
