@@ -46,13 +46,17 @@ int WriteFuzzSeedsMain(int argc, char** argv, const std::vector<std::vector<uint
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 1;
     }
-    const std::string folder = argv[1];
+    return WriteFuzzSeeds(argv[0], argv[1], seeds);
+}
+
+int WriteFuzzSeeds(const char* program, const std::string& folder, const std::vector<std::vector<uint8_t>>& seeds)
+{
     for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
     {
         const std::string part = folder.substr(0, slash);
         if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
         {
-            std::fprintf(stderr, "%s: cannot make %s: %s\n", argv[0], part.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot make %s: %s\n", program, part.c_str(), std::strerror(errno));
             return 1;
         }
         if (slash == std::string::npos)
@@ -65,11 +69,28 @@ int WriteFuzzSeedsMain(int argc, char** argv, const std::vector<std::vector<uint
         const bool written = file != nullptr && std::fwrite(seeds[i].data(), 1, seeds[i].size(), file) == seeds[i].size();
         if (file == nullptr || std::fclose(file) != 0 || !written)
         {
-            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
+            std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
             return 1;
         }
     }
     return 0;
+}
+
+void ReplayDamagedSeed(const std::vector<uint8_t>& seed, const std::function<void(const uint8_t*, size_t)>& target, size_t wholeBytes,
+    size_t stride)
+{
+    target(seed.data(), seed.size());
+    for (size_t length = 1; length < seed.size(); length += 1 + seed.size() / 40)
+        target(seed.data(), length);
+    for (size_t i = 1; i < seed.size(); i += i < wholeBytes ? 1 : stride)
+    {
+        for (uint8_t replacement : {uint8_t(0), uint8_t(0xFF), uint8_t(seed[i] + 1)})
+        {
+            std::vector<uint8_t> damaged = seed;
+            damaged[i] = replacement;
+            target(damaged.data(), damaged.size());
+        }
+    }
 }
 
 void FuzzCheckAt(bool condition, const char* target, const char* what)

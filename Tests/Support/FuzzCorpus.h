@@ -1,6 +1,8 @@
 #pragma once
 // The inputs a fuzzer kept in its corpus folder under Fuzz/, replayed by ordinary tests.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@ std::vector<std::vector<uint8_t>> ReadFuzzCorpus(const std::string& folder);
 // argument names (made, with its parents, when missing). 0 when all were written; 1, with the
 // reason on stderr, for a wrong command line or a file that cannot be written.
 int WriteFuzzSeedsMain(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds);
+// The same for a folder and a program name of the caller's.
+int WriteFuzzSeeds(const char* program, const std::string& folder, const std::vector<std::vector<uint8_t>>& seeds);
+
+// Runs a fuzz target on the seed, on about forty cuts of it, and on the seed with one byte replaced
+// by 0, by 0xFF and by its successor: every byte of the first `wholeBytes`, every `stride`th after.
+void ReplayDamagedSeed(const std::vector<uint8_t>& seed, const std::function<void(const uint8_t*, size_t)>& target,
+    size_t wholeBytes = 256, size_t stride = 97);
 
 // A fuzz target's invariant: when it does not hold, names the target and the condition on stderr
 // and aborts, so that the fuzzer keeps the input.

@@ -77,8 +77,9 @@ Settings ReadSettings(const uint8_t* data)
     settings.offsetZ = ReadFloat(floats + 24);
     return settings;
 }
+}
 
-void CheckLayout(const TextMeshGenerator& generator)
+void CheckLayout(const TextMeshGenerator& generator, const char* target)
 {
     const size_t units = size_t(generator.GetTextLength());
     std::vector<TextMeshGenerator::Vertex> vertices(units * 4);
@@ -86,15 +87,14 @@ void CheckLayout(const TextMeshGenerator& generator)
     int vertexCount = -1, indexCount = -1;
     AABB bounds;
     generator.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
-    FuzzCheckAt(vertexCount >= 0 && size_t(vertexCount) <= units * 4, kTarget, "at most four vertices a unit");
-    FuzzCheckAt(indexCount >= 0 && size_t(indexCount) <= units * 6, kTarget, "at most six indices a unit");
-    FuzzCheckAt(vertexCount % 4 == 0 && indexCount % 6 == 0, kTarget, "whole quads");
+    FuzzCheckAt(vertexCount >= 0 && size_t(vertexCount) <= units * 4, target, "at most four vertices a unit");
+    FuzzCheckAt(indexCount >= 0 && size_t(indexCount) <= units * 6, target, "at most six indices a unit");
+    FuzzCheckAt(vertexCount % 4 == 0 && indexCount % 6 == 0, target, "whole quads");
     for (int i = 0; i < indexCount; ++i)
-        FuzzCheckAt(indices[size_t(i)] < vertexCount, kTarget, "every index names a vertex written");
+        FuzzCheckAt(indices[size_t(i)] < vertexCount, target, "every index names a vertex written");
     AABB measured;
     generator.CalculateBoundingBox(measured);
-    FuzzCheckAt(std::memcmp(&measured, &bounds, sizeof(AABB)) == 0, kTarget, "the measured bounds are the laid-out ones");
-}
+    FuzzCheckAt(std::memcmp(&measured, &bounds, sizeof(AABB)) == 0, target, "the measured bounds are the laid-out ones");
 }
 
 void LayOutTextInput(const uint8_t* data, size_t size)
@@ -123,7 +123,7 @@ void LayOutTextInput(const uint8_t* data, size_t size)
     generator.SetExtraSpacing(settings.extraSpacing);
     generator.SetClipRect(Rectf(0.0f, 0.0f, settings.clipWidth, settings.clipHeight));
     generator.SetOffsetZ(settings.offsetZ);
-    CheckLayout(generator);
+    CheckLayout(generator, kTarget);
 
     // The same as a text mesh, whose mesh must hold what the layout wrote.
     TextMesh* textMesh = static_cast<TextMesh*>(Object::Produce(ClassID(TextMesh)));

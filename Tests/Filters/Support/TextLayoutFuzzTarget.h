@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TextMeshGenerator;
+
 namespace TextLayoutFuzz
 {
 // The settings that lead every input, before its text.
@@ -32,6 +34,9 @@ const size_t kSettingsSize = 4 + 7 * sizeof(float);
 // unit, in whole quads, with every index naming a vertex written (aborts otherwise, so the
 // fuzzer reports it).
 void LayOutTextInput(const uint8_t* data, size_t size);
+
+// Checks a generator's layout by the rules above; aborts naming the target when one is broken.
+void CheckLayout(const TextMeshGenerator& generator, const char* target);
 
 // An input of the settings and the text.
 std::vector<uint8_t> MakeInput(const Settings& settings, const std::string& text);
