@@ -217,6 +217,40 @@ TEST_F(JointSimulationTest, AConfigurableJointsPositionDriveSlidesItsBlockToTheT
     }
 }
 
+// Scripts pass a target rotation on as they set it; one of no length turns a driven body nowhere,
+// whichever drive takes it, instead of reaching the solver as no number.
+TEST_F(JointSimulationTest, ARotationDriveTowardsARotationOfNoLengthHoldsItsBodyWhereItIs)
+{
+    for (int slerp : {0, 1})
+    {
+        SCOPED_TRACE(slerp ? "slerp drive" : "twist and swing drives");
+        Rigidbody* block = Block(slerp ? "Slerp" : "Swing", Vector3f(slerp * 3.0f, 5, 0));
+        block->SetUseGravity(false);
+        Halvo::ConfigurableJoint* joint = Join<Halvo::ConfigurableJoint>(*block, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+        joint->SetXMotion(0);
+        joint->SetYMotion(0);
+        joint->SetZMotion(0);
+        JointDrive drive;
+        drive.mode = 1;
+        drive.positionSpring = 50.0f;
+        drive.positionDamper = 5.0f;
+        drive.maximumForce = 100.0f;
+        joint->SetRotationDriveMode(slerp);
+        joint->SetSlerpDrive(drive);
+        joint->SetAngularXDrive(drive);
+        joint->SetAngularYZDrive(drive);
+        ASSERT_NE(joint->GetKitJoint(), nullptr);
+        joint->SetTargetRotation(Quaternionf(0, 0, 0, 0));
+        block->SetAngularVelocity(Vector3f(0.5f, 0.3f, 0.2f));
+        Step(100);
+        const Quaternionf rotation = block->QueryComponent<Transform>()->GetRotation();
+        ASSERT_TRUE(IsFinite(rotation));
+        ASSERT_TRUE(IsFinite(PositionOf(*block)));
+        // Driven back to where the kit joint was made.
+        EXPECT_NEAR(std::fabs(rotation.w), 1.0f, 0.01f);
+    }
+}
+
 TEST(JointSimulationDeterminism, TheSameJointedSceneMovesTheSameWayTwice)
 {
     auto run = []() {

@@ -15,7 +15,8 @@ namespace
 const float kMaxSecondAxisAngle = 1.5f;
 // Anchors closer than this give no direction to hold their distance along.
 const float kMinAnchorSeparation = 1e-5f;
-
+// A drive's target orientation of a smaller squared length is taken as no turn.
+const float kMinOrientationLength2 = 1e-12f;
 
 float ClampJointAngle(float angle) { return std::max(-kPI, std::min(kPI, angle)); }
 
@@ -171,10 +172,13 @@ private:
         const KitJointDriveDesc* linearDrives[3] = {&desc.xDrive, &desc.yDrive, &desc.zDrive};
         for (int axis = 0; axis < 3; ++axis)
             SetDrive(constraint, axis, *linearDrives[axis], desc.drivePosition[axis], desc.driveLinearVelocity[axis]);
+        // The target goes as given, not normalised: only one of about no length, which the
+        // library would divide by, is taken as no turn.
+        btQuaternion orientation(desc.driveOrientation.x, desc.driveOrientation.y, desc.driveOrientation.z, desc.driveOrientation.w);
+        if (!(orientation.length2() >= kMinOrientationLength2))
+            orientation = btQuaternion::getIdentity();
         btVector3 angles;
-        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(desc.driveOrientation.x, desc.driveOrientation.y,
-                                                             desc.driveOrientation.z, desc.driveOrientation.w)),
-            angles);
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(orientation), angles);
         const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
         for (int axis = 3; axis < 6; ++axis)
         {
