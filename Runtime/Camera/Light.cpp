@@ -826,6 +826,13 @@ void Light::SetSpotAngle(float angle)
     LightChanged();
 }
 
+void Light::SetSpotAngleChecked(float angle)
+{
+    m_SpotAngle = angle;
+    CheckConsistency();
+    LightChanged();
+}
+
 Texture* Light::GetCookie() const
 {
     return dynamic_instanceID_cast<Texture*>(m_Cookie.GetInstanceID());

@@ -128,6 +128,9 @@ public:
     void SetRange(float range);
     float GetSpotAngle() const { return m_SpotAngle; }
     void SetSpotAngle(float angle);
+    // The same, then the whole light is checked before it is worked out: the angle and the shadow
+    // biases come within their ranges.
+    void SetSpotAngleChecked(float angle);
     Texture* GetCookie() const;
     void SetCookie(Texture* cookie);
     bool GetDrawHalo() const { return m_DrawHalo; }

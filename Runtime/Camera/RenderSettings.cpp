@@ -27,13 +27,16 @@
 IMPLEMENT_CLASS_HAS_INIT(RenderSettings)
 IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
 
+const ColorRGBAf RenderSettings::kDefaultAmbientLight(0.2f, 0.2f, 0.2f, 1.0f);
+const ColorRGBAf RenderSettings::kDefaultFogColor(0.5f, 0.5f, 0.5f, 1.0f);
+const float RenderSettings::kDefaultFogDensity = 0.01f;
+const float RenderSettings::kDefaultHaloStrength = 0.5f;
+const float RenderSettings::kDefaultFlareStrength = 1.0f;
+
 namespace
 {
 using Varnix::FastPropertyName;
 
-const ColorRGBAf kDefaultAmbientLight(0.2f, 0.2f, 0.2f, 1.0f);
-const ColorRGBAf kDefaultFogColor(0.5f, 0.5f, 0.5f, 1.0f);
-const float kDefaultFogDensity = 0.01f;
 const int kFogModeExp2 = 3;
 
 // Rank class by a light's render mode (automatic, important, not important).
@@ -171,8 +174,8 @@ RenderSettings::RenderSettings(ObjectCreationMode mode)
 void RenderSettings::ResetDefaults()
 {
     m_AmbientLight = kDefaultAmbientLight;
-    m_HaloStrength = 0.5f;
-    m_FlareStrength = 1.0f;
+    m_HaloStrength = kDefaultHaloStrength;
+    m_FlareStrength = kDefaultFlareStrength;
     m_Fog = false;
     m_FogMode = 0;
     m_FogColor = kDefaultFogColor;

@@ -47,6 +47,13 @@ public:
     void CheckConsistency() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
+    // What a new scene's settings hold, and what a scene without any answers.
+    static const ColorRGBAf kDefaultAmbientLight;
+    static const ColorRGBAf kDefaultFogColor;
+    static const float kDefaultFogDensity;
+    static const float kDefaultHaloStrength;
+    static const float kDefaultFlareStrength;
+
     const ColorRGBAf& GetAmbientLight() const { return m_AmbientLight; }
     void SetAmbientLight(const ColorRGBAf& color);
     bool GetUseFog() const { return m_Fog; }

@@ -1,0 +1,7 @@
+using System;
+
+namespace HalvoEngine
+{
+// A flare asset, as a light's flare.
+public partial class Flare : Object {}
+}
