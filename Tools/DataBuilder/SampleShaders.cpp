@@ -79,6 +79,46 @@ Shader* AddSampleShaders(DataFolderBuilder& builder, const std::map<std::string,
     return diffuse;
 }
 
+Shader* NewTintedVertexLitShader(DataFolderBuilder& builder)
+{
+    // The borrowed pass reads the built-in shader's properties: the material declares them too.
+    static const char kText[] = "Shader \"Showcase/Tinted VertexLit\" {\n"
+                                "Properties {\n"
+                                "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
+                                "  _SpecColor (\"Spec Color\", Color) = (1,1,1,1)\n"
+                                "  _Emission (\"Emissive Color\", Color) = (0,0,0,0)\n"
+                                "  _Shininess (\"Shininess\", Range (0.01, 1)) = 0.7\n"
+                                "  _MainTex (\"Base (RGB)\", 2D) = \"white\" {}\n"
+                                "  _Tint (\"Tint\", Color) = (1,1,1,1)\n"
+                                "}\n"
+                                "SubShader {\n"
+                                "  UsePass \"VertexLit/BASE\"\n"
+                                "  Pass {\n"
+                                "    Name \"TINT\"\n"
+                                "    Lighting Off\n"
+                                "    ZWrite Off\n"
+                                "    Blend DstColor Zero\n"
+                                "    SetTexture [_MainTex] { constantColor [_Tint] Combine constant }\n"
+                                "  }\n"
+                                "}\n"
+                                "}\n";
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
+    shader->Reset();
+    shader->SetName("Showcase Tinted VertexLit");
+    // The borrowed pass is found by name while the text parses: through the map being written.
+    Object*& slot = GetManagerContext().m_Managers[ManagerContext::kScriptMapper];
+    Object* const before = slot;
+    slot = builder.GetGlobalManager<ScriptMapper>(ManagerContext::kScriptMapper);
+    const bool parsed = shader->SetScript(kText);
+    slot = before;
+    if (!parsed)
+    {
+        DestroyObject(shader);
+        return nullptr;
+    }
+    return shader;
+}
+
 Halvo::Material* NewLitMaterial(const std::string& name, Shader& diffuse, Texture* texture)
 {
     Halvo::Material* material = Halvo::Material::CreateMaterial(diffuse, 0);

@@ -29,6 +29,11 @@ extern const SampleShader kSampleShaders[2];
 // (tests try the engine on shader text of their own so).
 Shader* AddSampleShaders(DataFolderBuilder& builder, const std::map<std::string, std::string>& texts = {});
 
+// The showcase's "Showcase/Tinted VertexLit": the "BASE" pass of the built-in "VertexLit" taken by
+// name (through the builder's name map, which must list it), then a pass multiplying the picture
+// by "_Tint". The caller stores it; null when it does not parse.
+Shader* NewTintedVertexLitShader(DataFolderBuilder& builder);
+
 // A material of the "Diffuse" shader showing the texture (white without one), white-tinted; the
 // caller stores it.
 Halvo::Material* NewLitMaterial(const std::string& name, Shader& diffuse, Texture* texture);

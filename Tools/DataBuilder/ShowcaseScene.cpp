@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/FixedJoint.h"
@@ -186,6 +187,28 @@ void AddShowcaseStilt(SampleSceneAssets& assets, int level)
     assets.builder.AddSceneObject(level, stilt);
 }
 
+// The crate drawn through a pass borrowed by name from the built-in "VertexLit", tinted after.
+bool AddShowcaseTintedCrate(SampleSceneAssets& assets, int level, std::string& error)
+{
+    Shader* shader = NewTintedVertexLitShader(assets.builder);
+    if (shader == nullptr)
+    {
+        error = "the showcase's tinted shader does not parse";
+        return false;
+    }
+    assets.builder.AddSceneObject(level, *shader);
+    Halvo::Material* material = Halvo::Material::CreateMaterial(*shader, 0);
+    material->SetName("Tinted Crate");
+    material->SetColor(Varnix::FastPropertyName("_Tint"), kShowcaseTintedCrateTint);
+    assets.builder.AddSceneObject(level, *material);
+    Halvo::GameObject& crate = NewObjectAt("Tinted Crate", kShowcaseTintedCratePosition);
+    const float size = kShowcaseTintedCrateSize;
+    crate.QueryComponent<Transform>()->SetLocalScale(Vector3f(size, size, size));
+    AddMeshRenderer(crate, assets.cube, *material);
+    assets.builder.AddSceneObject(level, crate);
+    return true;
+}
+
 // Stored as playing on awake, but not asked to play here, where the world is only written.
 void AddPlayOnAwakeSource(Halvo::GameObject& gameObject, AudioClip& clip)
 {
@@ -264,6 +287,20 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     sunLight->SetColor(kSampleSunColor);
     sunLight->SetIntensity(kSampleSunIntensity);
     builder.AddSceneObject(level, sun);
+    // The scene's render settings as a new scene holds them; towards evening a script changes them.
+    RenderSettings* renderSettings = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings)));
+    renderSettings->Reset();
+    builder.AddSceneManager(level, *renderSettings);
+    Halvo::GameObject& dimmer = NewObjectAt("Sunset Dimmer", Vector3f(0.0f, 0.0f, 0.0f));
+    MonoBehaviour* dimmerScript = AddScriptComponent(dimmer, "SunsetDimmer", error);
+    if (dimmerScript == nullptr || !SetScriptField(*dimmerScript, "sun", sunLight, error)
+        || !SetScriptField(*dimmerScript, "intensity", kShowcaseSunsetIntensity, error)
+        || !SetScriptField(*dimmerScript, "atSeconds", kShowcaseSunsetSeconds, error)
+        || !SetScriptField(*dimmerScript, "ambient", kShowcaseSunsetAmbient, error))
+        return false;
+    builder.AddSceneObject(level, dimmer);
+    if (!AddShowcaseTintedCrate(assets, level, error))
+        return false;
     // A script that walks its object along x and reports where it is every second.
     Halvo::GameObject& mover = NewObjectAt("Mover", Vector3f(0.0f, 0.0f, 0.0f));
     MonoBehaviour* moverScript = AddScriptComponent(mover, "Mover", error);

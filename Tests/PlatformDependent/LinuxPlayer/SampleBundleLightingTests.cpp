@@ -48,7 +48,7 @@ TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWork
         ASSERT_NE(sun, nullptr);
         EXPECT_EQ(sun->GetType(), int(Light::kLightDirectional));
         EXPECT_EQ(sun->GetKeyword(), Light::kKeywordDirectional);
-        // Lit with the scene's ambient, which keeps its default grey until the scene stores one.
+        // Lit with the scene's ambient, its default grey.
         const ColorRGBAf colour = kSampleSunColor * kSampleSunIntensity;
         const Varnix::GlobalPropertySheet& sheet = sun->GetPropertySheet();
         const Vector4f& lightColour = sheet.GetVector(Varnix::FastPropertyName("_LightColor0"));
@@ -69,6 +69,9 @@ TEST(SampleBundleLighting, TheStartupCameraTakesThePortraitWindowAndTheSunIsWork
         EXPECT_NEAR(forward.z, std::cos(kSampleSunTilt), 1e-5f);
         ASSERT_NE(GetRenderSettings(), nullptr);
         EXPECT_EQ(GetRenderSettings()->GetLights().size(), 1u);
+        // The scene's stored render settings hold what a new scene's do.
+        EXPECT_EQ(GetRenderSettings()->GetAmbientLight(), RenderSettings::kDefaultAmbientLight);
+        EXPECT_FALSE(GetRenderSettings()->GetUseFog());
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
     }
 }

@@ -231,6 +231,8 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     EXPECT_NE(keptLevel.find("Wheel Front Left"), std::string::npos) << "the kept level holds the car";
     EXPECT_NE(keptLevel.find("Stilt"), std::string::npos);
     EXPECT_NE(keptLevel.find(kShowcaseArmClipName), std::string::npos) << "the kept level holds the skinned arm and its clip";
+    EXPECT_NE(keptLevel.find("Tinted Crate"), std::string::npos) << "the kept level holds the crate drawn through a use pass";
+    EXPECT_NE(keptLevel.find("m_FogDensity"), std::string::npos) << "the kept level stores its render settings";
 }
 
 // The jointed bodies behind the crate load with their stored settings and make their kit joints of

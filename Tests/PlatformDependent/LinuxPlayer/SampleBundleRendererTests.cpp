@@ -117,9 +117,9 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(bobber, nullptr);
     ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(bobber->QueryComponent<MeshRenderer>());
-    // And the jointed bodies behind the crate, and the stilt's box and post; the car starts
-    // beside the view and drives into it.
-    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block", "Stilt Box", "Stilt Post"})
+    // And the jointed bodies behind the crate, the stilt's box and post and the tinted crate in
+    // front; the car starts beside the view and drives into it.
+    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block", "Stilt Box", "Stilt Post", "Tinted Crate"})
     {
         Halvo::GameObject* shown = FindGameObject(name);
         ASSERT_NE(shown, nullptr) << name;

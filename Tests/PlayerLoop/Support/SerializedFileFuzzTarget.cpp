@@ -24,6 +24,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -529,6 +530,34 @@ std::vector<std::vector<UInt8>> AssetFileSeeds()
         seeds.push_back(writer.Build());
         for (Object* o : {(Object*)mapper, (Object*)material, (Object*)include, (Object*)shader})
             DestroyObject(o);
+    }
+
+    // Render textures, whose sizes, formats and flags come from the file: a square power-of-two
+    // one, a cube map of unequal sides and a non-power-of-two one of an unknown colour format.
+    {
+        AssetFileWriter writer(kPath);
+        std::vector<RenderTexture*> textures;
+        const struct
+        {
+            int width, height, format;
+            bool cube, powerOfTwo, mipMap;
+        } kinds[] = {{64, 64, 0, false, false, true}, {32, 16, 1, true, false, false}, {300, 200, 9, false, true, false}};
+        for (const auto& kind : kinds)
+        {
+            RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture)));
+            texture->Reset();
+            texture->SetWidth(kind.width);
+            texture->SetHeight(kind.height);
+            texture->SetColorFormat(kind.format);
+            texture->SetIsCubemap(kind.cube);
+            texture->SetIsPowerOfTwo(kind.powerOfTwo);
+            texture->SetMipMap(kind.mipMap);
+            writer.AddObject(*texture, SInt32(textures.size() + 1));
+            textures.push_back(texture);
+        }
+        seeds.push_back(writer.Build());
+        for (RenderTexture* texture : textures)
+            DestroyObject(texture);
     }
     return seeds;
 }
