@@ -18,6 +18,10 @@ namespace
 {
 // Renderers whose scene node must be brought up to date at the next drain.
 List<Renderer> gRenderersToUpdate;
+// Renderers that queued themselves again while the queue drained: they wait for the next drain,
+// or the drain would never end.
+List<Renderer> gRenderersForNextDrain;
+bool gDrainingRenderers = false;
 
 // Cullers keep what renderers drew with; a material they still hold must not be drawn.
 void FlushCullersHoldingMaterial(Halvo::Material& material)
@@ -189,6 +193,7 @@ void Renderer::UpdateAllRenderers()
 {
     // Renderers that could not be re-filed wait for the next drain, not for this one again.
     List<Renderer> notDone;
+    gDrainingRenderers = true;
     while (!gRenderersToUpdate.empty())
     {
         Renderer& renderer = *gRenderersToUpdate.front().GetData();
@@ -197,8 +202,21 @@ void Renderer::UpdateAllRenderers()
         if (renderer.m_BoundsDirty && renderer.m_SceneNode != nullptr && !renderer.m_RenderersListNode.IsInList())
             notDone.push_back(renderer.m_RenderersListNode);
     }
+    gDrainingRenderers = false;
     while (!notDone.empty())
         gRenderersToUpdate.push_back(notDone.front());
+    while (!gRenderersForNextDrain.empty())
+        gRenderersToUpdate.push_back(gRenderersForNextDrain.front());
+}
+
+void Renderer::QueueForNextUpdate()
+{
+    if (m_RenderersListNode.IsInList())
+        return;
+    if (gDrainingRenderers)
+        gRenderersForNextDrain.push_back(m_RenderersListNode);
+    else
+        gRenderersToUpdate.push_back(m_RenderersListNode);
 }
 
 void Renderer::TransformChanged(int)

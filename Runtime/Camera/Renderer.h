@@ -67,6 +67,8 @@ public:
     void BoundsChanged();
     // Links the renderer into the update queue (true) or takes it out.
     void UpdateManagerState(bool queued);
+    // Queued for the next drain, also from inside one: for renderers that update every frame.
+    void QueueForNextUpdate();
     bool IsQueuedForUpdate() const { return m_RenderersListNode.IsInList(); }
 
     // Message handlers.

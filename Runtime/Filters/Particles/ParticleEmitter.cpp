@@ -36,11 +36,6 @@ float FrameInvDeltaTime()
     return time != nullptr ? time->GetInvDeltaTime() : 1.0f;
 }
 
-bool IsFiniteVector(const Vector3f& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool IsFiniteParticle(const SimpleParticle& particle)
 {
     const ColorRGBAf& c = particle.color;

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/LineBuilder.h"
 #include "Runtime/Filters/Particles/FiniteSettings.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -41,16 +42,6 @@ const int kMaxUVFrames = 65536;
 
 // Velocities slower than this draw no streak.
 const float kStreakSpeedEpsilon = 0.00001f;
-
-// A streak's half-width offset, perpendicular to it as the eye sees it; z is not used.
-Vector3f Calculate2DLineExtrusion(const Vector3f& p, const Vector3f& delta, float halfWidth)
-{
-    const Vector3f crossed = Cross(p, delta);
-    const float x = crossed.x;
-    const float y = crossed.y;
-    const float scale = FastInvSqrt(x * x + y * y) * halfWidth;
-    return Vector3f(x * scale, y * scale, 0.0f);
-}
 
 // Writes the four corners of one quad with the frame's texture rectangle, corner order upper
 // left, upper right, lower right, lower left as the corners were given.

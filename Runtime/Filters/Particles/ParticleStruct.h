@@ -88,6 +88,12 @@ inline int32_t SaturatingTruncate(float value)
     return int32_t(value);
 }
 
+// All three components are finite numbers.
+inline bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // The blend every random setting is drawn with: t = 0 gives a, t = 1 gives b.
 inline float ParticleLerp(float a, float b, float t)
 {

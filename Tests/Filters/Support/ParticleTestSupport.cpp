@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/BaseClasses/Support/FrameServices.h"
 #include "Tests/Support/SceneSupport.h"
@@ -13,6 +14,7 @@ void ReseedParticleGenerators()
     ParticleEmitter::GetRandomGenerator().SetSeed(1);
     EllipsoidParticleEmitter::GetRandomGenerator().SetSeed(1);
     ParticleAnimator::GetRandomGenerator().SetSeed(1);
+    MeshParticleEmitter::GetRandomGenerator().SetSeed(1);
 }
 
 ParticleFrames::ParticleFrames()
@@ -32,8 +34,11 @@ ParticleFrames::~ParticleFrames()
 
 ParticleSystem ParticleFrames::NewSystem(const std::string& name, int companions, const Vector3f& position)
 {
-    Halvo::GameObject& gameObject = CreateGameObject(name, "Transform", "EllipsoidParticleEmitter",
+    const bool mesh = (companions & kMeshEmitter) != 0;
+    Halvo::GameObject& gameObject = CreateGameObject(name, "Transform", mesh ? "MeshParticleEmitter" : "EllipsoidParticleEmitter",
         (companions & kWithAnimator) != 0 ? "ParticleAnimator" : nullptr, nullptr);
+    if (companions & kWithCollider)
+        AddComponent(gameObject, "WorldParticleCollider", nullptr);
     if (companions & kWithRenderer)
         AddComponent(gameObject, "ParticleRenderer", nullptr);
     m_GameObjects.push_back(gameObject.GetInstanceID());
@@ -41,11 +46,18 @@ ParticleSystem ParticleFrames::NewSystem(const std::string& name, int companions
     ParticleSystem system;
     system.gameObject = &gameObject;
     system.emitter = gameObject.QueryComponent<EllipsoidParticleEmitter>();
+    system.meshEmitter = gameObject.QueryComponent<MeshParticleEmitter>();
+    system.collider = gameObject.QueryComponent<WorldParticleCollider>();
     system.animator = gameObject.QueryComponent<ParticleAnimator>();
     system.renderer = gameObject.QueryComponent<ParticleRenderer>();
     // Placed after the emitter joined: where it was made must not count as a move.
-    system.emitter->ResetEmitterPos();
+    gameObject.QueryComponent<ParticleEmitter>()->ResetEmitterPos();
     return system;
+}
+
+void ParticleFrames::Adopt(Halvo::GameObject& gameObject)
+{
+    m_GameObjects.push_back(gameObject.GetInstanceID());
 }
 
 void ParticleFrames::Tick(float deltaTime)

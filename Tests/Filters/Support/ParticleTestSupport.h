@@ -3,6 +3,7 @@
 // their start-up seed, a time manager the test moves frame by frame, game objects with an
 // ellipsoid emitter and the companions a test asks for, and everything made destroyed after it.
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class ScopedTimeManager;
+class WorldParticleCollider;
 
 namespace ParticleTest
 {
@@ -25,12 +27,18 @@ enum Companions
     kEmitterOnly = 0,
     kWithAnimator = 1 << 0,
     kWithRenderer = 1 << 1,
+    // A mesh particle emitter in place of the ellipsoid one.
+    kMeshEmitter = 1 << 2,
+    kWithCollider = 1 << 3,
 };
 
 struct ParticleSystem
 {
     Halvo::GameObject* gameObject;
+    // Null for a mesh emitter, whose emitter is meshEmitter.
     EllipsoidParticleEmitter* emitter;
+    MeshParticleEmitter* meshEmitter;
+    WorldParticleCollider* collider;
     ParticleAnimator* animator;
     ParticleRenderer* renderer;
 };
@@ -44,13 +52,16 @@ public:
     ParticleFrames(const ParticleFrames&) = delete;
     ParticleFrames& operator=(const ParticleFrames&) = delete;
 
-    // Active at the position, emitting with its defaults; kept until the test ends.
+    // Active at the position, emitting with its defaults; kept until the test ends. A mesh
+    // emitter has no mesh yet.
     ParticleSystem NewSystem(const std::string& name, int companions, const Vector3f& position = Vector3f::zero);
     // Game time moves on by deltaTime, and every active emitter takes its frame.
     void Step(float deltaTime = kFrame);
     void Steps(int frames, float deltaTime = kFrame);
     // Only the clock moves.
     void Tick(float deltaTime = kFrame);
+    // Destroyed with the test's systems.
+    void Adopt(Halvo::GameObject& gameObject);
     double Now() const { return m_Now; }
 
 private:
