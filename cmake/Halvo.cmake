@@ -172,6 +172,7 @@ set(HALVO_TESTS_UNBATCHED
   Tests/PlatformDependent/iPhonePlayer/TouchSlotTests.cpp
   Tests/PlayerLoop/Support/DataFolderTestSupport.cpp
   Tests/PlatformDependent/LinuxPlayer/PlayerSoundEndToEndTests.cpp
+  Tests/PlatformDependent/LinuxPlayer/SampleBundleEffectsTests.cpp
 )
 
 function(_halvo_test_program exe srcs libs label)

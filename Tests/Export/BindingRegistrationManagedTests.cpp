@@ -185,10 +185,11 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     // sets, the wheel collider's motor torque, brake torque and steer the showcase's car sets 3,
     // the camera its field of view, which the showcase's panel sets 2, the game object's
     // renderer, the renderer's own material and a material's colour, with which the panel tints
-    // the pitch 3, the texture classes every call of theirs 63 more, and the light its intensity
+    // the pitch 3, the texture classes every call of theirs 63 more, the light its intensity
     // and the render settings their ambient light and fog, which the showcase's dimmer sets and
-    // reads 6.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u);
+    // reads 6, and the line renderer its point count and points, which the showcase's waving line
+    // sets 2.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 2u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

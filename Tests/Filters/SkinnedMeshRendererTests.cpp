@@ -441,7 +441,7 @@ TEST_F(SkinnedMeshRendererTest, TheTreeListsTheFieldsAfterTheRenderersWithoutAVe
     GenerateTypeTree(renderer, tree);
     EXPECT_EQ(tree.m_Type, "SkinnedMeshRenderer");
     EXPECT_EQ(tree.m_Version, 1);
-    std::vector<StoredField> fields = {
+    std::vector<CameraTest::StoredField> fields = {
         {"m_Quality", "int", 0x800},
         {"m_UpdateWhenOffscreen", "bool", 0x800},
         {"m_SkinNormals", "bool", 0x800 | kAlignBytesFlag},

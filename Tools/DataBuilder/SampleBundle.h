@@ -160,6 +160,13 @@ const float kSampleSwingerScale = 0.5f;
 // the crate, two units nearer the camera than the swinger, whose height its drops reach.
 const float kSampleFountainX = 1.4f;
 const float kSampleFountainZ = -3.0f;
+// The showcase's "Waving Line" (Tools/DataBuilder/ShowcaseEffects.h) waves its points in the
+// free right foreground, low above the pitch.
+const float kShowcaseWavingLineX = 0.9f;
+const float kShowcaseWavingLineHeight = 0.35f;
+const float kShowcaseWavingLineZ = -7.5f;
+const int kShowcaseWavingLinePoints = 12;
+const float kShowcaseWavingLineLength = 1.2f;
 
 // The showcase's screen elements: a caption 8 pixels in from the top left in the built-in font,
 // and a badge picture of kShowcaseBadgeSize square with a rim of kShowcaseBadgeBorder pixels drawn

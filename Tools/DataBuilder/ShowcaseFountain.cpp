@@ -113,6 +113,12 @@ void SetUpFountain(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator
     };
     animator.SetColorAnimation(keys);
 
+    SetUpDotSheetBillboards(renderer);
+}
+
+void SetUpDotSheetBillboards(ParticleRenderer& renderer)
+{
+    // The four dots played once over a particle's life.
     renderer.SetRenderMode(ParticleRenderer::kBillboard);
     UVAnimation sheet;
     sheet.xTile = 2;

@@ -30,5 +30,8 @@ Texture2D* NewSoftDotSheetTexture();
 // "Fountain": the shader showing the sheet; the caller stores it.
 Halvo::Material* NewFountainMaterial(Shader& shader, Texture2D& sheet);
 
+// Billboards that play the 2 x 2 sheet of dots once over a particle's life.
+void SetUpDotSheetBillboards(ParticleRenderer& renderer);
+
 // The fountain's settings on components that already exist.
 void SetUpFountain(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator, ParticleRenderer& renderer);

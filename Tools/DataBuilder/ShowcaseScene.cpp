@@ -17,9 +17,13 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -32,6 +36,7 @@
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/DataBuilder/ShowcaseArm.h"
+#include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
@@ -209,6 +214,60 @@ bool AddShowcaseTintedCrate(SampleSceneAssets& assets, int level, std::string& e
     return true;
 }
 
+// A child of the parent at its centre, unturned and unscaled.
+Halvo::GameObject& NewChildAt(Halvo::GameObject& parent, const std::string& name, const char* component)
+{
+    Halvo::GameObject& child = NewObjectAt(name, Vector3f(0.0f, 0.0f, 0.0f), component);
+    Transform* transform = child.QueryComponent<Transform>();
+    transform->SetParent(parent.QueryComponent<Transform>());
+    transform->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    transform->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    return child;
+}
+
+// The ball's trail and sparks, the fountain's collider and drop counter, and the waving line.
+bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& ball, Halvo::GameObject& fountain, Shader& additive,
+    Halvo::Material& dots, std::string& error)
+{
+    Halvo::Material* streak = NewStreakMaterial(additive);
+    assets.builder.AddSceneObject(level, *streak);
+
+    // The ball carries its trail and its sparks on two children, each with its own renderer.
+    Halvo::GameObject& trail = NewChildAt(ball, "Ball Trail", "TrailRenderer");
+    TrailRenderer* trailRenderer = trail.QueryComponent<TrailRenderer>();
+    SetUpBallTrail(*trailRenderer);
+    trailRenderer->SetMaterial(PPtr<Halvo::Material>(streak), 0);
+    Halvo::GameObject& sparks = NewChildAt(ball, "Ball Sparks", "MeshParticleEmitter");
+    AddComponent(sparks, "ParticleAnimator", nullptr);
+    AddComponent(sparks, "ParticleRenderer", nullptr);
+    MeshParticleEmitter* sparkEmitter = sparks.QueryComponent<MeshParticleEmitter>();
+    sparkEmitter->SetMesh(PPtr<Mesh>(&assets.sphere));
+    ParticleRenderer* sparkRenderer = sparks.QueryComponent<ParticleRenderer>();
+    SetUpBallSparks(*sparkEmitter, *sparks.QueryComponent<ParticleAnimator>(), *sparkRenderer);
+    sparkRenderer->SetMaterial(PPtr<Halvo::Material>(&dots), 0);
+    // The ball went into the level before its new children.
+    assets.builder.AddSceneObject(level, trail);
+    assets.builder.AddSceneObject(level, sparks);
+
+    // The fountain's drops bounce on the pitch, and its script counts them.
+    SetUpFountainCollider(*static_cast<WorldParticleCollider*>(AddComponent(fountain, "WorldParticleCollider", nullptr)));
+    if (AddScriptComponent(fountain, "DropCounter", error) == nullptr)
+        return false;
+
+    // The line waves in the free right foreground, above the pitch.
+    Halvo::GameObject& wave = NewObjectAt("Waving Line", Vector3f(kShowcaseWavingLineX, kShowcaseWavingLineHeight, kShowcaseWavingLineZ),
+        "LineRenderer");
+    LineRenderer* line = wave.QueryComponent<LineRenderer>();
+    SetUpWavingLine(*line);
+    line->SetMaterial(PPtr<Halvo::Material>(streak), 0);
+    MonoBehaviour* waver = AddScriptComponent(wave, "WavingLine", error);
+    if (waver == nullptr || !SetScriptField(*waver, "line", line, error) || !SetScriptField(*waver, "points", kShowcaseWavingLinePoints, error)
+        || !SetScriptField(*waver, "length", kShowcaseWavingLineLength, error))
+        return false;
+    assets.builder.AddSceneObject(level, wave);
+    return true;
+}
+
 // Stored as playing on awake, but not asked to play here, where the world is only written.
 void AddPlayOnAwakeSource(Halvo::GameObject& gameObject, AudioClip& clip)
 {
@@ -278,6 +337,10 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     ParticleRenderer* fountainRenderer = fountain.QueryComponent<ParticleRenderer>();
     SetUpFountain(*fountain.QueryComponent<EllipsoidParticleEmitter>(), *fountain.QueryComponent<ParticleAnimator>(), *fountainRenderer);
     fountainRenderer->SetMaterial(PPtr<Halvo::Material>(fountainMaterial), 0);
+    // The ball trails and sheds sparks as it falls, the fountain's drops bounce on the pitch, and
+    // a line waves above it.
+    if (!AddShowcaseEffects(assets, level, ball, fountain, *particleShader, *fountainMaterial, error))
+        return false;
     builder.AddSceneObject(level, fountain);
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.
     Halvo::GameObject& sun = NewObjectAt("Directional Light", Vector3f(0.0f, 5.0f, -5.0f), "Light");

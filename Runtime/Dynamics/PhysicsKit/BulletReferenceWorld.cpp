@@ -217,3 +217,12 @@ Vector3f BulletReferenceWorld::GetPosition(int box) const
 }
 
 int BulletReferenceWorld::GetBoxCount() const { return int(m_Impl->bodies.size()) - 1; }
+
+bool BulletReferenceWorld::RayTest(const Vector3f& from, const Vector3f& to) const
+{
+    const btVector3 start(from.x, from.y, from.z);
+    const btVector3 end(to.x, to.y, to.z);
+    btCollisionWorld::ClosestRayResultCallback result(start, end);
+    m_Impl->world.rayTest(start, end, result);
+    return result.hasHit();
+}

@@ -48,6 +48,8 @@ public:
 
     // One library step of dt.
     void Step(float dt);
+    // Whether the segment meets a box, found as the library finds the closest hit.
+    bool RayTest(const Vector3f& from, const Vector3f& to) const;
     Vector3f GetPosition(int box) const;
     int GetBoxCount() const;
 

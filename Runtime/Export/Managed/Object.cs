@@ -117,4 +117,6 @@ public partial class Shader : Object {}
 public partial class Mesh : Object {}
 public partial class TextAsset : Object {}
 public partial class Font : Object {}
+public partial class Renderer : Component {}
+public partial class LineRenderer : Renderer {}
 }

@@ -379,8 +379,9 @@ public partial struct ContactPoint
     public Vector3 point { get { return m_Point; } }
 }
 
+// The particle arrays of emitters: 48 bytes, as the engine reads and writes them.
 [StructLayout(LayoutKind.Sequential)]
-public partial struct Particle { Vector3 m_Position, m_Velocity; }
+public partial struct Particle { Vector3 m_Position, m_Velocity; float m_Size, m_Energy; Color m_Color; }
 
 [StructLayout(LayoutKind.Sequential)]
 public partial struct Keyframe { float m_Time, m_Value, m_InTangent, m_OutTangent; }

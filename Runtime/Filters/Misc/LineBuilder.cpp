@@ -1,8 +1,13 @@
 #include "Runtime/Filters/Misc/LineBuilder.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/FloatConversion.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/MathUtility.h"
 
 #include <utility>
@@ -73,4 +78,32 @@ void Build3DLine(LineParameters* params, const Vector3f* points, int count)
                 next = camera.MultiplyPoint3(points[i + 2]);
         }
     }
+}
+
+bool DrawCameraFacingStrip(LineParameters& params, const Vector3f* points, int count, MinMaxAABB& bounds)
+{
+    const RenderManager* renderManager = GetRenderManager();
+    const Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
+    GfxDevice* device = GetGfxDevicePtr();
+    if (count < 2 || camera == nullptr || device == nullptr)
+        return false;
+    const uint32_t vertexCount = uint32_t(count) * 2u;
+    DynamicVBO& chunks = device->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!chunks.GetChunk(GetStripChannels(), vertexCount, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices))
+        return false;
+    params.outVertices = vertices;
+    params.outBounds = &bounds;
+    params.cameraMatrix = camera->GetWorldToCameraMatrix();
+    Build3DLine(&params, points, count);
+    params.outVertices = nullptr;
+    params.outBounds = nullptr;
+    chunks.ReleaseChunk(vertexCount, 0);
+
+    // The strip is already in camera space.
+    device->SetIdentityMatrix();
+    if (Shader* shader = Shader::s_CurrentShader)
+        chunks.DrawChunk(shader->GetChannels(Shader::s_CurrentSubshaderIndex));
+    return true;
 }

@@ -60,3 +60,8 @@ Vector3f Calculate2DLineExtrusion(const Vector3f& p, const Vector3f& delta, floa
 // from startWidth to endWidth, colours through the two colours or the gradient, u from 0 to 1
 // along the line and v across it. count must be at least 2.
 void Build3DLine(LineParameters* params, const Vector3f* points, int count);
+
+// Builds the strip of the points for the render manager's current camera into one chunk of the
+// device's dynamic buffer and draws it with the current shader pass; the box of the points goes
+// to bounds. False, with nothing drawn, without a camera, a device or a chunk.
+bool DrawCameraFacingStrip(LineParameters& params, const Vector3f* points, int count, MinMaxAABB& bounds);

@@ -1,16 +1,11 @@
 #include "Runtime/Filters/Misc/LineRenderer.h"
 
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/FiniteSettings.h"
 #include "Runtime/Filters/Particles/ParticleStruct.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -203,12 +198,6 @@ void LineRenderer::Render(int)
     const size_t count = m_Positions.size();
     if (count < 2)
         return;
-    const RenderManager* renderManager = GetRenderManager();
-    const Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
-    GfxDevice* device = GetGfxDevicePtr();
-    if (camera == nullptr || device == nullptr)
-        return;
-
     s_InVerts.clear();
     s_InVerts.reserve(count);
     const Transform* transform = GetTransformPtr();
@@ -219,25 +208,8 @@ void LineRenderer::Render(int)
     }
     else
         s_InVerts.assign(m_Positions.begin(), m_Positions.end());
-
-    const uint32_t vertexCount = uint32_t(count) * 2u;
-    DynamicVBO& chunks = device->GetDynamicVBO();
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (!chunks.GetChunk(GetStripChannels(), vertexCount, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices))
-        return;
-    MinMaxAABB bounds;
-    m_Parameters.outVertices = vertices;
-    m_Parameters.outBounds = &bounds;
+    // Two colours; the box is the builder's and not kept.
     m_Parameters.gradient = nullptr;
-    m_Parameters.cameraMatrix = camera->GetWorldToCameraMatrix();
-    Build3DLine(&m_Parameters, s_InVerts.data(), int(count));
-    m_Parameters.outVertices = nullptr;
-    m_Parameters.outBounds = nullptr;
-    chunks.ReleaseChunk(vertexCount, 0);
-
-    // The strip is already in camera space.
-    device->SetIdentityMatrix();
-    if (Shader* shader = Shader::s_CurrentShader)
-        chunks.DrawChunk(shader->GetChannels(Shader::s_CurrentSubshaderIndex));
+    MinMaxAABB bounds;
+    DrawCameraFacingStrip(m_Parameters, s_InVerts.data(), int(count), bounds);
 }

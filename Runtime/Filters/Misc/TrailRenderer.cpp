@@ -2,15 +2,10 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/FiniteSettings.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Time.h"
 
 #include <algorithm>
@@ -214,40 +209,17 @@ void TrailRenderer::Render(int)
     const size_t count = m_Points.size();
     if (count < 2)
         return;
-    const RenderManager* renderManager = GetRenderManager();
-    const Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
-    GfxDevice* device = GetGfxDevicePtr();
-    if (camera == nullptr || device == nullptr)
-        return;
-
     // The trail always starts exactly at the object, however far it has moved since the newest
     // recorded point.
     s_InVerts.assign(m_Points.begin(), m_Points.end());
     if (const Transform* transform = GetTransformPtr())
         s_InVerts[0] = transform->GetPosition();
-
-    const uint32_t vertexCount = uint32_t(count) * 2u;
-    DynamicVBO& chunks = device->GetDynamicVBO();
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (!chunks.GetChunk(GetStripChannels(), vertexCount, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices))
-        return;
-    MinMaxAABB box;
-    m_Parameters.outVertices = vertices;
-    m_Parameters.outBounds = &box;
     m_Parameters.gradient = m_Colors.m_Color;
-    m_Parameters.cameraMatrix = camera->GetWorldToCameraMatrix();
-    Build3DLine(&m_Parameters, s_InVerts.data(), int(count));
-    m_Parameters.outVertices = nullptr;
-    m_Parameters.outBounds = nullptr;
-    chunks.ReleaseChunk(vertexCount, 0);
-
+    MinMaxAABB box;
+    if (!DrawCameraFacingStrip(m_Parameters, s_InVerts.data(), int(count), box))
+        return;
     m_Bounds.FromMinMaxAABB(box);
     const float widest = std::max(m_Parameters.startWidth, m_Parameters.endWidth);
     if (std::isfinite(widest))
         m_Bounds.m_Extent += Vector3f(widest, widest, widest);
-
-    device->SetIdentityMatrix();
-    if (Shader* shader = Shader::s_CurrentShader)
-        chunks.DrawChunk(shader->GetChannels(Shader::s_CurrentSubshaderIndex));
 }

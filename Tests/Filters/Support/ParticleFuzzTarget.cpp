@@ -6,6 +6,13 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
@@ -19,9 +26,12 @@
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
+#include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace
@@ -67,6 +77,7 @@ public:
         m_Previous[0] = context.m_Managers[ManagerContext::kTimeManager];
         m_Previous[1] = context.m_Managers[ManagerContext::kRenderManager];
         m_Previous[2] = context.m_Managers[ManagerContext::kDelayedCallManager];
+        m_Previous[3] = context.m_Managers[ManagerContext::kPhysicsManager];
         gFuzzClock = 0.0;
         m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
         m_Time->SetRealtimeClock(&ReadFuzzClock);
@@ -84,11 +95,30 @@ public:
         m_Render->SetCurrentCamera(eye.QueryComponent<Camera>());
     }
 
+    // A physics world with a floor whose top is the plane y = 0, for the colliders of the
+    // extended inputs.
+    void AddFloor()
+    {
+        m_Physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
+        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = m_Physics;
+        m_Physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Halvo::GameObject& floor = CreateGameObject("Fuzz Floor", "Transform", "BoxCollider", nullptr);
+        floor.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+        floor.QueryComponent<BoxCollider>()->SetSize(Vector3f(40.0f, 1.0f, 40.0f));
+        m_Floor = floor.GetInstanceID();
+    }
+
     ~FuzzWorld()
     {
         m_Render->SetCurrentCamera(nullptr);
         DestroyObject(Object::IDToPointer(m_Eye));
         ManagerContext& context = GetManagerContext();
+        if (m_Physics != nullptr)
+        {
+            DestroyObject(Object::IDToPointer(m_Floor));
+            DestroyObject(m_Physics);
+            context.m_Managers[ManagerContext::kPhysicsManager] = m_Previous[3];
+        }
         DestroyObject(m_Calls);
         DestroyObject(m_Render);
         DestroyObject(m_Time);
@@ -114,8 +144,10 @@ private:
     TimeManager* m_Time;
     RenderManager* m_Render;
     DelayedCallManager* m_Calls;
-    Object* m_Previous[3];
+    PhysicsManager* m_Physics = nullptr;
+    Object* m_Previous[4];
     int m_Eye;
+    int m_Floor = 0;
 };
 
 // The next section of the input: its length in two bytes, then that many bytes (fewer at the end).
@@ -178,6 +210,100 @@ std::vector<UInt8> StoredBytes(Object& object, bool swapped)
 }
 }
 
+namespace
+{
+// What the extended inputs add: a mesh emitter on a mesh read from the input, the system's
+// collider over a floor, and a line and a trail through the written particles' positions.
+struct ExtendedParts
+{
+    void Build(FuzzWorld& world, bool swapped, const std::vector<UInt8>& meshEmitterBytes, const std::vector<UInt8>& meshBytes,
+        const std::vector<UInt8>& colliderBytes, const std::vector<UInt8>& lineBytes, const std::vector<UInt8>& trailBytes,
+        Halvo::GameObject& system, const std::vector<SimpleParticle>& particles)
+    {
+        world.AddFloor();
+        WorldParticleCollider& collider = *system.QueryComponent<WorldParticleCollider>();
+        ReadComponent(collider, colliderBytes, swapped);
+        collider.AwakeFromLoad(kDidLoadFromDisk);
+
+        // Read as stored and not checked by its own awakening: the emitter meets what a damaged
+        // file can hold.
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+        mesh->Reset();
+        if (swapped)
+            ReadStream<true>(*mesh, meshBytes);
+        else
+            ReadStream<false>(*mesh, meshBytes);
+        m_Mesh = mesh->GetInstanceID();
+        Halvo::GameObject& meshSystem =
+            CreateGameObject("Fuzzed Mesh Particles", "Transform", "MeshParticleEmitter", "ParticleAnimator", "WorldParticleCollider", nullptr);
+        m_MeshSystem = meshSystem.GetInstanceID();
+        meshSystem.QueryComponent<Transform>()->SetPosition(Vector3f(-0.5f, 1.0f, 0.0f));
+        m_MeshEmitter = meshSystem.QueryComponent<MeshParticleEmitter>();
+        ReadComponent(*m_MeshEmitter, meshEmitterBytes, swapped);
+        m_MeshEmitter->SetMesh(PPtr<Mesh>(mesh));
+        m_MeshEmitter->AwakeFromLoad(kDidLoadFromDisk);
+        ReadComponent(*meshSystem.QueryComponent<WorldParticleCollider>(), colliderBytes, swapped);
+        m_MeshEmitter->Emit(unsigned(std::min<size_t>(particles.size(), 64)));
+        Check(m_MeshEmitter->GetParticleCount() <= kMaxParticleCount);
+
+        Halvo::GameObject& lineObject = CreateGameObject("Fuzzed Line", "Transform", "LineRenderer", nullptr);
+        m_Line = lineObject.GetInstanceID();
+        m_LineRenderer = lineObject.QueryComponent<LineRenderer>();
+        ReadComponent(*m_LineRenderer, lineBytes, swapped);
+        m_LineRenderer->AwakeFromLoad(kDidLoadFromDisk);
+        Halvo::GameObject& trailObject = CreateGameObject("Fuzzed Trail", "Transform", "TrailRenderer", nullptr);
+        m_Trail = trailObject.GetInstanceID();
+        m_TrailRenderer = trailObject.QueryComponent<TrailRenderer>();
+        ReadComponent(*m_TrailRenderer, trailBytes, swapped);
+        m_TrailRenderer->AwakeFromLoad(kDidLoadFromDisk);
+        DrawStrips();
+        // The written positions as the line's points, the stored ones drawn first.
+        m_LineRenderer->SetVertexCount(int(std::min<size_t>(particles.size(), 4096)));
+        for (size_t i = 0; i < particles.size() && i < 4096; ++i)
+            m_LineRenderer->SetPosition(int(i), particles[i].position);
+    }
+
+    // The trail's object moves to the next written position; both strips are drawn.
+    void Frame(int frame, const std::vector<SimpleParticle>& particles)
+    {
+        Check(m_MeshEmitter->GetParticleCount() <= kMaxParticleCount);
+        Check(m_MeshEmitter->GetParticles().size() == m_MeshEmitter->GetParticlePositions().size());
+        if (Object::IDToPointer(m_Trail) != nullptr && !particles.empty())
+            m_TrailRenderer->QueryComponent<Transform>()->SetPosition(particles[size_t(frame) % particles.size()].position);
+        DrawStrips();
+    }
+
+    void DrawStrips()
+    {
+        AABB bounds;
+        m_LineRenderer->Render(0);
+        m_LineRenderer->GetWorldAABB(bounds);
+        m_LineRenderer->GetLocalAABB(bounds);
+        // A trail may have destroyed its object.
+        if (Object::IDToPointer(m_Trail) == nullptr)
+            return;
+        m_TrailRenderer->Render(0);
+        m_TrailRenderer->GetWorldAABB(bounds);
+        m_TrailRenderer->GetLocalAABB(bounds);
+    }
+
+    void Destroy()
+    {
+        for (int id : {m_MeshSystem, m_Line, m_Trail, m_Mesh})
+            if (id != 0)
+                DestroyObject(Object::IDToPointer(id));
+    }
+
+    int m_Mesh = 0;
+    int m_MeshSystem = 0;
+    int m_Line = 0;
+    int m_Trail = 0;
+    MeshParticleEmitter* m_MeshEmitter = nullptr;
+    LineRenderer* m_LineRenderer = nullptr;
+    TrailRenderer* m_TrailRenderer = nullptr;
+};
+}
+
 namespace ParticleFuzz
 {
 void StepParticleInput(const uint8_t* data, size_t size)
@@ -189,11 +315,21 @@ void StepParticleInput(const uint8_t* data, size_t size)
     const int frames = 1 + ((data[0] >> 1) & 7);
     const float frameLength = kFrameLengths[(data[0] >> 4) & 7];
     const int pose = data[1] & 3;
+    const bool extended = (data[1] & 4) != 0;
     const uint8_t* cursor = data + 2;
     const uint8_t* end = data + size;
     const std::vector<UInt8> emitterBytes = TakeSection(cursor, end);
     const std::vector<UInt8> animatorBytes = TakeSection(cursor, end);
     const std::vector<UInt8> rendererBytes = TakeSection(cursor, end);
+    std::vector<UInt8> meshEmitterBytes, meshBytes, colliderBytes, lineBytes, trailBytes;
+    if (extended)
+    {
+        meshEmitterBytes = TakeSection(cursor, end);
+        meshBytes = TakeSection(cursor, end);
+        colliderBytes = TakeSection(cursor, end);
+        lineBytes = TakeSection(cursor, end);
+        trailBytes = TakeSection(cursor, end);
+    }
     std::vector<SimpleParticle> particles(size_t(end - cursor) / sizeof(SimpleParticle));
     if (!particles.empty())
         std::memcpy(static_cast<void*>(particles.data()), cursor, particles.size() * sizeof(SimpleParticle));
@@ -223,6 +359,10 @@ void StepParticleInput(const uint8_t* data, size_t size)
     emitter.WriteParticles(particles.data(), int(particles.size()));
     Check(emitter.GetParticleCount() <= kMaxParticleCount);
 
+    ExtendedParts parts;
+    if (extended)
+        parts.Build(world, swapped, meshEmitterBytes, meshBytes, colliderBytes, lineBytes, trailBytes, system, particles);
+
     const int storedMode = renderer.GetRenderMode();
     for (int frame = 0; frame < frames; ++frame)
     {
@@ -248,6 +388,8 @@ void StepParticleInput(const uint8_t* data, size_t size)
             renderer.GetLocalAABB(bounds);
         }
         renderer.SetRenderMode(storedMode);
+        if (extended)
+            parts.Frame(frame, particles);
     }
     std::vector<SimpleParticle> read(size_t(emitter.GetParticleCount()));
     emitter.ReadParticles(read.data(), 0, int(read.size()));
@@ -257,6 +399,7 @@ void StepParticleInput(const uint8_t* data, size_t size)
     // A spent system may have asked to be destroyed.
     world.Calls().Update(kRunDynamicFrameRate);
     DestroyObject(Object::IDToPointer(systemID));
+    parts.Destroy();
 }
 
 std::vector<uint8_t> MakeParticleInput(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator, ParticleRenderer& renderer,
@@ -268,6 +411,25 @@ std::vector<uint8_t> MakeParticleInput(EllipsoidParticleEmitter& emitter, Partic
     AppendSection(input, StoredBytes(emitter, swapped));
     AppendSection(input, StoredBytes(animator, swapped));
     AppendSection(input, StoredBytes(renderer, swapped));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(particles.data());
+    input.insert(input.end(), bytes, bytes + particles.size() * sizeof(SimpleParticle));
+    return input;
+}
+
+std::vector<uint8_t> MakeExtendedParticleInput(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator, ParticleRenderer& renderer,
+    const ExtendedSettings& extended, const std::vector<SimpleParticle>& particles, int frames, int frameLength, int pose, bool swapped)
+{
+    std::vector<uint8_t> input;
+    input.push_back(uint8_t((swapped ? 1 : 0) | (((frames - 1) & 7) << 1) | ((frameLength & 7) << 4)));
+    input.push_back(uint8_t((pose & 3) | 4));
+    AppendSection(input, StoredBytes(emitter, swapped));
+    AppendSection(input, StoredBytes(animator, swapped));
+    AppendSection(input, StoredBytes(renderer, swapped));
+    AppendSection(input, StoredBytes(extended.meshEmitter, swapped));
+    AppendSection(input, StoredBytes(extended.mesh, swapped));
+    AppendSection(input, StoredBytes(extended.collider, swapped));
+    AppendSection(input, StoredBytes(extended.line, swapped));
+    AppendSection(input, StoredBytes(extended.trail, swapped));
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(particles.data());
     input.insert(input.end(), bytes, bytes + particles.size() * sizeof(SimpleParticle));
     return input;
@@ -356,6 +518,47 @@ std::vector<std::vector<uint8_t>> ParticleStepSeeds()
     emitter->SetMaxEmission(1e9f);
     seeds.push_back(MakeParticleInput(*emitter, *animator, *renderer, none, 2, 0, 0, false));
 
+    // The extended inputs: the ball's sparks from an octahedron, then from strips with degenerate
+    // triangles and from a strip of nothing else, the fountain's collider, the waving line and the
+    // ball's trail as the showcase stores them.
+    emitter->SetMinEmission(60.0f);
+    emitter->SetMaxEmission(80.0f);
+    MeshParticleEmitter* meshEmitter = static_cast<MeshParticleEmitter*>(Object::Produce(ClassID(MeshParticleEmitter)));
+    ParticleAnimator* sparkAnimator = static_cast<ParticleAnimator*>(Object::Produce(ClassID(ParticleAnimator)));
+    ParticleRenderer* sparkRenderer = static_cast<ParticleRenderer*>(Object::Produce(ClassID(ParticleRenderer)));
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
+    WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(Object::Produce(ClassID(WorldParticleCollider)));
+    LineRenderer* line = static_cast<LineRenderer*>(Object::Produce(ClassID(LineRenderer)));
+    TrailRenderer* trail = static_cast<TrailRenderer*>(Object::Produce(ClassID(TrailRenderer)));
+    for (Object* object : std::initializer_list<Object*>{meshEmitter, sparkAnimator, sparkRenderer, mesh, collider, line, trail})
+        object->Reset();
+    SetUpBallSparks(*meshEmitter, *sparkAnimator, *sparkRenderer);
+    SetUpFountainCollider(*collider);
+    SetUpWavingLine(*line);
+    SetUpBallTrail(*trail);
+    const Vector3f corners[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+    mesh->SetVertices(corners, 6);
+    mesh->SetNormals(corners, 6);
+    mesh->SetSubMeshCount(1);
+    const UInt16 faces[24] = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
+    mesh->SetTriangles(faces, 24, 0, false);
+    const ExtendedSettings extended = {*meshEmitter, *mesh, *collider, *line, *trail};
+    seeds.push_back(MakeExtendedParticleInput(*emitter, *animator, *renderer, extended, written, 8, 0, 0, false));
+    meshEmitter->SetInterpolateTriangles(true);
+    seeds.push_back(MakeExtendedParticleInput(*emitter, *animator, *renderer, extended, written, 6, 1, 1, true));
+    const UInt16 strip[9] = {5, 5, 0, 0, 2, 4, 4, 4, 1};
+    mesh->SetTriangles(strip, 9, 0, true);
+    seeds.push_back(MakeExtendedParticleInput(*emitter, *animator, *renderer, extended, written, 4, 0, 2, false));
+    const UInt16 flat[6] = {0, 0, 1, 1, 2, 2};
+    mesh->SetTriangles(flat, 6, 0, true);
+    seeds.push_back(MakeExtendedParticleInput(*emitter, *animator, *renderer, extended, written, 3, 0, 0, false));
+    meshEmitter->SetSystematic(true);
+    emitter->SetUseWorldSpace(false);
+    trail->SetAutodestruct(true);
+    seeds.push_back(MakeExtendedParticleInput(*emitter, *animator, *renderer, extended, written, 8, 6, 3, false));
+
+    for (Object* object : std::initializer_list<Object*>{meshEmitter, sparkAnimator, sparkRenderer, mesh, collider, line, trail})
+        DestroyObject(object);
     DestroyObject(emitter);
     DestroyObject(animator);
     DestroyObject(renderer);

@@ -233,6 +233,8 @@ TEST_F(SampleBundlePhysicsTest, TheWalkwayAndItsWalkerLoadWithTheirShapesAndTheL
     EXPECT_NE(keptLevel.find(kShowcaseArmClipName), std::string::npos) << "the kept level holds the skinned arm and its clip";
     EXPECT_NE(keptLevel.find("Tinted Crate"), std::string::npos) << "the kept level holds the crate drawn through a use pass";
     EXPECT_NE(keptLevel.find("m_FogDensity"), std::string::npos) << "the kept level stores its render settings";
+    EXPECT_NE(keptLevel.find("Ball Sparks"), std::string::npos) << "the kept level holds the ball's trail and sparks";
+    EXPECT_NE(keptLevel.find("Waving Line"), std::string::npos);
 }
 
 // The jointed bodies behind the crate load with their stored settings and make their kit joints of

@@ -141,7 +141,14 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     const Transform& pose = *camera->QueryComponent<Transform>();
     float offsets[32] = {};
     culler.Cull(pose.GetPosition(), DefaultCameraWorldToClip(pose), ~0u, offsets, nullptr, &visible, false);
-    ASSERT_EQ(visible.size(), renderers.size());
+    // The waving line in the right foreground is the one more: its two stored points show it.
+    Halvo::GameObject* wave = FindGameObject("Waving Line");
+    ASSERT_NE(wave, nullptr);
+    Renderer* line = wave->QueryComponent<Renderer>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->GetSceneNode(), nullptr);
+    EXPECT_NE(std::find(visible.begin(), visible.end(), line->GetSceneNode()->m_Slot), visible.end());
+    ASSERT_EQ(visible.size(), renderers.size() + 1);
     for (Renderer* renderer : renderers)
     {
         EXPECT_TRUE(renderer->IsVisibleInScene()) << renderer->GetName();
@@ -152,7 +159,7 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     Camera* component = camera->QueryComponent<Camera>();
     ASSERT_NE(component, nullptr);
     component->DoCull(false, pose.GetPosition(), false);
-    EXPECT_EQ(component->GetVisibleSlots().size(), renderers.size());
+    EXPECT_EQ(component->GetVisibleSlots().size(), renderers.size() + 1);
     for (Renderer* renderer : renderers)
         EXPECT_EQ(renderer->GetSceneNode()->m_Slot->m_RefCount, 2) << renderer->GetName();
 }

@@ -1,0 +1,123 @@
+// The showcase's moving effects, loaded from the bundle the data builder writes and run by the
+// real halvo-player headless with the fixed clock: the ball's trail and sparks in mid-fall, the
+// waving line, and the fountain's drops bouncing on the pitch and counted by their script.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
+#include "Tests/Support/GoldenImage.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PNGFile.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace LoadingTest;
+
+namespace
+{
+// Generous: a sanitizer build runs the player many times slower.
+const double kEffectsRunTimeout = 240.0;
+
+class SampleBundleEffectsTest : public DataFolderTest
+{
+protected:
+    void WriteShowcase()
+    {
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
+    }
+
+    int RunShowcase(int frames, std::vector<std::string> extra, std::string& output)
+    {
+        std::vector<std::string> arguments = {"--headless", "--fixed-clock", "--frames", std::to_string(frames)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(m_BundleFolder);
+        std::string errors;
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kEffectsRunTimeout);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
+        return status;
+    }
+};
+}
+
+TEST_F(SampleBundleEffectsTest, TheEffectsLoadWithTheirComponents)
+{
+    WriteShowcase();
+    LogCapture log;
+    ASSERT_EQ(StartUp(), "");
+    for (const LoggedReport& report : log.Reports())
+        EXPECT_NE(report.mode, kLogError) << report.message;
+
+    Halvo::GameObject* trail = FindGameObject("Ball Trail");
+    Halvo::GameObject* sparks = FindGameObject("Ball Sparks");
+    Halvo::GameObject* fountain = FindGameObject("Fountain");
+    Halvo::GameObject* wave = FindGameObject("Waving Line");
+    ASSERT_TRUE(trail != nullptr && sparks != nullptr && fountain != nullptr && wave != nullptr);
+    // Both ride on the ball.
+    EXPECT_EQ(trail->QueryComponent<Transform>()->GetParent()->GetGameObject().GetName(), std::string("Ball"));
+    EXPECT_EQ(sparks->QueryComponent<Transform>()->GetParent()->GetGameObject().GetName(), std::string("Ball"));
+    TrailRenderer* trailRenderer = trail->QueryComponent<TrailRenderer>();
+    ASSERT_NE(trailRenderer, nullptr);
+    EXPECT_EQ(trailRenderer->GetColors()[4].a, 0) << "the trail fades out";
+    MeshParticleEmitter* emitter = sparks->QueryComponent<MeshParticleEmitter>();
+    ASSERT_NE(emitter, nullptr);
+    Mesh* sphere = emitter->GetMesh();
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_FALSE(sphere->GetTangentSpace().empty()) << "the sparks are pushed along the sphere's normals";
+    EXPECT_GT(emitter->GetMinNormalVelocity(), 0.0f);
+    WorldParticleCollider* collider = fountain->QueryComponent<WorldParticleCollider>();
+    ASSERT_NE(collider, nullptr);
+    EXPECT_TRUE(collider->GetSendCollisionMessage());
+    LineRenderer* line = wave->QueryComponent<LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->GetUseWorldSpace());
+}
+
+// A third of a second in, the ball falls toward the crate with its trail and sparks behind it. A
+// second run draws the very same frame.
+TEST_F(SampleBundleEffectsTest, TheBallTrailsAndShedsSparksInMidFallTheSameOnEveryRun)
+{
+    WriteShowcase();
+    std::vector<uint8_t> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string screenshot = m_BundleFolder + "/mid-fall-" + std::to_string(run) + ".png";
+        std::string output;
+        ASSERT_EQ(RunShowcase(20, {"--screenshot", screenshot}, output), 0) << output;
+        EXPECT_EQ(LinesAfter(output, "WavingLine: 12 points").size(), 1u) << output;
+        PNGFile png;
+        ASSERT_TRUE(ReadPNGFile(screenshot, png)) << screenshot;
+        const std::vector<uint8_t> pixels = OpaqueRGBAPixels(png);
+        if (run == 0)
+        {
+            EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseBallMidFall.png", pixels, png.width, png.height,
+                kScreenshotTolerance));
+            first = pixels;
+        }
+        else
+            EXPECT_TRUE(pixels == first) << "a second run drew another frame";
+    }
+}
+
+// Four seconds: the fountain's drops come down on the pitch, bounce, and their script says at the
+// quit how many did.
+TEST_F(SampleBundleEffectsTest, TheFountainsDropsBounceOnThePitchAndAreCounted)
+{
+    WriteShowcase();
+    std::string output;
+    ASSERT_EQ(RunShowcase(240, {}, output), 0) << output;
+    const std::vector<std::string> counts = LinesAfter(output, "DropCounter: ");
+    ASSERT_EQ(counts.size(), 1u) << output;
+    EXPECT_GT(std::atoi(counts[0].c_str()), 0) << counts[0];
+}
