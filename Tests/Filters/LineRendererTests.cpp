@@ -319,7 +319,10 @@ TEST_F(StripRendering, StoredFormsKeepTheirFieldsAndOldLinesLoadTheirWorldSpaceS
     field->m_Name = "m_WorldSpace";
     const std::vector<UInt8> bytes = WriteObjectToBytes(line);
     LineRenderer& old = NewLine("Old line");
+    Halvo::GameObject* oldOwner = old.GetGameObjectPtr();
     SafeReadObjectFromBytes(old, tree, bytes);
+    // The stream names the first line's game object: the copy stays with its own.
+    old.SetGameObject(oldOwner);
     old.AwakeFromLoad(kDidLoadFromDisk);
     EXPECT_FALSE(old.GetUseWorldSpace());
     EXPECT_EQ(old.GetPositions(), line.GetPositions());
@@ -343,7 +346,9 @@ TEST_F(StripRendering, StoredFormsKeepTheirFieldsAndOldLinesLoadTheirWorldSpaceS
     trail.SetAutodestruct(true);
     trail.SetTime(2.5f);
     TrailRenderer& copy = NewTrail("Copy", Vector3f::zero);
+    Halvo::GameObject* copyOwner = copy.GetGameObjectPtr();
     ReadObjectFromBytes(copy, WriteObjectToBytes(trail));
+    copy.SetGameObject(copyOwner);
     EXPECT_EQ(copy.GetAutodestructState(), TrailRenderer::kAutodestructArmed);
     EXPECT_EQ(copy.GetTime(), 2.5f);
     EXPECT_EQ(copy.GetColors()[4], ColorRGBA32(255, 255, 255, 0));
@@ -366,8 +371,10 @@ TEST_F(StripRendering, StoredFormsKeepTheirFieldsAndOldLinesLoadTheirWorldSpaceS
         }
     ASSERT_TRUE(replaced);
     LineRenderer& damaged = NewLine("Damaged");
+    Halvo::GameObject* damagedOwner = damaged.GetGameObjectPtr();
     LogCapture log;
     ReadObjectFromBytes(damaged, stored);
+    damaged.SetGameObject(damagedOwner);
     damaged.AwakeFromLoad(kDidLoadFromDisk);
     EXPECT_EQ(damaged.GetPositions(), (std::vector<Vector3f>{Vector3f(1.0f, 1.0f, 1.0f)}));
     EXPECT_EQ(damaged.GetParameters().startWidth, 0.0f);
