@@ -865,7 +865,13 @@ void Camera::SetCameraShaderProps()
 
 Halvo::Material* Camera::GetSkyboxMaterial() const
 {
-    // Skybox components carry no material yet: only the scene's skybox applies.
+    const Halvo::GameObject* gameObject = GetGameObjectPtr();
+    const Skybox* skybox = gameObject != nullptr ? gameObject->QueryComponent<Skybox>() : nullptr;
+    if (skybox != nullptr && skybox->GetEnabled())
+    {
+        if (Halvo::Material* material = skybox->GetMaterial())
+            return material;
+    }
     const RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? dynamic_instanceID_cast<Halvo::Material*>(settings->GetSkyboxMaterial().GetInstanceID()) : nullptr;
 }

@@ -116,6 +116,8 @@ public:
     const Matrix4x4f& GetWorldToClipMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
     void GetImplicitProjectionMatrix(Matrix4x4f& out) const;
+    // False while a projection set from outside stands in for the one of the settings.
+    bool IsImplicitProjectionMatrix() const { return m_ImplicitProjectionMatrix; }
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     // Makes the matrices follow the transform and the projection settings again.

@@ -1,14 +1,24 @@
 #pragma once
-// Keeps the program's lens flares: one entry per flare of a LensFlare component or a light, with
-// where it shines, which flare asset, how bright, in which colour and on which layer. Fading and
-// drawing them per camera is not built yet.
+// Keeps the program's lens flares (one entry per flare of a LensFlare component or a light: where
+// it shines, which flare asset, how bright, in which colour, on which layer) and, for every camera
+// with a flare layer, a fade per entry that rises while the light is on screen and unblocked and
+// falls otherwise; after such a camera has drawn its scene the visible flares are drawn on top.
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/Color.h"
+#include "Runtime/Utilities/Ray.h"
 #include "Runtime/Utilities/Vector3.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
+class Camera;
 class Flare;
+class Shader;
+namespace Halvo
+{
+class Material;
+}
 
 class FlareManager
 {
@@ -24,9 +34,18 @@ public:
         int handle = 0;
         bool directional = false;
     };
+    // Whether anything on the layers of the mask lies along the ray within the distance. Physics
+    // lies above the cameras and installs it; without it nothing ever hides a flare.
+    typedef bool RaycastFunction(const Ray& ray, float distance, int layerMask);
+
+    // Fade units a second.
+    static const float s_FadeInSpeed;
 
     // Made on the first call, kept for the whole run.
     static FlareManager& Get();
+    static void SetRaycastFunction(RaycastFunction* function) { s_Raycast = function; }
+    // The built-in flare material ("__Builtin/Flare"), made on first use and kept for the run.
+    static Halvo::Material* GetFlareMaterial();
 
     // A new entry's handle: one more than the last entry's, 1 for the first.
     int AddFlare();
@@ -36,8 +55,24 @@ public:
     void DeleteFlare(int handle);
     const std::vector<FlareEntry>& GetEntries() const { return m_Entries; }
 
+    // The camera's fades start at 0 for every entry (again, for a camera that had some).
+    void AddCamera(Camera& camera);
+    // By the camera's instance ID: the camera may be gone already.
+    void RemoveCamera(int cameraInstanceID);
+    // Null for a camera without a flare layer.
+    const std::vector<float>* GetFades(const Camera& camera) const;
+
+    // Moves the current camera's fades a frame towards what it sees.
+    void Update();
+    // Updates the current camera's fades and draws its visible flares.
+    void RenderFlares(Shader* replacement, const std::string& tag);
+
 private:
     FlareManager() = default;
 
+    static RaycastFunction* s_Raycast;
+
     std::vector<FlareEntry> m_Entries;
+    // By the camera's instance ID, index for index with the entries.
+    std::map<int, std::vector<float>> m_Fades;
 };

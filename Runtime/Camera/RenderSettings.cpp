@@ -312,6 +312,13 @@ void RenderSettings::SetSpotCookie(Texture2D* cookie)
     SetDirty();
 }
 
+void RenderSettings::SetHaloTexture(Texture2D* texture)
+{
+    m_HaloTexture = texture;
+    SetDirty();
+    ApplyHaloTexture();
+}
+
 void RenderSettings::ApplyFog() const
 {
     Varnix::GlobalPropertySheet* sheet = SharedSheet();

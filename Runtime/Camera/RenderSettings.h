@@ -76,6 +76,8 @@ public:
     Texture2D* GetDefaultSpotCookie();
     void SetSpotCookie(Texture2D* cookie);
     PPtr<Texture2D> GetHaloTexture() const { return m_HaloTexture; }
+    // The falloff of every halo's glow; null takes the built-in one.
+    void SetHaloTexture(Texture2D* texture);
 
     // The enabled, active lights of the scene.
     void AddLight(Light& light);

@@ -252,8 +252,9 @@ TEST_F(LightTest, PrecalcBindsTexturesModesKeywordAndDeviceAttenuationByType)
     EXPECT_EQ(Binding(*point, 0).GetTextureID(), IDOf(builtintex::GetFalloffTexture(builtintex::kFalloffThreeDimensional)));
     EXPECT_EQ(point->GetTextureMode(1), Light::kTexModeNone);
     EXPECT_EQ(point->GetKeyword(), Light::kKeywordPoint);
-    // Without a scene cookie the built-in one is looked up once; this build has none.
-    EXPECT_LE(log.Count(), 1u);
+    // Without a scene cookie the built-in one is looked up once; this build has none. The first
+    // game object of the program reports the requirements of classes this program lacks.
+    EXPECT_LE(log.Count() - size_t(log.CountContaining("Component requirement between unregistered classes")), 1u);
 }
 
 TEST_F(LightTest, PrecalcPublishesTheColoursWithTheSceneAmbientAndTheLightMatrices)
