@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <cstddef>

@@ -187,9 +187,10 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     // renderer, the renderer's own material and a material's colour, with which the panel tints
     // the pitch 3, the texture classes every call of theirs 63 more, the light its intensity
     // and the render settings their ambient light and fog, which the showcase's dimmer sets and
-    // reads 6, and the line renderer its point count and points, which the showcase's waving line
-    // sets 2.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 2u);
+    // reads 6, the line renderer its point count and points, which the showcase's waving line
+    // sets 2, and the lens flare's brightness, the skybox's material and the projector's size the
+    // effects probe reads 3.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 2u + 3u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

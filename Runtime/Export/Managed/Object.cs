@@ -119,4 +119,5 @@ public partial class TextAsset : Object {}
 public partial class Font : Object {}
 public partial class Renderer : Component {}
 public partial class LineRenderer : Renderer {}
+public partial class Flare : Object {}
 }

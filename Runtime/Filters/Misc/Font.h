@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/Rect.h"
+#include "Runtime/Utilities/Vector2.h"
 
 #include <map>
 #include <set>
@@ -113,6 +114,9 @@ public:
     void SetMaterial(PPtr<Halvo::Material> material) { m_DefaultMaterial = material; }
     PPtr<Texture> GetTextureReference() const { return m_Texture; }
     void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
+    // A value scripts keep with the font for the run; no file stores it.
+    const Vector2f& GetHackedOffset() const { return m_HackedOffset; }
+    void SetHackedOffset(const Vector2f& offset) { m_HackedOffset = offset; }
 
     // The stored lists; the lookups follow them at the next awakening.
     CharacterRects& GetCharacterRects() { return m_CharacterRects; }
@@ -140,6 +144,7 @@ private:
     int m_ConvertCase;
     PPtr<Halvo::Material> m_DefaultMaterial;
     PPtr<Texture> m_Texture;
+    Vector2f m_HackedOffset = Vector2f(0.0f, 0.0f);
     bool m_GridFont;
     CharacterRects m_CharacterRects;
     // Glyphs numbered 256 and above, ordered by index; below that, the fixed table.

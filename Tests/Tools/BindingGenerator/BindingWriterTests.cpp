@@ -130,8 +130,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // car's three wheel settings, the camera's field of view the showcase's panel sets (2), the game
     // object's renderer, the renderer's own material and a material's colour with which the panel
     // tints the pitch (3), the 63 more of the texture classes, the light's intensity and the
-    // scene's ambient light and fog the showcase's dimmer sets and reads (6) and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + guiDeclared);
+    // scene's ambient light and fog the showcase's dimmer sets and reads (6), the lens flare's
+    // brightness, skybox's material and projector's size the effects probe reads (3) and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
