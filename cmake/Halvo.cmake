@@ -173,6 +173,8 @@ set(HALVO_TESTS_UNBATCHED
   Tests/PlayerLoop/Support/DataFolderTestSupport.cpp
   Tests/PlatformDependent/LinuxPlayer/PlayerSoundEndToEndTests.cpp
   Tests/PlatformDependent/LinuxPlayer/SampleBundleEffectsTests.cpp
+  # X11's names (Font among them) clash with the engine's in any batch.
+  Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.cpp
 )
 
 function(_halvo_test_program exe srcs libs label)

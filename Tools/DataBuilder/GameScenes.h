@@ -68,6 +68,11 @@ bool WriteShowcaseJoints(SampleSceneAssets& assets, int level, std::string& erro
 // caption at the top left in the built-in font, the badge picture at the bottom right and the
 // sign standing on the pitch.
 void AddShowcaseTextAndGUI(SampleSceneAssets& assets, int level);
+// The showcase's effects around the scene (ShowcaseSky.h): the camera's six-sided sky and flare
+// layer, render settings with the sky and the halo falloff, the scene's halo manager, a bright
+// point with a lens flare high above the far end of the pitch, the ball's halo and a projector
+// above the ball casting a round shadow onto the pitch.
+bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

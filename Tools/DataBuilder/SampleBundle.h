@@ -176,6 +176,17 @@ const char* const kShowcaseCaption = "Halvo showcase";
 const int kShowcaseBadgeSize = 32;
 const int kShowcaseBadgeBorder = 4;
 const Rectf kShowcaseBadgeInset(-56.0f, 8.0f, 48.0f, 48.0f);
+// The showcase's effects (Tools/DataBuilder/ShowcaseSky.h): a bright point with a lens flare
+// high above the far end of the pitch, a halo round the ball, and a projector kept straight above
+// the ball casting a round shadow of kShowcaseShadowRadius onto the pitch; the projector's
+// "EffectsProbe" says once what they are made of.
+const char* const kShowcaseFlareName = "Flare Light";
+const Vector3f kShowcaseFlarePosition(-2.5f, 3.2f, 9.0f);
+const ColorRGBA32 kShowcaseHaloColor(255, 170, 60, 255);
+const float kShowcaseHaloSize = 1.0f;
+const char* const kShowcaseProjectorName = "Shadow Projector";
+const Vector3f kShowcaseProjectorPosition(0.0f, 6.0f, 0.0f);
+const float kShowcaseShadowRadius = 0.6f;
 const char* const kShowcaseSign = "HALVO";
 const Vector3f kShowcaseSignPosition(-3.2f, 0.0f, 2.5f);
 const float kShowcaseSignCharacterSize = 0.5f;

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/OpenedSampleBundle.h"
