@@ -1,0 +1,188 @@
+// One projector reaching 100 of 200 lit meshes (spheres on a 20 by 10 grid under a directional
+// light, the projector looking straight down on the left half), on the recording backend: its
+// cull and redraw for one camera, against drawing the same 100 meshes once more from the camera
+// the same way (matrix, pass, mesh), so the projector's own cost shows as the ratio of the two.
+#include "Benchmarks/Support/EngineSetUp.h"
+#include "External/varnix/Library/Varnix.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+const int kColumns = 20;
+const int kRows = 10;
+
+const char* const kShadowText = "Shader \"Bench/Shadow\" { Properties { _ShadowTex (\"Shadow\", 2D) = \"white\" { TexGen ObjectLinear } }"
+                                " SubShader { Pass { ZWrite Off Blend DstColor Zero SetTexture [_ShadowTex] { combine texture Matrix [_Projector] } } } }";
+
+GfxDevice* MakeDevice()
+{
+    return new GfxDevice();
+}
+
+template <class T>
+T* NewManager(int classID, ManagerContext::Slot slot)
+{
+    T* manager = static_cast<T*>(Object::Produce(classID));
+    manager->Reset();
+    GetManagerContext().m_Managers[slot] = manager;
+    return manager;
+}
+
+struct ProjectedField
+{
+    std::vector<Object*> managers;
+    std::vector<Halvo::GameObject*> gameObjects;
+    std::vector<MeshRenderer*> reached;
+    Mesh* sphere = nullptr;
+    Halvo::Material* material = nullptr;
+    Halvo::Material* shadow = nullptr;
+    Camera* camera = nullptr;
+    Projector* projector = nullptr;
+
+    ProjectedField()
+    {
+        SetUpEngineClassesAndMessages();
+        Varnix::InitVarnix();
+        managers.push_back(NewManager<Halvo::Scene>(ClassID(Scene), ManagerContext::kScene));
+        managers.push_back(NewManager<QualitySettings>(ClassID(QualitySettings), ManagerContext::kQualitySettings));
+        managers.push_back(NewManager<RenderSettings>(ClassID(RenderSettings), ManagerContext::kRenderSettings));
+        RenderManager* render = NewManager<RenderManager>(ClassID(RenderManager), ManagerContext::kRenderManager);
+        managers.push_back(render);
+        render->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f), nullptr);
+
+        Halvo::GameObject& view = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        view.QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 18.0f, -14.0f));
+        view.QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(0.9f, 0.0f, 0.0f)));
+        camera = view.QueryComponent<Camera>();
+        camera->SetFov(80.0f);
+        gameObjects.push_back(&view);
+        Halvo::GameObject& sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
+        sun.QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(0.9f, 0.5f, 0.0f)));
+        sun.QueryComponent<Light>()->SetType(Light::kLightDirectional);
+        gameObjects.push_back(&sun);
+
+        sphere = NewPrimitiveMesh(kSphereShape, "Sphere");
+        material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
+        material->Reset();
+        for (int i = 0; i < kColumns * kRows; ++i)
+        {
+            Halvo::GameObject& ball = CreateGameObject("Ball", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            const float x = float(i % kColumns) - 9.5f;
+            ball.QueryComponent<Transform>()->SetPosition(Vector3f(x, 0.0f, float(i / kColumns) - 4.5f));
+            ball.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(sphere));
+            MeshRenderer* renderer = ball.QueryComponent<MeshRenderer>();
+            renderer->SetMaterial(PPtr<Halvo::Material>(material), 0);
+            if (x < 0.0f)
+                reached.push_back(renderer);
+            gameObjects.push_back(&ball);
+        }
+
+        shadow = Halvo::Material::CreateMaterial(kShadowText, 0);
+        Halvo::GameObject& caster = CreateGameObject("Projector", "Transform", "Projector", nullptr);
+        caster.QueryComponent<Transform>()->SetPosition(Vector3f(-5.0f, 10.0f, 0.0f));
+        caster.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.5707964f));
+        projector = caster.QueryComponent<Projector>();
+        projector->SetOrthographic(true);
+        projector->SetOrthographicSize(5.2f);
+        projector->SetAspectRatio(0.96f);
+        projector->SetFarClipPlane(20.0f);
+        projector->SetMaterial(shadow);
+        gameObjects.push_back(&caster);
+        Renderer::UpdateAllRenderers();
+        // One frame makes the meshes' buffers and leaves the camera current with its matrices.
+        render->RenderCameras();
+        render->SetCurrentCamera(camera);
+        camera->StandaloneSetup();
+    }
+
+    ~ProjectedField()
+    {
+        for (Halvo::GameObject* gameObject : gameObjects)
+            DestroyObject(gameObject);
+        Shader* shadowShader = shadow->GetShader();
+        DestroyObject(shadow);
+        DestroyObject(shadowShader);
+        DestroyObject(material);
+        DestroyObject(sphere);
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        {
+            for (Object* manager : managers)
+            {
+                if (GetManagerContext().m_Managers[slot] == manager)
+                    GetManagerContext().m_Managers[slot] = nullptr;
+            }
+        }
+        for (Object* manager : managers)
+            DestroyObject(manager);
+    }
+};
+
+template <class Draw>
+void RunOnRecorder(benchmark::State& state, Draw draw)
+{
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    InitializeGfxDevice();
+    {
+        ProjectedField field;
+        for (auto _ : state)
+        {
+            recorder.Clear();
+            draw(field);
+        }
+        state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
+    }
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+}
+
+void BM_ProjectorCullAndRedraw100Of200Meshes(benchmark::State& state)
+{
+    RunOnRecorder(state, [](ProjectedField& field) { field.projector->RenderRenderable(Projector::kRenderQueue, nullptr, std::string()); });
+}
+BENCHMARK(BM_ProjectorCullAndRedraw100Of200Meshes)->Unit(benchmark::kMicrosecond);
+
+void BM_Redraw100MeshesFromTheCamera(benchmark::State& state)
+{
+    RunOnRecorder(state, [](ProjectedField& field) {
+        GfxDevice& device = GetGfxDevice();
+        Shader* shader = field.shadow->GetShader();
+        for (MeshRenderer* renderer : field.reached)
+        {
+            device.PushMatrix();
+            Matrix4x4f objectToWorld;
+            renderer->GetObjectToWorldMatrix(objectToWorld);
+            GLSetupMatrix(objectToWorld, 0);
+            if (field.shadow->SetPassWithShader(0, shader, 0))
+                renderer->Render(0);
+            device.PopMatrix();
+        }
+    });
+}
+BENCHMARK(BM_Redraw100MeshesFromTheCamera)->Unit(benchmark::kMicrosecond);
+}
