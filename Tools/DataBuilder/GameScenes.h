@@ -72,7 +72,7 @@ void AddShowcaseTextAndGUI(SampleSceneAssets& assets, int level);
 // layer, render settings with the sky and the halo falloff, the scene's halo manager, a bright
 // point with a lens flare high above the far end of the pitch, the ball's halo and a projector
 // above the ball casting a round shadow onto the pitch.
-bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error);
+bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

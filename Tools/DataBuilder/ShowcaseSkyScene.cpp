@@ -19,7 +19,7 @@
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/ShowcaseSky.h"
 
-bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error)
+bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error)
 {
     DataFolderBuilder& builder = assets.builder;
     Shader* skyShader = NewShowcaseShader(kShowcaseSkyShaderText, "Showcase/Sky");
