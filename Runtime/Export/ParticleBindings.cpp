@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <vector>

@@ -64,13 +64,9 @@ TEST_F(ServiceMembers, TheGamesRayCastsReachTheWorldAndTheCollider)
     EXPECT_EQ(Text("Raycasts", {ObjectToMonoObjectImpl(far), &x, &nowhere, &z}), "False|False|False");
 }
 
-TEST_F(ServiceMembers, MembersOfCallsNotBuiltYetRaiseTheirStubsException)
+TEST_F(ServiceMembers, TheNetworkViewIdentifiersNameIsEmptyWithoutANetworkLayer)
 {
-    int hasCharacter = 0, viewID = 1;
-    EXPECT_EQ(Text("LaterMembersOutcome", {&hasCharacter}),
-        "HalvoEngine.HalvoException: HalvoEngine.QualitySettings::INTERNAL_CALL_IncreaseLevel is not implemented in this player");
-    // The network view identifier's name is built: without a network layer it is empty.
-    EXPECT_EQ(Text("LaterMembersOutcome", {&viewID}), "");
+    EXPECT_EQ(Text("NetworkViewIdOutcome", {}), "");
 }
 
 // A font is asked about the whole character: one with glyphs for 'e', 233 and 0x2022 lacks their

@@ -25,7 +25,10 @@
 #include <cmath>
 #include <memory>
 
-using namespace CameraTest;
+// Named one by one: a namespace-wide using would reach the other tests of a unity batch.
+using CameraTest::ExpectNear;
+using CameraTest::ExpectStoredFields;
+using CameraTest::RenderFixture;
 
 namespace
 {

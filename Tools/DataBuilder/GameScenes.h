@@ -12,6 +12,7 @@
 class DataFolderBuilder;
 class Font;
 class Mesh;
+class RenderSettings;
 class Shader;
 class Texture2D;
 namespace Halvo
@@ -71,8 +72,10 @@ void AddShowcaseTextAndGUI(SampleSceneAssets& assets, int level);
 // The showcase's effects around the scene (ShowcaseSky.h): the camera's six-sided sky and flare
 // layer, render settings with the sky and the halo falloff, the scene's halo manager, a bright
 // point with a lens flare high above the far end of the pitch, the ball's halo and a projector
-// above the ball casting a round shadow onto the pitch.
-bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error);
+// above the ball casting a round shadow onto the pitch. The scene's render settings, stored
+// already, keep the sky and the halo falloff.
+bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, RenderSettings& settings,
+    std::string& error);
 // Level 1: the menu.
 bool WriteMenuScene(SampleSceneAssets& assets, std::string& error);
 // Level 2: the match.

@@ -191,10 +191,10 @@ const char* const kShowcaseSign = "HALVO";
 const Vector3f kShowcaseSignPosition(-3.2f, 0.0f, 2.5f);
 const float kShowcaseSignCharacterSize = 0.5f;
 
-// The showcase's "Tinted Crate" stands on the pitch in the near right, drawn by the shader
+// The showcase's "Tinted Crate" stands on the pitch left of the middle, drawn by the shader
 // "Showcase/Tinted VertexLit": the built-in "VertexLit" shader's "BASE" pass taken by name, then a
 // pass that multiplies what it drew by the material's "_Tint".
-const Vector3f kShowcaseTintedCratePosition(0.9f, 0.2f, -5.5f);
+const Vector3f kShowcaseTintedCratePosition(-0.5f, 0.2f, -5.5f);
 const float kShowcaseTintedCrateSize = 0.4f;
 const ColorRGBAf kShowcaseTintedCrateTint(0.45f, 0.7f, 1.0f, 1.0f);
 // The showcase's "Sunset Dimmer" (Game/Scripts/SunsetDimmer.cs) asks the sun for more intensity

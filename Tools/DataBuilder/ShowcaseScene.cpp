@@ -471,7 +471,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
         return false;
     builder.AddSceneObject(level, loader);
     AddShowcaseTextAndGUI(assets, level);
-    return AddShowcaseSky(assets, level, camera, ball, error);
+    return AddShowcaseSky(assets, level, camera, ball, *renderSettings, error);
 }
 
 bool WriteShowcaseWebData(SampleSceneAssets& assets, const std::string& bundleFolder, std::string& error)

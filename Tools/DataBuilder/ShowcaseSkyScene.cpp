@@ -19,7 +19,8 @@
 #include "Tools/DataBuilder/SampleScripts.h"
 #include "Tools/DataBuilder/ShowcaseSky.h"
 
-bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, std::string& error)
+bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& camera, Halvo::GameObject& ball, RenderSettings& settings,
+    std::string& error)
 {
     DataFolderBuilder& builder = assets.builder;
     Shader* skyShader = NewShowcaseShader(kShowcaseSkyShaderText, "Showcase/Sky");
@@ -49,11 +50,8 @@ bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& cam
 
     Texture2D* falloff = NewHaloFalloffTexture();
     builder.AddSceneObject(level, *falloff);
-    RenderSettings* settings = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings)));
-    settings->Reset();
-    settings->SetSkyboxMaterial(sky);
-    settings->SetHaloTexture(falloff);
-    builder.AddSceneManager(level, *settings);
+    settings.SetSkyboxMaterial(sky);
+    settings.SetHaloTexture(falloff);
     HaloManager* halos = static_cast<HaloManager*>(Object::Produce(ClassID(HaloManager)));
     halos->Reset();
     builder.AddSceneManager(level, *halos);

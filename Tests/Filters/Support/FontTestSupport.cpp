@@ -139,7 +139,8 @@ ScopedBuiltinFont::ScopedBuiltinFont(Font* font, Object* material)
     if (GetPersistentManagerPtr() == nullptr)
         m_Manager.reset(new PathNamePersistentManager(0, 2));
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
-    if (resources.GetResources().empty())
+    // Another test may have registered a lone resource of its own: the font's entries are what counts.
+    if (resources.GetResources().count(kBuiltinFontName) == 0)
         resources.InitializeResources();
     const auto range = resources.GetResources().equal_range(kBuiltinFontName);
     for (auto it = range.first; it != range.second; ++it)

@@ -26,16 +26,10 @@ public static class ServiceApi
     public static string SetTextureHeightOutcome(Texture texture) { return Outcome(() => texture.height = 8); }
     public static string TextureWidthOutcome(Texture texture) { return Outcome(() => { int unused = texture.width; }); }
 
-    // Members whose calls are not built yet raise their stubs' exception.
-    public static string LaterMembersOutcome(int which)
+    // The network view identifier's name, which is built without a network layer.
+    public static string NetworkViewIdOutcome()
     {
-        return Outcome(() =>
-        {
-            if (which == 0)
-                QualitySettings.INTERNAL_CALL_IncreaseLevel();
-            else
-                new NetworkViewID().ToString();
-        });
+        return Outcome(() => new NetworkViewID().ToString());
     }
 
     // Whether the font has each of the characters, as "TF..."; a null font's outcome otherwise.

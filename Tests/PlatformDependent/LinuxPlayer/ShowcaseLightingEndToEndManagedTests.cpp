@@ -14,7 +14,7 @@
 namespace
 {
 // A point of the tinted crate's near face in the portrait picture.
-const int kCrateFaceX = 245;
+const int kCrateFaceX = 111;
 const int kCrateFaceY = 320;
 
 class ShowcaseLightingTest : public ProbedSampleTest

@@ -131,8 +131,9 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // object's renderer, the renderer's own material and a material's colour with which the panel
     // tints the pitch (3), the 63 more of the texture classes, the light's intensity and the
     // scene's ambient light and fog the showcase's dimmer sets and reads (6), the lens flare's
-    // brightness, skybox's material and projector's size the effects probe reads (3) and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + guiDeclared);
+    // brightness, skybox's material and projector's size the effects probe reads (3), the line
+    // renderer's point count and points the showcase's waving line sets (2) and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + 2u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 
@@ -170,8 +171,9 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
         guiForwarders += call.owner == "gui" && call.declared && call.member.compare(0, 14, "INTERNAL_CALL_") == 0 ? 1 : 0;
     // The interface's, the walker's SimpleMove, the showcase curve's two, the ten of web requests,
     // bundles, resources and opening addresses, the material's colour the showcase's panel sets,
-    // the 29 of the texture classes, and the GUI's.
-    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + 1u + 29u + guiForwarders)
+    // the 29 of the texture classes, the line renderer's two the showcase's waving line calls, and
+    // the GUI's.
+    EXPECT_EQ(Count(engine, "\n        INTERNAL_CALL_") + Count(engine, "\n        return INTERNAL_CALL_"), 42u + 1u + 2u + 10u + 1u + 29u + 2u + guiForwarders)
         << "one forwarder per declared INTERNAL_CALL_ member";
 }
 
