@@ -106,12 +106,15 @@ struct ParticleScene
         InitializeGfxDevice();
     }
 
+    // As the player's frame: the frame is presented at the end, which hands the vertex memory it
+    // drew from back (without it every frame would draw into fresh, never-touched memory).
     void Frame()
     {
         gBenchClock += double(kFrame);
         time->SetTime(gBenchClock);
         ParticleEmitter::UpdateAllParticleSystems();
         renderer->Render(0);
+        GetGfxDevice().PresentFrame();
     }
 };
 
