@@ -1171,11 +1171,11 @@ bool KitScene::RaycastClosestShape(const Vector3f& origin, const Vector3f& direc
     Vector3f unit;
     if (groups == 0 || !CheckRay("KitScene::RaycastClosestShape", origin, direction, maxDistance, unit))
         return false;
-    std::vector<KitRaycastHit> hits;
-    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastClosest, hits);
-    if (hits.empty())
+    m_NearestHits.clear();
+    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastClosest, m_NearestHits);
+    if (m_NearestHits.empty())
         return false;
-    hit = hits.front();
+    hit = m_NearestHits.front();
     return true;
 }
 
@@ -1209,9 +1209,9 @@ bool KitScene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction
     Vector3f unit;
     if (groups == 0 || !CheckRay("KitScene::RaycastAnyShape", origin, direction, maxDistance, unit))
         return false;
-    std::vector<KitRaycastHit> hits;
-    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastAny, hits);
-    return !hits.empty();
+    m_NearestHits.clear();
+    RaycastImpl(origin, unit, maxDistance, groups, kKitRaycastAny, m_NearestHits);
+    return !m_NearestHits.empty();
 }
 
 bool KitScene::CheckOverlap(const char* operation, const Vector3f& start, const Vector3f& end, float radius) const

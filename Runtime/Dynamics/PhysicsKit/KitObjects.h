@@ -637,6 +637,9 @@ private:
     uint32_t m_NextActorSerial;
     uint64_t m_StepCount;
     bool m_StepPending;
+    // The closest and any rays' one hit, kept from ray to ray so that a ray allocates nothing:
+    // colliders cast one a particle every frame.
+    mutable std::vector<KitRaycastHit> m_NearestHits;
 };
 
 class KitSDK
