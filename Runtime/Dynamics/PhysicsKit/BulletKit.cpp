@@ -478,7 +478,7 @@ private:
     void GatherContacts(float dt);
     void GatherTriggers();
     void CheckJointLimits();
-    // The farthest any shape of the scene lies from the point, and a little more.
+    // The farthest any shape of the scene lies from the point, and a unit more.
     float WorldReach(const Vector3f& point) const;
 
     btDefaultCollisionConfiguration m_Configuration;
@@ -1974,21 +1974,21 @@ float BulletScene::WorldReach(const Vector3f& point) const
 {
     btVector3 min, max;
     m_Broadphase.getBroadphaseAabb(min, max);
-    float reach = 0.0f;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const btVector3 c((corner & 1) ? max.x() : min.x(), (corner & 2) ? max.y() : min.y(), (corner & 4) ? max.z() : min.z());
-        reach = std::max(reach, (c - ToBullet(point)).length());
-    }
-    return reach + 1.0f;
+    // The farthest corner lies on the far side along each axis on its own: one length to take,
+    // every ray of a query pays for it.
+    const btVector3 p = ToBullet(point);
+    const btVector3 farthest(p.x() - min.x() > max.x() - p.x() ? min.x() : max.x(), p.y() - min.y() > max.y() - p.y() ? min.y() : max.y(),
+        p.z() - min.z() > max.z() - p.z() ? min.z() : max.z());
+    return (farthest - p).length() + 1.0f;
 }
 
 void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
     std::vector<KitRaycastHit>& hits) const
 {
     // The library needs an end to the ray: nothing lies beyond the scene's bounds. A ray as short
-    // as the scene keeps the hit distances as exact as single precision allows.
-    const float length = std::min(maxDistance, WorldReach(origin));
+    // as the scene keeps the hit distances as exact as single precision allows. The reach is a
+    // unit at least, so that rays no longer (a particle's step) need not measure it.
+    const float length = maxDistance <= 1.0f ? maxDistance : std::min(maxDistance, WorldReach(origin));
     const btVector3 from = ToBullet(origin);
     const btVector3 to = from + ToBullet(direction) * length;
     KitRayCallback callback(from, to, length, groups, mode, hits);
