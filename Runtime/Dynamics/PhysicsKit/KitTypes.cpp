@@ -53,10 +53,6 @@ KitPose operator*(const KitPose& a, const KitPose& b)
     return KitPose(a.rotation * b.position + a.position, a.rotation * b.rotation);
 }
 
-bool IsFinite(float value) { return std::isfinite(value); }
-bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool IsFinite(const Quaternionf& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-
 bool IsValidPose(const KitPose& pose)
 {
     return IsFinite(pose.position) && IsFinite(pose.rotation) && SqrMagnitude(pose.rotation) > 1e-6f;

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,9 +33,10 @@ struct KitPose
 // a * b: b's placement taken into a's frame.
 KitPose operator*(const KitPose& a, const KitPose& b);
 
-bool IsFinite(float value);
-bool IsFinite(const Vector3f& v);
-bool IsFinite(const Quaternionf& q);
+// Inline: every ray and every pose the engine hands the kit is checked with them.
+inline bool IsFinite(float value) { return std::isfinite(value); }
+inline bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Quaternionf& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 // Finite, with a rotation far enough from zero length to be normalised.
 bool IsValidPose(const KitPose& pose);
 // The pose with its rotation brought to unit length.
