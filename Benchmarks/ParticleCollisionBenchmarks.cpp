@@ -3,7 +3,8 @@
 // the same rays on a world of the same boxes built on Bullet directly. The particles are written
 // again before each step, untimed, so that every step sees the same fall. Each reports the mean
 // step in microseconds of the thread's processor time, which a busy machine disturbs less than
-// the clock, and the collider its mean's ratio to Bullet's.
+// the clock, and the collider its mean's ratio to Bullet's rays timed in blocks between its own
+// steps.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -31,8 +32,7 @@ const float kBoxSpacing = 2.0f;
 const Vector3f kBoxHalf(0.5f, 0.1f, 0.5f);
 const float kFrame = 1.0f / 60.0f;
 const Vector3f kFall(0.0f, -6.0f, 0.0f);
-
-double gRawMeanMicroseconds = 0.0;
+const int kPairedBlock = 16;
 
 double ThreadSeconds()
 {
@@ -164,8 +164,7 @@ void BM_RawBulletRayTests(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    gRawMeanMicroseconds = total / double(state.iterations()) * 1e6;
-    state.counters["mean_us"] = gRawMeanMicroseconds;
+    state.counters["mean_us"] = total / double(state.iterations()) * 1e6;
     state.counters["hits_per_step"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_RawBulletRayTests)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -173,21 +172,40 @@ BENCHMARK(BM_RawBulletRayTests)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 void BM_WorldParticleColliderStep(benchmark::State& state)
 {
     ColliderWorld world;
+    RawWorld raw;
     double total = 0.0;
+    double rawTotal = 0.0;
+    int64_t steps = 0;
+    int64_t rawSteps = 0;
+    int rawHits = 0;
     for (auto _ : state)
     {
+        // A block of Bullet's steps before every block of the collider's, outside the timed step:
+        // the ratio compares the two under the same load of the machine.
+        if (steps++ % kPairedBlock == 0)
+        {
+            for (int i = 0; i < kPairedBlock; ++i)
+                rawTotal += raw.Step(rawHits);
+            rawSteps += kPairedBlock;
+        }
         const double seconds = world.Step();
         state.SetIterationTime(seconds);
         total += seconds;
     }
     const double mean = total / double(state.iterations()) * 1e6;
     state.counters["mean_us"] = mean;
+    state.counters["ratio_to_bullet"] = mean / (rawTotal / double(rawSteps) * 1e6);
+    // Every hit turns a particle's velocity, as many as Bullet's hits a step; a bounce sends it
+    // back up.
+    int hits = 0;
     int bounced = 0;
     for (const Particle& particle : world.emitter->GetParticles())
+    {
+        hits += particle.velocity != kFall ? 1 : 0;
         bounced += particle.velocity.y > 0.0f ? 1 : 0;
+    }
+    state.counters["hits_per_step"] = double(hits);
     state.counters["bounced_per_step"] = double(bounced);
-    if (gRawMeanMicroseconds > 0.0)
-        state.counters["ratio_to_bullet"] = mean / gRawMeanMicroseconds;
 }
 BENCHMARK(BM_WorldParticleColliderStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }
