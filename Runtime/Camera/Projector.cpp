@@ -22,7 +22,6 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
-#include <strings.h>
 
 IMPLEMENT_CLASS_HAS_INIT(Projector)
 IMPLEMENT_OBJECT_SERIALIZE(Projector)
@@ -116,7 +115,8 @@ struct ProjectorCuller
     {
         const Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(reference.GetInstanceID());
         const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-        return shader != nullptr && strcasecmp(shader->GetTag("IGNOREPROJECTOR", false, "").c_str(), "true") == 0;
+        const Varnix::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        return runtime != nullptr && runtime->GetTagIgnoresProjectors();
     }
 };
 

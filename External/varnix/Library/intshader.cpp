@@ -150,6 +150,7 @@ IntShader::IntShader()
     , m_FallbackOff(false)
     , m_HasGrabPass(false)
     , m_IgnoreProjector(false)
+    , m_TagIgnoresProjectors(false)
     , m_HasPixelLitPasses(false)
     , m_WantsVisibilityEvents(false)
 {
@@ -348,6 +349,7 @@ void IntShader::PostLoad()
 {
     m_Queue = kDefaultQueue;
     m_IgnoreProjector = false;
+    m_TagIgnoresProjectors = stricmp(GetTag("IGNOREPROJECTOR", false, "").c_str(), "true") == 0;
     m_WantsVisibilityEvents = false;
     m_HasPixelLitPasses = false;
     m_SupportsShadows = 0;

@@ -113,6 +113,9 @@ public:
     int GetQueue() const { return m_Queue; }
     bool HasGrabPass() const { return m_HasGrabPass; }
     bool GetIgnoreProjector() const { return m_IgnoreProjector; }
+    // Whether GetTag finds "IGNOREPROJECTOR" "true" (in any case) in any subshader, kept at
+    // PostLoad: projectors ask it of every material slot they draw over.
+    bool GetTagIgnoresProjectors() const { return m_TagIgnoresProjectors; }
     bool HasPixelLitPasses() const { return m_HasPixelLitPasses; }
     bool WantsVisibilityEvents() const { return m_WantsVisibilityEvents; }
 
@@ -136,6 +139,7 @@ private:
     bool m_FallbackOff;
     bool m_HasGrabPass;
     bool m_IgnoreProjector;
+    bool m_TagIgnoresProjectors;
     bool m_HasPixelLitPasses;
     bool m_WantsVisibilityEvents;
 };

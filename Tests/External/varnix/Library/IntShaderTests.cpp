@@ -216,6 +216,41 @@ TEST_F(IntShaderTest, TagsComeFromTheFirstSubshaderOrTheFirstThatHasThem)
     EXPECT_EQ(shader.GetTag("Missing", false, "fallback"), "fallback");
 }
 
+// Projectors read "IGNOREPROJECTOR" as GetTag finds it, from the first subshader that has the
+// tag, whichever subshader is active.
+TEST_F(IntShaderTest, PostLoadKeepsWhetherTheTagsIgnoreProjectors)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        bool ignores;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false},
+        {"True", nullptr, true},
+        {"yes", "true", false},
+        {nullptr, "TRUE", true},
+        {"false", "true", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.first != nullptr ? c.first : "-") + " " + (c.second != nullptr ? c.second : "-"));
+        IntShader shader;
+        TagMap first, second;
+        if (c.first != nullptr)
+            first["IgnoreProjector"] = c.first;
+        if (c.second != nullptr)
+            second["IGNOREPROJECTOR"] = c.second;
+        shader.AddSubShader(NewSubShader({NamedPass("near")}, 100, first));
+        shader.AddSubShader(NewSubShader({NamedPass("far")}, 50, second));
+        shader.PostLoad();
+        EXPECT_EQ(shader.GetTagIgnoresProjectors(), c.ignores);
+        shader.SetMaximumShaderLOD(60);
+        EXPECT_EQ(shader.GetTagIgnoresProjectors(), c.ignores);
+    }
+}
+
 TEST_F(IntShaderTest, LinkingMakesTheSheetsFromTheDeclarationsAndTheShaderCurrent)
 {
     IntShader shader;
