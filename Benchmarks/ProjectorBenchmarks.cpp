@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/Projector.h"
@@ -27,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 namespace
@@ -140,8 +142,39 @@ struct ProjectedField
     }
 };
 
-template <class Draw>
-void RunOnRecorder(benchmark::State& state, Draw draw)
+// The projector's cull and redraw for the field's camera.
+void DrawProjector(ProjectedField& field)
+{
+    field.projector->RenderRenderable(Projector::kRenderQueue, nullptr, std::string());
+}
+
+// The meshes the projector reaches drawn once more from the camera the way both draw them: with
+// the matrix the camera's cull keeps in each renderer's scene slot, the pass and the mesh.
+void RedrawFromCamera(ProjectedField& field)
+{
+    GfxDevice& device = GetGfxDevice();
+    Shader* shader = field.shadow->GetShader();
+    for (MeshRenderer* renderer : field.reached)
+    {
+        const SceneSlot* slot = renderer->GetSceneNode()->m_Slot;
+        device.PushMatrix();
+        GLSetupMatrix(slot->m_ObjectMatrix, slot->m_TransformType);
+        if (field.shadow->SetPassWithShader(0, shader, 0))
+            renderer->Render(0);
+        device.PopMatrix();
+    }
+}
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs the body over the field on the recording backend, counting its draws.
+template <class Body>
+void RunOnRecorder(Body body)
 {
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
@@ -150,39 +183,61 @@ void RunOnRecorder(benchmark::State& state, Draw draw)
     InitializeGfxDevice();
     {
         ProjectedField field;
+        body(field, recorder);
+    }
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+}
+
+template <class Draw>
+void TimeDraws(benchmark::State& state, Draw draw)
+{
+    RunOnRecorder([&](ProjectedField& field, GLESRecorder& recorder) {
         for (auto _ : state)
         {
             recorder.Clear();
             draw(field);
         }
         state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
-    }
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
+    });
 }
 
 void BM_ProjectorCullAndRedraw100Of200Meshes(benchmark::State& state)
 {
-    RunOnRecorder(state, [](ProjectedField& field) { field.projector->RenderRenderable(Projector::kRenderQueue, nullptr, std::string()); });
+    TimeDraws(state, DrawProjector);
 }
 BENCHMARK(BM_ProjectorCullAndRedraw100Of200Meshes)->Unit(benchmark::kMicrosecond);
 
 void BM_Redraw100MeshesFromTheCamera(benchmark::State& state)
 {
-    RunOnRecorder(state, [](ProjectedField& field) {
-        GfxDevice& device = GetGfxDevice();
-        Shader* shader = field.shadow->GetShader();
-        for (MeshRenderer* renderer : field.reached)
-        {
-            device.PushMatrix();
-            Matrix4x4f objectToWorld;
-            renderer->GetObjectToWorldMatrix(objectToWorld);
-            GLSetupMatrix(objectToWorld, 0);
-            if (field.shadow->SetPassWithShader(0, shader, 0))
-                renderer->Render(0);
-            device.PopMatrix();
-        }
-    });
+    TimeDraws(state, RedrawFromCamera);
 }
 BENCHMARK(BM_Redraw100MeshesFromTheCamera)->Unit(benchmark::kMicrosecond);
+
+// The projector's draw after the camera's redraw in every iteration, each timed on the thread's
+// processor time, which a busy machine disturbs less than the clock: the ratio compares the two
+// under the same load and with the same meshes fresh in the caches.
+void BM_ProjectorAgainstCameraRedraw(benchmark::State& state)
+{
+    RunOnRecorder([&](ProjectedField& field, GLESRecorder& recorder) {
+        double projector = 0.0;
+        double camera = 0.0;
+        for (auto _ : state)
+        {
+            double start = ThreadSeconds();
+            RedrawFromCamera(field);
+            camera += ThreadSeconds() - start;
+            recorder.Clear();
+            start = ThreadSeconds();
+            DrawProjector(field);
+            const double seconds = ThreadSeconds() - start;
+            projector += seconds;
+            state.SetIterationTime(seconds);
+        }
+        state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
+        state.counters["camera_us"] = camera / double(state.iterations()) * 1e6;
+        state.counters["ratio_to_camera"] = projector / camera;
+    });
+}
+BENCHMARK(BM_ProjectorAgainstCameraRedraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
