@@ -3,6 +3,7 @@
 // clear, sort into the render queue, draw. Timed on Mesa's llvmpipe at the player's 320x480
 // (run with LP_NUM_THREADS=1 to compare figures) and counted in GL calls on the recording backend.
 #include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
@@ -35,20 +36,6 @@ namespace
 const int kSide = 10;
 const int kWidth = 320;
 const int kHeight = 480;
-
-GfxDevice* MakeDevice()
-{
-    return new GfxDevice();
-}
-
-template <class T>
-T* NewManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID));
-    manager->Reset();
-    GetManagerContext().m_Managers[slot] = manager;
-    return manager;
-}
 
 // The managers, a camera 12 units back and 8 up looking down at the grid, the light and the
 // spheres, on whatever device is current.

@@ -6,6 +6,7 @@
 // about 1,000 particles should take under 0.2 ms a frame (Release, one core); the other render
 // modes and a full system of 16,250 particles are reported beside it.
 #include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -31,11 +32,6 @@ double gBenchClock = 0.0;
 double ReadBenchClock()
 {
     return gBenchClock;
-}
-
-GfxDevice* MakeDevice()
-{
-    return new GfxDevice();
 }
 
 const char* const kParticleShader =

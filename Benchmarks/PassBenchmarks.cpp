@@ -2,6 +2,7 @@
 // application only what the device must always send should reach GL (the vertex colour, each
 // stage's unit and constant colour, unit 0 at the end, and with lighting the colours colour
 // material may have overwritten). Counted on the recording backend, timed there too.
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/pass.h"
@@ -13,10 +14,6 @@
 
 namespace
 {
-GfxDevice* MakeDevice()
-{
-    return new GfxDevice();
-}
 GfxDevice* MakeNoDevice()
 {
     return nullptr;

@@ -3,6 +3,7 @@
 // cull and redraw for one camera, against drawing the same 100 meshes once more from the camera
 // the same way (matrix, pass, mesh), so the projector's own cost shows as the ratio of the two.
 #include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -38,20 +39,6 @@ const int kRows = 10;
 
 const char* const kShadowText = "Shader \"Bench/Shadow\" { Properties { _ShadowTex (\"Shadow\", 2D) = \"white\" { TexGen ObjectLinear } }"
                                 " SubShader { Pass { ZWrite Off Blend DstColor Zero SetTexture [_ShadowTex] { combine texture Matrix [_Projector] } } } }";
-
-GfxDevice* MakeDevice()
-{
-    return new GfxDevice();
-}
-
-template <class T>
-T* NewManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID));
-    manager->Reset();
-    GetManagerContext().m_Managers[slot] = manager;
-    return manager;
-}
 
 struct ProjectedField
 {

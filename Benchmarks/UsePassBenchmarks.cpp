@@ -4,6 +4,7 @@
 // counted, not formatted), so that only the engine's own work is timed; the pass taken through a
 // reference should cost no more than 1.05 times the inline one.
 #include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -54,20 +55,6 @@ const char* const kBasePass = "  Pass {\n"
 std::string ShaderText(const char* name, const std::string& subShader)
 {
     return std::string("Shader \"") + name + "\" {\n" + kProperties + "SubShader {\n" + subShader + "}\n}\n";
-}
-
-GfxDevice* MakeDevice()
-{
-    return new GfxDevice();
-}
-
-template <class T>
-T* NewManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID));
-    manager->Reset();
-    GetManagerContext().m_Managers[slot] = manager;
-    return manager;
 }
 
 Shader* NewShader(const std::string& text)
