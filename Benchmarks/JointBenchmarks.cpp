@@ -4,6 +4,7 @@
 // built on Bullet directly with the springs' forces applied by hand. Each reports the mean and
 // the 99th percentile of a step in microseconds of the thread's processor time, and the
 // components' mean as a ratio to Bullet's.
+#include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -52,20 +53,11 @@ Vector3f BlockCentre(int i) { return Vector3f(60.0f + 2.0f * float(i), 20.0f, 0.
 float Target(int step) { return (step / kFlipSteps) % 2 == 0 ? kSliderTarget : -kSliderTarget; }
 
 // The scene as game objects: each body a Rigidbody and a BoxCollider, kept awake.
-struct ComponentJoints
+struct ComponentJoints : PhysicsManagers
 {
     ComponentJoints()
+        : PhysicsManagers([](TimeManager& time) { time.SetFixedDeltaTime(kStep); })
     {
-        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
-        (void)engine;
-        ManagerContext& context = GetManagerContext();
-        time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        time->ResetTime();
-        time->SetFixedDeltaTime(kStep);
-        context.m_Managers[ManagerContext::kTimeManager] = time;
-        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
-        context.m_Managers[ManagerContext::kPhysicsManager] = physics;
-        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
         physics->SetSolverIterationCount(kSolverIterations);
 
         Rigidbody* previous = nullptr;
@@ -117,10 +109,6 @@ struct ComponentJoints
     {
         for (Halvo::GameObject* gameObject : objects)
             DestroyObject(gameObject);
-        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
-        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
-        DestroyObject(physics);
-        DestroyObject(time);
     }
     Halvo::GameObject& Body(const Vector3f& position, const Vector3f& size)
     {
@@ -167,8 +155,6 @@ struct ComponentJoints
         physics->FixedUpdate();
     }
 
-    TimeManager* time;
-    PhysicsManager* physics;
     std::vector<Halvo::GameObject*> objects;
     std::vector<Halvo::ConfigurableJoint*> sliders;
 };

@@ -5,6 +5,7 @@
 // step in microseconds of the thread's processor time, which a busy machine disturbs less than
 // the clock, and the collider its mean's ratio to Bullet's rays timed in blocks between its own
 // steps.
+#include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -70,20 +71,11 @@ std::vector<SimpleParticle> FallingParticles()
     return particles;
 }
 
-struct ColliderWorld
+struct ColliderWorld : PhysicsManagers
 {
     ColliderWorld()
+        : PhysicsManagers([](TimeManager& time) { time.SetTime(kFrame); })
     {
-        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
-        (void)engine;
-        ManagerContext& context = GetManagerContext();
-        time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        time->ResetTime();
-        time->SetTime(kFrame);
-        context.m_Managers[ManagerContext::kTimeManager] = time;
-        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
-        context.m_Managers[ManagerContext::kPhysicsManager] = physics;
-        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
         for (const Vector3f& centre : BoxCentres())
         {
             Halvo::GameObject& box = CreateGameObject("Box", "Transform", "BoxCollider", nullptr);
@@ -103,10 +95,6 @@ struct ColliderWorld
     {
         for (Halvo::GameObject* gameObject : objects)
             DestroyObject(gameObject);
-        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
-        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
-        DestroyObject(physics);
-        DestroyObject(time);
     }
     // The collider's frame step over freshly written particles; returns its seconds.
     double Step()
@@ -119,8 +107,6 @@ struct ColliderWorld
         return ThreadSeconds() - start;
     }
 
-    TimeManager* time;
-    PhysicsManager* physics;
     EllipsoidParticleEmitter* emitter;
     WorldParticleCollider* collider;
     std::vector<Halvo::GameObject*> objects;

@@ -7,6 +7,7 @@
 // that world. Each reports the mean and the 99th percentile of a step in microseconds of the
 // thread's processor time, which a busy machine disturbs less than the clock, and its mean's
 // ratio to Bullet's.
+#include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -112,20 +113,11 @@ struct KitHeap
 
 // The same world as game objects: a static box collider for the ground, and a Rigidbody with a
 // BoxCollider on each box, stepped by the physics manager.
-struct ComponentHeap
+struct ComponentHeap : PhysicsManagers
 {
     ComponentHeap()
+        : PhysicsManagers([](TimeManager& time) { time.SetFixedDeltaTime(kStep); })
     {
-        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
-        (void)engine;
-        ManagerContext& context = GetManagerContext();
-        time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        time->ResetTime();
-        time->SetFixedDeltaTime(kStep);
-        context.m_Managers[ManagerContext::kTimeManager] = time;
-        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
-        context.m_Managers[ManagerContext::kPhysicsManager] = physics;
-        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
         physics->SetSolverIterationCount(6);
 
         Halvo::GameObject& ground = NewObject("Ground", Vector3f(0, -0.5f, 0));
@@ -145,10 +137,6 @@ struct ComponentHeap
     {
         for (Halvo::GameObject* gameObject : objects)
             DestroyObject(gameObject);
-        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
-        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
-        DestroyObject(physics);
-        DestroyObject(time);
     }
     Halvo::GameObject& NewObject(const char* name, const Vector3f& position)
     {
@@ -171,8 +159,6 @@ struct ComponentHeap
     }
     void Step() { physics->FixedUpdate(); }
 
-    TimeManager* time;
-    PhysicsManager* physics;
     std::vector<Halvo::GameObject*> objects;
 };
 

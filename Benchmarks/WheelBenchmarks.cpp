@@ -5,6 +5,7 @@
 // shared among the 16 wheels (a bound on what the wheels cost), and the wheels' share over the
 // bodies' own step per wheel and step (the benchmarks run in this file's order), and the speed of a
 // car or body when the timing stopped.
+#include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -49,21 +50,11 @@ Vector3f CarCentre(int i)
 
 // The scene as game objects: a plane of a box collider and four car bodies, kept awake; with
 // wheels, each body on four wheel colliders at its bottom corners, driving.
-struct Cars
+struct Cars : PhysicsManagers
 {
     explicit Cars(bool wheels)
+        : PhysicsManagers([](TimeManager& time) { time.SetFixedDeltaTime(kStep); })
     {
-        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
-        (void)engine;
-        ManagerContext& context = GetManagerContext();
-        time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        time->ResetTime();
-        time->SetFixedDeltaTime(kStep);
-        context.m_Managers[ManagerContext::kTimeManager] = time;
-        physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager)));
-        context.m_Managers[ManagerContext::kPhysicsManager] = physics;
-        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
-
         Halvo::GameObject& plane = Object(Vector3f(0.0f, -0.5f, 0.0f), nullptr);
         Add<BoxCollider>(plane)->SetSize(Vector3f(400.0f, 1.0f, 400.0f));
         for (int i = 0; i < kCars; ++i)
@@ -102,10 +93,6 @@ struct Cars
         // Children go with their parents.
         for (Halvo::GameObject* gameObject : roots)
             DestroyObject(gameObject);
-        GetManagerContext().m_Managers[ManagerContext::kPhysicsManager] = nullptr;
-        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
-        DestroyObject(physics);
-        DestroyObject(time);
     }
     Halvo::GameObject& Object(const Vector3f& position, Transform* parent)
     {
@@ -131,8 +118,6 @@ struct Cars
     }
     void Step() { physics->FixedUpdate(); }
 
-    TimeManager* time;
-    PhysicsManager* physics;
     std::vector<Halvo::GameObject*> roots;
     std::vector<Rigidbody*> bodies;
 };
