@@ -90,16 +90,7 @@ struct LitField
             DestroyObject(gameObject);
         DestroyObject(material);
         DestroyObject(sphere);
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        {
-            for (Object* manager : managers)
-            {
-                if (GetManagerContext().m_Managers[slot] == manager)
-                    GetManagerContext().m_Managers[slot] = nullptr;
-            }
-        }
-        for (Object* manager : managers)
-            DestroyObject(manager);
+        DeleteManagers(managers);
     }
 
     void RenderFrame() { GetRenderManager()->RenderCameras(); }

@@ -123,16 +123,7 @@ struct CubeField
             DestroyObject(gameObject);
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             DestroyObject(*it);
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        {
-            for (Object* manager : managers)
-            {
-                if (GetManagerContext().m_Managers[slot] == manager)
-                    GetManagerContext().m_Managers[slot] = nullptr;
-            }
-        }
-        for (Object* manager : managers)
-            DestroyObject(manager);
+        DeleteManagers(managers);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <vector>
+
 // For SetGfxDevicePlatform: the recording backend's device.
 inline GfxDevice* MakeDevice()
 {
@@ -19,4 +21,19 @@ T* NewManager(int classID, ManagerContext::Slot slot)
     manager->Reset();
     GetManagerContext().m_Managers[slot] = manager;
     return manager;
+}
+
+// The managers made by NewManager taken out of their slots and destroyed.
+inline void DeleteManagers(const std::vector<Object*>& managers)
+{
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        for (Object* manager : managers)
+        {
+            if (GetManagerContext().m_Managers[slot] == manager)
+                GetManagerContext().m_Managers[slot] = nullptr;
+        }
+    }
+    for (Object* manager : managers)
+        DestroyObject(manager);
 }

@@ -29,9 +29,7 @@ const Varnix::FastPropertyName kSLPropFlareTexture("_FlareTexture");
 const UInt32 kTransparentFXLayer = 1u << 1;
 const float kDirectionalRayLength = 10000.0f;
 
-// Checked by identifier too: a torn-down world's deleted material is made again, not used.
-Halvo::Material* gFlareMaterial = nullptr;
-int gFlareMaterialID = 0;
+Halvo::BuiltinMaterial gFlareMaterial(kFlareShader);
 
 Camera* CurrentCamera()
 {
@@ -48,11 +46,7 @@ FlareManager& FlareManager::Get()
 
 Halvo::Material* FlareManager::GetFlareMaterial()
 {
-    if (gFlareMaterial != nullptr && Object::IDToPointer(gFlareMaterialID) == gFlareMaterial)
-        return gFlareMaterial;
-    gFlareMaterial = Halvo::Material::CreateMaterial(kFlareShader, 13);
-    gFlareMaterialID = gFlareMaterial != nullptr ? gFlareMaterial->GetInstanceID() : 0;
-    return gFlareMaterial;
+    return gFlareMaterial.Get();
 }
 
 int FlareManager::AddFlare()

@@ -35,9 +35,7 @@ const char* const kHaloShader = "Shader \"__Builtin/Halo\" {\n"
                                 "\t}\n"
                                 "}\n";
 
-// Checked by identifier too: a torn-down world's deleted material is made again, not used.
-Halvo::Material* gHaloMaterial = nullptr;
-int gHaloMaterialID = 0;
+Halvo::BuiltinMaterial gHaloMaterial(kHaloShader);
 
 struct HaloVertex
 {
@@ -142,11 +140,7 @@ void HaloManager::DeleteHalo(int handle)
 
 Halvo::Material* HaloManager::GetHaloMaterial()
 {
-    if (gHaloMaterial != nullptr && Object::IDToPointer(gHaloMaterialID) == gHaloMaterial)
-        return gHaloMaterial;
-    gHaloMaterial = Halvo::Material::CreateMaterial(kHaloShader, 13);
-    gHaloMaterialID = gHaloMaterial != nullptr ? gHaloMaterial->GetInstanceID() : 0;
-    return gHaloMaterial;
+    return gHaloMaterial.Get();
 }
 
 void HaloManager::RenderRenderable(int, Shader* replacement, const std::string& tag)

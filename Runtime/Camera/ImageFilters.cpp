@@ -30,17 +30,11 @@ const char* const kBlitCopyShader =
     "  }\n"
     "}\n";
 
-// Kept by instance ID too: a torn-down world's deleted material is made again, never used.
-Halvo::Material* gCopyMaterial = nullptr;
-int gCopyMaterialID = 0;
+Halvo::BuiltinMaterial gCopyMaterial(kBlitCopyShader);
 
 Halvo::Material* GetCopyMaterial()
 {
-    if (gCopyMaterial != nullptr && Object::IDToPointer(gCopyMaterialID) == gCopyMaterial)
-        return gCopyMaterial;
-    gCopyMaterial = Halvo::Material::CreateMaterial(kBlitCopyShader, 13);
-    gCopyMaterialID = gCopyMaterial != nullptr ? gCopyMaterial->GetInstanceID() : 0;
-    return gCopyMaterial;
+    return gCopyMaterial.Get();
 }
 
 class CameraCopyFilter : public ImageFilter
@@ -80,14 +74,7 @@ ImageFilter* GetCameraCopyFilter()
 
 void CleanupCameraCopyFilter()
 {
-    if (gCopyMaterial != nullptr && Object::IDToPointer(gCopyMaterialID) == gCopyMaterial)
-    {
-        Shader* shader = gCopyMaterial->GetShader();
-        DestroyObject(gCopyMaterial);
-        DestroyObject(shader);
-    }
-    gCopyMaterial = nullptr;
-    gCopyMaterialID = 0;
+    gCopyMaterial.Destroy();
 }
 
 ImageFilters::ImageFilters()

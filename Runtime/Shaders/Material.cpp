@@ -413,6 +413,32 @@ Material* Material::GetDefault()
     return gDefaultMaterial;
 }
 
+bool BuiltinMaterial::IsAlive() const
+{
+    return m_Material != nullptr && Object::IDToPointer(m_InstanceID) == m_Material;
+}
+
+Material* BuiltinMaterial::Get()
+{
+    if (IsAlive())
+        return m_Material;
+    m_Material = Material::CreateMaterial(m_ShaderText, 13);
+    m_InstanceID = m_Material != nullptr ? m_Material->GetInstanceID() : 0;
+    return m_Material;
+}
+
+void BuiltinMaterial::Destroy()
+{
+    if (IsAlive())
+    {
+        Shader* shader = m_Material->GetShader();
+        DestroyObject(m_Material);
+        DestroyObject(shader);
+    }
+    m_Material = nullptr;
+    m_InstanceID = 0;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* material, Object& owner)
 {
     if (material == nullptr)

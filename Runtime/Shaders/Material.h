@@ -124,6 +124,24 @@ private:
     ListNode_<Material> m_ShaderUserNode;
 };
 
+// A material the engine makes for itself from a built-in shader's text on first use. It is kept
+// by instance ID too, so that one a torn-down world deleted is made again rather than used.
+class BuiltinMaterial
+{
+public:
+    explicit BuiltinMaterial(const char* shaderText) : m_ShaderText(shaderText) {}
+    Material* Get();
+    // Destroys the material and its shader while they live; the next Get makes them again.
+    void Destroy();
+
+private:
+    bool IsAlive() const;
+
+    const char* m_ShaderText;
+    Material* m_Material = nullptr;
+    int m_InstanceID = 0;
+};
+
 // The material, shader, subshader and pass of the last pass set up through a material.
 extern Material* s_CurrentMaterial;
 extern Shader* s_CurrentShader;
