@@ -5,6 +5,7 @@
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIStyle.h"
@@ -51,11 +52,6 @@ const GUIMethods& GetGUIMethods()
     return methods;
 }
 
-GfxDevice* MakeRecordingDevice()
-{
-    return new GfxDevice();
-}
-
 bool RunPass(const GUIMethods& methods, const InputEvent& event, bool layout)
 {
     MonoObject* managed = CreateManagedEvent(event);
@@ -83,7 +79,7 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
     const bool layout = state.range(0) != 0;
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     InputEvent event;
     event.type = state.range(1) != 0 ? InputEvent::kRepaint : InputEvent::kMouseMove;
@@ -136,7 +132,7 @@ void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     // The texture materials are made from shader text.
     Shader::GetDefault();
@@ -202,18 +198,6 @@ bool RunPassWithWindows(const GUIMethods& methods, MonoMethod* beginWindows, con
     return exception == nullptr;
 }
 
-// The made-up font with a blank glyph texture of its own, so that its text is drawn.
-Font* NewLabelFontWithGlyphs()
-{
-    Font* font = NewLabelFont();
-    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
-    glyphs->Reset();
-    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
-    glyphs->UpdateImageData();
-    font->SetTexture(PPtr<Texture>(glyphs));
-    return font;
-}
-
 // One frame of a script with a scroll view over 100 labels and two windows of 10 buttons each:
 // the layout event and the repaint, each after the window layer's turn, the windows laid out and
 // then drawn back to front at the end of the script's pass. Labels and buttons draw their text
@@ -232,7 +216,7 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     Shader::GetDefault();
     Font* font = NewLabelFontWithGlyphs();
@@ -283,7 +267,7 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     Shader::GetDefault();
     static Font* font = NewLabelFontWithGlyphs();

@@ -5,6 +5,7 @@
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -25,18 +26,13 @@
 
 namespace
 {
-GfxDevice* MakeRecordingDevice()
-{
-    return new GfxDevice();
-}
-
 void BM_RepaintTwentyStyledButtons(benchmark::State& state)
 {
     SetUpEngineClassesAndMessages();
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     Varnix::InitVarnix();
     GetScreenManager().SetResolution(320, 480, true, 0);
@@ -45,12 +41,8 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
 
     // Labels are drawn, so their font needs its glyph texture.
-    Font* font = NewLabelFont();
-    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
-    glyphs->Reset();
-    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
-    glyphs->UpdateImageData();
-    font->SetTexture(PPtr<Texture>(glyphs));
+    Font* font = NewLabelFontWithGlyphs();
+    Texture* glyphs = font->GetTexture();
     Texture2D* background = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     background->Reset();
     background->InitTexture(16, 16, kTexFormatRGBA32, false, 1);

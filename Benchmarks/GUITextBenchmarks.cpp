@@ -5,6 +5,7 @@
 // mesh's mesh.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -28,11 +29,6 @@
 
 namespace
 {
-GfxDevice* MakeRecordingDevice()
-{
-    return new GfxDevice();
-}
-
 const char* const kLabelShader =
     "Shader \"Labels\" {\n"
     " Properties { _MainTex (\"Glyphs\", 2D) = \"white\" {} _Color (\"Text Colour\", Color) = (1,1,1,1) }\n"
@@ -45,12 +41,8 @@ const char* const kLabelShader =
 // The label font with its glyph texture and a material drawing it.
 Font* NewDrawnLabelFont(std::vector<Object*>& made)
 {
-    Font* font = NewLabelFont();
-    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
-    glyphs->Reset();
-    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
-    glyphs->UpdateImageData();
-    font->SetTexture(PPtr<Texture>(glyphs));
+    Font* font = NewLabelFontWithGlyphs();
+    Texture2D* glyphs = static_cast<Texture2D*>(font->GetTexture());
     Halvo::Material* material = Halvo::Material::CreateMaterial(kLabelShader, 13);
     material->SetTexture(Varnix::FastPropertyName("_MainTex"), glyphs);
     font->SetMaterial(material);
@@ -76,7 +68,7 @@ void BM_TwentyGUITextsAFrame(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeRecordingDevice, nullptr);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
     InitializeGfxDevice();
     Varnix::InitVarnix();
     RenderManager* render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));

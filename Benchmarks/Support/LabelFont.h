@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' text is laid out with one made-up font, so their figures compare.
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Graphics/Texture2D.h"
 
 // A rectangle font of the printable ASCII characters, about the baked font's size: advances of
 // 6 to 13 pixels, 19-pixel lines and a few kerning pairs.
@@ -24,5 +25,17 @@ inline Font* NewLabelFont()
     for (const char* pair : pairs)
         font->GetKerningValues()[Font::KerningPair(UInt16(pair[0]), UInt16(pair[1]))] = -1.0f;
     font->AwakeFromLoad(kDidLoadFromDisk);
+    return font;
+}
+
+// The label font with a blank glyph texture of its own, so that its text is drawn.
+inline Font* NewLabelFontWithGlyphs()
+{
+    Font* font = NewLabelFont();
+    Texture2D* glyphs = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+    glyphs->Reset();
+    glyphs->InitTexture(128, 64, kTexFormatAlpha8, false, 1);
+    glyphs->UpdateImageData();
+    font->SetTexture(PPtr<Texture>(glyphs));
     return font;
 }
