@@ -1,7 +1,9 @@
 // One projector reaching 100 of 200 lit meshes (spheres on a 20 by 10 grid under a directional
 // light, the projector looking straight down on the left half), on the recording backend: its
-// cull and redraw for one camera, against drawing the same 100 meshes once more from the camera
-// the same way (matrix, pass, mesh), so the projector's own cost shows as the ratio of the two.
+// cull and redraw for one camera, against the camera drawing the same 100 meshes once more the
+// way it draws them (its queue: lights, ambient and the shared matrices set up per mesh, the
+// mesh's own lit material), so the projector's cost shows as the ratio of the two. A bare redraw
+// of the meshes with the projector's pass (matrix, pass, mesh) is timed beside them as well.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
@@ -40,11 +42,17 @@ const int kRows = 10;
 const char* const kShadowText = "Shader \"Bench/Shadow\" { Properties { _ShadowTex (\"Shadow\", 2D) = \"white\" { TexGen ObjectLinear } }"
                                 " SubShader { Pass { ZWrite Off Blend DstColor Zero SetTexture [_ShadowTex] { combine texture Matrix [_Projector] } } } }";
 
+// The meshes' own material: lit by the sun in one pass, so that the camera draws each mesh once.
+const char* const kLitText = "Shader \"Bench/Lit\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) }"
+                             " SubShader { Pass { Material { Diffuse [_Color] Ambient [_Color] } Lighting On } } }";
+
 struct ProjectedField
 {
     std::vector<Object*> managers;
     std::vector<Halvo::GameObject*> gameObjects;
     std::vector<MeshRenderer*> reached;
+    std::vector<SceneSlot*> reachedSlots;
+    RetainedRenderQueue* queue = nullptr;
     Mesh* sphere = nullptr;
     Halvo::Material* material = nullptr;
     Halvo::Material* shadow = nullptr;
@@ -74,8 +82,7 @@ struct ProjectedField
         gameObjects.push_back(&sun);
 
         sphere = NewPrimitiveMesh(kSphereShape, "Sphere");
-        material = static_cast<Halvo::Material*>(Object::Produce(ClassID(Material)));
-        material->Reset();
+        material = Halvo::Material::CreateMaterial(kLitText, 0);
         for (int i = 0; i < kColumns * kRows; ++i)
         {
             Halvo::GameObject& ball = CreateGameObject("Ball", "Transform", "MeshFilter", "MeshRenderer", nullptr);
@@ -105,16 +112,25 @@ struct ProjectedField
         render->RenderCameras();
         render->SetCurrentCamera(camera);
         camera->StandaloneSetup();
+        // The projector is drawn by hand below: the camera's queue must not draw it at its
+        // place in the queue as well.
+        render->RemoveCameraRenderable(projector);
+        for (MeshRenderer* renderer : reached)
+            reachedSlots.push_back(renderer->GetSceneNode()->m_Slot);
+        queue = CreateRetainedQueue();
     }
 
     ~ProjectedField()
     {
+        DeleteRetainedQueue(queue);
         for (Halvo::GameObject* gameObject : gameObjects)
             DestroyObject(gameObject);
         Shader* shadowShader = shadow->GetShader();
         DestroyObject(shadow);
         DestroyObject(shadowShader);
+        Shader* litShader = material->GetShader();
         DestroyObject(material);
+        DestroyObject(litShader);
         DestroyObject(sphere);
         DeleteManagers(managers);
     }
@@ -126,9 +142,15 @@ void DrawProjector(ProjectedField& field)
     field.projector->RenderRenderable(Projector::kRenderQueue, nullptr, std::string());
 }
 
-// The meshes the projector reaches drawn once more from the camera the way both draw them: with
-// the matrix the camera's cull keeps in each renderer's scene slot, the pass and the mesh.
-void RedrawFromCamera(ProjectedField& field)
+// The meshes the projector reaches drawn once more by the camera, the way it draws them.
+void DrawFromCamera(ProjectedField& field)
+{
+    RenderRetained(*field.queue, field.reachedSlots, nullptr, std::string());
+}
+
+// The same meshes drawn bare with the projector's pass: with the matrix the camera's cull keeps
+// in each renderer's scene slot, the pass and the mesh.
+void RedrawWithProjectorPass(ProjectedField& field)
 {
     GfxDevice& device = GetGfxDevice();
     Shader* shader = field.shadow->GetShader();
@@ -186,25 +208,35 @@ void BM_ProjectorCullAndRedraw100Of200Meshes(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectorCullAndRedraw100Of200Meshes)->Unit(benchmark::kMicrosecond);
 
-void BM_Redraw100MeshesFromTheCamera(benchmark::State& state)
+void BM_Draw100MeshesFromTheCamera(benchmark::State& state)
 {
-    TimeDraws(state, RedrawFromCamera);
+    TimeDraws(state, DrawFromCamera);
 }
-BENCHMARK(BM_Redraw100MeshesFromTheCamera)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Draw100MeshesFromTheCamera)->Unit(benchmark::kMicrosecond);
 
-// The projector's draw after the camera's redraw in every iteration, each timed on the thread's
-// processor time, which a busy machine disturbs less than the clock: the ratio compares the two
-// under the same load and with the same meshes fresh in the caches.
-void BM_ProjectorAgainstCameraRedraw(benchmark::State& state)
+void BM_Redraw100MeshesWithTheProjectorPass(benchmark::State& state)
+{
+    TimeDraws(state, RedrawWithProjectorPass);
+}
+BENCHMARK(BM_Redraw100MeshesWithTheProjectorPass)->Unit(benchmark::kMicrosecond);
+
+// The projector's draw after the camera's draw and the bare redraw in every iteration, each timed
+// on the thread's processor time, which a busy machine disturbs less than the clock: the ratios
+// compare them under the same load and with the same meshes fresh in the caches.
+void BM_ProjectorAgainstCameraDraw(benchmark::State& state)
 {
     RunOnRecorder([&](ProjectedField& field, GLESRecorder& recorder) {
         double projector = 0.0;
         double camera = 0.0;
+        double bare = 0.0;
         for (auto _ : state)
         {
             double start = ThreadSeconds();
-            RedrawFromCamera(field);
+            DrawFromCamera(field);
             camera += ThreadSeconds() - start;
+            start = ThreadSeconds();
+            RedrawWithProjectorPass(field);
+            bare += ThreadSeconds() - start;
             recorder.Clear();
             start = ThreadSeconds();
             DrawProjector(field);
@@ -215,7 +247,8 @@ void BM_ProjectorAgainstCameraRedraw(benchmark::State& state)
         state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
         state.counters["camera_us"] = camera / double(state.iterations()) * 1e6;
         state.counters["ratio_to_camera"] = projector / camera;
+        state.counters["ratio_to_bare_redraw"] = projector / bare;
     });
 }
-BENCHMARK(BM_ProjectorAgainstCameraRedraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProjectorAgainstCameraDraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }

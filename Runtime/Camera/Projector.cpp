@@ -51,6 +51,16 @@ struct ProjectorCuller
     Matrix4x4f distance;
     Matrix4x4f clip;
     bool oldBuild;
+    // The material's three matrices are written for every renderer: their places in its sheet
+    // are looked up once a draw, and again only if the sheet was made anew meanwhile.
+    Varnix::PropertySheet* sheet = nullptr;
+    Varnix::PropertySheet::MatrixPlaces projectionPlaces;
+    Varnix::PropertySheet::MatrixPlaces distancePlaces;
+    Varnix::PropertySheet::MatrixPlaces clipPlaces;
+    // Renderers mostly share a few materials: the last one's answer is kept for the next slot.
+    int lastMaterialID = 0;
+    bool lastMaterialIgnores = false;
+    bool lastMaterialKnown = false;
 
     static void BoundVisibleStatic(void* userData, RendererNode* node, const Plane*, UInt32, bool isIntermediate)
     {
@@ -85,9 +95,17 @@ struct ProjectorCuller
         if (slot == nullptr)
             return;
         const Matrix4x4f& objectToWorld = slot->m_ObjectMatrix;
-        material->SetMatrix(kSLPropProjector, projection * objectToWorld);
-        material->SetMatrix(kSLPropProjectorDistance, distance * objectToWorld);
-        material->SetMatrix(kSLPropProjectorClip, clip * objectToWorld);
+        Varnix::PropertySheet& properties = material->GetProperties();
+        if (&properties != sheet)
+        {
+            sheet = &properties;
+            projectionPlaces = properties.GetOrCreateMatrixPlaces(kSLPropProjector);
+            distancePlaces = properties.GetOrCreateMatrixPlaces(kSLPropProjectorDistance);
+            clipPlaces = properties.GetOrCreateMatrixPlaces(kSLPropProjectorClip);
+        }
+        Varnix::PropertySheet::WriteMatrix(projectionPlaces, projection * objectToWorld);
+        Varnix::PropertySheet::WriteMatrix(distancePlaces, distance * objectToWorld);
+        Varnix::PropertySheet::WriteMatrix(clipPlaces, clip * objectToWorld);
 
         GfxDevice& device = GetGfxDevice();
         device.PushMatrix();
@@ -111,12 +129,18 @@ struct ProjectorCuller
         device.PopMatrix();
     }
 
-    static bool IgnoresProjectors(PPtr<Halvo::Material> reference)
+    bool IgnoresProjectors(PPtr<Halvo::Material> reference)
     {
-        const Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(reference.GetInstanceID());
+        const int id = reference.GetInstanceID();
+        if (lastMaterialKnown && id == lastMaterialID)
+            return lastMaterialIgnores;
+        const Halvo::Material* material = dynamic_instanceID_cast<Halvo::Material*>(id);
         const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
         const Varnix::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-        return runtime != nullptr && runtime->GetTagIgnoresProjectors();
+        lastMaterialID = id;
+        lastMaterialIgnores = runtime != nullptr && runtime->GetTagIgnoresProjectors();
+        lastMaterialKnown = true;
+        return lastMaterialIgnores;
     }
 };
 

@@ -29,11 +29,11 @@ inline bool IntersectAABBFrustum(const AABB& box, const Plane* planes, uint32_t 
     outMask = 0;
     const Vector3f& c = box.m_Center;
     const Vector3f& e = box.m_Extent;
-    for (int i = 0; i < 32 && (mask >> i) != 0; ++i)
+    // Visits the set bits only: culling runs this for every renderer of every camera and
+    // projector, mostly with six bits set.
+    for (uint32_t left = mask; left != 0; left &= left - 1u)
     {
-        if ((mask & (1u << i)) == 0)
-            continue;
-        const Plane& p = planes[i];
+        const Plane& p = planes[__builtin_ctz(left)];
         // Signed distance of the box's corner furthest along the normal.
         float distance = p.normal.x * c.x + p.normal.y * c.y + p.normal.z * c.z + p.distance
             + std::fabs(p.normal.x) * e.x + std::fabs(p.normal.y) * e.y + std::fabs(p.normal.z) * e.z;

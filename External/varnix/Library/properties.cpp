@@ -235,11 +235,25 @@ Matrix4x4f& PropertySheet::GetOrCreateMatrix(FastPropertyName name, const Matrix
 
 void PropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
 {
+    WriteMatrix(GetOrCreateMatrixPlaces(name), matrix);
+}
+
+PropertySheet::MatrixPlaces PropertySheet::GetOrCreateMatrixPlaces(FastPropertyName name)
+{
     const MatrixPropertys& rows = GetMatrixRowNames(name);
+    MatrixPlaces places;
+    for (int k = 0; k < 4; ++k)
+        places.rows[k] = &m_Vectors[rows.rows[k]];
+    places.matrix = &m_Matrices[name];
+    return places;
+}
+
+void PropertySheet::WriteMatrix(const MatrixPlaces& places, const Matrix4x4f& matrix)
+{
     const float* m = matrix.GetPtr();
     for (int k = 0; k < 4; ++k)
-        m_Vectors[rows.rows[k]] = Vector4f(m[k], m[4 + k], m[8 + k], m[12 + k]);
-    m_Matrices[name] = matrix;
+        *places.rows[k] = Vector4f(m[k], m[4 + k], m[8 + k], m[12 + k]);
+    *places.matrix = matrix;
 }
 
 PropertySheet::TexEnvProperty& PropertySheet::GetOrCreateTexEnvProperty(FastPropertyName name)

@@ -92,6 +92,19 @@ public:
     void SetVectorIndexed(FastPropertyName name, int index, float value);
     // Also publishes the matrix's rows as the vectors "<name>_0" to "<name>_3".
     void SetMatrix(FastPropertyName name, const Matrix4x4f& matrix);
+
+    // Where a matrix and its four row vectors live in the sheet, for a caller that writes the same
+    // matrix once per draw: entries are never erased while the sheet lives, so the places hold
+    // until it is destroyed.
+    struct MatrixPlaces
+    {
+        Matrix4x4f* matrix;
+        Vector4f* rows[4];
+    };
+    // Makes the entries when missing, as SetMatrix would.
+    MatrixPlaces GetOrCreateMatrixPlaces(FastPropertyName name);
+    // What SetMatrix does, without looking the names up.
+    static void WriteMatrix(const MatrixPlaces& places, const Matrix4x4f& matrix);
     // A texture whose dimension differs from the property's declared one is assigned all the same,
     // with an error; null clears the assignment.
     void SetTexture(FastPropertyName name, Texture* texture);
