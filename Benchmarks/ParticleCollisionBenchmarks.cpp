@@ -119,6 +119,10 @@ struct RawWorld
     {
         for (const Vector3f& centre : BoxCentres())
             world.AddBody(centre, kBoxHalf, 0.0f);
+        // Stepped once: a step widens the static boxes' bounds by the library's contact threshold,
+        // as the engine's world does when it places a shape, and a few rays along their edges
+        // meet the boxes only then.
+        world.Step(kFrame);
         for (const SimpleParticle& particle : FallingParticles())
         {
             from.push_back(particle.position - particle.velocity * kFrame);

@@ -238,8 +238,11 @@ private:
     void PlaceShape(BulletShape& shape);
     void UnplaceShape(BulletShape& shape);
     // A lone shape that sits at the centre of mass is the body's shape itself: the library then
-    // collides it without going through a compound.
+    // collides it without going through a compound. A static actor's body stands where its lone
+    // solid shape stands, so that its shape too is met without the compound.
     void UpdateCollisionShape();
+    // The body's frame in the actor: the centre of mass, or a static actor's lone solid shape's.
+    KitPose BodyFrame() const;
     void ApplyMassToBody();
     void ApplyFactors();
     void MakeKinematic(bool kinematic);
@@ -961,8 +964,31 @@ bool BulletShape::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
     return true;
 }
 
+KitPose BulletActor::BodyFrame() const
+{
+    if (!IsDynamic() && m_Compound.getNumChildShapes() == 1)
+    {
+        if (const KitShape* shape = ShapeOf(m_Compound.getChildShape(0)))
+            return shape->GetLocalPose();
+    }
+    return GetBody().massLocalPose;
+}
+
 void BulletActor::UpdateCollisionShape()
 {
+    const KitPose frame = BodyFrame();
+    if (!(frame == m_AppliedMassPose))
+    {
+        // Where the actor and its shapes stand in the world stays as it was.
+        const KitPose actorPose = GetGlobalPoseImpl();
+        m_AppliedMassPose = frame;
+        for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+            m_Compound.updateChildTransform(i, ChildTransform(*ShapeOf(m_Compound.getChildShape(i))), false);
+        m_Compound.recalculateLocalAabb();
+        const btTransform world = ToBullet(actorPose * m_AppliedMassPose);
+        m_RigidBody->setWorldTransform(world);
+        m_RigidBody->setInterpolationWorldTransform(world);
+    }
     btCollisionShape* wanted = &m_Compound;
     if (m_Compound.getNumChildShapes() == 1)
     {

@@ -691,6 +691,77 @@ TEST_F(BulletKitTest, CentreOfMassAndShapeChangesKeepTheActorWhereItIs)
     EXPECT_NEAR(box->GetGlobalPosition().y, 1.0f - KitWorld::kSkinWidth, 0.005f);
 }
 
+// A static actor's lone shape is met where it stands however far from the actor's origin, and
+// the actor stays where it was while its shapes move, come and go.
+TEST_F(BulletKitTest, AStaticActorsShapesStandWhereTheirPosesSayWhileTheActorStaysPut)
+{
+    KitActorDesc desc;
+    desc.globalPose = KitPose(Vector3f(10, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
+    KitShapeDesc shapeDesc = BoxShape(Vector3f(0.5f, 0.25f, 0.5f));
+    // Three along the actor's x, which its turn points down the world's -z.
+    shapeDesc.localPose = KitPose(Vector3f(3, 1, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
+    KitActor* actor = world.scene->CreateActor(desc);
+    ASSERT_NE(actor, nullptr);
+    KitShape* first = actor->CreateShape(shapeDesc);
+    ASSERT_NE(first, nullptr);
+
+    // The height of what a ray straight down meets, and what that is; the floor is everywhere.
+    KitShape* const ground = floor->GetShapes()[0];
+    auto topAt = [&](const Vector3f& at, KitShape*& shape) {
+        KitRaycastHit hit;
+        shape = nullptr;
+        if (!world.scene->RaycastClosestShape(at + Vector3f(0, 5, 0), Vector3f(0, -1, 0), ~0u, 10.0f, hit))
+            return -1.0f;
+        shape = hit.shape;
+        return hit.point.y;
+    };
+    auto expectActorPut = [&] {
+        EXPECT_NEAR(Magnitude(actor->GetGlobalPosition() - Vector3f(10, 0, 0)), 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(Dot(actor->GetGlobalOrientationQuat(), desc.globalPose.rotation)), 1.0f, 1e-6f);
+    };
+    expectActorPut();
+    EXPECT_NEAR(Magnitude(first->GetGlobalPose().position - Vector3f(10, 1, -3)), 0.0f, 1e-5f);
+    KitShape* met = nullptr;
+    EXPECT_NEAR(topAt(Vector3f(10, 0, -3), met), 1.25f, 1e-4f);
+    EXPECT_EQ(met, first);
+    topAt(Vector3f(10, 0, 0), met);
+    EXPECT_EQ(met, ground);
+
+    // A body dropped on it comes to rest on its top.
+    KitActor* body = Box(10, 3.0f, -3.0f);
+    world.Step(120);
+    EXPECT_NEAR(body->GetGlobalPosition().y, 1.75f - KitWorld::kSkinWidth, 0.01f);
+    world.scene->ReleaseActor(*body);
+
+    // Moved on the actor, it is met at its new place.
+    first->SetLocalPose(KitPose(Vector3f(-2, 0, 0), Quaternionf::identity()));
+    expectActorPut();
+    EXPECT_NEAR(topAt(Vector3f(10, 0, 2), met), 0.25f, 1e-4f);
+    topAt(Vector3f(10, 0, -3), met);
+    EXPECT_EQ(met, ground);
+
+    // A second shape, then the first gone: each stays where its pose puts it.
+    shapeDesc.localPose = KitPose(Vector3f(0, 0, 4), Quaternionf::identity());
+    KitShape* second = actor->CreateShape(shapeDesc);
+    ASSERT_NE(second, nullptr);
+    expectActorPut();
+    EXPECT_NEAR(topAt(Vector3f(10, 0, 2), met), 0.25f, 1e-4f);
+    EXPECT_EQ(met, first);
+    EXPECT_NEAR(topAt(Vector3f(14, 0, 0), met), 0.25f, 1e-4f);
+    EXPECT_EQ(met, second);
+    actor->ReleaseShape(*first);
+    expectActorPut();
+    topAt(Vector3f(10, 0, 2), met);
+    EXPECT_EQ(met, ground);
+    EXPECT_NEAR(topAt(Vector3f(14, 0, 0), met), 0.25f, 1e-4f);
+    EXPECT_EQ(met, second);
+
+    // The actor put elsewhere carries its shape along.
+    actor->SetGlobalPose(KitPose(Vector3f(0, 2, 20), Quaternionf::identity()));
+    EXPECT_NEAR(Magnitude(actor->GetGlobalPosition() - Vector3f(0, 2, 20)), 0.0f, 1e-5f);
+    EXPECT_NEAR(topAt(Vector3f(0, 0, 24), met), 2.25f, 1e-4f);
+}
+
 TEST_F(BulletKitTest, ScenesAndSdksReleaseEverythingTheyHold)
 {
     // Two scenes with bodies, joints and materials, torn down with their SDK.
