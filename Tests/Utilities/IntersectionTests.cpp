@@ -5,6 +5,7 @@
 #include "Tests/Utilities/MathTestHelpers.h"
 
 #include <cmath>
+#include <limits>
 
 using MathTest::Near;
 
@@ -199,12 +200,26 @@ TEST(Intersection, BoxFrustumHonoursThePlaneMask)
         {"0b101 tests the left plane", AABB(Vector3f(-5, 0, 0), half), 0x5, false},
         {"0b101 skips the top plane", AABB(Vector3f(0, 5, 0), half), 0x5, true},
         {"far plane alone", AABB(Vector3f(0, 0, 3), half), 0x20, false},
+        {"beyond the left plane", AABB(Vector3f(-1.6f, 0, 0), half), 0x3F, false},
+        {"beyond the top plane", AABB(Vector3f(0, 1.6f, 0), half), 0x3F, false},
+        {"beyond the near plane", AABB(Vector3f(0, 0, -3), half), 0x3F, false},
+        {"beyond two planes", AABB(Vector3f(2, 2, 0), half), 0x3F, false},
     };
     for (const FrustumCase& c : cases)
     {
         uint32_t outMask = 0xDEAD;
         EXPECT_EQ(c.visible, IntersectAABBFrustum(c.box, planes, c.mask, outMask)) << c.name;
         EXPECT_EQ(0u, outMask) << c.name;
+    }
+
+    // A plane whose distance is not a number rejects nothing, whichever planes are tested; the
+    // others still do.
+    planes[kPlaneFrustumLeft].distance = std::numeric_limits<float>::quiet_NaN();
+    uint32_t outMask = 0;
+    for (uint32_t mask : {0x3Fu, 0x1Fu})
+    {
+        EXPECT_TRUE(IntersectAABBFrustum(AABB(Vector3f(-5, 0, 0), half), planes, mask, outMask)) << mask;
+        EXPECT_FALSE(IntersectAABBFrustum(AABB(Vector3f(5, 0, 0), half), planes, mask, outMask)) << mask;
     }
 }
 }
