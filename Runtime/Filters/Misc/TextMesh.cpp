@@ -84,21 +84,10 @@ void TextMesh::AwakeFromLoad(AwakeFromLoadMode mode)
     if (m_LineSpacingIsAddition)
     {
         m_LineSpacingIsAddition = false;
-        const Font* font = GetFont();
-        const float fontSpacing = font != nullptr ? font->GetLineSpacing() : 0.0f;
-        // Without a font spacing to divide by, the text keeps the font's own.
-        m_LineSpacing = fontSpacing != 0.0f ? (fontSpacing + m_LineSpacing) / fontSpacing : 1.0f;
+        m_LineSpacing = LineSpacingFactorFromAddition(GetFont(), m_LineSpacing);
     }
-    if ((mode & kDidLoadFromDisk) != 0 && (m_Anchor < 0 || m_Anchor > 8 || m_Alignment < 0 || m_Alignment > 2))
-    {
-        ErrorStringObject(Format("The text mesh '%s' has the anchor %d and the alignment %d: anchors outside 0 to 8 and alignments outside 0 to 2 act as 0.",
-                              EscapeForLog(GetName()).c_str(), int(m_Anchor), int(m_Alignment)),
-            this);
-        if (m_Anchor < 0 || m_Anchor > 8)
-            m_Anchor = 0;
-        if (m_Alignment < 0 || m_Alignment > 2)
-            m_Alignment = 0;
-    }
+    if ((mode & kDidLoadFromDisk) != 0)
+        ClampStoredAnchorAndAlignment(*this, "text mesh", m_Anchor, m_Alignment);
     SetupMeshRenderer();
     ApplyToMesh();
 }

@@ -1,6 +1,8 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/FloatConversion.h"
 
 #include <algorithm>
@@ -267,4 +269,25 @@ Vector3f RoundVertex(const Vector3f& vertex, bool round)
     if (!round)
         return vertex;
     return Vector3f(NearestWhole(vertex.x), NearestWhole(vertex.y), vertex.z);
+}
+
+float LineSpacingFactorFromAddition(const Font* font, float addition)
+{
+    const float fontSpacing = font != nullptr ? font->GetLineSpacing() : 0.0f;
+    return fontSpacing != 0.0f ? (fontSpacing + addition) / fontSpacing : 1.0f;
+}
+
+void ClampStoredAnchorAndAlignment(Object& object, const char* kind, SInt16& anchor, SInt16& alignment)
+{
+    const bool badAnchor = anchor < 0 || anchor > 8;
+    const bool badAlignment = alignment < 0 || alignment > 2;
+    if (!badAnchor && !badAlignment)
+        return;
+    ErrorStringObject(Format("The %s '%s' has the anchor %d and the alignment %d: anchors outside 0 to 8 and alignments outside 0 to 2 act as 0.",
+                          kind, EscapeForLog(object.GetName()).c_str(), int(anchor), int(alignment)),
+        &object);
+    if (badAnchor)
+        anchor = 0;
+    if (badAlignment)
+        alignment = 0;
 }

@@ -116,3 +116,13 @@ private:
 
 // With round on, x and y go to the nearest whole number, halves away from zero; z stays.
 Vector3f RoundVertex(const Vector3f& vertex, bool round);
+
+class Object;
+
+// What the text meshes and the GUI texts both do with their stored settings as they wake.
+// Older data kept the line spacing as units added to the font's own: the factor of the font's
+// spacing it stands for, or 1 without a font spacing to divide by.
+float LineSpacingFactorFromAddition(const Font* font, float addition);
+// Anchors outside 0 to 8 and alignments outside 0 to 2 act as 0: logged naming the object (its
+// kind as "text mesh" or "GUI text"), and set to 0.
+void ClampStoredAnchorAndAlignment(Object& object, const char* kind, SInt16& anchor, SInt16& alignment);
