@@ -94,33 +94,10 @@ void AddRaw(AssetFileWriter& writer, T& data, SInt32 fileID, SInt32 typeID, bool
     writer.AddRawObject(fileID, SInt16(ClassID(Camera)), typeID, bytes);
 }
 
-class CameraStoredForm : public CameraFixture, public testing::WithParamInterface<bool>
+class CameraStoredForm : public StoredFormFixture, public testing::WithParamInterface<bool>
 {
 protected:
-    void SetUp() override
-    {
-        CameraFixture::SetUp();
-        m_Manager.reset(new PathNamePersistentManager(0, 2));
-    }
-    void TearDown() override
-    {
-        CameraFixture::TearDown();
-        m_Manager.reset();
-    }
-
-    Camera* Read(SerializedFile& file, SInt32 fileID)
-    {
-        Camera* camera = dynamic_cast<Camera*>(file.ReadObject(fileID, 0, kCreateObjectDefault));
-        EXPECT_NE(camera, nullptr) << "file ID " << fileID;
-        if (camera != nullptr)
-        {
-            Keep(camera);
-            camera->AwakeFromLoad(kDidLoadFromDisk);
-        }
-        return camera;
-    }
-
-    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    Camera* Read(SerializedFile& file, SInt32 fileID) { return ReadStored<Camera>(file, fileID); }
 };
 
 const TypeTree* Child(const TypeTree& node, const std::string& name)

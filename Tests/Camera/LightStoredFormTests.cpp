@@ -20,19 +20,13 @@ using namespace CameraTest;
 
 namespace
 {
-class LightStoredForm : public CameraFixture, public testing::WithParamInterface<bool>
+class LightStoredForm : public StoredFormFixture, public testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
-        CameraFixture::SetUp();
+        StoredFormFixture::SetUp();
         Settings();
-        m_Manager.reset(new PathNamePersistentManager(0, 2));
-    }
-    void TearDown() override
-    {
-        CameraFixture::TearDown();
-        m_Manager.reset();
     }
 
     Light* NewLight(const std::string& name)
@@ -43,8 +37,6 @@ protected:
         gameObject.AddComponent(light);
         return light;
     }
-
-    std::unique_ptr<PathNamePersistentManager> m_Manager;
 };
 }
 

@@ -168,33 +168,10 @@ void AddRaw(AssetFileWriter& writer, T& data, SInt32 fileID, SInt32 typeID)
     writer.AddRawObject(fileID, SInt16(ClassID(Projector)), typeID, SerializeTest::WriteToBytes(data));
 }
 
-class ProjectorStoredForm : public CameraFixture
+class ProjectorStoredForm : public StoredFormFixture
 {
 protected:
-    void SetUp() override
-    {
-        CameraFixture::SetUp();
-        m_Manager.reset(new PathNamePersistentManager(0, 2));
-    }
-    void TearDown() override
-    {
-        CameraFixture::TearDown();
-        m_Manager.reset();
-    }
-
-    Projector* Read(SerializedFile& file, SInt32 fileID)
-    {
-        Projector* projector = dynamic_cast<Projector*>(file.ReadObject(fileID, 0, kCreateObjectDefault));
-        EXPECT_NE(projector, nullptr) << "file ID " << fileID;
-        if (projector != nullptr)
-        {
-            Keep(projector);
-            projector->AwakeFromLoad(kDidLoadFromDisk);
-        }
-        return projector;
-    }
-
-    std::unique_ptr<PathNamePersistentManager> m_Manager;
+    Projector* Read(SerializedFile& file, SInt32 fileID) { return ReadStored<Projector>(file, fileID); }
 };
 }
 

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"
@@ -124,6 +126,30 @@ public:
 };
 
 testing::Environment* const gBuiltinTexturesEnvironment = testing::AddGlobalTestEnvironment(new BuiltinTexturesEnvironment);
+}
+
+StoredFormFixture::~StoredFormFixture() = default;
+
+void StoredFormFixture::SetUp()
+{
+    CameraFixture::SetUp();
+    m_Manager.reset(new PathNamePersistentManager(0, 2));
+}
+
+void StoredFormFixture::TearDown()
+{
+    CameraFixture::TearDown();
+    m_Manager.reset();
+}
+
+Object* StoredFormFixture::ReadRecord(SerializedFile& file, SInt32 fileID)
+{
+    return file.ReadObject(fileID, 0, kCreateObjectDefault);
+}
+
+void StoredFormFixture::Awake(Object& object)
+{
+    object.AwakeFromLoad(kDidLoadFromDisk);
 }
 
 void RecordingDeviceCameraFixture::SetUp()

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class PathNamePersistentManager;
 class RenderSettings;
+class SerializedFile;
 class TypeTree;
 
 namespace CameraTest
@@ -78,6 +81,33 @@ protected:
     void TearDown() override;
 
     GLESRecorder m_GL;
+};
+
+// The same with a persistent manager of its own, for tests that read stored records back.
+class StoredFormFixture : public CameraFixture
+{
+protected:
+    ~StoredFormFixture() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Reads the record and awakes it as a level load does; the fixture keeps it. Null, with a
+    // failure, when the record is not a T.
+    template <class T>
+    T* ReadStored(SerializedFile& file, SInt32 fileID)
+    {
+        T* object = dynamic_cast<T*>(ReadRecord(file, fileID));
+        EXPECT_NE(object, nullptr) << "file ID " << fileID;
+        if (object != nullptr)
+            Awake(*Keep(object));
+        return object;
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+
+private:
+    static Object* ReadRecord(SerializedFile& file, SInt32 fileID);
+    static void Awake(Object& object);
 };
 
 // One field of a stored form; flags of -1 are not checked.
