@@ -1,5 +1,7 @@
 #include "Tests/Support/SerializeTestUtility.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,5 +84,21 @@ std::string HexDump(const std::vector<UInt8>& bytes)
         out += buf;
     }
     return out;
+}
+
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields)
+{
+    ASSERT_EQ(tree.m_Children.size(), fields.size()) << tree.m_Type;
+    size_t i = 0;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        EXPECT_EQ(child.m_Name, fields[i].name);
+        EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
+        if (fields[i].metaFlags >= 0)
+        {
+            EXPECT_EQ(child.m_MetaFlag & ~kAnyChildUsesAlignBytesFlag, fields[i].metaFlags) << child.m_Name;
+        }
+        ++i;
+    }
 }
 }

@@ -65,4 +65,15 @@ std::vector<UInt8> Bytes(std::initializer_list<int> values);
 // Little-endian image of 32-bit values.
 void AppendInt(std::vector<UInt8>& out, SInt32 value);
 std::string HexDump(const std::vector<UInt8>& bytes);
+
+// One field of a stored layout: its name, type and meta flags. Negative flags are not checked;
+// the flag that only says some child aligns its bytes is never compared.
+struct StoredField
+{
+    const char* name;
+    const char* type;
+    int metaFlags;
+};
+// The tree's fields, in order, are these.
+void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
 }

@@ -276,20 +276,4 @@ void AudioScene::RunUpdateCalls()
 {
     m_DelayedCalls->Update(kRunDynamicFrameRate);
 }
-
-void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields)
-{
-    ASSERT_EQ(tree.m_Children.size(), fields.size()) << tree.m_Type;
-    size_t i = 0;
-    for (const TypeTree& field : tree.m_Children)
-    {
-        EXPECT_EQ(field.m_Name, fields[i].name);
-        EXPECT_EQ(field.m_Type, fields[i].type) << field.m_Name;
-        if (fields[i].metaFlags != -1)
-        {
-            EXPECT_EQ(field.m_MetaFlag, fields[i].metaFlags) << field.m_Name;
-        }
-        ++i;
-    }
-}
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/Support/LoopbackAudio.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,6 @@ protected:
     std::vector<AudioClip*> m_Clips;
 };
 
-// One field of a stored layout: its name, type and meta flags (-1: not checked).
-struct StoredField
-{
-    const char* name;
-    const char* type;
-    int metaFlags;
-};
-// The tree's fields, in order, are these.
-void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
+using SerializeTest::ExpectStoredFields;
+using SerializeTest::StoredField;
 }

@@ -169,22 +169,6 @@ void RecordingDeviceCameraFixture::TearDown()
     InitializeGfxDevice();
 }
 
-void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields)
-{
-    ASSERT_EQ(tree.m_Children.size(), fields.size());
-    size_t i = 0;
-    for (const TypeTree& child : tree.m_Children)
-    {
-        EXPECT_EQ(child.m_Name, fields[i].name);
-        EXPECT_EQ(child.m_Type, fields[i].type) << child.m_Name;
-        if (fields[i].flags >= 0)
-        {
-            EXPECT_EQ(child.m_MetaFlag & ~kAnyChildUsesAlignBytesFlag, fields[i].flags) << child.m_Name;
-        }
-        ++i;
-    }
-}
-
 const Vector4f* FindVector(const Varnix::PropertySheet& sheet, const char* name)
 {
     return sheet.FindColor(Varnix::FastPropertyName(name));

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Utilities/Quaternion.h"
+#include "Tests/Support/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -110,15 +111,8 @@ private:
     static void Awake(Object& object);
 };
 
-// One field of a stored form; flags of -1 are not checked.
-struct StoredField
-{
-    const char* name;
-    const char* type;
-    int flags;
-};
-// The tree's fields, in order, with their types and meta flags.
-void ExpectStoredFields(const TypeTree& tree, const std::vector<StoredField>& fields);
+using SerializeTest::ExpectStoredFields;
+using SerializeTest::StoredField;
 
 // A sheet's values by shader name; null for a name the sheet does not hold.
 const Vector4f* FindVector(const Varnix::PropertySheet& sheet, const char* name);
