@@ -1216,15 +1216,8 @@ void BulletActor::ApplyFactors()
 
 void BulletActor::OnMassChanged()
 {
-    const KitPose actorPose = GetGlobalPoseImpl();
-    m_AppliedMassPose = GetBody().massLocalPose;
-    for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
-        m_Compound.updateChildTransform(i, ChildTransform(*ShapeOf(m_Compound.getChildShape(i))), false);
-    m_Compound.recalculateLocalAabb();
+    // The body moves to the new centre of mass; the actor and its shapes stay where they are.
     UpdateCollisionShape();
-    const btTransform world = ToBullet(actorPose * m_AppliedMassPose);
-    m_RigidBody->setWorldTransform(world);
-    m_RigidBody->setInterpolationWorldTransform(world);
     ApplyMassToBody();
     RefreshInWorld();
     m_Scene->ActorMassChanged(*this);
