@@ -304,8 +304,12 @@ TEST_F(StreamingThread, RefillsWhileRunningAndStopsWhenPaused)
     const unsigned name = voice.GetSourceName();
     voice.Play();
     RenderLoopbackAudio(2 * kBufferFrames + 100);
-    EXPECT_TRUE(WaitFor([name] { return OpenALState::GetSourceBuffersProcessed(name) == 0; }, 5.0))
+    // The thread takes the played buffers off before it queues them refilled: both counts are
+    // awaited, or a look between the two steps sees a buffer short.
+    EXPECT_TRUE(WaitFor(
+        [name] { return OpenALState::GetSourceBuffersProcessed(name) == 0 && OpenALState::GetSourceBuffersQueued(name) == 3; }, 5.0))
         << "the streaming thread refilled nothing";
+    EXPECT_EQ(OpenALState::GetSourceBuffersProcessed(name), 0);
     EXPECT_EQ(OpenALState::GetSourceBuffersQueued(name), 3);
 
     // Paused, the thread is joined and refills nothing more.
