@@ -234,7 +234,7 @@ void GUIClip::CalculateMouseValues(InputEvent& event, int type) const
     gGlobals.enabled = screenRect.x <= q.x && q.x < screenRect.GetXMax() && screenRect.y <= q.y && q.y < screenRect.GetYMax();
     // Current less previous, so the delta keeps the direction the input step gave it. The scroll
     // wheel's delta is no mouse movement and stays as it is.
-    if (type != 6)
+    if (type != InputEvent::kScrollWheel)
         event.delta = event.mousePosition - Clip(gGlobals.absolutePreviousMousePosition);
 }
 

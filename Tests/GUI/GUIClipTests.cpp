@@ -163,16 +163,37 @@ TEST_F(GUIClipTest, ScrollAndRenderOffsetsOfPushedEntries)
     GUIClip::End(event.type);
 }
 
+// A movement is recomputed in the GUI points of the current matrix; the wheel's steps are no
+// movement and keep their size, which only a matrix other than the identity tells apart.
 TEST_F(GUIClipTest, AScrollWheelEventKeepsItsDelta)
 {
-    const int kScrollWheel = 6;
-    InputEvent event = MouseEvent(kScrollWheel, Vector2f(30, 40), Vector2f(0, 3));
-    GUIClip::Begin(event, kScrollWheel);
-    GUIClip::Push(event, kScrollWheel, Rectf(10, 10, 100, 50), Vector2f(0, 0), Vector2f(0, 0), false);
-    ExpectPoint(event.mousePosition, Vector2f(20, 30), "wheel mouse");
-    ExpectPoint(event.delta, Vector2f(0, 3), "wheel delta");
-    EXPECT_TRUE(GUIClip::GetEnabled());
-    GUIClip::End(kScrollWheel);
+    const struct
+    {
+        int type;
+        float scale;
+        Vector2f mouse;
+        Vector2f delta;
+    } cases[] = {
+        {InputEvent::kScrollWheel, 1.0f, Vector2f(20, 30), Vector2f(0, 3)},
+        {InputEvent::kScrollWheel, 2.0f, Vector2f(5, 10), Vector2f(0, 3)},
+        {InputEvent::kMouseDrag, 1.0f, Vector2f(20, 30), Vector2f(0, 3)},
+        {InputEvent::kMouseDrag, 2.0f, Vector2f(5, 10), Vector2f(0, 1.5f)},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string what = std::to_string(c.type) + " under scale " + std::to_string(c.scale);
+        InputEvent event = MouseEvent(c.type, Vector2f(30, 40), Vector2f(0, 3));
+        GUIClip::Begin(event, c.type);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(c.scale, c.scale, 1.0f));
+        GUIClip::SetMatrix(event, c.type, scale);
+        GUIClip::Push(event, c.type, Rectf(10, 10, 100, 50), Vector2f(0, 0), Vector2f(0, 0), false);
+        ExpectPoint(event.mousePosition, c.mouse, "mouse " + what);
+        ExpectPoint(event.delta, c.delta, "delta " + what);
+        EXPECT_TRUE(GUIClip::GetEnabled()) << what;
+        GUIClip::Pop(event, c.type);
+        GUIClip::End(c.type);
+    }
 }
 
 TEST_F(GUIClipTest, UnbalancedStacksAreReportedAndRepaired)
