@@ -15,10 +15,6 @@
 
 namespace
 {
-// An input file is written by hand or by a small script; anything this large is a mistake.
-const long kMaxFileBytes = 16 * 1024 * 1024;
-const size_t kMaxLineLength = 1024;
-const size_t kMaxErrors = 50;
 // Far beyond any window, yet small enough that the engine's float arithmetic stays exact.
 const double kMaxCoordinate = 100000.0;
 const double kMaxAcceleration = 1000.0;
@@ -265,9 +261,9 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
     size_t start = 0;
 
     auto report = [&](const std::string& message) {
-        if (errors.size() - errorsBefore < kMaxErrors)
+        if (errors.size() - errorsBefore < ScriptedInput::kMaxListedErrors)
             errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + message);
-        else if (errors.size() - errorsBefore == kMaxErrors)
+        else if (errors.size() - errorsBefore == ScriptedInput::kMaxListedErrors)
             errors.push_back(fileName + ": too many errors, giving up");
     };
 
@@ -279,12 +275,12 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& fileName, 
         std::string line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (errors.size() - errorsBefore > kMaxErrors)
+        if (errors.size() - errorsBefore > ScriptedInput::kMaxListedErrors)
             break;
 
-        if (line.size() > kMaxLineLength)
+        if (line.size() > ScriptedInput::kMaxLineLength)
         {
-            report("line longer than " + std::to_string(kMaxLineLength) + " characters");
+            report("line longer than " + std::to_string(ScriptedInput::kMaxLineLength) + " characters");
             continue;
         }
         if (line.find('\0') != std::string::npos)
@@ -411,7 +407,7 @@ bool ScriptedInput::Load(const std::string& path, std::vector<std::string>& erro
     size_t count;
     while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
     {
-        if (text.size() + count > size_t(kMaxFileBytes))
+        if (text.size() + count > size_t(ScriptedInput::kMaxFileBytes))
         {
             tooLarge = true;
             break;
@@ -422,7 +418,7 @@ bool ScriptedInput::Load(const std::string& path, std::vector<std::string>& erro
     std::fclose(file);
     if (tooLarge)
     {
-        errors.push_back(path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        errors.push_back(path + ": larger than " + std::to_string(ScriptedInput::kMaxFileBytes) + " bytes");
         return false;
     }
     if (failed)

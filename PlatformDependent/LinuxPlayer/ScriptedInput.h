@@ -25,7 +25,7 @@
 // control, alt, command, each at most once); its name is the input manager's, the shortest run of
 // words that names a key ("page down", "left" with shift rather than "left shift"). A text is
 // typed one character after another; inside its quotes \" is a quote, \\ a backslash and # is
-// text, and it must be UTF-8.
+// text, and it must be UTF-8. A line holds at most kMaxLineLength characters.
 #include <string>
 #include <vector>
 
@@ -70,8 +70,16 @@ struct ScriptedEvent
 class ScriptedInput
 {
 public:
-    // Reads the whole text; every bad line is described in errors as "FILE:LINE: what", and a
-    // text with any bad line is refused as a whole (false, no events kept).
+    // A larger file is refused unread: an input file is written by hand or by a small script.
+    static const long kMaxFileBytes = 16 * 1024 * 1024;
+    // Longer lines are bad lines.
+    static const size_t kMaxLineLength = 1024;
+    // Bad lines described one by one; a file of garbage would otherwise flood the terminal.
+    static const size_t kMaxListedErrors = 50;
+
+    // Reads the whole text; each of the first kMaxListedErrors bad lines is described in errors
+    // as "FILE:LINE: what", followed by one line saying the listing gave up when there are more,
+    // and a text with any bad line is refused as a whole (false, no events kept).
     bool Parse(const std::string& text, const std::string& fileName, std::vector<std::string>& errors);
     // Parse of a file's contents; a file that cannot be read or is too large is one error.
     bool Load(const std::string& path, std::vector<std::string>& errors);

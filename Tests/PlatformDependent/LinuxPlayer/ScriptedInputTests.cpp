@@ -291,6 +291,28 @@ TEST(ScriptedInputTest, ReportsEveryBadLineUpToALimit)
     EXPECT_EQ(errors[1], "g:2: line holds a zero byte");
 }
 
+// The README promises the reader's limits; they must be the ones the reader keeps.
+TEST(ScriptedInputTest, TheReadmeStatesTheReadersLimits)
+{
+    std::string readme;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("README.md"), readme));
+    const size_t intro = readme.find("The input file holds one event a line");
+    ASSERT_NE(intro, std::string::npos);
+    std::string paragraph = readme.substr(intro, readme.find("`Game/Input/TypeAName.txt`", intro) - intro);
+    for (char& c : paragraph)
+        c = c == '\n' ? ' ' : c;
+    // Written as the README writes numbers, with a comma between the thousands.
+    char lineLength[32];
+    std::snprintf(lineLength, sizeof(lineLength), "%zu,%03zu", ScriptedInput::kMaxLineLength / 1000, ScriptedInput::kMaxLineLength % 1000);
+    const std::string promises[] = {
+        std::string("A line holds at most ") + lineLength + " characters",
+        "a file at most " + std::to_string(ScriptedInput::kMaxFileBytes / (1024 * 1024)) + " MB",
+        "the first " + std::to_string(ScriptedInput::kMaxListedErrors) + " bad lines are listed",
+    };
+    for (const std::string& promise : promises)
+        EXPECT_NE(paragraph.find(promise), std::string::npos) << promise << "\n" << paragraph;
+}
+
 TEST(ScriptedInputTest, LoadsFilesAndRefusesThoseItCannotUse)
 {
     TemporaryFolder folder;
