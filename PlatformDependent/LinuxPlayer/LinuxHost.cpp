@@ -9,6 +9,7 @@
 #include "PlatformDependent/LinuxPlayer/MonoModules.h"
 #include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "PlatformDependent/LinuxPlayer/TouchFrameGate.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -134,6 +136,7 @@ public:
     LinuxHost(const HostOptions& options, uint64_t mainStartTicks)
         : m_Options(options)
         , m_MainStartTicks(mainStartTicks)
+        , m_TouchGate(m_Touches)
         , m_Active(false)
         , m_Frame(0)
         , m_VerticalOrientation(true)
@@ -190,6 +193,10 @@ private:
     // Scripted wheel turns of the frame being started, sent after its input step.
     std::vector<Vector2f> m_PendingWheels;
     HostTouches m_Touches;
+    // Every finger report goes through the gate, which lets each press be seen by an input step.
+    TouchFrameGate m_TouchGate;
+    // Whether this tick's input step ran (it does not while the player is paused).
+    bool m_InputStepped = false;
     AccelerometerWatchdog m_Accelerometer;
     std::unique_ptr<HostGLContext> m_Context;
     SDLWindowGLContext* m_Window = nullptr;
@@ -370,7 +377,7 @@ bool LinuxHost::PumpWindowEvents()
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             {
                 // As on the phone, fingers down when the application goes to the background are cancelled.
-                m_Touches.CancelAll(Now());
+                m_TouchGate.CancelAll(Now());
                 WillResignActive();
             }
             break;
@@ -406,11 +413,11 @@ bool LinuxHost::PumpWindowEvents()
             const Vector2f location = WindowToUprightLocation(Vector2f(event.tfinger.x * float(width), event.tfinger.y * float(height)), m_VerticalOrientation);
             const HostTouches::FingerKey key = {int64_t(event.tfinger.touchId), int64_t(event.tfinger.fingerId)};
             if (event.type == SDL_FINGERDOWN)
-                m_Touches.Begin(key, location, Now());
+                m_TouchGate.Begin(key, location, Now());
             else if (event.type == SDL_FINGERMOTION)
-                m_Touches.Move(key, location, Now());
+                m_TouchGate.Move(key, location, Now());
             else
-                m_Touches.End(key, location, Now());
+                m_TouchGate.End(key, location, Now());
             break;
         }
         default:
@@ -429,19 +436,19 @@ void LinuxHost::ApplyScriptedEvents()
         switch (event.kind)
         {
         case ScriptedEvent::kTouchBegin:
-            m_Touches.Begin(key, location, Now());
+            m_TouchGate.Begin(key, location, Now());
             break;
         case ScriptedEvent::kTouchMove:
-            m_Touches.Move(key, location, Now());
+            m_TouchGate.Move(key, location, Now());
             break;
         case ScriptedEvent::kTouchEnd:
             if (event.hasPosition)
-                m_Touches.End(key, location, Now());
+                m_TouchGate.End(key, location, Now());
             else
-                m_Touches.End(key, Now());
+                m_TouchGate.End(key, Now());
             break;
         case ScriptedEvent::kTouchCancel:
-            m_Touches.Cancel(key, Now());
+            m_TouchGate.Cancel(key, Now());
             break;
         case ScriptedEvent::kAccelerate:
             m_Accelerometer.OnSample(event.acceleration[0], event.acceleration[1], event.acceleration[2], Now());
@@ -471,6 +478,7 @@ void LinuxHost::BeginTick()
 {
     ++m_Frame;
     ApplyScriptedEvents();
+    m_InputStepped = !GetPlayerPause();
     HalvoInputProcess();
     for (const Vector2f& wheel : m_PendingWheels)
         HalvoSendScrollWheel(wheel.x, wheel.y);
@@ -481,6 +489,10 @@ void LinuxHost::EndTick()
 {
     m_Accelerometer.Tick();
     FollowOrientation();
+    // Not before: the scripts of the frame must see the touches as the step left them.
+    if (m_InputStepped)
+        m_TouchGate.InputStepTaken();
+    m_InputStepped = false;
 }
 
 bool LinuxHost::WriteScreenshot()

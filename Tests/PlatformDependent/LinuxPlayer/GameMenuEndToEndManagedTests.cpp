@@ -91,6 +91,13 @@ TEST_F(GameMenuEndToEnd, ATapOnHelpShowsTheHelpPage)
     ExpectFrame("help", 30, "frame 10 touch-begin id=1 x=224 y=182\nframe 12 touch-end id=1\n", "GameMenuHelpPage.png");
 }
 
+// A click as quick as a mouse gives, press and release in one frame, still opens the match: the
+// same picture, one frame sooner, since the release is seen a frame after the press.
+TEST_F(GameMenuEndToEnd, AQuickClickOnPlayOpensTheMatch)
+{
+    ExpectFrame("quick-play", 39, "frame 10 touch-begin id=1 x=96 y=182\nframe 10 touch-end id=1\n", "GameMenuMatch.png");
+}
+
 // The match opens at 0 to 0: each score on its tab at its player's edge, the top one turned by
 // 180 degrees, so that its words are the bottom one's turned about the screen's centre (give or
 // take the 2 points the engine's text lands off an exact turn).

@@ -1,11 +1,13 @@
 // Scripts' GUI passes in the real halvo-player, on the sample bundle with a test script added to it
 // through the data builder's test options.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,5 +91,61 @@ TEST_F(ScriptGUIEndToEndTest, AButtonPressedByATouchClicksAndTheFrameShowsItWith
     ASSERT_TRUE(ReadPNGFile(screenshot, file));
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ScriptButtonAndPicture.png", OpaqueRGBAPixels(file), file.width,
         file.height, kScreenshotTolerance));
+}
+
+// Taps as quick as a mouse gives them, each press and release in one frame, every one of a burst
+// of ten or all ten in one frame: the script sees each touch begin and end, and the GUI's button
+// clicks for each.
+TEST_F(ScriptGUIEndToEndTest, EveryTapOfABurstReachesTheScriptAndTheGUI)
+{
+    std::string oneAFrame, allInOne;
+    for (int tap = 0; tap < 10; ++tap)
+    {
+        oneAFrame += "frame " + std::to_string(20 + tap) + " touch-begin id=1 x=160 y=390\n";
+        oneAFrame += "frame " + std::to_string(20 + tap) + " touch-end id=1\n";
+        allInOne += "frame 20 touch-begin id=1 x=160 y=390\nframe 20 touch-end id=1\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIButtonProbe", "1:TapCounter"}));
+    std::vector<std::string> clicks;
+    for (int click = 1; click <= 10; ++click)
+        clicks.push_back("click " + std::to_string(click));
+    for (const std::string& input : {oneAFrame, allInOne})
+    {
+        std::string output;
+        ASSERT_EQ(RunPlayer(60, input, output), 0) << output;
+        EXPECT_EQ(LogLinesAfter(output, "GUIButtonProbe: "), clicks) << input << output;
+        EXPECT_EQ(LogLinesAfter(output, "TapCounter: "), std::vector<std::string>{"began 10, ended 10"}) << input << output;
+    }
+}
+
+// The same in a real window: clicks as quick as xdotool makes them, the button pressed and
+// released at once, each reach the button.
+TEST_F(ScriptGUIEndToEndTest, QuickClicksInAWindowEachClickTheButton)
+{
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no Xvfb and xdotool on this machine";
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIButtonProbe"}));
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {m_Bundle}, {display.Environment()}));
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", 240.0)) << player.GetStdout() << player.GetStderr();
+    const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
+    ASSERT_FALSE(window.empty());
+    display.Xdotool({"windowfocus", "--sync", window});
+    // The menu, where the probe lives, is the second scene loaded.
+    const std::string loaded = "End Load File completely";
+    const size_t first = player.GetStdout().find(loaded);
+    for (int wait = 0; wait < 1200 && player.GetStdout().find(loaded, first + 1) == std::string::npos; ++wait)
+        player.WaitForOutput("\x01", 0.2);
+    ASSERT_NE(player.GetStdout().find(loaded, first + 1), std::string::npos) << player.GetStdout();
+    display.Xdotool({"mousemove", "--window", window, "160", "390", "click", "--repeat", "8", "--delay", "40", "1"});
+    EXPECT_TRUE(player.WaitForOutput("GUIButtonProbe: click 8 ", 60.0)) << player.GetStdout();
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.Wait(240.0));
+    EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+    std::vector<std::string> clicks;
+    for (int click = 1; click <= 8; ++click)
+        clicks.push_back("click " + std::to_string(click));
+    EXPECT_EQ(LogLinesAfter(player.GetStdout(), "GUIButtonProbe: "), clicks) << player.GetStdout();
 }
 }

@@ -1,0 +1,61 @@
+#pragma once
+// Lets the host's finger reports through to the engine in frames the engine can see. The engine
+// looks at the fingers once a frame, in its input step, and a finger that came down and lifted
+// again between two steps would never be seen down: no press for the GUI, no simulated mouse
+// button. The gate holds such a lift back until the frame after the next input step has run, and holds a new first
+// finger back while the step has not yet seen the last one lift, so that every press is seen
+// down in one frame and up in a later one. A held finger's later reports wait behind it, in order.
+#include "PlatformDependent/LinuxPlayer/HostTouches.h"
+
+#include <vector>
+
+class TouchFrameGate
+{
+public:
+    explicit TouchFrameGate(HostTouches& touches);
+
+    // As HostTouches's, each passed on at once unless it must wait for a later frame.
+    void Begin(const HostTouches::FingerKey& key, const Vector2f& location, double timestamp);
+    void Move(const HostTouches::FingerKey& key, const Vector2f& location, double timestamp);
+    void End(const HostTouches::FingerKey& key, const Vector2f& location, double timestamp);
+    void End(const HostTouches::FingerKey& key, double timestamp);
+    void Cancel(const HostTouches::FingerKey& key, double timestamp);
+    // Every finger down is cancelled at once and the held reports are dropped: the application
+    // is leaving the foreground.
+    void CancelAll(double timestamp);
+
+    // Called once the frame that followed an input step has run (the frame's scripts read the
+    // touches as the step left them): the held reports go through, in order, until one must wait
+    // again.
+    void InputStepTaken();
+
+    size_t GetHeldCount() const { return m_Held.size(); }
+
+private:
+    struct Report
+    {
+        enum Kind
+        {
+            kBegin,
+            kMove,
+            kEnd,
+            kEndInPlace,
+            kCancel,
+        };
+        Kind kind;
+        HostTouches::FingerKey key;
+        Vector2f location;
+        double timestamp;
+    };
+
+    void Apply(const Report& report);
+    bool IsHeld(const HostTouches::FingerKey& key) const;
+    bool BeganThisFrame(const HostTouches::FingerKey& key) const;
+
+    HostTouches& m_Touches;
+    std::vector<Report> m_Held;
+    // Fingers that came down since the last input step.
+    std::vector<HostTouches::FingerKey> m_BegunThisFrame;
+    // How many fingers were down when the last input step looked.
+    size_t m_DownAtLastStep;
+};
