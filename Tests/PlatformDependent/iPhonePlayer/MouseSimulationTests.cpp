@@ -115,6 +115,32 @@ TEST_F(MouseSimulation, TwoFingersDragWithTheSecondButton)
     });
 }
 
+// A quick second and third tap in one place are counted on the touch scripts read, but the
+// simulated mouse counts every press and release as one click: the GUI never sees a double or
+// triple click from touches.
+TEST_F(MouseSimulation, QuickTapsAreCountedOnTheTouchButEachPressIsOneClick)
+{
+    for (int tap = 1; tap <= 3; ++tap)
+    {
+        SCOPED_TRACE(tap);
+        const iphone::TouchIdentity finger = iphone::TouchIdentity(tap);
+        Send({Finger(finger, iphone::kTouchBegan, 100, 80, 100, 80, 0.1 * tap, tap)}, {finger});
+        Tick();
+        const std::vector<iPhoneTouch> touches = VisibleTouches();
+        ASSERT_EQ(touches.size(), 1u);
+        EXPECT_EQ(touches[0].tapCount, tap);
+        std::vector<InputEvent> events = TakeGUIEvents();
+        ASSERT_FALSE(events.empty());
+        ExpectEvents({events.back()}, {{InputEvent::kMouseDown, 0, Vector2f(100, 80)}});
+        EndFrame();
+
+        Send({Finger(finger, iphone::kTouchEnded, 100, 80, 100, 80, 0.1 * tap + 0.05, tap)}, {finger});
+        Tick();
+        ExpectEvents(TakeGUIEvents(), {{InputEvent::kMouseUp, 0, Vector2f(100, 80)}});
+        EndFrame();
+    }
+}
+
 TEST_F(MouseSimulation, ThreeFingersHoldThreeButtonsButTheThirdMakesNoGUIEvent)
 {
     Send({Still(1, iphone::kTouchBegan, 10, 10), Still(2, iphone::kTouchBegan, 20, 10), Still(3, iphone::kTouchBegan, 30, 10),
