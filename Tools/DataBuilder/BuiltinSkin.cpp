@@ -51,8 +51,10 @@ const SkinStyleSpec kSkinStyles[] = {
         kStyleUpperCenter, false, SKIN_WHITE},
     {"m_Button", {kStyleUsesButton, kStyleUsesButtonHover, kStyleUsesButtonActive, kStyleUsesNone, kStyleUsesButtonOn, kStyleUsesButtonOnHover, kStyleUsesButtonActive, kStyleUsesNone},
         {5, 5, 5, 5}, {6, 6, 4, 4}, kStyleMiddleCenter, false, SKIN_WHITE},
+    // The check box keeps its size at the left edge: its picture lies wholly in the left and top
+    // borders, and only the picture's clear strips stretch under the label beside it.
     {"m_Toggle", {kStyleUsesToggle, kStyleUsesToggleHover, kStyleUsesToggleActive, kStyleUsesNone, kStyleUsesToggleOn, kStyleUsesToggleOnHover, kStyleUsesToggleOnActive, kStyleUsesNone},
-        {3, 3, 3, 3}, {18, 3, 2, 2}, kStyleMiddleLeft, false, SKIN_WHITE},
+        {18, 0, 18, 0}, {21, 2, 3, 3}, kStyleMiddleLeft, false, SKIN_WHITE},
     {"m_Label", SKIN_NO_PICTURES, {0, 0, 0, 0}, {3, 3, 3, 3}, kStyleUpperLeft, true, SKIN_WHITE},
     {"m_TextField", {kStyleUsesTextField, kStyleUsesTextFieldHover, kStyleUsesNone, kStyleUsesTextFieldOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
         {3, 3, 3, 3}, {3, 3, 3, 3}, kStyleUpperLeft, false, {0.0f, 0.0f, 0.0f, 1.0f}},
@@ -88,22 +90,25 @@ const SkinStyleSpec kSkinStyles[] = {
 
 // The sizes that are fixed whatever the control's rectangle: the scrollbars' thickness, the arrows
 // at their ends and the vertical slider's thumb, as their pictures are drawn (the horizontal
-// slider's thumb is 12 wide in any skin); and the content offset that lifts a window's title
-// out of its padding into the frame's top edge.
+// slider's thumb is 12 wide in any skin); the content offset that lifts a window's title out of
+// its padding into the frame's top edge; and the overflow (left, right, top, bottom) that sets a
+// toggle's check box 3 pixels down, in the middle of a toggle of the skin's own height.
 const struct
 {
     const char* field;
     float fixedWidth, fixedHeight;
     float contentOffset[2];
+    int overflow[4];
 } kSkinMeasures[] = {
-    {"m_Window", 0.0f, 0.0f, {0.0f, -18.0f}},
-    {"m_HorizontalScrollbar", 0.0f, 12.0f, {0.0f, 0.0f}},
-    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f, {0.0f, 0.0f}},
-    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f, {0.0f, 0.0f}},
-    {"m_VerticalScrollbar", 12.0f, 0.0f, {0.0f, 0.0f}},
-    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f, {0.0f, 0.0f}},
-    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f, {0.0f, 0.0f}},
-    {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}},
+    {"m_Window", 0.0f, 0.0f, {0.0f, -18.0f}, {0, 0, 0, 0}},
+    {"m_Toggle", 0.0f, 0.0f, {0.0f, 0.0f}, {0, 0, -3, 0}},
+    {"m_HorizontalScrollbar", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_VerticalScrollbar", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
 };
 
 // A toolbar's first, middle and last buttons look up the skin's button style's name followed by
@@ -180,7 +185,7 @@ bool FillSkinStyle(MonoObject* style, const SkinStyleSpec& spec, Texture2D* cons
         float width = measures.fixedWidth, height = measures.fixedHeight;
         float offset[2] = {measures.contentOffset[0], measures.contentOffset[1]};
         return SetSkinValue(style, "m_FixedWidth", &width, error) && SetSkinValue(style, "m_FixedHeight", &height, error) &&
-            SetSkinValue(style, "m_ContentOffset", offset, error);
+            SetSkinValue(style, "m_ContentOffset", offset, error) && SetOffset(style, "m_Overflow", measures.overflow, error);
     }
     return true;
 }

@@ -20,7 +20,9 @@ enum SkinMark
     kSkinCheckMark,
 };
 
-// A rounded panel with a vertical gradient, a one-pixel outline and an optional mark in the middle.
+// A rounded panel with a vertical gradient, a one-pixel outline and an optional mark in the middle,
+// in the top left of its picture with as many clear columns to its right and rows below it as
+// asked for.
 struct SkinPicture
 {
     const char* name;
@@ -28,6 +30,7 @@ struct SkinPicture
     float radius;
     SkinColor top, bottom, outline;
     SkinMark mark;
+    int clearRight, clearBottom;
 };
 
 const SkinColor kSkinButtonOutline = {28, 40, 72, 255};
@@ -42,32 +45,32 @@ const SkinColor kSkinFieldLow = {226, 226, 232, 255};
 
 // In file-ID order from 11001; the names are the resource table's, spelling included.
 const SkinPicture kSkinPictures[kBuiltinSkinPictureCount] = {
-    {"GameSkin/box.png", 16, 16, 4, {40, 44, 52, 170}, {28, 30, 36, 170}, {255, 255, 255, 70}, kSkinNoMark},
-    {"GameSkin/button active.png", 24, 24, 5, {52, 82, 150, 255}, {36, 62, 128, 255}, kSkinButtonOutline, kSkinNoMark},
-    {"GameSkin/button hover.png", 24, 24, 5, {132, 162, 226, 255}, {92, 122, 196, 255}, kSkinButtonOutline, kSkinNoMark},
-    {"GameSkin/button on hover.png", 24, 24, 5, {120, 200, 120, 255}, {76, 158, 76, 255}, kSkinOnOutline, kSkinNoMark},
-    {"GameSkin/button on.png", 24, 24, 5, {96, 176, 96, 255}, {56, 134, 56, 255}, kSkinOnOutline, kSkinNoMark},
-    {"GameSkin/button.png", 24, 24, 5, {112, 142, 206, 255}, {72, 102, 176, 255}, kSkinButtonOutline, kSkinNoMark},
-    {"GameSkin/horizontal scrollbar thumb.png", 16, 12, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/horizontal scrollbar.png", 16, 12, 4, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark},
-    {"GameSkin/horizontalslider.png", 16, 6, 3, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark},
-    {"GameSkin/slider thumb active.png", 12, 16, 4, {150, 170, 220, 255}, {110, 130, 190, 255}, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/slider thumb.png", 12, 16, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/slidert humb hover.png", 12, 16, 4, {226, 230, 238, 255}, {176, 180, 190, 255}, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/toggle active.png", 16, 16, 3, {170, 176, 190, 255}, {140, 146, 160, 255}, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/toggle hover.png", 16, 16, 3, {236, 238, 244, 255}, {206, 210, 220, 255}, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/toggle on hover.png", 16, 16, 3, {236, 238, 244, 255}, {206, 210, 220, 255}, kSkinThumbOutline, kSkinCheckMark},
-    {"GameSkin/toggle on.png", 16, 16, 3, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinCheckMark},
-    {"GameSkin/toggle on active.png", 16, 16, 3, {170, 176, 190, 255}, {140, 146, 160, 255}, kSkinThumbOutline, kSkinCheckMark},
-    {"GameSkin/toggle.png", 16, 16, 3, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/vertical scrollbar thumb.png", 12, 16, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark},
-    {"GameSkin/vertical scrollbar.png", 12, 16, 4, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark},
-    {"GameSkin/verticalslider.png", 6, 16, 3, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark},
-    {"GameSkin/window on.png", 32, 32, 6, {70, 76, 90, 235}, {44, 48, 58, 235}, {140, 170, 230, 255}, kSkinNoMark},
-    {"GameSkin/window.png", 32, 32, 6, {62, 66, 76, 235}, {40, 42, 50, 235}, {20, 22, 26, 255}, kSkinNoMark},
-    {"GameSkin/textfield.png", 16, 16, 3, kSkinField, kSkinFieldLow, {120, 124, 134, 255}, kSkinNoMark},
-    {"GameSkin/textfield on.png", 16, 16, 3, kSkinField, kSkinFieldLow, {60, 100, 200, 255}, kSkinNoMark},
-    {"GameSkin/textfield hover.png", 16, 16, 3, kSkinField, kSkinFieldLow, {110, 140, 210, 255}, kSkinNoMark},
+    {"GameSkin/box.png", 16, 16, 4, {40, 44, 52, 170}, {28, 30, 36, 170}, {255, 255, 255, 70}, kSkinNoMark, 0, 0},
+    {"GameSkin/button active.png", 24, 24, 5, {52, 82, 150, 255}, {36, 62, 128, 255}, kSkinButtonOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/button hover.png", 24, 24, 5, {132, 162, 226, 255}, {92, 122, 196, 255}, kSkinButtonOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/button on hover.png", 24, 24, 5, {120, 200, 120, 255}, {76, 158, 76, 255}, kSkinOnOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/button on.png", 24, 24, 5, {96, 176, 96, 255}, {56, 134, 56, 255}, kSkinOnOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/button.png", 24, 24, 5, {112, 142, 206, 255}, {72, 102, 176, 255}, kSkinButtonOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/horizontal scrollbar thumb.png", 16, 12, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/horizontal scrollbar.png", 16, 12, 4, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/horizontalslider.png", 16, 6, 3, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/slider thumb active.png", 12, 16, 4, {150, 170, 220, 255}, {110, 130, 190, 255}, kSkinThumbOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/slider thumb.png", 12, 16, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/slidert humb hover.png", 12, 16, 4, {226, 230, 238, 255}, {176, 180, 190, 255}, kSkinThumbOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/toggle active.png", 20, 20, 3, {170, 176, 190, 255}, {140, 146, 160, 255}, kSkinThumbOutline, kSkinNoMark, 4, 4},
+    {"GameSkin/toggle hover.png", 20, 20, 3, {236, 238, 244, 255}, {206, 210, 220, 255}, kSkinThumbOutline, kSkinNoMark, 4, 4},
+    {"GameSkin/toggle on hover.png", 20, 20, 3, {236, 238, 244, 255}, {206, 210, 220, 255}, kSkinThumbOutline, kSkinCheckMark, 4, 4},
+    {"GameSkin/toggle on.png", 20, 20, 3, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinCheckMark, 4, 4},
+    {"GameSkin/toggle on active.png", 20, 20, 3, {170, 176, 190, 255}, {140, 146, 160, 255}, kSkinThumbOutline, kSkinCheckMark, 4, 4},
+    {"GameSkin/toggle.png", 20, 20, 3, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark, 4, 4},
+    {"GameSkin/vertical scrollbar thumb.png", 12, 16, 4, kSkinThumb, kSkinThumbLow, kSkinThumbOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/vertical scrollbar.png", 12, 16, 4, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/verticalslider.png", 6, 16, 3, kSkinTrack, kSkinTrack, kSkinTrackOutline, kSkinNoMark, 0, 0},
+    {"GameSkin/window on.png", 32, 32, 6, {70, 76, 90, 235}, {44, 48, 58, 235}, {140, 170, 230, 255}, kSkinNoMark, 0, 0},
+    {"GameSkin/window.png", 32, 32, 6, {62, 66, 76, 235}, {40, 42, 50, 235}, {20, 22, 26, 255}, kSkinNoMark, 0, 0},
+    {"GameSkin/textfield.png", 16, 16, 3, kSkinField, kSkinFieldLow, {120, 124, 134, 255}, kSkinNoMark, 0, 0},
+    {"GameSkin/textfield on.png", 16, 16, 3, kSkinField, kSkinFieldLow, {60, 100, 200, 255}, kSkinNoMark, 0, 0},
+    {"GameSkin/textfield hover.png", 16, 16, 3, kSkinField, kSkinFieldLow, {110, 140, 210, 255}, kSkinNoMark, 0, 0},
 };
 
 // How far inside the rounded rectangle a pixel centre lies: negative outside.
@@ -99,20 +102,32 @@ UInt8 MixSkinChannel(UInt8 a, UInt8 b, float t)
 }
 
 // Rows are stored bottom row first, as GL reads them, so y counts from the picture's top.
-Texture2D* DrawSkinPicture(const SkinPicture& p)
+Texture2D* DrawSkinPicture(const SkinPicture& picture)
 {
+    // The panel's own measures; the clear rest of the picture takes the outline's colour, so that
+    // filtering at the panel's edge blends toward nothing darker.
+    SkinPicture p = picture;
+    p.width -= picture.clearRight;
+    p.height -= picture.clearBottom;
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
     texture->Reset();
     texture->SetName(p.name);
     texture->SetWrapMode(kTexWrapClamp);
-    if (!texture->InitTexture(p.width, p.height, kTexFormatRGBA32, false, 1))
+    if (!texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, false, 1))
         return texture;
     UInt8* pixels = texture->GetRawImageData();
     const SkinColor kSkinMarkColor = {24, 28, 36, 255};
-    for (int y = 0; y < p.height; ++y)
+    for (int y = 0; y < picture.height; ++y)
     {
-        for (int x = 0; x < p.width; ++x)
+        for (int x = 0; x < picture.width; ++x)
         {
+            UInt8* out = pixels + size_t((picture.height - 1 - y) * picture.width + x) * 4;
+            if (x >= p.width || y >= p.height)
+            {
+                const UInt8 clear[4] = {p.outline.r, p.outline.g, p.outline.b, 0};
+                std::copy(clear, clear + 4, out);
+                continue;
+            }
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
             const float inside = InsideSkinPanel(p, fx, fy);
             const float t = p.height > 1 ? float(y) / float(p.height - 1) : 0.0f;
@@ -123,7 +138,6 @@ Texture2D* DrawSkinPicture(const SkinPicture& p)
                 c = kSkinMarkColor;
             // The outer half pixel fades out, so the corners are smooth.
             const float coverage = std::min(std::max(inside + 0.5f, 0.0f), 1.0f);
-            UInt8* out = pixels + size_t((p.height - 1 - y) * p.width + x) * 4;
             out[0] = c.r;
             out[1] = c.g;
             out[2] = c.b;

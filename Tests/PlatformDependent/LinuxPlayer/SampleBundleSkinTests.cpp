@@ -50,12 +50,40 @@ TEST(SampleBundleSkin, EveryPictureOfTheSkinLoadsByItsReservedNameAsARoundedPane
             EXPECT_EQ(texture->GetName(), name);
             EXPECT_EQ(texture->GetTextureFormat(), TextureFormat(kTexFormatRGBA32));
             EXPECT_FALSE(texture->HasMipMap());
-            const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+            // The panel: the texels that are not clear (a toggle's box leaves clear strips beside it).
+            int left = texture->GetDataWidth(), right = -1, bottom = texture->GetDataHeight(), top = -1;
+            for (int y = 0; y < texture->GetDataHeight(); ++y)
+            {
+                for (int x = 0; x < texture->GetDataWidth(); ++x)
+                {
+                    if (Texel(*texture, x, y)[3] == 0)
+                        continue;
+                    left = std::min(left, x), right = std::max(right, x);
+                    bottom = std::min(bottom, y), top = std::max(top, y);
+                }
+            }
+            const int width = right - left + 1, height = top - bottom + 1;
             ASSERT_GE(std::min(width, height), 6);
             for (int corner = 0; corner < 4; ++corner)
-                EXPECT_EQ(Texel(*texture, corner % 2 ? width - 1 : 0, corner / 2 ? height - 1 : 0)[3], 0) << "corner " << corner;
-            EXPECT_GT(Texel(*texture, width / 2, height / 2)[3], 150);
-            EXPECT_EQ(Texel(*texture, width / 2, 0)[3], Texel(*texture, width / 2, height - 1)[3]) << "edges alike top and bottom";
+                EXPECT_EQ(Texel(*texture, left + (corner % 2 ? width - 1 : 0), bottom + (corner / 2 ? height - 1 : 0))[3], 0) << "corner " << corner;
+            EXPECT_GT(Texel(*texture, left + width / 2, bottom + height / 2)[3], 150);
+            EXPECT_EQ(Texel(*texture, left + width / 2, bottom)[3], Texel(*texture, left + width / 2, top)[3]) << "edges alike top and bottom";
+            // A toggle's check box keeps its size in the top left of its picture (rows are stored
+            // bottom first); the clear strips to its right and below are what its style stretches.
+            if (name.find("GameSkin/toggle") == 0)
+            {
+                EXPECT_EQ(left, 0);
+                EXPECT_EQ(top, texture->GetDataHeight() - 1);
+                EXPECT_EQ(width, 16);
+                EXPECT_EQ(height, 16);
+                EXPECT_GE(texture->GetDataWidth() - width, 2);
+                EXPECT_GE(texture->GetDataHeight() - height, 2);
+            }
+            else
+            {
+                EXPECT_EQ(width, texture->GetDataWidth());
+                EXPECT_EQ(height, texture->GetDataHeight());
+            }
             pictures.push_back(texture);
         }
         EXPECT_EQ(BuiltinSkinPictureName(kBuiltinSkinPictureCount), nullptr);
@@ -64,7 +92,8 @@ TEST(SampleBundleSkin, EveryPictureOfTheSkinLoadsByItsReservedNameAsARoundedPane
         const Texture2D* plain = pictures[17];
         ASSERT_EQ(std::string(BuiltinSkinPictureName(15)), "GameSkin/toggle on.png");
         ASSERT_EQ(std::string(BuiltinSkinPictureName(17)), "GameSkin/toggle.png");
-        EXPECT_NE(std::memcmp(on->GetRawImageData(), plain->GetRawImageData(), size_t(16 * 16 * 4)), 0);
+        ASSERT_EQ(on->GetDataWidth() * on->GetDataHeight(), plain->GetDataWidth() * plain->GetDataHeight());
+        EXPECT_NE(std::memcmp(on->GetRawImageData(), plain->GetRawImageData(), size_t(on->GetDataWidth() * on->GetDataHeight() * 4)), 0);
 
         // The skin itself is a script object of the built-in GUISkin class, found by its name.
         MonoBehaviour* skin = dynamic_cast<MonoBehaviour*>(

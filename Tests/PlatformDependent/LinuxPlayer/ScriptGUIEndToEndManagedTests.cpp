@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,73 @@ TEST_F(ScriptGUIEndToEndTest, AButtonPressedByATouchClicksAndTheFrameShowsItWith
     ASSERT_TRUE(ReadPNGFile(screenshot, file));
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ScriptButtonAndPicture.png", OpaqueRGBAPixels(file), file.width,
         file.height, kScreenshotTolerance));
+}
+
+// The built-in skin's toggle is a check box at its left edge with the label beside it: its picture
+// keeps its size in the top left (3 pixels down, in the middle of the skin's 22-pixel toggle),
+// nothing of it reaches under the label, only the "on" box holds the dark tick, and a label moves
+// nothing of the box. The frame is the golden from our own run.
+TEST_F(ScriptGUIEndToEndTest, TheBuiltInToggleIsACheckBoxBesideItsLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ToggleProbe"}));
+    const std::string screenshot = m_Folder.Join("frame.png");
+    std::string output;
+    ASSERT_EQ(RunPlayer(30, "", output, {"--screenshot", screenshot}), 0) << output;
+    PNGFile file;
+    ASSERT_TRUE(ReadPNGFile(screenshot, file));
+    const std::vector<uint8_t> pixels = OpaqueRGBAPixels(file);
+    ASSERT_EQ(pixels.size(), size_t(file.width) * size_t(file.height) * 4);
+    auto at = [&](int x, int y) { return &pixels[(size_t(y) * size_t(file.width) + size_t(x)) * 4]; };
+    // The backdrop is the same along a row away from its ends (x 250 is in the middle of it).
+    auto isBackdrop = [&](int x, int y) { return std::equal(at(x, y), at(x, y) + 3, at(250, y)); };
+    // The tick is darker than the box's outline and the backdrop.
+    auto isTick = [&](int x, int y) { return at(x, y)[0] < 36 && at(x, y)[1] < 40 && at(x, y)[2] < 44; };
+    auto isInk = [&](int x, int y) { return at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200; };
+
+    const int kLeft = 60, kWidth = 120, kHeight = 22;
+    const struct
+    {
+        int top;
+        bool on, labelled;
+    } toggles[] = {{100, false, false}, {140, true, false}, {180, false, true}, {220, true, true}};
+    for (const auto& toggle : toggles)
+    {
+        SCOPED_TRACE(toggle.top);
+        int box = 0, ticks = 0, under = 0, ink = 0, inkInBox = 0;
+        for (int y = toggle.top; y < toggle.top + kHeight; ++y)
+        {
+            for (int x = kLeft; x < kLeft + kWidth; ++x)
+            {
+                const bool inBox = x < kLeft + 16 && y >= toggle.top + 3 && y < toggle.top + 19;
+                // Within the box's rim, where its rounded corners let the backdrop through.
+                const bool inside = x >= kLeft + 2 && x < kLeft + 14 && y >= toggle.top + 5 && y < toggle.top + 17;
+                if (inBox)
+                {
+                    box += !isBackdrop(x, y);
+                    ticks += inside && isTick(x, y);
+                    inkInBox += isInk(x, y) && toggle.labelled;
+                }
+                else if (!toggle.labelled)
+                    under += !isBackdrop(x, y);
+                else
+                    ink += isInk(x, y);
+            }
+        }
+        EXPECT_GT(box, 16 * 16 * 9 / 10) << "the box is drawn in its place";
+        EXPECT_EQ(under, 0) << "nothing of the picture outside the box";
+        if (toggle.on)
+            EXPECT_GT(ticks, 10) << "the tick";
+        else
+            EXPECT_EQ(ticks, 0) << "no tick";
+        if (toggle.labelled)
+        {
+            EXPECT_GT(ink, 40) << "the label beside the box";
+            // The label leaves the box as it is without one.
+            for (int y = 5; y < 17; ++y)
+                EXPECT_TRUE(std::equal(at(kLeft + 2, toggle.top + y), at(kLeft + 14, toggle.top + y), at(kLeft + 2, toggle.top - 80 + y))) << y;
+        }
+    }
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/BuiltinToggle.png", pixels, file.width, file.height, kScreenshotTolerance));
 }
 
 // Taps as quick as a mouse gives them, each press and release in one frame, every one of a burst
