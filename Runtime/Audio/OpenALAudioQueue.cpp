@@ -16,15 +16,6 @@ Mutex gAudioQueueMutex;
 std::vector<OpenALAudioQueue*> gAudioQueues;
 UInt64 gNextAudioQueueSerial = 1;
 NewAudioQueueFunction* gNewAudioQueue = nullptr;
-
-class AudioQueueLock
-{
-public:
-    AudioQueueLock() { gAudioQueueMutex.Lock(); }
-    ~AudioQueueLock() { gAudioQueueMutex.Unlock(); }
-    AudioQueueLock(const AudioQueueLock&) = delete;
-    AudioQueueLock& operator=(const AudioQueueLock&) = delete;
-};
 }
 
 AudioQueueStatus NewAudioQueueOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback* callback, void* userData,
@@ -52,7 +43,7 @@ AudioQueueStatus OpenALAudioQueue::New(const AudioStreamBasicDescription& format
         return kAudioQueueErrUnsupportedFormat;
     OpenALAudioQueue* made = new OpenALAudioQueue(format, callback, userData);
     {
-        AudioQueueLock lock;
+        ScopedLock lock(gAudioQueueMutex);
         gAudioQueues.push_back(made);
     }
     PlayingSource::RequireStreamingThread();
@@ -134,7 +125,7 @@ AudioQueueStatus OpenALAudioQueue::SetProperty(UInt32 property, const void* data
 {
     if (size > 0 && data == nullptr)
         return kAudioQueueErrInvalidParameter;
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     const UInt8* bytes = static_cast<const UInt8*>(data);
     if (property == kAudioQueuePropertyMagicCookie)
     {
@@ -156,7 +147,7 @@ AudioQueueStatus OpenALAudioQueue::GetProperty(UInt32 property, void* data, UInt
         return kAudioQueueErrInvalidProperty;
     if (data == nullptr || size < sizeof(UInt32))
         return kAudioQueueErrInvalidPropertySize;
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     const UInt32 running = m_Running ? 1 : 0;
     std::memcpy(data, &running, sizeof(running));
     size = sizeof(running);
@@ -169,7 +160,7 @@ AudioQueueStatus OpenALAudioQueue::AddPropertyListener(UInt32 property, AudioQue
         return kAudioQueueErrInvalidProperty;
     if (listener == nullptr)
         return kAudioQueueErrInvalidParameter;
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     m_Listener = listener;
     m_ListenerData = userData;
     return kAudioQueueNoError;
@@ -179,7 +170,7 @@ AudioQueueStatus OpenALAudioQueue::SetParameter(UInt32 parameter, float value)
 {
     if (parameter != kAudioQueueParamVolume)
         return kAudioQueueErrInvalidParameter;
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     m_Volume = std::isfinite(value) ? std::max(0.0f, std::min(value, 1.0f)) : 0.0f;
     ApplyGain();
     return kAudioQueueNoError;
@@ -194,14 +185,14 @@ AudioQueueStatus OpenALAudioQueue::AllocateBuffer(UInt32 capacity, AudioQueueBuf
     made->mAudioData = made->storage.data();
     made->mAudioDataBytesCapacity = capacity;
     *buffer = made.get();
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     m_Buffers.push_back(std::move(made));
     return kAudioQueueNoError;
 }
 
 AudioQueueStatus OpenALAudioQueue::EnqueueBuffer(AudioQueueBuffer* buffer, UInt32 packetCount, const AudioStreamPacketDescription* packets)
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     if (buffer == nullptr || !OwnsBuffer(buffer))
         return kAudioQueueErrInvalidBuffer;
     Buffer* own = static_cast<Buffer*>(buffer);
@@ -228,7 +219,7 @@ AudioQueueStatus OpenALAudioQueue::Prime()
 
 AudioQueueStatus OpenALAudioQueue::Start()
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     if (!m_Running)
         SetRunning(true);
     m_Paused = false;
@@ -239,7 +230,7 @@ AudioQueueStatus OpenALAudioQueue::Start()
 
 AudioQueueStatus OpenALAudioQueue::Pause()
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     if (m_Running)
     {
         m_Paused = true;
@@ -252,7 +243,7 @@ AudioQueueStatus OpenALAudioQueue::Stop(bool immediate)
 {
     std::vector<Buffer*> handedBack;
     {
-        AudioQueueLock lock;
+        ScopedLock lock(gAudioQueueMutex);
         if (!immediate)
         {
             // Asked before the start (a track that ends within its first buffers), it applies
@@ -297,7 +288,7 @@ AudioQueueStatus OpenALAudioQueue::Stop(bool immediate)
     {
         m_Callback(m_UserData, this, buffer);
         // The owner may have disposed of the queue in its callback.
-        AudioQueueLock lock;
+        ScopedLock lock(gAudioQueueMutex);
         if (std::find(gAudioQueues.begin(), gAudioQueues.end(), this) == gAudioQueues.end() || m_Serial != serial)
             break;
     }
@@ -306,7 +297,7 @@ AudioQueueStatus OpenALAudioQueue::Stop(bool immediate)
 
 AudioQueueStatus OpenALAudioQueue::Flush()
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     if (m_Queued.empty())
         m_Decoder->Reset();
     else
@@ -317,7 +308,7 @@ AudioQueueStatus OpenALAudioQueue::Flush()
 AudioQueueStatus OpenALAudioQueue::Dispose()
 {
     {
-        AudioQueueLock lock;
+        ScopedLock lock(gAudioQueueMutex);
         gAudioQueues.erase(std::remove(gAudioQueues.begin(), gAudioQueues.end(), this), gAudioQueues.end());
         delete this;
     }
@@ -397,7 +388,7 @@ void OpenALAudioQueue::Pump()
 
 void UpdateAudioQueues()
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     for (OpenALAudioQueue* queue : gAudioQueues)
         queue->Pump();
 }
@@ -406,7 +397,7 @@ void DeliverAudioQueueCallbacks()
 {
     std::vector<std::pair<OpenALAudioQueue*, UInt64>> queues;
     {
-        AudioQueueLock lock;
+        ScopedLock lock(gAudioQueueMutex);
         for (OpenALAudioQueue* queue : gAudioQueues)
             queues.push_back(std::make_pair(queue, queue->m_Serial));
     }
@@ -419,7 +410,7 @@ void DeliverAudioQueueCallbacks()
             AudioQueuePropertyListener* listener = nullptr;
             void* listenerData = nullptr;
             {
-                AudioQueueLock lock;
+                ScopedLock lock(gAudioQueueMutex);
                 // A callback may have disposed of this queue, or of the one after it.
                 if (std::find(gAudioQueues.begin(), gAudioQueues.end(), queue) == gAudioQueues.end()
                     || queue->m_Serial != entry.second || queue->m_Events.empty())
@@ -441,7 +432,7 @@ void DeliverAudioQueueCallbacks()
 
 void SuspendAudioQueues(bool suspend)
 {
-    AudioQueueLock lock;
+    ScopedLock lock(gAudioQueueMutex);
     for (OpenALAudioQueue* queue : gAudioQueues)
     {
         queue->m_Suspended = suspend;

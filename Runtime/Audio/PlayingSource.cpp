@@ -40,24 +40,6 @@ struct ClipDecodeJob
 Mutex gClipDecodeMutex;
 std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesWaiting;
 std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesDone;
-
-class ClipDecodeLock
-{
-public:
-    ClipDecodeLock() { gClipDecodeMutex.Lock(); }
-    ~ClipDecodeLock() { gClipDecodeMutex.Unlock(); }
-    ClipDecodeLock(const ClipDecodeLock&) = delete;
-    ClipDecodeLock& operator=(const ClipDecodeLock&) = delete;
-};
-
-class StreamingLock
-{
-public:
-    StreamingLock() { gStreamingMutex.Lock(); }
-    ~StreamingLock() { gStreamingMutex.Unlock(); }
-    StreamingLock(const StreamingLock&) = delete;
-    StreamingLock& operator=(const StreamingLock&) = delete;
-};
 }
 
 PlayingSource::PlayingSource()
@@ -138,7 +120,7 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
     if (m_StreamType == AudioClip::kDecodedStream)
     {
         RequireStreamingThread();
-        StreamingLock lock;
+        ScopedLock lock(gStreamingMutex);
         gPlayingStreams.insert(this);
         m_Finished = false;
         if (m_Decoder == nullptr)
@@ -227,7 +209,7 @@ void PlayingSource::UpdateStream()
 
 void PlayingSource::UpdateStreams()
 {
-    StreamingLock lock;
+    ScopedLock lock(gStreamingMutex);
     for (PlayingSource* voice : gPlayingStreams)
         voice->UpdateStream();
 }
@@ -259,7 +241,7 @@ void PlayingSource::ScheduleClipDecode(const AudioClip& clip, unsigned generatio
     job->generation = generation;
     job->bytes.assign(clip.GetAudioData().begin(), clip.GetAudioData().end());
     {
-        ClipDecodeLock lock;
+        ScopedLock lock(gClipDecodeMutex);
         gClipDecodesWaiting.push_back(std::move(job));
     }
     RequireStreamingThread();
@@ -271,7 +253,7 @@ void PlayingSource::DecodeWaitingClips()
     {
         std::unique_ptr<ClipDecodeJob> job;
         {
-            ClipDecodeLock lock;
+            ScopedLock lock(gClipDecodeMutex);
             if (gClipDecodesWaiting.empty())
                 return;
             job = std::move(gClipDecodesWaiting.front());
@@ -279,7 +261,7 @@ void PlayingSource::DecodeWaitingClips()
         }
         job->decoded = VorbisStream::Decompress(job->bytes.data(), int(job->bytes.size()), job->pcm, job->format, job->frequency);
         std::vector<UInt8>().swap(job->bytes);
-        ClipDecodeLock lock;
+        ScopedLock lock(gClipDecodeMutex);
         gClipDecodesDone.push_back(std::move(job));
     }
 }
@@ -288,7 +270,7 @@ void PlayingSource::DeliverClipDecodes()
 {
     std::deque<std::unique_ptr<ClipDecodeJob>> done;
     {
-        ClipDecodeLock lock;
+        ScopedLock lock(gClipDecodeMutex);
         if (gClipDecodesDone.empty())
             return;
         done.swap(gClipDecodesDone);
@@ -426,7 +408,7 @@ void PlayingSource::SetLooping(bool loop)
 
 void PlayingSource::Cleanup()
 {
-    StreamingLock lock;
+    ScopedLock lock(gStreamingMutex);
     if (m_Source == 0)
         return;
     m_WaitingForClip = false;
@@ -499,14 +481,14 @@ bool PlayingSource::CleanupIfStopped()
 
 void PlayingSource::StreamTimeSeek(float seconds)
 {
-    StreamingLock lock;
+    ScopedLock lock(gStreamingMutex);
     if (m_Decoder != nullptr)
         m_Decoder->SetTimePosition(seconds);
 }
 
 float PlayingSource::StreamTimeTell() const
 {
-    StreamingLock lock;
+    ScopedLock lock(gStreamingMutex);
     return m_Decoder != nullptr ? float(m_Decoder->GetTimePosition()) : 0.0f;
 }
 

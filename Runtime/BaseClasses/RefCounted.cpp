@@ -40,17 +40,17 @@ void RefCounted::QueueScriptRelease(RefCounted* record)
 {
     if (record == nullptr)
         return;
-    QueuedScriptReleaseMutex().Lock();
+    ScopedLock lock(QueuedScriptReleaseMutex());
     QueuedScriptReleases().push_back(record);
-    QueuedScriptReleaseMutex().Unlock();
 }
 
 void RefCounted::ProcessQueuedScriptReleases()
 {
     std::vector<RefCounted*> queued;
-    QueuedScriptReleaseMutex().Lock();
-    queued.swap(QueuedScriptReleases());
-    QueuedScriptReleaseMutex().Unlock();
+    {
+        ScopedLock lock(QueuedScriptReleaseMutex());
+        queued.swap(QueuedScriptReleases());
+    }
     for (RefCounted* record : queued)
         record->ReleaseScriptReference();
 }

@@ -6,11 +6,11 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/UTF16String.h"
 
 #include <mono/metadata/object.h>
 
-#include <mutex>
 #include <unordered_set>
 
 namespace
@@ -22,7 +22,7 @@ namespace
 // runtime down still owns its styles' records to the last.
 struct ScriptStyleRecords
 {
-    std::mutex lock;
+    Mutex lock;
     std::unordered_set<GUIStyle*> records;
 };
 
@@ -36,7 +36,7 @@ GUIStyle* NewScriptStyleRecord()
 {
     GUIStyle* record = new GUIStyle();
     ScriptStyleRecords& live = GetScriptStyleRecords();
-    std::lock_guard<std::mutex> guard(live.lock);
+    ScopedLock lock(live.lock);
     live.records.insert(record);
     return record;
 }
@@ -48,7 +48,7 @@ void DeleteScriptStyleRecord(GUIStyle* record)
         return;
     ScriptStyleRecords& live = GetScriptStyleRecords();
     {
-        std::lock_guard<std::mutex> guard(live.lock);
+        ScopedLock lock(live.lock);
         if (live.records.erase(record) == 0)
             return;
     }
@@ -124,7 +124,7 @@ void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
 size_t GetLiveScriptStyleRecordCount()
 {
     ScriptStyleRecords& live = GetScriptStyleRecords();
-    std::lock_guard<std::mutex> guard(live.lock);
+    ScopedLock lock(live.lock);
     return live.records.size();
 }
 
@@ -133,7 +133,7 @@ void ReleaseScriptStyleRecords()
     std::unordered_set<GUIStyle*> released;
     {
         ScriptStyleRecords& live = GetScriptStyleRecords();
-        std::lock_guard<std::mutex> guard(live.lock);
+        ScopedLock lock(live.lock);
         released.swap(live.records);
     }
     for (GUIStyle* record : released)

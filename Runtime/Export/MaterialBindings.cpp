@@ -27,16 +27,17 @@
 
 void MonoMaterialPropertyBlock::Retain()
 {
-    mutex.Lock();
+    ScopedLock lock(mutex);
     ++referenceCount;
-    mutex.Unlock();
 }
 
 void MonoMaterialPropertyBlock::Release()
 {
-    mutex.Lock();
-    const bool last = --referenceCount <= 0;
-    mutex.Unlock();
+    bool last = false;
+    {
+        ScopedLock lock(mutex);
+        last = --referenceCount <= 0;
+    }
     if (last)
         delete this;
 }

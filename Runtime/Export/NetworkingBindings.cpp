@@ -573,11 +573,12 @@ void BitStream_CUSTOM_Serializeb(MonoObject* self, int* value)
 void Ping_CUSTOM_ctor(MonoObject* self, MonoString* address)
 {
     PingRecord* record = new PingRecord();
-    record->lock.Lock();
-    record->ip = MonoStringToCpp(address);
-    record->isDone = false;
-    record->time = -1;
-    record->lock.Unlock();
+    {
+        ScopedLock lock(record->lock);
+        record->ip = MonoStringToCpp(address);
+        record->isDone = false;
+        record->time = -1;
+    }
     if (PingRecord* previous = static_cast<PingRecord*>(TakeValueWrapperPtr(self)))
         delete previous;
     SetValueWrapperPtr(self, record);
@@ -588,10 +589,8 @@ bool Ping_Get_Custom_PropIsDone(MonoObject* self)
     PingRecord* record = PingOf(self);
     if (record == nullptr)
         return false;
-    record->lock.Lock();
-    const bool done = record->isDone;
-    record->lock.Unlock();
-    return done;
+    ScopedLock lock(record->lock);
+    return record->isDone;
 }
 
 int Ping_Get_Custom_PropTime(MonoObject* self)
@@ -600,10 +599,8 @@ int Ping_Get_Custom_PropTime(MonoObject* self)
     PingRecord* record = PingOf(self);
     if (record == nullptr)
         return -1;
-    record->lock.Lock();
-    const int time = record->time;
-    record->lock.Unlock();
-    return time;
+    ScopedLock lock(record->lock);
+    return record->time;
 }
 
 MonoString* Ping_Get_Custom_PropIp(MonoObject* self)
@@ -611,9 +608,11 @@ MonoString* Ping_Get_Custom_PropIp(MonoObject* self)
     PingRecord* record = PingOf(self);
     if (record == nullptr)
         return MonoStringNew("");
-    record->lock.Lock();
-    const std::string ip = record->ip;
-    record->lock.Unlock();
+    std::string ip;
+    {
+        ScopedLock lock(record->lock);
+        ip = record->ip;
+    }
     return MonoStringNew(ip);
 }
 

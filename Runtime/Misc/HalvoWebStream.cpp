@@ -355,17 +355,18 @@ int HalvoWebStream::GetLiveCount()
 
 void HalvoWebStream::Retain()
 {
-    m_RefCountMutex.Lock();
+    ScopedLock lock(m_RefCountMutex);
     m_RefCount += 1;
-    m_RefCountMutex.Unlock();
 }
 
 void HalvoWebStream::Release()
 {
-    m_RefCountMutex.Lock();
-    m_RefCount -= 1;
-    const bool last = m_RefCount <= 0;
-    m_RefCountMutex.Unlock();
+    bool last = false;
+    {
+        ScopedLock lock(m_RefCountMutex);
+        m_RefCount -= 1;
+        last = m_RefCount <= 0;
+    }
     if (last)
         delete this;
 }

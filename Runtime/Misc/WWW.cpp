@@ -44,7 +44,7 @@ int WWW::GetLiveCount()
 
 void WWW::FeedHalvoWebStream(bool final)
 {
-    LockPartialData();
+    ScopedLock lock(m_PartialDataLock);
     if (!m_WebStreamChecked)
     {
         HalvoWebStreamHeader header;
@@ -61,17 +61,15 @@ void WWW::FeedHalvoWebStream(bool final)
     }
     if (m_WebStream != nullptr)
         m_WebStream->UpdateProgress(GetPartialData(), GetPartialSize(), final);
-    UnlockPartialData();
 }
 
 void WWW::ResetHalvoWebStream()
 {
-    LockPartialData();
+    ScopedLock lock(m_PartialDataLock);
     if (m_WebStream != nullptr)
         m_WebStream->Release();
     m_WebStream = nullptr;
     m_WebStreamChecked = false;
-    UnlockPartialData();
 }
 
 void WWW::CallWhenDone(WWW* request, DelayedCall* function, Object* object, void* userData, CleanupUserData* cleanup)

@@ -5,6 +5,7 @@
 // that format's header.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/Mutex.h"
 
 #include <map>
 #include <string>
@@ -80,6 +81,9 @@ protected:
     // Forgets what the data was classified as, for an attempt that starts again.
     void ResetHalvoWebStream();
 
+    // Guards the received bytes while they grow and while readers use them, and the web stream
+    // fed from them.
+    mutable Mutex m_PartialDataLock;
     HalvoWebStream* m_WebStream;
     bool m_WebStreamChecked;
 };

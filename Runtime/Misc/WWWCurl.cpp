@@ -44,22 +44,20 @@ struct WWWCurl::Hooks
         if (request.m_Cancelled)
             return CURL_WRITEFUNC_ERROR;
         const size_t n = size * count;
-        request.m_PartialDataLock.Lock();
-        if (request.m_Capacity < request.m_Size + n)
         {
-            const size_t capacity = n + 2 * request.m_Capacity;
-            UInt8* data = static_cast<UInt8*>(std::realloc(request.m_Data, capacity));
-            if (data == nullptr)
+            ScopedLock lock(request.m_PartialDataLock);
+            if (request.m_Capacity < request.m_Size + n)
             {
-                request.m_PartialDataLock.Unlock();
-                return CURL_WRITEFUNC_ERROR;
+                const size_t capacity = n + 2 * request.m_Capacity;
+                UInt8* data = static_cast<UInt8*>(std::realloc(request.m_Data, capacity));
+                if (data == nullptr)
+                    return CURL_WRITEFUNC_ERROR;
+                request.m_Data = data;
+                request.m_Capacity = capacity;
             }
-            request.m_Data = data;
-            request.m_Capacity = capacity;
+            std::memcpy(request.m_Data + request.m_Size, bytes, n);
+            request.m_Size += n;
         }
-        std::memcpy(request.m_Data + request.m_Size, bytes, n);
-        request.m_Size += n;
-        request.m_PartialDataLock.Unlock();
         request.FeedHalvoWebStream(false);
         return n;
     }
@@ -156,40 +154,36 @@ WWWCurl::~WWWCurl()
 
 void WWWCurl::Retain()
 {
-    m_RefCountLock.Lock();
+    ScopedLock lock(m_RefCountLock);
     m_RefCount += 1;
-    m_RefCountLock.Unlock();
 }
 
 void WWWCurl::Release()
 {
-    m_RefCountLock.Lock();
-    m_RefCount -= 1;
-    if (m_RefCount > 0)
     {
-        m_RefCountLock.Unlock();
-        return;
-    }
-    if (m_Running)
-    {
-        // The transfer stops, and its thread frees the request once it has.
-        if (!m_ThreadHoldsReference)
+        ScopedLock lock(m_RefCountLock);
+        m_RefCount -= 1;
+        if (m_RefCount > 0)
+            return;
+        if (m_Running)
         {
-            m_RefCount += 1;
-            m_ThreadHoldsReference = true;
+            // The transfer stops, and its thread frees the request once it has.
+            if (!m_ThreadHoldsReference)
+            {
+                m_RefCount += 1;
+                m_ThreadHoldsReference = true;
+            }
+            m_Cancelled = true;
+            return;
         }
-        m_Cancelled = true;
-        m_RefCountLock.Unlock();
-        return;
     }
-    m_RefCountLock.Unlock();
     delete this;
 }
 
 void WWWCurl::Cancel()
 {
     SetError(kWWWErrCancelled);
-    m_RefCountLock.Lock();
+    ScopedLock lock(m_RefCountLock);
     if (m_Running && !m_ThreadHoldsReference)
     {
         m_RefCount += 1;
@@ -197,14 +191,12 @@ void WWWCurl::Cancel()
     }
     if (m_Running)
         m_Cancelled = true;
-    m_RefCountLock.Unlock();
 }
 
 void WWWCurl::SetError(const std::string& text)
 {
-    m_ErrorLock.Lock();
+    ScopedLock lock(m_ErrorLock);
     m_ErrorText = text.substr(0, 255);
-    m_ErrorLock.Unlock();
 }
 
 double WWWCurl::GetETA() const
@@ -216,32 +208,22 @@ bool WWWCurl::IsDone() const
 {
     if (!m_Running)
         return true;
-    m_PartialDataLock.Lock();
+    ScopedLock lock(m_PartialDataLock);
     const HalvoWebStream* stream = GetWebStream();
-    const bool done = stream != nullptr && (stream->IsComplete() || stream->GetError() != nullptr);
-    m_PartialDataLock.Unlock();
-    return done;
+    return stream != nullptr && (stream->IsComplete() || stream->GetError() != nullptr);
 }
 
 std::string WWWCurl::GetError()
 {
-    std::string error;
-    m_ErrorLock.Lock();
+    ScopedLock errorLock(m_ErrorLock);
     if (m_Result != 0)
-        error = m_ErrorText;
-    else
-    {
-        m_PartialDataLock.Lock();
-        const HalvoWebStream* stream = GetWebStream();
-        if (stream != nullptr && stream->GetError() != nullptr)
-        {
-            m_ErrorText = (std::string(stream->GetError()) + " URL: " + m_Url).substr(0, 255);
-            error = m_ErrorText;
-        }
-        m_PartialDataLock.Unlock();
-    }
-    m_ErrorLock.Unlock();
-    return error;
+        return m_ErrorText;
+    ScopedLock dataLock(m_PartialDataLock);
+    const HalvoWebStream* stream = GetWebStream();
+    if (stream == nullptr || stream->GetError() == nullptr)
+        return std::string();
+    m_ErrorText = (std::string(stream->GetError()) + " URL: " + m_Url).substr(0, 255);
+    return m_ErrorText;
 }
 
 bool WWWCurl::HasDownloadedOrMayBlock()
@@ -293,9 +275,10 @@ void WWWCurl::RunTransfers()
         if (attempt > 0)
         {
             // Each attempt starts from nothing: what a failed one received is no part of the data.
-            LockPartialData();
-            m_Size = 0;
-            UnlockPartialData();
+            {
+                ScopedLock lock(m_PartialDataLock);
+                m_Size = 0;
+            }
             ResetHalvoWebStream();
             m_Progress = 0.0f;
             m_UploadProgress = 0.0f;
@@ -318,11 +301,13 @@ void WWWCurl::RunTransfers()
             break;
         }
     }
-    m_RefCountLock.Lock();
-    m_Running = false;
-    const bool release = m_ThreadHoldsReference;
-    m_ThreadHoldsReference = false;
-    m_RefCountLock.Unlock();
+    bool release = false;
+    {
+        ScopedLock lock(m_RefCountLock);
+        m_Running = false;
+        release = m_ThreadHoldsReference;
+        m_ThreadHoldsReference = false;
+    }
     if (release)
         Release();
 }

@@ -51,7 +51,6 @@ private:
     struct Hooks;
     friend struct Hooks;
 
-    mutable Mutex m_PartialDataLock;
     UInt8* m_Data;
     size_t m_Size;
     size_t m_Capacity;

@@ -234,9 +234,10 @@ void Coroutine::ReleaseHandleHold(Coroutine* coroutine)
 void Coroutine::ReleaseScriptHandles()
 {
     // What the finalizers queued names records of the registry, which is released whole below.
-    QueuedGCCleanupMutex().Lock();
-    QueuedGCCleanups().clear();
-    QueuedGCCleanupMutex().Unlock();
+    {
+        ScopedLock lock(QueuedGCCleanupMutex());
+        QueuedGCCleanups().clear();
+    }
     std::unordered_set<Coroutine*> released;
     released.swap(HandleHeldRecords());
     // A waiter released through a finished record is deleted here only once its own handle has
@@ -262,17 +263,17 @@ void Coroutine::QueueCleanupCoroutineGC(Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
-    QueuedGCCleanupMutex().Lock();
+    ScopedLock lock(QueuedGCCleanupMutex());
     QueuedGCCleanups().push_back(coroutine);
-    QueuedGCCleanupMutex().Unlock();
 }
 
 void Coroutine::ProcessQueuedCleanups()
 {
     std::vector<Coroutine*> queued;
-    QueuedGCCleanupMutex().Lock();
-    queued.swap(QueuedGCCleanups());
-    QueuedGCCleanupMutex().Unlock();
+    {
+        ScopedLock lock(QueuedGCCleanupMutex());
+        queued.swap(QueuedGCCleanups());
+    }
     for (Coroutine* coroutine : queued)
         CleanupCoroutineGC(coroutine);
 }

@@ -3,11 +3,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/Mutex.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include <mutex>
 #include <unordered_set>
 
 namespace
@@ -16,7 +16,7 @@ namespace
 // records to the last.
 struct ScriptCurveRecords
 {
-    std::mutex lock;
+    Mutex lock;
     std::unordered_set<AnimationCurve*> records;
 };
 
@@ -31,7 +31,7 @@ AnimationCurve* NewScriptCurveRecord()
 {
     AnimationCurve* record = new AnimationCurve();
     ScriptCurveRecords& live = GetScriptCurveRecords();
-    std::lock_guard<std::mutex> guard(live.lock);
+    ScopedLock lock(live.lock);
     live.records.insert(record);
     return record;
 }
@@ -42,7 +42,7 @@ void DeleteScriptCurveRecord(AnimationCurve* record)
         return;
     ScriptCurveRecords& live = GetScriptCurveRecords();
     {
-        std::lock_guard<std::mutex> guard(live.lock);
+        ScopedLock lock(live.lock);
         if (live.records.erase(record) == 0)
             return;
     }
@@ -52,7 +52,7 @@ void DeleteScriptCurveRecord(AnimationCurve* record)
 size_t GetLiveScriptCurveRecordCount()
 {
     ScriptCurveRecords& live = GetScriptCurveRecords();
-    std::lock_guard<std::mutex> guard(live.lock);
+    ScopedLock lock(live.lock);
     return live.records.size();
 }
 
@@ -61,7 +61,7 @@ void ReleaseScriptCurveRecords()
     std::unordered_set<AnimationCurve*> released;
     {
         ScriptCurveRecords& live = GetScriptCurveRecords();
-        std::lock_guard<std::mutex> guard(live.lock);
+        ScopedLock lock(live.lock);
         released.swap(live.records);
     }
     for (AnimationCurve* record : released)

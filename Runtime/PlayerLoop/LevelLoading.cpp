@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Mutex.h"
 
 #include <cstdio>
 #include <vector>
@@ -44,10 +45,8 @@ bool LateBoundFileExists(const std::string& name)
     PersistentManager* persistent = GetPersistentManagerPtr();
     if (persistent == nullptr)
         return false;
-    persistent->Lock();
-    const bool found = persistent->GetSerializedFileInternal(LateBoundFileName(name)) != nullptr;
-    persistent->Unlock();
-    return found;
+    ScopedLock lock(*persistent);
+    return persistent->GetSerializedFileInternal(LateBoundFileName(name)) != nullptr;
 }
 
 template <class T>

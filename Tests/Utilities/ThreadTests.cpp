@@ -301,4 +301,50 @@ TEST(Mutex, ExcludesOtherThreads)
     b.WaitForExit();
     EXPECT_EQ(60000, counter.value);
 }
+// Holds the lock through a scoped lock and leaves the scope early or at its end.
+int HoldScoped(Mutex& mutex, bool leaveEarly)
+{
+    ScopedLock lock(mutex);
+    if (leaveEarly)
+        return 1;
+    return 2;
+}
+
+TEST(Mutex, AScopedLockHoldsItUntilTheScopeIsLeftWhicheverWay)
+{
+    HeldLock held;
+    Thread other;
+    {
+        ScopedLock lock(held.mutex);
+        // Taken again by its holder, through a second scope.
+        ScopedLock again(held.mutex);
+        ASSERT_EQ(0, other.Run(TakeHeldLock, &held));
+        while (!held.asking)
+            std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!held.got && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_FALSE(held.got);
+    }
+    other.WaitForExit();
+    EXPECT_TRUE(held.got);
+
+    // Left by an early return as by the end, the lock is free for another thread each time.
+    for (bool early : {true, false})
+    {
+        held.asking = false;
+        held.got = false;
+        EXPECT_EQ(early ? 1 : 2, HoldScoped(held.mutex, early));
+        Thread next;
+        ASSERT_EQ(0, next.Run(TakeHeldLock, &held));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!held.got && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_TRUE(held.got) << early;
+        // A lock left held would be this thread's: give it up so that the other can end.
+        if (!held.got)
+            held.mutex.Unlock();
+        next.WaitForExit();
+    }
+}
 } // namespace
