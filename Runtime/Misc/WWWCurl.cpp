@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,44 @@ const char kExtraCAFileVariable[] = "HALVO_EXTRA_CA_FILE";
 
 namespace
 {
+// What a transfer may take before it ends with an error; the tests shorten the waits.
+std::atomic<long> s_ConnectTimeoutSeconds{kWWWConnectTimeoutSeconds};
+std::atomic<long> s_StalledTimeoutSeconds{kWWWStalledTimeoutSeconds};
+
+// The protocols a request may use, and those a redirect may lead to: a local file is read only
+// when the script asked for it.
+const char kRequestProtocols[] = "http,https,file";
+const char kRedirectProtocols[] = "http,https";
+
+// The scheme of an address, lower-cased; empty when it names none.
+std::string SchemeOf(const std::string& url)
+{
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos)
+        return std::string();
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+bool IsRequestProtocol(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
+// libcurl's own words blame its build for a protocol we turned away on purpose.
+std::string RefusedProtocolError(const std::string& requested, const char* reached)
+{
+    const std::string target = reached != nullptr ? reached : requested;
+    std::string scheme = SchemeOf(target);
+    if (scheme.empty())
+        scheme = target.substr(0, target.find(':'));
+    if (IsRequestProtocol(SchemeOf(requested)))
+        return "A redirect to the protocol \"" + scheme + "\" was refused: redirects may lead only to http and https";
+    return "The protocol \"" + scheme + "\" is not allowed: requests may use only http, https and file";
+}
+
 // libcurl's global set-up is not thread-safe: it runs once, before the first request.
 void InitializeCurlOnce()
 {
@@ -355,13 +394,35 @@ int WWWCurl::GetURL()
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kWWWUserAgent);
     // The request thread must not be woken by signals for its timeouts.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // An address or a redirect from outside never reaches another protocol libcurl was built
+    // with, and a redirect loop ends.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kRequestProtocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(kWWWMaxRedirects));
+    // A server that never lets the connection be made (a TLS handshake included), or that stops
+    // sending, ends the request rather than keeping it, and whoever waits on it, for ever.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, s_ConnectTimeoutSeconds.load());
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, s_StalledTimeoutSeconds.load());
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+    {
+        char* reached = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &reached);
+        SetError(RefusedProtocolError(m_Url, reached));
+    }
+    else if (result != CURLE_OK)
+        SetError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
-    if (result != CURLE_OK)
-        SetError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
     m_Progress = 1.0f;
     m_UploadProgress = 1.0f;
     m_ETA = 0.0;
     return int(result);
+}
+
+void SetWWWTimeoutsForTests(int connectSeconds, int stalledSeconds)
+{
+    s_ConnectTimeoutSeconds = connectSeconds > 0 ? connectSeconds : kWWWConnectTimeoutSeconds;
+    s_StalledTimeoutSeconds = stalledSeconds > 0 ? stalledSeconds : kWWWStalledTimeoutSeconds;
 }

@@ -13,6 +13,16 @@
 // system's store.
 extern const char kExtraCAFileVariable[];
 
+// A transfer follows at most this many redirects.
+const int kWWWMaxRedirects = 16;
+// A transfer whose connection (with its TLS handshake) is not made in this time, or that then
+// receives less than a byte a second for this long, ends with an error.
+const int kWWWConnectTimeoutSeconds = 30;
+const int kWWWStalledTimeoutSeconds = 60;
+
+// Test seam: shortens both waits for the transfers started from now on; 0 restores the real one.
+void SetWWWTimeoutsForTests(int connectSeconds, int stalledSeconds);
+
 class WWWCurl : public WWW
 {
 public:

@@ -1,6 +1,7 @@
 // Web requests against real servers on 127.0.0.1 (the tests' handler script under python3, also
-// over HTTPS with a throwaway authority): refusals, what is sent, redirects, progress, retries,
-// cancelling, reading early, TLS checks and the web data files a download carries.
+// over HTTPS with a throwaway authority, and sockets that never answer): refusals, what is sent,
+// redirects and their limit, the protocols reached, progress, retries, cancelling, reading early,
+// servers that fall silent, TLS checks and the web data files a download carries.
 #include "Runtime/Misc/HalvoWebStream.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCurl.h"
@@ -9,11 +10,13 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tools/AssetWriter/WebDataFileWriter.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace
@@ -148,6 +151,77 @@ TEST_F(WebRequests, RedirectsAreFollowedAndChunkedAnswersJoined)
     Request chunked(m_Server.Url("/chunked"));
     EXPECT_EQ(chunked.Data(), "one two three ");
     EXPECT_EQ(chunked->GetError(), "");
+}
+
+TEST_F(WebRequests, RedirectsEndAfterSixteenWithAnErrorThatSaysSo)
+{
+    const struct
+    {
+        const char* path;
+        bool followed;
+    } cases[] = {
+        {"/chain/5", true},
+        {"/chain/16", true},
+        {"/chain/17", false},
+        // A server that sends the request back to itself for ever.
+        {"/loop", false},
+    };
+    for (const auto& c : cases)
+    {
+        Request request(m_Server.Url(c.path));
+        ASSERT_TRUE(WaitFor([&] { return request->IsDone(); })) << c.path;
+        if (c.followed)
+        {
+            EXPECT_EQ(request->GetError(), "") << c.path;
+            EXPECT_EQ(request.Data(), "hello") << c.path;
+            continue;
+        }
+        EXPECT_EQ(request.Result(), int(CURLE_TOO_MANY_REDIRECTS)) << c.path;
+        EXPECT_NE(request->GetError().find("redirects"), std::string::npos) << c.path << ": " << request->GetError();
+        EXPECT_EQ(request->GetSize(), 0u) << c.path;
+    }
+}
+
+TEST_F(WebRequests, OnlyTheWebsProtocolsAndLocalFilesAreReachedAndRedirectsOnlyTheWeb)
+{
+    const std::string port = m_Server.Url("").substr(std::string("http://127.0.0.1:").size());
+    const std::string file = m_Files.PathOf("local.txt");
+    TemporaryFolder::Write(file, "local");
+    const struct
+    {
+        std::string url;
+        const char* error;
+    } cases[] = {
+        // Asked for directly, every protocol but the web's and local files is refused by name.
+        {"dict://127.0.0.1:" + port + "/d:halvo", "The protocol \"dict\" is not allowed"},
+        {"gopher://127.0.0.1:" + port + "/1", "The protocol \"gopher\" is not allowed"},
+        {"GOPHER://127.0.0.1:" + port + "/1", "The protocol \"gopher\" is not allowed"},
+        {"ftp://127.0.0.1:" + port + "/x", "The protocol \"ftp\" is not allowed"},
+        {"telnet://127.0.0.1:" + port, "The protocol \"telnet\" is not allowed"},
+        {"ldap://127.0.0.1:" + port + "/o=x", "The protocol \"ldap\" is not allowed"},
+        {"tftp://127.0.0.1:" + port + "/x", "The protocol \"tftp\" is not allowed"},
+        {"smtp://127.0.0.1:" + port, "The protocol \"smtp\" is not allowed"},
+        {"file://" + file, nullptr},
+        // A redirect leads only to http or https: not to a local file, nor anywhere else.
+        {m_Server.Url("/redirect?to=file://" + file), "A redirect to the protocol \"file\" was refused"},
+        {m_Server.Url("/redirect?to=dict://127.0.0.1:" + port + "/d:halvo"), "A redirect to the protocol \"dict\" was refused"},
+        {m_Server.Url("/redirect?to=gopher://127.0.0.1:" + port + "/1"), "A redirect to the protocol \"gopher\" was refused"},
+        {m_Server.Url("/redirect?to=/chain/1"), nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        Request request(c.url);
+        ASSERT_TRUE(WaitFor([&] { return request->IsDone(); })) << c.url;
+        if (c.error == nullptr)
+        {
+            EXPECT_EQ(request->GetError(), "") << c.url;
+            EXPECT_NE(request->GetSize(), 0u) << c.url;
+            continue;
+        }
+        EXPECT_EQ(request.Result(), int(CURLE_UNSUPPORTED_PROTOCOL)) << c.url;
+        EXPECT_EQ(request->GetError().rfind(c.error, 0), 0u) << c.url << ": " << request->GetError();
+        EXPECT_EQ(request->GetSize(), 0u) << c.url;
+    }
 }
 
 TEST_F(WebRequests, ProgressAndTheEstimateFollowTheDownloadUntilItIsDone)
@@ -292,6 +366,51 @@ TEST_F(WebRequests, AWebDataFileIsReadWhileItArrivesAndCanBeDoneEarly)
     Request plain(m_Server.Url("/hello"));
     plain->BlockUntilDone();
     EXPECT_EQ(plain->GetWebStream(), nullptr);
+}
+
+// Servers that never let a connection be made or never say anything: with the waits shortened,
+// each request ends, tried twice, with an error that names what it waited for.
+class SilentServers : public testing::Test
+{
+protected:
+    void SetUp() override { SetWWWTimeoutsForTests(1, 1); }
+    void TearDown() override { SetWWWTimeoutsForTests(0, 0); }
+};
+
+TEST_F(SilentServers, EndTheRequestWithTheReason)
+{
+    SilentServer silent;
+    SilentServer full(true);
+    TemporaryFolder files;
+    LocalWebServer stalling(LocalWebServer::kHTTP, files.Path());
+    ASSERT_TRUE(silent.IsListening());
+    ASSERT_TRUE(full.IsListening());
+    ASSERT_TRUE(stalling.IsRunning()) << stalling.GetProblem();
+    const struct
+    {
+        std::string url;
+        const char* error;
+    } cases[] = {
+        // Connected, the request sent, and no answer.
+        {silent.Url("http", "/"), "Operation too slow"},
+        // A TLS greeting that never comes back belongs to making the connection.
+        {silent.Url("https", "/"), "SSL connection timeout"},
+        // No connection is made at all.
+        {full.Url("http", "/"), "Timeout was reached"},
+        // An answer that stops part of the way.
+        {stalling.Url("/stall/100000"), "Operation too slow"},
+    };
+    // All at once: each waits out its own limits.
+    std::vector<std::unique_ptr<Request>> requests;
+    for (const auto& c : cases)
+        requests.emplace_back(new Request(c.url));
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        Request& request = *requests[i];
+        ASSERT_TRUE(WaitFor([&] { return request->IsDone(); })) << cases[i].url;
+        EXPECT_EQ(request.Result(), int(CURLE_OPERATION_TIMEDOUT)) << cases[i].url;
+        EXPECT_NE(request->GetError().find(cases[i].error), std::string::npos) << cases[i].url << ": " << request->GetError();
+    }
 }
 
 TEST(WebRequestsOverTLS, PeersAreVerifiedAgainstTheStoreAndTheNamedAuthority)

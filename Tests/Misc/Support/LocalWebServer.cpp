@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -154,6 +157,44 @@ bool LocalWebServer::MakeCertificates(const std::string& hostNames)
 std::string LocalWebServer::Url(const std::string& path) const
 {
     return std::string(m_Secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+SilentServer::SilentServer(bool full)
+    : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    , m_Port(0)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    // A queue of none holds one waiting connection; past that the system drops new ones unheard.
+    // Otherwise the queue takes every connection a test makes, closed ones included.
+    if (m_Socket < 0 || bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || listen(m_Socket, full ? 0 : 64) != 0
+        || getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_Port = ntohs(address.sin_port);
+    for (int i = 0; full && i < 2; ++i)
+    {
+        const int waiting = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (waiting < 0)
+            continue;
+        connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        m_Waiting.push_back(waiting);
+    }
+}
+
+SilentServer::~SilentServer()
+{
+    for (int waiting : m_Waiting)
+        close(waiting);
+    if (m_Socket >= 0)
+        close(m_Socket);
+}
+
+std::string SilentServer::Url(const std::string& scheme, const std::string& path) const
+{
+    return scheme + "://127.0.0.1:" + std::to_string(m_Port) + path;
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)

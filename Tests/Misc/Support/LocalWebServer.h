@@ -3,6 +3,7 @@
 // (WebTestServer.py) run by python3, over plain HTTP or over HTTPS with a certificate signed by a
 // throwaway authority that openssl makes at start. Stopped when the object goes.
 #include <string>
+#include <vector>
 
 class LocalWebServer
 {
@@ -39,6 +40,27 @@ private:
     std::string m_Folder;
     std::string m_AuthorityFile;
     std::string m_Problem;
+};
+
+// A listening socket on 127.0.0.1 that never accepts: connections to it are made by the system
+// and then hear nothing, not even a TLS greeting. Full, its queue of waiting connections is
+// taken, so that no new connection can be made at all. Closed when the object goes.
+class SilentServer
+{
+public:
+    explicit SilentServer(bool full = false);
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool IsListening() const { return m_Port != 0; }
+    // scheme + "://127.0.0.1:<port>" + path.
+    std::string Url(const std::string& scheme, const std::string& path) const;
+
+private:
+    int m_Socket;
+    int m_Port;
+    std::vector<int> m_Waiting;
 };
 
 // Sets an environment variable for the object's lifetime, restoring what was there before.

@@ -12,6 +12,8 @@
                          the connection; later ones send them all (as /bytes)
   /drop                  closes the connection without an answer
   /redirect?to=<path>    302 to the path
+  /loop                  302 to itself, every time
+  /chain/<n>             302 to /chain/<n - 1>; /chain/0 answers "hello"
   /files/<name>          the file from --root, in pieces of ?piece= bytes (all at once without),
                          ?pause= seconds apart, stalling after ?stall= bytes when given
 """
@@ -100,10 +102,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/drop":
             self.close_now()
         elif url.path == "/redirect":
-            self.send_response(302)
-            self.send_header("Location", query.get("to", ["/hello"])[0])
-            self.send_header("Content-Length", "0")
-            self.end_headers()
+            self.redirect(query.get("to", ["/hello"])[0])
+        elif url.path == "/loop":
+            self.redirect("/loop")
+        elif len(parts) == 2 and parts[0] == "chain":
+            n = int(parts[1])
+            if n > 0:
+                self.redirect("/chain/%d" % (n - 1))
+            else:
+                self.send_bytes(b"hello")
         elif len(parts) == 2 and parts[0] == "files":
             path = os.path.join(self.root, os.path.basename(parts[1]))
             if not os.path.isfile(path):
@@ -116,6 +123,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_bytes(data, piece=piece, pause=pause, stall=stall)
         else:
             self.send_error(404)
+
+    def redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def close_now(self):
         self.close_connection = True
