@@ -18,6 +18,14 @@ AssetBundle::AssetBundle(ObjectCreationMode mode)
 
 AssetBundle::~AssetBundle()
 {
+    // However the bundle ends (unloaded, destroyed by a script, with its level or with the
+    // world), its files close before the stream's memory behind them can go: a later load of
+    // one of its objects then finds no file instead of reading freed bytes.
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+    {
+        for (const std::string& path : m_FilePaths)
+            manager->UnloadStream(path);
+    }
     if (m_WebStream != nullptr)
         m_WebStream->Release();
 }

@@ -40,7 +40,7 @@ public:
     // The web data file the bundle came from: held (one reference) while the bundle lives.
     void SetWebStream(HalvoWebStream* stream);
     HalvoWebStream* GetWebStream() const { return m_WebStream; }
-    // The paths its files are open under in the persistent manager.
+    // The paths its files are open under in the persistent manager; they close when the bundle goes.
     void SetFilePaths(const std::vector<std::string>& paths) { m_FilePaths = paths; }
     const std::vector<std::string>& GetFilePaths() const { return m_FilePaths; }
 

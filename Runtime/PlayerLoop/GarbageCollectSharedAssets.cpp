@@ -127,14 +127,11 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllObjects)
         ErrorString("Resource file has already been unloaded.");
         return;
     }
-    // The stream's memory backs the files: it stays until they are closed.
-    stream->Retain();
-    const std::vector<std::string> paths = bundle.GetFilePaths();
     PersistentManager& manager = GetPersistentManager();
     if (unloadAllObjects)
     {
         std::set<SInt32> ids;
-        for (const std::string& path : paths)
+        for (const std::string& path : bundle.GetFilePaths())
         {
             manager.GetLoadedObjectIDsAtPath(path, ids);
             for (SInt32 id : ids)
@@ -151,10 +148,8 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllObjects)
             }
         }
     }
+    // The bundle closes its files as it goes, then lets its stream go.
     DestroyObject(&bundle);
-    for (const std::string& path : paths)
-        manager.UnloadStream(path);
-    stream->Release();
 }
 
 // Teardown
