@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -85,15 +86,8 @@ struct WWWCurl::Hooks
         const size_t n = size * count;
         {
             ScopedLock lock(request.m_PartialDataLock);
-            if (request.m_Capacity < request.m_Size + n)
-            {
-                const size_t capacity = n + 2 * request.m_Capacity;
-                UInt8* data = static_cast<UInt8*>(std::realloc(request.m_Data, capacity));
-                if (data == nullptr)
-                    return CURL_WRITEFUNC_ERROR;
-                request.m_Data = data;
-                request.m_Capacity = capacity;
-            }
+            if (request.m_Capacity < request.m_Size + n && !request.Grow(request.m_Size + n))
+                return CURL_WRITEFUNC_ERROR;
             std::memcpy(request.m_Data + request.m_Size, bytes, n);
             request.m_Size += n;
         }
@@ -131,10 +125,33 @@ struct WWWCurl::Hooks
     }
 };
 
+bool WWWCurl::Grow(size_t needed)
+{
+    // The length the server announced is set aside at once, so that the body is never copied
+    // into a larger buffer on the way; without one (or past it) the buffer grows by half again.
+    size_t capacity = std::max(needed, m_Capacity + m_Capacity / 2);
+    curl_off_t announced = -1;
+    if (m_Transfer != nullptr && curl_easy_getinfo(m_Transfer, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+        && announced >= curl_off_t(needed) && announced <= curl_off_t(kWWWLargestAnnouncedReservation))
+        capacity = size_t(announced);
+    UInt8* data = static_cast<UInt8*>(std::realloc(m_Data, capacity));
+    if (data == nullptr && capacity > needed)
+    {
+        capacity = needed;
+        data = static_cast<UInt8*>(std::realloc(m_Data, capacity));
+    }
+    if (data == nullptr)
+        return false;
+    m_Data = data;
+    m_Capacity = capacity;
+    return true;
+}
+
 WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const Headers& headers)
     : m_Data(static_cast<UInt8*>(std::calloc(2, 1)))
     , m_Size(0)
     , m_Capacity(2)
+    , m_Transfer(nullptr)
     , m_Cancelled(false)
     , m_Running(false)
     , m_Progress(0.0f)
@@ -362,6 +379,7 @@ int WWWCurl::GetURL()
         m_ETA = 0.0;
         return 1;
     }
+    m_Transfer = curl;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
@@ -413,6 +431,7 @@ int WWWCurl::GetURL()
     }
     else if (result != CURLE_OK)
         SetError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result));
+    m_Transfer = nullptr;
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
     m_Progress = 1.0f;

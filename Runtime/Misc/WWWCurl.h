@@ -13,6 +13,9 @@
 // system's store.
 extern const char kExtraCAFileVariable[];
 
+// The most a request sets aside at once for the body a server announces; a longer body grows
+// into its buffer as it arrives.
+const size_t kWWWLargestAnnouncedReservation = size_t(256) << 20;
 // A transfer follows at most this many redirects.
 const int kWWWMaxRedirects = 16;
 // A transfer whose connection (with its TLS handshake) is not made in this time, or that then
@@ -56,6 +59,9 @@ private:
     // One transfer; the libcurl result.
     int GetURL();
     void SetError(const std::string& text);
+    // Makes room for needed bytes in the receive buffer; false when there is no memory for them.
+    // Called with the partial data locked.
+    bool Grow(size_t needed);
 
     // libcurl's write, read and progress callbacks.
     struct Hooks;
@@ -64,6 +70,8 @@ private:
     UInt8* m_Data;
     size_t m_Size;
     size_t m_Capacity;
+    // The transfer under way, on the request thread; null between transfers.
+    void* m_Transfer;
 
     Mutex m_ErrorLock;
     std::string m_ErrorText;
