@@ -149,6 +149,7 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
     , m_AppleNative(0)
     , m_MaxPacketsize(0)
     , m_NativeRefused(false)
+    , m_NativeDamageReported(false)
     , m_DecodePending(false)
     , m_DecodeGeneration(0)
 {
@@ -348,10 +349,24 @@ bool AudioClip::IsNativeDataPlayable() const
         return false;
     std::string reason;
     if (CheckNativeData(reason))
+    {
+        ReportNativeDamage();
         return true;
+    }
     m_NativeRefused = true;
     ErrorStringObject(QuotedName(*this) + " " + reason + " and plays nothing", const_cast<AudioClip*>(this));
     return false;
+}
+
+void AudioClip::ReportNativeDamage() const
+{
+    if (m_NativeDamageReported || m_AudioStreamDescription.mFormatID != kAudioFormatMPEGLayer3)
+        return;
+    m_NativeDamageReported = true;
+    const std::string damage = DescribeMP3Damage(
+        m_AudioStreamDescription, m_CompressedAudioData.data(), m_CompressedAudioData.size(), m_PacketDesc.data(), m_PacketDesc.size());
+    if (!damage.empty())
+        ErrorStringObject(QuotedName(*this) + " " + damage + "; only its whole frames play", const_cast<AudioClip*>(this));
 }
 
 bool AudioClip::ReadyToPlay() const
@@ -377,8 +392,9 @@ void AudioClip::RefuseUnplayableData()
         return;
     if (m_AppleNative != 0)
     {
-        // Checked again on every load: a clip read anew may have become playable.
+        // Checked again on every load: a clip read anew may have become playable, or damaged.
         m_NativeRefused = false;
+        m_NativeDamageReported = false;
         IsNativeDataPlayable();
         return;
     }

@@ -128,7 +128,7 @@ public:
     // in words that follow the clip's name, when not.
     bool CheckNativeData(std::string& reason) const;
     // CheckNativeData, logged with the clip's name the first time it fails; a clip refused once
-    // stays refused.
+    // stays refused. A playable clip's damaged packets are named the first time too.
     bool IsNativeDataPlayable() const;
 
     // True while an Ogg Vorbis clip decoded on load waits for the streaming thread to decode it
@@ -142,6 +142,8 @@ public:
 private:
     // A loaded clip whose data cannot be what it claims loses it, with the reason logged.
     void RefuseUnplayableData();
+    // Logs, once, how an MP3 clip's packets fall short of whole frames.
+    void ReportNativeDamage() const;
     // Stops every voice that plays this clip, so that its buffer can go or change.
     void StopVoicesOfClip();
     void ReleaseBuffer();
@@ -163,8 +165,10 @@ private:
     PacketDescriptions m_PacketDesc;
     UInt32 m_MaxPacketsize;
     Bytes m_CompressedAudioData;
-    // Set once the native-codec data was found unplayable and said so.
+    // Set once the native-codec data was found unplayable and said so, and once its damage was
+    // looked for.
     mutable bool m_NativeRefused;
+    mutable bool m_NativeDamageReported;
     bool m_DecodePending;
     // Counts the decodes asked for, so that one overtaken by new data is not taken.
     unsigned m_DecodeGeneration;

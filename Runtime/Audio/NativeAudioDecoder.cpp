@@ -78,6 +78,49 @@ private:
     bool m_Signed;
 };
 
+// The bit rates of layer 3 in kbit/s by the header's index, for MPEG 1 and for MPEG 2 and 2.5.
+const int kLayer3BitRates[2][16] = {
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+};
+// The sample rates by the header's index, for MPEG 1, 2 and 2.5.
+const long kMPEGHeaderRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+const size_t kID3v1TagBytes = 128;
+
+bool IsID3v1Tag(const UInt8* data, size_t size)
+{
+    return size == kID3v1TagBytes && std::memcmp(data, "TAG", 3) == 0;
+}
+
+// Walks bytes as layer 3 frames of the rate, calling frame(start, length) for each whole one and
+// broken(offset) at each stretch that is no whole frame (an ID3v1 tag closing the bytes excepted),
+// before the frames after it. A frame counts only when what follows it is a frame, the tag or the
+// end: one whose header survived the loss of bytes after it would carry the next frame's bytes as
+// its own. Past a broken stretch the walk goes on at the next frame it finds.
+template <class FrameFunction, class BrokenFunction>
+void ForEachWholeMP3Frame(const UInt8* data, size_t size, long rate, FrameFunction frame, BrokenFunction broken)
+{
+    size_t at = 0;
+    while (at < size)
+    {
+        const size_t length = MP3FrameBytes(data + at, size - at, rate);
+        const size_t next = at + length;
+        if (length != 0 && length <= size - at
+            && (next == size || IsID3v1Tag(data + next, size - next) || MP3FrameBytes(data + next, size - next, rate) != 0))
+        {
+            frame(data + at, length);
+            at = next;
+            continue;
+        }
+        if (IsID3v1Tag(data + at, size - at))
+            return;
+        broken(at);
+        do
+            ++at;
+        while (at < size && MP3FrameBytes(data + at, size - at, rate) == 0);
+    }
+}
+
 void InitMPG123Once()
 {
     static const bool initialised = mpg123_init() == MPG123_OK;
@@ -87,7 +130,11 @@ void InitMPG123Once()
 // MPEG layer 3 through libmpg123 in feed mode. The encoder's delay and padding (from the info
 // frame of the magic cookie) are cut here rather than by the library, so that a track fed again
 // from its first packet right after its last loops without a gap: the stream of decoded samples
-// is treated as the track repeated, and each repeat keeps only its sound.
+// is treated as the track repeated, and each repeat keeps only its sound. Only whole frames reach
+// the library: a frame cut short (the last of a truncated track, or one that lost bytes in the
+// middle) would be completed from the bytes fed next, at a loop's seam the track's first, and
+// decode as noise at full scale. A track found damaged so plays on untrimmed, since its passes
+// are no longer as long as its info frame says.
 class MP3Decoder : public NativeAudioDecoder
 {
 public:
@@ -122,6 +169,46 @@ public:
     {
         if (m_Handle == nullptr || size == 0)
             return;
+        ForEachWholeMP3Frame(
+            data, size, m_SampleRate, [&](const UInt8* frame, size_t length) { DecodeFrame(frame, length, pcm); },
+            [&](size_t) {
+                // The frames after a broken one may take bits from it through the reservoir:
+                // the library starts afresh rather than take them from what it kept before.
+                m_Loop = 0;
+                mpg123_open_feed(m_Handle);
+            });
+    }
+
+    bool SetMagicCookie(const UInt8* data, size_t size) override
+    {
+        m_TrackLoop = 0;
+        m_Loop = 0;
+        m_Sound = 0;
+        MP3InfoFrame info;
+        if (!ParseMP3InfoFrame(data, size, info) || !info.hasFrameCount || !info.hasDelayAndPadding)
+            return false;
+        const UInt64 loop = UInt64(info.frames) * info.samplesPerFrame;
+        const UInt64 silence = UInt64(info.encoderDelay) + info.encoderPadding;
+        if (loop <= silence)
+            return false;
+        m_TrackLoop = loop;
+        m_Loop = loop;
+        m_Sound = loop - silence;
+        m_Start = UInt64(info.encoderDelay) + kMP3DecoderDelay;
+        return true;
+    }
+
+    void Reset() override
+    {
+        m_Position = 0;
+        m_Loop = m_TrackLoop;
+        if (m_Handle != nullptr)
+            mpg123_open_feed(m_Handle);
+    }
+
+private:
+    void DecodeFrame(const UInt8* data, size_t size, std::vector<SInt16>& pcm)
+    {
         if (mpg123_feed(m_Handle, data, size) != MPG123_OK)
             return;
         for (;;)
@@ -143,31 +230,6 @@ public:
         }
     }
 
-    bool SetMagicCookie(const UInt8* data, size_t size) override
-    {
-        m_Loop = 0;
-        m_Sound = 0;
-        MP3InfoFrame info;
-        if (!ParseMP3InfoFrame(data, size, info) || !info.hasFrameCount || !info.hasDelayAndPadding)
-            return false;
-        const UInt64 loop = UInt64(info.frames) * info.samplesPerFrame;
-        const UInt64 silence = UInt64(info.encoderDelay) + info.encoderPadding;
-        if (loop <= silence)
-            return false;
-        m_Loop = loop;
-        m_Sound = loop - silence;
-        m_Start = UInt64(info.encoderDelay) + kMP3DecoderDelay;
-        return true;
-    }
-
-    void Reset() override
-    {
-        m_Position = 0;
-        if (m_Handle != nullptr)
-            mpg123_open_feed(m_Handle);
-    }
-
-private:
     // Appends the frames of the decoded samples that belong to the sound.
     void Keep(const SInt16* samples, size_t count, std::vector<SInt16>& pcm)
     {
@@ -193,6 +255,8 @@ private:
     UInt64 m_Start = 0;
     UInt64 m_Loop = 0;
     UInt64 m_Sound = 0;
+    // The pass the info frame promises, for a start afresh after damage turned the trimming off.
+    UInt64 m_TrackLoop = 0;
 };
 }
 
@@ -250,6 +314,62 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info)
         info.hasDelayAndPadding = true;
     }
     return true;
+}
+
+size_t MP3FrameBytes(const UInt8* data, size_t size, long rate)
+{
+    if (data == nullptr || size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
+        return 0;
+    // Version: 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; layer 1 (the bits' value) is layer 3.
+    const int version = (data[1] >> 3) & 3;
+    const int layer = (data[1] >> 1) & 3;
+    const int bitRateIndex = data[2] >> 4;
+    const int rateIndex = (data[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || rateIndex == 3)
+        return 0;
+    const int kind = version == 3 ? 0 : (version == 2 ? 1 : 2);
+    const long headerRate = kMPEGHeaderRates[kind][rateIndex];
+    const int bitRate = kLayer3BitRates[kind == 0 ? 0 : 1][bitRateIndex];
+    if (bitRate == 0 || headerRate != rate)
+        return 0;
+    const size_t padding = (data[2] >> 1) & 1;
+    return size_t((version == 3 ? 144000 : 72000) * bitRate / headerRate) + padding;
+}
+
+std::string DescribeMP3Damage(const AudioStreamBasicDescription& format, const UInt8* data, size_t size,
+    const AudioStreamPacketDescription* packets, size_t count)
+{
+    const long rate = long(format.mSampleRate);
+    size_t damaged = 0;
+    std::string first;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AudioStreamPacketDescription& packet = packets[i];
+        if (packet.mStartOffset < 0 || UInt64(packet.mStartOffset) + packet.mDataByteSize > size)
+            continue;
+        const UInt8* bytes = data + packet.mStartOffset;
+        const size_t packetSize = packet.mDataByteSize;
+        bool whole = true;
+        ForEachWholeMP3Frame(
+            bytes, packetSize, rate, [](const UInt8*, size_t) {},
+            [&](size_t at) {
+                if (!whole)
+                    return;
+                whole = false;
+                if (damaged++ != 0)
+                    return;
+                const size_t needs = MP3FrameBytes(bytes + at, packetSize - at, rate);
+                first = "packet " + std::to_string(i) + " (byte offset " + std::to_string(packet.mStartOffset) + ", "
+                    + std::to_string(packetSize) + " bytes) "
+                    + (needs > packetSize - at
+                              ? "holds a frame cut to " + std::to_string(packetSize - at) + " of its " + std::to_string(needs) + " bytes"
+                              : "holds " + std::string(needs != 0 ? "a frame that runs into bytes of another" : "bytes that begin no frame")
+                                  + " at offset " + std::to_string(at));
+            });
+    }
+    if (damaged == 0)
+        return std::string();
+    return "has " + std::to_string(damaged) + " damaged MP3 packet" + (damaged == 1 ? "" : "s") + ", the first " + first;
 }
 
 bool CanDecodeNativeFormat(const AudioStreamBasicDescription& format, std::string* reason)

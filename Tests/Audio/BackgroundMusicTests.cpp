@@ -505,7 +505,8 @@ TEST_F(BackgroundMusic, EachFailureIsPrintedWithTheStepsItStopped)
     };
     for (const Case& c : cases)
     {
-        AudioClip* clip = NewTrackClip("fails");
+        // Real MP3 packets: the console holds the queue's failures alone, no word on the data.
+        AudioClip* clip = Keep(NewMP3Clip("fails", SineSamples(440.0f, 3.0f, 44100, 0.5f, 2), 2, 44100));
         clip->GetMagicCookie().assign(4, 1);
         clip->GetChannelLayout().assign(12, 2);
         m_Queues->Fail(c.call, kAudioQueueErrInvalidDevice);

@@ -222,6 +222,55 @@ TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap
     }
 }
 
+TEST_F(MP3Decoding, FramesAreMeasuredAsTheLibraryFindsThemAndDamageIsDescribed)
+{
+    // Every packet the library's frame index gives is one frame by its header, at each version.
+    struct Case
+    {
+        int channels;
+        int frequency;
+        bool variable;
+    };
+    for (const Case& c : {Case{2, 44100, true}, Case{1, 22050, false}, Case{1, 8000, false}, Case{2, 32000, false}})
+    {
+        AudioClip* clip = Keep(NewMP3Clip("tone", SineSamples(440.0f, 0.5f, c.frequency, 0.5f, c.channels), c.channels, c.frequency, c.variable));
+        const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+        for (const AudioStreamPacketDescription& packet : clip->GetPacketDescriptions())
+        {
+            EXPECT_EQ(MP3FrameBytes(data.data() + packet.mStartOffset, packet.mDataByteSize, c.frequency), packet.mDataByteSize)
+                << c.frequency << " at " << packet.mStartOffset;
+        }
+        // A stream of another rate has no such frames.
+        EXPECT_EQ(MP3FrameBytes(data.data(), data.size(), c.frequency == 44100 ? 48000 : 44100), 0u);
+    }
+
+    const std::vector<SInt16> tone = SineSamples(440.0f, 0.5f, 44100, 0.5f, 2);
+    std::vector<UInt8> mp3 = EncodeMP3(tone, 2, 44100, MP3Encoding());
+    const auto damageOf = [this](const std::vector<UInt8>& bytes) {
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        std::string error;
+        EXPECT_TRUE(SetMP3ClipData(*clip, bytes, 0.5f, error)) << error;
+        const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+        return DescribeMP3Damage(clip->GetAudioStreamDescription(), data.data(), data.size(), clip->GetPacketDescriptions().data(),
+            clip->GetPacketDescriptions().size());
+    };
+    EXPECT_EQ(damageOf(mp3), "");
+    // A closing ID3v1 tag is no damage.
+    std::vector<UInt8> tagged = mp3;
+    const char tag[] = "TAGtitle";
+    tagged.insert(tagged.end(), tag, tag + 8);
+    tagged.resize(mp3.size() + 128, ' ');
+    EXPECT_EQ(damageOf(tagged), "");
+    // Cut in a frame, and a frame with bytes gone from its middle.
+    const std::vector<UInt8> cut(mp3.begin(), mp3.end() - 100);
+    EXPECT_EQ(damageOf(cut).rfind("has 1 damaged MP3 packet, the first packet ", 0), 0u) << damageOf(cut);
+    EXPECT_NE(damageOf(cut).find("holds a frame cut to "), std::string::npos) << damageOf(cut);
+    std::vector<UInt8> holed = mp3;
+    holed.erase(holed.begin() + 2000, holed.begin() + 2100);
+    EXPECT_NE(damageOf(holed).find("holds a frame that runs into bytes of another at offset 0"), std::string::npos) << damageOf(holed);
+}
+
 class OggVorbis : public AudioScene
 {
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,64 @@ TEST_F(MusicRender, ALoopingMP3CarriesItsToneWithoutAGapAtTheSeam)
     source.Stop();
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+}
+
+TEST_F(MusicRender, ADamagedMP3LoopsWithoutBurstsAtItsSeamsAndIsNamedOnce)
+{
+    // Two seconds of two voices changing note every half second, at about half scale.
+    std::vector<SInt16> music(size_t(2 * 44100) * 2);
+    const double notes[] = {261.6, 329.6, 392.0, 523.3};
+    for (size_t i = 0; i < music.size() / 2; ++i)
+    {
+        const double t = double(i) / 44100.0;
+        const int step = int(t * 2.0);
+        const double value = std::sin(2.0 * M_PI * notes[step % 4] * t) + 0.5 * std::sin(2.0 * M_PI * notes[(step + 2) % 4] * 2.0 * t);
+        music[2 * i] = music[2 * i + 1] = SInt16(std::lround(12000.0 * value));
+    }
+    const std::vector<UInt8> mp3 = EncodeMP3(music, 2, 44100, MP3Encoding());
+    ASSERT_GT(mp3.size(), 8000u);
+    const auto loopAndHear = [this](const std::string& name, const std::vector<UInt8>& bytes) {
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName(name);
+        std::string error;
+        EXPECT_TRUE(SetMP3ClipData(*clip, bytes, 1.0f, error)) << error;
+        AudioSource& source = NewSource(name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(true);
+        source.Play();
+        const std::vector<float> heard = Hear(4.0f);
+        source.Stop();
+        return heard;
+    };
+    // The whole track sets the level a loop of it may reach.
+    const float sourcePeak = PeakLevel(loopAndHear("whole", mp3));
+    ASSERT_GT(sourcePeak, 0.3f);
+
+    // Cut where the last packet keeps 25 bytes of its frame, and with 300 bytes lost from a frame
+    // in the middle: fed as they were, each broken frame was completed from the next bytes (at
+    // the seam, the track's first) and burst at full scale.
+    std::vector<UInt8> lostBytes = mp3;
+    lostBytes.erase(lostBytes.begin() + 6290, lostBytes.begin() + 6590);
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        const char* damage;
+    } cases[] = {
+        {"truncated", std::vector<UInt8>(mp3.begin(), mp3.begin() + 5457), "holds a frame cut to 25 of its 418 bytes"},
+        {"lost bytes", lostBytes, "holds a frame that runs into bytes of another"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        const std::vector<float> heard = loopAndHear(c.name, c.bytes);
+        EXPECT_LT(PeakLevel(heard), sourcePeak * 1.1f) << c.name;
+        // It plays on through its seams.
+        EXPECT_GT(PeakLevel(heard, Seconds(3.0f)), 0.2f) << c.name;
+        EXPECT_EQ(log.CountContaining("damaged MP3 packet"), 1) << c.name << ": " << testing::PrintToString(log.Messages());
+        EXPECT_TRUE(log.Contains(std::string("AudioClip '") + c.name + "' has 1 damaged MP3 packet")) << testing::PrintToString(log.Messages());
+        EXPECT_TRUE(log.Contains(c.damage)) << testing::PrintToString(log.Messages());
+    }
 }
 
 TEST_F(MusicRender, MusicThatEndsFallsSilentAndReportsNotPlaying)
