@@ -17,7 +17,7 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # Compressed sound: MP3 music through libmpg123, Ogg Vorbis clips through libvorbisfile.
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile ogg)
 # The asset writer encodes the compressed clips of the tests and the sample with LAME and
 # libvorbisenc.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)

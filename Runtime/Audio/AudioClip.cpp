@@ -283,11 +283,20 @@ bool AudioClip::SetData(int format, int frequency, int size, float length, const
 
 bool AudioClip::SetOggVorbis(const void* data, int size)
 {
+    // Damage is told once, here, with the clip's name: the voices that play what is left of
+    // the sound say nothing more.
+    std::string problem;
+    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem))
+    {
+        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + (problem.empty() ? "it holds no bytes" : problem), this);
+        return false;
+    }
     float length = 0.0f;
     int frequency = 0;
-    if (data == nullptr || size < 0
-        || !VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
+    if (!VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
         return false;
+    if (!problem.empty())
+        ErrorStringObject(QuotedName(*this) + " " + problem, this);
     SetData(kFormatOggVorbis, frequency, size, length, data);
     return true;
 }
@@ -410,6 +419,14 @@ void AudioClip::RefuseUnplayableData()
     else if (IsPCM(m_Format) && m_Size % FrameBytes(m_Format) != 0)
         reason = "holds " + std::to_string(m_Size) + " bytes, not a whole number of " + std::to_string(FrameBytes(m_Format))
             + "-byte sample frames";
+    else if (m_Format == kFormatOggVorbis)
+    {
+        std::string problem;
+        if (!VorbisStream::Check(m_AudioData.data(), int(m_AudioData.size()), problem))
+            reason = "cannot be read as Ogg Vorbis: " + problem;
+        else if (!problem.empty())
+            ErrorStringObject(QuotedName(*this) + " " + problem, this);
+    }
     if (reason.empty())
         return;
     ErrorStringObject(QuotedName(*this) + " " + reason + " and plays nothing", this);

@@ -133,23 +133,31 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
         }
         m_StreamFormat = m_Decoder->GetFormat();
         m_StreamFrequency = m_Decoder->GetFrequency();
-        int filled = 0;
-        for (int i = 0; i < kStreamBufferCount; ++i)
-            m_StreamBuffers[i] = OpenAL::GenBuffer();
-        while (filled < kStreamBufferCount && m_StreamBuffers[filled] != 0 && StreamIntoBuffer(m_StreamBuffers[filled]))
-            ++filled;
-        for (int i = filled; i < kStreamBufferCount; ++i)
-        {
-            OpenAL::DeleteBuffer(m_StreamBuffers[i]);
-            m_StreamBuffers[i] = 0;
-        }
-        for (int i = 0; i < filled; ++i)
-            OpenAL::SourceQueueBuffer(m_Source, m_StreamBuffers[i]);
+        QueueStreamStart();
         return true;
     }
     // A clip over a download: nothing is queued and nothing refills it, so it plays silence.
     m_Finished = false;
     return true;
+}
+
+void PlayingSource::QueueStreamStart()
+{
+    int filled = 0;
+    for (unsigned& buffer : m_StreamBuffers)
+    {
+        if (buffer == 0)
+            buffer = OpenAL::GenBuffer();
+    }
+    while (filled < kStreamBufferCount && m_StreamBuffers[filled] != 0 && StreamIntoBuffer(m_StreamBuffers[filled]))
+        ++filled;
+    for (int i = filled; i < kStreamBufferCount; ++i)
+    {
+        OpenAL::DeleteBuffer(m_StreamBuffers[i]);
+        m_StreamBuffers[i] = 0;
+    }
+    for (int i = 0; i < filled; ++i)
+        OpenAL::SourceQueueBuffer(m_Source, m_StreamBuffers[i]);
 }
 
 bool PlayingSource::StreamIntoBuffer(unsigned buffer)
@@ -174,10 +182,18 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer)
         }
         if (m_Loop)
         {
-            // At most one rewind per fill: a stream with no data at all fills an empty buffer
-            // instead of spinning here for ever.
+            // At most one rewind per fill, so that a stream with no data at all cannot spin here;
+            // such a stream has nothing to play at all, and ends rather than be queued empty and
+            // relaunched for ever.
             if (rewound)
+            {
+                if (total == 0)
+                {
+                    m_Finished = true;
+                    return false;
+                }
                 break;
+            }
             m_Decoder->Rewind();
             rewound = true;
             continue;

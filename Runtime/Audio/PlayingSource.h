@@ -82,6 +82,8 @@ public:
 
 private:
     bool StreamIntoBuffer(unsigned buffer);
+    // Fills the stream's buffers from where its decoder stands and queues those it filled.
+    void QueueStreamStart();
     // The clip's decode came in: the buffer is attached (and played when asked), or the voice is
     // cleaned up when the decode failed.
     void TakeDecodedClip(bool decoded);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 struct VorbisStream::File
 {
@@ -58,27 +60,109 @@ long TellVorbisBytes(void* source)
 
 const ov_callbacks kVorbisMemoryCallbacks = {&ReadVorbisBytes, &SeekVorbisBytes, nullptr, &TellVorbisBytes};
 
-// Opens the file over the bytes; false (and nothing left open) when they are no Ogg Vorbis
-// file of one or two channels this player can read from end to end.
-bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const unsigned char* data, int size, int& channels, int& frequency)
+// What libvorbisfile's refusal of the headers means, worded to follow "cannot be read as Ogg
+// Vorbis: ".
+std::string OpenFailure(int code)
 {
+    switch (code)
+    {
+    case OV_ENOTVORBIS:
+        return "its bytes are no Ogg Vorbis data";
+    case OV_EBADHEADER:
+        return "its Vorbis headers are damaged";
+    case OV_EVERSION:
+        return "its Vorbis version is not one this player reads";
+    default:
+        return "its headers are cut short or cannot be read";
+    }
+}
+
+// Opens the file over the bytes; false (and nothing left open) when they are no Ogg Vorbis
+// file of one or two channels this player can read from end to end, with the reason when asked.
+bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const unsigned char* data, int size, int& channels, int& frequency,
+    std::string* reason = nullptr)
+{
+    std::string refusal;
     if (data == nullptr || size <= 0)
+    {
+        if (reason != nullptr)
+            *reason = "it holds no bytes";
         return false;
+    }
     source.data = data;
     source.size = size_t(size);
     source.position = 0;
-    if (ov_open_callbacks(&source, &file, nullptr, 0, kVorbisMemoryCallbacks) != 0)
-        return false;
-    const vorbis_info* info = ov_info(&file, -1);
-    if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || info->rate > 192000
-        || ov_seekable(&file) == 0)
+    const int opened = ov_open_callbacks(&source, &file, nullptr, 0, kVorbisMemoryCallbacks);
+    if (opened != 0)
     {
+        if (reason != nullptr)
+            *reason = OpenFailure(opened);
+        return false;
+    }
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || ov_seekable(&file) == 0)
+        refusal = "its headers cannot be read";
+    else if (info->channels != 1 && info->channels != 2)
+        refusal = "it has " + std::to_string(info->channels) + " channels where 1 or 2 can be played";
+    else if (info->rate <= 0 || info->rate > 192000)
+        refusal = "it has the sample rate " + std::to_string(info->rate) + " Hz";
+    if (!refusal.empty())
+    {
+        if (reason != nullptr)
+            *reason = refusal;
         ov_clear(&file);
         return false;
     }
     channels = info->channels;
     frequency = int(info->rate);
     return true;
+}
+
+// How the pages of Ogg data fall short of a whole stream, worded to follow a clip's name; empty
+// when they run whole from the first byte to a last page that ends the stream.
+std::string DescribePageDamage(const unsigned char* data, int size)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, size);
+    if (buffer == nullptr)
+    {
+        ogg_sync_clear(&sync);
+        return std::string();
+    }
+    std::memcpy(buffer, data, size_t(size));
+    ogg_sync_wrote(&sync, size);
+    long at = 0;
+    long firstGarbage = -1;
+    long garbage = 0;
+    bool ended = false;
+    ogg_page page;
+    for (;;)
+    {
+        const long step = ogg_sync_pageseek(&sync, &page);
+        if (step == 0)
+            break;
+        if (step < 0)
+        {
+            if (firstGarbage < 0)
+                firstGarbage = at;
+            garbage += -step;
+            at += -step;
+            continue;
+        }
+        at += step;
+        ended = ogg_page_eos(&page) != 0;
+    }
+    ogg_sync_clear(&sync);
+    const std::string bytes = " of " + std::to_string(size) + " bytes";
+    if (firstGarbage >= 0)
+        return "holds Ogg Vorbis data damaged at byte " + std::to_string(firstGarbage) + bytes + " (" + std::to_string(garbage)
+            + " bytes belong to no whole page)";
+    if (at < long(size))
+        return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(at) + bytes;
+    if (!ended)
+        return "holds Ogg Vorbis data that ends at byte " + std::to_string(at) + " before its stream's last page";
+    return std::string();
 }
 
 // Reads decoded 16-bit samples of the file's first section's layout; 0 at the end, below 0 on
@@ -221,6 +305,26 @@ bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int si
         return false;
     length = float(seconds);
     frequency = rate;
+    return true;
+}
+
+bool VorbisStream::Check(const unsigned char* data, int size, std::string& problem)
+{
+    problem.clear();
+    OggVorbis_File file;
+    Source source;
+    int channels = 0;
+    int rate = 0;
+    if (!OpenVorbisFile(file, source, data, size, channels, rate, &problem))
+        return false;
+    const double seconds = ov_time_total(&file, -1);
+    ov_clear(&file);
+    problem = DescribePageDamage(data, size);
+    if (problem.empty())
+        return true;
+    char length[32];
+    std::snprintf(length, sizeof(length), "%.2f", seconds > 0.0 ? seconds : 0.0);
+    problem += seconds > 0.0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializeTypes.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // One compressed sound read as PCM, piece by piece, from data in memory.
@@ -51,6 +52,10 @@ public:
     // The whole file as PCM, with its clip format number and Hz.
     static bool Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency);
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
+    // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
+    // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
+    // a clip's name, when it reads but is cut short or damaged; true with nothing when whole.
+    static bool Check(const unsigned char* data, int size, std::string& problem);
 
     // Where the reader stands in the bytes; libvorbisfile reads through it.
     struct Source

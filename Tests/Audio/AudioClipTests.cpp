@@ -311,6 +311,7 @@ TEST_F(Clips, StoredDataThatCannotBeWhatItClaimsIsRefused)
         {"odd sixteen bit", 1, &five, ClipImage::kFormat, 2, "holds 5 bytes, not a whole number of 2-byte sample frames"},
         {"ragged stereo", 1, &six, ClipImage::kFormat, 4, "holds 6 bytes, not a whole number of 4-byte sample frames"},
         {"ogg without frequency", 5, &six, ClipImage::kFrequency, 0, "has a frequency of 0 Hz"},
+        {"ogg of other bytes", 5, &six, ClipImage::kFrequency, 8000, "cannot be read as Ogg Vorbis: its bytes are no Ogg Vorbis data"},
     };
     for (const auto& c : cases)
     {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace AudioTest;
 
@@ -377,6 +378,109 @@ TEST_F(MusicRender, OggVorbisClipsPlayStreamedAndDecodedOnLoad)
     EXPECT_FALSE(decoded->IsDecodePending());
     EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(chime.size() * 2));
     EXPECT_NEAR(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.45f)), 0.5f * kMonoShare, 0.03f);
+}
+
+namespace
+{
+// Where each page of Ogg data ends, and whether it carries sound (a granule position past 0).
+std::vector<std::pair<size_t, bool>> OggPageEnds(const std::vector<UInt8>& ogg)
+{
+    std::vector<std::pair<size_t, bool>> ends;
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && std::memcmp(ogg.data() + at, "OggS", 4) == 0)
+    {
+        const size_t segments = ogg[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            body += ogg[at + 27 + i];
+        SInt64 granule = 0;
+        std::memcpy(&granule, ogg.data() + at + 6, 8);
+        at += 27 + segments + body;
+        ends.push_back({at, granule > 0});
+    }
+    return ends;
+}
+}
+
+TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
+{
+    // Three seconds of two voices: enough for several pages of sound.
+    std::vector<SInt16> music(size_t(3 * 44100) * 2);
+    for (size_t i = 0; i < music.size() / 2; ++i)
+    {
+        const double t = double(i) / 44100.0;
+        music[2 * i] = music[2 * i + 1] = SInt16(std::lround(9000.0 * (std::sin(2.0 * M_PI * 440.0 * t) + std::sin(2.0 * M_PI * 1250.0 * t))));
+    }
+    const std::vector<UInt8> ogg = EncodeOggVorbis(music, 2, 44100, 0.4f);
+    const std::vector<std::pair<size_t, bool>> pages = OggPageEnds(ogg);
+    ASSERT_GT(pages.size(), 4u);
+    ASSERT_EQ(pages.back().first, ogg.size());
+    size_t headers = 0;
+    for (const auto& page : pages)
+    {
+        if (page.second)
+            break;
+        headers = page.first;
+    }
+    ASSERT_GT(headers, 0u);
+    std::vector<UInt8> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = UInt8((i * 2654435761u) >> 11);
+    std::vector<UInt8> badHeader = ogg;
+    badHeader[headers - 40] ^= 0x5A;
+
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        const char* report;
+        bool plays;
+    } cases[] = {
+        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "holds Ogg Vorbis data cut short in a page at byte ", true},
+        {"headers.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(headers)),
+            "before its stream's last page: it holds no sound and plays nothing", false},
+        {"garbage.ogg", garbage, "cannot be read as Ogg Vorbis: its bytes are no Ogg Vorbis data", false},
+        {"header.ogg", badHeader, "cannot be read as Ogg Vorbis: ", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName(c.name);
+        const bool taken = clip->SetOggVorbis(c.bytes.data(), int(c.bytes.size()));
+        ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_EQ(log.Reports()[0].message.rfind(std::string("AudioClip '") + c.name + "' ", 0), 0u) << log.Reports()[0].message;
+        EXPECT_NE(log.Reports()[0].message.find(c.report), std::string::npos) << log.Reports()[0].message;
+        EXPECT_EQ(log.Reports()[0].context, clip);
+        if (!taken)
+            continue;
+
+        // Looping, it plays what it holds, or nothing, and says nothing more.
+        AudioSource& source = NewSource(c.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(true);
+        testing::internal::CaptureStdout();
+        source.Play();
+        const std::vector<float> heard = Hear(3.0f);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+        EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        if (c.plays)
+        {
+            EXPECT_GT(clip->GetLength(), 1.0f);
+            EXPECT_LT(clip->GetLength(), 3.0f);
+            EXPECT_GT(ToneLevel(heard, 440.0f, kLoopbackFrequency, Seconds(0.1f), Seconds(2.9f)), 0.1f);
+            EXPECT_TRUE(source.IsPlaying());
+        }
+        else
+        {
+            EXPECT_EQ(clip->GetLength(), 0.0f);
+            EXPECT_LT(PeakLevel(heard), 0.001f);
+            EXPECT_FALSE(source.IsPlaying());
+        }
+        source.Stop();
+    }
 }
 
 TEST_F(MusicRender, ALoopingOggVorbisStreamPlaysOnAndNewDataStopsItsVoiceFirst)

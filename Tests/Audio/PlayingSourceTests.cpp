@@ -200,14 +200,21 @@ TEST_F(Streams, ALoopingStreamRewindsAtMostOncePerFill)
 
 TEST_F(Streams, AnEmptyStreamDoesNotSpin)
 {
-    // Looping: every fill reads nothing, rewinds once, reads nothing again, and queues an empty buffer.
+    // Looping: the first fill reads nothing, rewinds once and reads nothing again: there is
+    // nothing to play, so nothing is queued and the stream is finished, rather than relaunched
+    // with empty buffers for ever.
     AudioClip* clip = Keep(NewStreamClip("empty", 0));
     PlayingSource looping;
     ASSERT_TRUE(looping.Setup(clip, true));
-    EXPECT_EQ(FakeDecoders().reads, 6);
-    EXPECT_EQ(FakeDecoders().rewinds, 3);
-    EXPECT_EQ(QueuedBytes(looping), 0);
-    looping.Stop();
+    EXPECT_EQ(FakeDecoders().reads, 2);
+    EXPECT_EQ(FakeDecoders().rewinds, 1);
+    EXPECT_EQ(OpenALState::GetSourceBuffersQueued(looping.GetSourceName()), 0);
+    EXPECT_TRUE(looping.IsFinished());
+    looping.Play();
+    RenderLoopbackAudio(64);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(looping.CleanupIfStopped());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     // Not looping: the first fill finds the end at once; nothing is queued and the stream is finished.
     PlayingSource once;
