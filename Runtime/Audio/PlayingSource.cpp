@@ -160,6 +160,23 @@ void PlayingSource::QueueStreamStart()
         OpenAL::SourceQueueBuffer(m_Source, m_StreamBuffers[i]);
 }
 
+void PlayingSource::RestartStream()
+{
+    ScopedLock lock(gStreamingMutex);
+    // Stopped, the source counts every queued buffer as played and gives each back.
+    OpenAL::SourceStop(m_Source);
+    const ALint queued = OpenAL::GetSourcei(m_Source, AL_BUFFERS_QUEUED);
+    for (ALint i = 0; i < queued; ++i)
+    {
+        if (OpenAL::SourceUnqueueBuffer(m_Source) == 0)
+            break;
+    }
+    OpenAL::SourceRewind(m_Source);
+    m_Decoder->Rewind();
+    m_Finished = false;
+    QueueStreamStart();
+}
+
 bool PlayingSource::StreamIntoBuffer(unsigned buffer)
 {
     char block[kStreamBufferBytes];
@@ -365,6 +382,15 @@ void PlayingSource::StartVoice()
     {
         m_PlayWhenReady = true;
         return;
+    }
+    // Played again while it plays or after it ran out, a stream starts its clip afresh as a
+    // clip in memory does: OpenAL alone would replay only the buffers still queued, a jump back
+    // by what was queued ahead. Paused, it goes on where it was, as a clip in memory does.
+    if (m_StreamType == AudioClip::kDecodedStream && m_Decoder != nullptr)
+    {
+        const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+        if (state == AL_PLAYING || state == AL_STOPPED)
+            RestartStream();
     }
     OpenAL::SourcePlay(m_Source);
 }

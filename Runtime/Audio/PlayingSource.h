@@ -84,6 +84,8 @@ private:
     bool StreamIntoBuffer(unsigned buffer);
     // Fills the stream's buffers from where its decoder stands and queues those it filled.
     void QueueStreamStart();
+    // Takes the stream back to its first sample, with a queue filled from there.
+    void RestartStream();
     // The clip's decode came in: the buffer is attached (and played when asked), or the voice is
     // cleaned up when the decode failed.
     void TakeDecodedClip(bool decoded);

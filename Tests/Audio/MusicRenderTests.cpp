@@ -483,6 +483,36 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
     }
 }
 
+TEST_F(MusicRender, PlayingAStreamedClipAgainStartsItFromItsBeginning)
+{
+    // A quarter of a second of one note, then another for the rest of two seconds: where the
+    // stream stands tells which is heard.
+    std::vector<SInt16> phrase = SineSamples(523.0f, 0.25f, 44100, 0.5f, 1);
+    const std::vector<SInt16> rest = SineSamples(659.0f, 1.75f, 44100, 0.5f, 1);
+    phrase.insert(phrase.end(), rest.begin(), rest.end());
+    AudioClip* clip = Keep(NewOggClip("phrase", phrase, 1, 44100));
+    ASSERT_EQ(clip->GetStreamType(), AudioClip::kDecodedStream);
+    AudioSource& source = NewSource("phrase", Vector3f(0.0f, 0.0f, 0.0f), clip);
+    source.Play();
+    const std::vector<float> first = Hear(1.0f);
+    EXPECT_GT(ToneLevel(first, 659.0f, kLoopbackFrequency, Seconds(0.6f), Seconds(1.0f)), 0.2f);
+
+    // Played again while it plays: the first note again, not what was queued a moment ago.
+    source.Play();
+    const std::vector<float> again = Hear(0.4f);
+    EXPECT_GT(ToneLevel(again, 523.0f, kLoopbackFrequency, Seconds(0.02f), Seconds(0.2f)), 0.2f);
+    EXPECT_LT(ToneLevel(again, 659.0f, kLoopbackFrequency, Seconds(0.02f), Seconds(0.2f)), 0.03f);
+    EXPECT_GT(ToneLevel(again, 659.0f, kLoopbackFrequency, Seconds(0.3f), Seconds(0.4f)), 0.2f);
+
+    // Paused, it goes on where it was.
+    source.Pause();
+    Hear(0.3f);
+    source.Play();
+    const std::vector<float> resumed = Hear(0.2f);
+    EXPECT_GT(ToneLevel(resumed, 659.0f, kLoopbackFrequency, Seconds(0.02f), Seconds(0.2f)), 0.2f);
+    EXPECT_LT(ToneLevel(resumed, 523.0f, kLoopbackFrequency, Seconds(0.02f), Seconds(0.2f)), 0.03f);
+}
+
 TEST_F(MusicRender, ALoopingOggVorbisStreamPlaysOnAndNewDataStopsItsVoiceFirst)
 {
     const std::vector<SInt16> chime = SineSamples(880.0f, 0.3f, 44100, 0.5f, 1);
