@@ -5,6 +5,7 @@
 // the plain transfer's, their throughput ratio, and for each two peaks as multiples of the body:
 // the most the program's allocations held at once (a realloc that moves its block counts both
 // blocks, as a copy holds them) and the most the resident memory grew.
+#include "Benchmarks/Support/NoiseBytes.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCurl.h"
 #include "Tests/Misc/Support/LocalWebServer.h"
@@ -165,16 +166,8 @@ struct Served
             return;
         folder = pattern;
         {
-            std::vector<char> body(kBodyBytes);
-            UInt32 state = 2463534242u;
-            for (char& byte : body)
-            {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                byte = char(state);
-            }
-            std::ofstream(folder + "/body.bin", std::ios::binary).write(body.data(), std::streamsize(body.size()));
+            const std::vector<UInt8> body = NoiseBytes(kBodyBytes);
+            std::ofstream(folder + "/body.bin", std::ios::binary).write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
         }
         server.reset(new LocalWebServer(LocalWebServer::kHTTP, folder));
         if (server->IsRunning())

@@ -2,6 +2,7 @@
 // time, against one liblzma decode of the same body into a buffer of its size. The reader's own
 // cost (its growing buffer, the calls per chunk, the level and table checks) is the difference.
 // Two bodies: noise, which the coder cannot shrink (the file is 4 MiB), and text-like data.
+#include "Benchmarks/Support/NoiseBytes.h"
 #include "Runtime/Misc/HalvoWebStream.h"
 #include "Tools/AssetWriter/WebDataFileWriter.h"
 
@@ -17,20 +18,6 @@ namespace
 {
 const size_t kBodyBytes = size_t(4) << 20;
 const size_t kChunk = size_t(16) << 10;
-
-std::vector<UInt8> NoiseBytes(size_t size)
-{
-    std::vector<UInt8> bytes(size);
-    UInt32 state = 2463534242u;
-    for (UInt8& byte : bytes)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = UInt8(state);
-    }
-    return bytes;
-}
 
 // Words drawn from a small vocabulary, as level data's names and texts repeat.
 std::vector<UInt8> TextBytes(size_t size)

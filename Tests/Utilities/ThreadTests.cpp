@@ -271,6 +271,18 @@ void* TakeHeldLock(void* userData)
     return nullptr;
 }
 
+// Waits for the other thread to ask for the held lock, then gives it ample time to get it (as it
+// would from a lock that excludes nobody); whether it did.
+bool OtherGotTheHeldLock(HeldLock& held)
+{
+    while (!held.asking)
+        std::this_thread::yield();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!held.got && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return held.got;
+}
+
 TEST(Mutex, ExcludesOtherThreads)
 {
     // The lock is held across a rendezvous with a thread that then asks for it: the overlap is
@@ -279,13 +291,7 @@ TEST(Mutex, ExcludesOtherThreads)
     held.mutex.Lock();
     Thread other;
     ASSERT_EQ(0, other.Run(TakeHeldLock, &held));
-    while (!held.asking)
-        std::this_thread::yield();
-    // Ample time for a lock that excludes nobody to let the other thread through.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (!held.got && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    EXPECT_FALSE(held.got);
+    EXPECT_FALSE(OtherGotTheHeldLock(held));
     held.mutex.Unlock();
     other.WaitForExit();
     EXPECT_TRUE(held.got);
@@ -319,12 +325,7 @@ TEST(Mutex, AScopedLockHoldsItUntilTheScopeIsLeftWhicheverWay)
         // Taken again by its holder, through a second scope.
         ScopedLock again(held.mutex);
         ASSERT_EQ(0, other.Run(TakeHeldLock, &held));
-        while (!held.asking)
-            std::this_thread::yield();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (!held.got && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        EXPECT_FALSE(held.got);
+        EXPECT_FALSE(OtherGotTheHeldLock(held));
     }
     other.WaitForExit();
     EXPECT_TRUE(held.got);
