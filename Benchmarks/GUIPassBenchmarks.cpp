@@ -2,22 +2,35 @@
 // the engine's event, the begin of the pass, an empty OnGUI and the end of the pass, called by
 // name as the engine's per-script GUI call makes them. Each figure is the time per event; a
 // script that uses the layout pays for two such passes per event (the layout event first).
+// Further: the menu's and the containers' passes, a text area's keys, long texts (a 1 MB label, a
+// field of 100,000 characters) and a window of 100 and 1,000 buttons, recorded and on Mesa.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Benchmarks/Support/LabelFont.h"
 #include "Benchmarks/Support/RecordingDevice.h"
+#include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -52,18 +65,23 @@ const GUIMethods& GetGUIMethods()
     return methods;
 }
 
-bool RunPass(const GUIMethods& methods, const InputEvent& event, bool layout)
+// One pass; true when the event was used. With threw, says whether the pass threw.
+bool RunPass(const GUIMethods& methods, const InputEvent& event, bool layout, bool* threw = nullptr)
 {
     MonoObject* managed = CreateManagedEvent(event);
     int skin = 0, instanceID = -100;
     bool endLayout = layout, windows = false;
-    MonoObject* exception = nullptr;
+    // Each call's own: a later call that returns clears what an earlier one threw.
+    MonoObject* exceptions[3] = {nullptr, nullptr, nullptr};
     void* begin[] = {managed, &skin, &instanceID, &layout};
-    mono_runtime_invoke(methods.beginGUI, nullptr, begin, &exception);
-    mono_runtime_invoke(methods.onGUI, nullptr, nullptr, &exception);
+    mono_runtime_invoke(methods.beginGUI, nullptr, begin, &exceptions[0]);
+    mono_runtime_invoke(methods.onGUI, nullptr, nullptr, &exceptions[1]);
     void* end[] = {&endLayout, &windows};
-    mono_runtime_invoke(methods.endGUI, nullptr, end, &exception);
-    return exception == nullptr && GetManagedEventRecord(managed)->type == InputEvent::kUsed;
+    mono_runtime_invoke(methods.endGUI, nullptr, end, &exceptions[2]);
+    const bool thrown = exceptions[0] != nullptr || exceptions[1] != nullptr || exceptions[2] != nullptr;
+    if (threw != nullptr)
+        *threw = thrown;
+    return !thrown && GetManagedEventRecord(managed)->type == InputEvent::kUsed;
 }
 
 // Arguments: whether the script uses the layout (a layout pass before the event's), and whether
@@ -97,6 +115,46 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
     state.SetLabel(std::string(layout ? "layout and " : "no layout, ") + (state.range(1) != 0 ? "repaint" : "mouse move"));
 }
 BENCHMARK(BM_EmptyOnGUIPassPerEvent)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// A skin made as the player makes its built-in one, a script object of the engine's GUISkin
+// class, with the default styles and settings; for the scripts whose text fields draw a cursor.
+MonoObject* BenchmarkSkin()
+{
+    static MonoBehaviour* skin = nullptr;
+    if (skin != nullptr)
+        return skin->GetInstance();
+    MonoManager* manager = StartBenchmarkRuntime();
+    if (manager == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript)));
+    script->Reset();
+    script->Init("", 0, "GUISkin", kEngineAssemblyIdentifier, false);
+    script->SetName("GUISkin");
+    script->Rebuild(manager->GetMonoClassWithAssemblyIdentifier("GUISkin", script->GetNameSpace(), kEngineAssemblyIdentifier),
+        mono_domain_get(), manager);
+    skin = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    skin->Reset();
+    skin->SetScript(PPtr<MonoScript>(script), nullptr);
+    return skin->GetInstance();
+}
+
+// Hands the skin to the script class's static "skin"; false when either is missing. A focused
+// field's cursor blinks by the real time, which the time manager keeps: one is put in its slot.
+bool GiveSkin(MonoClass* klass)
+{
+    MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "skin") : nullptr;
+    MonoObject* skin = BenchmarkSkin();
+    if (field == nullptr || skin == nullptr)
+        return false;
+    if (GetTimeManager() == nullptr)
+    {
+        TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
+        time->ResetTime();
+        GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
+    }
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), field, skin);
+    return true;
+}
 
 // The menu's background picture, handed to its script once.
 bool GiveMenuItsBackground()
@@ -259,9 +317,9 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     MonoManager* manager = StartBenchmarkRuntime();
     MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("TextAreaGUI", "", kBenchmarkScripts) : nullptr;
     MonoClassField* fontField = klass != nullptr ? mono_class_get_field_from_name(klass, "font") : nullptr;
-    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || fontField == nullptr)
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || fontField == nullptr || !GiveSkin(klass))
     {
-        state.SkipWithError("the managed GUI pass or the text area script is missing");
+        state.SkipWithError("the managed GUI pass, the text area script or its skin is missing");
         return;
     }
     gGraphicsCaps.InitGLES();
@@ -291,8 +349,10 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     const bool pressed = RunPass(methods, press, false);
     RunPass(methods, release, false);
     // A key the area does not take, or a repaint that throws, would be timed as a cheap pass.
-    if (!pressed || (state.range(0) != 2 && !RunPass(methods, event, false)))
-        state.SkipWithError("the text area does not take the press or the key");
+    bool threw = false;
+    const bool taken = RunPass(methods, event, false, &threw);
+    if (!pressed || threw || (state.range(0) != 2 && !taken))
+        state.SkipWithError("the text area does not take the press or the key, or its repaint throws");
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(RunPass(methods, event, false));
@@ -305,4 +365,263 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_TextAreaKeyEvent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The long texts' script, its font set and the GUI it draws chosen; false when it is missing.
+bool PrepareLongTextGUI(const GUIMethods& methods, bool field, bool typeAtStart = false)
+{
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("LongTextGUI", "", kBenchmarkScripts) : nullptr;
+    MonoClassField* fontField = klass != nullptr ? mono_class_get_field_from_name(klass, "font") : nullptr;
+    MonoClassField* fieldField = klass != nullptr ? mono_class_get_field_from_name(klass, "field") : nullptr;
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || fontField == nullptr || fieldField == nullptr ||
+        !GiveSkin(klass))
+        return false;
+    static Font* font = NewLabelFontWithGlyphs();
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    mono_field_static_set_value(vtable, fontField, ObjectToMonoObjectImpl(font));
+    MonoClassField* startField = mono_class_get_field_from_name(klass, "typeAtStart");
+    if (startField == nullptr)
+        return false;
+    MonoBoolean value = field ? 1 : 0;
+    mono_field_static_set_value(vtable, fieldField, &value);
+    MonoBoolean atStart = typeAtStart ? 1 : 0;
+    mono_field_static_set_value(vtable, startField, &atStart);
+    return true;
+}
+
+// The first repaint of a label of 1 MB (2^20 characters, wrapped in 300 pixels), its layout not
+// yet in the cache, on the recording backend with a made-up font. Target: under 20 ms.
+void BM_FirstRepaintOfA1MBLabel(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("LongTextGUI");
+    if (!PrepareLongTextGUI(methods, false))
+    {
+        state.SkipWithError("the managed GUI pass or the long text script is missing");
+        return;
+    }
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    InitializeGfxDevice();
+    Shader::GetDefault();
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    // A repaint that throws would be timed as a cheap one.
+    bool threw = false;
+    RunPass(methods, repaint, false, &threw);
+    if (threw || recorder.CountOf("glDrawElements") == 0)
+        state.SkipWithError("the label's repaint throws or draws nothing");
+    state.counters["draws"] = double(recorder.CountOf("glDrawElements"));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        TextMeshGenerator2::Flush();
+        recorder.Clear();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RunPass(methods, repaint, false));
+    }
+    TextMeshGenerator2::Flush();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+}
+BENCHMARK(BM_FirstRepaintOfA1MBLabel)->Unit(benchmark::kMillisecond);
+
+// A character typed into a single-line field of 100,000 characters that holds the keyboard, the
+// text new to the layout cache each time: at its end, the key's pass (0) and the key's pass with
+// the repaint that shows it (1); at its start, where the drawn part changes, the key's pass with
+// the repaint (2). Each key ends its frame as the player does (unused layouts dropped, the frame
+// presented). On the recording backend with a made-up font. Target: under 2 ms a key.
+void BM_KeyIntoA100000CharacterField(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("LongTextGUI");
+    if (!PrepareLongTextGUI(methods, true, state.range(0) == 2))
+    {
+        state.SkipWithError("the managed GUI pass or the long text script is missing");
+        return;
+    }
+    gGraphicsCaps.InitGLES();
+    GLESRecorder recorder;
+    recorder.SetCountOnly(true);
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    InitializeGfxDevice();
+    Shader::GetDefault();
+
+    // A press in the field gives it the keyboard.
+    InputEvent press;
+    press.type = InputEvent::kMouseDown;
+    press.mousePosition = Vector2f(100.0f, 20.0f);
+    press.mouseCount = 1;
+    InputEvent release = press;
+    release.type = InputEvent::kMouseUp;
+    InputEvent key;
+    MakeCharacterEvent(key, 'x');
+    key.mousePosition = press.mousePosition;
+    InputEvent repaint;
+    repaint.type = InputEvent::kRepaint;
+    repaint.mousePosition = press.mousePosition;
+    const bool withRepaint = state.range(0) != 0;
+    const bool pressed = RunPass(methods, press, false);
+    RunPass(methods, release, false);
+    // A key the field does not take, or a repaint that throws, would be timed as a cheap pass.
+    bool threw = false;
+    const bool typed = RunPass(methods, key, false);
+    RunPass(methods, repaint, false, &threw);
+    if (!pressed || !typed || threw)
+        state.SkipWithError("the field does not take the press or the key, or its repaint throws");
+    int taken = 0;
+    for (auto _ : state)
+    {
+        taken += RunPass(methods, key, false);
+        if (withRepaint)
+            RunPass(methods, repaint, false);
+        // The frame ends as the player's does: layouts unused for a few frames go, and the
+        // frame's drawing memory is given back.
+        GetTimeManager()->Update();
+        TextMeshGenerator2::GarbageCollect();
+        GetGfxDevice().PresentFrame();
+        recorder.Clear();
+    }
+    // Every key must have been typed, or cheap passes were timed.
+    state.counters["keys taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
+    TextMeshGenerator2::Flush();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    const char* const kLabels[] = {"key at the end", "key at the end and repaint", "key at the start and repaint"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_KeyIntoA100000CharacterField)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The buttons' script with its font and button picture handed over; null when it is missing.
+MonoClass* PrepareButtonsGUI()
+{
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("ButtonsGUI", "", kBenchmarkScripts) : nullptr;
+    MonoClassField* fontField = klass != nullptr ? mono_class_get_field_from_name(klass, "font") : nullptr;
+    MonoClassField* pictureField = klass != nullptr ? mono_class_get_field_from_name(klass, "picture") : nullptr;
+    if (fontField == nullptr || pictureField == nullptr || mono_class_get_field_from_name(klass, "count") == nullptr)
+        return nullptr;
+    static Font* font = NewLabelFontWithGlyphs();
+    static Texture2D* picture = nullptr;
+    if (picture == nullptr)
+    {
+        picture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
+        picture->Reset();
+        picture->InitTexture(24, 24, kTexFormatRGBA32, false, 1);
+        std::memset(picture->GetRawImageData(), 200, size_t(24 * 24 * 4));
+        picture->UpdateImageData();
+    }
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    mono_field_static_set_value(vtable, fontField, ObjectToMonoObjectImpl(font));
+    mono_field_static_set_value(vtable, pictureField, ObjectToMonoObjectImpl(picture));
+    GUIStyle::SetDefaultFont(font);
+    return klass;
+}
+
+// A window holding a scroll view of 100 and then 1,000 labelled buttons, each with its picture
+// and its text: the repaint of each frame timed (with the GL pipeline finished on Mesa), after
+// the frame's layout event, which is not. Both counts are drawn in turn in every iteration, so
+// the two figures and their ratio come from one run. Argument: 0 the recording backend (the
+// engine's own time), 1 Mesa's llvmpipe headless (run with LP_NUM_THREADS=1). Targets: a control
+// at 1,000 costs at most 1.3 times one at 100, and a repaint of 1,000 takes under 16 ms recorded
+// and under 33 ms on Mesa.
+void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("ButtonsGUI");
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
+    MonoClass* klass = PrepareButtonsGUI();
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr || klass == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass, the window layer or the buttons' script is missing");
+        return;
+    }
+    const bool mesa = state.range(0) != 0;
+    std::unique_ptr<GLESRecorder> recorder;
+    std::unique_ptr<HeadlessGLContext> context;
+    MyEAGLSurface surface = {};
+    if (mesa)
+    {
+        std::string error;
+        context = HeadlessGLContext::Create(error);
+        if (context == nullptr || !context->MakeCurrent())
+        {
+            state.SkipWithError(("no headless OpenGL ES context: " + error).c_str());
+            return;
+        }
+        if (!CreateWindowSurface(HostLayer{320, 480, false}, kSurfaceColorRGB565, kSurfaceDepth16, false, surface))
+        {
+            state.SkipWithError("no framebuffer");
+            return;
+        }
+    }
+    else
+    {
+        recorder.reset(new GLESRecorder());
+        recorder->SetCountOnly(true);
+    }
+    gGraphicsCaps.InitGLES();
+    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    InitializeGfxDevice();
+    Shader::GetDefault();
+
+    MonoClassField* countField = mono_class_get_field_from_name(klass, "count");
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    InputEvent layout;
+    layout.type = InputEvent::kLayout;
+    layout.mousePosition = Vector2f(400.0f, 400.0f);
+    InputEvent repaint = layout;
+    repaint.type = InputEvent::kRepaint;
+    const int kCounts[2] = {100, 1000};
+    // One frame of that many buttons; the repaint's seconds.
+    auto frame = [&](int count) {
+        int value = count;
+        mono_field_static_set_value(vtable, countField, &value);
+        RunPassWithWindows(methods, beginWindows, layout);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ran = RunPassWithWindows(methods, beginWindows, repaint);
+        if (mesa)
+            gGL.Finish();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        GetGfxDevice().PresentFrame();
+        if (recorder != nullptr)
+            recorder->Clear();
+        return ran ? seconds.count() : -1.0;
+    };
+    // The first frames lay the labels out into the cache; a frame that throws would be timed as a cheap one.
+    for (int count : kCounts)
+    {
+        if (frame(count) < 0.0 || frame(count) < 0.0)
+            state.SkipWithError("the script's OnGUI or the window layer throws");
+    }
+    double total[2] = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        double both = 0.0;
+        for (int i = 0; i < 2; ++i)
+        {
+            const double seconds = frame(kCounts[i]);
+            total[i] += seconds;
+            both += seconds;
+        }
+        state.SetIterationTime(both);
+    }
+    const double iterations = double(state.iterations());
+    if (iterations > 0.0)
+    {
+        state.counters["ms at 100"] = total[0] * 1e3 / iterations;
+        state.counters["ms at 1000"] = total[1] * 1e3 / iterations;
+        state.counters["us/control at 100"] = total[0] * 1e6 / iterations / 100.0;
+        state.counters["us/control at 1000"] = total[1] * 1e6 / iterations / 1000.0;
+        state.counters["ratio"] = (total[1] / 1000.0) / (total[0] / 100.0);
+    }
+    GUIStyle::SetDefaultFont(nullptr);
+    TextMeshGenerator2::Flush();
+    SetGfxDevicePlatform(nullptr, nullptr);
+    InitializeGfxDevice();
+    if (mesa)
+        DestroySurface(surface, *context);
+    state.SetLabel(mesa ? "Mesa" : "recording");
+}
+BENCHMARK(BM_ManyButtonsInAWindowRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -9,6 +9,8 @@ using HalvoEngine;
 public static class TextAreaGUI
 {
     public static Font font;
+    // The focused area draws its cursor in the skin's colours.
+    public static GUISkin skin;
     static GUIStyle s_Style;
     static string s_Text = MakeText();
 
@@ -40,6 +42,7 @@ public static class TextAreaGUI
             typeof(GUIStyle).GetField("m_WordWrap", fields).SetValue(s_Style, true);
             s_Style.ApplySettings();
         }
+        GUI.skin = skin;
         TextEditor editor = (TextEditor)GUIUtility.ExistingStateObject(typeof(TextEditor), GUIUtility.keyboardFocusControl);
         if (editor != null)
         {
