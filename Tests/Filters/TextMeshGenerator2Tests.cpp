@@ -281,6 +281,10 @@ TEST_F(TextLayouts, ALayoutLivesFiveFramesPastItsLastUseAndItsMeshGoesWithIt)
     TextMeshGenerator2::GarbageCollect();
     EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
     EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
+    // Asked for again, the text is laid out anew: nothing of the dropped layout is found.
+    TextMeshGenerator2& again = Layout("aaa");
+    EXPECT_EQ(TextMeshGenerator2::GetCache(), std::vector<TextMeshGenerator2*>{&again});
+    EXPECT_NE(again.GetMesh(), nullptr);
 }
 
 TEST_F(TextLayouts, CollectingKeepsTheOrderOfTheLayoutsThatStay)
@@ -306,6 +310,9 @@ TEST_F(TextLayouts, AFlushDropsEveryLayout)
     TextMeshGenerator2::Flush();
     EXPECT_TRUE(TextMeshGenerator2::GetCache().empty());
     EXPECT_EQ(Object::IDToPointer(meshID), nullptr);
+    TextMeshGenerator2& again = Layout("b");
+    EXPECT_EQ(TextMeshGenerator2::GetCache(), std::vector<TextMeshGenerator2*>{&again});
+    EXPECT_NE(again.GetMesh(), nullptr);
 }
 
 TEST_F(TextLayouts, AVeryLongTextMeasuresWholeWhileItsMeshKeepsWhatIndicesReach)

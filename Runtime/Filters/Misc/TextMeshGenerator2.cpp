@@ -10,10 +10,53 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
 std::vector<TextMeshGenerator2*> s_Generators;
+// The cache again, by a hash of everything a request must match but the anchor, each list oldest
+// first: a GUI of a thousand labels finds each in a short list instead of comparing it with all.
+std::unordered_map<uint64_t, std::vector<TextMeshGenerator2*>> s_GeneratorsByKey;
+
+uint64_t HashBits(uint64_t hash, uint64_t bits)
+{
+    // FNV-1a, a whole word at a time.
+    return (hash ^ bits) * 1099511628211ull;
+}
+
+uint64_t LayoutKey(const UTF16String& text, int fontID, float wrapWidth, float tabSize)
+{
+    uint32_t wrapBits, tabBits;
+    std::memcpy(&wrapBits, &wrapWidth, sizeof(wrapBits));
+    std::memcpy(&tabBits, &tabSize, sizeof(tabBits));
+    uint64_t hash = 14695981039346656037ull;
+    hash = HashBits(hash, uint32_t(fontID));
+    hash = HashBits(hash, (uint64_t(wrapBits) << 32) | tabBits);
+    const int length = text.length > 0 ? text.length : 0;
+    hash = HashBits(hash, uint64_t(length));
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint64_t units;
+        std::memcpy(&units, text.text + i, sizeof(units));
+        hash = HashBits(hash, units);
+    }
+    for (; i < length; ++i)
+        hash = HashBits(hash, text.text[i]);
+    return hash;
+}
+
+void RemoveFromKeyIndex(TextMeshGenerator2* generator, uint64_t key)
+{
+    auto found = s_GeneratorsByKey.find(key);
+    if (found == s_GeneratorsByKey.end())
+        return;
+    std::vector<TextMeshGenerator2*>& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), generator), list.end());
+    if (list.empty())
+        s_GeneratorsByKey.erase(found);
+}
 
 // Horizontal alignment of each anchor: 0 left, 1 centre, 2 right.
 const int kTextAnchorToAlignment[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
@@ -74,6 +117,7 @@ TextMeshGenerator2::TextMeshGenerator2(const UTF16String& text, Font* font, int 
     , m_Text(text)
     , m_LastUsedFrame(0)
     , m_LineHeight(0.0f)
+    , m_Key(0)
 {
 }
 
@@ -87,7 +131,11 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& text, Font* font,
     if (font == nullptr)
         font = GetBuiltinFont();
     const int fontID = font != nullptr ? font->GetInstanceID() : 0;
-    for (TextMeshGenerator2* generator : s_Generators)
+    // Only layouts of the same key can match, and their list keeps the cache's order, so the
+    // oldest match is the one a search of the whole cache would find.
+    const uint64_t key = LayoutKey(text, fontID, wrapWidth, tabSize);
+    std::vector<TextMeshGenerator2*>& sameKey = s_GeneratorsByKey[key];
+    for (TextMeshGenerator2* generator : sameKey)
     {
         if (generator->Matches(text, fontID, anchor, wrapWidth, tabSize))
         {
@@ -98,8 +146,10 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& text, Font* font,
     if (anchor == kAnyAnchor)
         anchor = 0;
     TextMeshGenerator2* generator = new TextMeshGenerator2(text, font, anchor, wrapWidth, tabSize);
+    generator->m_Key = key;
     generator->Generate();
     s_Generators.push_back(generator);
+    sameKey.push_back(generator);
     return *generator;
 }
 
@@ -388,6 +438,7 @@ void TextMeshGenerator2::GarbageCollect()
         if (frame - generator->m_LastUsedFrame > 5)
         {
             s_Generators.erase(s_Generators.begin() + long(i));
+            RemoveFromKeyIndex(generator, generator->m_Key);
             delete generator;
         }
     }
@@ -397,6 +448,7 @@ void TextMeshGenerator2::Flush()
 {
     std::vector<TextMeshGenerator2*> generators;
     generators.swap(s_Generators);
+    s_GeneratorsByKey.clear();
     for (TextMeshGenerator2* generator : generators)
         delete generator;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector3.h"
 
+#include <cstdint>
 #include <vector>
 
 class Font;
@@ -85,4 +86,6 @@ private:
     std::vector<Vector2f> m_CursorPositions;
     int m_LastUsedFrame;
     float m_LineHeight;
+    // Its entry in the cache's index: a hash of the text, the font and the two sizes.
+    uint64_t m_Key;
 };
