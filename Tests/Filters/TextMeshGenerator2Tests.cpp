@@ -315,28 +315,41 @@ TEST_F(TextLayouts, AFlushDropsEveryLayout)
     EXPECT_NE(again.GetMesh(), nullptr);
 }
 
-TEST_F(TextLayouts, AVeryLongTextMeasuresWholeWhileItsMeshKeepsWhatIndicesReach)
+// Only what the mesh can draw is laid out and measured: the layout, its cursor positions and its
+// size end where the 16-bit indices do, and a longer text that differs only past that point is
+// the same layout.
+TEST_F(TextLayouts, AVeryLongTextIsLaidOutAndMeasuredAsFarAsItsMeshReaches)
 {
     const int length = TextMeshGenerator2::kMaxMeshGlyphs + 17;
+    const int drawn = TextMeshGenerator2::kMaxMeshGlyphs;
     std::vector<UTF16> units(size_t(length), 'a');
     Text text(units);
     LogCapture log;
     TextMeshGenerator2& layout = TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f);
     EXPECT_EQ(log.CountContaining("only its first 16383 are drawn"), 1) << log.Count();
-    EXPECT_EQ(layout.GetBounds().width, 10.0f * float(length));
-    EXPECT_EQ(layout.GetCursorPositions().size(), size_t(length) + 1);
-    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(length) + 50.0f, 4)), length);
-    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(length - 3) + 1.0f, 4)), length - 3);
+    EXPECT_EQ(layout.GetText().length, drawn);
+    EXPECT_EQ(layout.GetBounds().width, 10.0f * float(drawn));
+    EXPECT_EQ(layout.GetCursorPositions().size(), size_t(drawn) + 1);
+    // An index past the laid-out text stands at its end; a point past it finds the end.
+    EXPECT_EQ(layout.GetCursorPosition(Rectf(), length), Vector2f(10.0f * float(drawn), 0.0f));
+    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(length) + 50.0f, 4)), drawn);
+    EXPECT_EQ(layout.GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f * float(drawn - 3) + 1.0f, 4)), drawn - 3);
     Mesh* mesh = layout.GetMesh();
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetVertexCount(), 4u * TextMeshGenerator2::kMaxMeshGlyphs);
     IndexList triangles;
     mesh->GetTriangles(triangles, 0);
     EXPECT_EQ(triangles.size(), 6u * TextMeshGenerator2::kMaxMeshGlyphs);
-    // A second request finds it and says nothing more.
+    // A second request finds it and says nothing more; so does a text that differs only where
+    // nothing is drawn, while one that differs in its drawn part is a layout of its own.
     log.Clear();
     EXPECT_EQ(&TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f), &layout);
+    units.back() = 'b';
+    units.push_back('c');
+    EXPECT_EQ(&TextMeshGenerator2::Get(Text(units), m_Font, 0, 0.0f, 16.0f), &layout);
     EXPECT_EQ(log.Count(), 0u);
+    units[size_t(drawn) - 1] = 'b';
+    EXPECT_NE(&TextMeshGenerator2::Get(Text(units), m_Font, 0, 0.0f, 16.0f), &layout);
 }
 
 TEST_F(TextLayouts, TextWithoutAnyFontMeasuresNothingAndStillAnswers)

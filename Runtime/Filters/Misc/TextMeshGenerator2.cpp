@@ -126,11 +126,17 @@ TextMeshGenerator2::~TextMeshGenerator2()
     DestroyObject(GetMesh());
 }
 
-TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& text, Font* font, int anchor, float wrapWidth, float tabSize)
+TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& whole, Font* font, int anchor, float wrapWidth, float tabSize)
 {
     if (font == nullptr)
         font = GetBuiltinFont();
     const int fontID = font != nullptr ? font->GetInstanceID() : 0;
+    // Past the 16-bit index limit the mesh cannot reach: only the characters up to it are laid
+    // out, measured and kept, so a 1 MB label costs what its drawn part costs, and texts that
+    // differ only beyond it share one layout. (A borrowed view of the whole text's start.)
+    UTF16String text;
+    text.text = whole.text;
+    text.length = std::min(whole.length, int(kMaxMeshGlyphs));
     // Only layouts of the same key can match, and their list keeps the cache's order, so the
     // oldest match is the one a search of the whole cache would find.
     const uint64_t key = LayoutKey(text, fontID, wrapWidth, tabSize);
@@ -145,6 +151,8 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& text, Font* font,
     }
     if (anchor == kAnyAnchor)
         anchor = 0;
+    if (whole.length > kMaxMeshGlyphs)
+        ErrorString(Format("A text of %d characters is too long to draw whole: only its first %d are drawn", whole.length, int(kMaxMeshGlyphs)));
     TextMeshGenerator2* generator = new TextMeshGenerator2(text, font, anchor, wrapWidth, tabSize);
     generator->m_Key = key;
     generator->Generate();
@@ -201,12 +209,23 @@ void TextMeshGenerator2::Generate()
     const bool hasKerning = font != nullptr && !font->GetKerningValues().empty();
 
     // Every character owns four vertices (whitespace gets four degenerate ones and no indices);
-    // the end of the text is a line feed of its own.
-    std::vector<Vector3f> vertices(size_t(n) * 4 + 4);
-    std::vector<Vector2f> uvs(size_t(n) * 4 + 4);
-    std::vector<UInt16> indices;
-    indices.reserve(size_t(std::min(n, int(kMaxMeshGlyphs))) * 6);
-    m_CursorPositions.assign(size_t(n) + 1, Vector2f());
+    // the end of the text is a line feed of its own. The work arrays are kept from one layout to
+    // the next (all on the main thread): a layout of the longest text still touches memory it has
+    // used before, and every element is written below before it is read.
+    static std::vector<Vector3f> s_Vertices;
+    static std::vector<Vector2f> s_UVs;
+    static std::vector<UInt16> s_Indices;
+    std::vector<Vector3f>& vertices = s_Vertices;
+    std::vector<Vector2f>& uvs = s_UVs;
+    std::vector<UInt16>& indices = s_Indices;
+    if (vertices.size() < size_t(n) * 4 + 4)
+    {
+        vertices.resize(size_t(n) * 4 + 4);
+        uvs.resize(size_t(n) * 4 + 4);
+    }
+    indices.clear();
+    indices.reserve(size_t(n) * 6);
+    m_CursorPositions.resize(size_t(n) + 1);
 
     const bool wrap = m_WrapWidth != 0.0f;
     float x = 0.0f, y = 0.0f;
@@ -291,11 +310,8 @@ void TextMeshGenerator2::Generate()
             uvs[v + 1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
             uvs[v + 2] = Vector2f(uv.x + uv.width, uv.y);
             uvs[v + 3] = Vector2f(uv.x, uv.y);
-            if (i < kMaxMeshGlyphs)
-            {
-                const UInt16 quad[6] = {UInt16(v + 1), UInt16(v + 2), UInt16(v), UInt16(v + 2), UInt16(v + 3), UInt16(v)};
-                indices.insert(indices.end(), quad, quad + 6);
-            }
+            const UInt16 quad[6] = {UInt16(v + 1), UInt16(v + 2), UInt16(v), UInt16(v + 2), UInt16(v + 3), UInt16(v)};
+            indices.insert(indices.end(), quad, quad + 6);
 
             if (wrap && x + w > m_WrapWidth)
             {
@@ -340,13 +356,6 @@ void TextMeshGenerator2::Generate()
     m_Bounds.width = Nearest(maxWidth);
     m_Bounds.x = alignment == 1 ? -Nearest(0.5f * maxWidth) : alignment == 2 ? -Nearest(maxWidth) : 0.0f;
 
-    // Past the 16-bit index limit the mesh keeps the first glyphs; measuring and cursors keep all.
-    int meshCharacters = n;
-    if (n > kMaxMeshGlyphs)
-    {
-        meshCharacters = kMaxMeshGlyphs;
-        ErrorString(Format("A text of %d characters is too long to draw whole: only its first %d are drawn", n, int(kMaxMeshGlyphs)));
-    }
     Mesh* mesh = GetMesh();
     if (mesh == nullptr)
     {
@@ -356,9 +365,10 @@ void TextMeshGenerator2::Generate()
     }
     else
         mesh->Clear();
-    mesh->SetVertices(vertices.data(), unsigned(meshCharacters) * 4);
-    mesh->SetUV(uvs.data(), meshCharacters * 4);
-    mesh->SetTriangles(indices.data(), unsigned(indices.size()), 0, false);
+    mesh->SetVertices(vertices.data(), unsigned(n) * 4);
+    mesh->SetUV(uvs.data(), n * 4);
+    // Nothing collides with text: the mesh keeps no collision triangles of it.
+    mesh->SetTrianglesComplex(indices.data(), unsigned(indices.size()), 0, Mesh::kIndices16Bit);
 }
 
 Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const

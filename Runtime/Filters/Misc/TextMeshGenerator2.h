@@ -23,19 +23,21 @@ public:
     {
         kAnyAnchor = 9
     };
-    // Glyphs a layout's mesh holds at most: four vertices each under the 16-bit index limit.
+    // Glyphs a layout's mesh holds at most: four vertices each under the 16-bit index limit. A
+    // layout lays out, measures and keeps only a text's first kMaxMeshGlyphs characters.
     enum
     {
         kMaxMeshGlyphs = 16383
     };
 
-    // The cached layout of the text, or a new one; never null. A null font stands for the
-    // built-in font. Callers must not keep the layout across frames.
+    // The cached layout of the text (of its first kMaxMeshGlyphs characters), or a new one; never
+    // null. A null font stands for the built-in font. Callers must not keep the layout across
+    // frames.
     static TextMeshGenerator2& Get(const UTF16String& text, Font* font, int anchor, float wrapWidth, float tabSize);
 
     // Where the layout's origin lies when it is placed in the rectangle.
     Vector2f GetTextOffset(const Rectf& rect) const;
-    // The pixel position of a character index (limited to the text) in the rectangle.
+    // The pixel position of a character index (limited to the laid-out text) in the rectangle.
     Vector2f GetCursorPosition(const Rectf& rect, int index) const;
     // The character index nearest to a pixel position in the rectangle.
     int GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& position) const;
@@ -53,6 +55,7 @@ public:
     float GetTabSize() const { return m_TabSize; }
     int GetLastUsedFrame() const { return m_LastUsedFrame; }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
+    // The laid-out text: at most kMaxMeshGlyphs characters.
     const UTF16String& GetText() const { return m_Text; }
 
     // Drops the layouts not used for more than five rendered frames, newest first.
