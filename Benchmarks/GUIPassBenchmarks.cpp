@@ -84,6 +84,45 @@ bool RunPass(const GUIMethods& methods, const InputEvent& event, bool layout, bo
     return !thrown && GetManagedEventRecord(managed)->type == InputEvent::kUsed;
 }
 
+// The device a drawing benchmark draws its GUI on: the recording backend counting calls, or the
+// GL context current now (Mesa's); with the default shader the GUI's materials are made from. The
+// device and the text layouts made on it go with the scope.
+class GUIBenchmarkDevice
+{
+public:
+    explicit GUIBenchmarkDevice(bool recording)
+    {
+        gGraphicsCaps.InitGLES();
+        if (recording)
+        {
+            m_Recorder.reset(new GLESRecorder());
+            m_Recorder->SetCountOnly(true);
+        }
+        SetGfxDevicePlatform(&MakeDevice, nullptr);
+        InitializeGfxDevice();
+        Shader::GetDefault();
+    }
+    ~GUIBenchmarkDevice()
+    {
+        TextMeshGenerator2::Flush();
+        SetGfxDevicePlatform(nullptr, nullptr);
+        InitializeGfxDevice();
+    }
+    GUIBenchmarkDevice(const GUIBenchmarkDevice&) = delete;
+    GUIBenchmarkDevice& operator=(const GUIBenchmarkDevice&) = delete;
+
+    // Recorded calls of that name since the last Clear; 0 on a real context.
+    int CountOf(const char* call) const { return m_Recorder != nullptr ? int(m_Recorder->CountOf(call)) : 0; }
+    void Clear()
+    {
+        if (m_Recorder != nullptr)
+            m_Recorder->Clear();
+    }
+
+private:
+    std::unique_ptr<GLESRecorder> m_Recorder;
+};
+
 // Arguments: whether the script uses the layout (a layout pass before the event's), and whether
 // the event is a repaint (which sets the viewport on the recording device) or a touch's mouse move.
 void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
@@ -187,18 +226,10 @@ void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
         state.SkipWithError("the managed GUI pass is missing");
         return;
     }
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    // The texture materials are made from shader text.
-    Shader::GetDefault();
+    GUIBenchmarkDevice device(true);
     if (!GiveMenuItsBackground())
     {
         state.SkipWithError("the menu script has no background field");
-        SetGfxDevicePlatform(nullptr, nullptr);
-        InitializeGfxDevice();
         return;
     }
     InputEvent event;
@@ -219,18 +250,14 @@ void BM_MenuOnGUIPassPerEvent(benchmark::State& state)
         if (exception != nullptr)
         {
             state.SkipWithError("the menu's OnGUI throws");
-            SetGfxDevicePlatform(nullptr, nullptr);
-            InitializeGfxDevice();
             return;
         }
     }
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(RunPass(methods, event, false));
-        recorder.Clear();
+        device.Clear();
     }
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
     state.SetLabel(state.range(0) != 0 ? "repaint" : "mouse move");
 }
 BENCHMARK(BM_MenuOnGUIPassPerEvent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -271,12 +298,7 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
         state.SkipWithError("the managed GUI pass or the window layer is missing");
         return;
     }
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    Shader::GetDefault();
+    GUIBenchmarkDevice device(true);
     Font* font = NewLabelFontWithGlyphs();
     GUIStyle::SetDefaultFont(font);
 
@@ -288,21 +310,18 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
     // The first frame lays the texts out into the cache; a frame that throws would be timed as a cheap one.
     if (!RunPassWithWindows(methods, beginWindows, layout) || !RunPassWithWindows(methods, beginWindows, repaint))
         state.SkipWithError("the script's OnGUI or the window layer throws");
-    recorder.Clear();
+    device.Clear();
     RunPassWithWindows(methods, beginWindows, layout);
     RunPassWithWindows(methods, beginWindows, repaint);
     // What a frame draws, to show that the texts are drawn.
-    state.counters["draws"] = double(recorder.CountOf("glDrawElements") + recorder.CountOf("glDrawArrays"));
+    state.counters["draws"] = double(device.CountOf("glDrawElements") + device.CountOf("glDrawArrays"));
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(RunPassWithWindows(methods, beginWindows, layout));
         benchmark::DoNotOptimize(RunPassWithWindows(methods, beginWindows, repaint));
-        recorder.Clear();
+        device.Clear();
     }
     GUIStyle::SetDefaultFont(nullptr);
-    TextMeshGenerator2::Flush();
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
     state.SetLabel("layout and repaint");
 }
 BENCHMARK(BM_ScrollViewAndTwoWindowsFrame)->Unit(benchmark::kMicrosecond);
@@ -322,12 +341,7 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
         state.SkipWithError("the managed GUI pass, the text area script or its skin is missing");
         return;
     }
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    Shader::GetDefault();
+    GUIBenchmarkDevice device(true);
     static Font* font = NewLabelFontWithGlyphs();
     mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), fontField, ObjectToMonoObjectImpl(font));
 
@@ -356,11 +370,8 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(RunPass(methods, event, false));
-        recorder.Clear();
+        device.Clear();
     }
-    TextMeshGenerator2::Flush();
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
     const char* const kLabels[] = {"word move", "typed character", "repaint"};
     state.SetLabel(kLabels[state.range(0)]);
 }
@@ -399,31 +410,23 @@ void BM_FirstRepaintOfA1MBLabel(benchmark::State& state)
         state.SkipWithError("the managed GUI pass or the long text script is missing");
         return;
     }
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    Shader::GetDefault();
+    GUIBenchmarkDevice device(true);
     InputEvent repaint;
     repaint.type = InputEvent::kRepaint;
     // A repaint that throws would be timed as a cheap one.
     bool threw = false;
     RunPass(methods, repaint, false, &threw);
-    if (threw || recorder.CountOf("glDrawElements") == 0)
+    if (threw || device.CountOf("glDrawElements") == 0)
         state.SkipWithError("the label's repaint throws or draws nothing");
-    state.counters["draws"] = double(recorder.CountOf("glDrawElements"));
+    state.counters["draws"] = double(device.CountOf("glDrawElements"));
     for (auto _ : state)
     {
         state.PauseTiming();
         TextMeshGenerator2::Flush();
-        recorder.Clear();
+        device.Clear();
         state.ResumeTiming();
         benchmark::DoNotOptimize(RunPass(methods, repaint, false));
     }
-    TextMeshGenerator2::Flush();
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
 }
 BENCHMARK(BM_FirstRepaintOfA1MBLabel)->Unit(benchmark::kMillisecond);
 
@@ -440,12 +443,7 @@ void BM_KeyIntoA100000CharacterField(benchmark::State& state)
         state.SkipWithError("the managed GUI pass or the long text script is missing");
         return;
     }
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    Shader::GetDefault();
+    GUIBenchmarkDevice device(true);
 
     // A press in the field gives it the keyboard.
     InputEvent press;
@@ -480,13 +478,10 @@ void BM_KeyIntoA100000CharacterField(benchmark::State& state)
         GetTimeManager()->Update();
         TextMeshGenerator2::GarbageCollect();
         GetGfxDevice().PresentFrame();
-        recorder.Clear();
+        device.Clear();
     }
     // Every key must have been typed, or cheap passes were timed.
     state.counters["keys taken"] = double(taken) / double(std::max<int64_t>(state.iterations(), 1));
-    TextMeshGenerator2::Flush();
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
     const char* const kLabels[] = {"key at the end", "key at the end and repaint", "key at the start and repaint"};
     state.SetLabel(kLabels[state.range(0)]);
 }
@@ -537,7 +532,6 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
         return;
     }
     const bool mesa = state.range(0) != 0;
-    std::unique_ptr<GLESRecorder> recorder;
     std::unique_ptr<HeadlessGLContext> context;
     MyEAGLSurface surface = {};
     if (mesa)
@@ -555,15 +549,7 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
             return;
         }
     }
-    else
-    {
-        recorder.reset(new GLESRecorder());
-        recorder->SetCountOnly(true);
-    }
-    gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
-    InitializeGfxDevice();
-    Shader::GetDefault();
+    std::unique_ptr<GUIBenchmarkDevice> device(new GUIBenchmarkDevice(!mesa));
 
     MonoClassField* countField = mono_class_get_field_from_name(klass, "count");
     MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
@@ -584,8 +570,7 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
             gGL.Finish();
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         GetGfxDevice().PresentFrame();
-        if (recorder != nullptr)
-            recorder->Clear();
+        device->Clear();
         return ran ? seconds.count() : -1.0;
     };
     // The first frames lay the labels out into the cache; a frame that throws would be timed as a cheap one.
@@ -616,9 +601,8 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
         state.counters["ratio"] = (total[1] / 1000.0) / (total[0] / 100.0);
     }
     GUIStyle::SetDefaultFont(nullptr);
-    TextMeshGenerator2::Flush();
-    SetGfxDevicePlatform(nullptr, nullptr);
-    InitializeGfxDevice();
+    // The device goes before the surface and the context it drew on.
+    device.reset();
     if (mesa)
         DestroySurface(surface, *context);
     state.SetLabel(mesa ? "Mesa" : "recording");
