@@ -326,6 +326,21 @@ void BM_ScrollViewAndTwoWindowsFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollViewAndTwoWindowsFrame)->Unit(benchmark::kMicrosecond);
 
+// A press and a release at the point, which give the text control under it the keyboard; whether
+// the press was taken.
+bool PressAndRelease(const GUIMethods& methods, const Vector2f& point)
+{
+    InputEvent press;
+    press.type = InputEvent::kMouseDown;
+    press.mousePosition = point;
+    press.mouseCount = 1;
+    InputEvent release = press;
+    release.type = InputEvent::kMouseUp;
+    const bool pressed = RunPass(methods, press, false);
+    RunPass(methods, release, false);
+    return pressed;
+}
+
 // A text area of 2,000 characters holding the keyboard, its cursor in the middle: the pass of one
 // key event (0: control and the right arrow, a word move; 1: a typed character, inserted) and the
 // repaint that follows it (2), on the recording backend with a made-up font. The figure is the
@@ -345,13 +360,7 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
     static Font* font = NewLabelFontWithGlyphs();
     mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), fontField, ObjectToMonoObjectImpl(font));
 
-    // A press in the area gives it the keyboard.
-    InputEvent press;
-    press.type = InputEvent::kMouseDown;
-    press.mousePosition = Vector2f(100.0f, 100.0f);
-    press.mouseCount = 1;
-    InputEvent release = press;
-    release.type = InputEvent::kMouseUp;
+    const Vector2f point(100.0f, 100.0f);
     InputEvent event;
     if (state.range(0) == 0)
         MakeKeyEvent(event, true, 275, kModifierControl);
@@ -359,9 +368,8 @@ void BM_TextAreaKeyEvent(benchmark::State& state)
         MakeCharacterEvent(event, 'x');
     else
         event.type = InputEvent::kRepaint;
-    event.mousePosition = press.mousePosition;
-    const bool pressed = RunPass(methods, press, false);
-    RunPass(methods, release, false);
+    event.mousePosition = point;
+    const bool pressed = PressAndRelease(methods, point);
     // A key the area does not take, or a repaint that throws, would be timed as a cheap pass.
     bool threw = false;
     const bool taken = RunPass(methods, event, false, &threw);
@@ -445,22 +453,15 @@ void BM_KeyIntoA100000CharacterField(benchmark::State& state)
     }
     GUIBenchmarkDevice device(true);
 
-    // A press in the field gives it the keyboard.
-    InputEvent press;
-    press.type = InputEvent::kMouseDown;
-    press.mousePosition = Vector2f(100.0f, 20.0f);
-    press.mouseCount = 1;
-    InputEvent release = press;
-    release.type = InputEvent::kMouseUp;
+    const Vector2f point(100.0f, 20.0f);
     InputEvent key;
     MakeCharacterEvent(key, 'x');
-    key.mousePosition = press.mousePosition;
+    key.mousePosition = point;
     InputEvent repaint;
     repaint.type = InputEvent::kRepaint;
-    repaint.mousePosition = press.mousePosition;
+    repaint.mousePosition = point;
     const bool withRepaint = state.range(0) != 0;
-    const bool pressed = RunPass(methods, press, false);
-    RunPass(methods, release, false);
+    const bool pressed = PressAndRelease(methods, point);
     // A key the field does not take, or a repaint that throws, would be timed as a cheap pass.
     bool threw = false;
     const bool typed = RunPass(methods, key, false);
