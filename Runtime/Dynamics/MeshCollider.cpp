@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/CollisionMeshes.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -70,6 +71,21 @@ void MeshCollider::Create()
     Mesh* mesh = dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID());
     if (mesh == nullptr || mesh->GetCollisionTriangles().size() <= 2 || mesh->GetCollisionVertexCount() == 0)
         return;
+    // Triangles hold only on a static actor or a kinematic body; the shape waits, uncooked, until
+    // its body becomes kinematic.
+    if (!m_Convex)
+    {
+        const Rigidbody* body = FindNewAttachedRigidbody();
+        if (body != nullptr && !body->GetIsKinematic())
+        {
+            if (GetDynamicsSDK() != nullptr)
+                ErrorStringObject(Format("The MeshCollider of '%s' gets no shape while its Rigidbody is not kinematic: a triangle mesh goes only "
+                                         "on a static collider or a kinematic body (make the collider convex or the body kinematic)",
+                                      EscapeForLog(GetName()).c_str()),
+                    this);
+            return;
+        }
+    }
 
     Matrix4x4f scale;
     scale.SetIdentity();
@@ -108,6 +124,12 @@ void MeshCollider::Create()
 }
 
 void MeshCollider::ScaleChanged() { Create(); }
+
+void MeshCollider::BodyBecameKinematic()
+{
+    if (m_Shape == nullptr && IsActive())
+        Create();
+}
 
 void MeshCollider::Cleanup()
 {

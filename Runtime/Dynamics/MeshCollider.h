@@ -23,8 +23,12 @@ public:
     // Takes the game object's mesh filter's mesh when it has none, and clears both flags.
     void Reset() override;
     // Builds the shape (releasing the old one first); a mesh of no triangles gets none, and a mesh
-    // that cannot be cooked gets none after a line naming the collider and the mesh.
+    // that cannot be cooked, or triangles on a body that is not kinematic, none after a line naming
+    // the collider.
     void Create() override;
+    // The body the collider belongs to became kinematic: a collider it could not hold before gets
+    // its shape.
+    void BodyBecameKinematic();
     // Any change of scale cooks again.
     void ScaleChanged() override;
     void Cleanup() override;

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/AABB.h"
@@ -430,8 +431,10 @@ void Rigidbody::SetIsKinematic(bool kinematic)
 {
     m_IsKinematic = kinematic;
     SetDirty();
+    bool becameKinematic = false;
     if (m_Actor != nullptr)
     {
+        becameKinematic = kinematic && !m_Actor->IsKinematic();
         if (kinematic)
             m_Actor->RaiseBodyFlag(kKitBodyKinematic);
         else
@@ -439,6 +442,31 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     }
     UpdateInterpolationNode();
     m_TransformDriven = 0;
+    if (becameKinematic)
+    {
+        if (Transform* transform = QueryComponent<Transform>())
+            GiveMeshCollidersTheirShapes(*transform);
+    }
+}
+
+void Rigidbody::GiveMeshCollidersTheirShapes(Transform& transform)
+{
+    Halvo::GameObject& gameObject = transform.GetGameObject();
+    // A nearer body below holds the colliders under it.
+    const Rigidbody* own = gameObject.QueryComponent<Rigidbody>();
+    if (own != nullptr && own != this && own->IsActive())
+        return;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Halvo::Component* component = gameObject.GetComponentAtIndex(i);
+        if (component != nullptr && component->IsDerivedFrom(ClassID(MeshCollider)))
+            static_cast<MeshCollider*>(component)->BodyBecameKinematic();
+    }
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        if (Transform* child = transform.GetChild(i))
+            GiveMeshCollidersTheirShapes(*child);
+    }
 }
 
 bool Rigidbody::GetFreezeRotation() const

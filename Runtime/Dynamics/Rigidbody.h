@@ -135,6 +135,9 @@ public:
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
 
 private:
+    // Mesh colliders of the body at and below the Transform, which a body that is not kinematic
+    // cannot hold, get their shapes.
+    void GiveMeshCollidersTheirShapes(Transform& transform);
     // False, after a log line naming the body, when the stored values cannot make a body.
     bool CheckStoredValues() const;
     // Values a script hands in that the kit could not take are refused with a line naming the body.

@@ -234,7 +234,9 @@ TEST_F(MeshColliderTest, ATriangleMeshGoesOnAKinematicBodyButNotOnAMovingOne)
     LogCapture log;
     MeshCollider* refused = Collider(square, body->QueryComponent<Transform>());
     EXPECT_EQ(refused->GetShape(), nullptr);
-    EXPECT_TRUE(log.Contains("a triangle mesh goes only on a static actor or a kinematic body")) << testing::PrintToString(log.Messages());
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_TRUE(log.Contains("The MeshCollider of 'Moving' gets no shape while its Rigidbody is not kinematic"))
+        << testing::PrintToString(log.Messages());
     // A hull is fine on it, and a kinematic body takes the triangles.
     refused->SetConvex(true);
     refused->SetSharedMesh(square);
@@ -244,6 +246,33 @@ TEST_F(MeshColliderTest, ATriangleMeshGoesOnAKinematicBodyButNotOnAMovingOne)
     MeshCollider* held = Collider(square, kinematic->QueryComponent<Transform>());
     ASSERT_NE(held->GetShape(), nullptr);
     EXPECT_EQ(held->GetRigidbody(), kinematic);
+}
+
+TEST_F(MeshColliderTest, TrianglesAddedBeforeTheirBodyBecomesKinematicGetTheirShapeWhenItDoes)
+{
+    // On the body and on a child of it; a grandchild under a moving body of its own waits for that one.
+    Rigidbody* body = physics.NewBody("Handle", Vector3f(0, 0, 0));
+    Transform& handle = *body->QueryComponent<Transform>();
+    Transform* child = physics.NewTransform("Blade", Vector3f(1, 0, 0), &handle);
+    Rigidbody* nested = physics.NewBody("Loose", Vector3f(2, 0, 0), child);
+    LogCapture log;
+    MeshCollider* own = Collider(square, &handle);
+    MeshCollider* below = Collider(square, child);
+    MeshCollider* underNested = Collider(square, nested->QueryComponent<Transform>());
+    EXPECT_EQ(log.Count(), 3u);
+    for (MeshCollider* collider : {own, below, underNested})
+        EXPECT_EQ(collider->GetShape(), nullptr);
+
+    body->SetIsKinematic(true);
+    ASSERT_NE(own->GetShape(), nullptr);
+    ASSERT_NE(below->GetShape(), nullptr);
+    EXPECT_EQ(own->GetRigidbody(), body);
+    EXPECT_EQ(below->GetRigidbody(), body);
+    EXPECT_EQ(underNested->GetShape(), nullptr);
+    EXPECT_EQ(log.Count(), 3u) << "no new refusal: " << testing::PrintToString(log.Messages());
+    nested->SetIsKinematic(true);
+    ASSERT_NE(underNested->GetShape(), nullptr);
+    EXPECT_EQ(underNested->GetRigidbody(), nested);
 }
 
 TEST(MeshColliderOnBullet, ARayHitOnTheMeshNamesItsFaceAndThePlaceOnIt)
