@@ -31,7 +31,7 @@ KitSpringDesc SpringForKit(const JointSpring& spring)
 }
 }
 
-KitJointLimitPairDesc ToNovodex(const JointLimits& limits)
+KitJointLimitPairDesc ToKitLimitPair(const JointLimits& limits)
 {
     KitJointLimitPairDesc pair;
     pair.low.value = JointDegreesToRadians(limits.min);
@@ -84,7 +84,7 @@ void HingeJoint::SetLimits(const JointLimits& limits)
     SetDirty();
     m_Limits = limits;
     if (KitJoint* joint = SimulatingKitJoint())
-        joint->SetLimits(ToNovodex(m_Limits));
+        joint->SetLimits(ToKitLimitPair(m_Limits));
 }
 
 void HingeJoint::SetMotor(const JointMotor& motor)
@@ -129,7 +129,7 @@ void HingeJoint::Create()
         return;
     KitRevoluteJointDesc desc;
     ReadBackKitJoint(desc);
-    desc.limit = ToNovodex(m_Limits);
+    desc.limit = ToKitLimitPair(m_Limits);
     desc.motor = MotorForKit(m_Motor);
     desc.spring = SpringForKit(m_Spring);
     // What the kit joint had is replaced, not merged.

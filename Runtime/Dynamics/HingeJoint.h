@@ -56,5 +56,5 @@ private:
 
 // The kit's pair of stops for limits in degrees: both angles in radians, low never above high
 // (the stops swap whole when they come the other way).
-KitJointLimitPairDesc ToNovodex(const JointLimits& limits);
+KitJointLimitPairDesc ToKitLimitPair(const JointLimits& limits);
 }

@@ -10,7 +10,7 @@
 
 namespace
 {
-const KitD6JointDesc& LimbDescOf(const Halvo::CharacterJoint& joint) { return static_cast<const KitD6JointDesc&>(joint.GetKitJoint()->GetDesc()); }
+const KitD6JointDesc& LimbDescOf(const Halvo::CharacterJoint& joint) { return KitJointDescOf<KitD6JointDesc>(joint); }
 
 SoftJointLimit LimbLimit(float degrees, float bounce = 0.0f, float spring = 0.0f, float damper = 0.0f)
 {

@@ -11,10 +11,7 @@
 
 namespace
 {
-const KitD6JointDesc& ConfiguredDescOf(const Halvo::ConfigurableJoint& joint)
-{
-    return static_cast<const KitD6JointDesc&>(joint.GetKitJoint()->GetDesc());
-}
+const KitD6JointDesc& ConfiguredDescOf(const Halvo::ConfigurableJoint& joint) { return KitJointDescOf<KitD6JointDesc>(joint); }
 
 void ExpectNearFrame(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
 {

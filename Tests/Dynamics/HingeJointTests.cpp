@@ -12,10 +12,7 @@
 
 namespace
 {
-const KitRevoluteJointDesc& HingeDescOf(const Halvo::HingeJoint& joint)
-{
-    return static_cast<const KitRevoluteJointDesc&>(joint.GetKitJoint()->GetDesc());
-}
+const KitRevoluteJointDesc& HingeDescOf(const Halvo::HingeJoint& joint) { return KitJointDescOf<KitRevoluteJointDesc>(joint); }
 
 class HingeJointTest : public testing::Test
 {

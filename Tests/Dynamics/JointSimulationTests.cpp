@@ -95,23 +95,35 @@ TEST_F(JointSimulationTest, AHingeMotorReachesItsSpeedItsSpringItsAngleAndItsLim
     EXPECT_NEAR(springHinge->GetAngle(), 45.0f, 1.0f);
     EXPECT_NEAR(springHinge->GetVelocity(), 0.0f, 0.5f);
 
-    // An arm hinged at one end about z, falling under gravity onto its lower limit.
-    Rigidbody* arm = Block("Arm", Vector3f(10, 5, 0), Vector3f(2, 0.2f, 0.2f));
-    Halvo::HingeJoint* limited = Join<Halvo::HingeJoint>(*arm, Vector3f(-1, 0, 0), Vector3f(0, 0, 1));
-    JointLimits limits;
-    limits.min = 30.0f;
-    limits.max = -30.0f;
-    limited->SetLimits(limits);
-    limited->SetUseLimits(true);
-    float lowest = 0.0f;
-    for (int i = 0; i < 150; ++i)
+    // Two arms hinged at one end, falling under gravity: about z onto the stop at -20 degrees,
+    // about -z onto the one at 50. The limits come swapped, and unlike each other, so that a stop
+    // on the wrong side or with the wrong sign shows.
+    const struct
     {
-        Step(1);
-        lowest = std::min(lowest, limited->GetAngle());
+        float axisZ;
+        float stop;
+    } arms[] = {{1.0f, -20.0f}, {-1.0f, 50.0f}};
+    for (const auto& a : arms)
+    {
+        SCOPED_TRACE(a.stop);
+        Rigidbody* arm = Block("Arm", Vector3f(12.5f - 2.5f * a.axisZ, 5, 0), Vector3f(2, 0.2f, 0.2f));
+        Halvo::HingeJoint* limited = Join<Halvo::HingeJoint>(*arm, Vector3f(-1, 0, 0), Vector3f(0, 0, a.axisZ));
+        JointLimits limits;
+        limits.min = 50.0f;
+        limits.max = -20.0f;
+        limited->SetLimits(limits);
+        limited->SetUseLimits(true);
+        float farthest = 0.0f;
+        for (int i = 0; i < 150; ++i)
+        {
+            Step(1);
+            if (std::fabs(limited->GetAngle()) > std::fabs(farthest))
+                farthest = limited->GetAngle();
+        }
+        // The solver lets a loaded stop give by a degree or two.
+        EXPECT_LT(std::fabs(farthest), std::fabs(a.stop) + 2.0f);
+        EXPECT_NEAR(limited->GetAngle(), a.stop, 2.0f);
     }
-    // The solver lets a loaded stop give by a degree or two.
-    EXPECT_GT(lowest, -30.0f - 2.0f);
-    EXPECT_NEAR(limited->GetAngle(), -30.0f, 2.0f);
 }
 
 TEST_F(JointSimulationTest, ASpringJointKeepsItsWeightWithinTheBandAsItBobs)

@@ -26,7 +26,7 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, float toleranc
     EXPECT_NEAR(Magnitude(actual - expected), 0.0f, tolerance) << "(" << actual.x << ", " << actual.y << ", " << actual.z << ")";
 }
 
-const KitD6JointDesc& DescOf(const Halvo::Joint& joint) { return static_cast<const KitD6JointDesc&>(joint.GetKitJoint()->GetDesc()); }
+const KitD6JointDesc& DescOf(const Halvo::Joint& joint) { return KitJointDescOf<KitD6JointDesc>(joint); }
 
 // Joints on the recording back end, which keeps every descriptor as given.
 class JointTest : public testing::Test
@@ -90,6 +90,7 @@ TEST_F(JointTest, BreakLimitsReachTheKitAsSetWithInfinityAsTheLargestFloat)
 {
     Rigidbody* body = physics.NewBody("Body", Vector3f(0, 0, 0));
     Halvo::FixedJoint* joint = Weld(*body);
+    ASSERT_NE(joint->GetKitJoint(), nullptr);
     float force = 0, torque = 0;
     joint->SetBreakForce(1000);
     joint->GetKitJoint()->GetBreakable(force, torque);

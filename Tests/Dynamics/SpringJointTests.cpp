@@ -8,10 +8,7 @@
 
 namespace
 {
-const KitDistanceJointDesc& DistanceDescOf(const Halvo::SpringJoint& joint)
-{
-    return static_cast<const KitDistanceJointDesc&>(joint.GetKitJoint()->GetDesc());
-}
+const KitDistanceJointDesc& DistanceDescOf(const Halvo::SpringJoint& joint) { return KitJointDescOf<KitDistanceJointDesc>(joint); }
 
 class SpringJointTest : public testing::Test
 {

@@ -1,6 +1,7 @@
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/SceneSupport.h"
@@ -182,4 +183,20 @@ void ExpectStoredFields(Object& object, const std::vector<StoredField>& fields)
         EXPECT_EQ((child.m_MetaFlag & kDontAnimate) != 0, fields[i].dontAnimate);
         ++i;
     }
+}
+
+const KitJointDesc* KitJointDescOf(const Halvo::Joint& joint, KitJointType type)
+{
+    const KitJoint* kit = joint.GetKitJoint();
+    if (kit == nullptr)
+    {
+        ADD_FAILURE() << "the joint has no kit joint";
+        return nullptr;
+    }
+    if (kit->GetType() != type)
+    {
+        ADD_FAILURE() << "the joint's kit joint is of type " << int(kit->GetType()) << ", not " << int(type);
+        return nullptr;
+    }
+    return &kit->GetDesc();
 }

@@ -16,6 +16,10 @@
 class Collider;
 class TimeManager;
 class TypeTree;
+namespace Halvo
+{
+class Joint;
+}
 
 class ScopedPhysics
 {
@@ -72,6 +76,19 @@ T* AddComponentTo(Transform& transform)
     component->Reset();
     transform.GetGameObject().AddComponent(component);
     return component;
+}
+
+// The descriptor of the joint's kit joint, which must be of the type given; null, after a failure of
+// the running test, for a joint without one or with one of another type.
+const KitJointDesc* KitJointDescOf(const Halvo::Joint& joint, KitJointType type);
+// The same as the descriptor's own type; a default one after the failure, so that a regression
+// fails its own cases instead of ending the whole program.
+template <class Desc>
+const Desc& KitJointDescOf(const Halvo::Joint& joint)
+{
+    static const Desc kNone;
+    const KitJointDesc* desc = KitJointDescOf(joint, kNone.type);
+    return desc != nullptr ? static_cast<const Desc&>(*desc) : kNone;
 }
 
 // A force that reached the recording back end: its mode, and the world force and torque.
