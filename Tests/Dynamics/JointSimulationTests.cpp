@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SpringJoint.h"
@@ -260,6 +261,164 @@ TEST_F(JointSimulationTest, ARotationDriveTowardsARotationOfNoLengthHoldsItsBody
         ASSERT_TRUE(IsFinite(PositionOf(*block)));
         // Driven back to where the kit joint was made.
         EXPECT_NEAR(std::fabs(rotation.w), 1.0f, 0.01f);
+    }
+}
+
+namespace
+{
+enum JointKind
+{
+    kWeldJoint,
+    kHingeJoint,
+    kSpringJoint,
+    kLimbJoint,
+    kLockedJoint,
+};
+
+void ExpectFiniteBody(Rigidbody& body)
+{
+    Transform& transform = *body.QueryComponent<Transform>();
+    EXPECT_TRUE(IsFinite(transform.GetPosition()));
+    EXPECT_TRUE(IsFinite(transform.GetRotation()));
+    EXPECT_TRUE(IsFinite(body.GetVelocity()));
+    EXPECT_TRUE(IsFinite(body.GetAngularVelocity()));
+}
+
+// The angle in degrees between two directions of unit length.
+float DegreesBetween(const Vector3f& a, const Vector3f& b) { return std::acos(std::max(-1.0f, std::min(1.0f, Dot(a, b)))) * kDegrees; }
+}
+
+// A joint of each kind holds a block to a kinematic one beside it, and the block is then turned
+// about each axis. A quarter turn about the joint frame's second axis is where a measure of the
+// turn by three angles has no answer; whatever the turn, the blocks stay finite numbers and the
+// joint holds the block or pulls it back.
+TEST_F(JointSimulationTest, EveryJointHoldsOrPullsBackItsBodyWhateverItIsTurnedBy)
+{
+    const struct
+    {
+        const char* name;
+        JointKind kind;
+    } kinds[] = {{"fixed", kWeldJoint}, {"hinge", kHingeJoint}, {"spring", kSpringJoint}, {"character", kLimbJoint}, {"locked configurable", kLockedJoint}};
+    const float turns[] = {0.0f, 89.0f, 90.0f, -90.0f, 135.0f, 180.0f};
+    const Vector3f axes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    struct Case
+    {
+        std::string what;
+        JointKind kind;
+        Rigidbody* held;
+        Rigidbody* turned;
+    };
+    std::vector<Case> cases;
+    for (const auto& k : kinds)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            for (float degrees : turns)
+            {
+                const float z = 3.0f * float(cases.size());
+                Case c = {std::string(k.name) + " turned " + std::to_string(int(degrees)) + " about " + "xyz"[axis], k.kind, nullptr, nullptr};
+                c.held = Block("Held", Vector3f(0, 5, z));
+                c.held->SetIsKinematic(true);
+                c.turned = Block("Turned", Vector3f(1.2f, 5, z));
+                c.turned->SetUseGravity(false);
+                const Vector3f anchor(-0.6f, 0, 0), axisOfJoint(1, 0, 0);
+                switch (k.kind)
+                {
+                    case kWeldJoint:
+                        Join<Halvo::FixedJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        break;
+                    case kHingeJoint:
+                        Join<Halvo::HingeJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        break;
+                    case kSpringJoint:
+                        Join<Halvo::SpringJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        break;
+                    case kLimbJoint:
+                        Join<Halvo::CharacterJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        break;
+                    case kLockedJoint:
+                    {
+                        Halvo::ConfigurableJoint* locked = Join<Halvo::ConfigurableJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        for (void (Halvo::ConfigurableJoint::*lock)(int) : {&Halvo::ConfigurableJoint::SetXMotion, &Halvo::ConfigurableJoint::SetYMotion,
+                                 &Halvo::ConfigurableJoint::SetZMotion, &Halvo::ConfigurableJoint::SetAngularXMotion,
+                                 &Halvo::ConfigurableJoint::SetAngularYMotion, &Halvo::ConfigurableJoint::SetAngularZMotion})
+                            (locked->*lock)(0);
+                        break;
+                    }
+                }
+                c.turned->QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(axes[axis], degrees / kDegrees));
+                cases.push_back(c);
+            }
+        }
+    }
+    Step(150);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ExpectFiniteBody(*c.turned);
+        Transform& turned = *c.turned->QueryComponent<Transform>();
+        Transform& held = *c.held->QueryComponent<Transform>();
+        const float apart = Magnitude(turned.TransformPoint(Vector3f(-0.6f, 0, 0)) - held.TransformPoint(Vector3f(0.6f, 0, 0)));
+        const Vector3f axis = turned.TransformDirection(Vector3f(1, 0, 0));
+        switch (c.kind)
+        {
+            case kWeldJoint:
+            case kLockedJoint:
+                EXPECT_LT(apart, 0.02f);
+                EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 2.0f);
+                EXPECT_LT(DegreesBetween(turned.TransformDirection(Vector3f(0, 1, 0)), Vector3f(0, 1, 0)), 2.0f);
+                break;
+            case kHingeJoint:
+                EXPECT_LT(apart, 0.02f);
+                EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 2.0f);
+                break;
+            case kLimbJoint:
+                // Swung back within its first swing limit of 40 degrees.
+                EXPECT_LT(apart, 0.02f);
+                EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 40.0f + 3.0f);
+                break;
+            case kSpringJoint:
+                // Free to turn: only the anchors' band of 0.5 holds.
+                EXPECT_LT(apart, 0.5f + 0.02f);
+                break;
+        }
+    }
+}
+
+// The game's finger: a piece that cannot turn, welded to a kinematic handle a script turns by a
+// quarter about y, with a block resting against the piece. Nothing becomes no number, and the
+// piece follows the handle as it moves on.
+TEST_F(JointSimulationTest, APieceWeldedToAKinematicHandleTurnedAQuarterStaysUnderIt)
+{
+    for (float degrees : {90.0f, -90.0f})
+    {
+        SCOPED_TRACE(degrees);
+        const float z = degrees > 0.0f ? 0.0f : 10.0f;
+        Rigidbody* piece = Block("Piece", Vector3f(0, 5, z));
+        piece->SetUseGravity(false);
+        piece->SetFreezeRotation(true);
+        Rigidbody* neighbour = Block("Neighbour", Vector3f(1.0f, 5, z));
+        neighbour->SetUseGravity(false);
+        Transform* handleTransform = physics.NewTransform("Handle", Vector3f(0, 5, z));
+        Rigidbody* handle = ScopedPhysics::AddBody(*handleTransform);
+        handle->SetIsKinematic(true);
+        handle->SetUseGravity(false);
+        handle->SetFreezeRotation(true);
+        AddComponentTo<Halvo::FixedJoint>(*handleTransform)->SetConnectedBody(piece);
+        Step(5);
+        handleTransform->SetRotation(EulerToQuaternion(Vector3f(0, degrees / kDegrees, 0)));
+        Step(1);
+        for (Rigidbody* body : {piece, neighbour})
+            ExpectFiniteBody(*body);
+        for (int i = 0; i < 50; ++i)
+        {
+            handleTransform->SetPosition(Vector3f(0, 5, z - 0.02f * float(i)));
+            Step(1);
+        }
+        Step(25);
+        for (Rigidbody* body : {piece, neighbour})
+            ExpectFiniteBody(*body);
+        EXPECT_LT(Magnitude(PositionOf(*piece) - handleTransform->GetPosition()), 0.01f);
     }
 }
 

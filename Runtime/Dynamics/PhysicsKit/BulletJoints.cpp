@@ -34,6 +34,59 @@ void SetMotion(btGeneric6DofSpring2Constraint& constraint, int axis, KitD6Motion
         constraint.setLimit(axis, 1.0f, -1.0f);
 }
 
+// The library measures a turn between the frames by three angles taken in an order; the second
+// one's sine is one element of the turn's matrix (the row's axis of the first frame against the
+// column's axis of the second), and where it reaches ±1 the order measures nothing: its axes of
+// the other two angles have no direction, and the solver would get no numbers. Orders by the axis
+// they measure second.
+struct AngleOrder
+{
+    RotateOrder order;
+    int second;
+    int row, column;
+};
+const AngleOrder kAngleOrders[] = {
+    {RO_XYZ, 1, 2, 0},
+    {RO_ZYX, 1, 0, 2},
+    {RO_XZY, 2, 1, 0},
+    {RO_YZX, 2, 0, 1},
+    {RO_YXZ, 0, 2, 1},
+    {RO_ZXY, 0, 1, 2},
+};
+const int kAngleOrderCount = int(sizeof(kAngleOrders) / sizeof(kAngleOrders[0]));
+// The joints' own order, XYZ, gives way to another beyond this sine of its second angle, and
+// comes back once the sine is below the second value.
+const float kLeaveOrderSine = 0.95f;
+const float kReturnToOrderSine = 0.8f;
+
+// The angles of the turn in the order.
+btVector3 AnglesInOrder(const btMatrix3x3& turn, RotateOrder order)
+{
+    btVector3 angles(0, 0, 0);
+    switch (order)
+    {
+        case RO_XYZ:
+            btGeneric6DofSpring2Constraint::matrixToEulerXYZ(turn, angles);
+            break;
+        case RO_XZY:
+            btGeneric6DofSpring2Constraint::matrixToEulerXZY(turn, angles);
+            break;
+        case RO_YXZ:
+            btGeneric6DofSpring2Constraint::matrixToEulerYXZ(turn, angles);
+            break;
+        case RO_YZX:
+            btGeneric6DofSpring2Constraint::matrixToEulerYZX(turn, angles);
+            break;
+        case RO_ZXY:
+            btGeneric6DofSpring2Constraint::matrixToEulerZXY(turn, angles);
+            break;
+        case RO_ZYX:
+            btGeneric6DofSpring2Constraint::matrixToEulerZYX(turn, angles);
+            break;
+    }
+    return angles;
+}
+
 void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
 {
     constraint.enableSpring(axis, false);
@@ -91,6 +144,11 @@ public:
 
     void PrepareStep(const KitJointDesc& desc) override
     {
+        if (ChooseAngleOrder() && desc.type == kKitJointD6)
+        {
+            // The drives' target angles are measured in the order too.
+            ApplySixDegree(static_cast<const KitD6JointDesc&>(desc));
+        }
         if (desc.type != kKitJointRevolute)
             return;
         const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
@@ -119,6 +177,50 @@ public:
     }
 
 private:
+    // Whether the angle about the axis stays within a quarter turn, so that the library may
+    // measure it second: a locked one, or one limited that near.
+    static bool StaysNear(KitD6Motion motion, float low, float high)
+    {
+        return motion == kKitD6MotionLocked || (motion == kKitD6MotionLimited && std::fabs(low) <= kMaxSecondAxisAngle && std::fabs(high) <= kMaxSecondAxisAngle);
+    }
+
+    // The joint's own order while its second angle stays clear of a quarter turn; past that, the
+    // order among those that measure an angle held near second (any, if none is) whose second
+    // angle lies farthest from it. True when the order changed.
+    bool ChooseAngleOrder()
+    {
+        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        const btMatrix3x3 a = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetA().getBasis();
+        const btMatrix3x3 b = constraint.getRigidBodyB().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetB().getBasis();
+        auto sine = [&a, &b](const AngleOrder& order) { return std::fabs(a.getColumn(order.row).dot(b.getColumn(order.column))); };
+        const float current = sine(kAngleOrders[m_Order]);
+        if (current < kLeaveOrderSine && (m_Order == 0 || sine(kAngleOrders[0]) >= kReturnToOrderSine))
+            return false;
+        const bool anyNear = m_NearAxes[0] || m_NearAxes[1] || m_NearAxes[2];
+        int best = m_Order;
+        float bestSine = current;
+        for (int i = 0; i < kAngleOrderCount; ++i)
+        {
+            const float candidate = sine(kAngleOrders[i]);
+            // Back to the joint's own order as soon as it serves again.
+            if (i == 0 && candidate < kReturnToOrderSine)
+            {
+                best = 0;
+                break;
+            }
+            if ((!anyNear || m_NearAxes[kAngleOrders[i].second]) && candidate < bestSine)
+            {
+                best = i;
+                bestSine = candidate;
+            }
+        }
+        if (best == m_Order)
+            return false;
+        m_Order = best;
+        constraint.setRotationOrder(kAngleOrders[best].order);
+        return true;
+    }
+
     void ApplyRevolute(const KitRevoluteJointDesc& desc)
     {
         btGeneric6DofSpring2Constraint& constraint = Constraint();
@@ -127,7 +229,10 @@ private:
             if (axis != 3)
                 constraint.setLimit(axis, 0.0f, 0.0f);
         }
-        if ((desc.flags & kKitRevoluteLimitEnabled) != 0)
+        const bool limited = (desc.flags & kKitRevoluteLimitEnabled) != 0;
+        m_NearAxes[0] = StaysNear(limited ? kKitD6MotionLimited : kKitD6MotionFree, desc.limit.low.value, desc.limit.high.value);
+        m_NearAxes[1] = m_NearAxes[2] = true;
+        if (limited)
         {
             constraint.setLimit(3, -ClampJointAngle(desc.limit.high.value), -ClampJointAngle(desc.limit.low.value));
             constraint.setBounce(3, std::max(desc.limit.low.restitution, desc.limit.high.restitution));
@@ -160,6 +265,9 @@ private:
             SetMotion(constraint, axis, linearMotions[axis], -linear, linear);
             constraint.setBounce(axis, desc.linearLimit.restitution);
         }
+        m_NearAxes[0] = StaysNear(desc.twistMotion, desc.twistLimit.low.value, desc.twistLimit.high.value);
+        m_NearAxes[1] = StaysNear(desc.swing1Motion, desc.swing1Limit.value, desc.swing1Limit.value);
+        m_NearAxes[2] = StaysNear(desc.swing2Motion, desc.swing2Limit.value, desc.swing2Limit.value);
         SetMotion(constraint, 3, desc.twistMotion, -ClampJointAngle(desc.twistLimit.high.value), -ClampJointAngle(desc.twistLimit.low.value));
         constraint.setBounce(3, std::max(desc.twistLimit.low.restitution, desc.twistLimit.high.restitution));
         const float swing1 = std::min(desc.swing1Limit.value, kMaxSecondAxisAngle);
@@ -177,8 +285,7 @@ private:
         btQuaternion orientation(desc.driveOrientation.x, desc.driveOrientation.y, desc.driveOrientation.z, desc.driveOrientation.w);
         if (!(orientation.length2() >= kMinOrientationLength2))
             orientation = btQuaternion::getIdentity();
-        btVector3 angles;
-        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(orientation), angles);
+        const btVector3 angles = AnglesInOrder(btMatrix3x3(orientation), kAngleOrders[m_Order].order);
         const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
         for (int axis = 3; axis < 6; ++axis)
         {
@@ -186,6 +293,10 @@ private:
             SetDrive(constraint, axis, drive, angles[axis - 3], desc.driveAngularVelocity[axis - 3]);
         }
     }
+
+    // The index of the order the constraint measures its angles in, and which angles are held near.
+    int m_Order = 0;
+    bool m_NearAxes[3] = {true, true, true};
 };
 
 // Holds the distance between two anchors within a band: one row along the line between them for

@@ -5,7 +5,10 @@
 // 1 (the library's first body) and kit actor 0 (its second): the library then measures the
 // position of actor 0 against actor 1 as the kit does, and their angles turned the other way
 // (its angles are those of its first body against its second), which the settings and readings
-// here turn round; a drive's target orientation goes through the library's own measure. A locked
+// here turn round; a drive's target orientation goes through the library's own measure. The
+// library measures the turn by three angles in an order, which has no answer where the second
+// angle reaches a quarter turn: past most of one the constraint measures in another order whose
+// second angle is one the joint holds near, and goes back to its own once it serves again. A locked
 // motion has equal limits, a free one inverted limits. Approximations: a cone of swing, and the
 // sphere of a linear limit, become limits per axis, and a swing about the second axis stays below
 // a quarter turn, as far as the library's angles reach there; a limit bounces by the larger of its
