@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,9 +112,18 @@ public:
     }
 };
 
-class BrokenJointMessage : public KitUserNotify
+// Joint breaks become records for delivery; a body the kit had to put back is named at once.
+class KitNotifyMessage : public KitUserNotify
 {
 public:
+    void OnActorRestored(KitActor& actor) override
+    {
+        if (Rigidbody* body = static_cast<Rigidbody*>(actor.GetUserData()))
+            ErrorStringObject(std::string("The rigid body of '") + EscapeForLog(body->GetName())
+                    + "' was stopped and put back where it began the step: its pose or velocity was no longer a finite number",
+                body);
+    }
+
     bool OnJointBreak(float breakForce, KitJoint& joint) override
     {
         // The kit releases the joint on return: its component lets go of the handle first.
@@ -179,7 +189,7 @@ std::vector<PhysicMaterial*> LiveMaterials()
 
 TriggerMessage* gTriggerReport = nullptr;
 ContactMessage* gContactReport = nullptr;
-BrokenJointMessage* gJointReport = nullptr;
+KitNotifyMessage* gJointReport = nullptr;
 
 void SendCollision(Halvo::Component* receiver, const MessageIdentifier& message, Collision& collision)
 {
@@ -329,7 +339,7 @@ void PhysicsManager::CreateReports()
     CleanupReports();
     gTriggerReport = new TriggerMessage();
     gContactReport = new ContactMessage();
-    gJointReport = new BrokenJointMessage();
+    gJointReport = new KitNotifyMessage();
     gPhysicsScene->SetUserTriggerReport(gTriggerReport);
     gPhysicsScene->SetUserContactReport(gContactReport);
     gPhysicsScene->SetUserNotify(gJointReport);

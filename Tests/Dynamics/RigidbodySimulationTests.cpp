@@ -9,12 +9,14 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -262,4 +264,26 @@ TEST_F(RigidbodySimulationTest, ABodyDeactivatedInFlightFliesOnWhenActivated)
     EXPECT_NEAR(ball->GetVelocity().x, 3.0f, 1e-4f);
     Step(10);
     EXPECT_NEAR(ball->QueryComponent<Transform>()->GetPosition().x, 3 * 0.4f, 1e-3f);
+}
+
+// Forces a script adds that overflow once summed: the body is stopped where it stands, with one
+// line naming it however long it keeps being given them, and the box on it rests on.
+TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedOnce)
+{
+    NewFloor();
+    Rigidbody* pushed = NewBodyWith<BoxCollider>("Pushed", Vector3f(0, 0.5f, 0));
+    Rigidbody* above = NewBodyWith<BoxCollider>("Above", Vector3f(0, 1.5f, 0));
+    Step(20);
+    const Vector3f where = pushed->QueryComponent<Transform>()->GetPosition();
+    const float largest = std::numeric_limits<float>::max();
+    LogCapture log;
+    Step(10, [&]() {
+        pushed->AddForce(Vector3f(largest, 0, 0));
+        pushed->AddForce(Vector3f(largest, 0, 0));
+    });
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_TRUE(log.Contains("The rigid body of 'Pushed' was stopped and put back")) << testing::PrintToString(log.Messages());
+    ExpectNear(pushed->QueryComponent<Transform>()->GetPosition(), where, kRestTolerance);
+    ExpectNear(above->QueryComponent<Transform>()->GetPosition(), where + Vector3f(0, 1, 0), kRestTolerance);
+    EXPECT_TRUE(IsFinite(above->GetVelocity()));
 }

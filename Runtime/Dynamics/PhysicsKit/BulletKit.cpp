@@ -191,10 +191,19 @@ public:
     btTransform ShapeWorldTransform(const KitShape& shape) const;
 
     // Before each step: forces, drag, gravity and sleep settings; a kinematic body takes its
-    // target.
-    void PreStep(float dt, const btVector3& gravity);
+    // target. When the forces gathered for the step sum to no finite number the body is stopped
+    // where it stands and takes none of them; false when that is news to report.
+    bool PreStep(float dt, const btVector3& gravity);
     // After each step: the angular speed limit.
     void PostStep();
+    // Before each step the body's place is noted while it is a finite number; after it, a body
+    // whose pose or velocities are no longer finite goes back there, stopped (true when that is
+    // news to report).
+    void NoteFinitePose();
+    bool RestoreIfNotFinite();
+    // Back at the noted place, without motion or forces. True when the body went on well in the
+    // step before: a body that cannot go on is named once, not at every step.
+    bool Restore();
     void ClearForces();
     bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
 
@@ -258,6 +267,10 @@ private:
     btVector3 m_Force, m_Torque, m_SmoothImpulse, m_SmoothAngularImpulse;
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
+    btTransform m_FinitePose;
+    // Whether the body was put back in this step and in the one before.
+    bool m_RestoredNow;
+    bool m_RestoredBefore;
 };
 
 class BulletJoint : public KitJoint
@@ -472,6 +485,11 @@ private:
     typedef std::pair<ContactKey, KitContactPair> Gathered;
 
     void Step(float dt);
+    void NoteRestored(KitActor& actor)
+    {
+        if (std::find(m_Restored.begin(), m_Restored.end(), &actor) == m_Restored.end())
+            m_Restored.push_back(&actor);
+    }
     // Every wheel of an awake body finds its ground and acts on its body, ahead of the library's step.
     void StepWheels(float dt);
     // The touching pairs that report, one entry per manifold, unsorted.
@@ -503,6 +521,8 @@ private:
     std::vector<BulletJoint*> m_BulletJoints;
     std::vector<Break> m_Breaks;
     std::vector<BulletWheelStep> m_WheelSteps;
+    // Bodies put back during the step, each once, for FetchResults to report.
+    std::vector<KitActor*> m_Restored;
 };
 
 class BulletSDK : public KitSDK
@@ -611,6 +631,9 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     , m_SmoothImpulse(0, 0, 0)
     , m_SmoothAngularImpulse(0, 0, 0)
     , m_HasMoveTarget(false)
+    , m_FinitePose(btTransform::getIdentity())
+    , m_RestoredNow(false)
+    , m_RestoredBefore(false)
 {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
     // The engine applies the kit's drag itself: the library's damping is clamped to 1.
@@ -1254,10 +1277,21 @@ void BulletActor::MakeKinematic(bool kinematic)
     }
 }
 
-void BulletActor::PreStep(float dt, const btVector3& gravity)
+namespace
+{
+bool IsFiniteVector(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+bool IsFiniteTransform(const btTransform& t)
+{
+    const btMatrix3x3& basis = t.getBasis();
+    return IsFiniteVector(t.getOrigin()) && IsFiniteVector(basis[0]) && IsFiniteVector(basis[1]) && IsFiniteVector(basis[2]);
+}
+}
+
+bool BulletActor::PreStep(float dt, const btVector3& gravity)
 {
     if (!IsDynamic())
-        return;
+        return true;
     if (IsKinematic())
     {
         // The library takes the difference between the last pose and the new one as velocity.
@@ -1266,12 +1300,12 @@ void BulletActor::PreStep(float dt, const btVector3& gravity)
             m_RigidBody->setWorldTransform(m_MoveTarget);
             m_HasMoveTarget = false;
         }
-        return;
+        return true;
     }
     m_RigidBody->setGravity(ReadBodyFlag(kKitBodyDisableGravity) ? btVector3(0, 0, 0) : gravity);
     m_RigidBody->setSleepingThresholds(GetSleepLinearVelocity(), GetSleepAngularVelocity());
     if (!m_RigidBody->isActive())
-        return;
+        return true;
     const KitBodyDesc& body = GetBody();
     if (body.linearDamping > 0.0f)
         m_RigidBody->setLinearVelocity(m_RigidBody->getLinearVelocity() * (1.0f / (1.0f + body.linearDamping * dt)));
@@ -1279,9 +1313,16 @@ void BulletActor::PreStep(float dt, const btVector3& gravity)
         m_RigidBody->setAngularVelocity(m_RigidBody->getAngularVelocity() * (1.0f / (1.0f + body.angularDamping * dt)));
     if (dt > 0.0f)
     {
-        m_RigidBody->applyCentralForce(m_Force + m_SmoothImpulse / dt);
-        m_RigidBody->applyTorque(m_Torque + m_SmoothAngularImpulse / dt);
+        // Each force was finite, their sum need not be: the solver would hand it on to every
+        // body this one touches.
+        const btVector3 force = m_Force + m_SmoothImpulse / dt;
+        const btVector3 torque = m_Torque + m_SmoothAngularImpulse / dt;
+        if (!IsFiniteVector(force) || !IsFiniteVector(torque))
+            return !Restore();
+        m_RigidBody->applyCentralForce(force);
+        m_RigidBody->applyTorque(torque);
     }
+    return true;
 }
 
 void BulletActor::PostStep()
@@ -1293,6 +1334,41 @@ void BulletActor::PostStep()
     const float speed2 = w.length2();
     if (limit >= 0.0f && speed2 > limit * limit)
         m_RigidBody->setAngularVelocity(w * (limit / std::sqrt(speed2)));
+}
+
+void BulletActor::NoteFinitePose()
+{
+    m_RestoredBefore = m_RestoredNow;
+    m_RestoredNow = false;
+    if (IsDynamic() && IsFiniteTransform(m_RigidBody->getWorldTransform()))
+        m_FinitePose = m_RigidBody->getWorldTransform();
+}
+
+bool BulletActor::RestoreIfNotFinite()
+{
+    if (!IsDynamic() || IsKinematic())
+        return false;
+    if (IsFiniteTransform(m_RigidBody->getWorldTransform()) && IsFiniteVector(m_RigidBody->getLinearVelocity())
+        && IsFiniteVector(m_RigidBody->getAngularVelocity()))
+        return false;
+    return Restore();
+}
+
+bool BulletActor::Restore()
+{
+    m_RigidBody->setWorldTransform(m_FinitePose);
+    m_RigidBody->setInterpolationWorldTransform(m_FinitePose);
+    m_RigidBody->setLinearVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    m_RigidBody->clearForces();
+    ClearForces();
+    // Its contacts would warm the next step's solve with the impulses that carried no numbers.
+    RefreshInWorld();
+    const bool first = !m_RestoredNow && !m_RestoredBefore;
+    m_RestoredNow = true;
+    return first;
 }
 
 void BulletActor::ClearForces()
@@ -1495,6 +1571,7 @@ void BulletScene::WillReleaseActor(KitActor& actor)
     }
     for (KitShape* shape : actor.GetShapes())
         ForgetTrigger(*shape);
+    m_Restored.erase(std::remove(m_Restored.begin(), m_Restored.end(), &actor), m_Restored.end());
     static_cast<BulletActor&>(actor).RemoveFromWorld();
 }
 
@@ -1558,7 +1635,9 @@ void BulletScene::Step(float dt)
     for (KitActor* actor : GetActors())
     {
         BulletActor* bullet = static_cast<BulletActor*>(actor);
-        bullet->PreStep(dt, gravity);
+        bullet->NoteFinitePose();
+        if (!bullet->PreStep(dt, gravity))
+            NoteRestored(*actor);
         bullet->PoseTriggers();
         if (actor->IsDynamic())
             iterations = std::max(iterations, actor->GetSolverIterationCount());
@@ -1581,7 +1660,14 @@ void BulletScene::Step(float dt)
     for (BulletJoint* joint : m_BulletJoints)
         joint->FinishStep();
     for (KitActor* actor : GetActors())
-        static_cast<BulletActor*>(actor)->PostStep();
+    {
+        BulletActor* bullet = static_cast<BulletActor*>(actor);
+        // A body the step left without numbers is stopped where it began the step, so that the
+        // next step hands nothing of it to the bodies it touches or is jointed to.
+        if (bullet->RestoreIfNotFinite())
+            NoteRestored(*actor);
+        bullet->PostStep();
+    }
     CheckJointLimits();
 }
 
@@ -1639,7 +1725,8 @@ void BulletScene::StepWheels(float dt)
         step.desc = &shape->GetDesc();
         step.wheel = actor.ShapeWorldTransform(*shape);
         step.body = &actor.GetRigidBody();
-        step.axleSpeed = shape->GetAxleSpeed();
+        // A spin that stopped being a number, from torques beyond what it could carry, starts again.
+        step.axleSpeed = std::isfinite(shape->GetAxleSpeed()) ? shape->GetAxleSpeed() : 0.0f;
         const btVector3 up = step.wheel.getBasis().getColumn(1).normalized();
         const btScalar reach = step.desc->wheel.suspensionTravel + step.desc->radius;
         const btVector3 from = step.wheel.getOrigin();
@@ -1982,6 +2069,11 @@ void BulletScene::DeliverReports()
                 report->OnContactNotify(p.pair, p.events);
         }
     }
+
+    std::vector<KitActor*> restored;
+    restored.swap(m_Restored);
+    for (KitActor* actor : restored)
+        ReportActorRestored(*actor);
 
     std::vector<Break> breaks;
     breaks.swap(m_Breaks);

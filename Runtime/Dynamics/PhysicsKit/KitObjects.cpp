@@ -1297,6 +1297,12 @@ void KitScene::ReportJointBreak(KitJoint& joint, float breakForce)
         ReleaseJoint(joint);
 }
 
+void KitScene::ReportActorRestored(KitActor& actor)
+{
+    if (m_UserNotify != nullptr && std::find(m_Actors.begin(), m_Actors.end(), &actor) != m_Actors.end())
+        m_UserNotify->OnActorRestored(actor);
+}
+
 void KitScene::ShapeAdded(KitShape& shape)
 {
     if (shape.GetType() == kKitShapeWheel)

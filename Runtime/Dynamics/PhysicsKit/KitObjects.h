@@ -112,6 +112,10 @@ class KitUserNotify
 public:
     virtual ~KitUserNotify() {}
     virtual bool OnJointBreak(float breakForce, KitJoint& joint) = 0;
+    // A body whose pose or velocities stopped being finite numbers during the last step: the kit
+    // stopped it where it stood when the step began, before anything else could take the values
+    // on, inside FetchResults.
+    virtual void OnActorRestored(KitActor&) {}
 };
 
 // Force modes, as the kit numbers them.
@@ -602,6 +606,8 @@ protected:
     // Back end: a kit joint broke during the last step. The notify object hears of it, and the
     // joint is released when it says so.
     void ReportJointBreak(KitJoint& joint, float breakForce);
+    // Back end: the actor was put back during the last step; the notify object hears of it.
+    void ReportActorRestored(KitActor& actor);
     const std::vector<KitJoint*>& GetJoints() const { return m_Joints; }
 
     // Releases every joint and actor; back ends call it first thing in their destructors.

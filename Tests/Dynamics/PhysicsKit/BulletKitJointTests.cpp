@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -311,6 +312,51 @@ TEST_F(BulletJointTest, JointsBreakBeyondTheirForceWhicheverActorIsTheWorld)
     ASSERT_EQ(breaks.forces.size(), 2u);
     for (float force : breaks.forces)
         EXPECT_GT(force, 50.0f);
+    world.scene->SetUserNotify(nullptr);
+}
+
+// Forces that overflow once summed would leave a body without numbers after a step. It is
+// stopped where it stands instead, the notify object hears of it once, and neither the body
+// welded to it nor the one resting on it takes anything of it on.
+TEST_F(BulletJointTest, ABodyLeftWithoutNumbersGoesBackStoppedAndNothingTakesItOn)
+{
+    struct Restored : KitUserNotify
+    {
+        bool OnJointBreak(float, KitJoint&) override { return false; }
+        void OnActorRestored(KitActor& actor) override { actors.push_back(&actor); }
+        std::vector<KitActor*> actors;
+    } restored;
+    world.scene->SetUserNotify(&restored);
+    world.AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(20, 0.5f, 20));
+    KitActor* broken = Body(Vector3f(0, 0.5f, 0));
+    KitActor* resting = Body(Vector3f(0, 1.5f, 0));
+    KitActor* welded = Body(Vector3f(1.2f, 0.5f, 0));
+    KitD6JointDesc weld = Framed<KitD6JointDesc>(broken, welded, Vector3f(0.6f, 0.5f, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0));
+    weld.xMotion = weld.yMotion = weld.zMotion = weld.twistMotion = weld.swing1Motion = weld.swing2Motion = kKitD6MotionLocked;
+    ASSERT_NE(world.scene->CreateJoint(weld), nullptr);
+    world.Step(10);
+    const KitPose before = broken->GetGlobalPose();
+    const float largest = std::numeric_limits<float>::max();
+    broken->AddForce(Vector3f(largest, largest, 0));
+    broken->AddForce(Vector3f(largest, largest, 0));
+    world.Step();
+    ASSERT_EQ(restored.actors, std::vector<KitActor*>{broken});
+    // Stopped before the step, it rests on through it, far slower than a step of its forces.
+    EXPECT_NEAR(Magnitude(broken->GetGlobalPose().position - before.position), 0.0f, 0.001f);
+    EXPECT_NEAR(Magnitude(broken->GetLinearVelocity()), 0.0f, 0.05f);
+    EXPECT_NEAR(Magnitude(broken->GetAngularVelocity()), 0.0f, 0.05f);
+    world.Step(50);
+    EXPECT_EQ(restored.actors.size(), 1u);
+    for (KitActor* actor : {broken, resting, welded})
+    {
+        EXPECT_TRUE(IsFinite(actor->GetGlobalPosition()));
+        EXPECT_TRUE(IsFinite(actor->GetGlobalOrientationQuat()));
+        EXPECT_TRUE(IsFinite(actor->GetLinearVelocity()));
+        EXPECT_TRUE(IsFinite(actor->GetAngularVelocity()));
+    }
+    // Where they were: the stack on the floor, the welded one beside it.
+    EXPECT_NEAR(Magnitude(resting->GetGlobalPosition() - Vector3f(0, 1.5f, 0)), 0.0f, 0.05f);
+    EXPECT_NEAR(Magnitude(welded->GetGlobalPosition() - Vector3f(1.2f, 0.5f, 0)), 0.0f, 0.05f);
     world.scene->SetUserNotify(nullptr);
 }
 
