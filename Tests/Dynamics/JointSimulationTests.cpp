@@ -264,6 +264,125 @@ TEST_F(JointSimulationTest, ARotationDriveTowardsARotationOfNoLengthHoldsItsBody
     }
 }
 
+// A block set moving at 2 a second (radians or units) towards a stop of its joint, in no gravity
+// and without drag: it keeps its speed up to the step before the stop, and leaves the stop at
+// the limit's bounciness times that speed. A hinge and a configurable joint's twist have unequal
+// stops, each tried from both sides; the configurable joint's linear limit is 0.3 on x.
+TEST_F(JointSimulationTest, ABodyMovesFreelyUpToItsStopAndReboundsWithTheLimitsBounciness)
+{
+    enum Limit
+    {
+        kHingeStop,
+        kTwistStop,
+        kLinearStop,
+    };
+    const struct
+    {
+        const char* what;
+        Limit limit;
+        float direction;
+        // How far from the start the stop lies, in radians or units.
+        float stop;
+    } stops[] = {
+        {"hinge at 45 degrees", kHingeStop, 1.0f, 45.0f / kDegrees},
+        {"hinge at -30 degrees", kHingeStop, -1.0f, 30.0f / kDegrees},
+        {"twist at 45 degrees", kTwistStop, 1.0f, 45.0f / kDegrees},
+        {"twist at -30 degrees", kTwistStop, -1.0f, 30.0f / kDegrees},
+        {"linear at 0.3", kLinearStop, 1.0f, 0.3f},
+        {"linear at -0.3", kLinearStop, -1.0f, 0.3f},
+    };
+    const float kSpeed = 2.0f;
+    float z = 0.0f;
+    for (const auto& stop : stops)
+    {
+        for (float bounce : {0.0f, 0.5f, 1.0f})
+        {
+            SCOPED_TRACE(std::string(stop.what) + " bouncing " + std::to_string(bounce));
+            Rigidbody* block = Block("Block", Vector3f(0, 5, z), Vector3f(2, 0.2f, 0.5f));
+            z += 4.0f;
+            block->SetUseGravity(false);
+            block->SetDrag(0.0f);
+            block->SetAngularDrag(0.0f);
+            Vector3f along;
+            bool linear = false;
+            if (stop.limit == kHingeStop)
+            {
+                Halvo::HingeJoint* hinge = Join<Halvo::HingeJoint>(*block, Vector3f(0, 0, 0), Vector3f(0, 1, 0));
+                JointLimits limits;
+                limits.min = -30.0f;
+                limits.minBounce = bounce;
+                limits.max = 45.0f;
+                limits.maxBounce = bounce;
+                hinge->SetLimits(limits);
+                hinge->SetUseLimits(true);
+                along = Vector3f(0, 1, 0);
+            }
+            else
+            {
+                Halvo::ConfigurableJoint* joint = Join<Halvo::ConfigurableJoint>(*block, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+                for (void (Halvo::ConfigurableJoint::*lock)(int) : {&Halvo::ConfigurableJoint::SetXMotion, &Halvo::ConfigurableJoint::SetYMotion,
+                         &Halvo::ConfigurableJoint::SetZMotion, &Halvo::ConfigurableJoint::SetAngularXMotion,
+                         &Halvo::ConfigurableJoint::SetAngularYMotion, &Halvo::ConfigurableJoint::SetAngularZMotion})
+                    (joint->*lock)(0);
+                SoftJointLimit limit;
+                limit.bouncyness = bounce;
+                if (stop.limit == kTwistStop)
+                {
+                    limit.limit = -30.0f;
+                    joint->SetLowAngularXLimit(limit);
+                    limit.limit = 45.0f;
+                    joint->SetHighAngularXLimit(limit);
+                    joint->SetAngularXMotion(1);
+                }
+                else
+                {
+                    limit.limit = 0.3f;
+                    joint->SetLinearLimit(limit);
+                    joint->SetXMotion(1);
+                    linear = true;
+                }
+                along = Vector3f(1, 0, 0);
+            }
+            ASSERT_NE(block->QueryComponent<Halvo::Joint>(), nullptr);
+            if (linear)
+                block->SetVelocity(along * (kSpeed * stop.direction));
+            else
+                block->SetAngularVelocity(along * (kSpeed * stop.direction));
+            // Step by step, how far the block has gone towards the stop and how fast, until it has
+            // come back off it.
+            Transform& transform = *block->QueryComponent<Transform>();
+            std::vector<float> gone, speeds;
+            for (int i = 0; i < 60; ++i)
+            {
+                Step(1);
+                const Vector3f velocity = linear ? block->GetVelocity() : block->GetAngularVelocity();
+                speeds.push_back(Dot(velocity, along) * stop.direction);
+                const Quaternionf turn = transform.GetRotation();
+                const float turned = 2.0f * std::atan2(Dot(Vector3f(turn.x, turn.y, turn.z), along), turn.w);
+                gone.push_back((linear ? Dot(transform.GetPosition(), along) : turned) * stop.direction);
+            }
+            // It turns at its stop, or where it would pass it within the step, a step's way short.
+            const float stepWay = kSpeed * 0.02f;
+            const float farthest = *std::max_element(gone.begin(), gone.end());
+            EXPECT_LT(farthest, stop.stop + 0.005f) << "it went past its stop";
+            EXPECT_GT(farthest, stop.stop - stepWay) << "it turned short of its stop";
+            // A step's way short of the stop, it still went at its own speed.
+            size_t near = 0;
+            while (near < gone.size() && gone[near] < stop.stop - stepWay)
+                ++near;
+            ASSERT_GT(near, 0u);
+            ASSERT_LT(near, gone.size()) << "it never reached the stop";
+            const float impact = speeds[near - 1];
+            EXPECT_NEAR(impact, kSpeed, kSpeed * 0.05f) << "its speed a step short of the stop";
+            // Off the stop: the second step after it turned, or rests when it does not bounce.
+            const size_t turned = size_t(std::find_if(speeds.begin(), speeds.end(), [&](float speed) { return speed < kSpeed * 0.5f; }) - speeds.begin());
+            ASSERT_LT(turned + 1, speeds.size());
+            const float rebound = -speeds[turned + 1];
+            EXPECT_NEAR(rebound, bounce * impact, std::max(0.1f * bounce * impact, 0.02f)) << "its speed off the stop";
+        }
+    }
+}
+
 namespace
 {
 enum JointKind

@@ -23,13 +23,165 @@ float ClampJointAngle(float angle) { return std::max(-kPI, std::min(kPI, angle))
 // A drive's force limit as the library's motors take it.
 float ForceLimit(float limit) { return std::min(limit, std::numeric_limits<float>::max()); }
 
-// The library's motion of one axis: equal limits lock it, inverted ones free it.
-void SetMotion(btGeneric6DofSpring2Constraint& constraint, int axis, KitD6Motion motion, float low, float high)
+// A body's speed towards a stop below this (units or radians a second) rests on it rather than
+// bouncing off it.
+const float kMinBounceSpeed = 1e-3f;
+// How much nearer than its speed takes it within the step (radians or units) a stop must lie to
+// take part in the step: forces may speed the body up within it, and a stop the body rests on
+// carries its load.
+const float kStopLookAhead = 0.05f;
+
+// The library's six-degree spring constraint, whose own limits hold all the time: short of a
+// stop they let the body close only a share of the gap in a step, so it brakes long before it
+// gets there, and it bounces by no measure of the stop's bounciness. A limited axis here is free
+// to the library and held by rows of the engine's own: one for each stop the body can reach
+// within the step, which lets it close the gap exactly, and turns it round at the stop's
+// bounciness times its speed when it would pass the stop within the step; past the stop it is
+// pushed back a share at a time. Each stop keeps its own bounciness.
+class StoppedSixDegreeConstraint : public btGeneric6DofSpring2Constraint
 {
+public:
+    StoppedSixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
+        : btGeneric6DofSpring2Constraint(a, b, frameA, frameB)
+    {
+    }
+
+    // Axes 0 to 2 move along, 3 to 5 turn about the frame's axes, measured as the library does.
+    void SetStops(int axis, float low, float high, float lowBounce, float highBounce)
+    {
+        m_Stops[axis] = {true, low, high, lowBounce, highBounce};
+        setLimit(axis, 1.0f, -1.0f);
+    }
+    void ClearStops(int axis) { m_Stops[axis].on = false; }
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo1(info);
+        m_BaseRows = info->m_numConstraintRows;
+        m_Rows.clear();
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            const Stop& stop = m_Stops[axis];
+            if (!stop.on)
+                continue;
+            const btScalar position = axis < 3 ? m_calculatedLinearDiff[axis] : m_calculatedAxisAngleDiff[axis - 3];
+            const btScalar speed = AxisSpeed(axis);
+            AddStopRow(axis, 1.0f, position - stop.low, speed, stop.lowBounce);
+            AddStopRow(axis, -1.0f, stop.high - position, -speed, stop.highBounce);
+        }
+        info->m_numConstraintRows += int(m_Rows.size());
+        // A body stopped at full speed passes the stop's push along its chain only over more
+        // sweeps of the solver than the scene's.
+        setOverrideNumSolverIterations(m_Rows.empty() ? -1 : 2 * m_Iterations);
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo2(info);
+        const btScalar dt = info->fps > 0.0f ? 1.0f / info->fps : 0.0f;
+        for (size_t i = 0; i < m_Rows.size(); ++i)
+        {
+            const Row& row = m_Rows[i];
+            const int s = (m_BaseRows + int(i)) * info->rowskip;
+            btVector3 linear(0, 0, 0), angularA, angularB;
+            if (row.axis < 3)
+            {
+                // Along the first frame's axis, at the second frame's origin as both bodies carry it.
+                linear = m_calculatedTransformA.getBasis().getColumn(row.axis) * row.side;
+                const btVector3 point = m_calculatedTransformB.getOrigin();
+                angularA = (point - m_rbA.getCenterOfMassPosition()).cross(linear);
+                angularB = (point - m_rbB.getCenterOfMassPosition()).cross(linear);
+            }
+            else
+                // The library's angles grow as the first body turns against the second.
+                angularA = angularB = m_calculatedAxis[row.axis - 3] * -row.side;
+            for (int k = 0; k < 3; ++k)
+            {
+                info->m_J1linearAxis[s + k] = -linear[k];
+                info->m_J1angularAxis[s + k] = -angularA[k];
+                info->m_J2linearAxis[s + k] = linear[k];
+                info->m_J2angularAxis[s + k] = angularB[k];
+            }
+            btScalar target;
+            if (row.gap < 0.0f)
+                // Past the stop: back a share at a time, or off it at the bounce if that is more.
+                target = std::max(-row.gap * info->erp * info->fps, row.bounce);
+            else if (row.bounce > 0.0f && row.gap < -row.speed * dt)
+                // It would pass the stop within the step: it turns round there.
+                target = row.bounce;
+            else
+                // Short of the stop: it may close the gap, and no more.
+                target = -row.gap * info->fps;
+            info->m_constraintError[s] = target;
+            info->cfm[s] = 0.0f;
+            info->m_lowerLimit[s] = 0.0f;
+            info->m_upperLimit[s] = SIMD_INFINITY;
+        }
+    }
+
+private:
+    struct Stop
+    {
+        bool on;
+        float low, high;
+        float lowBounce, highBounce;
+    };
+    // A stop the body may reach in the step: its axis, which way away from the stop is (1 off the
+    // low stop, -1 off the high one), how far the body is from it (below 0 past it), its speed
+    // away from it, and the speed it leaves the stop at.
+    struct Row
+    {
+        int axis;
+        float side;
+        btScalar gap, speed, bounce;
+    };
+
+    // How fast the second frame moves against the first along the axis, or how fast the angle about
+    // it grows.
+    btScalar AxisSpeed(int axis) const
+    {
+        if (axis >= 3)
+            return (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()).dot(m_calculatedAxis[axis - 3]);
+        const btVector3 point = m_calculatedTransformB.getOrigin();
+        const btVector3 relative = m_rbB.getVelocityInLocalPoint(point - m_rbB.getCenterOfMassPosition())
+            - m_rbA.getVelocityInLocalPoint(point - m_rbA.getCenterOfMassPosition());
+        return relative.dot(m_calculatedTransformA.getBasis().getColumn(axis));
+    }
+
+    void AddStopRow(int axis, float side, btScalar gap, btScalar speed, float bounce)
+    {
+        // A stop farther than the body can get in a step, with room for what its forces add,
+        // holds nothing this step.
+        if (gap > 2.0f * std::max(btScalar(0), -speed) * m_Step + kStopLookAhead)
+            return;
+        const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
+        m_Rows.push_back({axis, side, gap, speed, bounceSpeed});
+    }
+
+public:
+    // The length of the step the stops look ahead over, and the solver's sweeps of the scene.
+    void SetStep(float dt, int iterations)
+    {
+        m_Step = dt;
+        m_Iterations = iterations;
+    }
+
+private:
+    Stop m_Stops[6] = {};
+    std::vector<Row> m_Rows;
+    int m_BaseRows = 0;
+    btScalar m_Step = 0.02f;
+    int m_Iterations = 6;
+};
+
+// The motion of one axis: equal limits lock it, a limited one has stops, inverted limits free it.
+void SetMotion(StoppedSixDegreeConstraint& constraint, int axis, KitD6Motion motion, float low, float high, float lowBounce, float highBounce)
+{
+    constraint.ClearStops(axis);
     if (motion == kKitD6MotionLocked)
         constraint.setLimit(axis, 0.0f, 0.0f);
     else if (motion == kKitD6MotionLimited)
-        constraint.setLimit(axis, low, high);
+        constraint.SetStops(axis, low, high, lowBounce, highBounce);
     else
         constraint.setLimit(axis, 1.0f, -1.0f);
 }
@@ -119,11 +271,11 @@ class SixDegreeConstraint : public BulletJointConstraint
 {
 public:
     SixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, int actor0Side)
-        : BulletJointConstraint(new btGeneric6DofSpring2Constraint(a, b, frameA, frameB), actor0Side)
+        : BulletJointConstraint(new StoppedSixDegreeConstraint(a, b, frameA, frameB), actor0Side)
     {
     }
 
-    btGeneric6DofSpring2Constraint& Constraint() const { return static_cast<btGeneric6DofSpring2Constraint&>(*m_Constraint); }
+    StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override
@@ -142,8 +294,9 @@ public:
         m_Constraint->getRigidBodyB().activate();
     }
 
-    void PrepareStep(const KitJointDesc& desc) override
+    void PrepareStep(const KitJointDesc& desc, float dt, int iterations) override
     {
+        Constraint().SetStep(dt, iterations);
         if (ChooseAngleOrder() && desc.type == kKitJointD6)
         {
             // The drives' target angles are measured in the order too.
@@ -223,7 +376,7 @@ private:
 
     void ApplyRevolute(const KitRevoluteJointDesc& desc)
     {
-        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        StoppedSixDegreeConstraint& constraint = Constraint();
         for (int axis = 0; axis < 6; ++axis)
         {
             if (axis != 3)
@@ -232,13 +385,9 @@ private:
         const bool limited = (desc.flags & kKitRevoluteLimitEnabled) != 0;
         m_NearAxes[0] = StaysNear(limited ? kKitD6MotionLimited : kKitD6MotionFree, desc.limit.low.value, desc.limit.high.value);
         m_NearAxes[1] = m_NearAxes[2] = true;
-        if (limited)
-        {
-            constraint.setLimit(3, -ClampJointAngle(desc.limit.high.value), -ClampJointAngle(desc.limit.low.value));
-            constraint.setBounce(3, std::max(desc.limit.low.restitution, desc.limit.high.restitution));
-        }
-        else
-            constraint.setLimit(3, 1.0f, -1.0f);
+        // The library measures the angle the other way round: the kit's high stop is its low one.
+        SetMotion(constraint, 3, limited ? kKitD6MotionLimited : kKitD6MotionFree, -ClampJointAngle(desc.limit.high.value),
+            -ClampJointAngle(desc.limit.low.value), desc.limit.high.restitution, desc.limit.low.restitution);
         ClearDrive(constraint, 3);
         if ((desc.flags & kKitRevoluteMotorEnabled) != 0)
         {
@@ -257,25 +406,22 @@ private:
 
     void ApplySixDegree(const KitD6JointDesc& desc)
     {
-        btGeneric6DofSpring2Constraint& constraint = Constraint();
+        StoppedSixDegreeConstraint& constraint = Constraint();
         const float linear = desc.linearLimit.value;
         const KitD6Motion linearMotions[3] = {desc.xMotion, desc.yMotion, desc.zMotion};
         for (int axis = 0; axis < 3; ++axis)
         {
-            SetMotion(constraint, axis, linearMotions[axis], -linear, linear);
-            constraint.setBounce(axis, desc.linearLimit.restitution);
+            SetMotion(constraint, axis, linearMotions[axis], -linear, linear, desc.linearLimit.restitution, desc.linearLimit.restitution);
         }
         m_NearAxes[0] = StaysNear(desc.twistMotion, desc.twistLimit.low.value, desc.twistLimit.high.value);
         m_NearAxes[1] = StaysNear(desc.swing1Motion, desc.swing1Limit.value, desc.swing1Limit.value);
         m_NearAxes[2] = StaysNear(desc.swing2Motion, desc.swing2Limit.value, desc.swing2Limit.value);
-        SetMotion(constraint, 3, desc.twistMotion, -ClampJointAngle(desc.twistLimit.high.value), -ClampJointAngle(desc.twistLimit.low.value));
-        constraint.setBounce(3, std::max(desc.twistLimit.low.restitution, desc.twistLimit.high.restitution));
+        SetMotion(constraint, 3, desc.twistMotion, -ClampJointAngle(desc.twistLimit.high.value), -ClampJointAngle(desc.twistLimit.low.value),
+            desc.twistLimit.high.restitution, desc.twistLimit.low.restitution);
         const float swing1 = std::min(desc.swing1Limit.value, kMaxSecondAxisAngle);
-        SetMotion(constraint, 4, desc.swing1Motion, -swing1, swing1);
-        constraint.setBounce(4, desc.swing1Limit.restitution);
+        SetMotion(constraint, 4, desc.swing1Motion, -swing1, swing1, desc.swing1Limit.restitution, desc.swing1Limit.restitution);
         const float swing2 = ClampJointAngle(desc.swing2Limit.value);
-        SetMotion(constraint, 5, desc.swing2Motion, -swing2, swing2);
-        constraint.setBounce(5, desc.swing2Limit.restitution);
+        SetMotion(constraint, 5, desc.swing2Motion, -swing2, swing2, desc.swing2Limit.restitution, desc.swing2Limit.restitution);
 
         const KitJointDriveDesc* linearDrives[3] = {&desc.xDrive, &desc.yDrive, &desc.zDrive};
         for (int axis = 0; axis < 3; ++axis)
@@ -420,7 +566,7 @@ public:
     }
 
     // The spring pulls the anchors towards its target distance along the line between them.
-    void PrepareStep(const KitJointDesc& desc) override
+    void PrepareStep(const KitJointDesc& desc, float, int) override
     {
         const KitDistanceJointDesc& distance = static_cast<const KitDistanceJointDesc&>(desc);
         if ((distance.flags & kKitDistanceSpringEnabled) == 0 || (distance.spring.spring == 0.0f && distance.spring.damper == 0.0f))

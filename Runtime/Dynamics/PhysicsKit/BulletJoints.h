@@ -9,10 +9,12 @@
 // library measures the turn by three angles in an order, which has no answer where the second
 // angle reaches a quarter turn: past most of one the constraint measures in another order whose
 // second angle is one the joint holds near, and goes back to its own once it serves again. A locked
-// motion has equal limits, a free one inverted limits. Approximations: a cone of swing, and the
+// motion has equal limits, a free one inverted limits; a limited one is free to the library and
+// stopped by rows of the engine's own, which let the body move freely up to each stop and turn it
+// there at that stop's restitution times its speed. Approximations: a cone of swing, and the
 // sphere of a linear limit, become limits per axis, and a swing about the second axis stays below
-// a quarter turn, as far as the library's angles reach there; a limit bounces by the larger of its
-// restitutions, and the springs of soft limits, a limit's hardness and projection are left unused.
+// a quarter turn, as far as the library's angles reach there; the springs of soft limits, a
+// limit's hardness and projection are left unused.
 // A drive of position is the library's spring on its axis towards the target (without a force
 // limit), a drive of velocity its motor; a slerp drive is the three angular springs towards the
 // target's angles. A revolute motor is the library's motor, its free spin the motor let go for a
@@ -46,8 +48,9 @@ public:
     virtual void GetFrames(btTransform& frameA, btTransform& frameB) const = 0;
     // Limits, motors, springs, drives and their targets from a descriptor of the joint's type.
     virtual void ApplySettings(const KitJointDesc& desc) = 0;
-    // Before each step.
-    virtual void PrepareStep(const KitJointDesc&) {}
+    // Before each step of the length, which the solver sweeps the scene's constraints the given
+    // number of times in.
+    virtual void PrepareStep(const KitJointDesc&, float, int) {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }

@@ -294,7 +294,7 @@ public:
     // an error on top of following that velocity: it would overshoot, then trail its handle for
     // many steps. For the step the joint measures the error from where the kinematic body was,
     // and follows its velocity from there.
-    void PrepareStep();
+    void PrepareStep(float dt, int iterations);
     void FinishStep();
 
 protected:
@@ -1420,11 +1420,11 @@ void BulletJoint::OnSettingsChanged(uint32_t)
         m_Constraint->ApplySettings(GetDesc());
 }
 
-void BulletJoint::PrepareStep()
+void BulletJoint::PrepareStep(float dt, int iterations)
 {
     if (m_Constraint == nullptr)
         return;
-    m_Constraint->PrepareStep(GetDesc());
+    m_Constraint->PrepareStep(GetDesc(), dt, iterations);
     btTransform frames[2] = {m_Frames[0], m_Frames[1]};
     const btRigidBody* bodies[2] = {&Constraint().getRigidBodyA(), &Constraint().getRigidBodyB()};
     bool shifted = false;
@@ -1655,7 +1655,7 @@ void BulletScene::Step(float dt)
     }
     StepWheels(dt);
     for (BulletJoint* joint : m_BulletJoints)
-        joint->PrepareStep();
+        joint->PrepareStep(dt, iterations);
     m_World->stepSimulation(dt, 0, dt);
     for (BulletJoint* joint : m_BulletJoints)
         joint->FinishStep();
