@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const float kCarBodyMass = 10.0f;
@@ -26,11 +30,12 @@ protected:
         AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(200, 1, 200));
     }
 
-    // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners.
-    Rigidbody* NewCar(const Vector3f& position)
+    // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners; heavier
+    // cars get springs as much stiffer, and their wheels the mass given.
+    Rigidbody* NewCar(const Vector3f& position, float mass = kCarBodyMass, float wheelMass = 1.0f)
     {
         Rigidbody* car = physics.NewBody("Car", position);
-        car->SetMass(kCarBodyMass);
+        car->SetMass(mass);
         Transform* body = car->QueryComponent<Transform>();
         AddComponentTo<BoxCollider>(*body)->SetSize(Vector3f(2, 0.5f, 4));
         const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
@@ -40,9 +45,10 @@ protected:
             WheelCollider* wheel = AddComponentTo<WheelCollider>(*holder);
             wheel->SetRadius(kCarWheelRadius);
             wheel->SetSuspensionDistance(kCarTravel);
+            wheel->SetMass(wheelMass);
             JointSpring spring;
-            spring.spring = kCarSpring;
-            spring.damper = 20.0f;
+            spring.spring = kCarSpring * mass / kCarBodyMass;
+            spring.damper = 20.0f * mass / kCarBodyMass;
             wheel->SetSuspensionSpring(spring);
             wheels.push_back(wheel);
         }
@@ -113,6 +119,90 @@ TEST_F(WheelSimulationTest, ACarSettlesDrivesTurnsAndStopsOnItsWheels)
     EXPECT_TRUE(car->IsSleeping());
     EXPECT_EQ(car->GetVelocity(), Vector3f(0, 0, 0));
     EXPECT_EQ(wheels[0]->GetRpm(), 0.0f);
+}
+
+// Brakes hold the wheels back with their torque: a car rolling at 10 m/s slows at the brakes'
+// torque over the wheels' radius, or at what the tires grip sliding when that is less, over its
+// mass, whatever its wheels weigh.
+TEST_F(WheelSimulationTest, BrakesSlowACarByTheirTorqueWhateverItsWheelsWeigh)
+{
+    const struct
+    {
+        float mass;
+        float wheelMass;
+        float torque;
+        // The tires' longitudinal curve: the default, or one that grips 40 N from a slip of 2 m/s.
+        bool weakTires;
+    } cars[] = {
+        {40, 0.1f, 100, false},
+        {40, 1, 100, false},
+        {40, 10, 100, false},
+        {40, 1, 30, false},
+        {1000, 1, 1500, false},
+        {1000, 0.1f, 500, false},
+        {1000, 10, 1500, false},
+        {40, 1, 100, true},
+    };
+    float x = 0.0f;
+    for (const auto& c : cars)
+    {
+        SCOPED_TRACE(testing::Message() << c.mass << " kg on wheels of " << c.wheelMass << " kg braking with " << c.torque
+                                        << (c.weakTires ? " on weak tires" : ""));
+        wheels.clear();
+        Rigidbody* car = NewCar(Vector3f(x, 1, -50), c.mass, c.wheelMass);
+        // Its weight as low as the ground: braking tips no weight off the rear wheels.
+        car->SetCenterOfMass(Vector3f(0, -0.8f, 0));
+        x += 10.0f;
+        WheelFrictionCurve weak;
+        weak.extremumSlip = 1.0f;
+        weak.extremumValue = 50.0f;
+        weak.asymptoteSlip = 2.0f;
+        weak.asymptoteValue = 40.0f;
+        weak.stiffnessFactor = 1.0f;
+        if (c.weakTires)
+        {
+            for (WheelCollider* wheel : wheels)
+                wheel->SetForwardFriction(weak);
+        }
+        Step(50);
+        // Rolling at 10 m/s, held there while the wheels come to turn with the ground.
+        for (int i = 0; i < 25; ++i)
+        {
+            car->SetVelocity(Vector3f(0, 0, 10));
+            Step(1);
+        }
+        const float start = car->GetVelocity().z;
+        ASSERT_GT(start, 9.5f);
+        const float grip = c.weakTires ? 4.0f * weak.asymptoteValue : std::numeric_limits<float>::max();
+        const float expected = std::min(4.0f * c.torque / kCarWheelRadius, grip) / c.mass;
+        Drive(0, c.torque, 0);
+        // The speed lost in a fifth of a second, short of a standstill.
+        Step(10);
+        const float deceleration = (start - car->GetVelocity().z) / 0.2f;
+        EXPECT_NEAR(deceleration, expected, expected * 0.1f);
+        Drive(0, 0, 0);
+    }
+}
+
+// A car whose weight sits towards its front settles tipped forward a little; idle, with a script
+// setting its motor torque to 0 every step, it stays where it settled.
+TEST_F(WheelSimulationTest, AnIdleCarOnLevelGroundStaysWhereItSettled)
+{
+    Rigidbody* car = NewCar(Vector3f(0, 1, 0), 40.0f);
+    car->SetCenterOfMass(Vector3f(0, 0, 0.8f));
+    Step(100);
+    const Vector3f settled = Position(*car);
+    const Vector3f forward = car->QueryComponent<Transform>()->GetRotation() * Vector3f(0, 0, 1);
+    EXPECT_GT(std::fabs(forward.y), 0.001f) << "the car settles tipped";
+    for (int i = 0; i < 1000; ++i)
+    {
+        for (WheelCollider* wheel : wheels)
+            wheel->SetMotorTorque(0.0f);
+        Step(1);
+    }
+    EXPECT_FALSE(car->IsSleeping());
+    const Vector3f drift = Position(*car) - settled;
+    EXPECT_LT(Magnitude(Vector3f(drift.x, 0, drift.z)), 0.01f);
 }
 
 TEST_F(WheelSimulationTest, WheelsMadeAnewKeepTheirDriveAndTheCarDrivesOn)

@@ -7,6 +7,8 @@ namespace
 {
 // Of the depth a wheel has gone past its travel, the share the ground pushes back out per step.
 const btScalar kBottomedOutRecovery = 0.2f;
+// A tire's rolling resistance, as a share of the load on it.
+const btScalar kRollingResistance = 0.01f;
 // A rolling direction this short in the ground's plane gives none.
 const btScalar kMinDirection = 1e-6f;
 
@@ -67,8 +69,13 @@ void PushBulletWheel(BulletWheelStep& step, float dt)
     btScalar force = settings.suspension.spring * (std::min(compression, travel) - settings.suspension.targetValue * travel)
         + settings.suspension.damper * closing;
     force = std::max(btScalar(0), force);
-    const btVector3 along = (settings.wheelFlags & kKitWheelAxisContactNormal) != 0 ? normal : up;
-    Push(body, ground.body, along * (force * dt), point);
+    // The ground pushes back along its normal, by the share of the spring's push along its axis
+    // that lies along the normal: a wheel turned from the normal, its body tipped, does not push
+    // the body along the ground. A free-rolling wheel carries no push along the ground, and an
+    // idle car tipped on level ground would otherwise creep at gravity times its tip.
+    if ((settings.wheelFlags & kKitWheelAxisContactNormal) == 0)
+        force *= std::max(btScalar(0), up.dot(normal));
+    Push(body, ground.body, normal * (force * dt), point);
     if (compression > travel)
     {
         // Past its travel the wheel is a solid: the body stops closing in, and rises back out.
@@ -111,12 +118,38 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
         const btVector3 sideways = normal.cross(forward).normalized();
 
         // Along: the rim against the ground; the rim takes the opposite push.
-        const btScalar longitudalSlip = step.axleSpeed * radius - RelativeVelocity(body, groundBody, point).dot(forward);
+        const btScalar groundSpeed = RelativeVelocity(body, groundBody, point).dot(forward);
+        const btScalar longitudalSlip = step.axleSpeed * radius - groundSpeed;
         const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
-        const btScalar longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(longitudalSlip) * dt,
-            longitudalSlip / (Denominator(body, groundBody, point, forward) + settings.inverseWheelMass));
-        Push(body, groundBody, forward * longitudal, point);
-        step.axleSpeed -= longitudal * settings.inverseWheelMass / radius;
+        const btScalar along = Denominator(body, groundBody, point, forward);
+        if (settings.brakeTorque > 0.0f)
+        {
+            // Braked, the wheel passes its torques to the ground as torques: it rolls with the
+            // ground while the tire grips, the brake taking out of the rolling at most its torque
+            // over the radius, or it locks and slides at what the tire grips sliding.
+            const btScalar motor = settings.motorTorque / radius * dt;
+            const btScalar driven = groundSpeed + motor * along;
+            const btScalar brake = std::min(settings.brakeTorque / radius * dt, std::fabs(driven) / along);
+            btScalar longitudal = motor - std::copysign(brake, driven);
+            const btScalar grip = rollingCurve.stiffnessFactor * std::max(rollingCurve.extremumValue, rollingCurve.asymptoteValue) * dt;
+            const bool locked = std::fabs(longitudal) > grip;
+            if (locked)
+                longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(-groundSpeed) * dt, -groundSpeed / along);
+            Push(body, groundBody, forward * longitudal, point);
+            step.axleSpeed = locked ? 0.0f : (groundSpeed + longitudal * along) / radius;
+        }
+        else
+        {
+            const btScalar longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(longitudalSlip) * dt,
+                longitudalSlip / (along + settings.inverseWheelMass));
+            Push(body, groundBody, forward * longitudal, point);
+            step.axleSpeed -= longitudal * settings.inverseWheelMass / radius;
+            // The tire's rolling resistance, down to a standstill: without it nothing ever takes
+            // out the last of a free-rolling car's speed.
+            const btScalar rollingOn = groundSpeed + longitudal * along;
+            const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
+            Push(body, groundBody, forward * -std::copysign(resistance, rollingOn), point);
+        }
 
         // Across: the tire's sideways slide.
         const btScalar lateralSlip = RelativeVelocity(body, groundBody, point).dot(sideways);
@@ -130,7 +163,10 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
         step.contact.longitudalSlip = float(longitudalSlip);
         step.contact.lateralSlip = float(lateralSlip);
     }
-    // The brake holds the spin back, down to a standstill.
-    const btScalar brake = settings.brakeTorque * settings.inverseWheelMass / (radius * radius) * dt;
-    step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
+    // Off the ground, the brake holds the spin back, down to a standstill.
+    if (ground.shape == nullptr || !(dt > 0.0f))
+    {
+        const btScalar brake = settings.brakeTorque * settings.inverseWheelMass / (radius * radius) * dt;
+        step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
+    }
 }

@@ -3,17 +3,24 @@
 // the library's raycast vehicle, whose tire model is not the kit's. Before each library step the
 // scene casts a ray from the wheel's origin down its suspension (the shape's -y) as far as the
 // travel and the radius reach; on the ground the wheel then:
-// - pushes its body up along its own axis (along the ground's normal with wheel flag 0) with the
-//   suspension's spring, on the compression beyond the target share of the travel, and its
-//   damper, on the speed of compression, never pulling; pressed past its travel, it stands on the
+// - is pushed back by the ground along the ground's normal with its suspension's spring, on the
+//   compression beyond the target share of the travel, and its damper, on the speed of
+//   compression, never pulling; the spring works along the wheel's own axis (along the ground's
+//   normal with wheel flag 0), and only its share along the normal reaches the body, so that a
+//   tipped body is not pushed along the ground; pressed past its travel, the wheel stands on the
 //   ground as a solid would;
 // - turns the slips into forces through the tire curves times their stiffness: along the rolling
 //   direction (the shape's +z turned about +y by the steer angle) the speed of the wheel's rim
 //   over the ground, across it the speed the tire slides sideways, both as velocities (the
 //   engine's wheel flags 6); a force never goes beyond the push that would end its slip within
-//   the step, so that stiff curves stay steady;
-// - spins with its motor torque, against the rolling force and under its brake, as a mass at its
-//   rim (the inverse wheel mass over the radius squared per unit of torque); a brake stops the
+//   the step, so that stiff curves stay steady; a rolling tire loses a hundredth of its load to
+//   rolling resistance, down to a standstill;
+// - spins with its motor torque, against the rolling force, as a mass at its rim (the inverse
+//   wheel mass over the radius squared per unit of torque);
+// - braked, passes its torques to the ground as torques, whatever it weighs: it rolls with the
+//   ground, the brake taking out of the rolling at most its torque over the radius (holding the
+//   body still once it has stopped), while the tire's peak grip carries that; beyond it the wheel
+//   locks and slides at what its curve gives for the slide. Off the ground the brake stops the
 //   spin but never turns it round.
 // A moving ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
