@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -339,4 +340,47 @@ TEST_F(ControllerWalkTest, ControllersMeetingTellNobodyAndAMoveFromWithinItsOwnH
     gWhileHeard = nullptr;
     first->GetGameObject().Activate();
     EXPECT_NE(first->GetKitController(), nullptr);
+}
+
+// The step offset is the highest step a controller climbs, whatever its radius and at the slope
+// limit a controller starts with (90 degrees): walking into a box, it ends up on its top exactly
+// when the box is no higher than the offset of 0.3.
+TEST_F(ControllerWalkTest, AControllerClimbsAStepExactlyWhenItIsNoHigherThanTheStepOffset)
+{
+    const float radii[] = {0.2f, 0.5f, 1.0f};
+    const float steps[] = {0.1f, 0.2f, 0.25f, 0.35f, 0.4f, 0.45f, 0.5f, 0.55f, 0.6f, 0.7f};
+    // A floor of its own, beside the corridor, its top at 0.
+    Transform* floor = physics.NewTransform("Floor", Vector3f(0.0f, -0.5f, 120.0f));
+    AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(40.0f, 1.0f, 200.0f));
+    float z = 30.0f;
+    for (float radius : radii)
+    {
+        for (float step : steps)
+        {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << ", step " << step);
+            // The box's near face at x = 2, its top at the step's height.
+            Transform* box = physics.NewTransform("Step", Vector3f(4.0f, step * 0.5f, z));
+            AddComponentTo<BoxCollider>(*box)->SetSize(Vector3f(4.0f, step, 4.0f));
+            Transform* transform = physics.NewTransform("Walker", Vector3f(0.0f, 2.0f, z));
+            CharacterController* controller = AddComponentTo<CharacterController>(*transform);
+            controller->SetRadius(radius);
+            controller->SetHeight(std::max(2.0f, 2.0f * radius + 0.2f));
+            ASSERT_NEAR(controller->GetStepOffset(), 0.3f, 1e-6f);
+            controller->Move(Vector3f(0, -2.0f, 0));
+            ASSERT_TRUE(controller->IsGrounded());
+            Walk(*controller, Vector3f(3, 0, 0), 2.0f);
+            const float bottom = controller->QueryComponent<Transform>()->GetPosition().y - controller->GetHeight() * 0.5f - controller->GetSkinWidth();
+            if (step <= controller->GetStepOffset())
+            {
+                EXPECT_NEAR(bottom, step, 0.01f) << "it stands on the step";
+                EXPECT_GT(transform->GetPosition().x, 3.0f);
+            }
+            else
+            {
+                EXPECT_NEAR(bottom, 0.0f, 0.01f) << "it stays on the floor";
+                EXPECT_LT(transform->GetPosition().x, 2.0f);
+            }
+            z += 6.0f;
+        }
+    }
 }

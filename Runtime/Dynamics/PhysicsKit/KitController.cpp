@@ -18,6 +18,9 @@ const float kTolerance = 0.001f;
 const float kProbeReach = 0.02f;
 const float kProbeHeight = 0.05f;
 const float kProbeRadius = 0.005f;
+// Normals of a surface and of what lies just past it this close (within about 5 degrees) are one
+// surface's.
+const float kSameSurfaceCosine = 0.996f;
 
 bool RefuseController(std::string* why, const char* reason)
 {
@@ -207,9 +210,10 @@ bool KitController::SidePass(MoveState& state, const Vector3f& motion)
         remaining -= direction * travelled;
 
         // A surface too steep to walk on, or one facing down, is a wall: the motion slides along it
-        // but never climbs it.
+        // but never climbs it. So is an edge above the feet, which the capsule's round end meets
+        // with a normal leaning as a slope's would: a step is climbed by the step offset alone.
         Vector3f normal = hit.normal;
-        const bool walkable = normal.y >= m_Desc.slopeLimit && normal.y >= 0.0f;
+        const bool walkable = normal.y >= m_Desc.slopeLimit && normal.y >= 0.0f && !IsEdgeAboveFeet(state, hit, direction);
         if (!walkable)
         {
             blocked = true;
@@ -249,6 +253,25 @@ void KitController::Recover(MoveState& state)
             return;
         state.position += deepest->normal * (deepest->depth + kContactOffset);
     }
+}
+
+bool KitController::IsEdgeAboveFeet(MoveState& state, const KitSweepHit& hit, const Vector3f& direction)
+{
+    const float feet = state.position.y - state.halfHeight - state.radius;
+    if (hit.point.y <= feet + kTolerance)
+        return false;
+    // The surface just past the point the capsule met, along the way it goes: a slope goes on as
+    // the surface it met, the top of a step lies flatter.
+    Vector3f outward(direction.x, 0.0f, direction.z);
+    const float length = Magnitude(outward);
+    if (length < 1e-4f)
+        return false;
+    outward *= kProbeReach / length;
+    KitSweepHit beyond;
+    const Vector3f origin = hit.point + outward + Vector3f(0.0f, kProbeHeight, 0.0f);
+    if (!m_Scene->SweepCapsule(origin, kProbeRadius, 0.0f, Vector3f(0.0f, -2.0f * kProbeHeight, 0.0f), state.filter, beyond))
+        return true;
+    return Dot(beyond.normal, hit.normal) < kSameSurfaceCosine;
 }
 
 bool KitController::Walkable(const Vector3f& normal) const { return normal.y >= m_Desc.slopeLimit && normal.y > 0.0f; }
@@ -334,7 +357,9 @@ void KitController::RunPasses(MoveState& state, const Vector3f& displacement)
             {
                 state.position.y -= distance;
                 flags |= kKitCollisionDown;
-                m_GroundPoint = found.point;
+                // The edge of a step the capsule leans on is no ground to measure the next step from.
+                if (!IsEdgeAboveFeet(state, found, found.point - state.position))
+                    m_GroundPoint = found.point;
                 Touched(state, found, motion);
             }
             else

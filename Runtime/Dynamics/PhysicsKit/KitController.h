@@ -136,6 +136,9 @@ private:
     // Sweeps straight up (distance above 0) or down; true, with the hit, when something stopped it.
     bool VerticalPass(MoveState& state, float distance, float& travelled, KitSweepHit& hit);
     bool Walkable(const Vector3f& normal) const;
+    // Whether a sideways sweep met the edge of something above the capsule's feet rather than a
+    // surface going on as it met it.
+    bool IsEdgeAboveFeet(MoveState& state, const KitSweepHit& hit, const Vector3f& direction);
     bool GroundBeyond(MoveState& state, const KitSweepHit& landing);
     bool SidePass(MoveState& state, const Vector3f& motion);
     void RunPasses(MoveState& state, const Vector3f& displacement);
