@@ -205,6 +205,34 @@ TEST_F(WheelSimulationTest, AnIdleCarOnLevelGroundStaysWhereItSettled)
     EXPECT_LT(Magnitude(Vector3f(drift.x, 0, drift.z)), 0.01f);
 }
 
+// A wheel's ray meets the ground where it is, however large the ground: the car rests at the
+// height its springs carry it at, every wheel on the ground at every step.
+TEST_F(WheelSimulationTest, ACarRidesAtItsHeightOnGroundOfAnySize)
+{
+    const float sizes[] = {10.0f, 1000.0f, 2000.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float size = sizes[i];
+        SCOPED_TRACE(size);
+        // Each ground's top above the one before, so that each car stands on its own.
+        const float top = 20.0f * float(i + 1);
+        Transform* ground = physics.NewTransform("Ground", Vector3f(0, top - 0.5f, 0));
+        AddComponentTo<BoxCollider>(*ground)->SetSize(Vector3f(size, 1, size));
+        wheels.clear();
+        Rigidbody* car = NewCar(Vector3f(0.3f * size - 3.0f, top + 1.0f, 0.2f * size - 3.0f));
+        Step(100);
+        const float resting = top + 0.25f + kCarTravel + kCarWheelRadius - kCarBodyMass * 9.81f / 4.0f / kCarSpring;
+        for (int step = 0; step < 100; ++step)
+        {
+            car->WakeUp();
+            Step(1);
+            for (WheelCollider* wheel : wheels)
+                ASSERT_TRUE(wheel->IsGrounded()) << "step " << step;
+        }
+        EXPECT_NEAR(Position(*car).y, resting, 0.01f);
+    }
+}
+
 TEST_F(WheelSimulationTest, WheelsMadeAnewKeepTheirDriveAndTheCarDrivesOn)
 {
     Rigidbody* car = NewCar(Vector3f(0, 1, 0));

@@ -8,8 +8,13 @@
 #include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Filters/Support/ParticleTestSupport.h"
+#include "Tools/DataBuilder/SampleBundle.h"
+#include "Tools/DataBuilder/ShowcaseEffects.h"
+#include "Tools/DataBuilder/ShowcaseFountain.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ParticleTest;
 
@@ -36,7 +41,7 @@ void ListenToParticleCollisions()
         kParticleCollisionEvent.parameterClassName);
 }
 
-// The kit's ray meets a box within a few ten-thousandths of its face, its normal as near.
+// The kit's ray meets a box at its face, its normal as near.
 const float kPhysicsTolerance = 1e-3f;
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* what)
@@ -200,4 +205,32 @@ TEST_F(ParticleCollision, BothGameObjectsHearOfEachBounceWhenAsked)
         EXPECT_EQ(HeardCollisions()[size_t(2 * i + 1)].receiver, onFloor);
         EXPECT_EQ(HeardCollisions()[size_t(2 * i + 1)].other, system.gameObject);
     }
+}
+
+// The showcase's fountain over a pitch built as the showcase builds its own (a box under a
+// scaled transform, its top face at y = 0): four seconds of drops bounce on it, come to rest on
+// it and die there, and not one is ever below it.
+TEST_F(ParticleCollision, TheFountainsDropsNeverFallThroughThePitch)
+{
+    Transform* pitch = m_Physics.NewTransform("Pitch", Vector3f(0.0f, 0.0f, 30.0f));
+    pitch->SetLocalScale(Vector3f(kSamplePitchWidth / 10.0f, 1.0f, kSamplePitchLength / 10.0f));
+    BoxCollider* turf = AddComponentTo<BoxCollider>(*pitch);
+    turf->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    turf->SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
+    ParticleSystem fountain = NewSystem("Fountain", kWithAnimator | kWithRenderer | kWithCollider, Vector3f(kSampleFountainX, 0.0f, 30.0f + kSampleFountainZ));
+    SetUpFountain(*fountain.emitter, *fountain.animator, *fountain.renderer);
+    SetUpFountainCollider(*fountain.collider);
+    int bounced = 0;
+    float lowest = 0.0f;
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        Step();
+        for (const SimpleParticle& particle : ReadAll(*fountain.emitter))
+        {
+            lowest = std::min(lowest, particle.position.y);
+            bounced += particle.velocity.y > 0.0f && particle.position.y < 0.05f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bounced, 0) << "the drops reach the pitch";
+    EXPECT_GT(lowest, -1e-4f) << "a drop went below the pitch";
 }

@@ -976,11 +976,11 @@ bool BulletShape::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
     std::vector<KitRaycastHit> hits;
     KitRayCallback callback(from, to, maxDistance, ~0u, kKitRaycastClosest, hits);
     callback.SetOnlyShape(const_cast<BulletShape*>(this));
-    btTransform fromTransform(btQuaternion::getIdentity(), from), toTransform(btQuaternion::getIdentity(), to);
     btCollisionObject probe;
     probe.setCollisionShape(m_Shape);
     probe.setWorldTransform(world);
-    btCollisionWorld::rayTestSingle(fromTransform, toTransform, &probe, m_Shape, world, callback);
+    const btCollisionObjectWrapper wrapper(nullptr, m_Shape, &probe, world, -1, -1);
+    BulletRayTestSingle(from, to, wrapper, callback);
     if (hits.empty())
         return false;
     hit = hits.front();
@@ -1732,7 +1732,7 @@ void BulletScene::StepWheels(float dt)
         const btVector3 from = step.wheel.getOrigin();
         const btVector3 to = from - up * reach;
         WheelRayCallback callback(*shape, up);
-        m_World->rayTest(from, to, callback);
+        BulletRayTest(*m_World, from, to, callback);
         if (callback.shapeHit == nullptr)
             continue;
         BulletWheelGround& ground = step.ground;
@@ -2103,7 +2103,7 @@ void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
     const btVector3 from = ToBullet(origin);
     const btVector3 to = from + ToBullet(direction) * length;
     KitRayCallback callback(from, to, length, groups, mode, hits);
-    m_World->rayTest(from, to, callback);
+    BulletRayTest(*m_World, from, to, callback);
 }
 
 // Collects the shapes the query volume overlaps: contact points at no distance name them.

@@ -7,6 +7,17 @@
 // contact lies where the ray enters the other shape, as deep as the ray's end has gone past it.
 #include <btBulletCollisionCommon.h>
 
+// Rays of the kit. The library's own ray test meets a convex shape by closing in on it step by
+// step, to within a share of the shape's size: a ray onto a box a thousand units wide stops
+// centimetres off its face, and one starting a centimetre above a face passes through it. Boxes
+// and spheres, alone or within a compound, are met exactly here; other shapes go to the library.
+// The segment from `from` to `to` in the world; hits reach the callback as the library's would,
+// with world normals and a compound's child index as the triangle index of the shape info.
+void BulletRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback);
+// Against one object's shape, at the world pose the wrapper holds.
+void BulletRayTestSingle(const btVector3& from, const btVector3& to, const btCollisionObjectWrapper& object,
+    btCollisionWorld::RayResultCallback& callback);
+
 // Capsules flagged as rays with a radius below this become segments.
 const float kBulletRayRadius = 0.01f;
 

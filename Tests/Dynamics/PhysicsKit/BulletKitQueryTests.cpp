@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -239,4 +240,90 @@ TEST_F(BulletKitQueryTest, AShapeCastAloneIsHitWhateverItsGroupOrTriggerFlag)
     EXPECT_EQ(hit.shape, triggerShape);
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
     EXPECT_NEAR(Magnitude(hit.normal - Vector3f(0, 1, 0)), 0.0f, 1e-4f);
+}
+
+// Rays meet the top face of a box, whatever its size, where it is: within a millimetre of the
+// distance and the point worked out by hand, on a static box, on a box that is one of two shapes of
+// its actor, and through the shape's own ray cast.
+TEST(BulletKitRayPrecision, RaysMeetABoxsFaceWithinAMillimetreWhateverItsSize)
+{
+    const float sizes[] = {1.0f, 10.0f, 100.0f, 400.0f, 1000.0f, 2000.0f, 5000.0f};
+    for (float size : sizes)
+    {
+        KitWorld world(&CreateBulletSDK);
+        world.scene->SetGravity(Vector3f(0, 0, 0));
+        const float half = size * 0.5f;
+        // The top face at y = 0; the second actor's box is its second shape, beside a small one.
+        KitActor* lone = world.AddStaticBox(Vector3f(0, -half, 0), Vector3f(half, half, half));
+        KitActorDesc desc;
+        desc.globalPose.position = Vector3f(3.0f * size, 0, 0);
+        desc.shapes.push_back(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+        desc.shapes.back().localPose.position = Vector3f(0, 1.0f, 3.0f * size);
+        desc.shapes.push_back(BoxShape(Vector3f(half, half, half)));
+        desc.shapes.back().localPose.position = Vector3f(0, -half, 0);
+        KitActor* second = world.scene->CreateActor(desc);
+        ASSERT_NE(second, nullptr);
+        world.Step();
+        for (KitActor* actor : {lone, second})
+        {
+            KitShape& box = *actor->GetShapes().back();
+            // Above the middle of the box's top face, which lies at height 0.
+            const Vector3f middle(actor->GetGlobalPosition().x, 0.0f, 0.0f);
+            int rays = 0;
+            for (float height : {0.5f, 3.0f, 17.0f})
+            {
+                for (float across : {-0.4f, -0.1f, 0.0f, 0.25f, 0.45f})
+                {
+                    for (float tilt : {0.0f, 0.3f, -0.7f})
+                    {
+                        SCOPED_TRACE(testing::Message() << "size " << size << ", height " << height << ", across " << across << ", tilt " << tilt);
+                        const Vector3f origin = middle + Vector3f(across * size, height, -0.3f * across * size);
+                        // Tilted no more than keeps the point within the face.
+                        const float lean = tilt * std::min(1.0f, 0.04f * size / height);
+                        const Vector3f direction = Normalize(Vector3f(lean, -1.0f, 0.5f * lean));
+                        const float expected = height / -direction.y;
+                        KitRaycastHit hit;
+                        ASSERT_TRUE(world.scene->RaycastClosestShape(origin, direction, ~0u, kInfinity, hit));
+                        EXPECT_EQ(hit.shape, &box);
+                        EXPECT_NEAR(hit.distance, expected, 0.001f);
+                        EXPECT_NEAR(hit.point.y, 0.0f, 0.001f);
+                        EXPECT_NEAR(Magnitude(hit.point - (origin + direction * expected)), 0.0f, 0.001f);
+                        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+                        EXPECT_TRUE(world.scene->RaycastAnyShape(origin, direction, ~0u, expected + 0.001f));
+                        KitRaycastHit own;
+                        ASSERT_TRUE(box.Raycast(origin, direction, kInfinity, own));
+                        EXPECT_NEAR(own.distance, expected, 0.001f);
+                        ++rays;
+                    }
+                }
+            }
+            EXPECT_EQ(rays, 45);
+        }
+    }
+}
+
+// A ray that starts just above a face, as a wheel's or a particle's does once it rests on it,
+// meets the face there.
+TEST(BulletKitRayPrecision, ARayStartingJustAboveAFaceMeetsIt)
+{
+    for (float size : {1.0f, 1000.0f})
+    {
+        KitWorld world(&CreateBulletSDK);
+        const float half = size * 0.5f;
+        world.AddStaticBox(Vector3f(0, -half, 0), Vector3f(half, half, half));
+        for (float above : {0.0001f, 0.001f, 0.005f, 0.01f})
+        {
+            for (float tilt : {0.0f, 0.5f})
+            {
+                SCOPED_TRACE(testing::Message() << "size " << size << ", " << above << " above, tilt " << tilt);
+                const Vector3f origin(0.1f * size, above, 0.2f);
+                const Vector3f direction = Normalize(Vector3f(tilt, -1.0f, 0.0f));
+                KitRaycastHit hit;
+                ASSERT_TRUE(world.scene->RaycastClosestShape(origin, direction, ~0u, 0.1f, hit));
+                EXPECT_NEAR(hit.distance, above / -direction.y, 0.0001f);
+                EXPECT_NEAR(hit.point.y, 0.0f, 0.0001f);
+                EXPECT_TRUE(world.scene->RaycastAnyShape(origin, direction, ~0u, 0.1f));
+            }
+        }
+    }
 }
