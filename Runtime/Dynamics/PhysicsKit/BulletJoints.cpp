@@ -30,6 +30,9 @@ const float kMinBounceSpeed = 1e-3f;
 // take part in the step: forces may speed the body up within it, and a stop the body rests on
 // carries its load.
 const float kStopLookAhead = 0.05f;
+// How far past a stop (radians or units) its speed would take a body within the step for the stop
+// to be hit rather than rested on.
+const float kImpactDepth = 0.01f;
 
 // The library's six-degree spring constraint, whose own limits hold all the time: short of a
 // stop they let the body close only a share of the gap in a step, so it brakes long before it
@@ -59,6 +62,7 @@ public:
         btGeneric6DofSpring2Constraint::getInfo1(info);
         m_BaseRows = info->m_numConstraintRows;
         m_Rows.clear();
+        m_Impact = false;
         for (int axis = 0; axis < 6; ++axis)
         {
             const Stop& stop = m_Stops[axis];
@@ -70,9 +74,9 @@ public:
             AddStopRow(axis, -1.0f, stop.high - position, -speed, stop.highBounce);
         }
         info->m_numConstraintRows += int(m_Rows.size());
-        // A body stopped at full speed passes the stop's push along its chain only over more
-        // sweeps of the solver than the scene's.
-        setOverrideNumSolverIterations(m_Rows.empty() ? -1 : 2 * m_Iterations);
+        // A body stopped at full speed passes the stop's push along its chain only over twice the
+        // scene's sweeps of the solver; one resting on a stop settles with one sweep more.
+        setOverrideNumSolverIterations(m_Impact ? 2 * m_Iterations : m_Rows.empty() ? -1 : m_Iterations + 1);
     }
 
     void getInfo2(btConstraintInfo2* info) override
@@ -156,6 +160,7 @@ private:
             return;
         const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
         m_Rows.push_back({axis, side, gap, speed, bounceSpeed});
+        m_Impact = m_Impact || gap + speed * m_Step < -kImpactDepth;
     }
 
 public:
@@ -169,6 +174,8 @@ public:
 private:
     Stop m_Stops[6] = {};
     std::vector<Row> m_Rows;
+    // Whether a stop is hit this step, the body's speed taking it well past the stop.
+    bool m_Impact = false;
     int m_BaseRows = 0;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
@@ -343,9 +350,14 @@ private:
     bool ChooseAngleOrder()
     {
         btGeneric6DofSpring2Constraint& constraint = Constraint();
-        const btMatrix3x3 a = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetA().getBasis();
-        const btMatrix3x3 b = constraint.getRigidBodyB().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetB().getBasis();
-        auto sine = [&a, &b](const AngleOrder& order) { return std::fabs(a.getColumn(order.row).dot(b.getColumn(order.column))); };
+        const btMatrix3x3& bodyA = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis();
+        const btMatrix3x3& bodyB = constraint.getRigidBodyB().getCenterOfMassTransform().getBasis();
+        const btMatrix3x3& frameA = constraint.getFrameOffsetA().getBasis();
+        const btMatrix3x3& frameB = constraint.getFrameOffsetB().getBasis();
+        // Only the two frame axes an order's sine needs, every joint every step.
+        auto sine = [&](const AngleOrder& order) {
+            return std::fabs((bodyA * frameA.getColumn(order.row)).dot(bodyB * frameB.getColumn(order.column)));
+        };
         const float current = sine(kAngleOrders[m_Order]);
         if (current < kLeaveOrderSine && (m_Order == 0 || sine(kAngleOrders[0]) >= kReturnToOrderSine))
             return false;
