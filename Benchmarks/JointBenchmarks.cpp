@@ -1,9 +1,11 @@
 // A chain of 20 hinged links with motors and limits, 10 weights on spring joints and 10 blocks
-// whose configurable joints drive them along x, their targets flipped every 50 steps: as game
-// objects with joint components stepped by the physics manager, against the same constraints
-// built on Bullet directly with the springs' forces applied by hand. Each reports the mean and
-// the 99th percentile of a step in microseconds of the thread's processor time, and the
-// components' mean as a ratio to Bullet's.
+// whose configurable joints drive them along x, their targets flipped every 50 steps; and 10, 100
+// and 1,000 chains of five such links hanging side by side. Each as game objects with joint
+// components stepped by the physics manager, against the same constraints built on Bullet
+// directly with the springs' forces applied by hand; the chains of each size are stepped in turn
+// with Bullet's, in one loop. Each reports the mean (and for the one chain the 99th percentile) of
+// a step in microseconds of the thread's processor time, and the components' mean as a ratio to
+// Bullet's.
 #include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -52,60 +54,15 @@ Vector3f WeightCentre(int i) { return Vector3f(30.0f + 2.0f * float(i), 20.0f, 0
 Vector3f BlockCentre(int i) { return Vector3f(60.0f + 2.0f * float(i), 20.0f, 0.0f); }
 float Target(int step) { return (step / kFlipSteps) % 2 == 0 ? kSliderTarget : -kSliderTarget; }
 
-// The scene as game objects: each body a Rigidbody and a BoxCollider, kept awake.
-struct ComponentJoints : PhysicsManagers
+// Scenes as game objects: each body a Rigidbody and a BoxCollider, kept awake.
+struct ComponentScene : PhysicsManagers
 {
-    ComponentJoints()
+    ComponentScene()
         : PhysicsManagers([](TimeManager& time) { time.SetFixedDeltaTime(kStep); })
     {
         physics->SetSolverIterationCount(kSolverIterations);
-
-        Rigidbody* previous = nullptr;
-        for (int i = 0; i < kLinks; ++i)
-        {
-            Halvo::GameObject& link = Body(LinkCentre(i), kLinkSize);
-            Halvo::HingeJoint* hinge = Joint<Halvo::HingeJoint>(link, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1), previous);
-            JointLimits limits;
-            limits.min = -kLimitDegrees;
-            limits.max = kLimitDegrees;
-            hinge->SetLimits(limits);
-            JointMotor motor;
-            motor.targetVelocity = kMotorDegrees;
-            motor.force = kMotorForce;
-            hinge->SetMotor(motor);
-            hinge->SetUseLimits(true);
-            hinge->SetUseMotor(true);
-            previous = link.QueryComponent<Rigidbody>();
-        }
-        for (int i = 0; i < kSprings; ++i)
-        {
-            Halvo::GameObject& weight = Body(WeightCentre(i), Vector3f(0.5f, 0.5f, 0.5f));
-            Halvo::SpringJoint* spring = Joint<Halvo::SpringJoint>(weight, Vector3f(0, 0, 0), Vector3f(1, 0, 0), nullptr);
-            spring->SetMinDistance(0.0f);
-            spring->SetMaxDistance(kSpringMax);
-            spring->SetSpring(kSpring);
-            spring->SetDamper(kSpringDamper);
-        }
-        for (int i = 0; i < kSliders; ++i)
-        {
-            Halvo::GameObject& block = Body(BlockCentre(i), Vector3f(0.5f, 0.5f, 0.5f));
-            Halvo::ConfigurableJoint* slider = Joint<Halvo::ConfigurableJoint>(block, Vector3f(0, 0, 0), Vector3f(1, 0, 0), nullptr);
-            slider->SetYMotion(0);
-            slider->SetZMotion(0);
-            slider->SetAngularXMotion(0);
-            slider->SetAngularYMotion(0);
-            slider->SetAngularZMotion(0);
-            JointDrive drive;
-            drive.mode = 1;
-            drive.positionSpring = kDriveSpring;
-            drive.positionDamper = kDriveDamper;
-            drive.maximumForce = 1000.0f;
-            slider->SetXDrive(drive);
-            slider->SetTargetPosition(Vector3f(kSliderTarget, 0, 0));
-            sliders.push_back(slider);
-        }
     }
-    ~ComponentJoints()
+    ~ComponentScene()
     {
         for (Halvo::GameObject* gameObject : objects)
             DestroyObject(gameObject);
@@ -145,6 +102,64 @@ struct ComponentJoints : PhysicsManagers
         gameObject.Activate();
         return joint;
     }
+    // A link hinged at its left end about z to the one before (the world for none), turning by
+    // its motor within its limits.
+    Rigidbody* Link(const Vector3f& centre, Rigidbody* previous)
+    {
+        Halvo::GameObject& link = Body(centre, kLinkSize);
+        Halvo::HingeJoint* hinge = Joint<Halvo::HingeJoint>(link, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1), previous);
+        JointLimits limits;
+        limits.min = -kLimitDegrees;
+        limits.max = kLimitDegrees;
+        hinge->SetLimits(limits);
+        JointMotor motor;
+        motor.targetVelocity = kMotorDegrees;
+        motor.force = kMotorForce;
+        hinge->SetMotor(motor);
+        hinge->SetUseLimits(true);
+        hinge->SetUseMotor(true);
+        return link.QueryComponent<Rigidbody>();
+    }
+
+    std::vector<Halvo::GameObject*> objects;
+};
+
+struct ComponentJoints : ComponentScene
+{
+    ComponentJoints()
+    {
+
+        Rigidbody* previous = nullptr;
+        for (int i = 0; i < kLinks; ++i)
+            previous = Link(LinkCentre(i), previous);
+        for (int i = 0; i < kSprings; ++i)
+        {
+            Halvo::GameObject& weight = Body(WeightCentre(i), Vector3f(0.5f, 0.5f, 0.5f));
+            Halvo::SpringJoint* spring = Joint<Halvo::SpringJoint>(weight, Vector3f(0, 0, 0), Vector3f(1, 0, 0), nullptr);
+            spring->SetMinDistance(0.0f);
+            spring->SetMaxDistance(kSpringMax);
+            spring->SetSpring(kSpring);
+            spring->SetDamper(kSpringDamper);
+        }
+        for (int i = 0; i < kSliders; ++i)
+        {
+            Halvo::GameObject& block = Body(BlockCentre(i), Vector3f(0.5f, 0.5f, 0.5f));
+            Halvo::ConfigurableJoint* slider = Joint<Halvo::ConfigurableJoint>(block, Vector3f(0, 0, 0), Vector3f(1, 0, 0), nullptr);
+            slider->SetYMotion(0);
+            slider->SetZMotion(0);
+            slider->SetAngularXMotion(0);
+            slider->SetAngularYMotion(0);
+            slider->SetAngularZMotion(0);
+            JointDrive drive;
+            drive.mode = 1;
+            drive.positionSpring = kDriveSpring;
+            drive.positionDamper = kDriveDamper;
+            drive.maximumForce = 1000.0f;
+            slider->SetXDrive(drive);
+            slider->SetTargetPosition(Vector3f(kSliderTarget, 0, 0));
+            sliders.push_back(slider);
+        }
+    }
     void Step(int step)
     {
         if (step % kFlipSteps == 0)
@@ -155,8 +170,26 @@ struct ComponentJoints : PhysicsManagers
         physics->FixedUpdate();
     }
 
-    std::vector<Halvo::GameObject*> objects;
     std::vector<Halvo::ConfigurableJoint*> sliders;
+};
+
+// Chains of five links side by side along z, far enough apart never to touch, each hanging from
+// the world by its first link.
+const int kChainLinks = 5;
+Vector3f ChainLinkCentre(int chain, int link) { return Vector3f(0.5f + float(link), 20.0f, 2.0f * float(chain)); }
+
+struct ComponentChains : ComponentScene
+{
+    explicit ComponentChains(int chains)
+    {
+        for (int chain = 0; chain < chains; ++chain)
+        {
+            Rigidbody* previous = nullptr;
+            for (int link = 0; link < kChainLinks; ++link)
+                previous = Link(ChainLinkCentre(chain, link), previous);
+        }
+    }
+    void Step(int) { physics->FixedUpdate(); }
 };
 
 // The same bodies and constraints on Bullet directly: no ground anywhere near.
@@ -203,6 +236,29 @@ struct RawJoints
     BulletReferenceWorld world;
 };
 
+struct RawChains
+{
+    explicit RawChains(int chains) : world(RawJoints::Settings(), Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
+    {
+        const float radians = 3.14159265f / 180.0f;
+        for (int chain = 0; chain < chains; ++chain)
+        {
+            int previous = -1;
+            for (int link = 0; link < kChainLinks; ++link)
+            {
+                const Vector3f centre = ChainLinkCentre(chain, link);
+                const int body = world.AddBody(centre, kLinkSize * 0.5f, 1.0f);
+                world.AddHinge(body, previous, centre - Vector3f(0.5f, 0, 0), Vector3f(0, 0, 1), -kLimitDegrees * radians, kLimitDegrees * radians,
+                    kMotorDegrees * radians, kMotorForce);
+                previous = body;
+            }
+        }
+    }
+    void Step(int) { world.Step(kStep); }
+
+    BulletReferenceWorld world;
+};
+
 double ThreadMicroseconds()
 {
     timespec now;
@@ -213,10 +269,10 @@ double ThreadMicroseconds()
 double gRawMeanMicroseconds = 0.0;
 
 // Times every step; the scene is rebuilt, untimed, when a run has run its course.
-template <class Scene>
-double RunSteps(benchmark::State& state)
+template <class Scene, class Make>
+double RunSteps(benchmark::State& state, const Make& make)
 {
-    std::unique_ptr<Scene> scene(new Scene());
+    std::unique_ptr<Scene> scene(make());
     std::vector<double> samples;
     int steps = 0;
     for (auto _ : state)
@@ -224,7 +280,8 @@ double RunSteps(benchmark::State& state)
         if (steps == kStepsPerRun)
         {
             state.PauseTiming();
-            scene.reset(new Scene());
+            scene.reset();
+            scene.reset(make());
             steps = 0;
             state.ResumeTiming();
         }
@@ -246,16 +303,62 @@ double RunSteps(benchmark::State& state)
 
 void BM_RawJoints(benchmark::State& state)
 {
-    gRawMeanMicroseconds = RunSteps<RawJoints>(state);
+    gRawMeanMicroseconds = RunSteps<RawJoints>(state, []() { return new RawJoints(); });
 }
 
 void BM_ComponentJoints(benchmark::State& state)
 {
-    const double mean = RunSteps<ComponentJoints>(state);
+    const double mean = RunSteps<ComponentJoints>(state, []() { return new ComponentJoints(); });
     if (gRawMeanMicroseconds > 0.0)
         state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
+}
+
+// Both scenes of the count of chains side by side, a step of each in turn, so that the two are
+// timed under the same load: Bullet's step, then the components'; each scene starts again,
+// untimed, when a run has run its course.
+void BM_Chains(benchmark::State& state)
+{
+    const int chains = int(state.range(0));
+    std::unique_ptr<RawChains> raw(new RawChains(chains));
+    std::unique_ptr<ComponentChains> components(new ComponentChains(chains));
+    std::vector<double> rawSamples, componentSamples;
+    int steps = 0;
+    for (auto _ : state)
+    {
+        if (steps == kStepsPerRun)
+        {
+            state.PauseTiming();
+            raw.reset(new RawChains(chains));
+            components.reset();
+            components.reset(new ComponentChains(chains));
+            steps = 0;
+            state.ResumeTiming();
+        }
+        double start = ThreadMicroseconds();
+        raw->Step(steps);
+        rawSamples.push_back(ThreadMicroseconds() - start);
+        start = ThreadMicroseconds();
+        components->Step(steps);
+        componentSamples.push_back(ThreadMicroseconds() - start);
+        ++steps;
+    }
+    double rawSum = 0.0, componentSum = 0.0;
+    for (size_t i = 0; i < rawSamples.size(); ++i)
+    {
+        rawSum += rawSamples[i];
+        componentSum += componentSamples[i];
+    }
+    const double count = double(std::max<size_t>(1, rawSamples.size()));
+    state.counters["raw_mean_us"] = rawSum / count;
+    state.counters["components_mean_us"] = componentSum / count;
+    if (rawSum > 0.0)
+        state.counters["ratio_to_raw"] = componentSum / rawSum;
 }
 }
 
 BENCHMARK(BM_RawJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComponentJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+// As many steps of each size as keep the runs short.
+BENCHMARK(BM_Chains)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chains)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chains)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
