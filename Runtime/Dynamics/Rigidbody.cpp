@@ -356,7 +356,7 @@ float Rigidbody::GetMass() const { return m_Actor != nullptr ? m_Actor->GetMass(
 
 void Rigidbody::SetMass(float mass)
 {
-    if (!Accepts(IsFinite(mass) && mass > 0.0f, "a mass that is not a finite number above 0"))
+    if (!Accepts(IsSimulatableMass(mass), "a mass outside 1e-20 to 1e20"))
         return;
     SetDirty();
     if (m_Actor != nullptr && m_ImplicitMassProperties)
@@ -516,7 +516,8 @@ Vector3f Rigidbody::GetInertiaTensor() const { return m_Actor != nullptr ? m_Act
 
 void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
 {
-    if (!Accepts(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f, "an inertia that is negative or not finite"))
+    if (!Accepts(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsSimulatableInertia(inertia),
+            "an inertia that is negative, not finite, or outside 1e-20 to 1e20 about an axis where it is not 0"))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor != nullptr)

@@ -196,10 +196,11 @@ TEST_F(ColliderTest, ANonFiniteRelativePoseIsReportedAndLeavesTheShapeWhereItWas
 {
     Rigidbody* body = physics.NewBody("Body", Vector3f(0, 0, 0));
     Transform* child = physics.NewTransform("Far away", Vector3f(0, 0, 0), body->QueryComponent<Transform>());
-    child->SetLocalScale(Vector3f(1, 1e30f, 1));
+    // Stretched far, though within the kit's reach; its centre then lies beyond every float.
+    child->SetLocalScale(Vector3f(1, 1e5f, 1));
     BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider)));
     box->Reset();
-    box->SetCenter(Vector3f(0, 1e30f, 0));
+    box->SetCenter(Vector3f(0, 1e35f, 0));
     LogCapture log;
     child->GetGameObject().AddComponent(box);
     EXPECT_EQ(box->GetShape(), nullptr);
@@ -212,14 +213,14 @@ TEST_F(ColliderTest, ANonFiniteRelativePoseIsReportedAndLeavesTheShapeWhereItWas
     ASSERT_NE(box->GetShape(), nullptr);
     const KitPose before = box->GetShape()->GetLocalPose();
     log.Clear();
-    box->SetCenter(Vector3f(0, 1e30f, 0));
+    box->SetCenter(Vector3f(0, 1e35f, 0));
     EXPECT_EQ(log.Messages(), std::vector<std::string>{kNotFinite});
     EXPECT_TRUE(box->GetShape()->GetLocalPose() == before);
 
     // So does a capsule, whose pose includes its direction.
     CapsuleCollider* capsule = static_cast<CapsuleCollider*>(Object::Produce(ClassID(CapsuleCollider)));
     capsule->Reset();
-    capsule->SetCenter(Vector3f(0, 1e30f, 0));
+    capsule->SetCenter(Vector3f(0, 1e35f, 0));
     log.Clear();
     child->GetGameObject().AddComponent(capsule);
     EXPECT_EQ(capsule->GetShape(), nullptr);

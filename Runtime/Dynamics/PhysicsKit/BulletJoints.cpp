@@ -20,8 +20,13 @@ const float kMinOrientationLength2 = 1e-12f;
 
 float ClampJointAngle(float angle) { return std::max(-kPI, std::min(kPI, angle)); }
 
-// A drive's force limit as the library's motors take it.
-float ForceLimit(float limit) { return std::min(limit, std::numeric_limits<float>::max()); }
+// Springs, dampers, forces, speeds and targets of drives and motors reach the library no larger
+// than these: a joint asked for more would drive its bodies faster than the solver's products can
+// carry in one step, and hand the bodies around them no numbers.
+const float kMaxJointStrength = 1e20f;
+const float kMaxJointSpeed = 1e8f;
+float Strength(float value) { return std::min(value, kMaxJointStrength); }
+float Clamped(float value, float limit) { return std::max(-limit, std::min(limit, value)); }
 
 // A body's speed towards a stop below this (units or radians a second) rests on it rather than
 // bouncing off it.
@@ -260,15 +265,15 @@ void SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJoi
     if ((drive.driveType & kKitD6DrivePosition) != 0)
     {
         constraint.enableSpring(axis, true);
-        constraint.setStiffness(axis, drive.spring);
-        constraint.setDamping(axis, drive.damping);
-        constraint.setEquilibriumPoint(axis, position);
+        constraint.setStiffness(axis, Strength(drive.spring));
+        constraint.setDamping(axis, Strength(drive.damping));
+        constraint.setEquilibriumPoint(axis, Clamped(position, kKitMaxDistance));
     }
     else if ((drive.driveType & kKitD6DriveVelocity) != 0)
     {
         constraint.enableMotor(axis, true);
-        constraint.setTargetVelocity(axis, -velocity);
-        constraint.setMaxMotorForce(axis, ForceLimit(drive.forceLimit));
+        constraint.setTargetVelocity(axis, -Clamped(velocity, kMaxJointSpeed));
+        constraint.setMaxMotorForce(axis, Strength(drive.forceLimit));
     }
 }
 
@@ -404,15 +409,15 @@ private:
         if ((desc.flags & kKitRevoluteMotorEnabled) != 0)
         {
             constraint.enableMotor(3, true);
-            constraint.setTargetVelocity(3, -desc.motor.velTarget);
-            constraint.setMaxMotorForce(3, desc.motor.maxForce);
+            constraint.setTargetVelocity(3, -Clamped(desc.motor.velTarget, kMaxJointSpeed));
+            constraint.setMaxMotorForce(3, Strength(desc.motor.maxForce));
         }
         if ((desc.flags & kKitRevoluteSpringEnabled) != 0)
         {
             constraint.enableSpring(3, true);
-            constraint.setStiffness(3, desc.spring.spring);
-            constraint.setDamping(3, desc.spring.damper);
-            constraint.setEquilibriumPoint(3, -desc.spring.targetValue);
+            constraint.setStiffness(3, Strength(desc.spring.spring));
+            constraint.setDamping(3, Strength(desc.spring.damper));
+            constraint.setEquilibriumPoint(3, -Clamped(desc.spring.targetValue, kKitMaxDistance));
         }
     }
 
@@ -596,7 +601,8 @@ public:
         const btScalar speed = (a.getVelocityInLocalPoint(anchorA - a.getCenterOfMassPosition())
                                    - b.getVelocityInLocalPoint(anchorB - b.getCenterOfMassPosition()))
                                    .dot(direction);
-        const btVector3 force = direction * -(distance.spring.spring * (length - distance.spring.targetValue) + distance.spring.damper * speed);
+        const btVector3 force = direction
+            * -(Strength(distance.spring.spring) * (length - Clamped(distance.spring.targetValue, kKitMaxDistance)) + Strength(distance.spring.damper) * speed);
         if (!a.isStaticOrKinematicObject())
             a.applyForce(force, anchorA - a.getCenterOfMassPosition());
         if (!b.isStaticOrKinematicObject())

@@ -25,6 +25,9 @@ const float kMinBoxExtent = 0.00001f;
 const float kSlidingSpeed = 0.1f;
 // A friction direction shorter than this in the contact plane gives no direction.
 const float kMinFrictionDirection = 0.001f;
+// A body faster than this, in units or radians a second, is not stepped: the solver's products of
+// its speed with the masses and distances it meets would overflow.
+const float kMaxBodySpeed = 1e8f;
 
 btVector3 ToBullet(const Vector3f& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBullet(const Quaternionf& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -202,8 +205,11 @@ public:
     // news to report).
     void NoteFinitePose();
     bool RestoreIfNotFinite();
-    // Back at the noted place, without motion or forces. True when the body went on well in the
-    // step before: a body that cannot go on is named once, not at every step.
+    // Once forces and wheels have acted: a body that would move faster than the solver can take is
+    // stopped where it stands; true when that is news to report.
+    bool StopIfTooFast(float dt);
+    // Back at the noted place, without motion or forces. True the first time: a body a setting
+    // keeps from going on is named once, not at every step.
     bool Restore();
     void ClearForces();
     bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
@@ -269,9 +275,8 @@ private:
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
     btTransform m_FinitePose;
-    // Whether the body was put back in this step and in the one before.
-    bool m_RestoredNow;
-    bool m_RestoredBefore;
+    // Whether the body was put back at all: a setting that keeps it from going on is told once.
+    bool m_WasRestored;
 };
 
 class BulletJoint : public KitJoint
@@ -756,8 +761,7 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     , m_SmoothAngularImpulse(0, 0, 0)
     , m_HasMoveTarget(false)
     , m_FinitePose(btTransform::getIdentity())
-    , m_RestoredNow(false)
-    , m_RestoredBefore(false)
+    , m_WasRestored(false)
 {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
     // The engine applies the kit's drag itself: the library's damping is clamped to 1.
@@ -1449,6 +1453,21 @@ bool BulletActor::PreStep(float dt, const btVector3& gravity)
     return true;
 }
 
+bool BulletActor::StopIfTooFast(float dt)
+{
+    if (!IsDynamic() || IsKinematic() || !m_RigidBody->isActive())
+        return false;
+    // What its forces and gravity leave the body moving at before the solver: a speed the solver's
+    // products would overflow with would leave the bodies it touches without numbers.
+    const btScalar inverseMass = m_RigidBody->getInvMass();
+    const btVector3 weight = m_RigidBody->getGravity() * (inverseMass > 0.0f ? 1.0f / inverseMass : 0.0f);
+    const btVector3 velocity = m_RigidBody->getLinearVelocity() + (m_RigidBody->getTotalForce() + weight) * (inverseMass * dt);
+    const btVector3 spin = m_RigidBody->getAngularVelocity() + m_RigidBody->getInvInertiaTensorWorld() * m_RigidBody->getTotalTorque() * dt;
+    if (IsFiniteVector(velocity) && IsFiniteVector(spin) && velocity.length() <= kMaxBodySpeed && spin.length() <= kMaxBodySpeed)
+        return false;
+    return Restore();
+}
+
 void BulletActor::PostStep()
 {
     if (!IsDynamic() || IsKinematic() || !m_RigidBody->isActive())
@@ -1462,8 +1481,6 @@ void BulletActor::PostStep()
 
 void BulletActor::NoteFinitePose()
 {
-    m_RestoredBefore = m_RestoredNow;
-    m_RestoredNow = false;
     if (IsDynamic() && IsFiniteTransform(m_RigidBody->getWorldTransform()))
         m_FinitePose = m_RigidBody->getWorldTransform();
 }
@@ -1488,10 +1505,12 @@ bool BulletActor::Restore()
     m_RigidBody->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     m_RigidBody->clearForces();
     ClearForces();
+    // Nor does it fall in the step: a weight that overflowed stays out of the solver too.
+    m_RigidBody->setGravity(btVector3(0, 0, 0));
     // Its contacts would warm the next step's solve with the impulses that carried no numbers.
     RefreshInWorld();
-    const bool first = !m_RestoredNow && !m_RestoredBefore;
-    m_RestoredNow = true;
+    const bool first = !m_WasRestored;
+    m_WasRestored = true;
     return first;
 }
 
@@ -1778,6 +1797,11 @@ void BulletScene::Step(float dt)
             manifold->clearManifold();
     }
     StepWheels(dt);
+    for (KitActor* actor : GetActors())
+    {
+        if (static_cast<BulletActor*>(actor)->StopIfTooFast(dt))
+            NoteRestored(*actor);
+    }
     for (BulletJoint* joint : m_BulletJoints)
         joint->PrepareStep(dt, iterations);
     m_World->stepSimulation(dt, 0, dt);

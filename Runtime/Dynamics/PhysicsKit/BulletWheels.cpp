@@ -7,6 +7,10 @@ namespace
 {
 // Of the depth a wheel has gone past its travel, the share the ground pushes back out per step.
 const btScalar kBottomedOutRecovery = 0.2f;
+// Torques reach the wheel no larger than this: a wheel asked for more would spin, and push its
+// body, faster than the solver's products can carry in one step.
+const btScalar kMaxWheelTorque = 1e20f;
+btScalar Torque(float torque) { return std::max(-kMaxWheelTorque, std::min(kMaxWheelTorque, btScalar(torque))); }
 // A tire's rolling resistance, as a share of the load on it.
 const btScalar kRollingResistance = 0.01f;
 // A rolling direction this short in the ground's plane gives none.
@@ -53,9 +57,10 @@ btScalar TireImpulse(btScalar curveImpulse, btScalar slipEndingImpulse)
 void PushBulletWheel(BulletWheelStep& step, float dt)
 {
     const KitWheelDesc& settings = step.desc->wheel;
+    const btScalar motorTorque = Torque(settings.motorTorque);
     const btScalar radius = step.desc->radius;
     // The wheel spins as a mass at its rim: a torque turns its rim as a force there would.
-    step.axleSpeed += settings.motorTorque * settings.inverseWheelMass / (radius * radius) * dt;
+    step.axleSpeed += motorTorque * settings.inverseWheelMass / (radius * radius) * dt;
     const BulletWheelGround& ground = step.ground;
     if (ground.shape == nullptr || !(dt > 0.0f))
         return;
@@ -122,14 +127,15 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
         const btScalar longitudalSlip = step.axleSpeed * radius - groundSpeed;
         const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
         const btScalar along = Denominator(body, groundBody, point, forward);
-        if (settings.brakeTorque > 0.0f)
+        const btScalar brakeTorque = Torque(settings.brakeTorque);
+        if (brakeTorque > 0.0f)
         {
             // Braked, the wheel passes its torques to the ground as torques: it rolls with the
             // ground while the tire grips, the brake taking out of the rolling at most its torque
             // over the radius, or it locks and slides at what the tire grips sliding.
-            const btScalar motor = settings.motorTorque / radius * dt;
+            const btScalar motor = Torque(settings.motorTorque) / radius * dt;
             const btScalar driven = groundSpeed + motor * along;
-            const btScalar brake = std::min(settings.brakeTorque / radius * dt, std::fabs(driven) / along);
+            const btScalar brake = std::min(brakeTorque / radius * dt, std::fabs(driven) / along);
             btScalar longitudal = motor - std::copysign(brake, driven);
             const btScalar grip = rollingCurve.stiffnessFactor * std::max(rollingCurve.extremumValue, rollingCurve.asymptoteValue) * dt;
             const bool locked = std::fabs(longitudal) > grip;
@@ -166,7 +172,7 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
     // Off the ground, the brake holds the spin back, down to a standstill.
     if (ground.shape == nullptr || !(dt > 0.0f))
     {
-        const btScalar brake = settings.brakeTorque * settings.inverseWheelMass / (radius * radius) * dt;
+        const btScalar brake = Torque(settings.brakeTorque) * settings.inverseWheelMass / (radius * radius) * dt;
         step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
     }
 }

@@ -29,8 +29,8 @@ bool RefuseController(std::string* why, const char* reason)
     return false;
 }
 
-bool ControllerPositive(float value) { return IsFinite(value) && value > 0.0f; }
-bool ControllerNonNegative(float value) { return IsFinite(value) && value >= 0.0f; }
+bool ControllerPositive(float value) { return IsFinite(value) && value > 0.0f && IsWithinReach(value); }
+bool ControllerNonNegative(float value) { return IsFinite(value) && value >= 0.0f && IsWithinReach(value); }
 
 float HorizontalLength(const Vector3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 }
@@ -79,14 +79,14 @@ bool IsLiveShape(const KitScene& scene, const KitShape* shape)
 
 bool KitCapsuleControllerDesc::IsValid(std::string* why) const
 {
-    if (!IsFinite(position))
-        return RefuseController(why, "the controller's position is not finite");
+    if (!IsFinite(position) || !IsWithinReach(position))
+        return RefuseController(why, "the controller's position is not finite or lies beyond the kit's reach");
     if (!ControllerPositive(radius) || !ControllerPositive(height))
-        return RefuseController(why, "a capsule controller's radius and height must be finite and above 0");
+        return RefuseController(why, "a capsule controller's radius and height must be finite, above 0 and within the kit's reach");
     if (!IsFinite(slopeLimit) || slopeLimit < -1.0f || slopeLimit > 1.0f)
         return RefuseController(why, "the slope limit is the cosine of an angle");
     if (!ControllerNonNegative(skinWidth) || !ControllerNonNegative(stepOffset))
-        return RefuseController(why, "the skin width and step offset must be finite and not negative");
+        return RefuseController(why, "the skin width and step offset must be finite, not negative and within the kit's reach");
     return true;
 }
 
@@ -377,9 +377,9 @@ uint32_t KitController::Move(const Vector3f& displacement, uint32_t activeGroups
         KitReportInvalid(m_Scene->Errors(), "KitController::Move", "the controller is moving already");
         return 0;
     }
-    if (!IsFinite(displacement) || !IsFinite(minDistance) || !IsFinite(sharpness))
+    if (!IsFinite(displacement) || !IsWithinReach(displacement) || !IsFinite(minDistance) || !IsFinite(sharpness))
     {
-        KitReportInvalid(m_Scene->Errors(), "KitController::Move", "the displacement is not finite");
+        KitReportInvalid(m_Scene->Errors(), "KitController::Move", "the displacement is not finite or goes beyond the kit's reach");
         return 0;
     }
     m_Moving = true;
@@ -403,9 +403,9 @@ uint32_t KitController::Move(const Vector3f& displacement, uint32_t activeGroups
 
 bool KitController::SetPosition(const Vector3f& position)
 {
-    if (!IsFinite(position))
+    if (!IsFinite(position) || !IsWithinReach(position))
     {
-        KitReportInvalid(m_Scene->Errors(), "KitController::SetPosition", "the position is not finite");
+        KitReportInvalid(m_Scene->Errors(), "KitController::SetPosition", "the position is not finite or lies beyond the kit's reach");
         return false;
     }
     m_Position = m_FilteredPosition = position;
@@ -418,7 +418,7 @@ void KitController::SetRadius(float radius)
 {
     if (!ControllerPositive(radius))
     {
-        KitReportInvalid(m_Scene->Errors(), "KitController::SetRadius", "the radius must be finite and above 0");
+        KitReportInvalid(m_Scene->Errors(), "KitController::SetRadius", "the radius must be finite, above 0 and within the kit's reach");
         return;
     }
     m_Desc.radius = radius;
@@ -430,7 +430,7 @@ void KitController::SetHeight(float height)
 {
     if (!ControllerPositive(height))
     {
-        KitReportInvalid(m_Scene->Errors(), "KitController::SetHeight", "the height must be finite and above 0");
+        KitReportInvalid(m_Scene->Errors(), "KitController::SetHeight", "the height must be finite, above 0 and within the kit's reach");
         return;
     }
     m_Desc.height = height;
@@ -442,7 +442,7 @@ void KitController::SetStepOffset(float offset)
 {
     if (!ControllerNonNegative(offset))
     {
-        KitReportInvalid(m_Scene->Errors(), "KitController::SetStepOffset", "the step offset must be finite and not negative");
+        KitReportInvalid(m_Scene->Errors(), "KitController::SetStepOffset", "the step offset must be finite, not negative and within the kit's reach");
         return;
     }
     m_Desc.stepOffset = offset;

@@ -133,7 +133,7 @@ void KitShape::SetGlobalPose(const KitPose& pose)
 {
     if (!IsValidPose(pose))
     {
-        KitReportInvalid(m_Actor->Errors(), "KitShape::SetGlobalPose", "the pose is not finite");
+        KitReportInvalid(m_Actor->Errors(), "KitShape::SetGlobalPose", "the pose is not finite or lies beyond the kit's reach");
         return;
     }
     SetLocalPose(m_Actor->GetGlobalPose().Inverse() * NormalizedPose(pose));
@@ -469,7 +469,7 @@ void KitActor::SetGlobalPose(const KitPose& pose)
 {
     if (!IsValidPose(pose))
     {
-        KitReportInvalid(Errors(), "KitActor::SetGlobalPose", "the pose is not finite");
+        KitReportInvalid(Errors(), "KitActor::SetGlobalPose", "the pose is not finite or lies beyond the kit's reach");
         return;
     }
     SetGlobalPoseImpl(NormalizedPose(pose));
@@ -488,7 +488,7 @@ void KitActor::MoveGlobalPose(const KitPose& pose)
     }
     if (!IsValidPose(pose))
     {
-        KitReportInvalid(Errors(), "KitActor::MoveGlobalPose", "the pose is not finite");
+        KitReportInvalid(Errors(), "KitActor::MoveGlobalPose", "the pose is not finite or lies beyond the kit's reach");
         return;
     }
     MoveGlobalPoseImpl(NormalizedPose(pose));
@@ -597,7 +597,7 @@ void KitActor::PutToSleep()
 
 void KitActor::SetMass(float mass)
 {
-    if (!AcceptsBodyChange("KitActor::SetMass", IsFinite(mass) && mass > 0.0f, "the mass must be finite and above 0"))
+    if (!AcceptsBodyChange("KitActor::SetMass", IsSimulatableMass(mass), "the mass must lie between 1e-20 and 1e20"))
         return;
     m_Body.mass = mass;
     OnMassChanged();
@@ -605,8 +605,8 @@ void KitActor::SetMass(float mass)
 
 void KitActor::SetMassSpaceInertiaTensor(const Vector3f& inertia)
 {
-    const bool valid = IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f;
-    if (!AcceptsBodyChange("KitActor::SetMassSpaceInertiaTensor", valid, "the inertia must be finite and not negative"))
+    const bool valid = IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsSimulatableInertia(inertia);
+    if (!AcceptsBodyChange("KitActor::SetMassSpaceInertiaTensor", valid, "the inertia about each axis must be 0 or lie between 1e-20 and 1e20"))
         return;
     m_Body.massSpaceInertia = inertia;
     OnMassChanged();
@@ -614,7 +614,7 @@ void KitActor::SetMassSpaceInertiaTensor(const Vector3f& inertia)
 
 void KitActor::SetCMassOffsetLocalPose(const KitPose& pose)
 {
-    if (!AcceptsBodyChange("KitActor::SetCMassOffsetLocalPose", IsValidPose(pose), "the pose is not finite"))
+    if (!AcceptsBodyChange("KitActor::SetCMassOffsetLocalPose", IsValidPose(pose), "the pose is not finite or lies beyond the kit's reach"))
         return;
     m_Body.massLocalPose = NormalizedPose(pose);
     OnMassChanged();
@@ -654,6 +654,11 @@ bool KitActor::UpdateMassFromShapes(float density, float totalMass)
     KitPose pose;
     Vector3f diagonal;
     properties.GetPrincipal(pose, diagonal);
+    if (!IsSimulatableMass(properties.mass) || !IsSimulatableInertia(diagonal) || !IsValidPose(pose))
+    {
+        KitReportInvalid(Errors(), "KitActor::UpdateMassFromShapes", "the shapes give a mass or inertia outside 1e-20 to 1e20");
+        return false;
+    }
     m_Body.mass = properties.mass;
     m_Body.massLocalPose = pose;
     m_Body.massSpaceInertia = diagonal;

@@ -112,9 +112,10 @@ class KitUserNotify
 public:
     virtual ~KitUserNotify() {}
     virtual bool OnJointBreak(float breakForce, KitJoint& joint) = 0;
-    // A body whose pose or velocities stopped being finite numbers during the last step: the kit
-    // stopped it where it stood when the step began, before anything else could take the values
-    // on, inside FetchResults.
+    // A body the last step could not go on with, told once, inside FetchResults: its forces
+    // summed to no number or would have moved it faster than the solver can take, and the kit
+    // stopped it where it stood; or the step left its pose or velocities without numbers, and the
+    // kit put it back, stopped, where the step began, before anything else could take them on.
     virtual void OnActorRestored(KitActor&) {}
 };
 

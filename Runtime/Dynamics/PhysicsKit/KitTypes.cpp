@@ -19,6 +19,9 @@ bool Refuse(std::string* why, const std::string& reason)
 bool NonNegative(float value) { return IsFinite(value) && value >= 0.0f; }
 bool Positive(float value) { return IsFinite(value) && value > 0.0f; }
 bool NonNegative(const Vector3f& v) { return NonNegative(v.x) && NonNegative(v.y) && NonNegative(v.z); }
+// A size of a shape: finite, above 0 (or 0 as well), and within the kit's reach.
+bool PositiveSize(float value) { return Positive(value) && IsWithinReach(value); }
+bool NonNegativeSize(const Vector3f& v) { return NonNegative(v) && IsWithinReach(v); }
 
 // Joint frames: unit-ish axes that are close to perpendicular.
 bool IsFrame(const Vector3f& axis, const Vector3f& normal)
@@ -55,7 +58,7 @@ KitPose operator*(const KitPose& a, const KitPose& b)
 
 bool IsValidPose(const KitPose& pose)
 {
-    return IsFinite(pose.position) && IsFinite(pose.rotation) && SqrMagnitude(pose.rotation) > 1e-6f;
+    return IsFinite(pose.position) && IsWithinReach(pose.position) && IsFinite(pose.rotation) && SqrMagnitude(pose.rotation) > 1e-6f;
 }
 
 KitPose NormalizedPose(const KitPose& pose)
@@ -203,22 +206,22 @@ bool KitShapeDesc::IsValid(std::string* why) const
     switch (type)
     {
         case kKitShapeBox:
-            if (!NonNegative(dimensions))
-                return Refuse(why, "a box's dimensions must be finite and not negative");
+            if (!NonNegativeSize(dimensions))
+                return Refuse(why, "a box's dimensions must be finite, not negative and within the kit's reach");
             return true;
         case kKitShapeSphere:
-            if (!Positive(radius))
-                return Refuse(why, "a sphere's radius must be finite and above 0");
+            if (!PositiveSize(radius))
+                return Refuse(why, "a sphere's radius must be finite, above 0 and within the kit's reach");
             return true;
         case kKitShapeCapsule:
-            if (!Positive(radius) || !Positive(height))
-                return Refuse(why, "a capsule's radius and height must be finite and above 0");
+            if (!PositiveSize(radius) || !PositiveSize(height))
+                return Refuse(why, "a capsule's radius and height must be finite, above 0 and within the kit's reach");
             if ((capsuleFlags & ~uint32_t(kKitCapsuleKnownFlags)) != 0)
                 return Refuse(why, "unknown capsule flags");
             return true;
         case kKitShapeWheel:
-            if (!Positive(radius))
-                return Refuse(why, "a wheel's radius must be finite and above 0");
+            if (!PositiveSize(radius))
+                return Refuse(why, "a wheel's radius must be finite, above 0 and within the kit's reach");
             if ((shapeFlags & kKitTriggerEnable) != 0)
                 return Refuse(why, "a wheel cannot be a trigger");
             return wheel.IsValid(why);
@@ -274,8 +277,8 @@ bool KitTireFunctionDesc::operator==(const KitTireFunctionDesc& other) const
 
 bool KitWheelDesc::IsValid(std::string* why) const
 {
-    if (!NonNegative(suspensionTravel))
-        return Refuse(why, "a wheel's suspension travel must be finite and not negative");
+    if (!NonNegative(suspensionTravel) || !IsWithinReach(suspensionTravel))
+        return Refuse(why, "a wheel's suspension travel must be finite, not negative and within the kit's reach");
     if (!Positive(inverseWheelMass))
         return Refuse(why, "a wheel's inverse mass must be finite and above 0");
     if (!IsFinite(motorTorque) || !IsFinite(steerAngle))
@@ -295,10 +298,10 @@ bool KitBodyDesc::IsValid(std::string* why) const
 {
     if (!IsValidPose(massLocalPose))
         return Refuse(why, "the centre of mass is not finite");
-    if (!NonNegative(massSpaceInertia))
-        return Refuse(why, "the inertia must be finite and not negative");
-    if (!NonNegative(mass))
-        return Refuse(why, "the mass must be finite and not negative");
+    if (!NonNegative(massSpaceInertia) || !IsSimulatableInertia(massSpaceInertia))
+        return Refuse(why, "the inertia about each axis must be 0 or lie between 1e-20 and 1e20");
+    if (!NonNegative(mass) || (mass != 0.0f && !IsSimulatableMass(mass)))
+        return Refuse(why, "the mass must be 0 or lie between 1e-20 and 1e20");
     if (!IsFinite(linearVelocity) || !IsFinite(angularVelocity))
         return Refuse(why, "the velocities are not finite");
     if (!NonNegative(wakeUpCounter))

@@ -37,7 +37,23 @@ KitPose operator*(const KitPose& a, const KitPose& b);
 inline bool IsFinite(float value) { return std::isfinite(value); }
 inline bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool IsFinite(const Quaternionf& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-// Finite, with a rotation far enough from zero length to be normalised.
+// No place or size the kit simulates lies farther from the origin than this: beyond it the
+// products the solver and the collision tests form of places and sizes overflow, and would leave
+// bodies without numbers.
+const float kKitMaxDistance = 1e9f;
+inline bool IsWithinReach(float value) { return std::fabs(value) <= kKitMaxDistance; }
+inline bool IsWithinReach(const Vector3f& v) { return IsWithinReach(v.x) && IsWithinReach(v.y) && IsWithinReach(v.z); }
+// Masses, and the inertia about each axis (where it is not 0, which keeps the body from turning
+// about the axis), lie between these: the solver divides by them and multiplies speeds by them.
+const float kKitMinMass = 1e-20f;
+const float kKitMaxMass = 1e20f;
+inline bool IsSimulatableMass(float mass) { return std::isfinite(mass) && mass >= kKitMinMass && mass <= kKitMaxMass; }
+inline bool IsSimulatableInertia(const Vector3f& inertia)
+{
+    return (inertia.x == 0.0f || IsSimulatableMass(inertia.x)) && (inertia.y == 0.0f || IsSimulatableMass(inertia.y))
+        && (inertia.z == 0.0f || IsSimulatableMass(inertia.z));
+}
+// Finite and within reach, with a rotation far enough from zero length to be normalised.
 bool IsValidPose(const KitPose& pose);
 // The pose with its rotation brought to unit length.
 KitPose NormalizedPose(const KitPose& pose);

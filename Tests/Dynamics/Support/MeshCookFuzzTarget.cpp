@@ -91,12 +91,13 @@ void Exercise(KitMesh& mesh)
     const Vector3f low = mesh.GetBoundsMin(), high = mesh.GetBoundsMax();
     const Vector3f middle = (low + high) * 0.5f;
     const float size = std::min(Magnitude(high - low), 1000.0f);
-    // Bounds too large for single precision are the mesh's own business; the sweep needs a start.
-    if (IsFinite(middle) && IsFinite(size))
+    // Bounds too large for single precision, or beyond the kit's reach, are the mesh's own
+    // business; the sweep needs a start.
+    const float radius = std::max(size * 0.05f, 0.01f);
+    const Vector3f start = middle + Vector3f(0.0f, size + radius * 4.0f, 0.0f);
+    if (IsFinite(middle) && IsFinite(size) && IsWithinReach(start))
     {
-        const float radius = std::max(size * 0.05f, 0.01f);
         KitSweepHit hit;
-        const Vector3f start = middle + Vector3f(0.0f, size + radius * 4.0f, 0.0f);
         if (world.scene->SweepCapsule(start, radius, radius, Vector3f(0.0f, -2.0f * size - radius * 8.0f, 0.0f), EveryShape(), hit))
         {
             Check(hit.fraction >= 0.0f && hit.fraction <= 1.0f);

@@ -1,0 +1,168 @@
+// Whatever a script sets on one body, on its joint, its wheel or a character controller beside
+// it, with the largest and smallest finite values there are, every body stays a finite number:
+// the one resting on it, the one hinged to it, one far away and the controller. A value the kit
+// cannot simulate is refused, or the bodies it would leave without numbers are stopped.
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/WheelCollider.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+const float kLargest = std::numeric_limits<float>::max();
+const float kTiny = std::numeric_limits<float>::denorm_min();
+
+// A box on the floor with a box resting on it, one hinged beside it and configurably jointed to
+// the world, a wheel under it, a box far off and a character controller standing next to it.
+struct BadInputScene
+{
+    BadInputScene() : physics(&CreateBulletSDK), time(0.02f)
+    {
+        Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+        AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(100, 1, 100));
+        target = Block("Target", Vector3f(0, 1.0f, 0));
+        resting = Block("Resting", Vector3f(0, 2.0f, 0));
+        hinged = Block("Hinged", Vector3f(1.2f, 1.0f, 0));
+        far = Block("Far", Vector3f(20, 0.5f, 0));
+        hinge = AddComponentTo<Halvo::HingeJoint>(*hinged->QueryComponent<Transform>());
+        hinge->SetAnchor(Vector3f(-0.6f, 0, 0));
+        hinge->SetAxis(Vector3f(0, 0, 1));
+        hinge->SetConnectedBody(target);
+        configurable = AddComponentTo<Halvo::ConfigurableJoint>(*target->QueryComponent<Transform>());
+        Transform* wheelHolder = physics.NewTransform("Wheel", Vector3f(0, 0.5f, 0), target->QueryComponent<Transform>());
+        wheel = AddComponentTo<WheelCollider>(*wheelHolder);
+        wheel->SetRadius(0.3f);
+        wheel->SetSuspensionDistance(0.3f);
+        Transform* walker = physics.NewTransform("Walker", Vector3f(-3, 1.1f, 0));
+        controller = AddComponentTo<CharacterController>(*walker);
+    }
+
+    Rigidbody* Block(const std::string& name, const Vector3f& position)
+    {
+        Transform* transform = physics.NewTransform(name, position);
+        Rigidbody* body = ScopedPhysics::AddBody(*transform);
+        AddComponentTo<BoxCollider>(*transform);
+        return body;
+    }
+
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            physics.Manager().FixedUpdate();
+            controller->Move(Vector3f(0.01f, -0.1f, 0));
+        }
+    }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+    Rigidbody* target;
+    Rigidbody* resting;
+    Rigidbody* hinged;
+    Rigidbody* far;
+    Halvo::HingeJoint* hinge;
+    Halvo::ConfigurableJoint* configurable;
+    WheelCollider* wheel;
+    CharacterController* controller;
+};
+
+bool IsFiniteBody(Rigidbody& body)
+{
+    Transform& transform = *body.QueryComponent<Transform>();
+    return IsFinite(transform.GetPosition()) && IsFinite(transform.GetRotation()) && IsFinite(body.GetVelocity())
+        && IsFinite(body.GetAngularVelocity());
+}
+}
+
+TEST(PhysicsBadInput, NothingSetOnOneBodyMakesAnotherBodyNoNumber)
+{
+    const Vector3f huge(kLargest, kLargest, kLargest);
+    JointDrive strongDrive;
+    strongDrive.mode = 3;
+    strongDrive.positionSpring = kLargest;
+    strongDrive.positionDamper = kLargest;
+    strongDrive.maximumForce = kLargest;
+    JointSpring strongSpring;
+    strongSpring.spring = kLargest;
+    strongSpring.damper = kLargest;
+    strongSpring.targetPosition = kLargest;
+    JointMotor strongMotor;
+    strongMotor.targetVelocity = kLargest;
+    strongMotor.force = kLargest;
+    const struct
+    {
+        const char* what;
+        std::function<void(BadInputScene&)> set;
+    } cases[] = {
+        {"velocity", [&](BadInputScene& s) { s.target->SetVelocity(huge); }},
+        {"angular velocity", [&](BadInputScene& s) { s.target->SetAngularVelocity(huge); }},
+        {"forces", [&](BadInputScene& s) { s.target->AddForce(huge); s.target->AddForce(huge); }},
+        {"impulses", [&](BadInputScene& s) { s.target->AddForce(huge, 1); s.target->AddForce(huge, 1); }},
+        {"velocity changes", [&](BadInputScene& s) { s.target->AddForce(huge, 2); s.target->AddForce(huge, 2); }},
+        {"torques", [&](BadInputScene& s) { s.target->AddTorque(huge); s.target->AddTorque(huge); }},
+        {"angular impulse", [&](BadInputScene& s) { s.target->AddTorque(huge, 1); }},
+        {"force at a far point", [&](BadInputScene& s) { s.target->AddForceAtPosition(huge, huge); }},
+        {"explosion", [&](BadInputScene& s) { s.target->AddExplosionForce(kLargest, Vector3f(0, 0, 0), kLargest, kLargest); }},
+        {"tiny mass", [&](BadInputScene& s) { s.target->SetMass(kTiny); }},
+        {"huge mass", [&](BadInputScene& s) { s.target->SetMass(kLargest); }},
+        {"tiny inertia", [&](BadInputScene& s) { s.target->SetInertiaTensor(Vector3f(kTiny, kTiny, kTiny)); }},
+        {"huge inertia", [&](BadInputScene& s) { s.target->SetInertiaTensor(huge); }},
+        {"far centre of mass", [&](BadInputScene& s) { s.target->SetCenterOfMass(huge); }},
+        {"huge drag", [&](BadInputScene& s) { s.target->SetDrag(kLargest); s.target->SetAngularDrag(kLargest); }},
+        {"huge angular limit", [&](BadInputScene& s) { s.target->SetMaxAngularVelocity(kLargest); s.target->SetAngularVelocity(huge); }},
+        {"far position", [&](BadInputScene& s) { s.target->QueryComponent<Transform>()->SetPosition(huge); }},
+        {"far move", [&](BadInputScene& s) { s.target->MovePosition(huge); }},
+        {"hinge spring", [&](BadInputScene& s) { s.hinge->SetSpring(strongSpring); s.hinge->SetUseSpring(true); }},
+        {"hinge motor", [&](BadInputScene& s) { s.hinge->SetMotor(strongMotor); s.hinge->SetUseMotor(true); }},
+        {"hinge far anchor", [&](BadInputScene& s) { s.hinge->SetAnchor(huge); }},
+        {"drive", [&](BadInputScene& s) {
+             s.configurable->SetXDrive(strongDrive);
+             s.configurable->SetSlerpDrive(strongDrive);
+             s.configurable->SetTargetPosition(huge);
+             s.configurable->SetTargetVelocity(huge);
+             s.configurable->SetTargetAngularVelocity(huge);
+         }},
+        {"wheel motor", [&](BadInputScene& s) { s.wheel->SetMotorTorque(kLargest); }},
+        {"wheel brake", [&](BadInputScene& s) { s.wheel->SetMotorTorque(kLargest); s.wheel->SetBrakeTorque(kLargest); }},
+        {"wheel mass", [&](BadInputScene& s) { s.wheel->SetMass(kTiny); s.wheel->SetMotorTorque(kLargest); }},
+        {"wheel spring", [&](BadInputScene& s) { s.wheel->SetSuspensionSpring(strongSpring); }},
+        {"wheel size", [&](BadInputScene& s) { s.wheel->SetRadius(kLargest); s.wheel->SetSuspensionDistance(kLargest); }},
+        {"controller move", [&](BadInputScene& s) { s.controller->Move(huge); }},
+        {"controller size", [&](BadInputScene& s) { s.controller->SetRadius(kLargest); s.controller->SetHeight(kLargest); }},
+        {"controller step", [&](BadInputScene& s) { s.controller->SetStepOffset(kLargest); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        BadInputScene scene;
+        scene.Step(10);
+        c.set(scene);
+        scene.Step(50);
+        for (Rigidbody* body : {scene.resting, scene.hinged, scene.far, scene.target})
+        {
+            SCOPED_TRACE(body->GetName());
+            EXPECT_TRUE(IsFiniteBody(*body));
+        }
+        EXPECT_TRUE(IsFinite(scene.controller->QueryComponent<Transform>()->GetPosition()));
+        // What the value upsets is stopped and named once: never the body far off, and never
+        // one body twice.
+        EXPECT_FALSE(log.Contains("'Far'")) << testing::PrintToString(log.Messages());
+        for (const char* name : {"'Target'", "'Resting'", "'Hinged'"})
+        {
+            size_t named = 0;
+            for (const std::string& message : log.Messages())
+                named += message.find(std::string("The rigid body of ") + name + " was stopped") != std::string::npos ? 1 : 0;
+            EXPECT_LE(named, 1u) << name;
+        }
+    }
+}
