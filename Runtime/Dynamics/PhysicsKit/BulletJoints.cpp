@@ -208,48 +208,22 @@ struct AngleOrder
     RotateOrder order;
     int second;
     int row, column;
+    // The angles of a turn in the order.
+    bool (*angles)(const btMatrix3x3& turn, btVector3& angles);
 };
 const AngleOrder kAngleOrders[] = {
-    {RO_XYZ, 1, 2, 0},
-    {RO_ZYX, 1, 0, 2},
-    {RO_XZY, 2, 1, 0},
-    {RO_YZX, 2, 0, 1},
-    {RO_YXZ, 0, 2, 1},
-    {RO_ZXY, 0, 1, 2},
+    {RO_XYZ, 1, 2, 0, &btGeneric6DofSpring2Constraint::matrixToEulerXYZ},
+    {RO_ZYX, 1, 0, 2, &btGeneric6DofSpring2Constraint::matrixToEulerZYX},
+    {RO_XZY, 2, 1, 0, &btGeneric6DofSpring2Constraint::matrixToEulerXZY},
+    {RO_YZX, 2, 0, 1, &btGeneric6DofSpring2Constraint::matrixToEulerYZX},
+    {RO_YXZ, 0, 2, 1, &btGeneric6DofSpring2Constraint::matrixToEulerYXZ},
+    {RO_ZXY, 0, 1, 2, &btGeneric6DofSpring2Constraint::matrixToEulerZXY},
 };
 const int kAngleOrderCount = int(sizeof(kAngleOrders) / sizeof(kAngleOrders[0]));
 // The joints' own order, XYZ, gives way to another beyond this sine of its second angle, and
 // comes back once the sine is below the second value.
 const float kLeaveOrderSine = 0.95f;
 const float kReturnToOrderSine = 0.8f;
-
-// The angles of the turn in the order.
-btVector3 AnglesInOrder(const btMatrix3x3& turn, RotateOrder order)
-{
-    btVector3 angles(0, 0, 0);
-    switch (order)
-    {
-        case RO_XYZ:
-            btGeneric6DofSpring2Constraint::matrixToEulerXYZ(turn, angles);
-            break;
-        case RO_XZY:
-            btGeneric6DofSpring2Constraint::matrixToEulerXZY(turn, angles);
-            break;
-        case RO_YXZ:
-            btGeneric6DofSpring2Constraint::matrixToEulerYXZ(turn, angles);
-            break;
-        case RO_YZX:
-            btGeneric6DofSpring2Constraint::matrixToEulerYZX(turn, angles);
-            break;
-        case RO_ZXY:
-            btGeneric6DofSpring2Constraint::matrixToEulerZXY(turn, angles);
-            break;
-        case RO_ZYX:
-            btGeneric6DofSpring2Constraint::matrixToEulerZYX(turn, angles);
-            break;
-    }
-    return angles;
-}
 
 void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
 {
@@ -448,7 +422,8 @@ private:
         btQuaternion orientation(desc.driveOrientation.x, desc.driveOrientation.y, desc.driveOrientation.z, desc.driveOrientation.w);
         if (!(orientation.length2() >= kMinOrientationLength2))
             orientation = btQuaternion::getIdentity();
-        const btVector3 angles = AnglesInOrder(btMatrix3x3(orientation), kAngleOrders[m_Order].order);
+        btVector3 angles(0, 0, 0);
+        kAngleOrders[m_Order].angles(btMatrix3x3(orientation), angles);
         const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
         for (int axis = 3; axis < 6; ++axis)
         {
