@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 using namespace ParticleTest;
@@ -173,6 +174,48 @@ TEST_F(ParticleAnimatorTest, ColourKeysFollowTheLifeLeftAgainstTheLongestLife)
     particles[0].color = ColorRGBA32(1, 2, 3, 4);
     system.animator->UpdateParticles(0.0f, positions, particles, system.emitter->GetPrivateInfo());
     EXPECT_EQ(particles[0].color, ColorRGBA32(1, 2, 3, 4));
+}
+
+// A script may set any float as the longest life; the colour key it leads to must still be one of
+// the five (not a number once turned the life into an index far outside the table).
+TEST_F(ParticleAnimatorTest, ALongestLifeOfNoNumberOrBeyondAnyRangeStillPicksOneOfTheKeys)
+{
+    ParticleSystem system = NewAnimated("Absurd Lives");
+    const ColorRGBAf keys[5] = {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
+        ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), ColorRGBAf(0.0f, 0.0f, 1.0f, 0.5f)};
+    system.animator->SetColorAnimation(keys);
+    const ColorRGBA32 born(254, 254, 254, 254);
+    const ColorRGBA32 dying(0, 0, 255, 128);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float longestLife;
+        ColorRGBA32 expected;
+    } cases[] = {
+        // Not a number reads as a life beyond the keys: just born.
+        {std::numeric_limits<float>::quiet_NaN(), born},
+        // Against an endless life every particle is all but dead.
+        {inf, dying},
+        {3.0e38f, dying},
+        // No life, or less than none, counts as one tick.
+        {-inf, born},
+        {-5.0f, born},
+        {0.0f, born},
+    };
+    ParticleArray& particles = system.emitter->GetParticles();
+    ParticlePositionArray& positions = system.emitter->GetParticlePositions();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.longestLife);
+        system.emitter->SetMaxEnergy(c.longestLife);
+        system.emitter->SetMinEnergy(c.longestLife);
+        Step();
+        system.emitter->ClearParticles();
+        system.emitter->Emit(Vector3f::zero, Vector3f::zero, 1.0f, 1.0f, ColorRGBA32());
+        system.animator->UpdateParticles(0.0f, positions, particles, system.emitter->GetPrivateInfo());
+        ASSERT_EQ(particles.size(), 1u);
+        EXPECT_EQ(particles[0].color, c.expected);
+    }
 }
 
 TEST_F(ParticleAnimatorTest, StoppingTheSimulationFreezesAgeingMotionAndTheBox)

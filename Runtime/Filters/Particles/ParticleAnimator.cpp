@@ -210,7 +210,11 @@ void ParticleAnimator::UpdateParticles(float deltaTime, ParticlePositionArray& p
         particle.energy -= ticks;
         if (m_DoesAnimateColor)
         {
-            const float x = std::min(colorScale * float(particle.energy), keyLimit);
+            // A longest life that is not a number (a script may set one) reads as just born,
+            // like a life beyond the keys: the key index must stay inside the table.
+            float x = colorScale * float(particle.energy);
+            if (!(x < keyLimit))
+                x = keyLimit;
             const int key = int(x);
             const int weight = int(0.5f + (x - float(key)) * 255.0f);
             particle.color = Lerp(keys[key], keys[key + 1], uint32_t(weight));

@@ -38,4 +38,155 @@ public static class Transform
         return 2.0 * System.Math.Atan2(rotation.z, rotation.w) * 180.0 / System.Math.PI;
     }
 }
+
+// A component of the game object by its class name, for classes the shipped interface has no
+// managed class for.
+public static class GameObject
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern object INTERNAL_CALL_GetComponentByName(object gameObject, string name);
+}
+
+public static class Renderer
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void set_sharedMaterial(object renderer, object material);
+}
+
+// Vectors, colours and particles laid out as the engine hands them over.
+public struct Triple
+{
+    public float x, y, z;
+    public Triple(float value) { x = y = z = value; }
+}
+
+public struct Quad
+{
+    public float r, g, b, a;
+    public Quad(float value) { r = g = b = a = value; }
+}
+
+public struct Particle
+{
+    public Triple position, velocity;
+    public float size, energy;
+    public Quad color;
+}
+
+// The particle components' setters, each taking the component as its first argument; the float
+// forms fill every component of a vector or colour with the one value, so that a probe's own
+// methods hold no type of this assembly.
+public static class ParticleEmitter
+{
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_emit(object emitter, bool value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_minSize(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_maxSize(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_minEnergy(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_maxEnergy(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_minEmission(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_maxEmission(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_emitterVelocityScale(object emitter, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldVelocity(object emitter, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localVelocity(object emitter, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndVelocity(object emitter, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_useWorldSpace(object emitter, bool value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int get_particleCount(object emitter);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_particles(object emitter, Particle[] value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void INTERNAL_CALL_ClearParticles(object emitter);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void INTERNAL_CALL_Emit2(object emitter, int count);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void INTERNAL_CALL_Emit3(object emitter, ref Triple position, ref Triple velocity, float size, float energy, ref Quad color);
+
+    public static void SetWorldVelocity(object emitter, float value) { set_worldVelocity(emitter, new Triple(value)); }
+    public static void SetLocalVelocity(object emitter, float value) { set_localVelocity(emitter, new Triple(value)); }
+    public static void SetRndVelocity(object emitter, float value) { set_rndVelocity(emitter, new Triple(value)); }
+
+    // Three particles whose every field holds the value, beside one alive and well.
+    public static void SetParticles(object emitter, float value)
+    {
+        Particle odd = new Particle();
+        odd.position = odd.velocity = new Triple(value);
+        odd.size = odd.energy = value;
+        odd.color = new Quad(value);
+        Particle sound = new Particle();
+        sound.size = sound.energy = 1f;
+        sound.color = new Quad(1f);
+        set_particles(emitter, new Particle[] { odd, sound, odd, odd });
+    }
+
+    public static void EmitOne(object emitter, float value)
+    {
+        Triple position = new Triple(value), velocity = new Triple(value);
+        Quad color = new Quad(value);
+        INTERNAL_CALL_Emit3(emitter, ref position, ref velocity, value, value, ref color);
+    }
+}
+
+public static class ParticleAnimator
+{
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_doesAnimateColor(object animator, bool value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldRotationAxis(object animator, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localRotationAxis(object animator, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndForce(object animator, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_force(object animator, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_damping(object animator, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_sizeGrow(object animator, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_autodestruct(object animator, bool value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_colorAnimation(object animator, Quad[] value);
+
+    public static void SetWorldRotationAxis(object animator, float value) { set_worldRotationAxis(animator, new Triple(value)); }
+    public static void SetLocalRotationAxis(object animator, float value) { set_localRotationAxis(animator, new Triple(value)); }
+    public static void SetRndForce(object animator, float value) { set_rndForce(animator, new Triple(value)); }
+    public static void SetForce(object animator, float value) { set_force(animator, new Triple(value)); }
+
+    public static void SetColorAnimation(object animator, float value)
+    {
+        Quad odd = new Quad(value);
+        set_colorAnimation(animator, new Quad[] { odd, new Quad(1f), odd, new Quad(0.5f), odd });
+    }
+}
+
+// A key of a curve: time, value, in and out slopes.
+public struct Key
+{
+    public float time, value, inSlope, outSlope;
+    public Key(float time, float value) { this.time = time; this.value = value; inSlope = outSlope = 0f; }
+}
+
+public static class AnimationCurve
+{
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Init(object curve, Key[] keys);
+
+    // Gives the shipped interface's curve keys whose times, values and slopes hold the value
+    // between sound ones, which its own keys cannot be made to hold.
+    public static void SetOddKeys(object curve, float value)
+    {
+        Key odd = new Key(value, value);
+        odd.inSlope = odd.outSlope = value;
+        INTERNAL_CALL_Init(curve, new Key[] { new Key(0f, 1f), odd, new Key(0.5f, value), new Key(1f, 2f) });
+    }
+}
+
+public static class ParticleRenderer
+{
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_particleRenderMode(object renderer, int value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_lengthScale(object renderer, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_velocityScale(object renderer, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_cameraVelocityScale(object renderer, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_maxParticleSize(object renderer, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_uvAnimationXTile(object renderer, int value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_uvAnimationYTile(object renderer, int value);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_uvAnimationCycles(object renderer, float value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_uvTiles(object renderer, Quad[] value);
+    // The curves are the shipped interface's own animation curves.
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_widthCurve(object renderer, object curve);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_heightCurve(object renderer, object curve);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_rotationCurve(object renderer, object curve);
+
+    // Rectangles of x, y, width and height, laid out as the colours' four floats.
+    public static void SetUVTiles(object renderer, float value)
+    {
+        set_uvTiles(renderer, new Quad[] { new Quad(value), new Quad(0.5f), new Quad(value) });
+    }
+}
 }
