@@ -60,6 +60,7 @@ AnimationState::AnimationState()
     , m_CurveCount(0)
     , m_Weight(0.0f)
     , m_WrappedTime(0.0f)
+    , m_PreciseWrappedTime(0.0)
     , m_Time(0.0)
     , m_LastGlobalTime(0.0)
     , m_Layer(0)
@@ -149,7 +150,7 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
     m_WrapMode = wrapMode;
     UpdateStopTime();
     m_Time = 0.0;
-    m_WrappedTime = WrapTime(0.0f, m_Range, wrapMode);
+    SetWrappedTime(WrapTime(0.0f, m_Range, wrapMode));
     m_NextEventIndex = -1;
     m_LastGlobalTime = globalTime;
     m_Layer = 0;
@@ -179,8 +180,14 @@ void AnimationState::UpdateStopTime()
 void AnimationState::SetTime(float time)
 {
     m_Time = time;
-    m_WrappedTime = WrapTime(time, m_Range, m_WrapMode);
+    SetWrappedTime(WrapTime(time, m_Range, m_WrapMode));
     m_NextEventIndex = -1;
+}
+
+void AnimationState::SetWrappedTime(double time)
+{
+    m_PreciseWrappedTime = time;
+    m_WrappedTime = float(time);
 }
 
 void AnimationState::SetSpeed(float speed)
@@ -238,7 +245,7 @@ void AnimationState::Stop()
         m_MarkedForDestroy = true;
     m_Enabled = false;
     m_Time = 0.0;
-    m_WrappedTime = WrapTime(0.0f, m_Range, m_WrapMode);
+    SetWrappedTime(WrapTime(0.0f, m_Range, m_WrapMode));
     m_NextEventIndex = -1;
     m_Fading = false;
     m_StopWhenFaded = false;
@@ -322,13 +329,16 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation* owner)
     const float advance = dt * m_SyncedSpeed;
     const double oldTime = m_Time;
     m_Time += advance;
-    const float t = m_WrappedTime + advance;
+    // Summed in double, as m_Time is: summed in floats, frame after frame, it fell short of a
+    // clip's end while the time had passed it, and the state stopped with the end's events lost.
+    const double precise = m_PreciseWrappedTime + double(advance);
+    const float t = float(precise);
     const float start = m_Range.first;
     const float end = m_Range.second;
     const float length = end - start;
     const int lastEvent = m_Clip != nullptr ? int(m_Clip->GetEvents().size()) - 1 : -1;
 
-    float wrapped;
+    double wrapped;
     if (m_WrapMode == kWrapBounce)
     {
         wrapped = PingPong(float(m_Time), start, length);
@@ -337,34 +347,39 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation* owner)
         const bool even = (newCycle & 1) == 0;
         const bool forward = (m_SyncedSpeed >= 0.0f && even) || (m_SyncedSpeed < 0.0f && !even);
         if (oldCycle == newCycle)
-            FireUpTo(wrapped, forward, owner);
+            FireUpTo(float(wrapped), forward, owner);
         else if (forward)
         {
             // Turned at the start.
             FireUpTo(start, false, owner);
             m_NextEventIndex = 0;
-            FireUpTo(wrapped, true, owner);
+            FireUpTo(float(wrapped), true, owner);
         }
         else
         {
             // Turned at the end.
             FireUpTo(end, true, owner);
             m_NextEventIndex = lastEvent;
-            FireUpTo(wrapped, false, owner);
+            FireUpTo(float(wrapped), false, owner);
         }
     }
     else if (t > end)
     {
         if (m_WrapMode == kWrapRepeat)
         {
-            wrapped = start + Repeat(float(m_Time) - start, length);
+            // A playhead that lands on an end is at the end of that repetition, as it is when it
+            // lands there from within the range: the end's events go out in each repetition.
+            float repeated = Repeat(t - start, length);
+            if (repeated == 0.0f && length > 0.0f)
+                repeated = length;
+            wrapped = start + repeated;
             FireUpTo(end, true, owner);
             m_NextEventIndex = 0;
-            FireUpTo(wrapped, true, owner);
+            FireUpTo(float(wrapped), true, owner);
         }
         else
         {
-            wrapped = m_WrapMode == kWrapStopAtEnd || m_WrapMode == kWrapHoldLast ? end : t;
+            wrapped = m_WrapMode == kWrapStopAtEnd || m_WrapMode == kWrapHoldLast ? double(end) : precise;
             FireUpTo(end, true, owner);
             m_NextEventIndex = -2;
         }
@@ -373,24 +388,24 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation* owner)
     {
         if (m_WrapMode == kWrapRepeat)
         {
-            wrapped = start + Repeat(float(m_Time) - start, length);
+            wrapped = start + Repeat(t - start, length);
             FireUpTo(start, false, owner);
             m_NextEventIndex = lastEvent;
-            FireUpTo(wrapped, false, owner);
+            FireUpTo(float(wrapped), false, owner);
         }
         else
         {
-            wrapped = m_WrapMode == kWrapStopAtEnd || m_WrapMode == kWrapHoldLast ? start : t;
+            wrapped = m_WrapMode == kWrapStopAtEnd || m_WrapMode == kWrapHoldLast ? double(start) : precise;
             FireUpTo(start, false, owner);
             m_NextEventIndex = -2;
         }
     }
     else
     {
-        wrapped = t;
-        FireUpTo(wrapped, m_SyncedSpeed >= 0.0f, owner);
+        wrapped = precise;
+        FireUpTo(t, m_SyncedSpeed >= 0.0f, owner);
     }
-    m_WrappedTime = wrapped;
+    SetWrappedTime(wrapped);
 
     // The automatic fade-out ends the state at its stop time.
     if (m_Time > double(m_StopTime) - double(m_FadeOutLength) && !m_AutoFadeOutStarted)

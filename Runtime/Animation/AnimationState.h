@@ -132,11 +132,15 @@ public:
 private:
     void UpdateStopTime();
     void FireUpTo(float time, bool forward, Animation* owner);
+    void SetWrappedTime(double time);
 
     StateCurve* m_Curves;
     int m_CurveCount;
     float m_Weight;
     float m_WrappedTime;
+    // The wrapped time as the playhead reaches it, in the double precision of m_Time: summed
+    // frame after frame in floats it fell short of a clip's end while m_Time had passed it.
+    double m_PreciseWrappedTime;
     double m_Time;
     double m_LastGlobalTime;
     int m_Layer;

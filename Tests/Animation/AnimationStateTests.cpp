@@ -341,6 +341,82 @@ TEST_F(AnimationStateTest, EventsFireOncePerPassOfThePlayheadInItsDirection)
     EXPECT_NEAR(repeat.GetWrappedTime(), 0.2f, 1e-6f);
 }
 
+// An event at the very end of a clip: its time is the clip's last key, a float, while the playhead
+// is a double summed from the frames' float steps, as the player's frames advance it. Whatever the
+// clip's length in frames and the frame rate, the end is reached and the event delivered: once
+// for the modes that stop or hold there, once each pass for a loop and once each way for a
+// ping-pong turning there.
+TEST_F(AnimationStateTest, AnEventAtTheEndIsDeliveredAtEveryArrivalWhateverTheLengthAndTheFrameRate)
+{
+    const struct
+    {
+        const char* what;
+        int mode;
+    } modes[] = {{"once", kWrapStopAtEnd}, {"default", kWrapInherit}, {"clamp forever", kWrapHoldLast}, {"loop", kWrapRepeat},
+        {"ping-pong", kWrapBounce}};
+    for (int rate : {60, 30})
+    {
+        // Frame steps and clip lengths in sixtieths of a second.
+        const int step = 60 / rate;
+        for (int length = 1; length <= 300; ++length)
+        {
+            const float end = float(double(length) / 60.0);
+            AnimationClip& clip = Clip(0.0f, end, {end});
+            // Three and a half lengths, or just past them, so that the last frame lands on no end.
+            int frames = (7 * length + 2 * step - 1) / (2 * step);
+            if ((frames * step) % length == 0 && length > step)
+                ++frames;
+            for (const auto& m : modes)
+            {
+                SCOPED_TRACE(testing::Message() << m.what << ", " << length << " sixtieths at " << rate << " a second");
+                AnimationState& state = Playing(&clip, m.mode);
+                gFired.clear();
+                int stoppedAt = 0, expected = 0, lastFired = 0;
+                for (int frame = 1; frame <= frames && stoppedAt == 0; ++frame)
+                {
+                    const size_t before = gFired.size();
+                    if (state.UpdateAnimationState(double(frame) / double(rate), nullptr))
+                        stoppedAt = frame;
+                    if (gFired.size() > before)
+                        lastFired = frame;
+                    // Ends the playhead reaches in this frame: whole lengths passed.
+                    const int passed = (frame * step) / length - ((frame - 1) * step) / length;
+                    if (m.mode == kWrapRepeat)
+                        expected += passed > 0 ? 1 : 0;
+                    // Turns at the end are the odd multiples of the length.
+                    else if (m.mode == kWrapBounce && passed > 0 && ((frame * step) / length) % 2 == 1)
+                        expected += 2;
+                }
+                switch (m.mode)
+                {
+                case kWrapStopAtEnd:
+                case kWrapInherit:
+                    EXPECT_NE(stoppedAt, 0);
+                    EXPECT_EQ(gFired.size(), 1u);
+                    EXPECT_LE(lastFired, stoppedAt);
+                    break;
+                case kWrapHoldLast:
+                    EXPECT_EQ(gFired.size(), 1u);
+                    break;
+                default:
+                    // A frame longer than the whole clip passes several ends at once: a loop then
+                    // delivers the end's event in every frame, and a ping-pong, turning at both
+                    // ends in one frame, cannot tell its one direction apart.
+                    if (step <= length)
+                    {
+                        EXPECT_EQ(int(gFired.size()), expected);
+                    }
+                    else if (m.mode == kWrapRepeat)
+                    {
+                        EXPECT_GE(int(gFired.size()), frames);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(AnimationStateTest, TurningAroundOrSettingTheTimeSearchesTheCursorAgain)
 {
     const std::vector<float> events = {0.0f, 0.1f, 0.2f, 0.5f, 0.95f, 1.0f};
