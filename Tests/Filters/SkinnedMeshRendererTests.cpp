@@ -186,6 +186,51 @@ TEST_F(SkinnedMeshRendererTest, VisibilityPausesTheNamedAnimationUnlessTheRender
     }
 }
 
+// A script may ask a renderer to update offscreen at any time: before it was ever seen (which once
+// left its culled animation paused for good), while it is seen, or back again.
+TEST_F(SkinnedMeshRendererTest, AnAnimationIsNeverPausedWhileItsRendererUpdatesOffscreenWheneverThatWasAsked)
+{
+    enum Step
+    {
+        kOffscreen,
+        kOnscreenOnly,
+        kSeen,
+        kUnseen
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Step> steps;
+        // The animation's count of renderers seen after each step.
+        std::vector<int> counts;
+    } cases[] = {
+        {"before the first frame", {kOffscreen, kSeen, kUnseen, kOnscreenOnly, kSeen}, {1, 1, 1, 0, 1}},
+        {"once seen", {kSeen, kOffscreen, kUnseen, kOnscreenOnly}, {1, 1, 1, 0}},
+        {"and back while seen", {kOffscreen, kSeen, kOnscreenOnly, kUnseen}, {1, 1, 1, 0}},
+        {"twice", {kOffscreen, kOffscreen, kOnscreenOnly, kOnscreenOnly}, {1, 1, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Animation* animation = NewGameObject("Animated", "Animation").QueryComponent<Animation>();
+        SkinnedMeshRenderer& renderer = NewSkinned(m_Arm);
+        renderer.SetDisableAnimationWhenOffscreen(animation);
+        renderer.AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_EQ(animation->GetVisibleRendererCount(), 0) << "culled until seen";
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            switch (c.steps[i])
+            {
+            case kOffscreen: renderer.SetUpdateWhenOffscreen(true); break;
+            case kOnscreenOnly: renderer.SetUpdateWhenOffscreen(false); break;
+            case kSeen: renderer.RendererBecameVisible(); break;
+            case kUnseen: renderer.RendererBecameInvisible(); break;
+            }
+            EXPECT_EQ(animation->GetVisibleRendererCount(), c.counts[i]) << "step " << i;
+        }
+    }
+}
+
 TEST_F(SkinnedMeshRendererTest, UpdatingOffscreenSkinsEveryFrameWithFreshBounds)
 {
     SkinnedMeshRenderer& renderer = NewSkinned(m_Arm);

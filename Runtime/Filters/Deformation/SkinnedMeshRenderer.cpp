@@ -80,6 +80,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(ObjectCreationMode mode)
     , m_SkinNormals(true)
     , m_AABBDirty(true)
     , m_Visible(false)
+    , m_AnimationToldVisible(false)
     , m_VBO(nullptr)
     , m_SourceStride(0)
     , m_Channels(0)
@@ -156,6 +157,7 @@ void SkinnedMeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
         if (!m_UpdateWhenOffscreen)
             animation->SetUseVisibilityCulling();
     }
+    UpdateAnimationVisibility();
     UpdateCachedMesh();
     UpdateManagerState(IsActive());
 }
@@ -200,14 +202,25 @@ void SkinnedMeshRenderer::UpdateManagerState(bool active)
         m_ActiveNode.RemoveFromList();
 }
 
+void SkinnedMeshRenderer::UpdateAnimationVisibility()
+{
+    // An animation that is not culled counts nobody; one whose culling another renderer turned
+    // on later still hears from this one at its next change.
+    const bool visible = m_Visible || m_UpdateWhenOffscreen;
+    Animation* animation = GetCullingAnimation();
+    if (visible == m_AnimationToldVisible || animation == nullptr || animation->GetVisibleRendererCount() < 0)
+        return;
+    m_AnimationToldVisible = visible;
+    animation->SetVisible(visible);
+}
+
 void SkinnedMeshRenderer::BecameVisibleHandler()
 {
     m_Visible = true;
     if (m_UpdateWhenOffscreen)
         return;
     UpdateManagerState(IsActive());
-    if (Animation* animation = GetCullingAnimation())
-        animation->SetVisible(true);
+    UpdateAnimationVisibility();
     m_SkinDirty = true;
 }
 
@@ -216,8 +229,7 @@ void SkinnedMeshRenderer::BecameInvisibleHandler()
     m_Visible = false;
     if (m_UpdateWhenOffscreen)
         return;
-    if (Animation* animation = GetCullingAnimation())
-        animation->SetVisible(false);
+    UpdateAnimationVisibility();
     UpdateManagerState(IsActive());
 }
 
@@ -268,6 +280,10 @@ void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
 {
     m_UpdateWhenOffscreen = update;
     UpdateManagerState(IsActive());
+    // An animation this renderer pauses while unseen runs whenever the renderer updates
+    // offscreen, even when that was asked for before the renderer was first seen; asked back,
+    // it pauses again until the renderer is seen.
+    UpdateAnimationVisibility();
     SetDirty();
 }
 

@@ -85,6 +85,9 @@ private:
     void UpdateCachedMesh();
     VBO* EnsureVBO();
     Animation* GetCullingAnimation() const;
+    // Tells the culling animation when this renderer starts or stops counting as seen: while it is
+    // seen or skinned whether seen or not.
+    void UpdateAnimationVisibility();
     // False, with one message until the mesh, the bones or the bones per vertex change, when a
     // vertex names a bone outside the bone list.
     bool CheckBoneIndices(int bonesPerVertex, int boneCount);
@@ -100,6 +103,8 @@ private:
     bool m_SkinNormals;
     bool m_AABBDirty;
     bool m_Visible;
+    // This renderer counts as seen with its culling animation.
+    bool m_AnimationToldVisible;
     VBO* m_VBO;
     std::vector<UInt8> m_SourceVertices;
     int m_SourceStride;
