@@ -231,6 +231,36 @@ TEST_F(SkinnedMeshRendererTest, AnAnimationIsNeverPausedWhileItsRendererUpdatesO
     }
 }
 
+// A job's bone matrices and its positions-only output are the renderer's, kept from frame to
+// frame: a job prepared and never finished leaves nothing behind (the sanitizer build looks for
+// leaks), and the next job writes into the same memory.
+TEST_F(SkinnedMeshRendererTest, AJobWritesIntoBuffersTheRendererKeepsEvenWhenItIsNeverFinished)
+{
+    SkinnedMeshRenderer& renderer = NewSkinned(m_Arm);
+    Bend();
+    SkinMeshInfo abandoned, next;
+    ASSERT_TRUE(renderer.UpdateSkinBeforeParallel(0, &abandoned, 0));
+    ASSERT_TRUE(renderer.UpdateSkinBeforeParallel(0, &next, 0));
+    EXPECT_EQ(next.boneMatrices, abandoned.boneMatrices);
+    EXPECT_EQ(next.outVertices, abandoned.outVertices);
+    EXPECT_FALSE(next.outputMapped) << "never drawn: positions only";
+    DeformSkinnedMesh(next);
+    renderer.UpdateSkinAfterParallel(&next);
+    const Vector3f* positions = static_cast<const Vector3f*>(next.outVertices);
+    ExpectNear(positions[Tip(*m_Arm)], Vector3f(-1.0f, 1.25f, 0), 1e-4f, "bent tip");
+
+    // Once drawn, the job writes into the mapped buffer; the bone matrices stay where they were.
+    renderer.RendererBecameVisible();
+    DrawWithDefault(renderer);
+    SkinMeshInfo drawn;
+    ASSERT_TRUE(renderer.UpdateSkinBeforeParallel(0, &drawn, 0));
+    EXPECT_TRUE(drawn.outputMapped);
+    EXPECT_EQ(drawn.boneMatrices, next.boneMatrices);
+    DeformSkinnedMesh(drawn);
+    renderer.UpdateSkinAfterParallel(&drawn);
+    ExpectNear(BufferPositions(renderer)[Tip(*m_Arm)], Vector3f(-1.0f, 1.25f, 0), 1e-4f, "bent tip drawn");
+}
+
 TEST_F(SkinnedMeshRendererTest, UpdatingOffscreenSkinsEveryFrameWithFreshBounds)
 {
     SkinnedMeshRenderer& renderer = NewSkinned(m_Arm);

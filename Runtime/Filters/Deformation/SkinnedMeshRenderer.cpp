@@ -16,8 +16,6 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <memory>
-
 IMPLEMENT_OBJECT_CLASS_FULL(SkinnedMeshRenderer, SkinnedMeshRenderer, false, &SkinnedMeshRenderer::InitializeClass, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
 
@@ -390,18 +388,18 @@ bool SkinnedMeshRenderer::UpdateSkinBeforeParallel(UInt32 channels, SkinMeshInfo
     }
 
     const int boneCount = int(m_Bones.size());
-    std::unique_ptr<Matrix4x4f[]> boneMatrices(new Matrix4x4f[size_t(boneCount)]);
+    m_BoneMatrices.resize(size_t(boneCount));
     bool anyResolved = false;
     for (int i = 0; i < boneCount; ++i)
     {
         Transform* bone = dynamic_instanceID_cast<Transform*>(m_Bones[size_t(i)].GetInstanceID());
         if (bone != nullptr)
         {
-            boneMatrices[size_t(i)] = bone->GetLocalToWorldMatrix();
+            m_BoneMatrices[size_t(i)] = bone->GetLocalToWorldMatrix();
             anyResolved = true;
         }
         else
-            boneMatrices[size_t(i)].SetIdentity();
+            m_BoneMatrices[size_t(i)].SetIdentity();
     }
     if (!anyResolved)
         return false;
@@ -455,7 +453,8 @@ bool SkinnedMeshRenderer::UpdateSkinBeforeParallel(UInt32 channels, SkinMeshInfo
     {
         info.inVertices = mesh->GetVertices().data();
         info.inStride = info.outStride = 12;
-        info.outVertices = new Vector3f[size_t(vertexCount)];
+        m_PositionsOnly.resize(size_t(vertexCount));
+        info.outVertices = m_PositionsOnly.data();
     }
     else
     {
@@ -479,7 +478,7 @@ bool SkinnedMeshRenderer::UpdateSkinBeforeParallel(UInt32 channels, SkinMeshInfo
             }
         }
     }
-    info.boneMatrices = boneMatrices.release();
+    info.boneMatrices = m_BoneMatrices.data();
 
     if (m_AABBDirty || m_UpdateWhenOffscreen)
     {
@@ -497,13 +496,8 @@ void SkinnedMeshRenderer::UpdateSkinAfterParallel(SkinMeshInfo* records)
         return;
     SkinMeshInfo& info = records[m_SkinInfoIndex];
     m_SkinInfoIndex = -1;
-    delete[] info.boneMatrices;
-    info.boneMatrices = nullptr;
-    if (!info.outputMapped)
-        delete[] static_cast<Vector3f*>(info.outVertices);
-    else
+    if (info.outputMapped)
         m_VBO->UnmapVertexBuffer();
-    info.outVertices = nullptr;
     if (info.bounds != nullptr)
         BoundsChanged();
 }

@@ -69,7 +69,8 @@ public:
     // One skinning now: prepare the job, run it, finish it.
     void UpdateSkinImmediate(UInt32 channels);
     // The job split in two, so that jobs could be prepared into an array and run later; false
-    // when there is nothing to run.
+    // when there is nothing to run. A prepared job writes into memory the renderer keeps: it may
+    // be run until the renderer prepares its next one.
     bool UpdateSkinBeforeParallel(UInt32 channels, SkinMeshInfo* records, int index);
     void UpdateSkinAfterParallel(SkinMeshInfo* records);
 
@@ -106,6 +107,11 @@ private:
     // This renderer counts as seen with its culling animation.
     bool m_AnimationToldVisible;
     VBO* m_VBO;
+    // A job's bone matrices and, before the first draw, its positions-only output: the
+    // renderer's own, kept from frame to frame, so that a job prepared and never finished
+    // leaves nothing behind.
+    std::vector<Matrix4x4f> m_BoneMatrices;
+    std::vector<Vector3f> m_PositionsOnly;
     std::vector<UInt8> m_SourceVertices;
     int m_SourceStride;
     UInt32 m_Channels;
