@@ -337,6 +337,43 @@ TEST_F(MeshSkinning, EveryKernelMatchesThePlainSkinner)
     }
 }
 
+// The positions-only kernels copy what follows each position with a count of words fixed when
+// compiled for the common layouts and read from the job for the others: every count, known or
+// not, comes through whole beside the skinned position.
+TEST_F(MeshSkinning, PositionsOnlyKernelsCopyEveryLayoutsRestWhole)
+{
+    Mesh* mesh = Keep(NewSkinnedCloud("Cloud", 64, 5, 11));
+    const std::vector<Matrix4x4f> bones = PosedBones(5);
+    const Matrix4x4f root = RootMatrix();
+    std::mt19937 random(3);
+    for (int words : {0, 1, 2, 3, 5, 6, 7, 9, 10})
+    {
+        for (int b : {1, 2, 4})
+        {
+            SCOPED_TRACE(testing::Message() << words << " words after the position, " << b << " bones");
+            Stream in;
+            in.stride = 12 + 4 * words;
+            in.bytes.resize(size_t(in.stride) * mesh->GetVertexCount());
+            for (UInt8& byte : in.bytes)
+                byte = UInt8(random());
+            for (unsigned v = 0; v < mesh->GetVertexCount(); ++v)
+                std::memcpy(&in.bytes[v * size_t(in.stride)], &mesh->GetVertices()[v], 12);
+            std::vector<UInt8> out(in.bytes.size(), 0xCD);
+            SkinMeshInfo job = MakeJob(*mesh, in, out, b, false, false, bones, root);
+            job.copyOffset = 12;
+            job.copySize = 4 * words;
+            DeformSkinnedMesh(job);
+            const Reference ref = SkinPlainly(*mesh, b, bones, root);
+            for (size_t v = 0; v < ref.positions.size(); ++v)
+            {
+                const size_t base = v * size_t(in.stride);
+                ASSERT_TRUE(Near(At(out, base), ref.positions[v])) << "position of vertex " << v;
+                ASSERT_EQ(std::memcmp(&out[base + 12], &in.bytes[base + 12], size_t(4 * words)), 0) << "vertex " << v;
+            }
+        }
+    }
+}
+
 TEST_F(MeshSkinning, FixedLayoutKernelEqualsTheGeneralOneBitForBit)
 {
     Mesh* mesh = Keep(NewSkinnedCloud("Cloud", 300, 5, 11));
