@@ -224,7 +224,8 @@ public:
     // Frames.
     bool BeginFrame() { return true; }
     void EndFrame() {}
-    // Hands the frame to the host, then frees the memory the frame's drawing used.
+    // Hands the frame to the host, then frees the memory the frame's drawing used, or hands it
+    // back to its owner for the next frames.
     void PresentFrame();
     // Applies the texture matrices the units' coordinate generation needs; every draw calls it.
     void BeforeDrawCall();

@@ -6,6 +6,8 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <sys/resource.h>
 
 namespace
@@ -83,13 +85,13 @@ TEST_F(DynamicVBOTest, AChunkLaysItsChannelsOutInChannelOrderAndDrawsOnlyWhatItH
     EXPECT_EQ(Device().GetStats().vertices, 8);
 }
 
-TEST_F(DynamicVBOTest, ChunkMemoryLivesUntilTheFrameIsPresented)
+TEST_F(DynamicVBOTest, ChunkMemoryLivesUntilTheFrameIsPresentedAndIsThenKeptForTheNextFrames)
 {
     void* firstVertices = nullptr;
     void* firstIndices = nullptr;
     ASSERT_TRUE(Chunks().GetChunk(kPosition, 3, 3, DynamicVBO::kDrawIndexedTriangles, &firstVertices, &firstIndices));
     Chunks().ReleaseChunk(3, 3);
-    EXPECT_EQ(Device().GetDeferredFreeCount(), 0u);
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 0u);
 
     // No indices asked for: the old index memory stays and the out pointer is not written.
     void* vertices = nullptr;
@@ -98,7 +100,7 @@ TEST_F(DynamicVBOTest, ChunkMemoryLivesUntilTheFrameIsPresented)
     EXPECT_EQ(indices, &vertices);
     EXPECT_NE(vertices, firstVertices);
     // The first chunk's vertices wait for the present; its indices are still in use.
-    EXPECT_EQ(Device().GetDeferredFreeCount(), 1u);
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 1u);
     static_cast<uint16_t*>(firstIndices)[0] = 2;
     Chunks().ReleaseChunk(3, 3);
     m_GL.NamePointer(firstIndices, 6, "first");
@@ -107,10 +109,54 @@ TEST_F(DynamicVBOTest, ChunkMemoryLivesUntilTheFrameIsPresented)
     EXPECT_EQ(m_GL.LastDrawnIndices()[0], 2);
 
     ASSERT_TRUE(Chunks().GetChunk(kPosition, 3, 3, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
-    EXPECT_EQ(Device().GetDeferredFreeCount(), 3u);
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 3u);
     Chunks().ReleaseChunk(3, 3);
+    const std::set<void*> held = {vertices, indices};
+    // Presented, the frame's blocks are kept to be handed out again; the current chunk's stay.
     Device().PresentFrame();
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 0u);
+    EXPECT_EQ(Chunks().GetFreeBlockCount(), 3u);
     EXPECT_EQ(Device().GetDeferredFreeCount(), 0u);
+    std::set<void*> taken;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(Chunks().GetChunk(kPosition, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices));
+        Chunks().ReleaseChunk(3, 0);
+        EXPECT_EQ(held.count(vertices), 0u) << "a block still drawn from is never handed out";
+        taken.insert(vertices);
+    }
+    EXPECT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.count(firstVertices) + taken.count(firstIndices), 2u) << "the first frame's blocks come back";
+}
+
+// Every chunk of a frame keeps what was written into it until the frame is presented, however
+// the chunks' sizes grow and shrink from frame to frame; the blocks kept never outnumber the
+// chunks of the busiest frame.
+TEST_F(DynamicVBOTest, AFramesChunksNeverShareMemoryWhateverTheirSizes)
+{
+    const uint32_t framesOfSizes[][5] = {{4, 40, 400, 4, 8}, {4000, 4, 40, 400, 40}, {8, 8, 8, 8, 8}, {40000, 400, 4000, 4, 400}};
+    for (const auto& sizes : framesOfSizes)
+    {
+        std::vector<std::pair<uint8_t*, uint32_t>> chunks;
+        for (uint32_t vertices : sizes)
+        {
+            void* vb = nullptr;
+            void* ib = nullptr;
+            ASSERT_TRUE(Chunks().GetChunk(kPosition, vertices, 0, DynamicVBO::kDrawTriangleStrip, &vb, &ib));
+            std::memset(vb, int(chunks.size() + 1), size_t(vertices) * 12);
+            Chunks().ReleaseChunk(vertices, 0);
+            chunks.push_back({static_cast<uint8_t*>(vb), vertices});
+        }
+        for (size_t c = 0; c < chunks.size(); ++c)
+        {
+            const std::vector<uint8_t> expected(size_t(chunks[c].second) * 12, uint8_t(c + 1));
+            EXPECT_EQ(std::memcmp(chunks[c].first, expected.data(), expected.size()), 0) << "chunk " << c;
+        }
+        Device().PresentFrame();
+        // The frame's five chunks and the last of the frame before, which stayed current until
+        // this frame's first chunk; the last of this frame is current now.
+        EXPECT_LE(Chunks().GetFreeBlockCount(), 5u);
+    }
 }
 
 TEST_F(DynamicVBOTest, NoVerticesAskedForReservesEight)
@@ -235,11 +281,13 @@ TEST_F(DynamicVBOTest, AChunkWhoseMemoryCannotBeHadFailsWithoutKeepingTheFreedBl
     Chunks().ReleaseChunk(3, 0);
     // Sixty bytes a vertex for four billion vertices: no allocator hands that out.
     EXPECT_FALSE(Chunks().GetChunk(0x3F, 0xFFFFFFFFu, 0, DynamicVBO::kDrawTriangleStrip, &vb, &ib));
-    EXPECT_EQ(Device().GetDeferredFreeCount(), 1u);
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 1u);
     EXPECT_EQ(Draw().first, "");
-    // The block already handed to the present is not handed over a second time.
+    // The block already waiting for the present is not handed over a second time.
+    void* first = vb;
     ASSERT_TRUE(Chunks().GetChunk(kPosition, 3, 0, DynamicVBO::kDrawTriangleStrip, &vb, &ib));
-    EXPECT_EQ(Device().GetDeferredFreeCount(), 1u);
+    EXPECT_NE(vb, first);
+    EXPECT_EQ(Chunks().GetFrameBlockCount(), 1u);
     Chunks().ReleaseChunk(3, 0);
     EXPECT_EQ(Draw().first, "glDrawArrays(GL_TRIANGLE_STRIP, 0");
 #endif

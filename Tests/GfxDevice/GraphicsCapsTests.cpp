@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +123,8 @@ TEST(GfxDeviceCreation, ThereIsNoDeviceUntilThePlatformMakesOneAndANewOneReplace
     ASSERT_TRUE(InitializeGfxDevice());
     GfxDevice* first = GetGfxDevicePtr();
     EXPECT_EQ(&GetGfxDevice(), first);
-    // The replaced device leaves nothing behind: its chunk memory, pending frees and quad indices
-    // go with it (the sanitizer build checks for leaks).
+    // The replaced device leaves nothing behind: its chunk memory, the blocks waiting for the
+    // present and the quad indices go with it (the sanitizer build checks for leaks).
     void* vertices = nullptr;
     void* indices = nullptr;
     DynamicVBO& chunks = first->GetDynamicVBO();
@@ -133,7 +134,7 @@ TEST(GfxDeviceCreation, ThereIsNoDeviceUntilThePlatformMakesOneAndANewOneReplace
     Varnix::ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     chunks.DrawChunk(channels);
-    EXPECT_EQ(first->GetDeferredFreeCount(), 1u);
+    EXPECT_EQ(static_cast<DynamicGLESVBO&>(chunks).GetFrameBlockCount(), 1u);
     ASSERT_TRUE(InitializeGfxDevice());
     EXPECT_NE(GetGfxDevicePtr(), nullptr);
 

@@ -120,6 +120,7 @@ GfxDevice::~GfxDevice()
 {
     delete m_Immediate;
     delete m_DynamicVBO;
+    m_DynamicVBO = nullptr;
     FreeDeferred();
     delete m_State;
 }
@@ -1146,6 +1147,9 @@ void GfxDevice::FreeDeferred()
     for (void* block : m_DeferredFrees)
         std::free(block);
     m_DeferredFrees.clear();
+    // The dynamic buffer keeps its chunks' memory for the next frames.
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->FramePresented();
 }
 
 // ---- the state cache

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/Time.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -223,8 +224,6 @@ DynamicGLESVBO::DynamicGLESVBO(GfxDevice& device)
     , m_Channels{}
     , m_Strides{}
     , m_QuadIndices(nullptr)
-    , m_VertexMemory(nullptr)
-    , m_IndexMemory(nullptr)
     , m_ReservedVertices(0)
     , m_ReservedIndices(0)
     , m_Mode(kDrawIndexedTriangles)
@@ -233,8 +232,12 @@ DynamicGLESVBO::DynamicGLESVBO(GfxDevice& device)
 
 DynamicGLESVBO::~DynamicGLESVBO()
 {
-    std::free(m_VertexMemory);
-    std::free(m_IndexMemory);
+    std::free(m_VertexBlock.memory);
+    std::free(m_IndexBlock.memory);
+    for (const Block& block : m_FrameBlocks)
+        std::free(block.memory);
+    for (const Block& block : m_FreeBlocks)
+        std::free(block.memory);
     std::free(m_QuadIndices);
 }
 
@@ -243,6 +246,60 @@ bool DynamicGLESVBO::FailChunk()
     m_LendsChunk = false;
     m_LastChunkShaderChannelMask = 0;
     return false;
+}
+
+bool DynamicGLESVBO::TakeBlock(Block& current, size_t size)
+{
+    // Draws of this frame may still read the previous chunk: it is handed out again only once
+    // the frame is presented.
+    if (current.memory != nullptr)
+        m_FrameBlocks.push_back(current);
+    current = Block();
+    size_t best = m_FreeBlocks.size();
+    size_t largestTooSmall = m_FreeBlocks.size();
+    for (size_t i = 0; i < m_FreeBlocks.size(); ++i)
+    {
+        const size_t blockSize = m_FreeBlocks[i].size;
+        if (blockSize >= size)
+        {
+            if (best == m_FreeBlocks.size() || blockSize < m_FreeBlocks[best].size)
+                best = i;
+        }
+        else if (largestTooSmall == m_FreeBlocks.size() || blockSize > m_FreeBlocks[largestTooSmall].size)
+            largestTooSmall = i;
+    }
+    if (best == m_FreeBlocks.size())
+    {
+        // Grown in powers of two, so that a chunk growing a little every frame finds its block
+        // big enough most frames; the block it outgrew goes, so that the blocks kept never
+        // outnumber the chunks of the busiest frame.
+        size_t grown = 256;
+        while (grown < size && grown <= (SIZE_MAX >> 1))
+            grown <<= 1;
+        grown = std::max(grown, size);
+        uint8_t* memory = static_cast<uint8_t*>(std::malloc(grown));
+        if (memory == nullptr)
+            return false;
+        if (largestTooSmall != m_FreeBlocks.size())
+        {
+            std::free(m_FreeBlocks[largestTooSmall].memory);
+            m_FreeBlocks[largestTooSmall] = m_FreeBlocks.back();
+            m_FreeBlocks.pop_back();
+        }
+        current.memory = memory;
+        current.size = grown;
+        return true;
+    }
+    current = m_FreeBlocks[best];
+    m_FreeBlocks[best] = m_FreeBlocks.back();
+    m_FreeBlocks.pop_back();
+    return true;
+}
+
+void DynamicGLESVBO::FramePresented()
+{
+    m_FreeBlocks.insert(m_FreeBlocks.end(), m_FrameBlocks.begin(), m_FrameBlocks.end());
+    m_FrameBlocks.clear();
 }
 
 bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, RenderMode mode, void** vbOut, void** ibOut)
@@ -270,34 +327,21 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     m_LastChunkShaderChannelMask = channelMask & ((1u << kShaderChannelCount) - 1);
     m_LastChunkStride = ChannelMaskStride(m_LastChunkShaderChannelMask);
 
-    // Draws of this frame may still read the previous chunk: it goes when the frame is presented.
-    if (m_VertexMemory != nullptr)
-    {
-        m_Device.AddDeferredFree(m_VertexMemory);
-        m_VertexMemory = nullptr;
-        m_ReservedVertices = 0;
-    }
     const uint32_t vertices = maxVertices != 0 ? maxVertices : 8;
     const size_t bytes = size_t(m_LastChunkStride) * vertices;
-    m_VertexMemory = static_cast<uint8_t*>(std::malloc(bytes != 0 ? bytes : 1));
-    if (m_VertexMemory == nullptr)
+    m_ReservedVertices = 0;
+    if (!TakeBlock(m_VertexBlock, bytes != 0 ? bytes : 1))
         return FailChunk();
     m_ReservedVertices = vertices;
-    *vbOut = m_VertexMemory;
+    *vbOut = m_VertexBlock.memory;
     if (maxIndices == 0)
         return true;
 
-    if (m_IndexMemory != nullptr)
-    {
-        m_Device.AddDeferredFree(m_IndexMemory);
-        m_IndexMemory = nullptr;
-        m_ReservedIndices = 0;
-    }
-    m_IndexMemory = static_cast<uint16_t*>(std::malloc(size_t(maxIndices) * sizeof(uint16_t)));
-    if (m_IndexMemory == nullptr)
+    m_ReservedIndices = 0;
+    if (!TakeBlock(m_IndexBlock, size_t(maxIndices) * sizeof(uint16_t)))
         return FailChunk();
     m_ReservedIndices = maxIndices;
-    *ibOut = m_IndexMemory;
+    *ibOut = m_IndexBlock.memory;
     return true;
 }
 
@@ -331,7 +375,7 @@ void DynamicGLESVBO::ReleaseChunk(uint32_t actualVertices, uint32_t actualIndice
     {
         if (m_LastChunkShaderChannelMask & (1u << channel))
         {
-            m_Channels[channel] = m_VertexMemory + offset;
+            m_Channels[channel] = m_VertexBlock.memory + offset;
             offset += uint32_t(VBO::GetChannelByteSize(channel));
         }
         else
@@ -387,7 +431,7 @@ void DynamicGLESVBO::DrawChunk(const Varnix::ChannelAssigns& channels)
         break;
     }
     case kDrawIndexedTriangles:
-        gGL.DrawElements(GL_TRIANGLES, GLsizei(m_LastChunkIndices), GL_UNSIGNED_SHORT, m_IndexMemory);
+        gGL.DrawElements(GL_TRIANGLES, GLsizei(m_LastChunkIndices), GL_UNSIGNED_SHORT, m_IndexBlock.memory);
         triangles = int32_t(m_LastChunkIndices / 3);
         break;
     }

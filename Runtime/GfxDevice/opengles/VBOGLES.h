@@ -3,6 +3,8 @@
 // from it at each draw.
 #include "Runtime/GfxDevice/VBO.h"
 
+#include <vector>
+
 class GfxDevice;
 
 // Binds the client arrays of a draw: the inputs the pass binds (less the skip mask) from the
@@ -39,7 +41,9 @@ private:
     int m_MemorySize;
 };
 
-// The device's shared buffer for per-frame geometry.
+// The device's shared buffer for per-frame geometry. Its chunks' memory is kept from frame to
+// frame: a chunk's blocks may be read by every draw until the frame is presented, and are handed
+// out again only after that.
 class DynamicGLESVBO : public DynamicVBO
 {
 public:
@@ -57,21 +61,39 @@ public:
     void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) override;
     void DrawChunk(const Varnix::ChannelAssigns& channels) override;
 
+    // The frame has been presented: the blocks its chunks were handed are free to hand out again.
+    void FramePresented();
+
     uint32_t GetChannelMask() const { return m_LastChunkShaderChannelMask; }
     uint32_t GetStride() const { return m_LastChunkStride; }
     void* GetChannelPointer(int channel) const { return m_Channels[channel]; }
     const uint16_t* GetQuadIndices() const { return m_QuadIndices; }
+    // Blocks of this frame's earlier chunks, which its draws may still read, and blocks kept free.
+    size_t GetFrameBlockCount() const { return m_FrameBlocks.size(); }
+    size_t GetFreeBlockCount() const { return m_FreeBlocks.size(); }
 
 private:
+    struct Block
+    {
+        uint8_t* memory = nullptr;
+        size_t size = 0;
+    };
+
     // Gives up the chunk being handed out: it will not draw.
     bool FailChunk();
+    // The current block leaves the chunk for the frame's list; a free block of at least the size
+    // (the smallest such) takes its place, or a new one grown from the largest free block that is
+    // too small. False, with the current block given up, when no memory can be had.
+    bool TakeBlock(Block& current, size_t size);
 
     GfxDevice& m_Device;
     void* m_Channels[kShaderChannelCount];
     int16_t m_Strides[kShaderChannelCount];
     uint16_t* m_QuadIndices;
-    uint8_t* m_VertexMemory;
-    uint16_t* m_IndexMemory;
+    Block m_VertexBlock;
+    Block m_IndexBlock;
+    std::vector<Block> m_FrameBlocks;
+    std::vector<Block> m_FreeBlocks;
     uint32_t m_ReservedVertices;
     uint32_t m_ReservedIndices;
     RenderMode m_Mode;
