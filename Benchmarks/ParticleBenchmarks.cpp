@@ -5,6 +5,11 @@
 // the frames are timed, not the set-up. A billboard system settled at
 // about 1,000 particles should take under 0.2 ms a frame (Release, one core); the other render
 // modes and a full system of 16,250 particles are reported beside it.
+// BM_HundredThousandParticlesAgainstPlainLoop runs eight systems of 12,500 particles and, in every
+// iteration, a plain loop doing the same arithmetic over plain arrays (emission, ageing, moving and
+// colouring, the camera-space quads written into memory of its own), each on the thread's
+// processor time; run it in a fresh process, as the player's memory starts: the frames should
+// cost at most 1.3 times the plain loop, and the repetitions spread by less than 20%.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -23,6 +28,11 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
 
 namespace
 {
@@ -58,7 +68,7 @@ struct ParticleScene
     ParticleRenderer* renderer = nullptr;
     Halvo::Material* material = nullptr;
 
-    ParticleScene(float perSecond, int mode)
+    ParticleScene(float perSecond, int mode, int systemCount = 1)
     {
         SetUpEngineClassesAndMessages();
         recorder.SetCountOnly(true);
@@ -80,7 +90,20 @@ struct ParticleScene
         eye->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 1.0f, -10.0f));
         render->SetCurrentCamera(eye->QueryComponent<Camera>());
 
+        material = Halvo::Material::CreateMaterial(kParticleShader, 0);
+        for (int i = 0; i < systemCount; ++i)
+            AddSystem(perSecond, mode, Vector3f(2.0f * float(i) - float(systemCount - 1), 0.0f, 0.0f));
+        // Three seconds: past the first lives, the population has settled.
+        for (int i = 0; i < 180; ++i)
+            Frame();
+    }
+
+    // A fountain-like system whose lives of 2 s at the given rate settle at rate x 2 particles.
+    void AddSystem(float perSecond, int mode, const Vector3f& position)
+    {
         system = &CreateGameObject("System", "Transform", "EllipsoidParticleEmitter", "ParticleAnimator", "ParticleRenderer", nullptr);
+        system->QueryComponent<Transform>()->SetPosition(position);
+        systems.push_back(system);
         emitter = system->QueryComponent<ParticleEmitter>();
         emitter->SetMinEmission(perSecond);
         emitter->SetMaxEmission(perSecond);
@@ -104,16 +127,15 @@ struct ParticleScene
         sheet.yTile = 2;
         renderer->SetUVAnimation(sheet);
         renderer->GenerateUVFrames();
-        material = Halvo::Material::CreateMaterial(kParticleShader, 0);
-        // Three seconds: past the first lives, the population has settled.
-        for (int i = 0; i < 180; ++i)
-            Frame();
+        emitters.push_back(emitter);
+        renderers.push_back(renderer);
     }
 
     ~ParticleScene()
     {
         render->SetCurrentCamera(nullptr);
-        DestroyObject(system);
+        for (Halvo::GameObject* made : systems)
+            DestroyObject(made);
         Shader* shader = material->GetShader();
         DestroyObject(material);
         DestroyObject(shader);
@@ -137,9 +159,22 @@ struct ParticleScene
         ParticleEmitter::UpdateAllParticleSystems();
         Renderer::UpdateAllRenderers();
         material->SetPass(0);
-        renderer->Render(0);
+        for (ParticleRenderer* each : renderers)
+            each->Render(0);
         GetGfxDevice().PresentFrame();
     }
+
+    int CountParticles() const
+    {
+        int count = 0;
+        for (const ParticleEmitter* each : emitters)
+            count += each->GetParticleCount();
+        return count;
+    }
+
+    std::vector<Halvo::GameObject*> systems;
+    std::vector<ParticleEmitter*> emitters;
+    std::vector<ParticleRenderer*> renderers;
 };
 
 void RunFrames(benchmark::State& state, float perSecond, int mode)
@@ -170,4 +205,221 @@ void BM_ParticleFrameFull(benchmark::State& state)
     RunFrames(state, 30000.0f, ParticleRenderer::kBillboard);
 }
 BENCHMARK(BM_ParticleFrameFull)->Unit(benchmark::kMicrosecond);
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The systems' frame written plainly over arrays of the engine's particle records, with the same
+// settings, draws and arithmetic: timed emission from an ellipsoid, ageing by whole ticks with the
+// colour keys, force, damping, random force and growth, and one camera-facing quad a particle
+// with its sheet frame, written where a chunk would take it.
+struct PlainParticles
+{
+    struct Vertex
+    {
+        Vector3f position;
+        Vector3f normal;
+        ColorRGBA32 color;
+        Vector2f uv;
+    };
+    struct System
+    {
+        Vector3f origin;
+        ParticlePositionArray positions;
+        ParticleArray particles;
+        float carry = 0.0f;
+        MinMaxAABB box;
+    };
+
+    std::vector<System> systems;
+    std::vector<Vertex> vertices;
+    Rand emission{1}, shape{1}, force{1};
+    float timeCarry = 0.0f;
+    float perSecond;
+    Matrix4x4f view;
+    float limit;
+    Rectf frames[4];
+    ColorRGBA32 keys[5];
+
+    PlainParticles(const ParticleScene& scene, float rate) : perSecond(rate)
+    {
+        for (const Halvo::GameObject* made : scene.systems)
+        {
+            System system;
+            system.origin = made->QueryComponent<Transform>()->GetPosition();
+            system.particles.reserve(size_t(kMaxParticleCount));
+            system.positions.reserve(size_t(kMaxParticleCount));
+            systems.push_back(system);
+        }
+        const Camera& camera = *scene.eye->QueryComponent<Camera>();
+        view = camera.GetWorldToCameraMatrix();
+        limit = -(camera.CalculateFarPlaneWorldSpaceLength() * 0.25f) / camera.GetFar();
+        for (int i = 0; i < 4; ++i)
+            frames[i] = Rectf(float(i % 2) * 0.5f, 0.5f - float(i / 2) * 0.5f, 0.5f, 0.5f);
+        ColorRGBAf animation[5];
+        scene.systems[0]->QueryComponent<ParticleAnimator>()->GetColorAnimation(animation);
+        for (int j = 0; j < 5; ++j)
+            keys[j] = ColorRGBA32(animation[4 - j]);
+        // Each system's quads in memory of their own, as every chunk of a frame stays until the
+        // frame is presented.
+        vertices.resize(systems.size() * size_t(kMaxParticleCount) * 4);
+        // As settled as the engine's.
+        for (int i = 0; i < 180; ++i)
+            Frame();
+    }
+
+    void Emit(System& system, float dt)
+    {
+        const float t = emission.GetFloat();
+        const float wanted = system.carry + ParticleLerp(perSecond, perSecond, t) * dt;
+        const int count = std::min(int(wanted), kMaxParticleCount - int(system.particles.size()));
+        system.carry = wanted - std::trunc(wanted);
+        const Vector3f velocityOffset(0.0f, 4.0f, 0.0f);
+        const Vector3f tangent(0.5f, 0.0f, 0.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            Particle particle;
+            float draw = shape.GetFloat();
+            particle.energy = SecondsToEnergyTicks(ParticleLerp(2.0f, 2.0f, draw) + dt) + 1;
+            Vector3f position = system.origin;
+            draw = shape.GetFloat();
+            position += velocityOffset * (dt * (1.0f - draw));
+            draw = shape.GetFloat();
+            position += (system.origin - system.origin) * draw;
+            const Vector3f p = RandomPointBetweenEllipsoid(shape, Vector3f(1.0f, 1.0f, 1.0f), 0.0f);
+            position += p;
+            particle.velocity = velocityOffset + RandomPointInsideEllipsoid(shape, Vector3f(1.0f, 1.0f, 1.0f));
+            particle.velocity += NormalizeSafe(Vector3f(p.z, 0.0f, -p.x)) * tangent.x;
+            particle.velocity += NormalizeSafe(Vector3f(p.x, 0.0f, -p.y)) * tangent.y;
+            particle.velocity += NormalizeSafe(p) * tangent.z;
+            particle.color = ColorRGBA32(255, 255, 255, 255);
+            draw = shape.GetFloat();
+            particle.size = ParticleLerp(0.3f, 0.1f, draw);
+            system.particles.push_back(particle);
+            system.positions.push_back(position);
+        }
+    }
+
+    void Animate(System& system, float dt, int32_t ticks)
+    {
+        const Vector3f forceStep = Vector3f(0.0f, -4.0f, 0.0f) * dt;
+        const float damping = std::pow(0.8f, dt);
+        const float grow = std::pow(1.5f, dt);
+        const Vector3f randomExtent = Vector3f(0.5f, 0.5f, 0.5f) * dt;
+        const float colorScale = (4.0f / 2.0f) * kTimeEpsilon;
+        system.box = MinMaxAABB();
+        size_t i = 0;
+        while (i < system.particles.size())
+        {
+            Particle& particle = system.particles[i];
+            if (particle.energy <= ticks)
+            {
+                particle = system.particles.back();
+                system.particles.pop_back();
+                system.positions[i] = system.positions.back();
+                system.positions.pop_back();
+                continue;
+            }
+            particle.energy -= ticks;
+            float x = colorScale * float(particle.energy);
+            if (!(x < 4.0f - 0.00001f))
+                x = 4.0f - 0.00001f;
+            const int key = int(x);
+            particle.color = Lerp(keys[key], keys[key + 1], uint32_t(int(0.5f + (x - float(key)) * 255.0f)));
+            particle.velocity = forceStep + particle.velocity * damping;
+            const float t1 = force.GetFloat(), t2 = force.GetFloat(), t3 = force.GetFloat();
+            particle.velocity += Vector3f(randomExtent.x * (1.0f - t1) - randomExtent.x * t1, randomExtent.y * (1.0f - t2) - randomExtent.y * t2,
+                randomExtent.z * (1.0f - t3) - randomExtent.z * t3);
+            particle.velocity += Cross(Vector3f::zero, particle.velocity);
+            system.positions[i] += particle.velocity * dt;
+            particle.size *= grow;
+            system.box.Encapsulate(system.positions[i]);
+            ++i;
+        }
+    }
+
+    void Render(const System& system, size_t index)
+    {
+        const float rate = 4.0f / ((2.0f / 1.0f) * 1026.0f);
+        Vertex* out = vertices.data() + index * size_t(kMaxParticleCount) * 4;
+        for (size_t i = 0; i < system.particles.size(); ++i, out += 4)
+        {
+            const Particle& particle = system.particles[i];
+            const Vector3f p = view.MultiplyPoint3(system.positions[i]);
+            const float h = std::min(particle.size, limit * p.z) * 0.5f;
+            const Rectf& uv = frames[(uint32_t(4) - uint32_t(int32_t(rate * float(particle.energy))) - 1u) % 4u];
+            const Vector3f normal(0.0f, 0.0f, 1.0f);
+            out[0] = {Vector3f(p.x - h, p.y + h, p.z), normal, particle.color, Vector2f(uv.x, uv.y + uv.height)};
+            out[1] = {Vector3f(p.x + h, p.y + h, p.z), normal, particle.color, Vector2f(uv.x + uv.width, uv.y + uv.height)};
+            out[2] = {Vector3f(p.x + h, p.y - h, p.z), normal, particle.color, Vector2f(uv.x + uv.width, uv.y)};
+            out[3] = {Vector3f(p.x - h, p.y - h, p.z), normal, particle.color, Vector2f(uv.x, uv.y)};
+        }
+        benchmark::DoNotOptimize(vertices.data());
+    }
+
+    void Frame()
+    {
+        const float dt = kFrame;
+        const float elapsed = dt + timeCarry;
+        const int32_t ticks = int32_t(elapsed * 1024.0f);
+        timeCarry = elapsed - float(ticks) * kTimeEpsilon;
+        for (size_t i = 0; i < systems.size(); ++i)
+        {
+            Emit(systems[i], dt);
+            Animate(systems[i], dt, ticks);
+            Render(systems[i], i);
+        }
+    }
+
+    int CountParticles() const
+    {
+        int count = 0;
+        for (const System& system : systems)
+            count += int(system.particles.size());
+        return count;
+    }
+};
+
+// 100,000 particles in eight systems of 12,500, against the plain loop in every iteration.
+void BM_HundredThousandParticlesAgainstPlainLoop(benchmark::State& state)
+{
+    const float perSecond = 6250.0f;
+    ParticleScene scene(perSecond, ParticleRenderer::kBillboard, 8);
+    PlainParticles plain(scene, perSecond);
+    double engineSeconds = 0.0, plainSeconds = 0.0, particles = 0.0, plainParticles = 0.0;
+    for (auto _ : state)
+    {
+        double start = ThreadSeconds();
+        plain.Frame();
+        plainSeconds += ThreadSeconds() - start;
+        start = ThreadSeconds();
+        scene.Frame();
+        const double seconds = ThreadSeconds() - start;
+        engineSeconds += seconds;
+        state.SetIterationTime(seconds);
+        particles += double(scene.CountParticles());
+        plainParticles += double(plain.CountParticles());
+    }
+    const double iterations = double(state.iterations());
+    state.counters["particles"] = particles / iterations;
+    state.counters["plain_particles"] = plainParticles / iterations;
+    state.counters["plain_ms"] = plainSeconds / iterations * 1e3;
+    state.counters["ratio_to_plain"] = engineSeconds / plainSeconds;
+}
+// The spread of the repetitions: the largest less the smallest, against the smallest.
+double Spread(const std::vector<double>& values)
+{
+    const auto extremes = std::minmax_element(values.begin(), values.end());
+    return values.empty() || *extremes.first <= 0.0 ? 0.0 : (*extremes.second - *extremes.first) / *extremes.first;
+}
+BENCHMARK(BM_HundredThousandParticlesAgainstPlainLoop)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->Repetitions(5)
+    ->ComputeStatistics("spread", Spread, benchmark::StatisticUnit::kPercentage);
 }

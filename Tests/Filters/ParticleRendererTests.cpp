@@ -252,6 +252,31 @@ TEST_F(ParticleRendering, TheTextureSheetPlaysFromFrameZeroAtBirthOverTheLongest
         EXPECT_EQ(UVRect(Draw(*system.renderer)), c.frame);
     }
 
+    // Played twice over the longest life, the sheet starts again halfway, in every render mode.
+    sheet.cycles = 2.0f;
+    system.renderer->SetUVAnimation(sheet);
+    const Case twice[] = {
+        {"at birth: frame 0", 2049, Rectf(0.0f, 0.75f, 0.25f, 0.25f)},
+        {"a quarter in: frame 8", 1536, Rectf(0.0f, 0.25f, 0.25f, 0.25f)},
+        {"halfway: frame 0 again", 1025, Rectf(0.0f, 0.75f, 0.25f, 0.25f)},
+        {"a tick before death: frame 15", 1, Rectf(0.75f, 0.0f, 0.25f, 0.25f)},
+    };
+    for (int mode : {ParticleRenderer::kBillboard, ParticleRenderer::kHorizontalBillboard})
+    {
+        system.renderer->SetRenderMode(mode);
+        for (const Case& c : twice)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << " played twice, mode " << mode);
+            system.emitter->ClearParticles();
+            system.emitter->Emit(Vector3f(0.0f, 0.0f, 5.0f), Vector3f::zero, 1.0f, 2.0f, ColorRGBA32());
+            system.emitter->GetParticles()[0].energy = c.ticks;
+            EXPECT_EQ(UVRect(Draw(*system.renderer)), c.frame);
+        }
+    }
+    system.renderer->SetRenderMode(ParticleRenderer::kBillboard);
+    sheet.cycles = 1.0f;
+    system.renderer->SetUVAnimation(sheet);
+
     // A longest life below one tick counts as one tick: the sheet still starts at frame 0 and
     // ends at the last frame instead of dividing by nothing.
     for (float longest : {0.0f, kTimeEpsilon * 0.5f, -3.0f})

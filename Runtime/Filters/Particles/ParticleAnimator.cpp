@@ -31,15 +31,6 @@ const ColorRGBA32 kDefaultColorAnimation[5] = {
 const float kColorKeyEpsilon = 0.00001f;
 }
 
-Vector3f RandomPointInsideCube(Rand& rand, const Vector3f& extents)
-{
-    const float t1 = rand.GetFloat();
-    const float t2 = rand.GetFloat();
-    const float t3 = rand.GetFloat();
-    return Vector3f(extents.x * (1.0f - t1) - extents.x * t1, extents.y * (1.0f - t2) - extents.y * t2,
-        extents.z * (1.0f - t3) - extents.z * t3);
-}
-
 void KillParticle(ParticlePositionArray& positions, ParticleArray& particles, size_t index)
 {
     particles[index] = particles.back();

@@ -73,8 +73,16 @@ private:
     float m_TimeCarry;
 };
 
-// A point of the box of half extents e, uniform: three draws.
-Vector3f RandomPointInsideCube(Rand& rand, const Vector3f& extents);
+// A point of the box of half extents e, uniform: three draws. Inline: the animator draws one a
+// particle a frame.
+inline Vector3f RandomPointInsideCube(Rand& rand, const Vector3f& extents)
+{
+    const float t1 = rand.GetFloat();
+    const float t2 = rand.GetFloat();
+    const float t3 = rand.GetFloat();
+    return Vector3f(extents.x * (1.0f - t1) - extents.x * t1, extents.y * (1.0f - t2) - extents.y * t2,
+        extents.z * (1.0f - t3) - extents.z * t3);
+}
 
 // The particle at index takes the last one's place (and its position the last position); the
 // last goes. Order is not kept.

@@ -59,6 +59,48 @@ inline void WriteQuad(ParticleVertex* out, const Vector3f& a, const Vector3f& b,
     out[3] = {d, normal, color, Vector2f(uMin, vMin)};
 }
 
+// The texture-sheet frame of a particle by its life left: frame 0 at birth, advancing as the life
+// runs out, the whole texture without a sheet.
+struct SheetFrames
+{
+    const Rectf* frames;
+    uint32_t count;
+    int32_t start;
+    float rate;
+    Rectf whole;
+
+    const Rectf& For(int32_t energy) const
+    {
+        if (count < 1)
+            return whole;
+        const uint32_t spent = uint32_t(SaturatingTruncate(rate * float(energy)));
+        // Within the sheet's first cycle for every life up to the longest: the division a wrap
+        // takes is left to the lives that need it.
+        uint32_t frame = uint32_t(start) - spent - 1u;
+        if (frame >= count)
+            frame %= count;
+        return frames[frame];
+    }
+};
+
+// Square billboards without curves, the mode most systems draw with, in a loop of their own: in
+// the loop of every mode the values it needs went to the stack and back for each particle.
+void WriteBillboards(const ParticleArray& particles, const ParticlePositionArray& positions, size_t count, const Matrix4x4f& view,
+    float limit, const SheetFrames& sheet, bool swapColors, ParticleVertex* out)
+{
+    for (size_t i = 0; i < count; ++i, out += 4)
+    {
+        const Particle& particle = particles[i];
+        const Vector3f p = view.MultiplyPoint3(positions[i]);
+        ColorRGBA32 color = particle.color;
+        if (swapColors)
+            std::swap(color.r, color.b);
+        const float h = std::min(particle.size, limit * p.z) * 0.5f;
+        WriteQuad(out, Vector3f(p.x - h, p.y + h, p.z), Vector3f(p.x + h, p.y + h, p.z), Vector3f(p.x + h, p.y - h, p.z),
+            Vector3f(p.x - h, p.y - h, p.z), color, sheet.For(particle.energy));
+    }
+}
+
 bool IsEmptyBox(const MinMaxAABB& box)
 {
     return !(box.m_Min.x <= box.m_Max.x && box.m_Min.y <= box.m_Max.y && box.m_Min.z <= box.m_Max.z);
@@ -426,9 +468,8 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, const Camera& camera
     const uint32_t frameCount = uint32_t(std::min<size_t>(size_t(std::max(m_NumUVFrames, 0)), m_UVFrames.size()));
     const float maxEnergy = std::max(emitter.GetPrivateInfo().maxEnergy, kTimeEpsilon);
     const float cycles = m_UVAnimation.cycles;
-    const int32_t sheetStart = SaturatingTruncate(cycles * float(frameCount));
-    const float sheetRate = float(frameCount) / ((maxEnergy / cycles) * 1026.0f);
-    const Rectf wholeTexture(0.0f, 0.0f, 1.0f, 1.0f);
+    const SheetFrames sheet = {m_UVFrames.data(), frameCount, SaturatingTruncate(cycles * float(frameCount)),
+        float(frameCount) / ((maxEnergy / cycles) * 1026.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
 
     const bool curved = m_RotationCurve.GetKeyCount() >= 2 || m_WidthCurve.GetKeyCount() >= 2 || m_HeightCurve.GetKeyCount() >= 2;
     const bool curvedBillboard = curved && (mode == kBillboard || mode == kSortedBillboard);
@@ -438,6 +479,11 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, const Camera& camera
     const bool hasHeight = m_HeightCurve.GetKeyCount() > 0;
     const bool swapColors = gGraphicsCaps.needsSwappedVertexColors;
 
+    if (!curved && (mode == kBillboard || mode == kSortedBillboard))
+    {
+        WriteBillboards(particles, positions, count, view, limit, sheet, swapColors, out);
+        return;
+    }
     for (size_t i = 0; i < count; ++i, out += 4)
     {
         const Particle& particle = particles[i];
@@ -448,13 +494,7 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, const Camera& camera
         ColorRGBA32 color = particle.color;
         if (swapColors)
             std::swap(color.r, color.b);
-        // Frame 0 at birth, advancing as the life runs out.
-        const Rectf* uv = &wholeTexture;
-        if (frameCount >= 1)
-        {
-            const uint32_t spent = uint32_t(SaturatingTruncate(sheetRate * float(particle.energy)));
-            uv = &m_UVFrames[(uint32_t(sheetStart) - spent - 1u) % frameCount];
-        }
+        const Rectf* uv = &sheet.For(particle.energy);
 
         if (curvedBillboard || curvedOriented)
         {
@@ -523,21 +563,15 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, const Camera& camera
             }
             break;
         }
-        case kHorizontalBillboard:
-        case kVerticalBillboard:
+        default:
         {
+            // The horizontal and vertical billboards: square billboards without curves took
+            // their own loop above.
             const float h = std::min(particle.size, sizeLimit) * 0.5f;
             const Vector3f r = right * h;
             const Vector3f u = up * h;
             WriteQuad(out, view.MultiplyPoint3(position - r + u), view.MultiplyPoint3(position + r + u),
                 view.MultiplyPoint3(position + r - u), view.MultiplyPoint3(position - r - u), color, *uv);
-            break;
-        }
-        default:
-        {
-            const float h = std::min(particle.size, sizeLimit) * 0.5f;
-            WriteQuad(out, Vector3f(p.x - h, p.y + h, p.z), Vector3f(p.x + h, p.y + h, p.z), Vector3f(p.x + h, p.y - h, p.z),
-                Vector3f(p.x - h, p.y - h, p.z), color, *uv);
             break;
         }
         }
