@@ -9,11 +9,11 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
+#include "Runtime/Mono/ScriptRecordRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/metadata/object.h>
 
-#include <atomic>
 #include <cstdint>
 
 namespace
@@ -22,7 +22,8 @@ namespace
 const size_t kAnimationEventSourceOffset = kValueWrapperPtrOffset + sizeof(void*);
 const int32_t kScriptMadeEvent = 1;
 
-std::atomic<size_t> gLiveScriptEvents(0);
+// The records script-made events hold; the engine's own events are only lent to a callback.
+typedef ScriptRecordRegistry<AnimationEvent> ScriptEventRecords;
 
 MonoObject* StateToScript(AnimationState* state)
 {
@@ -643,9 +644,8 @@ void AnimationEvent_CUSTOM_ctor(MonoObject* self)
 {
     if (self == nullptr)
         return;
-    SetValueWrapperPtr(self, new AnimationEvent());
+    SetValueWrapperPtr(self, ScriptEventRecords::Get().Make());
     EventSource(self) = kScriptMadeEvent;
-    ++gLiveScriptEvents;
 }
 
 void AnimationEvent_CUSTOM_Destroy(MonoObject* self)
@@ -653,16 +653,17 @@ void AnimationEvent_CUSTOM_Destroy(MonoObject* self)
     // The engine's own events are only lent to a script for the length of a callback.
     if (self == nullptr || EventSource(self) != kScriptMadeEvent)
         return;
-    if (AnimationEvent* record = static_cast<AnimationEvent*>(TakeValueWrapperPtr(self)))
-    {
-        delete record;
-        --gLiveScriptEvents;
-    }
+    ScriptEventRecords::Get().Delete(static_cast<AnimationEvent*>(TakeValueWrapperPtr(self)));
 }
 
 size_t GetLiveScriptAnimationEventCount()
 {
-    return gLiveScriptEvents;
+    return ScriptEventRecords::Get().Count();
+}
+
+void ReleaseScriptAnimationEvents()
+{
+    ScriptEventRecords::Get().DeleteAll();
 }
 
 float AnimationEvent_Get_Custom_PropTime(MonoObject* self)

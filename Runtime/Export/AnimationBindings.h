@@ -116,6 +116,8 @@ void AnimationEvent_Set_Custom_PropMessageOptions(MonoObject* self, int value);
 MonoObject* AnimationEvent_Get_Custom_PropAnimationState(MonoObject* self);
 // The records of script-made events not yet finalized.
 size_t GetLiveScriptAnimationEventCount();
+// Frees the records of script-made events left once the runtime is gone.
+void ReleaseScriptAnimationEvents();
 
 // GameObject.SampleAnimation: the clip at the time on the game object's hierarchy, stopping at
 // the clip's ends.

@@ -6,54 +6,15 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Mono/ScriptRecordRegistry.h"
 #include "Runtime/Utilities/UTF16String.h"
 
 #include <mono/metadata/object.h>
 
-#include <unordered_set>
-
 namespace
 {
-// Every record a script style made and has not let go of. A style's record goes with its
-// finalizer, which the runtime also runs for the styles of a domain it unloads; whatever is still
-// here when the runtime shuts down (styles of the root domain) is released then. Finalizers run on
-// the runtime's own thread, hence the lock. Never destroyed: a process ending without shutting the
-// runtime down still owns its styles' records to the last.
-struct ScriptStyleRecords
-{
-    Mutex lock;
-    std::unordered_set<GUIStyle*> records;
-};
-
-ScriptStyleRecords& GetScriptStyleRecords()
-{
-    static ScriptStyleRecords* records = new ScriptStyleRecords();
-    return *records;
-}
-
-GUIStyle* NewScriptStyleRecord()
-{
-    GUIStyle* record = new GUIStyle();
-    ScriptStyleRecords& live = GetScriptStyleRecords();
-    ScopedLock lock(live.lock);
-    live.records.insert(record);
-    return record;
-}
-
-// A record the registry no longer knows was released with the runtime already.
-void DeleteScriptStyleRecord(GUIStyle* record)
-{
-    if (record == nullptr)
-        return;
-    ScriptStyleRecords& live = GetScriptStyleRecords();
-    {
-        ScopedLock lock(live.lock);
-        if (live.records.erase(record) == 0)
-            return;
-    }
-    delete record;
-}
+// The records script styles made and have not let go of.
+typedef ScriptRecordRegistry<GUIStyle> ScriptStyleRecords;
 
 template <class T>
 T* ScriptObjectFields(MonoObject* object)
@@ -105,8 +66,8 @@ void GUIStyle_CUSTOM_Init(MonoObject* self)
     }
     // A second Init must not leak the first record.
     GUIStyle*& record = ScriptStyleRecord(self);
-    DeleteScriptStyleRecord(record);
-    record = NewScriptStyleRecord();
+    ScriptStyleRecords::Get().Delete(record);
+    record = ScriptStyleRecords::Get().Make();
 }
 
 void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
@@ -117,27 +78,18 @@ void GUIStyle_CUSTOM_Cleanup(MonoObject* self)
         return;
     }
     GUIStyle*& record = ScriptStyleRecord(self);
-    DeleteScriptStyleRecord(record);
+    ScriptStyleRecords::Get().Delete(record);
     record = nullptr;
 }
 
 size_t GetLiveScriptStyleRecordCount()
 {
-    ScriptStyleRecords& live = GetScriptStyleRecords();
-    ScopedLock lock(live.lock);
-    return live.records.size();
+    return ScriptStyleRecords::Get().Count();
 }
 
 void ReleaseScriptStyleRecords()
 {
-    std::unordered_set<GUIStyle*> released;
-    {
-        ScriptStyleRecords& live = GetScriptStyleRecords();
-        ScopedLock lock(live.lock);
-        released.swap(live.records);
-    }
-    for (GUIStyle* record : released)
-        delete record;
+    ScriptStyleRecords::Get().DeleteAll();
 }
 
 float GUIStyle_CUSTOM_Internal_GetLineHeight(GUIStyle* target)

@@ -1,8 +1,10 @@
 #include "Runtime/Mono/MonoManager.h"
+
 #include "Runtime/Mono/ManagedAssemblyCheck.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -476,6 +478,8 @@ void CleanupMono()
     gScriptBindings = nullptr;
     // Script curves keep their records here, below the bindings.
     ReleaseScriptCurveRecords();
+    // Records such as animation states that scripts still held.
+    RefCounted::ReleaseScriptReferences();
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
 }

@@ -3,69 +3,29 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Mono/ScriptRecordRegistry.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include <unordered_set>
-
-namespace
-{
-// Never destroyed: a process ending without shutting the runtime down still owns its curves'
-// records to the last.
-struct ScriptCurveRecords
-{
-    Mutex lock;
-    std::unordered_set<AnimationCurve*> records;
-};
-
-ScriptCurveRecords& GetScriptCurveRecords()
-{
-    static ScriptCurveRecords* records = new ScriptCurveRecords();
-    return *records;
-}
-} // namespace
-
 AnimationCurve* NewScriptCurveRecord()
 {
-    AnimationCurve* record = new AnimationCurve();
-    ScriptCurveRecords& live = GetScriptCurveRecords();
-    ScopedLock lock(live.lock);
-    live.records.insert(record);
-    return record;
+    return ScriptRecordRegistry<AnimationCurve>::Get().Make();
 }
 
 void DeleteScriptCurveRecord(AnimationCurve* record)
 {
-    if (record == nullptr)
-        return;
-    ScriptCurveRecords& live = GetScriptCurveRecords();
-    {
-        ScopedLock lock(live.lock);
-        if (live.records.erase(record) == 0)
-            return;
-    }
-    delete record;
+    ScriptRecordRegistry<AnimationCurve>::Get().Delete(record);
 }
 
 size_t GetLiveScriptCurveRecordCount()
 {
-    ScriptCurveRecords& live = GetScriptCurveRecords();
-    ScopedLock lock(live.lock);
-    return live.records.size();
+    return ScriptRecordRegistry<AnimationCurve>::Get().Count();
 }
 
 void ReleaseScriptCurveRecords()
 {
-    std::unordered_set<AnimationCurve*> released;
-    {
-        ScriptCurveRecords& live = GetScriptCurveRecords();
-        ScopedLock lock(live.lock);
-        released.swap(live.records);
-    }
-    for (AnimationCurve* record : released)
-        delete record;
+    ScriptRecordRegistry<AnimationCurve>::Get().DeleteAll();
 }
 
 AnimationCurve* GetScriptCurveRecord(MonoObject* curve)

@@ -267,3 +267,39 @@ TEST(RefCounted, ScriptReleaseBeforeEngineReleaseKeepsTheRecord)
     EXPECT_EQ(cleanups, 1);
     EXPECT_EQ(deletions, 1);
 }
+
+// Once the managed runtime is gone no handle will let its records go: the shut-down drops every
+// script reference left, queued releases among them. A husk no engine reference holds goes at
+// once; a record the engine still holds goes with its last engine reference, once.
+TEST(RefCounted, TheRuntimesShutDownDropsEveryScriptReferenceLeft)
+{
+    int cleanups = 0, deletions = 0;
+    const size_t before = RefCounted::GetScriptHeldCount();
+    CountedRecord* husk = new CountedRecord(&cleanups, &deletions);
+    husk->Retain();
+    husk->RetainScriptReference();
+    husk->RetainScriptReference();
+    husk->Release();
+    CountedRecord* queued = new CountedRecord(&cleanups, &deletions);
+    queued->Retain();
+    queued->RetainScriptReference();
+    queued->Release();
+    // Its handle was finalized after the last frame: the release waits in the queue.
+    RefCounted::QueueScriptRelease(queued);
+    CountedRecord* held = new CountedRecord(&cleanups, &deletions);
+    held->Retain();
+    held->RetainScriptReference();
+    EXPECT_EQ(RefCounted::GetScriptHeldCount(), before + 3);
+    EXPECT_EQ(deletions, 0);
+
+    RefCounted::ReleaseScriptReferences();
+    EXPECT_EQ(RefCounted::GetScriptHeldCount(), 0u);
+    EXPECT_EQ(deletions, 2);
+    EXPECT_EQ(held->GetScriptRefCount(), 0);
+    // Nothing queued is left to release a record a second time.
+    RefCounted::ProcessQueuedScriptReleases();
+    EXPECT_EQ(deletions, 2);
+    held->Release();
+    EXPECT_EQ(cleanups, 3);
+    EXPECT_EQ(deletions, 3);
+}

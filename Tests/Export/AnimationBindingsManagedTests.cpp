@@ -294,6 +294,28 @@ TEST_F(AnimationComponentBindings, AStateOfNoLengthHasNoNormalizedTimeOrSpeed)
     }
 }
 
+// The runtime's shut-down lets go of the event records scripts made and the states they hold,
+// whether or not a finalizer ever ran for their handles.
+TEST_F(AnimationComponentBindings, TheRuntimesShutDownReleasesTheEventsAndStatesScriptsHold)
+{
+    AnimationClip& clip = Clip("held", 1.0f);
+    Animation& animation = Animated("Holder", {&clip});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (EnsureManagedRuntime() == nullptr)
+                _exit(2);
+            Call("HoldEventsAndStates", {Twin(&animation)});
+            if (GetLiveScriptAnimationEventCount() < 3 || RefCounted::GetScriptHeldCount() == 0)
+                _exit(3);
+            // The component lets its state go first, as a quit that unloads the scene would.
+            DestroyObject(animation.GetGameObjectPtr());
+            CleanupMono();
+            _exit(GetLiveScriptAnimationEventCount() == 0 && RefCounted::GetScriptHeldCount() == 0 ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AnimationComponentBindings, AScriptMadeEventIsWritableAndBelongsToNoState)
 {
     AnimationClip& clip = Clip("pinged", 1.0f);

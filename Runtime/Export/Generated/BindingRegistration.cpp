@@ -1,5 +1,6 @@
 #include "Runtime/Export/Generated/BindingRegistration.h"
 
+#include "Runtime/Export/AnimationBindings.h"
 #include "Runtime/Export/GUIStyleBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -19,6 +20,17 @@ void RaiseInternalCallNotBuilt(const char* managedName)
     RaiseMonoException((std::string(managedName) + " is not implemented in this player").c_str());
 }
 
+namespace
+{
+// The native records scripts made that outlive the runtime's shut-down: styles and animation
+// events whose handles were never finalized.
+void ReleaseScriptRecords()
+{
+    ReleaseScriptStyleRecords();
+    ReleaseScriptAnimationEvents();
+}
+}
+
 void InstallScriptBindings()
 {
     static MonoBindingRegistration* const kRegistrations[] = {
@@ -36,6 +48,6 @@ void InstallScriptBindings()
         &ExportiPhoneInput,
     };
     static const ScriptBindings kBindings = {kRegistrations, sizeof(kRegistrations) / sizeof(kRegistrations[0]),
-        &ReleaseScriptStyleRecords};
+        &ReleaseScriptRecords};
     SetScriptBindings(&kBindings);
 }

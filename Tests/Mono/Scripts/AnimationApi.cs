@@ -136,6 +136,20 @@ public static class AnimationApi
         return fresh + "|" + destroyed + "|" + addNull;
     }
 
+    static readonly System.Collections.Generic.List<object> s_Held = new System.Collections.Generic.List<object>();
+
+    // Events the script makes and the animation's states, kept where no collection reaches them,
+    // and as many more dropped.
+    public static void HoldEventsAndStates(Animation animation)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            s_Held.Add(new AnimationEvent());
+            new AnimationEvent();
+            s_Held.Add(Animation.INTERNAL_CALL_GetStateAtIndex(animation, 0));
+        }
+    }
+
     // A clip made by a script, its curves set by type and property name.
     public static string MadeClip(AnimationCurve curve)
     {

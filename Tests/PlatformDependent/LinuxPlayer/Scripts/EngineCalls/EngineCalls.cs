@@ -5,6 +5,45 @@ using System.Runtime.CompilerServices;
 // do; the probes see this one through an alias of its own, so that the shipped Object stays theirs.
 namespace HalvoEngine
 {
+public static class Application
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void INTERNAL_CALL_Quit();
+}
+
+// An animation component's state by its name; a record the state's script handle holds.
+public static class Animation
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern object INTERNAL_CALL_GetState(object animation, string name);
+}
+
+// A script's own animation event, laid out as the engine's: the engine keeps its record behind
+// the handle, and the handle's finalizer lets it go.
+public sealed class AnimationEvent
+{
+#pragma warning disable 0169
+    System.IntPtr m_Ptr;
+    int m_Source;
+#pragma warning restore 0169
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    extern AnimationEvent();
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void INTERNAL_CALL_Destroy(AnimationEvent self);
+
+    ~AnimationEvent()
+    {
+        INTERNAL_CALL_Destroy(this);
+    }
+
+    public static object Make()
+    {
+        return new AnimationEvent();
+    }
+}
+
 public static class Object
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
