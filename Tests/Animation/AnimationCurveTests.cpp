@@ -438,6 +438,44 @@ TEST(AnimationCurve, FarTimesWrapWithoutLeavingTheRange)
     }
 }
 
+// Times beyond the keys fold by each end's own mode (held at a clamped end, repeated, or played
+// back and forth), and the evaluation without the cache, which folds through WrapTime, answers
+// what the cached one does.
+TEST(AnimationCurve, TimesBeyondTheKeysFoldByEachEndsModeWithAndWithoutTheCache)
+{
+    const struct
+    {
+        int pre, post;
+        float time;
+        float wrapped;
+    } cases[] = {
+        {kWrapStopAtEnd, kWrapStopAtEnd, 3.5f, 3.0f},
+        {kWrapStopAtEnd, kWrapStopAtEnd, -4.0f, 1.0f},
+        {kWrapHoldLast, kWrapRepeat, 0.25f, 1.0f},
+        {kWrapRepeat, kWrapHoldLast, 7.0f, 3.0f},
+        {kWrapRepeat, kWrapRepeat, 3.5f, 1.5f},
+        {kWrapRepeat, kWrapRepeat, 0.5f, 2.5f},
+        {kWrapBounce, kWrapBounce, 3.5f, 2.5f},
+        {kWrapBounce, kWrapBounce, 0.25f, 1.75f},
+        {kWrapBounce, kWrapStopAtEnd, 5.5f, 3.0f},
+        {kWrapStopAtEnd, kWrapBounce, 5.5f, 1.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pre << "/" << c.post << " at " << c.time);
+        AnimationCurve curve;
+        curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+        curve.AddKey(KeyframeTpl<float>(2.0f, 4.0f, 1.0f, -1.0f));
+        curve.AddKey(KeyframeTpl<float>(3.0f, 2.0f));
+        curve.SetPreInfinity(c.pre);
+        curve.SetPostInfinity(c.post);
+        EXPECT_FLOAT_EQ(curve.WrapTime(c.time), c.wrapped);
+        const float folded = curve.EvaluateWithoutCache(c.wrapped);
+        EXPECT_NEAR(curve.EvaluateWithoutCache(c.time), folded, 1e-5f);
+        EXPECT_NEAR(curve.Evaluate(c.time), folded, 1e-5f);
+    }
+}
+
 TEST(AnimationCurve, RemovingAssigningAndSortingKeys)
 {
     AnimationCurve curve;

@@ -218,6 +218,52 @@ TEST_F(ParticleAnimatorTest, ALongestLifeOfNoNumberOrBeyondAnyRangeStillPicksOne
     }
 }
 
+// The random force is drawn per particle per frame, uniformly over the box of its half extents
+// times the frame: over many particles each axis spreads over the whole box, no side favoured,
+// and an axis of no extent is never pushed.
+TEST_F(ParticleAnimatorTest, TheRandomForceSpreadsEvenlyOverItsWholeBox)
+{
+    ParticleSystem system = NewAnimated("Random Force");
+    const Vector3f halfExtents(6.0f, 0.0f, 60.0f);
+    system.animator->SetRndForce(halfExtents);
+    const std::vector<SimpleParticle> written(4000, MakeParticle(Vector3f::zero, 100.0f));
+    system.emitter->WriteParticles(written.data(), int(written.size()));
+    ParticleArray& particles = system.emitter->GetParticles();
+    const float dt = 0.1f;
+    system.animator->UpdateParticles(dt, system.emitter->GetParticlePositions(), particles, system.emitter->GetPrivateInfo());
+    ASSERT_EQ(particles.size(), written.size());
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        SCOPED_TRACE(axis);
+        const float extent = halfExtents[axis] * dt;
+        float low = 0.0f, high = 0.0f;
+        double sum = 0.0;
+        int quarters[4] = {0, 0, 0, 0};
+        for (const Particle& particle : particles)
+        {
+            const float v = particle.velocity[axis];
+            low = std::min(low, v);
+            high = std::max(high, v);
+            sum += double(v);
+            if (extent > 0.0f)
+                ++quarters[std::min(3, int((v + extent) / (2.0f * extent) * 4.0f))];
+        }
+        if (extent == 0.0f)
+        {
+            EXPECT_EQ(low, 0.0f);
+            EXPECT_EQ(high, 0.0f);
+            continue;
+        }
+        EXPECT_GE(low, -extent);
+        EXPECT_LE(high, extent);
+        EXPECT_LT(low, -0.98f * extent) << "the whole box is reached";
+        EXPECT_GT(high, 0.98f * extent);
+        EXPECT_NEAR(sum / double(particles.size()), 0.0, 0.03 * double(extent)) << "no side favoured";
+        for (int q = 0; q < 4; ++q)
+            EXPECT_NEAR(quarters[q], int(particles.size()) / 4, int(particles.size()) / 25) << "quarter " << q;
+    }
+}
+
 TEST_F(ParticleAnimatorTest, StoppingTheSimulationFreezesAgeingMotionAndTheBox)
 {
     ParticleSystem system = NewAnimated("Frozen");

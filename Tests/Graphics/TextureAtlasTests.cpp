@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +93,40 @@ TEST_F(AtlasPacking, TwoTexturesSideBySideAreDrawnIntoAnARGB32Atlas)
     ExpectRect(rects[1], 0.5f, 0, 0.5f, 1);
     EXPECT_EQ(atlas.GetPixel(0, 10, 10), ColorRGBAf(1, 0, 0, 1));
     EXPECT_EQ(atlas.GetPixel(0, 100, 60), ColorRGBAf(0, 0, 1, 1));
+}
+
+// Twice as wide as high, with a second row: a rectangle's height and y are fractions of the
+// atlas's height, its width and x of its width, and each picture lands where its rectangle says.
+TEST_F(AtlasPacking, FourWidePicturesFillTwoRowsOfAWideAtlas)
+{
+    const ColorRGBAf colours[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 1, 0, 1)};
+    std::vector<Texture2D*> inputs;
+    for (const ColorRGBAf& colour : colours)
+    {
+        Texture2D& picture = NewTexture(64, 32, kTexFormatARGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                picture.SetPixel(0, x, y, colour);
+        inputs.push_back(&picture);
+    }
+    Texture2D& atlas = NewTexture(4, 4, kTexFormatRGB24);
+    Rectf rects[4];
+    ASSERT_TRUE(PackTextureAtlas(&atlas, 1024, 4, inputs.data(), rects, 0));
+    ASSERT_EQ(atlas.GetDataWidth(), 128);
+    ASSERT_EQ(atlas.GetDataHeight(), 64);
+    std::vector<std::pair<float, float>> corners;
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(rects[i].width, 0.5f);
+        EXPECT_FLOAT_EQ(rects[i].height, 0.5f);
+        corners.push_back({rects[i].x, rects[i].y});
+        const int x = int((rects[i].x + rects[i].width * 0.5f) * 128.0f);
+        const int y = int((rects[i].y + rects[i].height * 0.5f) * 64.0f);
+        EXPECT_EQ(atlas.GetPixel(0, x, y), colours[i]);
+    }
+    std::sort(corners.begin(), corners.end());
+    EXPECT_EQ(corners, (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.0f}, {0.5f, 0.5f}}));
 }
 
 TEST_F(AtlasPacking, DXT1InputsKeepTheirBlocksInADXT1Atlas)
