@@ -1,17 +1,16 @@
 using System.Globalization;
 using HalvoEngine;
 
-// Turns the showcase towards evening once: at the set time it asks the sun for an intensity, lays
-// a dusky ambient light over the scene and lets the fog in, then says what the sun and the scene
-// took of it.
+// Turns the showcase towards dusk once: at the set time it lowers the sun to a dusky intensity,
+// lays a dusky tint over the ambient light, so that every exhibit stays lit, and lets a light fog
+// in, then says what the sun and the scene took of it.
 public class SunsetDimmer : MonoBehaviour
 {
     public Light sun;
-    // More than a light can take: the sun keeps what it can.
-    public float intensity = 12f;
+    public float intensity = 0.4f;
     public float atSeconds = 2f;
     // Red, green and blue; the scene stores its own.
-    public Vector3 ambient = new Vector3(0.3f, 0.2f, 0.25f);
+    public Vector3 ambient = new Vector3(0.45f, 0.35f, 0.42f);
 
     bool done;
 

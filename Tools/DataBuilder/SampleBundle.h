@@ -78,14 +78,20 @@ const float kSampleBobberKeys[3][4] = {{0.0f, 0.5f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.
 const float kSampleBobberX = -2.5f;
 const float kSampleBobberZ = 1.0f;
 const float kSampleBobberScale = 0.4f;
+// The showcase's "Main Camera" looks down the pitch from behind its near end, tilted down by this
+// many radians, so that every exhibit stands in the band between the GUI panel at the top of the
+// screen and the form in its lower third, and the ground is seen steeply enough for the ball's
+// round shadow to show.
+const Vector3f kShowcaseCameraPosition(0.0f, 4.3f, -15.0f);
+const float kShowcaseCameraTilt = 11.0f * 3.14159265f / 180.0f;
 // The showcase's "Car": a box body (kShowcaseCarSize, kShowcaseCarMass kg) on four wheel colliders
 // at its bottom corners, on the pitch's left facing +z. "CarDriver" (Game/Scripts/CarDriver.cs)
 // runs every wheel's motor for kShowcaseCarDriveSeconds with the front wheels steered a little
 // towards +x, then brakes; the car stops and comes to rest on its springs. Each spring carries a
 // quarter of the car at about half its travel, and each tire grips with a little more than a
 // quarter of the car's weight.
-const float kShowcaseCarX = -2.2f;
-const float kShowcaseCarZ = -7.2f;
+const float kShowcaseCarX = -3.3f;
+const float kShowcaseCarZ = -4.5f;
 const float kShowcaseCarSize[3] = {0.8f, 0.3f, 1.4f};
 const float kShowcaseCarMass = 1.0f;
 const float kShowcaseWheelRadius = 0.2f;
@@ -129,20 +135,20 @@ const ColorRGBAf kShowcaseBundleCrateTint(1.0f, 0.55f, 0.2f, 1.0f);
 //   side every interval.
 const float kSampleJointRowZ = 6.0f;
 const float kSamplePaddleX = -3.0f;
-const float kSamplePaddleY = 4.0f;
+const float kSamplePaddleY = 3.2f;
 const float kSamplePaddleSpeed = 90.0f;
 const float kSamplePaddleForce = 20.0f;
 const float kSampleWeightX = -1.2f;
-const float kSampleWeightY = 4.4f;
+const float kSampleWeightY = 3.6f;
 const float kSampleWeightScale = 0.4f;
 const float kSampleWeightMaxDistance = 0.8f;
 const float kSampleWeightSpring = 30.0f;
 const float kSampleWeightDamper = 0.3f;
 const float kSampleLimbShoulderX = 0.5f;
-const float kSampleLimbShoulderY = 4.2f;
+const float kSampleLimbShoulderY = 3.4f;
 const float kSampleLimbSwingLimit = 40.0f;
 const float kSampleBlockX = 3.5f;
-const float kSampleBlockY = 3.5f;
+const float kSampleBlockY = 2.7f;
 const float kSampleBlockTarget = 0.75f;
 const float kSampleBlockFlipSeconds = 2.0f;
 
@@ -161,10 +167,10 @@ const float kSampleSwingerScale = 0.5f;
 const float kSampleFountainX = 1.4f;
 const float kSampleFountainZ = -3.0f;
 // The showcase's "Waving Line" (Tools/DataBuilder/ShowcaseEffects.h) waves its points in the
-// free right foreground, low above the pitch.
-const float kShowcaseWavingLineX = 0.9f;
-const float kShowcaseWavingLineHeight = 0.35f;
-const float kShowcaseWavingLineZ = -7.5f;
+// free right foreground, low above the pitch and wholly in the camera's view.
+const float kShowcaseWavingLineX = 2.7f;
+const float kShowcaseWavingLineHeight = 0.6f;
+const float kShowcaseWavingLineZ = -4.2f;
 const int kShowcaseWavingLinePoints = 12;
 const float kShowcaseWavingLineLength = 1.2f;
 
@@ -186,7 +192,10 @@ const ColorRGBA32 kShowcaseHaloColor(255, 170, 60, 255);
 const float kShowcaseHaloSize = 1.0f;
 const char* const kShowcaseProjectorName = "Shadow Projector";
 const Vector3f kShowcaseProjectorPosition(0.0f, 6.0f, 0.0f);
-const float kShowcaseShadowRadius = 0.6f;
+const float kShowcaseShadowRadius = 0.9f;
+// The ball, its trail and its sparks lie on this layer of their own, which the projector ignores:
+// it shades what lies under the ball, not the ball.
+const int kShowcaseBallLayer = 9;
 const char* const kShowcaseSign = "HALVO";
 const Vector3f kShowcaseSignPosition(-3.2f, 0.0f, 2.5f);
 const float kShowcaseSignCharacterSize = 0.5f;
@@ -194,15 +203,16 @@ const float kShowcaseSignCharacterSize = 0.5f;
 // The showcase's "Tinted Crate" stands on the pitch left of the middle, drawn by the shader
 // "Showcase/Tinted VertexLit": the built-in "VertexLit" shader's "BASE" pass taken by name, then a
 // pass that multiplies what it drew by the material's "_Tint".
-const Vector3f kShowcaseTintedCratePosition(-0.5f, 0.2f, -5.5f);
+const Vector3f kShowcaseTintedCratePosition(-0.9f, 0.2f, -3.6f);
 const float kShowcaseTintedCrateSize = 0.4f;
 const ColorRGBAf kShowcaseTintedCrateTint(0.45f, 0.7f, 1.0f, 1.0f);
-// The showcase's "Sunset Dimmer" (Game/Scripts/SunsetDimmer.cs) asks the sun for more intensity
-// than a light takes (it keeps 8) at this time, lays this ambient light (red, green, blue) over the
-// scene and turns its fog on. The scene stores its render settings as a new scene holds them.
+// The showcase's "Sunset Dimmer" (Game/Scripts/SunsetDimmer.cs) lowers the sun to a dusk at this
+// time, lays this dusky ambient light (red, green, blue) over the scene, enough to keep every
+// exhibit in sight, and turns its fog on. The scene stores its render settings as a new scene
+// holds them.
 const float kShowcaseSunsetSeconds = 2.0f;
-const float kShowcaseSunsetIntensity = 12.0f;
-const Vector3f kShowcaseSunsetAmbient(0.3f, 0.2f, 0.25f);
+const float kShowcaseSunsetIntensity = 0.4f;
+const Vector3f kShowcaseSunsetAmbient(0.45f, 0.35f, 0.42f);
 
 // Brings up the part of the engine that writing needs; once per process.
 void InitializeEngineForWriting();

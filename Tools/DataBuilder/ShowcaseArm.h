@@ -1,5 +1,5 @@
 #pragma once
-// The showcase's "Arm": a skinned tube of two bones standing on the pitch in the right foreground,
+// The showcase's "Arm": a skinned tube of two bones standing on the pitch in the foreground,
 // its elbow bent by a looping clip. The data builder stores it in the showcase; the skinning pixel
 // test draws the same arm, and the mesh fuzz program's seeds include its mesh.
 #include "Runtime/Utilities/Vector3.h"
@@ -18,9 +18,9 @@ const float kShowcaseArmLength = 0.7f;
 const float kShowcaseArmRadius = 0.09f;
 const int kShowcaseArmRings = 8;
 const int kShowcaseArmSegments = 10;
-// Where the root stands in the showcase: on the pitch, right of the camera's line, nearer the camera
-// than everything else there.
-const Vector3f kShowcaseArmPosition(0.8f, 0.0f, -7.5f);
+// Where the root stands in the showcase: on the pitch in the foreground, between the tinted crate
+// and the fountain.
+const Vector3f kShowcaseArmPosition(0.3f, 0.0f, -4.4f);
 // "Arm Bend" loops over kShowcaseArmLoopSeconds: straight for its first second, bending the elbow
 // by kShowcaseArmBend degrees about z (the forearm tips towards -x) in the second, held bent in the
 // third and straightened in the fourth.

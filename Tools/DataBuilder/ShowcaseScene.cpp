@@ -245,6 +245,9 @@ bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject&
     ParticleRenderer* sparkRenderer = sparks.QueryComponent<ParticleRenderer>();
     SetUpBallSparks(*sparkEmitter, *sparks.QueryComponent<ParticleAnimator>(), *sparkRenderer);
     sparkRenderer->SetMaterial(PPtr<Halvo::Material>(&dots), 0);
+    // On the ball's layer: the projector shades what lies under the ball, and nothing of the ball.
+    trail.SetLayer(kShowcaseBallLayer);
+    sparks.SetLayer(kShowcaseBallLayer);
     // The ball went into the level before its new children.
     assets.builder.AddSceneObject(level, trail);
     assets.builder.AddSceneObject(level, sparks);
@@ -285,7 +288,8 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     DataFolderBuilder& builder = assets.builder;
     const int level = kStartupLevel;
     // The camera carries the scene's ears.
-    Halvo::GameObject& camera = NewObjectAt("Main Camera", Vector3f(0.0f, 1.0f, -10.0f), "Camera");
+    Halvo::GameObject& camera = NewObjectAt("Main Camera", kShowcaseCameraPosition, "Camera");
+    camera.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), kShowcaseCameraTilt));
     camera.SetTag(unsigned(StringToTag(kMainCameraTag)));
     AddComponent(camera, "AudioListener", nullptr);
     AddComponent(camera, "GUILayer", nullptr);
@@ -307,6 +311,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     // The ball drops from 3 units up onto the crate, breaks it loose and ends on the pitch with
     // it, and sounds the tone once on awake.
     Halvo::GameObject& ball = NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallDropHeight, 0.0f));
+    ball.SetLayer(kShowcaseBallLayer);
     AddPlayOnAwakeSource(ball, tone);
     builder.AddSceneObject(level, ball);
     Halvo::GameObject& crate = NewObjectAt("Crate", Vector3f(kSampleCrateOffset, kSampleCrateHeight, 0.0f), "MeshFilter");
@@ -443,7 +448,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     if (AddScriptComponent(swinger, "SwayEvents", error) == nullptr)
         return false;
     builder.AddSceneObject(level, swinger);
-    // An arm of two bones in the right foreground, its elbow bent and straightened by a looping
+    // An arm of two bones in the foreground, its elbow bent and straightened by a looping
     // clip while the camera sees it.
     Mesh* armMesh = NewArmMesh();
     AnimationClip* bend = NewArmBendClip();

@@ -84,6 +84,7 @@ bool AddShowcaseSky(SampleSceneAssets& assets, int level, Halvo::GameObject& cam
     projector->SetNearClipPlane(0.1f);
     projector->SetFarClipPlane(kShowcaseProjectorPosition.y + 1.0f);
     projector->SetMaterial(shadow);
+    projector->SetIgnoreLayers(1u << kShowcaseBallLayer);
     MonoBehaviour* follow = AddScriptComponent(caster, "GroundMarkerFollow", error);
     if (follow == nullptr || !SetScriptField(*follow, "target", ball.QueryComponent<Transform>(), error)
         || !SetScriptField(*follow, "height", kShowcaseProjectorPosition.y, error))

@@ -117,16 +117,17 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     ASSERT_NE(bobber, nullptr);
     ASSERT_NE(bobber->QueryComponent<MeshRenderer>(), nullptr);
     renderers.push_back(bobber->QueryComponent<MeshRenderer>());
-    // And the jointed bodies behind the crate, the stilt's box and post and the tinted crate in
-    // front; the car starts beside the view and drives into it.
-    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block", "Stilt Box", "Stilt Post", "Tinted Crate"})
+    // And the jointed bodies behind the crate, the stilt's box and post, the tinted crate and the
+    // car on its wheels in front.
+    for (const char* name : {"Paddle", "Weight", "Upper Limb", "Lower Limb", "Block", "Stilt Box", "Stilt Post", "Tinted Crate", "Car Body",
+             "Wheel Front Left Tire", "Wheel Front Right Tire", "Wheel Rear Left Tire", "Wheel Rear Right Tire"})
     {
         Halvo::GameObject* shown = FindGameObject(name);
         ASSERT_NE(shown, nullptr) << name;
         ASSERT_NE(shown->QueryComponent<MeshRenderer>(), nullptr) << name;
         renderers.push_back(shown->QueryComponent<MeshRenderer>());
     }
-    // And the skinned arm in the right foreground, whose bounds come from its first skinning.
+    // And the skinned arm in the foreground, whose bounds come from its first skinning.
     Halvo::GameObject* arm = FindGameObject("Arm");
     ASSERT_NE(arm, nullptr);
     ASSERT_NE(arm->QueryComponent<SkinnedMeshRenderer>(), nullptr);
@@ -141,7 +142,7 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     const Transform& pose = *camera->QueryComponent<Transform>();
     float offsets[32] = {};
     culler.Cull(pose.GetPosition(), DefaultCameraWorldToClip(pose), ~0u, offsets, nullptr, &visible, false);
-    // The waving line in the right foreground is the one more: its two stored points show it.
+    // The waving line in the right foreground is the one more: its stored points show it.
     Halvo::GameObject* wave = FindGameObject("Waving Line");
     ASSERT_NE(wave, nullptr);
     Renderer* line = wave->QueryComponent<Renderer>();
@@ -162,6 +163,52 @@ TEST_F(SampleStartupScene, TheBallAndThePitchAreFiledAndSeenFromTheStartupCamera
     EXPECT_EQ(component->GetVisibleSlots().size(), renderers.size() + 1);
     for (Renderer* renderer : renderers)
         EXPECT_EQ(renderer->GetSceneNode()->m_Slot->m_RefCount, 2) << renderer->GetName();
+}
+
+// The showcase's GUI panel covers the screen down to row 156 and its form the rows from 336 (rows
+// count from the top); every exhibit stands between the two as the scene starts, none of it hidden.
+TEST_F(SampleStartupScene, EveryExhibitStandsBetweenTheGUIPanelAndTheForm)
+{
+    const float panelBottom = 156.0f, formTop = 336.0f;
+    Halvo::GameObject* cameraObject = FindGameObject("Main Camera");
+    ASSERT_NE(cameraObject, nullptr);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    auto expectBetween = [&](const Vector3f& point, const std::string& what) {
+        bool ok = false;
+        const Vector3f screen = camera->WorldToScreenPoint(point, &ok);
+        ASSERT_TRUE(ok) << what;
+        const float row = 480.0f - screen.y;
+        EXPECT_GE(row, panelBottom) << what;
+        EXPECT_LE(row, formTop) << what;
+        EXPECT_GE(screen.x, 0.0f) << what;
+        EXPECT_LE(screen.x, 320.0f) << what;
+    };
+    for (const char* name : {"Ball", "Crate", "Walkway", "Walker", "Showcase Sign", "Swinger", "Curve Bobber", "Paddle", "Weight", "Upper Limb",
+             "Lower Limb", "Block", "Stilt Box", "Stilt Post", "Tinted Crate", "Car Body", "Wheel Front Left Tire", "Wheel Front Right Tire",
+             "Wheel Rear Left Tire", "Wheel Rear Right Tire", "Arm"})
+    {
+        Halvo::GameObject* shown = FindGameObject(name);
+        ASSERT_NE(shown, nullptr) << name;
+        Renderer* renderer = shown->QueryComponent<Renderer>();
+        ASSERT_NE(renderer, nullptr) << name;
+        AABB box;
+        renderer->GetWorldAABB(box);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+            expectBetween(box.GetCenter() + Scale(box.GetExtent(), sign), std::string(name) + " corner " + std::to_string(corner));
+        }
+    }
+    // The waving line's points run along x over its length, a little above and below its height.
+    for (float along : {-0.5f, 0.5f})
+    {
+        for (float wave : {-0.2f, 0.2f})
+        {
+            expectBetween(Vector3f(kShowcaseWavingLineX + along * kShowcaseWavingLineLength, kShowcaseWavingLineHeight + wave, kShowcaseWavingLineZ),
+                "waving line");
+        }
+    }
 }
 
 TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysNothingWrong)

@@ -113,7 +113,7 @@ TEST(SampleBundleSky, ThePlayerShowsTheEffectsWithTheFlareFullyInAtFrame40)
         << output << errors;
     EXPECT_EQ(output.find("(Error:"), std::string::npos) << output;
     EXPECT_EQ(errors, "");
-    EXPECT_NE(output.find("Effects: flare brightness 1, sky Sky, shadow radius 0.6"), std::string::npos) << output;
+    EXPECT_NE(output.find("Effects: flare brightness 1, sky Sky, shadow radius 0.9"), std::string::npos) << output;
     PNGFile png;
     ASSERT_TRUE(ReadPNGFile(screenshot, png)) << screenshot;
     const std::vector<uint8_t> pixels = OpaqueRGBAPixels(png);

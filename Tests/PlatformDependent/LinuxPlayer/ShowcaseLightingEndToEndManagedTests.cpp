@@ -1,7 +1,8 @@
-// The showcase's evening through the real player, headless with the fixed clock: before the set
-// time the scene draws with its stored render settings, with the crate whose first pass is taken
-// from the built-in "VertexLit" by name and tinted after; then the dimmer script asks the sun for
-// more than a light takes, lays its ambient light over the scene and turns the fog on.
+// The showcase's evening through the real player, headless with the fixed clock, and the whole
+// showcase as it reads at frames 30, 120 and 300: until the set time the scene draws with its
+// stored render settings, with the crate whose first pass is taken from the built-in "VertexLit" by
+// name and tinted after; then the dimmer script lowers the sun to a dusk, lays a dusky ambient
+// light over the scene and turns the fog on, every exhibit staying in sight.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
@@ -13,9 +14,12 @@
 
 namespace
 {
-// A point of the tinted crate's near face in the portrait picture.
-const int kCrateFaceX = 111;
-const int kCrateFaceY = 320;
+// A point of the tinted crate's near face in the portrait picture, top row first.
+const int kCrateFaceX = 128;
+const int kCrateFaceY = 307;
+// A point of the pitch in the near right, clear of every exhibit.
+const int kPitchX = 250;
+const int kPitchY = 318;
 
 class ShowcaseLightingTest : public ProbedSampleTest
 {
@@ -48,27 +52,36 @@ protected:
 TEST_F(ShowcaseLightingTest, TheSunsetDimmerChangesTheSceneOnceAtItsTime)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({}, true));
-    // A frame is a sixtieth of a second on the fixed clock: 90 frames fall before the set time.
-    std::string before, after;
-    PNGFile early, late;
-    ASSERT_NO_FATAL_FAILURE(Run(90, "before.png", before, early));
-    EXPECT_TRUE(LogLinesAfter(before, "SunsetDimmer: ").empty()) << before;
-    ASSERT_NO_FATAL_FAILURE(Run(180, "after.png", after, late));
-    EXPECT_EQ(LogLinesAfter(after, "SunsetDimmer: "), (std::vector<std::string>{"intensity 8", "ambient 0.3, 0.2, 0.25 with fog"})) << after;
+    // A frame is a sixtieth of a second on the fixed clock: the set time falls after frame 120.
+    std::string outputs[3];
+    PNGFile pictures[3];
+    const int frames[3] = {30, 120, 300};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(Run(frames[i], "frame" + std::to_string(frames[i]) + ".png", outputs[i], pictures[i]));
+    EXPECT_TRUE(LogLinesAfter(outputs[0], "SunsetDimmer: ").empty()) << outputs[0];
+    EXPECT_TRUE(LogLinesAfter(outputs[1], "SunsetDimmer: ").empty()) << outputs[1];
+    EXPECT_EQ(LogLinesAfter(outputs[2], "SunsetDimmer: "), (std::vector<std::string>{"intensity 0.4", "ambient 0.45, 0.35, 0.42 with fog"}))
+        << outputs[2];
 
     // The tinted crate's near face: the borrowed pass lit it white, the tint turned it blue (the
-    // built-in "Default", drawn if the borrowed pass were missing, would leave it grey).
-    for (const PNGFile* picture : {&early, &late})
+    // built-in "Default", drawn if the borrowed pass were missing, would leave it grey), at dusk too.
+    for (const PNGFile& picture : pictures)
     {
-        const double red = Mean(*picture, kCrateFaceX, kCrateFaceY, 3, 0), blue = Mean(*picture, kCrateFaceX, kCrateFaceY, 3, 2);
-        EXPECT_GT(blue - red, 60.0) << red << " " << blue;
+        const double red = Mean(picture, kCrateFaceX, kCrateFaceY, 3, 0), blue = Mean(picture, kCrateFaceX, kCrateFaceY, 3, 2);
+        EXPECT_GT(blue - red, 50.0) << red << " " << blue;
     }
-    // The sun at 8 and the new ambient light brighten the pitch in the near middle.
+    // The dusk dims the lit pitch, the sun lowered more than the ambient light raised, and leaves
+    // it far from black.
     for (int channel = 0; channel < 3; ++channel)
-        EXPECT_GT(Mean(late, 160, 420, 4, channel), Mean(early, 160, 420, 4, channel) + 20.0) << channel;
+    {
+        const double afternoon = Mean(pictures[1], kPitchX, kPitchY, 4, channel), dusk = Mean(pictures[2], kPitchX, kPitchY, 4, channel);
+        EXPECT_LT(dusk, afternoon - 8.0) << channel;
+        EXPECT_GT(dusk, 0.5 * afternoon) << channel;
+    }
 
-    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseBeforeSunset.png", OpaqueRGBAPixels(early), early.width,
-        early.height, kScreenshotTolerance));
-    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseAfterSunset.png", OpaqueRGBAPixels(late), late.width,
-        late.height, kScreenshotTolerance));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseFrame" + std::to_string(frames[i]) + ".png",
+            OpaqueRGBAPixels(pictures[i]), pictures[i].width, pictures[i].height, kScreenshotTolerance));
+    }
 }

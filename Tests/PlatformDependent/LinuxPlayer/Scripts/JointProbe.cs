@@ -9,7 +9,7 @@ using HalvoEngine;
 public class JointProbe : MonoBehaviour
 {
     // Where the limb hangs from, as the scene places it.
-    public static readonly Vector3 Shoulder = new Vector3(0.5f, 4.2f, 6f);
+    public static readonly Vector3 Shoulder = new Vector3(0.5f, 3.4f, 6f);
     int frames;
 
     void LateUpdate()
