@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -154,6 +155,20 @@ Halvo::Material* GetGUIClipMaterial(PPtr<Halvo::Material>& material, const char*
         material = made;
     }
     return made;
+}
+
+// The clip rectangle in the units of a layout placed at offset and drawn scaled by 1 / pixelScale,
+// two pixels wider on every side; none when the clip hides everything, and no number (draw all)
+// when the scale is none.
+Rectf LayoutRectOfClip(const Rectf& clip, const Vector2f& offset, float pixelScale)
+{
+    if (!(clip.width > 0.0f && clip.height > 0.0f))
+        return Rectf();
+    if (!(pixelScale > 0.0f))
+        return Rectf(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f);
+    const float margin = 2.0f;
+    return Rectf((clip.x - margin - offset.x) * pixelScale, (clip.y - margin - offset.y) * pixelScale,
+        (clip.width + 2.0f * margin) * pixelScale, (clip.height + 2.0f * margin) * pixelScale);
 }
 
 // Draws a texture into a rectangle of local GUI pixels with borders that are not stretched.
@@ -614,6 +629,11 @@ void GUIStyle::RenderText(const Rectf& rect, TextMeshGenerator2& layout, const C
     scale.SetScale(Vector3f(1.0f / pixelScale, 1.0f / pixelScale, 1.0f));
     const Matrix4x4f modelView = translate * scale;
 
+    // The clip texture cuts away everything outside the clip rectangle, so a long text need draw
+    // only the glyphs that reach it: the rectangle in the layout's own units, with a margin of two
+    // GUI pixels for the rounding of the clip's texture coordinates.
+    const Rectf visible = LayoutRectOfClip(s_ClipRect, offset, pixelScale);
+
     GfxDevice& device = GetGfxDevice();
     device.PushMatrix();
     device.SetMatrix(modelView.m_Data);
@@ -621,7 +641,7 @@ void GUIStyle::RenderText(const Rectf& rect, TextMeshGenerator2& layout, const C
     for (int pass = 0; pass < passes; pass++)
     {
         material->SetPass(pass);
-        layout.RenderRaw();
+        layout.RenderRawWithin(visible);
     }
     device.PopMatrix();
 }

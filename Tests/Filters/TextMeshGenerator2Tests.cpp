@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,148 @@ TEST_F(TextLayouts, AVeryLongTextIsLaidOutAndMeasuredAsFarAsItsMeshReaches)
     EXPECT_EQ(log.Count(), 0u);
     units[size_t(drawn) - 1] = 'b';
     EXPECT_NE(&TextMeshGenerator2::Get(Text(units), m_Font, 0, 0.0f, 16.0f), &layout);
+    // The line is said once until the next flush (a level load), or every key typed into a long
+    // field would say it again; after a flush the next long text is reported.
+    EXPECT_EQ(log.Count(), 0u);
+    TextMeshGenerator2::Flush();
+    TextMeshGenerator2::Get(Text(units), m_Font, 0, 0.0f, 16.0f);
+    EXPECT_EQ(log.CountContaining("A text of 16401 characters is too long to draw whole: only its first 16383 are drawn"), 1) << log.Count();
+}
+
+namespace
+{
+// A glyph's quad as a mesh holds it: four corners and their texture coordinates.
+struct GlyphQuad
+{
+    Vector3f corners[4];
+    Vector2f uvs[4];
+
+    bool operator==(const GlyphQuad& other) const
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!(corners[k] == other.corners[k]) || !(uvs[k] == other.uvs[k]))
+                return false;
+        }
+        return true;
+    }
+    // Whether it overlaps or touches the rectangle.
+    bool Meets(const Rectf& r) const
+    {
+        float left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+        for (const Vector3f& c : corners)
+        {
+            left = std::min(left, c.x);
+            right = std::max(right, c.x);
+            top = std::min(top, c.y);
+            bottom = std::max(bottom, c.y);
+        }
+        return left <= r.GetXMax() && r.x <= right && top <= r.GetYMax() && r.y <= bottom;
+    }
+};
+
+// The quads the mesh draws: each pair of triangles spans four consecutive vertices.
+std::vector<GlyphQuad> DrawnQuads(Mesh& mesh)
+{
+    IndexList triangles;
+    mesh.GetTriangles(triangles, 0);
+    std::vector<GlyphQuad> quads;
+    for (size_t t = 0; t + 6 <= triangles.size(); t += 6)
+    {
+        const UInt32 first = *std::min_element(triangles.begin() + long(t), triangles.begin() + long(t + 6));
+        GlyphQuad quad;
+        for (UInt32 k = 0; k < 4; ++k)
+        {
+            quad.corners[k] = mesh.GetVertices()[first + k];
+            quad.uvs[k] = mesh.GetUV()[first + k];
+        }
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+// Words of one to four a's, some ending in a kerned "ab", between spaces and now and then a tab:
+// about three quarters of the characters are glyphs.
+std::string LongWords(size_t length)
+{
+    std::string words;
+    for (int i = 0; words.size() < length; ++i)
+        words += std::string(size_t(1 + i % 4), 'a') + (i % 3 == 0 ? "b" : "") + (i % 7 == 6 ? "\t" : " ");
+    return words;
+}
+}
+
+// A long text partly inside the rectangle its drawer shows draws from a mesh of the glyphs that
+// may meet it: every glyph of the whole mesh that meets the rectangle is there exactly as the
+// whole mesh has it, and few others are. Nothing is made for a text shown whole or not at all, nor
+// for a short one, which draws its whole mesh.
+TEST_F(TextLayouts, ALongTextPartlyShownDrawsTheGlyphsThatMeetTheRectangleAsTheWholeMeshHasThem)
+{
+    const std::string words = LongWords(3000);
+    const struct
+    {
+        const char* what;
+        int anchor;
+        float wrap;
+        Rectf visible;
+    } cases[] = {
+        {"a band of wrapped lines", 0, 300.0f, Rectf(-50, 400, 400, 40)},
+        {"a corner inside centred lines", 1, 300.0f, Rectf(-20, 800, 60, 50)},
+        {"a stretch of one line", 0, 0.0f, Rectf(12000, -20, 70, 60)},
+        {"the end of a right-anchored line, one pixel high", 2, 0.0f, Rectf(-40, 10, 100, 1)},
+        {"a rectangle thinner than a glyph", 0, 300.0f, Rectf(101, 200, 0.25f, 300)},
+    };
+    for (const auto& c : cases)
+    {
+        TextMeshGenerator2& layout = Layout(words, c.anchor, c.wrap);
+        layout.RenderRawWithin(c.visible);
+        Mesh* part = layout.GetPartMesh();
+        ASSERT_NE(part, nullptr) << c.what;
+        const std::vector<GlyphQuad> drawn = DrawnQuads(*part);
+        const std::vector<GlyphQuad> whole = DrawnQuads(*layout.GetMesh());
+        ASSERT_GT(whole.size(), size_t(TextMeshGenerator2::kWholeMeshGlyphs)) << c.what;
+        int meeting = 0;
+        for (const GlyphQuad& quad : whole)
+        {
+            if (!quad.Meets(c.visible))
+                continue;
+            ++meeting;
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), quad), drawn.end()) << c.what << ": a glyph at " << quad.corners[0].x
+                                                                                << ", " << quad.corners[0].y << " is missing";
+        }
+        EXPECT_GT(meeting, 0) << c.what;
+        for (const GlyphQuad& quad : drawn)
+            EXPECT_NE(std::find(whole.begin(), whole.end(), quad), whole.end()) << c.what << ": a quad the whole mesh does not have";
+        EXPECT_LT(drawn.size(), whole.size() / 10) << c.what;
+    }
+
+    // Touching a glyph's right edge is meeting it.
+    TextMeshGenerator2& wrapped = Layout(words, 0, 300.0f);
+    const GlyphQuad chosen = DrawnQuads(*wrapped.GetMesh())[700];
+    const Rectf edge(chosen.corners[1].x, chosen.corners[1].y, 3, 1);
+    wrapped.RenderRawWithin(edge);
+    ASSERT_NE(wrapped.GetPartMesh(), nullptr);
+    const std::vector<GlyphQuad> atEdge = DrawnQuads(*wrapped.GetPartMesh());
+    EXPECT_NE(std::find(atEdge.begin(), atEdge.end(), chosen), atEdge.end());
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Rectf visible;
+    } noPart[] = {
+        {"shown whole", words, Rectf(-100, -100, 1000, 100000)},
+        {"not shown at all", words, Rectf(-100, -100, 50, 50)},
+        {"no area", words, Rectf(0, 0, 300, 0)},
+        {"short", LongWords(800), Rectf(-50, 100, 400, 40)},
+    };
+    for (const auto& c : noPart)
+    {
+        TextMeshGenerator2::Flush();
+        TextMeshGenerator2& layout = Layout(c.text, 0, 300.0f);
+        layout.RenderRawWithin(c.visible);
+        EXPECT_EQ(layout.GetPartMesh(), nullptr) << c.what;
+    }
 }
 
 TEST_F(TextLayouts, TextWithoutAnyFontMeasuresNothingAndStillAnswers)

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -318,4 +319,104 @@ TEST_F(GUIStylePixelTest, StyledBoxesDrawTheirStatesBackgroundAndCentredTextInIt
     for (const auto& probe : probes)
         ExpectStylePixel(pixels, probe.x, probe.y, probe.color, probe.what);
     EXPECT_TRUE(MatchesGolden("GUI/Goldens/StyledBoxesWithText.png", pixels, kStylePixelSize, kStylePixelSize));
+}
+
+namespace
+{
+// Words of the layout font's glyphs, "c" and "b" among the a's, to the given length.
+std::string LayoutWords(size_t length)
+{
+    std::string words;
+    for (int i = 0; words.size() < length; ++i)
+        words += std::string(size_t(1 + i % 3), 'a') + (i % 2 == 0 ? "c" : "b") + " ";
+    words.resize(length);
+    return words;
+}
+
+// Block capitals and spaces to the given length.
+std::string BlockWords(size_t length)
+{
+    std::string words;
+    while (words.size() < length)
+        words += "HALVO LOTT AXE ";
+    words.resize(length);
+    return words;
+}
+}
+
+// A text longer than its layout draws whole, clipped by its style or by a group, draws only the
+// glyphs that can show; the picture must be the one its short start gives, drawn from its whole
+// mesh and cut by the clip texture alone. Far into a line and far down wrapped lines, in a font
+// of pixels and in a grid font drawn at eight pixels a glyph unit.
+TEST_F(GUIStylePixelTest, ALongClippedTextDrawsWhatItsShortStartDraws)
+{
+    Font* layoutFont = FontTest::NewLayoutFont("Layout");
+    layoutFont->SetTexture(NewGlyphStrip(m_Textures));
+    Font* blockFont = FontTest::NewBlockLetterFont("Blocks");
+    const Rectf noGroup(0, 0, 0, 0);
+    const struct
+    {
+        const char* what;
+        Font* font;
+        bool wordWrap;
+        std::string text;
+        Rectf group;
+        Vector2f scroll;
+        Rectf rect;
+    } cases[] = {
+        {"a line in its own box", layoutFont, false, LayoutWords(4000), noGroup, Vector2f(0, 0), Rectf(4, 4, 46, 20)},
+        {"a line far into a group that cuts it", layoutFont, false, LayoutWords(4000), Rectf(8, 8, 47, 24), Vector2f(0, 0),
+            Rectf(-1503, 2, 1600, 20)},
+        {"wrapped lines far down a group scrolled up", layoutFont, true, LayoutWords(4000), Rectf(8, 8, 48, 41), Vector2f(0, -301),
+            Rectf(0, 0, 48, 3000)},
+        {"block letters in their own box", blockFont, false, BlockWords(4000), noGroup, Vector2f(0, 0), Rectf(3, 5, 53, 17)},
+    };
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    for (const auto& c : cases)
+    {
+        GUIStyle style;
+        style.m_Font = c.font;
+        style.m_WordWrap = c.wordWrap;
+        style.m_Clipping = 1;
+        style.m_States[GUIStyle::kNormal].textColor = ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f);
+        // The long text, then its start, short enough to draw its whole mesh.
+        std::vector<uint8_t> pictures[2];
+        for (int part = 0; part < 2; ++part)
+        {
+            const std::string text = part == 0 ? c.text : c.text.substr(0, 600);
+            const FontTest::Text units(text);
+            TextMeshGenerator2::Flush();
+            GetGfxDevice().Clear(true, true, grey, 1.0f);
+            InputEvent repaint;
+            repaint.type = InputEvent::kRepaint;
+            GUIClip::Begin(repaint, repaint.type);
+            const bool grouped = c.group.width > 0.0f;
+            if (grouped)
+                GUIClip::Push(repaint, repaint.type, c.group, c.scroll, Vector2f(0, 0), false);
+            style.Draw(c.rect, units, nullptr, false, false, false, false);
+            const int glyphs = [&] {
+                int count = 0;
+                for (char ch : text)
+                    count += ch != ' ';
+                return count;
+            }();
+            EXPECT_EQ(glyphs > TextMeshGenerator2::kWholeMeshGlyphs, part == 0) << c.what;
+            if (grouped)
+                GUIClip::Pop(repaint, repaint.type);
+            GUIClip::End(repaint.type);
+            pictures[part] = m_Surface->ReadPixels();
+        }
+        ASSERT_EQ(pictures[0].size(), size_t(kStyleScreenWidth * kStyleScreenHeight * 4)) << c.what;
+        // Ink shows, and only where the short start puts it.
+        int inked = 0;
+        for (size_t i = 0; i < pictures[1].size(); i += 4)
+            inked += pictures[1][i] > 200 && pictures[1][i + 1] > 200;
+        EXPECT_GT(inked, 40) << c.what;
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.what;
+    }
+    TextMeshGenerator2::Flush();
+    Texture* blockTexture = blockFont->GetTexture();
+    DestroyObject(blockFont);
+    DestroyObject(blockTexture);
+    DestroyObject(layoutFont);
 }

@@ -58,6 +58,16 @@ void RemoveFromKeyIndex(TextMeshGenerator2* generator, uint64_t key)
         s_GeneratorsByKey.erase(found);
 }
 
+// The work arrays of the meshes, kept from one mesh to the next (all on the main thread): making
+// the mesh of a long text touches memory used before.
+std::vector<Vector3f> s_Vertices;
+std::vector<Vector2f> s_UVs;
+std::vector<UInt16> s_Indices;
+
+// Said once until the next flush (a level load): every key typed into a long field makes a text
+// of its own, and the line would come again with each.
+bool s_SaidTooLong = false;
+
 // Horizontal alignment of each anchor: 0 left, 1 centre, 2 right.
 const int kTextAnchorToAlignment[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
 
@@ -99,13 +109,38 @@ float NextTabStop(float x, float tab)
     return float(int(steps) + 1) * tab;
 }
 
-void SetDegenerate(std::vector<Vector3f>& vertices, std::vector<Vector2f>& uvs, int i, float x, float y)
+bool IsFiniteRect(const Rectf& r)
 {
-    for (int k = 0; k < 4; ++k)
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+// Whether the two rectangles overlap or touch.
+bool Meet(const Rectf& a, const Rectf& b)
+{
+    return a.x <= b.GetXMax() && b.x <= a.GetXMax() && a.y <= b.GetYMax() && b.y <= a.GetYMax();
+}
+
+bool Holds(const Rectf& outer, const Rectf& inner)
+{
+    return outer.x <= inner.x && inner.GetXMax() <= outer.GetXMax() && outer.y <= inner.y && inner.GetYMax() <= outer.GetYMax();
+}
+
+void AddQuadIndices(std::vector<UInt16>& indices, int first)
+{
+    const UInt16 quad[6] = {UInt16(first + 1), UInt16(first + 2), UInt16(first), UInt16(first + 2), UInt16(first + 3), UInt16(first)};
+    indices.insert(indices.end(), quad, quad + 6);
+}
+
+// Enough room in the work arrays for that many quads.
+void ReserveQuads(size_t quads)
+{
+    if (s_Vertices.size() < quads * 4)
     {
-        vertices[4 * i + k] = Vector3f(x, y, 0.0f);
-        uvs[4 * i + k] = Vector2f(0.0f, 0.0f);
+        s_Vertices.resize(quads * 4);
+        s_UVs.resize(quads * 4);
     }
+    s_Indices.clear();
+    s_Indices.reserve(quads * 6);
 }
 }
 
@@ -115,6 +150,7 @@ TextMeshGenerator2::TextMeshGenerator2(const UTF16String& text, Font* font, int 
     , m_TabSize(tabSize)
     , m_Font(font)
     , m_Text(text)
+    , m_GlyphCount(0)
     , m_LastUsedFrame(0)
     , m_LineHeight(0.0f)
     , m_Key(0)
@@ -123,7 +159,8 @@ TextMeshGenerator2::TextMeshGenerator2(const UTF16String& text, Font* font, int 
 
 TextMeshGenerator2::~TextMeshGenerator2()
 {
-    DestroyObject(GetMesh());
+    DestroyObject(dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID()));
+    DestroyObject(dynamic_instanceID_cast<Mesh*>(m_PartMesh.GetInstanceID()));
 }
 
 TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& whole, Font* font, int anchor, float wrapWidth, float tabSize)
@@ -151,8 +188,11 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& whole, Font* font
     }
     if (anchor == kAnyAnchor)
         anchor = 0;
-    if (whole.length > kMaxMeshGlyphs)
+    if (whole.length > kMaxMeshGlyphs && !s_SaidTooLong)
+    {
+        s_SaidTooLong = true;
         ErrorString(Format("A text of %d characters is too long to draw whole: only its first %d are drawn", whole.length, int(kMaxMeshGlyphs)));
+    }
     TextMeshGenerator2* generator = new TextMeshGenerator2(text, font, anchor, wrapWidth, tabSize);
     generator->m_Key = key;
     generator->Generate();
@@ -176,12 +216,81 @@ Font* TextMeshGenerator2::GetFont() const
     return font != nullptr ? font : GetBuiltinFont();
 }
 
-Mesh* TextMeshGenerator2::GetMesh() const
+Mesh* TextMeshGenerator2::ReuseMesh(PPtr<Mesh>& reference)
 {
-    return dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID());
+    Mesh* mesh = dynamic_instanceID_cast<Mesh*>(reference.GetInstanceID());
+    if (mesh == nullptr)
+    {
+        mesh = new Mesh(kCreateObjectDefault);
+        mesh->SetHideFlags(13);
+        reference = mesh;
+    }
+    else
+        mesh->Clear();
+    return mesh;
 }
 
-void TextMeshGenerator2::FixLineOffset(std::vector<Vector3f>& vertices, int first, int last, float width)
+bool TextMeshGenerator2::IsGlyph(int i) const
+{
+    const UTF16 c = m_Text.text[i];
+    return c != ' ' && c != '\n' && c != '\t';
+}
+
+void TextMeshGenerator2::MakeGlyphQuad(Font* font, bool hasKerning, int i, Vector3f* corners, Vector2f* uvs) const
+{
+    const int c = m_Text.text[i];
+    Rectf vert, uv;
+    if (font != nullptr)
+        font->GetCharacterRenderInfo(c, vert, uv);
+    vert = Rectf(Nearest(vert.x), Nearest(vert.y), Nearest(vert.width), Nearest(vert.height));
+    // The cursor stands where the pen was before the pair's kerning moved it.
+    float x = m_CursorPositions[size_t(i)].x;
+    const float y = m_CursorPositions[size_t(i)].y;
+    float kerning;
+    if (hasKerning && i > 0 && font->GetKerningValue(m_Text.text[i - 1], UInt16(c), kerning))
+        x += kerning;
+    corners[0] = Vector3f(x + vert.x, y - vert.y, 0.0f);
+    corners[1] = Vector3f(x + vert.x + vert.width, y - vert.y, 0.0f);
+    corners[2] = Vector3f(x + vert.x + vert.width, y - (vert.y + vert.height), 0.0f);
+    corners[3] = Vector3f(x + vert.x, y - (vert.y + vert.height), 0.0f);
+    uvs[0] = Vector2f(uv.x, uv.y + uv.height);
+    uvs[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+    uvs[2] = Vector2f(uv.x + uv.width, uv.y);
+    uvs[3] = Vector2f(uv.x, uv.y);
+}
+
+Mesh* TextMeshGenerator2::GetMesh()
+{
+    if (Mesh* made = dynamic_instanceID_cast<Mesh*>(m_Mesh.GetInstanceID()))
+        return made;
+    Font* font = GetFont();
+    const bool hasKerning = font != nullptr && !font->GetKerningValues().empty();
+    const int n = m_Text.length > 0 ? m_Text.length : 0;
+    ReserveQuads(size_t(n));
+    for (int i = 0; i < n; ++i)
+    {
+        if (IsGlyph(i))
+        {
+            MakeGlyphQuad(font, hasKerning, i, &s_Vertices[size_t(4 * i)], &s_UVs[size_t(4 * i)]);
+            AddQuadIndices(s_Indices, 4 * i);
+            continue;
+        }
+        const Vector2f& at = m_CursorPositions[size_t(i)];
+        for (int k = 0; k < 4; ++k)
+        {
+            s_Vertices[size_t(4 * i + k)] = Vector3f(at.x, at.y, 0.0f);
+            s_UVs[size_t(4 * i + k)] = Vector2f(0.0f, 0.0f);
+        }
+    }
+    Mesh* mesh = ReuseMesh(m_Mesh);
+    mesh->SetVertices(s_Vertices.data(), unsigned(n) * 4);
+    mesh->SetUV(s_UVs.data(), n * 4);
+    // Nothing collides with text: the mesh keeps no collision triangles of it.
+    mesh->SetTrianglesComplex(s_Indices.data(), unsigned(s_Indices.size()), 0, Mesh::kIndices16Bit);
+    return mesh;
+}
+
+void TextMeshGenerator2::FixLineOffset(int first, int last, float width)
 {
     const int alignment = kTextAnchorToAlignment[m_Anchor >= 0 && m_Anchor < 9 ? m_Anchor : 0];
     float offset;
@@ -192,11 +301,7 @@ void TextMeshGenerator2::FixLineOffset(std::vector<Vector3f>& vertices, int firs
     else
         return;
     for (int i = first; i <= last; ++i)
-    {
-        for (int k = 0; k < 4; ++k)
-            vertices[4 * i + k].x += offset;
         m_CursorPositions[i].x += offset;
-    }
 }
 
 void TextMeshGenerator2::Generate()
@@ -208,24 +313,13 @@ void TextMeshGenerator2::Generate()
     const float lineHeight = m_LineHeight;
     const bool hasKerning = font != nullptr && !font->GetKerningValues().empty();
 
-    // Every character owns four vertices (whitespace gets four degenerate ones and no indices);
-    // the end of the text is a line feed of its own. The work arrays are kept from one layout to
-    // the next (all on the main thread): a layout of the longest text still touches memory it has
-    // used before, and every element is written below before it is read.
-    static std::vector<Vector3f> s_Vertices;
-    static std::vector<Vector2f> s_UVs;
-    static std::vector<UInt16> s_Indices;
-    std::vector<Vector3f>& vertices = s_Vertices;
-    std::vector<Vector2f>& uvs = s_UVs;
-    std::vector<UInt16>& indices = s_Indices;
-    if (vertices.size() < size_t(n) * 4 + 4)
-    {
-        vertices.resize(size_t(n) * 4 + 4);
-        uvs.resize(size_t(n) * 4 + 4);
-    }
-    indices.clear();
-    indices.reserve(size_t(n) * 6);
+    // Only the pen is laid out here: a glyph's quad follows from its cursor position, and is made
+    // when the layout is drawn, for the glyphs that can be seen. The end of the text is a line
+    // feed of its own.
     m_CursorPositions.resize(size_t(n) + 1);
+    // How far quads reach from their cursors, as corners (left, top) and (right, bottom).
+    float reachLeft = 0.0f, reachTop = 0.0f, reachRight = 0.0f, reachBottom = 0.0f;
+    int glyphs = 0;
 
     const bool wrap = m_WrapWidth != 0.0f;
     float x = 0.0f, y = 0.0f;
@@ -239,7 +333,6 @@ void TextMeshGenerator2::Generate()
         m_CursorPositions[i] = Vector2f(x, y);
         if (c == ' ')
         {
-            SetDegenerate(vertices, uvs, i, x, y);
             if (pendingWhitespace == 0.0f)
                 whitespaceStart = x;
             const float w = font != nullptr ? font->GetCharacterWidth(' ') : 0.0f;
@@ -251,9 +344,8 @@ void TextMeshGenerator2::Generate()
         }
         else if (c == '\n')
         {
-            SetDegenerate(vertices, uvs, i, x, y);
             y += lineHeight;
-            FixLineOffset(vertices, lineStart, i, lineWidth);
+            FixLineOffset(lineStart, i, lineWidth);
             maxWidth = std::max(maxWidth, lineWidth);
             lineWidth = 0.0f;
             x = 0.0f;
@@ -267,20 +359,18 @@ void TextMeshGenerator2::Generate()
             const float stop = NextTabStop(x, m_TabSize);
             if (wrap && stop > m_WrapWidth)
             {
-                FixLineOffset(vertices, lineStart, i - 1, lineWidth);
+                FixLineOffset(lineStart, i - 1, lineWidth);
                 y += lineHeight;
                 maxWidth = std::max(maxWidth, lineWidth);
                 x = m_TabSize;
                 lineWidth = m_TabSize;
                 lineStart = breakIndex = i + 1;
                 pendingWhitespace = 0.0f;
-                SetDegenerate(vertices, uvs, i, x, y);
             }
             else
             {
                 x = stop;
                 lineWidth = stop;
-                SetDegenerate(vertices, uvs, i, x, y);
                 pendingWhitespace = 0.0f;
                 wordWidth = 0.0f;
                 wordStart = x;
@@ -297,21 +387,22 @@ void TextMeshGenerator2::Generate()
                 w = Nearest(font->GetCharacterWidth(c));
             }
             vert = Rectf(Nearest(vert.x), Nearest(vert.y), Nearest(vert.width), Nearest(vert.height));
-            float kerning;
+            float kerning = 0.0f;
             if (hasKerning && i > 0 && font->GetKerningValue(text[i - 1], UInt16(c), kerning))
                 x += kerning;
 
-            const int v = 4 * i;
-            vertices[v + 0] = Vector3f(x + vert.x, y - vert.y, 0.0f);
-            vertices[v + 1] = Vector3f(x + vert.x + vert.width, y - vert.y, 0.0f);
-            vertices[v + 2] = Vector3f(x + vert.x + vert.width, y - (vert.y + vert.height), 0.0f);
-            vertices[v + 3] = Vector3f(x + vert.x, y - (vert.y + vert.height), 0.0f);
-            uvs[v + 0] = Vector2f(uv.x, uv.y + uv.height);
-            uvs[v + 1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-            uvs[v + 2] = Vector2f(uv.x + uv.width, uv.y);
-            uvs[v + 3] = Vector2f(uv.x, uv.y);
-            const UInt16 quad[6] = {UInt16(v + 1), UInt16(v + 2), UInt16(v), UInt16(v + 2), UInt16(v + 3), UInt16(v)};
-            indices.insert(indices.end(), quad, quad + 6);
+            // The quad's corners relative to the cursor, which every later move shares.
+            const float left = kerning + vert.x, right = left + vert.width;
+            const float top = -vert.y, bottom = -(vert.y + vert.height);
+            if (glyphs++ == 0)
+            {
+                reachLeft = reachRight = left;
+                reachTop = reachBottom = top;
+            }
+            reachLeft = std::min(reachLeft, std::min(left, right));
+            reachRight = std::max(reachRight, std::max(left, right));
+            reachTop = std::min(reachTop, std::min(top, bottom));
+            reachBottom = std::max(reachBottom, std::max(top, bottom));
 
             if (wrap && x + w > m_WrapWidth)
             {
@@ -326,14 +417,9 @@ void TextMeshGenerator2::Generate()
                 y += lineHeight;
                 pendingWhitespace = 0.0f;
                 x -= wordStart;
-                FixLineOffset(vertices, lineStart, breakIndex - 1, whitespaceStart);
+                FixLineOffset(lineStart, breakIndex - 1, whitespaceStart);
                 for (int k = breakIndex; k <= i; ++k)
                 {
-                    for (int corner = 0; corner < 4; ++corner)
-                    {
-                        vertices[4 * k + corner].x -= wordStart;
-                        vertices[4 * k + corner].y += lineHeight;
-                    }
                     m_CursorPositions[k].x -= wordStart;
                     m_CursorPositions[k].y += lineHeight;
                 }
@@ -356,19 +442,32 @@ void TextMeshGenerator2::Generate()
     m_Bounds.width = Nearest(maxWidth);
     m_Bounds.x = alignment == 1 ? -Nearest(0.5f * maxWidth) : alignment == 2 ? -Nearest(maxWidth) : 0.0f;
 
-    Mesh* mesh = GetMesh();
-    if (mesh == nullptr)
+    // Where the quads lie, from the cursors of the glyphs where they ended up.
+    m_GlyphCount = glyphs;
+    m_GlyphReach = Rectf();
+    m_InkBounds = Rectf();
+    if (glyphs == 0)
+        return;
+    m_GlyphReach = Rectf(reachLeft, reachTop, reachRight - reachLeft, reachBottom - reachTop);
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    bool first = true;
+    for (int i = 0; i < n; ++i)
     {
-        mesh = new Mesh(kCreateObjectDefault);
-        mesh->SetHideFlags(13);
-        m_Mesh = mesh;
+        if (!IsGlyph(i))
+            continue;
+        const Vector2f& p = m_CursorPositions[size_t(i)];
+        if (first)
+        {
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            first = false;
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
-    else
-        mesh->Clear();
-    mesh->SetVertices(vertices.data(), unsigned(n) * 4);
-    mesh->SetUV(uvs.data(), n * 4);
-    // Nothing collides with text: the mesh keeps no collision triangles of it.
-    mesh->SetTrianglesComplex(indices.data(), unsigned(indices.size()), 0, Mesh::kIndices16Bit);
+    m_InkBounds = Rectf(minX + reachLeft, minY + reachTop, (maxX + reachRight) - (minX + reachLeft), (maxY + reachBottom) - (minY + reachTop));
 }
 
 Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const
@@ -435,8 +534,61 @@ int TextMeshGenerator2::GetCursorIndexAtPosition(const Rectf& rect, const Vector
 void TextMeshGenerator2::RenderRaw()
 {
     m_LastUsedFrame = GetRenderedFrame();
-    if (Mesh* mesh = GetMesh())
-        DrawUtil::DrawMeshRaw(*mesh, 0);
+    DrawUtil::DrawMeshRaw(*GetMesh(), 0);
+}
+
+void TextMeshGenerator2::RenderRawWithin(const Rectf& visible)
+{
+    // A rectangle that is no number draws as the whole mesh did before any was given.
+    if (!IsFiniteRect(visible))
+    {
+        RenderRaw();
+        return;
+    }
+    m_LastUsedFrame = GetRenderedFrame();
+    if (m_GlyphCount == 0 || !(visible.width > 0.0f && visible.height > 0.0f) || !Meet(m_InkBounds, visible))
+        return;
+    if (m_GlyphCount <= kWholeMeshGlyphs || Holds(visible, m_InkBounds))
+        DrawUtil::DrawMeshRaw(*GetMesh(), 0);
+    else
+        RenderGlyphsWithin(visible);
+}
+
+void TextMeshGenerator2::RenderGlyphsWithin(const Rectf& visible)
+{
+    Mesh* mesh = dynamic_instanceID_cast<Mesh*>(m_PartMesh.GetInstanceID());
+    if (mesh == nullptr || visible != m_PartRect)
+    {
+        // A glyph may show when the rectangle its quad can reach from its cursor meets the
+        // visible one: its cursor lies within these limits.
+        const float left = visible.x - m_GlyphReach.GetXMax(), right = visible.GetXMax() - m_GlyphReach.x;
+        const float top = visible.y - m_GlyphReach.GetYMax(), bottom = visible.GetYMax() - m_GlyphReach.y;
+        Font* font = GetFont();
+        const bool hasKerning = font != nullptr && !font->GetKerningValues().empty();
+        const int n = m_Text.length > 0 ? m_Text.length : 0;
+        ReserveQuads(size_t(m_GlyphCount));
+        int quads = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const Vector2f& p = m_CursorPositions[size_t(i)];
+            if (p.x < left || p.x > right || p.y < top || p.y > bottom || !IsGlyph(i))
+                continue;
+            MakeGlyphQuad(font, hasKerning, i, &s_Vertices[size_t(4 * quads)], &s_UVs[size_t(4 * quads)]);
+            AddQuadIndices(s_Indices, 4 * quads);
+            ++quads;
+        }
+        mesh = ReuseMesh(m_PartMesh);
+        mesh->SetVertices(s_Vertices.data(), unsigned(quads) * 4);
+        mesh->SetUV(s_UVs.data(), quads * 4);
+        mesh->SetTrianglesComplex(s_Indices.data(), unsigned(s_Indices.size()), 0, Mesh::kIndices16Bit);
+        m_PartRect = visible;
+    }
+    DrawUtil::DrawMeshRaw(*mesh, 0);
+}
+
+Mesh* TextMeshGenerator2::GetPartMesh() const
+{
+    return dynamic_instanceID_cast<Mesh*>(m_PartMesh.GetInstanceID());
 }
 
 void TextMeshGenerator2::GarbageCollect()
@@ -456,6 +608,7 @@ void TextMeshGenerator2::GarbageCollect()
 
 void TextMeshGenerator2::Flush()
 {
+    s_SaidTooLong = false;
     std::vector<TextMeshGenerator2*> generators;
     generators.swap(s_Generators);
     s_GeneratorsByKey.clear();
