@@ -109,6 +109,28 @@ float NextTabStop(float x, float tab)
     return float(int(steps) + 1) * tab;
 }
 
+// A glyph's quad relative to the pen (as the font's rectangle) and its advance, in whole units as
+// the layout places them. Plain numbers, so a table of them costs nothing to set up.
+struct GlyphMetrics
+{
+    float x, y, width, height;
+    float advance;
+};
+
+const int kSmallCharacters = 256;
+
+GlyphMetrics MeasureGlyph(Font* font, int c)
+{
+    Rectf vert, uv;
+    float advance = 0.0f;
+    if (font != nullptr)
+    {
+        font->GetCharacterRenderInfo(c, vert, uv);
+        advance = Nearest(font->GetCharacterWidth(c));
+    }
+    return GlyphMetrics{Nearest(vert.x), Nearest(vert.y), Nearest(vert.width), Nearest(vert.height), advance};
+}
+
 bool IsFiniteRect(const Rectf& r)
 {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
@@ -321,6 +343,25 @@ void TextMeshGenerator2::Generate()
     float reachLeft = 0.0f, reachTop = 0.0f, reachRight = 0.0f, reachBottom = 0.0f;
     int glyphs = 0;
 
+    // A long text repeats a few characters: the metrics of the first character codes are asked
+    // of the font once a layout.
+    GlyphMetrics smallMetrics[kSmallCharacters];
+    bool knownMetrics[kSmallCharacters] = {};
+    GlyphMetrics otherMetrics;
+    auto metricsOf = [&](int c) -> const GlyphMetrics& {
+        if (c >= 0 && c < kSmallCharacters)
+        {
+            if (!knownMetrics[c])
+            {
+                smallMetrics[c] = MeasureGlyph(font, c);
+                knownMetrics[c] = true;
+            }
+            return smallMetrics[c];
+        }
+        otherMetrics = MeasureGlyph(font, c);
+        return otherMetrics;
+    };
+
     const bool wrap = m_WrapWidth != 0.0f;
     float x = 0.0f, y = 0.0f;
     float lineWidth = 0.0f, maxWidth = 0.0f, pendingWhitespace = 0.0f;
@@ -379,14 +420,8 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf vert, uv;
-            float w = 0.0f;
-            if (font != nullptr)
-            {
-                font->GetCharacterRenderInfo(c, vert, uv);
-                w = Nearest(font->GetCharacterWidth(c));
-            }
-            vert = Rectf(Nearest(vert.x), Nearest(vert.y), Nearest(vert.width), Nearest(vert.height));
+            const GlyphMetrics& vert = metricsOf(c);
+            const float w = vert.advance;
             float kerning = 0.0f;
             if (hasKerning && i > 0 && font->GetKerningValue(text[i - 1], UInt16(c), kerning))
                 x += kerning;
