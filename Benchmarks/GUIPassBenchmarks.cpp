@@ -488,6 +488,32 @@ void BM_KeyIntoA100000CharacterField(benchmark::State& state)
 }
 BENCHMARK(BM_KeyIntoA100000CharacterField)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The floor under a key typed at the start of that field: the managed runtime making the edited
+// string of 100,000 characters, as the field's editor does, with no GUI pass around it. The key's
+// figure less this one is what the engine spends on it.
+void BM_InsertIntoA100000CharacterString(benchmark::State& state)
+{
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoClass* klass = manager != nullptr ? manager->GetMonoClassWithAssemblyIdentifier("LongTextGUI", "", kBenchmarkScripts) : nullptr;
+    MonoMethod* insert = klass != nullptr ? mono_class_get_method_from_name(klass, "InsertAtStart", 0) : nullptr;
+    if (insert == nullptr)
+    {
+        state.SkipWithError("the long text script or its insert is missing");
+        return;
+    }
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(insert, nullptr, nullptr, &exception);
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the insert threw");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_InsertIntoA100000CharacterString)->Unit(benchmark::kMillisecond);
+
 // The buttons' script with its font and button picture handed over; null when it is missing.
 MonoClass* PrepareButtonsGUI()
 {

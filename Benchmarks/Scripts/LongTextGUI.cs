@@ -37,6 +37,13 @@ public static class LongTextGUI
 
     public static int fieldLength { get { return s_Field.Length; } }
 
+    // The field's text made anew with a character in front, as its editor makes it when a key is
+    // typed at the start, and nothing else: what the managed runtime alone costs such a key.
+    public static void InsertAtStart()
+    {
+        s_Field = s_Field.Insert(0, "x");
+    }
+
     static GUIStyle MakeStyle(bool wordWrap)
     {
         GUIStyle style = new GUIStyle();
