@@ -178,12 +178,16 @@ void Transform::Activate()
 
 void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    // Stored scenes are outside data. A father cycle goes first, before anything is loaded
+    // that could walk up from here: any object loaded while it stands (a child, a game object
+    // and its components) may ask for a world pose, and that walk would never end.
+    if ((mode & kDidLoadFromDisk) != 0)
+        LimitLoadedDepth();
     Super::AwakeFromLoad(mode);
     if ((mode & kDidLoadFromDisk) != 0)
     {
-        // Stored scenes are outside data: keep the children lists and father links walkable.
+        // Keep the children lists walkable too.
         RemoveInconsistentChildren();
-        LimitLoadedDepth();
         // A father that does not list this transform would never undo the link: it goes both ways.
         if (Transform* father = GetParent())
         {
@@ -198,6 +202,8 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Transform::CheckConsistency()
 {
+    // The repairs below load the children: the cycle must be gone first, as for an awakening.
+    LimitLoadedDepth();
     Super::CheckConsistency();
     float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
         &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y, &m_LocalScale.z};
@@ -260,11 +266,19 @@ void Transform::BreakFatherCycle()
             break;
     }
     Transform* member = slow;
-    Transform* father = member->GetParent();
+    MakeRoot(*member);
+    // Naming it loads its game object, whose components may walk up from here: only now.
     ErrorStringObject("The fathers of transform '" + EscapeForLog(member->GetName()) + "' form a cycle. It becomes a root.", member);
-    EraseReferences(father->m_Children, member, member->GetInstanceID());
+}
+
+void Transform::MakeRoot(Transform& member)
+{
+    Transform* father = member.GetParent();
+    if (father == nullptr)
+        return;
+    EraseReferences(father->m_Children, &member, member.GetInstanceID());
     father->SetDirty();
-    member->m_Father = nullptr;
+    member.m_Father = nullptr;
 }
 
 void Transform::LimitLoadedDepth()
@@ -278,13 +292,10 @@ void Transform::LimitLoadedDepth()
         BreakFatherCycle();
         if (GetTransformDepth(*this) > kMaxLoadedHierarchyDepth)
         {
+            MakeRoot(*this);
             ErrorStringObject("The hierarchy above transform '" + EscapeForLog(GetName()) + "' is deeper than " + std::to_string(kMaxLoadedHierarchyDepth)
                     + " levels. It becomes a root.",
                 this);
-            Transform* father = GetParent();
-            EraseReferences(father->m_Children, this, GetInstanceID());
-            father->SetDirty();
-            m_Father = nullptr;
         }
         return;
     }

@@ -106,6 +106,8 @@ private:
     // Loaded data can form a father cycle, on which every walk up the hierarchy would never
     // end: the cycle is cut at one of its members and reported.
     void BreakFatherCycle();
+    // Leaves the father, from both ends, without any message: for the repairs of loaded links.
+    static void MakeRoot(Transform& member);
     // Drops children that cannot be loaded, name another father or repeat an earlier entry.
     void RemoveInconsistentChildren();
     // Loaded hierarchies deeper than this are cut, so that recursive walks stay bounded.

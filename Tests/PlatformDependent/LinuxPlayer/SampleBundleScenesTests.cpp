@@ -2,6 +2,9 @@
 // scripts load them by number, each carries its scripts on the objects that need them, and the
 // script assets outlive every level change.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -9,10 +12,13 @@
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlayerLoop/Support/DataFolderTestSupport.h"
+#include "Tests/PlayerLoop/Support/StoredSceneFixtures.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/GameScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -115,6 +121,50 @@ TEST_F(SampleBundleScenesTest, TheBuildListsStartUpMenuAndMatchAndEachLevelHolds
             for (const auto& expected : kPlacedScripts)
                 placedHere |= expected.level == level && script.first == expected.gameObject && script.second == expected.script;
             EXPECT_TRUE(placedHere) << script.first << ": " << script.second << " is in level " << level;
+        }
+    }
+}
+
+// Every component class of the showcase, on a game object whose transform is its own father and on
+// two whose transforms father each other: each cycle is cut, with one line, before anything that
+// loads with it walks up the hierarchy.
+TEST_F(SampleBundleScenesTest, EveryComponentClassOfTheShowcaseLoadsOverAFatherCycle)
+{
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", m_BundleFolder}, &output, &errors), 0) << output << errors;
+    ASSERT_EQ(StartUp(), "");
+    std::set<int> classes;
+    std::vector<Object*> components;
+    Object::FindObjectsOfType(ClassID(Component), &components);
+    for (Object* component : components)
+        classes.insert(component->GetClassID());
+    // Those that walked the cycle in the player: the wheel, and the box of the crate.
+    EXPECT_EQ(classes.count(ClassID(WheelCollider)), 1u);
+    EXPECT_EQ(classes.count(ClassID(BoxCollider)), 1u);
+
+    for (int classID : classes)
+    {
+        for (bool two : {false, true})
+        {
+            const std::string name = "cycle-" + Object::ClassIDToString(classID) + (two ? "-two" : "-one");
+            SCOPED_TRACE(name);
+            const std::vector<UInt8> scene = StoredSceneFixtures::WriteFatherCycleScene(classID, two);
+            ASSERT_FALSE(scene.empty());
+            std::ofstream(m_DataFolder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
+            LogCapture log;
+            {
+                // Generous: the sanitizer build loads many times slower.
+                StoredSceneFixtures::HangWatchdog watchdog("Loading " + name, 120.0);
+                DestroyWorld();
+                std::set<SInt32> ids;
+                GameReleaseLoadLevel(name, ids, true);
+            }
+            EXPECT_EQ(log.CountContaining("form a cycle. It becomes a root."), 1) << testing::PrintToString(log.Messages());
+            std::vector<Object*> transforms;
+            Object::FindObjectsOfType(ClassID(Transform), &transforms);
+            EXPECT_EQ(transforms.size(), two ? 2u : 1u);
+            for (Object* transform : transforms)
+                EXPECT_LE(GetTransformDepth(*static_cast<Transform*>(transform)), 1);
         }
     }
 }
