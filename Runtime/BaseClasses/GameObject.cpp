@@ -47,6 +47,12 @@ bool TransfersSceneLinks(const TransferFunction& transfer)
 {
     return std::is_same<TransferFunction, RemapPPtrTransfer>::value || !transfer.IsSkippingSceneLinks();
 }
+
+// Unresolved entries are compared by identifier so that nothing is loaded.
+bool EntryIs(const ImmediatePtr<Component>& entry, const Component& component)
+{
+    return entry.IsResolved() ? static_cast<const Component*>(entry) == &component : entry.GetInstanceID() == component.GetInstanceID();
+}
 }
 
 template <class TransferFunction>
@@ -192,15 +198,21 @@ Component* GameObject::ResolveComponentAt(size_t index) const
 
 void GameObject::EraseEntriesOf(const Component* component)
 {
-    const int instanceID = component->GetInstanceID();
     for (size_t i = m_Component.size(); i-- > 0;)
     {
-        ImmediatePtr<Component>& entry = m_Component[i].second;
-        // Unresolved entries are compared by identifier so that nothing is loaded here.
-        const bool same = entry.IsResolved() ? static_cast<Component*>(entry) == component : entry.GetInstanceID() == instanceID;
-        if (same)
+        if (EntryIs(m_Component[i].second, *component))
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
     }
+}
+
+bool GameObject::ListsComponent(const Component& component) const
+{
+    for (const ComponentPair& entry : m_Component)
+    {
+        if (EntryIs(entry.second, component))
+            return true;
+    }
+    return false;
 }
 
 int GameObject::GetComponentClassIDAtIndex(int index) const
@@ -592,6 +604,29 @@ void GameObject::RegisterAllMessagesHandler(int classID, MessageCallback callbac
         return;
     }
     forwarders[size_t(classID)].RegisterAllMessagesCallback(callback, canHandle);
+}
+
+void DestroyComponentsTheirGameObjectsDoNotList(const std::set<SInt32>& instanceIDs)
+{
+    for (SInt32 instanceID : instanceIDs)
+    {
+        // Destroying a transform takes the game objects below it along: each is looked up again.
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || !object->IsDerivedFrom(ClassID(Component)))
+            continue;
+        Component* component = static_cast<Component*>(object);
+        GameObject* gameObject = component->GetGameObjectPtr();
+        if (gameObject == nullptr || gameObject->ListsComponent(*component))
+            continue;
+        ErrorStringObject("The " + component->GetClassName() + " of game object '" + EscapeForLog(gameObject->GetName())
+                + "' is not in that game object's component list. Removing it!",
+            component);
+        // It was awoken as a part of the game object: it leaves as a removed component does.
+        if (gameObject->IsActive())
+            component->Deactivate(kNormalDeactivate);
+        component->SetGameObject(nullptr);
+        DestroyObject(component);
+    }
 }
 
 void ClearActiveBitHack(GameObject& gameObject)

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -168,6 +169,8 @@ public:
     void RemoveComponentAtIndex(int index);
     // The raw list, for tools and tests.
     const Container& GetComponentContainer() const { return m_Component; }
+    // Whether an entry of the list is the component; nothing is loaded to find out.
+    bool ListsComponent(const Component& component) const;
 
     // State.
     void Activate();
@@ -229,6 +232,12 @@ private:
 
 // Clears the active flag and leaves the active lists without telling the components.
 void ClearActiveBitHack(GameObject& gameObject);
+
+// Once a file's objects are loaded and awake: each component among them whose game object does
+// not list it is detached and destroyed, with one line naming both. Such a component would
+// otherwise keep its link after its game object is gone, since a game object takes only the
+// components it lists along when it is destroyed.
+void DestroyComponentsTheirGameObjectsDoNotList(const std::set<SInt32>& instanceIDs);
 
 // The two lists of active game objects: those with a tag and those without.
 struct GameObjectManager

@@ -100,6 +100,15 @@ void RunLevelLoadedDelayedCalls()
     if (DelayedCallManager* delayed = GetDelayedCallManager())
         delayed->Update(16);
 }
+
+// A stored component whose game object does not list it goes before anything can outlive the
+// game object it names.
+void DestroyComponentsUnlistedInFile(PersistentManager& persistent, const std::string& path)
+{
+    std::set<SInt32> ids;
+    persistent.GetObjectIDsAtPath(path, ids);
+    Halvo::DestroyComponentsTheirGameObjectsDoNotList(ids);
+}
 }
 
 bool InitializeEngineNoGraphics()
@@ -280,7 +289,9 @@ int LoadSceneCompletely(const std::string& path, std::map<SInt32, SInt32>*)
 
     if (persistent == nullptr)
         return 1;
-    return persistent->LoadFileCompletely(path, nullptr, -1);
+    const int result = persistent->LoadFileCompletely(path, nullptr, -1);
+    DestroyComponentsUnlistedInFile(*persistent, path);
+    return result;
 }
 
 void GameReleaseLoadLevel(const std::string& path, std::set<SInt32>& ids, bool cleanUp)
@@ -338,6 +349,7 @@ void GameReleaseLoadLevelAdditive(const std::string& path)
         skip = i + 1;
     }
     persistent->LoadFileCompletely(path, fileIDs.data() + skip, int(fileIDs.size() - skip));
+    DestroyComponentsUnlistedInFile(*persistent, path);
 
     std::set<SInt32> ids;
     persistent->GetObjectIDsAtPath(path, ids);

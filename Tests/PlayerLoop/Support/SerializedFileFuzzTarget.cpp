@@ -45,14 +45,19 @@ namespace
 {
 const char* const kPath = "fuzz/input";
 
-void DestroyLoadedObjects(PathNamePersistentManager& manager)
+std::set<SInt32> LoadedObjects(PathNamePersistentManager& manager)
 {
     std::set<SInt32> loaded;
     for (int pathID = 0; pathID < manager.GetPathCount(); ++pathID)
         manager.GetRemapper().GetAllLoadedObjectsAtPath(pathID, loaded);
-    // As the engine unloads a scene: game objects first, each taking its components along (a
-    // component destroyed on its own would leave its game object's list pointing at nothing),
-    // then whatever is left. Destroying one object may take others with it.
+    return loaded;
+}
+
+// As the engine unloads a scene: game objects first, each taking its components along (a
+// component destroyed on its own would leave its game object's list pointing at nothing), then
+// whatever is left. Destroying one object may take others with it.
+void DestroyObjects(const std::set<SInt32>& loaded)
+{
     for (bool gameObjects : {true, false})
     {
         for (SInt32 instanceID : loaded)
@@ -62,6 +67,11 @@ void DestroyLoadedObjects(PathNamePersistentManager& manager)
                 DestroyObject(object);
         }
     }
+}
+
+void DestroyLoadedObjects(PathNamePersistentManager& manager)
+{
+    DestroyObjects(LoadedObjects(manager));
 }
 
 // What the first frame does with a loaded level's renderers: the renderer step files them in the
@@ -109,7 +119,12 @@ void LoadAsLevel(const UInt8* data, size_t size)
                 managers.push_back(context.m_Managers[slot]->GetInstanceID());
             context.m_Managers[slot] = nullptr;
         }
-        DestroyLoadedObjects(manager);
+        // The scene's objects are run-time objects once it has loaded, as in a level change:
+        // a game object then takes its components along when it goes.
+        const std::set<SInt32> loaded = LoadedObjects(manager);
+        for (SInt32 instanceID : loaded)
+            manager.MakeObjectUnpersistent(instanceID, kDontDestroyFromFile);
+        DestroyObjects(loaded);
         for (SInt32 instanceID : managers)
         {
             if (Object* object = Object::IDToPointer(instanceID))
