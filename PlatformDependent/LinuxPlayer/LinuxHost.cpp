@@ -46,8 +46,19 @@ const int64_t kScriptedTouchDevice = INT64_MIN;
 
 volatile std::sig_atomic_t gQuitSignal = 0;
 
-void OnQuitSignal(int)
+void OnQuitSignal(int signal)
 {
+    // The first signal asks for the clean quit at the end of the frame. A frame that never ends
+    // never gets there: a second signal ends the process at once, as if nothing had caught it.
+    if (gQuitSignal != 0)
+    {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+        raise(signal);
+        return;
+    }
     gQuitSignal = 1;
 }
 

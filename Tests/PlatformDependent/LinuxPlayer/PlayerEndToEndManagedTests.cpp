@@ -5,6 +5,7 @@
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
@@ -477,6 +478,29 @@ TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
     }
+}
+
+// The clean quit waits for the frame to end; a frame that never ends leaves it to a second
+// signal, which ends the process at once.
+TEST_F(PlayerEndToEndTest, ASecondQuitSignalEndsAPlayerWhoseFrameNeverEnds)
+{
+    const std::string bundle = m_Folder.Join("endless");
+    std::vector<std::string> arguments = ProbeArguments({"0:EndlessFrame"});
+    arguments.push_back(bundle);
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(kDataBuilder, arguments, &output, &errors), 0) << output << errors;
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(kPlayer, {"--headless", "--fixed-clock", bundle}));
+    ASSERT_TRUE(player.WaitForOutput("EndlessFrame: this frame never ends", kRunTimeout)) << player.GetStdout();
+    player.Signal(SIGTERM);
+    // Two seconds of the stuck frame: the first signal asked for the quit, which cannot come.
+    EXPECT_FALSE(player.WaitForOutput("-> applicationWillTerminate()", 2.0));
+    EXPECT_FALSE(player.Exited()) << player.GetStdout();
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.Wait(kRunTimeout));
+    EXPECT_FALSE(player.Exited()) << "exited with " << player.GetExitStatus();
+    EXPECT_EQ(player.GetTermSignal(), SIGTERM);
+    EXPECT_EQ(CountOf(HostLines(player.GetStdout()), "-> applicationWillTerminate()"), 0u);
 }
 
 TEST_F(PlayerEndToEndTest, AWindowThatCannotBeOpenedFailsTheGraphicsDeviceStage)
