@@ -87,9 +87,13 @@ bool PlayerInitEngineGraphics(bool flag)
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    // No script runs without the engine's own scripting interface.
+    // No script runs without the engine's own scripting interface. A "mainData" that stores no
+    // script manager gets a fresh one, never awoken, that names no assembly at all: such a file
+    // has no scripts to run, and plays without them.
     const MonoManager* scripts = GetMonoManagerPtr();
-    if (scripts != nullptr && scripts->GetAssemblyImage(0) == nullptr)
+    if (scripts != nullptr && scripts->GetAssemblyPath(0).empty())
+        printf_console("PlayerInitEngineGraphics: 'mainData' stores no script manager; the player runs without scripts\n");
+    else if (scripts != nullptr && scripts->GetAssemblyImage(0) == nullptr)
     {
         printf_console("PlayerInitEngineGraphics: the engine's script assembly '%s' could not be loaded\n", scripts->GetAssemblyPath(0).c_str());
         return false;

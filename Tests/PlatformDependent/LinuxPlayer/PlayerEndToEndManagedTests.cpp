@@ -7,6 +7,7 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 #include "Tests/Support/SceneSupport.h"
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -445,6 +449,53 @@ TEST_F(PlayerEndToEndTest, BuiltInResourcesThatCannotBeReadAreReportedByName)
         const PlayerRun run = RunPlayer({"--headless", "--frames", "3", "--fixed-clock", bundle});
         EXPECT_EQ(run.status, 0) << run.output << run.errors;
         EXPECT_NE(run.output.find("'" + resources + c.line), std::string::npos) << run.output;
+    }
+}
+
+// Without its built-in resources, or with them damaged, the player says once what it misses, and
+// the GUI runs on without a skin or a font: the showcase's form takes a name in a focused field.
+TEST_F(PlayerEndToEndTest, UnreadableBuiltInResourcesAreReportedOnceAndTheGUIRunsWithoutThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::string& path) { EXPECT_EQ(unlink(path.c_str()), 0); }, "' does not exist"},
+        // Bytes in the middle of the type trees: the file's header is refused.
+        {"damaged", [](const std::string& path) {
+             std::string bytes;
+             ASSERT_TRUE(ReadWholeFile(path, bytes));
+             ASSERT_GT(bytes.size(), 8u);
+             const size_t metadataSize = size_t(UInt8(bytes[0])) << 24 | size_t(UInt8(bytes[1])) << 16 | size_t(UInt8(bytes[2])) << 8 | UInt8(bytes[3]);
+             ASSERT_LT(metadataSize, bytes.size());
+             bytes.replace(bytes.size() - metadataSize / 2, 64, 64, '\xff');
+             ASSERT_TRUE(WriteTextFile(path, bytes)); },
+            "' cannot be read: its header is invalid"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = WriteSampleBundle(c.name, true);
+        const std::string resources = AppendPathName(bundle, "Data/halvo default resources");
+        c.damage(resources);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "40", "--fixed-clock", "--input", SourceTreePath("Game/Input/TypeAName.txt"), bundle});
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_NE(run.output.find("'" + resources + c.line), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("The resource Arial Rounded Bold.ttf could not be loaded from the resource file!"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+        // Every logged line once.
+        std::map<std::string, int> logged;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.find(" (Filename: ") != std::string::npos)
+                ++logged[line];
+        }
+        for (const auto& line : logged)
+            EXPECT_EQ(line.second, 1) << line.first;
     }
 }
 
