@@ -249,7 +249,8 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
             object->SetHideFlags(hideFlags);
             return object;
         }
-        ErrorString("The resource " + name + " could not be loaded from the resource file!");
+        if (m_ReportedUnloadable.insert(it->second.fileID).second)
+            ErrorString("The resource " + name + " could not be loaded from the resource file!");
     }
     return nullptr;
 }

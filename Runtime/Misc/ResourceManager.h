@@ -81,6 +81,9 @@ private:
     void DoRegisterBuiltinScript(int fileID, const char* className, const char* assemblyIdentifier, bool isEditorScript);
 
     Resources m_Resources;
+    // The file IDs of entries already reported as not loading: callers that ask every frame
+    // (text without a font asks for the built-in font) would otherwise repeat the line.
+    std::set<int> m_ReportedUnloadable;
     std::set<int> m_UsedFileIDs;
 };
 

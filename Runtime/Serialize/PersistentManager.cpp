@@ -198,6 +198,9 @@ StreamNameSpace* PersistentManager::GetStreamNameSpace(int pathID)
             m_Streams[pathID].failureReported = !missing;
             return &m_Streams[pathID];
         }
+        const FileStamp stamp = GetFileStamp(absolute);
+        if (m_Streams[pathID].failureReported && stamp == m_Streams[pathID].failedStamp)
+            return &m_Streams[pathID];
         SerializedFile* file = new SerializedFile();
         if (!file->Initialize(absolute, kFileBlockSize, m_CacheBlockCount, true, 0))
         {
@@ -207,6 +210,7 @@ StreamNameSpace* PersistentManager::GetStreamNameSpace(int pathID)
                 ErrorString("The asset file '" + EscapeForLog(absolute) + "' " + (unreadable.empty() ? "cannot be read: " + file->GetReadError() : unreadable));
             }
             m_Streams[pathID].failureReported = true;
+            m_Streams[pathID].failedStamp = stamp;
             delete file;
             return &m_Streams[pathID];
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 class Object;
@@ -34,6 +35,9 @@ struct StreamNameSpace
     SInt32 highestID = 0;
     // The file could not be opened, and that was reported.
     bool failureReported = false;
+    // The version of the file that could not be read: it is tried again only once it changed,
+    // since every attempt reads its header anew and reports what is wrong with it.
+    FileStamp failedStamp;
     // For a file in memory opened in a name space of its own (a downloaded bundle's), the prefix
     // its siblings' paths carry: its references to them are looked up there first.
     std::string nameSpace;

@@ -194,6 +194,18 @@ FILE* OpenFileWithPath(const std::string& path, File::Permission permission)
     return OpenRegularFile(PathToAbsolutePath(path), permission);
 }
 
+FileStamp GetFileStamp(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (stat(PathToAbsolutePath(path).c_str(), &info) != 0)
+        return stamp;
+    stamp.size = (long long)info.st_size;
+    stamp.changedSeconds = (long long)info.st_mtim.tv_sec;
+    stamp.changedNanoseconds = long(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
 int GetFileLength(const std::string& path)
 {
     File file;

@@ -64,6 +64,22 @@ bool IsFileCreated(const std::string& path);
 std::string DescribeUnreadableFile(const std::string& path, bool* missing = nullptr);
 std::string PathToAbsolutePath(const std::string& path);
 
+// What tells one version of a file from another without reading it: its size and the time of
+// its last change. Equal stamps are taken to mean the same contents.
+struct FileStamp
+{
+    long long size = -1;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool operator==(const FileStamp& other) const
+    {
+        return size == other.size && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+// The stamp of the file at PathToAbsolutePath(path); a size of -1 when nothing is there.
+FileStamp GetFileStamp(const std::string& path);
+
 // The application bundle's path, fixed by the first non-empty answer of the platform.
 const std::string& GetApplicationPath();
 // The folder that holds the bundle.

@@ -106,6 +106,9 @@ TEST_P(BuiltinLookupTest, FindsTheEntryOfTheClassInTheFile)
     {
         EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
     }
+    // Asked again, as text without a font asks every frame: nothing is said twice.
+    m_Resources.GetResource(lookup.classID, lookup.name, 15);
+    EXPECT_EQ(log.Count(), lookup.reported ? 1u : 0u) << testing::PrintToString(log.Messages());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuiltinLookupTest, testing::ValuesIn(kLookups),

@@ -476,11 +476,20 @@ TEST_F(PersistentManagerTest, FilesThatCannotBeReadAreReportedOnceByPathAndReaso
         const int id = Manager().GetInstanceIDFromPathAndFileID(path, 1);
         EXPECT_EQ(Load(id), nullptr);
         EXPECT_EQ(log.Messages(), c.lines);
-        // Later requests try the file again, but its path and reason are not repeated.
+        // Later requests say nothing more: the same file is not read again.
         EXPECT_EQ(Manager().LoadFileCompletely(path, nullptr, -1), 1);
         EXPECT_EQ(Load(id), nullptr);
-        EXPECT_EQ(log.CountContaining("The asset file"), c.name == "missing" ? 0 : 1);
+        EXPECT_EQ(log.Messages(), c.lines);
     }
+
+    // Once the file changes it is tried again.
+    RestartManager();
+    LogCapture log;
+    const int id = Manager().GetInstanceIDFromPathAndFileID(Path("short"), 1);
+    EXPECT_EQ(Load(id), nullptr);
+    ASSERT_TRUE(WriteBytes(Path("short"), good));
+    EXPECT_NE(Load(id), nullptr);
+    EXPECT_EQ(log.CountContaining("The asset file"), 1);
 }
 
 TEST_F(PersistentManagerTest, UnloadedStreamsKeepTheirInstanceIDs)

@@ -14,6 +14,20 @@ public sealed partial class GUISettings
     float m_CursorFlashSpeed = -1f;
     Color m_SelectionColor = new Color(0.5f, 0.5f, 1f, 1f);
 
+    // What a pass without a skin goes by: the settings a new skin starts with.
+    static readonly GUISettings s_WithoutSkin = new GUISettings();
+
+    // The running pass's skin's settings, or those of a new skin when the pass has none.
+    internal static GUISettings current
+    {
+        get
+        {
+            GUISkin skin = GUI.skin;
+            GUISettings settings = skin == null ? null : skin.settings;
+            return settings ?? s_WithoutSkin;
+        }
+    }
+
     public bool selectWordOnDoubleClick { get { return m_DoubleClickSelectsWord; } }
     public bool selectLineOnTripleClick { get { return m_TripleClickSelectsLine; } }
     public Color cursorColor { get { return m_CursorColor; } }

@@ -199,7 +199,7 @@ public sealed partial class GUIStyle
     public void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter,
                                       int lastSelectedCharacter)
     {
-        GUISettings settings = GUI.skin.settings;
+        GUISettings settings = GUISettings.current;
         Color cursorColor = CursorShown(settings.cursorBlinkPeriod, Time.realtimeSinceStartup, INTERNAL_CALL_Internal_GetCursorFlashOffset())
             ? settings.cursorColor
             : new Color(0f, 0f, 0f, 0f);

@@ -109,11 +109,10 @@ public partial class GUI
                 GUIUtility.activeControl = id;
                 GUIUtility.keyboardFocusControl = id;
                 editor.PlaceCursorAt(evt.mousePosition);
-                GUISkin current = skin;
-                GUISettings settings = current == null ? null : current.settings;
-                if (settings != null && evt.clickCount == 2 && settings.selectWordOnDoubleClick)
+                GUISettings settings = GUISettings.current;
+                if (evt.clickCount == 2 && settings.selectWordOnDoubleClick)
                     editor.SelectWordAtCursor();
-                if (settings != null && evt.clickCount == 3 && settings.selectLineOnTripleClick)
+                if (evt.clickCount == 3 && settings.selectLineOnTripleClick)
                     editor.SelectLineAtCursor();
                 evt.Use();
             }

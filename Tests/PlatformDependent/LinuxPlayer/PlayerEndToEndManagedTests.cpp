@@ -373,6 +373,56 @@ TEST_F(PlayerEndToEndTest, AGlobalManagerBeyondTheSettingsIsMadeFreshWhenMissing
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
 }
 
+// A "mainData" that stores no script manager has no scripts to run, and plays without them; an
+// engine assembly that is missing or damaged still stops the player, naming it.
+TEST_F(PlayerEndToEndTest, WithoutAScriptManagerThePlayerRunsWithoutScriptsButNeverWithoutItsEngineAssembly)
+{
+    auto engineAssembly = [](const std::string& bundle) { return AppendPathName(bundle, "Data/HalvoEngine.dll"); };
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(const std::string&)> make;
+        int status;
+    };
+    const Case cases[] = {
+        {"no-script-manager", [this](const std::string& name) { return WriteBundleWithoutManager(m_Folder.Join(name), ManagerContext::kMonoManager); }, 0},
+        {"no-engine-assembly", [&](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             EXPECT_EQ(unlink(engineAssembly(bundle).c_str()), 0);
+             return bundle; },
+            1},
+        {"damaged-engine-assembly", [&](const std::string& name) {
+             const std::string bundle = WriteSampleBundle(name);
+             struct stat info;
+             EXPECT_EQ(stat(engineAssembly(bundle).c_str(), &info), 0);
+             EXPECT_EQ(truncate(engineAssembly(bundle).c_str(), info.st_size / 2), 0);
+             return bundle; },
+            1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = c.make(c.name);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "10", "--fixed-clock", bundle});
+        EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+        const std::string refused = "PlayerInitEngineGraphics: the engine's script assembly '" + engineAssembly(bundle)
+            + "' could not be loaded\n   gfx intialization failed\n";
+        const std::vector<std::string> lines = HostLines(run.output);
+        if (c.status == 0)
+        {
+            EXPECT_NE(run.output.find("'mainData' stores no script manager; the player runs without scripts"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("script assembly"), std::string::npos) << run.output;
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+        }
+        else
+        {
+            EXPECT_NE(run.output.find(refused), std::string::npos) << run.output;
+            EXPECT_EQ(CountOf(lines, "-> applicationDidBecomeActive()"), 0u);
+        }
+    }
+}
+
 TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
 {
     const std::string bundle = WriteSampleBundle();
