@@ -192,10 +192,24 @@ int DecompressedLZMAFile::Init(const UInt8* body, size_t length)
         m_Decoder.reset();
         return 1;
     }
+    // The size field is eight bytes, of which only the low four count: the high four may hold
+    // anything. All eight set is the layout's own mark of a size left open, ended by a marker.
+    UInt8 header[kLZMAHeaderSize];
+    std::memcpy(header, body, kLZMAHeaderSize);
+    bool open = true;
+    for (size_t i = 5; i < kLZMAHeaderSize; ++i)
+        open = open && header[i] == 0xFF;
+    uint64_t size = UINT64_MAX;
+    if (!open)
+    {
+        size = uint64_t(header[5]) | uint64_t(header[6]) << 8 | uint64_t(header[7]) << 16 | uint64_t(header[8]) << 24;
+        // The decoder reads the size itself: it is handed the four bytes that count.
+        std::memset(header + 9, 0, 4);
+    }
     // The header alone: the decoder checks the properties and sets up its dictionary now. It
     // reads nothing while it has no room to write, though the header gives it nothing to write.
     UInt8 room;
-    m_Decoder->stream.next_in = body;
+    m_Decoder->stream.next_in = header;
     m_Decoder->stream.avail_in = kLZMAHeaderSize;
     m_Decoder->stream.next_out = &room;
     m_Decoder->stream.avail_out = 1;
@@ -204,10 +218,7 @@ int DecompressedLZMAFile::Init(const UInt8* body, size_t length)
         m_Decoder.reset();
         return 1;
     }
-    uint64_t size = 0;
-    for (int i = 7; i >= 0; --i)
-        size = size << 8 | body[5 + i];
-    m_SizeKnown = size != UINT64_MAX;
+    m_SizeKnown = !open;
     if (m_SizeKnown && size > kMaxWebStreamBodySize)
     {
         printf_console("Could not allocate decompress buffer (size %d)\n", int(std::min<uint64_t>(size, INT32_MAX)));

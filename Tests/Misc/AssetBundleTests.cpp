@@ -6,12 +6,19 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Tests/Misc/Support/BundleTestSupport.h"
+#include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -119,6 +126,43 @@ TEST_F(AssetBundleFiles, AMountedFileGivesItsBundleAssetsAndReferencesBetweenIts
     EXPECT_EQ(HalvoWebStream::GetLiveCount(), streamsBefore + 1);
     DestroyObject(bundle);
     EXPECT_EQ(HalvoWebStream::GetLiveCount(), streamsBefore);
+}
+
+// A web data file whose size field has its high four bytes set mounts as it would without them:
+// only the low four count. The fuzz programs of web data files keep it in their corpora.
+TEST_F(AssetBundleFiles, AFileWhoseSizeFieldHasItsHighBytesSetMounts)
+{
+    std::vector<UInt8> written = BundleTest::SampleWebDataFile();
+    HalvoWebStreamHeader header;
+    ASSERT_EQ(ParseStreamHeader(header, written.data(), written.data() + written.size()), 0);
+    const size_t highBytesAt = size_t(header.dataOffset) + 5 + 4;
+    std::fill(written.begin() + long(highBytesAt), written.begin() + long(highBytesAt + 4), UInt8(0xFF));
+
+    const std::string kept = SourceTreePath("Fuzz/Misc/corpus/asset_bundle/web-data-size-high-bytes-set");
+    // The stream target's inputs start with two bytes of chunk size.
+    const std::string keptStream = SourceTreePath("Fuzz/Misc/corpus/web_stream/web-data-size-high-bytes-set");
+    const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::strcmp(update, "1") == 0)
+    {
+        std::ofstream(kept.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(written.data()), std::streamsize(written.size()));
+        std::ofstream stream(keptStream.c_str(), std::ios::binary);
+        stream.write("\0\x61", 2);
+        stream.write(reinterpret_cast<const char*>(written.data()), std::streamsize(written.size()));
+    }
+    std::ifstream in(kept.c_str(), std::ios::binary);
+    const std::vector<UInt8> keptBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(keptBytes.empty()) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
+
+    for (const std::vector<UInt8>* file : {static_cast<const std::vector<UInt8>*>(&written), &keptBytes})
+    {
+        HalvoWebStream* stream = BundleTest::StreamOf(*file);
+        ASSERT_EQ(stream->GetError(), nullptr);
+        AssetBundle* bundle = LoadAssetBundleFromWebStream(*stream);
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(NameOf(bundle->GetMainAsset().asset), "Crate");
+        stream->Release();
+        DestroyObject(bundle);
+    }
 }
 
 TEST_F(AssetBundleFiles, DownloadedNamesCannotStandInForThePlayersOwnFiles)

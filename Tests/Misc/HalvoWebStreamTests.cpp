@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -287,7 +288,6 @@ TEST(WebStream, BadHeadersAndBodiesReportAnInvalidFile)
         {"a damaged first byte of the body", [&](std::vector<UInt8>& f) { f[bodyAt + 13] = 0x80; }, kHalvoWebErrInvalid},
         {"a body cut short", [](std::vector<UInt8>& f) { f.resize(f.size() - 40); }, kHalvoWebErrInvalid},
         {"a stated size beyond the limit", [&](std::vector<UInt8>& f) { f[bodyAt + 5 + 3] = 0x20; }, kHalvoWebErrMemory},
-        {"a size field of eight bytes", [&](std::vector<UInt8>& f) { f[bodyAt + 5 + 5] = 1; }, kHalvoWebErrMemory},
     };
     for (const auto& c : cases)
     {
@@ -307,6 +307,58 @@ TEST(WebStream, BadHeadersAndBodiesReportAnInvalidFile)
         // An error ends all further updates.
         stream->UpdateProgress(valid.data(), valid.size(), true);
         EXPECT_STREQ(stream->GetError(), c.error) << c.what;
+    }
+}
+
+// The size field is eight bytes, of which only the low four count: whatever the high four hold,
+// a file loads when its low four give its size and is refused when they give more than a body
+// may take. All eight set leaves the size open.
+TEST(WebStream, OnlyTheLowFourBytesOfTheSizeFieldCount)
+{
+    const std::vector<WebDataPackedFile> files = ThreeFiles();
+    const std::vector<UInt8> valid = BuildWebDataFile(files);
+    HalvoWebStreamHeader header;
+    ASSERT_EQ(ParseStreamHeader(header, valid.data(), valid.data() + valid.size()), 0);
+    const size_t sizeAt = size_t(header.dataOffset) + 5;
+    auto fill = [&](size_t from, size_t to, UInt8 value) {
+        return [=](std::vector<UInt8>& f) { std::fill(f.begin() + long(sizeAt + from), f.begin() + long(sizeAt + to), value); };
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<UInt8>&)> change;
+        // Null when the file loads whole.
+        const char* error;
+        const char* console;
+    } cases[] = {
+        {"the high four bytes set", fill(4, 8, 0xFF), nullptr, nullptr},
+        {"one high byte set", fill(5, 6, 0x01), nullptr, nullptr},
+        {"all eight set: the size left open", fill(0, 8, 0xFF), nullptr, nullptr},
+        {"the low four too large", [&](std::vector<UInt8>& f) { f[sizeAt + 3] = 0x7F; f[sizeAt + 2] = f[sizeAt + 1] = f[sizeAt] = 0xFF; },
+            kHalvoWebErrMemory, "Could not allocate decompress buffer (size 2147483647)\n"},
+        {"the low four too large, the high four set", [&](std::vector<UInt8>& f) { fill(4, 8, 0xFF)(f); f[sizeAt + 3] = 0x40; },
+            kHalvoWebErrMemory, "Could not allocate decompress buffer (size "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<UInt8> file = valid;
+        c.change(file);
+        StreamHandle stream;
+        testing::internal::CaptureStdout();
+        FeedInChunks(*stream.stream, file, 97);
+        const std::string console = testing::internal::GetCapturedStdout();
+        if (c.error == nullptr)
+        {
+            EXPECT_EQ(stream->GetError(), nullptr) << console;
+            EXPECT_TRUE(stream->IsComplete());
+            EXPECT_EQ(TableOf(*stream.stream), Expected(files, files.size()));
+        }
+        else
+        {
+            EXPECT_STREQ(stream->GetError(), c.error);
+            EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        }
     }
 }
 
