@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -112,7 +113,7 @@ void BM_CameraFrame100LitMeshesOnMesa(benchmark::State& state)
         return;
     }
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     {
         LitField field;
@@ -125,7 +126,7 @@ void BM_CameraFrame100LitMeshesOnMesa(benchmark::State& state)
             gGL.Finish();
         }
     }
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
     DestroySurface(surface, *context);
 }
@@ -136,7 +137,7 @@ void BM_CameraFrame100LitMeshesGLCalls(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     {
         LitField field;
@@ -151,7 +152,7 @@ void BM_CameraFrame100LitMeshesGLCalls(benchmark::State& state)
         state.counters["matrices/frame"] = double(recorder.CountOf("glLoadMatrixf"));
         state.counters["lights/frame"] = double(recorder.CountOf("glLightfv"));
     }
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 BENCHMARK(BM_CameraFrame100LitMeshesGLCalls)->Unit(benchmark::kMicrosecond);

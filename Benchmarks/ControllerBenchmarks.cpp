@@ -5,6 +5,7 @@
 // alone and with the kit mesh made from it (its tree and the edge information), as triangles and as
 // a hull. Each reports the mean and the 99th percentile in microseconds of the thread's processor
 // time, which a busy machine disturbs less than the clock. Run with Release builds on one core.
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -53,7 +54,7 @@ void Report(benchmark::State& state, std::vector<double>& samples)
 
 void StartEngine()
 {
-    static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
+    static const bool engine = (InstallEngineLayers(), InitializeEngineNoGraphics()) && InitializeEngineGraphics(false);
     (void)engine;
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
@@ -98,14 +99,14 @@ public:
             m_Recorder.reset(new GLESRecorder());
             m_Recorder->SetCountOnly(true);
         }
-        SetGfxDevicePlatform(&MakeDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeDevice);
         InitializeGfxDevice();
         Shader::GetDefault();
     }
     ~GUIBenchmarkDevice()
     {
         TextMeshGenerator2::Flush();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
     GUIBenchmarkDevice(const GUIBenchmarkDevice&) = delete;
@@ -136,7 +137,7 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
     const bool layout = state.range(0) != 0;
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     InputEvent event;
     event.type = state.range(1) != 0 ? InputEvent::kRepaint : InputEvent::kMouseMove;
@@ -149,7 +150,7 @@ void BM_EmptyOnGUIPassPerEvent(benchmark::State& state)
         benchmark::DoNotOptimize(RunPass(methods, event, layout));
         recorder.Clear();
     }
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
     state.SetLabel(std::string(layout ? "layout and " : "no layout, ") + (state.range(1) != 0 ? "repaint" : "mouse move"));
 }

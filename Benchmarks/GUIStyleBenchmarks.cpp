@@ -14,6 +14,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
@@ -32,7 +33,7 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     Varnix::InitVarnix();
     GetScreenManager().SetResolution(320, 480, true, 0);
@@ -99,7 +100,7 @@ void BM_RepaintTwentyStyledButtons(benchmark::State& state)
     DestroyObject(glyphs);
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = nullptr;
     DestroyObject(time);
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 BENCHMARK(BM_RepaintTwentyStyledButtons);

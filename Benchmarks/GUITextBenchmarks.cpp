@@ -17,6 +17,7 @@
 #include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
@@ -68,7 +69,7 @@ void BM_TwentyGUITextsAFrame(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     Varnix::InitVarnix();
     RenderManager* render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));
@@ -113,7 +114,7 @@ void BM_TwentyGUITextsAFrame(benchmark::State& state)
         DestroyObject(object);
     GetManagerContext().m_Managers[ManagerContext::kRenderManager] = nullptr;
     DestroyObject(render);
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 BENCHMARK(BM_TwentyGUITextsAFrame)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // the libraries' own decode of the same bytes into a plain buffer: the engine's share is the
 // difference.
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Graphics/Support/ImageFileFixtures.h"
@@ -45,6 +46,7 @@ Texture2D* NewTexture()
     if (!registered)
     {
         registered = true;
+        InstallEngineLayers();
         CallClassKeepAliveFunctions();
         Object::InitializeAllClasses();
     }

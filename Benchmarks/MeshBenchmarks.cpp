@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/TriStripper.h"
@@ -58,7 +59,7 @@ void BM_UploadMesh(benchmark::State& state)
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateBenchmarkDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateBenchmarkDevice);
     InitializeGfxDevice();
 
     const int count = int(state.range(0));

@@ -22,6 +22,7 @@
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -73,7 +74,7 @@ struct ParticleScene
         SetUpEngineClassesAndMessages();
         recorder.SetCountOnly(true);
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&MakeDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeDevice);
         InitializeGfxDevice();
         gBenchClock = 0.0;
         time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
@@ -146,7 +147,7 @@ struct ParticleScene
         DestroyObject(render);
         DestroyObject(scene);
         DestroyObject(time);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
 

@@ -8,6 +8,7 @@
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ void BM_RecordedCallsPerRepeatedPass(benchmark::State& state)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     {
         PropertySheet sheet;
@@ -69,9 +70,9 @@ void BM_RecordedCallsPerRepeatedPass(benchmark::State& state)
         applied->Release();
         currentShader = nullptr;
     }
-    SetGfxDevicePlatform(&MakeNoDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeNoDevice);
     InitializeGfxDevice();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
 }
 BENCHMARK(BM_RecordedCallsPerRepeatedPass)->Arg(0)->Arg(1)->ArgNames({"lit"})->Unit(benchmark::kMicrosecond);
 }

@@ -1,6 +1,7 @@
 // The scene graph's hot paths: moving the root of a large hierarchy, reading every world
 // position, and sending one message to many components.
 #include "Benchmarks/Support/AllocationCounter.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -32,6 +33,7 @@ void SetUpMessages()
     if (done)
         return;
     done = true;
+    InstallEngineLayers();
     Object::InitializeAllClasses();
     Halvo::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();

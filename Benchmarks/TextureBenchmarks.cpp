@@ -3,7 +3,9 @@
 // recording backend (the engine's own share: conversions, no driver).
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
@@ -47,6 +49,7 @@ Texture2D* NewTexture(TextureFormat format)
     if (!registered)
     {
         registered = true;
+        InstallEngineLayers();
         CallClassKeepAliveFunctions();
         // Files are written in both byte orders with the engine classes' own rules.
         InstallEngineByteArraySwappers();
@@ -79,7 +82,7 @@ void Upload(benchmark::State& state, TextureFormat format, bool recording)
     if (!state.error_occurred())
     {
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateDevice);
         InitializeGfxDevice();
         Texture2D* texture = NewTexture(format);
         for (auto _ : state)
@@ -91,7 +94,7 @@ void Upload(benchmark::State& state, TextureFormat format, bool recording)
                 recorder->Clear();
         }
         DestroyObject(texture);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
     std::fflush(stdout);

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -132,7 +133,7 @@ void RunFrames(benchmark::State& state, bool usePass)
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
-    SetGfxDevicePlatform(&MakeDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&MakeDevice);
     InitializeGfxDevice();
     {
         CubeField field(usePass);
@@ -145,7 +146,7 @@ void RunFrames(benchmark::State& state, bool usePass)
         state.counters["draws/frame"] = double(recorder.CountOf("glDrawElements"));
         state.counters["calls/frame"] = double(recorder.Count());
     }
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

@@ -2,6 +2,7 @@
 // What the physics benchmarks' scenes of game objects stand on: the engine brought up without a
 // window, a time manager and a physics manager made and put in their slots, and both taken out and
 // destroyed again once the scene that derives from this has destroyed its own objects.
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -13,7 +14,7 @@ struct PhysicsManagers
     // The scene's clock is set before the physics manager wakes, as the player makes them.
     explicit PhysicsManagers(void (*setClock)(TimeManager& time))
     {
-        static const bool engine = InitializeEngineNoGraphics() && InitializeEngineGraphics(false);
+        static const bool engine = (InstallEngineLayers(), InitializeEngineNoGraphics()) && InitializeEngineGraphics(false);
         (void)engine;
         ManagerContext& context = GetManagerContext();
         time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));

@@ -3,6 +3,7 @@
 // line per class the class-keeping calls print. Include it from the one source file of a
 // benchmark program.
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
@@ -16,6 +17,7 @@ inline void RegisterClassesQuietly()
     const int console = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
+    InstallEngineLayers();
     CallClassKeepAliveFunctions();
     // Files are written in both byte orders with the engine classes' own rules.
     InstallEngineByteArraySwappers();

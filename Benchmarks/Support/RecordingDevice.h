@@ -7,7 +7,7 @@
 
 #include <vector>
 
-// For SetGfxDevicePlatform: the recording backend's device.
+// For TestSeams::SetGfxDeviceFactory: the recording backend's device.
 inline GfxDevice* MakeDevice()
 {
     return new GfxDevice();

@@ -6,6 +6,7 @@
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "PlatformDependent/LinuxPlayer/LinuxPlayerInstalls.h"
 #include "PlatformDependent/LinuxPlayer/MonoModules.h"
 #include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
@@ -13,6 +14,7 @@
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -177,6 +179,7 @@ public:
     // The host callbacks.
     bool OpenSurface(SInt32* width, SInt32* height);
     void Present();
+    bool IsHeadless() const { return m_Options.headless; }
 
     double Now() const { return m_Options.fixedClock ? double(m_Frame) * kTickSeconds : GetTimeSinceStartup(); }
     double GetFixedClock() const { return double(m_Frame) * kTickSeconds; }
@@ -276,8 +279,6 @@ bool LinuxHost::OpenSurface(SInt32* width, SInt32* height)
     if (m_Options.headless)
     {
         m_Context = HeadlessGLContext::Create(error);
-        // No desktop to open addresses on: the run's log says what was asked.
-        SetOpenURLHandler([](const std::string& url) { LogString("OpenURL: " + url); });
     }
     else
     {
@@ -523,7 +524,11 @@ bool LinuxHost::WriteScreenshot()
 
 void LinuxHost::Start()
 {
-    // What the phone's main does before the application loop.
+    // What the phone's main does before the application loop, with every layer's installs into
+    // the layers below it, from the top down.
+    InstallLinuxPlayerIntoLowerLayers();
+    InstallPlayerIntoLowerLayers();
+    InstallEngineLayers();
     CallClassKeepAliveFunctions();
     printf_console("-> registered halvo classes\n");
     RegisterMonoModules();
@@ -580,6 +585,15 @@ void PresentContext_HalvoCallback(const HalvoFrameStats*)
 {
     if (gHost != nullptr)
         gHost->Present();
+}
+
+void OpenURLFromHost(const std::string& url)
+{
+    // No desktop to open addresses on: the run's log says what was asked.
+    if (gHost != nullptr && gHost->IsHeadless())
+        LogString("OpenURL: " + url);
+    else if (IsOpenableURL(url))
+        OpenURLOnDesktop(url);
 }
 
 namespace

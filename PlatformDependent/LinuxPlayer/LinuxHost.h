@@ -3,7 +3,10 @@
 // registers the classes and managed modules, starts the player on the bundle folder, drives one
 // input step and one frame per 1/60 s tick, pauses and resumes with the window's focus, feeds
 // touches from SDL or the input script, and quits through the player's clean-up on a closed
-// window, SIGINT, SIGTERM or the frame limit. It also defines the two host callbacks.
+// window, SIGINT, SIGTERM or the frame limit. It also defines the two host callbacks, which
+// InstallLinuxPlayerIntoLowerLayers installs for the player's entry points.
+#include "Runtime/Serialize/SerializeTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,3 +25,11 @@ bool StartLinuxHostWithoutLoop(const std::vector<std::string>& arguments);
 // HalvoPlayerLoop, then EndLinuxHostTick (the accelerometer watchdog, the window's orientation).
 void BeginLinuxHostTick();
 void EndLinuxHostTick();
+
+struct HalvoFrameStats;
+// The host callbacks: the window surface (or the headless context's) and its present.
+bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height);
+void PresentContext_HalvoCallback(const HalvoFrameStats* stats);
+// Where scripts' web addresses go: the run's log when the host runs headless, with no desktop to
+// open them on; the desktop's opener otherwise.
+void OpenURLFromHost(const std::string& url);

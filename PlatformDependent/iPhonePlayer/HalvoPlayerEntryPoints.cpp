@@ -15,6 +15,7 @@
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -23,6 +24,18 @@
 
 namespace
 {
+bool OpenNoSurface(SInt32*, SInt32*)
+{
+    return false;
+}
+
+void PresentNowhere(const HalvoFrameStats*)
+{
+}
+
+const PlayerHostHooks kNoHost = {&OpenNoSurface, &PresentNowhere};
+LayerHook<PlayerHostHooks> gHost(kNoHost);
+
 // Start-up cannot go on without the failed stage; the host has nothing to fall back on. The
 // half-started engine is left as it is: the process's static destructors would run over live
 // objects, so the process ends without them, once the console is out.
@@ -32,6 +45,11 @@ namespace
     std::fflush(nullptr);
     _exit(1);
 }
+}
+
+void SetPlayerHostHooks(const PlayerHostHooks* hooks)
+{
+    gHost.Install(hooks);
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
@@ -106,7 +124,7 @@ GfxDevice* CreateGLESGfxDevice()
     gGraphicsCaps.InitGLES();
     SInt32 width = 0;
     SInt32 height = 0;
-    if (!OpenEAGL_HalvoCallback(&width, &height))
+    if (!gHost->openSurface(&width, &height))
         return nullptr;
     if (RenderManager* render = GetRenderManager())
         render->SetWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)), nullptr);
@@ -133,7 +151,7 @@ void PresentContextGLES()
         stats.triangles = deviceStats.triangles;
         stats.vertices = deviceStats.vertices;
     }
-    PresentContext_HalvoCallback(&stats);
+    gHost->presentContext(&stats);
 }
 
 bool PlayerCleanup(bool cleanUpEngine, bool forceQuit)
@@ -167,7 +185,6 @@ void HalvoInitApplication(const char* bundlePath)
         FailStartup("   mono intialization failed\n");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("   engine intialization failed\n");
-    SetGfxDevicePlatform(&CreateGLESGfxDevice, &PresentContextGLES);
     if (!InitializeGfxDevice())
         FailStartup("   gfx device intialization failed\n");
     if (!PlayerInitEngineGraphics(false))

@@ -1,7 +1,7 @@
 #pragma once
 // The player's entry points: the plain functions through which the application host drives the
 // engine (start-up, one input step and one frame per tick, pause, quit, touches and the
-// accelerometer), and the two functions that the host defines for the engine to call back.
+// accelerometer), and the two functions that the host installs for the engine to call back.
 // Everything here runs on the host's main thread, one call at a time.
 #include "PlatformDependent/iPhonePlayer/HalvoInputEntryPoints.h"
 #include "Runtime/Serialize/SerializeTypes.h"
@@ -36,11 +36,17 @@ struct HalvoFrameStats
     SInt32 vertices;
 };
 
-// Defined by the host.
-//
-// Opens the window surface: a window, an OpenGL ES 1.1 context made current and a framebuffer
-// with colour and depth buffers bound. On success writes the surface size in pixels and returns
-// true; on failure returns false and writes nothing.
-bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height);
-// Shows the frame just drawn; the host may ignore the statistics.
-void PresentContext_HalvoCallback(const HalvoFrameStats* stats);
+// The two functions every host defines for the engine to call back (the Linux host's are
+// OpenEAGL_HalvoCallback and PresentContext_HalvoCallback); the host installs them. The default
+// host opens no surface.
+struct PlayerHostHooks
+{
+    // Opens the window surface: a window, an OpenGL ES 1.1 context made current and a
+    // framebuffer with colour and depth buffers bound. On success writes the surface size in
+    // pixels and returns true; on failure returns false and writes nothing.
+    bool (*openSurface)(SInt32* width, SInt32* height);
+    // Shows the frame just drawn; the host may ignore the statistics.
+    void (*presentContext)(const HalvoFrameStats* stats);
+};
+// Null puts the default back.
+void SetPlayerHostHooks(const PlayerHostHooks* hooks);

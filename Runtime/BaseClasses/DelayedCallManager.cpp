@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -14,16 +15,19 @@ IMPLEMENT_CLASS(DelayedCallManager)
 
 namespace
 {
-const DelayedCallManager::Clock* gClock = nullptr;
+double StoppedClockTime() { return 0.0; }
+int StoppedClockFrame() { return 0; }
+const DelayedCallClockHooks kStoppedClock = {&StoppedClockTime, &StoppedClockFrame};
+LayerHook<DelayedCallClockHooks> gClock(kStoppedClock);
 
 double ClockTime()
 {
-    return gClock != nullptr ? gClock->time() : 0.0;
+    return gClock->time();
 }
 
 int ClockFrame()
 {
-    return gClock != nullptr ? gClock->frame() : 0;
+    return gClock->frame();
 }
 
 // A repeating record goes back into the queue at its time plus its rate. Unless its mode holds
@@ -95,9 +99,9 @@ bool DelayedCallManager::Queue(const Callback& callback)
     return true;
 }
 
-void DelayedCallManager::SetClock(const Clock* clock)
+void SetDelayedCallClockHooks(const DelayedCallClockHooks* hooks)
 {
-    gClock = clock;
+    gClock.Install(hooks);
 }
 
 void DelayedCallManager::Update(int mask)

@@ -22,21 +22,21 @@ enum DelayedCallMode
     kEndOfFrame = 32,
 };
 
+// The game clock calls fall due by: its time and frame count. The time layer installs it; the
+// default clock stands at time 0, frame 0.
+struct DelayedCallClockHooks
+{
+    double (*time)();
+    int (*frame)();
+};
+void SetDelayedCallClockHooks(const DelayedCallClockHooks* hooks);
+
 // Runs callbacks bound to objects once their time has come, at the points of the frame their
 // mode allows.
 class DelayedCallManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(DelayedCallManager, GlobalGameManager)
 public:
-    // The game clock calls fall due by: its time and frame count. The time manager installs it
-    // when it is made and removes it (null) at clean-up; without it both stay 0.
-    struct Clock
-    {
-        double (*time)();
-        int (*frame)();
-    };
-    static void SetClock(const Clock* clock);
-
     // One queued call.
     struct Callback
     {

@@ -1,6 +1,8 @@
 // Making the single device, the capability record and the frame statistics.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -11,8 +13,28 @@ namespace
 {
 bool gRenderTargetsEnabled = false;
 GfxDevice* gGfxDevice = nullptr;
-CreateGfxDeviceFunc* gCreateDevice = nullptr;
-PresentContextFunc* gPresentContext = nullptr;
+
+GfxDevice* CreateNoDevice()
+{
+    return nullptr;
+}
+
+void PresentNothing()
+{
+}
+
+const GfxDevicePlatformHooks kNoPlatform = {&CreateNoDevice, &PresentNothing};
+LayerHook<GfxDevicePlatformHooks> gPlatform(kNoPlatform);
+// Tests make their own devices in place of the platform's.
+GfxDevice* (*gTestDeviceFactory)() = nullptr;
+
+bool UprightScreen()
+{
+    return true;
+}
+
+const DeviceScreenHooks kUprightScreen = {&UprightScreen};
+LayerHook<DeviceScreenHooks> gScreen(kUprightScreen);
 }
 
 void GraphicsCaps::InitGLES()
@@ -87,8 +109,7 @@ void GfxDeviceStats::ResetFrame()
 
 void GfxDevice::PresentFrame()
 {
-    if (gPresentContext != nullptr)
-        gPresentContext();
+    gPlatform->presentContext();
     // The frame is out: nothing reads its vertex memory any more.
     FreeDeferred();
 }
@@ -105,30 +126,29 @@ GfxDevice* GetGfxDevicePtr()
     return gGfxDevice;
 }
 
-namespace
+void SetDeviceScreenHooks(const DeviceScreenHooks* hooks)
 {
-ScreenIsVerticalQuery* gScreenIsVertical = nullptr;
-}
-
-void SetScreenIsVerticalQuery(ScreenIsVerticalQuery* query)
-{
-    gScreenIsVertical = query;
+    gScreen.Install(hooks);
 }
 
 bool IsScreenVertical()
 {
-    return gScreenIsVertical == nullptr || gScreenIsVertical();
+    return gScreen->isVertical();
 }
 
-void SetGfxDevicePlatform(CreateGfxDeviceFunc* create, PresentContextFunc* present)
+void SetGfxDevicePlatformHooks(const GfxDevicePlatformHooks* hooks)
 {
-    gCreateDevice = create;
-    gPresentContext = present;
+    gPlatform.Install(hooks);
+}
+
+void TestSeams::SetGfxDeviceFactory(GfxDevice* (*create)())
+{
+    gTestDeviceFactory = create;
 }
 
 bool InitializeGfxDevice()
 {
-    GfxDevice* device = gCreateDevice != nullptr ? gCreateDevice() : nullptr;
+    GfxDevice* device = gTestDeviceFactory != nullptr ? gTestDeviceFactory() : gPlatform->createDevice();
     delete gGfxDevice;
     gGfxDevice = device;
     return gGfxDevice != nullptr;

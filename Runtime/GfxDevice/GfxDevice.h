@@ -301,15 +301,24 @@ GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();
 
 // The platform's side of the device: creating it on the host's surface (null when the surface
-// cannot be opened) and handing each finished frame to the host.
-typedef GfxDevice* CreateGfxDeviceFunc();
-typedef void PresentContextFunc();
-void SetGfxDevicePlatform(CreateGfxDeviceFunc* create, PresentContextFunc* present);
+// cannot be opened) and handing each finished frame to the host. The player's entry points install
+// it; the default makes no device and presents nothing.
+struct GfxDevicePlatformHooks
+{
+    GfxDevice* (*createDevice)();
+    void (*presentContext)();
+};
+// Null puts the default back.
+void SetGfxDevicePlatformHooks(const GfxDevicePlatformHooks* hooks);
 
 // Whether the screen stands upright; a sideways picture is turned to fill the upright framebuffer.
-// The screen manager installs its answer when it is made; until then the screen stands upright.
-typedef bool ScreenIsVerticalQuery();
-void SetScreenIsVerticalQuery(ScreenIsVerticalQuery* query);
+// The screen manager's layer installs its answer; the default screen stands upright.
+struct DeviceScreenHooks
+{
+    bool (*isVertical)();
+};
+// Null puts the default back.
+void SetDeviceScreenHooks(const DeviceScreenHooks* hooks);
 bool IsScreenVertical();
 
 // Creates the device through the platform's creation function and keeps it as the global

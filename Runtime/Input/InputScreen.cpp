@@ -1,23 +1,40 @@
 #include "Runtime/Input/InputScreen.h"
 
+#include "Runtime/Utilities/LayerHook.h"
+
 namespace
 {
-InputScreenQueries gQueries = {nullptr, nullptr};
+bool UprightScreen()
+{
+    return true;
 }
 
-void SetInputScreenQueries(const InputScreenQueries& queries)
+// The height follows whichever orientation is installed.
+float UprightScreenHeight()
 {
-    gQueries = queries;
+    return InputScreenIsVerticalOrientation() ? 480.0f : 320.0f;
+}
+
+const InputScreenHooks kUprightScreen = {&UprightScreen, &UprightScreenHeight};
+LayerHook<InputScreenHooks> gScreen(kUprightScreen);
+}
+
+void SetInputScreenHooks(const InputScreenHooks* hooks)
+{
+    gScreen.Install(hooks);
+}
+
+const InputScreenHooks& GetDefaultInputScreenHooks()
+{
+    return kUprightScreen;
 }
 
 bool InputScreenIsVerticalOrientation()
 {
-    return gQueries.isVerticalOrientation != nullptr ? gQueries.isVerticalOrientation() : true;
+    return gScreen->isVerticalOrientation();
 }
 
 float InputScreenHeight()
 {
-    if (gQueries.height != nullptr)
-        return gQueries.height();
-    return InputScreenIsVerticalOrientation() ? 480.0f : 320.0f;
+    return gScreen->height();
 }

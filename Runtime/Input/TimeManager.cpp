@@ -1,6 +1,5 @@
 #include "Runtime/Input/TimeManager.h"
 
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -8,7 +7,7 @@
 
 #include <cmath>
 
-IMPLEMENT_OBJECT_CLASS_FULL(TimeManager, TimeManager, false, nullptr, &TimeManager::CleanupClass)
+IMPLEMENT_CLASS(TimeManager)
 
 namespace
 {
@@ -44,29 +43,6 @@ void FinishStep(TimeHolder& clock)
 }
 }
 
-namespace
-{
-// Delayed calls fall due by the time manager of the manager context, whichever that is.
-double GameClockTime()
-{
-    TimeManager* timeManager = GetTimeManager();
-    return timeManager != nullptr ? timeManager->GetCurTime() : 0.0;
-}
-
-int GameClockFrame()
-{
-    TimeManager* timeManager = GetTimeManager();
-    return timeManager != nullptr ? timeManager->GetFrameCount() : 0;
-}
-
-const DelayedCallManager::Clock kGameClock = {&GameClockTime, &GameClockFrame};
-}
-
-void TimeManager::CleanupClass()
-{
-    DelayedCallManager::SetClock(nullptr);
-}
-
 TimeManager::TimeManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)
     , m_FixedTime()
@@ -89,7 +65,6 @@ TimeManager::TimeManager(ObjectCreationMode mode)
 {
     m_FixedTime.smoothDeltaTime = m_FixedTimeStep;
     ResetTime();
-    DelayedCallManager::SetClock(&kGameClock);
 }
 
 template <class TransferFunction>

@@ -21,7 +21,6 @@ public:
     typedef double RealtimeClock();
 
     explicit TimeManager(ObjectCreationMode mode);
-    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/OpenURL.h"
 
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <fcntl.h>
@@ -12,8 +13,6 @@ extern char** environ;
 
 namespace
 {
-OpenURLHandler* s_Handler = nullptr;
-
 bool HasScheme(const std::string& url, const char* scheme)
 {
     const std::string prefix(scheme);
@@ -21,9 +20,21 @@ bool HasScheme(const std::string& url, const char* scheme)
 }
 }
 
-void SetOpenURLHandler(OpenURLHandler* handler)
+namespace
 {
-    s_Handler = handler;
+void OpenOnDesktop(const std::string& url)
+{
+    if (IsOpenableURL(url))
+        OpenURLOnDesktop(url);
+}
+
+const OpenURLHooks kDesktop = {&OpenOnDesktop};
+LayerHook<OpenURLHooks> gOpener(kDesktop);
+}
+
+void SetOpenURLHooks(const OpenURLHooks* hooks)
+{
+    gOpener.Install(hooks);
 }
 
 bool IsOpenableURL(const std::string& url)
@@ -59,11 +70,5 @@ bool OpenURLOnDesktop(const std::string& url)
 
 void OpenURL(const std::string& url)
 {
-    if (s_Handler != nullptr)
-    {
-        s_Handler(url);
-        return;
-    }
-    if (IsOpenableURL(url))
-        OpenURLOnDesktop(url);
+    gOpener->openURL(url);
 }

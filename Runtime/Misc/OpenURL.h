@@ -4,10 +4,12 @@
 // are ignored without a word. A host without a desktop installs a handler of its own.
 #include <string>
 
-typedef void OpenURLHandler(const std::string& url);
-
+struct OpenURLHooks
+{
+    void (*openURL)(const std::string& url);
+};
 // Null puts the desktop's opener back.
-void SetOpenURLHandler(OpenURLHandler* handler);
+void SetOpenURLHooks(const OpenURLHooks* hooks);
 void OpenURL(const std::string& url);
 
 // Whether the address is one the desktop is asked to open.

@@ -1,7 +1,5 @@
 #include "Runtime/Misc/ScreenManager.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Input/InputScreen.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -19,15 +17,8 @@ const bool kCanSwitchFullScreen = false;
 
 ScreenResizeListener* gScreenResizeListener = nullptr;
 
-bool ScreenIsVertical()
-{
-    return GetScreenManager().IsVerticalOrientation();
-}
-
-float ScreenHeight()
-{
-    return float(GetScreenManager().GetHeight());
-}
+// Never destroyed: code running at exit may still ask for the screen size.
+ScreenManager* gScreenManager = nullptr;
 }
 
 ScreenManager::ScreenManager()
@@ -111,16 +102,12 @@ void SetScreenResizeListener(ScreenResizeListener* listener)
 
 ScreenManager& GetScreenManager()
 {
-    static ScreenManager* s_ScreenManager = nullptr;
-    if (s_ScreenManager == nullptr)
-    {
-        // Never destroyed: code running at exit may still ask for the screen size.
-        s_ScreenManager = new ScreenManager();
-        // From now on input turns touches with the screen's own answers.
-        InputScreenQueries queries = {&ScreenIsVertical, &ScreenHeight};
-        SetInputScreenQueries(queries);
-        // And the device turns sideways pictures with it.
-        SetScreenIsVerticalQuery(&ScreenIsVertical);
-    }
-    return *s_ScreenManager;
+    if (gScreenManager == nullptr)
+        gScreenManager = new ScreenManager();
+    return *gScreenManager;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return gScreenManager;
 }

@@ -67,3 +67,5 @@ void SetScreenResizeListener(ScreenResizeListener* listener);
 
 // The single screen manager, made on first use.
 ScreenManager& GetScreenManager();
+// Null until the first use made it.
+ScreenManager* GetScreenManagerPtr();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Shader.h"
@@ -82,7 +83,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kWidth, kHeight));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateTestDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GetGfxDevice().SetViewport(0, 0, kWidth, kHeight);
     }
@@ -90,9 +91,9 @@ protected:
     {
         // The shared GUI shaders go with the device they were made for.
         GUITexture::CleanupClass();
-        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         m_Surface.reset();
     }
 
@@ -167,9 +168,9 @@ TEST_F(GUITexturePixels, BordersKeepTheirPixelSizeWhileTheMiddleStretches)
     EXPECT_TRUE(MatchesGolden("Camera/Goldens/BorderedGUITexture.png", pixels, kWidth, kHeight));
 
     DestroyObject(texture);
-    SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
     InitializeGfxDevice();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
 }
 
 namespace
@@ -318,7 +319,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kViewWidth, kViewHeight));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateTestDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GetGfxDevice().SetViewport(0, 0, kViewWidth, kViewHeight);
     }
@@ -326,9 +327,9 @@ protected:
     {
         // The shared GUI shaders go with the device they were made for.
         GUITexture::CleanupClass();
-        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         m_Surface.reset();
         CameraFixture::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -460,7 +461,7 @@ TEST_F(GUITextureTest, TheFreeDrawingFillsTheDevicesChunkInGuiPixelsWithTheColou
 {
     GLESRecorder recorder;
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateRecordingDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateRecordingDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     Texture2D& texture = NewTexture(64, 32);
     DynamicGLESVBO& chunks = static_cast<DynamicGLESVBO&>(GetGfxDevice().GetDynamicVBO());
@@ -480,7 +481,7 @@ TEST_F(GUITextureTest, TheFreeDrawingFillsTheDevicesChunkInGuiPixelsWithTheColou
         EXPECT_EQ(vertices[0].color, swapped ? ColorRGBA32(50, 100, 200, 255) : ColorRGBA32(200, 100, 50, 255)) << swapped;
     }
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 
@@ -542,14 +543,14 @@ protected:
     {
         CameraFixture::SetUp();
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&CreateRecordingDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateRecordingDevice);
         ASSERT_TRUE(InitializeGfxDevice());
     }
     void TearDown() override
     {
         Texture::SetMasterTextureLimit(0);
         GUITexture::CleanupClass();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         CameraFixture::TearDown();
     }

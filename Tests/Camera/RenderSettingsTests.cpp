@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -45,7 +46,7 @@ protected:
     {
         CameraFixture::SetUp();
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&CreateRecordedDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateRecordedDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         Varnix::InitVarnix();
         m_Settings = &Settings();
@@ -54,7 +55,7 @@ protected:
     {
         CameraFixture::TearDown();
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
 

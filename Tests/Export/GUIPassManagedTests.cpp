@@ -6,6 +6,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -40,7 +41,7 @@ protected:
     {
         ASSERT_NE(EnsureManagedRuntime(), nullptr);
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&MakeRecordingGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeRecordingGfxDevice);
         ASSERT_TRUE(InitializeGfxDevice());
     }
 
@@ -52,9 +53,9 @@ protected:
         GUIClip::SetEnabled(true);
         GUIManager::SetKeyboardDirection(0);
         GUIManager::SetKeyboardScriptInstanceID(0);
-        SetGfxDevicePlatform(&MakeNoGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeNoGfxDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         gGraphicsCaps.InitGLES();
     }
 

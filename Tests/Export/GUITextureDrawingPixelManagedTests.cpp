@@ -4,6 +4,7 @@
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -41,7 +42,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(m_Width, m_Height));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateDrawTexturePixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateDrawTexturePixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         Shader::GetDefault();
         GfxDevice& device = GetGfxDevice();
@@ -61,7 +62,7 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObject(*it);
         Varnix::currentShader = nullptr;
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

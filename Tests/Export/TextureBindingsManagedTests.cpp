@@ -3,6 +3,7 @@
 // through the texture calls.
 #include "Runtime/Export/TextureBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -161,7 +162,7 @@ TEST_F(TextureBindings, ReadPixelsTruncatesTheRectangleTowardZero)
 {
     GLESRecorder gl;
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateRecordingDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateRecordingDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     MonoObject* texture = NewTexture(16, 16, 5, false);
     gl.Clear();
@@ -171,7 +172,7 @@ TEST_F(TextureBindings, ReadPixelsTruncatesTheRectangleTowardZero)
     for (const std::string& call : gl.Calls())
         if (call.rfind("glReadPixels", 0) == 0)
             reads.push_back(call.substr(0, call.find(", GL_RGBA")));
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
     EXPECT_EQ(reads, std::vector<std::string>{"glReadPixels(1, 2, 10, 4"});
 }

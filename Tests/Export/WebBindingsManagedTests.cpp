@@ -317,8 +317,9 @@ TEST_F(WebBindings, OpeningAnAddressGoesToTheHandler)
 {
     static std::vector<std::string> opened;
     opened.clear();
-    SetOpenURLHandler([](const std::string& url) { opened.push_back(url); });
+    static const OpenURLHooks kOpener = {[](const std::string& url) { opened.push_back(url); }};
+    SetOpenURLHooks(&kOpener);
     Call("OpenURL", {Str("https://example.invalid/a b")});
-    SetOpenURLHandler(nullptr);
+    SetOpenURLHooks(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>({"https://example.invalid/a b"}));
 }

@@ -188,8 +188,9 @@ TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
     ScopedPreferencesFile preferences;
     GetScreenManager().SetResolution(320, 480, true, 0);
     // The fixture put input on the default screen; here it follows the screen manager.
-    SetInputScreenQueries({[] { return GetScreenManager().IsVerticalOrientation(); },
-        [] { return float(GetScreenManager().GetHeight()); }});
+    static const InputScreenHooks kScreenManagers = {[] { return GetScreenManager().IsVerticalOrientation(); },
+        [] { return float(GetScreenManager().GetHeight()); }};
+    SetInputScreenHooks(&kScreenManagers);
     PlayerPrefs::DeleteAll();
 
     // Asking for the current orientation again changes nothing, not even the preferences.

@@ -9,6 +9,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -55,7 +56,7 @@ protected:
         Varnix::InitVarnix();
         m_Surface.reset(new GLTestSurface(kStyleScreenWidth, kStyleScreenHeight));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateStylePixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateStylePixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GetScreenManager().SetResolution(kStyleScreenWidth, kStyleScreenHeight, true, 0);
         // The clip texture lives on the device: one another test made on its device is no use
@@ -90,9 +91,9 @@ protected:
             DestroyObject(texture);
         GUIStyle::CleanupGUIObjects();
         Varnix::SetGlobalProperties(Varnix::kGlobalSheetShared, m_SavedShared);
-        SetGfxDevicePlatform(&CreateNoStylePixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateNoStylePixelDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         m_Surface.reset();
     }
 

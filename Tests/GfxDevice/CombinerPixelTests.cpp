@@ -5,6 +5,7 @@
 #include "External/varnix/Library/pass.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -46,7 +47,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kSize, kSize));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateCombinerPixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateCombinerPixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         m_Shader.SetInEffectSheet(&m_Sheet);
         currentShader = &m_Shader;
@@ -73,7 +74,7 @@ protected:
         m_Sheet.SetTexture(m_Detail, nullptr);
         for (Texture2D* texture : m_Textures)
             DestroyObject(texture);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

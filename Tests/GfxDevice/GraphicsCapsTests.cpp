@@ -1,5 +1,6 @@
 // The capability record, the frame statistics and the device's creation.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
@@ -115,11 +116,11 @@ TEST(GfxDeviceCreation, ThereIsNoDeviceUntilThePlatformMakesOneAndANewOneReplace
 {
     gGraphicsCaps.InitGLES();
     GLESRecorder recorder;
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     EXPECT_FALSE(InitializeGfxDevice());
     EXPECT_EQ(GetGfxDevicePtr(), nullptr);
 
-    SetGfxDevicePlatform(&CreateDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     GfxDevice* first = GetGfxDevicePtr();
     EXPECT_EQ(&GetGfxDevice(), first);
@@ -138,7 +139,7 @@ TEST(GfxDeviceCreation, ThereIsNoDeviceUntilThePlatformMakesOneAndANewOneReplace
     ASSERT_TRUE(InitializeGfxDevice());
     EXPECT_NE(GetGfxDevicePtr(), nullptr);
 
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     EXPECT_FALSE(InitializeGfxDevice());
     EXPECT_EQ(GetGfxDevicePtr(), nullptr);
 }

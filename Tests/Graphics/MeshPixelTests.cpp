@@ -1,6 +1,7 @@
 // Meshes drawn through their shared vertex buffer on Mesa, read back and compared with a golden
 // made by our own run.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Utilities/Quaternion.h"
@@ -60,7 +61,7 @@ TEST(MeshPixels, PrimitivesDrawThroughTheSharedBufferWithTheirFacesOutward)
     gGraphicsCaps.InitGLES();
     GLTestSurface surface(kSize, kSize);
     ASSERT_TRUE(surface.IsValid());
-    SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateTestDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(0, 0, kSize, kSize);
@@ -102,7 +103,7 @@ TEST(MeshPixels, PrimitivesDrawThroughTheSharedBufferWithTheirFacesOutward)
 
     DestroyObject(cube);
     DestroyObject(sphere);
-    SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
     InitializeGfxDevice();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -43,16 +44,16 @@ protected:
         EnsureMessageHandlersBuilt();
         gGraphicsCaps.InitGLES();
         m_Recorder.reset(new GLESRecorder());
-        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateTestDevice);
         ASSERT_TRUE(InitializeGfxDevice());
     }
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DestroyObject(object);
-        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         m_Recorder.reset();
     }
     Mesh* Keep(Mesh* mesh)

@@ -1,6 +1,7 @@
 // Cube, volume and rectangle textures: their size rules, images and uploads on the recording
 // GL backend.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -25,7 +26,7 @@ protected:
         EnsureEngineClassesRegistered();
         gGraphicsCaps.InitGLES();
         m_GL.SetIsTexture(true);
-        SetGfxDevicePlatform(&CreateSpecialTexturesDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateSpecialTexturesDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         m_GL.Clear();
     }
@@ -33,7 +34,7 @@ protected:
     {
         for (Texture2D* texture : m_Textures)
             DestroyObject(texture);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
     template <class T>

@@ -4,6 +4,7 @@
 #include "External/varnix/Library/globalproperties.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -37,7 +38,7 @@ protected:
         EnsureEngineClassesRegistered();
         gGraphicsCaps.InitGLES();
         m_GL.SetIsTexture(true);
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         m_GL.Clear();
     }
@@ -47,7 +48,7 @@ protected:
             DestroyObject(texture);
         Texture::SetMasterTextureLimit(0);
         Texture::SetAnisoLimit(1);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
     }
 

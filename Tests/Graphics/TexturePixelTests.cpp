@@ -2,6 +2,7 @@
 // runs. Each texture is made by the project's own code: converted from one picture, compressed by
 // the asset writer's encoder, or laid out block by block.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/PVRTCDecompression.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/ImageReference.h"
@@ -53,7 +54,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kSize, kSize));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GfxDevice& device = GetGfxDevice();
         device.SetViewport(0, 0, kSize, kSize);
@@ -65,7 +66,7 @@ protected:
         for (Texture2D* texture : m_Textures)
             DestroyObject(texture);
         Texture::SetMasterTextureLimit(0);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

@@ -141,7 +141,7 @@ protected:
     }
     void TearDown() override
     {
-        SetInputScreenQueries({nullptr, nullptr});
+        SetInputScreenHooks(nullptr);
         DestroyObject(m_Input);
     }
     InputManager* m_Input = nullptr;
@@ -171,12 +171,14 @@ TEST_F(CapturedMouse, TurnsTheMousePositionIntoGUIPoints)
         EXPECT_EQ(event.secondFloatGroup[i], group[i]);
     }
 
-    SetInputScreenQueries({&Sideways, &SidewaysHeight});
+    static const InputScreenHooks kSideways = {&Sideways, &SidewaysHeight};
+    SetInputScreenHooks(&kSideways);
     m_Input->SetMousePosition(Vector2f(400, 100));
     CaptureEventMousePosition(event);
     EXPECT_EQ(event.mousePosition, Vector2f(400, 220));
     // Without a height of its own, the sideways screen is 320 points high.
-    SetInputScreenQueries({&Sideways, nullptr});
+    static const InputScreenHooks kSidewaysOfDefaultHeight = {&Sideways, GetDefaultInputScreenHooks().height};
+    SetInputScreenHooks(&kSidewaysOfDefaultHeight);
     CaptureEventMousePosition(event);
     EXPECT_EQ(event.mousePosition, Vector2f(400, 220));
 }

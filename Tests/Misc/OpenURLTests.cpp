@@ -58,9 +58,10 @@ TEST(OpeningAddresses, AHandlerTakesEveryAddress)
 {
     static std::vector<std::string> taken;
     taken.clear();
-    SetOpenURLHandler([](const std::string& url) { taken.push_back(url); });
+    static const OpenURLHooks kTaker = {[](const std::string& url) { taken.push_back(url); }};
+    SetOpenURLHooks(&kTaker);
     OpenURL("file:///anything");
     OpenURL("https://example.invalid/");
-    SetOpenURLHandler(nullptr);
+    SetOpenURLHooks(nullptr);
     EXPECT_EQ(taken, std::vector<std::string>({"file:///anything", "https://example.invalid/"}));
 }

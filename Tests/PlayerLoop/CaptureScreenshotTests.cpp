@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
 #include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/Support/EngineClasses.h"
@@ -70,13 +71,13 @@ protected:
         m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));
         GetManagerContext().m_Managers[ManagerContext::kRenderManager] = m_Render;
         m_Render->SetWindowRect(Rectf(1.7f, 2.9f, 4.9f, 3.2f), nullptr);
-        SetGfxDevicePlatform(&CreateReadBackDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateReadBackDevice);
         ASSERT_TRUE(InitializeGfxDevice());
     }
 
     void TearDown() override
     {
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         gCaptureScreenshotPath.clear();
         DestroyObject(m_Render);
@@ -150,7 +151,7 @@ TEST_F(CaptureScreenshotTest, AFailedCaptureIsReportedAndDropped)
         {"no render manager", [] { GetManagerContext().m_Managers[ManagerContext::kRenderManager] = nullptr; }},
         {"no device",
             [] {
-                SetGfxDevicePlatform(nullptr, nullptr);
+                TestSeams::SetGfxDeviceFactory(nullptr);
                 InitializeGfxDevice();
             }},
     };

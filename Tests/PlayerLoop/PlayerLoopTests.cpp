@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -168,13 +169,13 @@ protected:
         GetBehaviourManager()->RemoveBehaviour(late);
         GetUpdateManager()->AddBehaviour(late);
 
-        SetGfxDevicePlatform(&CreateRecordingDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateRecordingDevice);
         ASSERT_TRUE(InitializeGfxDevice());
     }
 
     void TearDown() override
     {
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         gCaptureScreenshotPath.clear();
         for (Halvo::GameObject* gameObject : m_GameObjects)

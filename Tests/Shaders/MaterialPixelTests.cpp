@@ -4,6 +4,7 @@
 #include "External/varnix/Library/Varnix.h"
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -37,7 +38,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kMaterialSurfaceSize, kMaterialSurfaceSize));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateMaterialPixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateMaterialPixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GfxDevice& device = GetGfxDevice();
         device.SetViewport(0, 0, kMaterialSurfaceSize, kMaterialSurfaceSize);
@@ -55,7 +56,7 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObject(*it);
         Varnix::currentShader = nullptr;
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

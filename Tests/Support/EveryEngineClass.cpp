@@ -1,6 +1,7 @@
 #include "Tests/Support/EveryEngineClass.h"
 
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Tests/Support/LoopbackAudio.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
@@ -8,6 +9,7 @@
 
 void KeepEveryEngineClass()
 {
+    InstallEngineLayers();
     InstallLoopbackAudioDevice();
     // The keep-alive lines have their own test; here they would only clutter the output.
     testing::internal::CaptureStdout();

@@ -1,12 +1,16 @@
 // The main of the test programs above the core: tests never read or write the user's own
 // preferences, sound goes to the loopback device and asset files are written with the engine
-// classes' byte-order rules. HALVO_TEST_TIER 2 (the programs that link the whole engine) also keeps
-// every engine class, as the player does.
+// classes' byte-order rules. Before the classes register, the libraries the program links install
+// into the layers below them, from the top down, as the player's start-up has them do.
+// HALVO_TEST_TIER 1 programs link the libraries below the physics kit, 2 those below the script
+// host, and 3 the whole engine, which also keeps every engine class, as the player does.
 #include "Runtime/Misc/UserDefaults.h"
 #include "Tests/Support/EngineClasses.h"
-#if HALVO_TEST_TIER >= 2
+#if HALVO_TEST_TIER >= 3
 #include "Tests/Support/EveryEngineClass.h"
 #else
+#include "Runtime/Input/InputInstalls.h"
+#include "Runtime/Misc/MiscInstalls.h"
 #include "Tests/Support/LoopbackAudio.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 #endif
@@ -23,9 +27,11 @@ std::string gTestPrefsPath;
 // Registered before anything can use the store, so it runs after the store's own exit save.
 void RemoveTestPrefs() { unlink(gTestPrefsPath.c_str()); }
 
-#if HALVO_TEST_TIER < 2
+#if HALVO_TEST_TIER < 3
 void PrepareLinkedClasses()
 {
+    InstallMiscIntoLowerLayers();
+    InstallInputIntoLowerLayers();
     InstallLoopbackAudioDevice();
     InstallEngineByteArraySwappers();
 }
@@ -39,7 +45,7 @@ int main(int argc, char** argv)
     gTestPrefsPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvo-test-prefs-" + std::to_string(getpid());
     atexit(RemoveTestPrefs);
     SetUserDefaultsFilePath(gTestPrefsPath);
-#if HALVO_TEST_TIER >= 2
+#if HALVO_TEST_TIER >= 3
     SetEngineClassPreparation(&KeepEveryEngineClass);
 #else
     SetEngineClassPreparation(&PrepareLinkedClasses);

@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/Audio/AudioDevice.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -84,6 +85,7 @@ void InitializeEngineForWriting()
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0)
         dup2(null, STDOUT_FILENO);
+    InstallEngineLayers();
     CallClassKeepAliveFunctions();
     // Files are written in both byte orders with the engine classes' own rules.
     InstallEngineByteArraySwappers();

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -156,7 +157,7 @@ void RecordingDeviceCameraFixture::SetUp()
 {
     CameraFixture::SetUp();
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     m_GL.Clear();
 }
@@ -165,7 +166,7 @@ void RecordingDeviceCameraFixture::TearDown()
 {
     CameraFixture::TearDown();
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -117,7 +118,7 @@ void SceneRenderFixture::SetUp()
 {
     CameraFixture::SetUp();
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateRenderTestDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateRenderTestDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     Varnix::InitVarnix();
     m_Scene.reset(new ScopedScene());
@@ -152,7 +153,7 @@ void SceneRenderFixture::TearDown()
         DestroyObject(lightmaps);
     }
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

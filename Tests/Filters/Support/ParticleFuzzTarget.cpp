@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
@@ -70,7 +71,7 @@ public:
         EnsureMessageHandlersBuilt();
         m_Recorder.SetCountOnly(true);
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&MakeFuzzDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeFuzzDevice);
         InitializeGfxDevice();
 
         ManagerContext& context = GetManagerContext();
@@ -125,9 +126,9 @@ public:
         context.m_Managers[ManagerContext::kTimeManager] = m_Previous[0];
         context.m_Managers[ManagerContext::kRenderManager] = m_Previous[1];
         context.m_Managers[ManagerContext::kDelayedCallManager] = m_Previous[2];
-        SetGfxDevicePlatform(&MakeNoFuzzDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeNoFuzzDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         gGraphicsCaps.InitGLES();
     }
 

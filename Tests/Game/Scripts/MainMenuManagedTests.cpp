@@ -4,6 +4,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -45,7 +46,7 @@ protected:
     {
         GameScriptTest::SetUp();
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&MakeRecordingGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeRecordingGfxDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         // Events other tests of the program left queued.
         GetGUIManager().SendQueuedEvents();
@@ -81,9 +82,9 @@ protected:
         GetGUIManager().Repaint();
         GUIClip::EndThroughException();
         gLoadLevel.ResetLoadLevel(0);
-        SetGfxDevicePlatform(&MakeNoGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeNoGfxDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         gGraphicsCaps.InitGLES();
     }
 

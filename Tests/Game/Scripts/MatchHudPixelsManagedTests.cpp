@@ -5,6 +5,7 @@
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -49,7 +50,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kHudWidth, kHudHeight));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateHudPixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateHudPixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         Shader::GetDefault();
         GetScreenManager().SetResolution(kHudWidth, kHudHeight, false, 0);
@@ -76,7 +77,7 @@ protected:
         GetGUIManager().Repaint();
         GUIClip::EndThroughException();
         Varnix::currentShader = nullptr;
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

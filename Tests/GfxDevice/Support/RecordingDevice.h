@@ -2,6 +2,7 @@
 // A graphics device whose GL calls go to a recorder instead of a driver, with the capability
 // record filled as the player fills it. Tests read the calls a request made.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGL.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 
@@ -55,15 +56,15 @@ protected:
     void SetUp() override
     {
         gGraphicsCaps.InitGLES();
-        SetGfxDevicePlatform(&MakeRecordingGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeRecordingGfxDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         m_GL.Clear();
     }
     void TearDown() override
     {
-        SetGfxDevicePlatform(&MakeNoGfxDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&MakeNoGfxDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         gGraphicsCaps.InitGLES();
     }
 

@@ -1,6 +1,7 @@
 #include "Tests/Graphics/Support/ImageFuzzTarget.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -45,7 +46,7 @@ void LoadImageInput(const uint8_t* data, size_t size)
     recorder.SetCountOnly(true);
     recorder.SetIsTexture(true);
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateImageFuzzDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateImageFuzzDevice);
     InitializeGfxDevice();
 
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D)));
@@ -68,7 +69,7 @@ void LoadImageInput(const uint8_t* data, size_t size)
     ImageCheck(texture->EncodeToPNG(png));
 
     DestroyObject(texture);
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

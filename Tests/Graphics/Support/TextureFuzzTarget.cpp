@@ -1,6 +1,7 @@
 #include "Tests/Graphics/Support/TextureFuzzTarget.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageReference.h"
@@ -135,7 +136,7 @@ void ReadTextureInput(const uint8_t* data, size_t size)
     if (mode & kPVRTCBit)
         recorder.SetExtensions("GL_EXT_texture_format_BGRA8888 GL_IMG_texture_compression_pvrtc");
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateDevice);
     InitializeGfxDevice();
 
     Texture2D* texture = static_cast<Texture2D*>(Object::Produce(KindClassID(mode)));
@@ -161,7 +162,7 @@ void ReadTextureInput(const uint8_t* data, size_t size)
     DestroyObject(again);
     DestroyObject(texture);
     Texture::SetMasterTextureLimit(0);
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

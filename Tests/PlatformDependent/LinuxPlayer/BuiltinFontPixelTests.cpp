@@ -5,6 +5,7 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
@@ -76,7 +77,7 @@ TEST(BuiltinFontPixels, ALineOfTheBuiltinFontDrawsThroughItsMaterialInTheTextCol
     GLTestSurface surface(FontLine::kWidth, FontLine::kHeight);
     ASSERT_TRUE(surface.IsValid());
     // The device comes before the font, so that its atlas is uploaded as it loads.
-    SetGfxDevicePlatform(&FontLine::CreateTestDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&FontLine::CreateTestDevice);
     ASSERT_TRUE(InitializeGfxDevice());
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(0, 0, FontLine::kWidth, FontLine::kHeight);
@@ -172,7 +173,7 @@ TEST(BuiltinFontPixels, ALineOfTheBuiltinFontDrawsThroughItsMaterialInTheTextCol
         DestroyObject(time);
         EXPECT_EQ(log.Count(), 0u) << log.Messages()[0];
     }
-    SetGfxDevicePlatform(&FontLine::CreateNoDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&FontLine::CreateNoDevice);
     InitializeGfxDevice();
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
 }

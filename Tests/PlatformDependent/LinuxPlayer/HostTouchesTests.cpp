@@ -268,7 +268,8 @@ TEST(HostTouchesEngineTest, APointOfTheTurnedWindowReachesScriptsAsThatScreenPoi
     };
     for (const auto& c : cases)
     {
-        SetInputScreenQueries(c.vertical ? InputScreenQueries{nullptr, nullptr} : InputScreenQueries{&Sideways, &SidewaysHeight});
+        static const InputScreenHooks kSideways = {&Sideways, &SidewaysHeight};
+        SetInputScreenHooks(c.vertical ? nullptr : &kSideways);
         InputInit();
         HostTouches touches;
         touches.Begin(HostTouches::FingerKey{0, 0}, WindowToUprightLocation(c.window, c.vertical), 1.0);
@@ -278,6 +279,6 @@ TEST(HostTouchesEngineTest, APointOfTheTurnedWindowReachesScriptsAsThatScreenPoi
         EXPECT_EQ(seen.position, c.screen) << c.window.x << ", " << c.window.y << (c.vertical ? " upright" : " sideways");
         InputShutdown();
     }
-    SetInputScreenQueries(InputScreenQueries{nullptr, nullptr});
+    SetInputScreenHooks(nullptr);
 }
 }

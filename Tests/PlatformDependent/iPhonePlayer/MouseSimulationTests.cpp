@@ -164,7 +164,8 @@ TEST_F(MouseSimulation, ThreeFingersHoldThreeButtonsButTheThirdMakesNoGUIEvent)
 
 TEST_F(MouseSimulation, TinyMovementsMakeNoMoveEvent)
 {
-    SetInputScreenQueries({&Sideways, nullptr});
+    static const InputScreenHooks kSidewaysOfDefaultHeight = {&Sideways, GetDefaultInputScreenHooks().height};
+    SetInputScreenHooks(&kSidewaysOfDefaultHeight);
     // Sideways the window's y is the screen's x, with no arithmetic in between.
     Send({Still(1, iphone::kTouchBegan, 1, 1)}, {1});
     Tick();
@@ -222,7 +223,8 @@ TEST_F(MouseSimulation, AWheelTurnQueuesTheScrollWheelEventWhereItIsAimed)
     EXPECT_EQ(events[1].delta, Vector2f(-1, 0.5f));
 
     // Sideways the window's axes swap as the touches' do.
-    SetInputScreenQueries({&Sideways, nullptr});
+    static const InputScreenHooks kSidewaysOfDefaultHeight = {&Sideways, GetDefaultInputScreenHooks().height};
+    SetInputScreenHooks(&kSidewaysOfDefaultHeight);
     HalvoSendScrollWheelAt(Vector2f(30, 40), 0.0f, 1.0f);
     events = TakeGUIEvents();
     ASSERT_EQ(events.size(), 1u);

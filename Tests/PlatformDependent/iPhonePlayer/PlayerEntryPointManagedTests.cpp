@@ -98,6 +98,7 @@ protected:
         EnsureMessageHandlersBuilt();
         InitializeEngineNoGraphics();
         TestHost::Get() = TestHost::State();
+        TestHost::Install();
     }
 
     void TearDown() override

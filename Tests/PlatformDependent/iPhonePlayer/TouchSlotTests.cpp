@@ -101,7 +101,8 @@ TEST_F(TouchSlots, ATouchIsSeenFromTheNextFrameAndThenStandsStill)
 
 TEST_F(TouchSlots, SidewaysScreensSwapTheAxes)
 {
-    SetInputScreenQueries({&Sideways, nullptr});
+    static const InputScreenHooks kSidewaysOfDefaultHeight = {&Sideways, GetDefaultInputScreenHooks().height};
+    SetInputScreenHooks(&kSidewaysOfDefaultHeight);
     Send({Finger(1, iphone::kTouchBegan, 10, 20, 4, 7)}, {1});
     Tick();
     std::vector<iPhoneTouch> touches = VisibleTouches();

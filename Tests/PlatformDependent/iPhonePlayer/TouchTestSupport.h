@@ -63,7 +63,7 @@ protected:
         EnsureEngineClassesRegistered();
         m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager)));
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = m_Input;
-        SetInputScreenQueries({nullptr, nullptr});
+        SetInputScreenHooks(nullptr);
         iphone::gMouseSimulation = iphone::MouseSimulationState();
         // As at load: slots that were never used, whatever earlier tests left in them.
         for (iphone::Touch& slot : iphone::gTouches)
@@ -75,7 +75,7 @@ protected:
     void TearDown() override
     {
         InputShutdown();
-        SetInputScreenQueries({nullptr, nullptr});
+        SetInputScreenHooks(nullptr);
         DestroyObject(m_Input);
     }
 

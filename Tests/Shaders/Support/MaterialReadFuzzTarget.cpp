@@ -2,6 +2,7 @@
 
 #include "External/varnix/Library/intshader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Shaders/Material.h"
@@ -165,13 +166,13 @@ void ReadMaterialInput(const uint8_t* data, size_t size)
     GLESRecorder recorder;
     recorder.SetCountOnly(true);
     gGraphicsCaps.InitGLES();
-    SetGfxDevicePlatform(&CreateDevice, nullptr);
+    TestSeams::SetGfxDeviceFactory(&CreateDevice);
     InitializeGfxDevice();
     if (mode & kShaderAssetBit)
         ReadShader(mode, bytes);
     else
         ReadMaterial(mode, bytes);
-    SetGfxDevicePlatform(nullptr, nullptr);
+    TestSeams::SetGfxDeviceFactory(nullptr);
     InitializeGfxDevice();
 }
 

@@ -6,6 +6,7 @@
 #include "External/varnix/Library/parser.h"
 #include "External/varnix/Library/pass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Shaders/Shader.h"
@@ -41,7 +42,7 @@ protected:
         InitVarnix();
         m_Surface.reset(new GLTestSurface(kSize, kSize));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateParserPixelDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateParserPixelDevice);
         ASSERT_TRUE(InitializeGfxDevice());
 
         // Every parse starts from the built-in base state, as it does in the engine.
@@ -59,7 +60,7 @@ protected:
         CheckGLESErrors("the test's calls");
         currentShader = nullptr;
         SetBaseState(nullptr);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

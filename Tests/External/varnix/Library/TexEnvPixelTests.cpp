@@ -4,6 +4,7 @@
 #include "External/varnix/Library/properties.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -36,7 +37,7 @@ protected:
         gGraphicsCaps.InitGLES();
         m_Surface.reset(new GLTestSurface(kSize, kSize));
         ASSERT_TRUE(m_Surface->IsValid());
-        SetGfxDevicePlatform(&CreateDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         GfxDevice& device = GetGfxDevice();
         device.SetViewport(0, 0, kSize, kSize);
@@ -59,7 +60,7 @@ protected:
         m_Sheet.reset();
         for (Texture2D* texture : m_Textures)
             DestroyObject(texture);
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         InitializeGfxDevice();
         m_Surface.reset();
     }

@@ -2,6 +2,7 @@
 #include "External/varnix/Library/intshader.h"
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGL.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -200,7 +201,7 @@ protected:
     {
         gGraphicsCaps.InitGLES();
         m_Recorder.reset(new GLESRecorder());
-        SetGfxDevicePlatform(&CreateTestDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateTestDevice);
         ASSERT_TRUE(InitializeGfxDevice());
         m_SavedDefault = gDefaultTextures[kTexDim2D];
         gDefaultTextures[kTexDim2D] = 77;
@@ -212,9 +213,9 @@ protected:
         gDefaultTextures[kTexDim2D] = m_SavedDefault;
         ClearCurrentLightmap();
         currentShader = nullptr;
-        SetGfxDevicePlatform(&CreateNoDevice, nullptr);
+        TestSeams::SetGfxDeviceFactory(&CreateNoDevice);
         InitializeGfxDevice();
-        SetGfxDevicePlatform(nullptr, nullptr);
+        TestSeams::SetGfxDeviceFactory(nullptr);
         m_Recorder.reset();
     }
 

@@ -115,7 +115,7 @@ void PitchSceneTest::SetUp()
     m_Render->SetWindowRect(Rectf(0.0f, 0.0f, kPitchTestScreenWidth, kPitchTestScreenHeight), nullptr);
     m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager)));
     GetManagerContext().m_Managers[ManagerContext::kInputManager] = m_Input;
-    SetInputScreenQueries({nullptr, nullptr});
+    SetInputScreenHooks(nullptr);
     // Touch slots as at load, whatever earlier tests left in them.
     for (iphone::Touch& slot : iphone::gTouches)
         slot = iphone::Touch();
@@ -151,7 +151,7 @@ void PitchSceneTest::TearDown()
 {
     InputShutdown();
     GamePhysicsTest::TearDown();
-    SetInputScreenQueries({nullptr, nullptr});
+    SetInputScreenHooks(nullptr);
     DestroyObject(m_Input);
     GetManagerContext().m_Managers[ManagerContext::kInputManager] = nullptr;
     DestroyObject(m_Render);

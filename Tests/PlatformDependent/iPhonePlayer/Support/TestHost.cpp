@@ -1,17 +1,11 @@
 #include "Tests/PlatformDependent/iPhonePlayer/Support/TestHost.h"
 
+#include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace TestHost
+namespace
 {
-State& Get()
-{
-    static State state;
-    return state;
-}
-}
-
-bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height)
+bool OpenTestSurface(SInt32* width, SInt32* height)
 {
     TestHost::State& host = TestHost::Get();
     ++host.surfaceOpenings;
@@ -24,7 +18,25 @@ bool OpenEAGL_HalvoCallback(SInt32* width, SInt32* height)
     return true;
 }
 
-void PresentContext_HalvoCallback(const HalvoFrameStats* stats)
+void PresentTestSurface(const HalvoFrameStats* stats)
 {
     TestHost::Get().presented.push_back(*stats);
+}
+
+const PlayerHostHooks kTestHost = {&OpenTestSurface, &PresentTestSurface};
+}
+
+namespace TestHost
+{
+State& Get()
+{
+    static State state;
+    return state;
+}
+
+void Install()
+{
+    SetPlayerHostHooks(&kTestHost);
+    InstallPlayerIntoLowerLayers();
+}
 }

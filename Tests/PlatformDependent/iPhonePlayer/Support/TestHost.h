@@ -1,7 +1,6 @@
 #pragma once
-// The host side of the player tests: the two host callbacks, defined here as the test host
-// program's own, open a pretend surface of a size the test chooses (or fail to) and record
-// every present with its statistics.
+// The host side of the player tests: the two host callbacks open a pretend surface of a size the
+// test chooses (or fail to) and record every present with its statistics.
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
 
 #include <vector>
@@ -19,4 +18,6 @@ struct State
 
 // What the host does and has seen; tests set it before starting the player.
 State& Get();
+// Installs the test host, then the player's entry points, as a host's start-up does.
+void Install();
 }
