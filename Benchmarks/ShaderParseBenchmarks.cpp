@@ -39,7 +39,8 @@ void Start()
     {
         gGraphicsCaps.InitGLES();
         Varnix::InitVarnix();
-        Varnix::SetFindVarnixShaderFunction(&FindTestShader);
+        static const Varnix::ShaderLookupHooks kFindTestShader = {&FindTestShader};
+        Varnix::SetShaderLookupHooks(&kFindTestShader);
         started = true;
     }
 }

@@ -1,9 +1,12 @@
 #include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 
+#include "External/varnix/Library/VarnixInstalls.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
+#include "Runtime/Camera/CameraInstalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputInstalls.h"
 #include "Runtime/Misc/MiscInstalls.h"
+#include "Runtime/Shaders/ShadersInstalls.h"
 
 namespace
 {
@@ -17,6 +20,9 @@ void InstallPlayerIntoLowerLayers()
 
 void InstallEngineLayers()
 {
+    InstallCameraIntoLowerLayers();
+    InstallShadersIntoLowerLayers();
+    InstallVarnixIntoLowerLayers();
     InstallMiscIntoLowerLayers();
     InstallInputIntoLowerLayers();
 }

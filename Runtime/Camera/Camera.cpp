@@ -54,7 +54,6 @@ const UInt32 kOldSolidColorAndDepthMask = 0x4100;
 void Camera::InitializeClass()
 {
     REGISTER_MESSAGE(Camera, kTransformChanged, TransformChanged, int);
-    InstallCameraRenderHooks();
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
 }
 

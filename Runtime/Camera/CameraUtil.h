@@ -36,7 +36,3 @@ void ApplyTexelOffsetsToPixelMatrix(bool flip, Matrix4x4f& m);
 // The unit square then covers the render manager's current viewport exactly.
 void LoadFullScreenOrthoMatrix();
 
-// Tells the render textures how the window is made the target again (its viewport and
-// projection inversion), the temporary-texture pool which camera viewport "-1" means, and the
-// shader language's special passes which camera and renderer are being drawn.
-void InstallCameraRenderHooks();

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/Misc/ScreenManager.h"
 
-IMPLEMENT_OBJECT_CLASS_FULL(RenderManager, RenderManager, false, nullptr, &RenderManager::CleanupClass)
+IMPLEMENT_CLASS(RenderManager)
 
 namespace
 {
@@ -21,21 +21,6 @@ void Erase(RenderManager::CameraContainer& cameras, Camera* camera)
 }
 }
 
-namespace
-{
-// The screen lays out the render manager of the manager context, whichever that is.
-void LayOutForScreen(const Rectf& screen, const Rectf& laidOutFor)
-{
-    if (RenderManager* renderManager = GetRenderManager())
-        renderManager->SetWindowRect(screen, &laidOutFor);
-}
-}
-
-void RenderManager::CleanupClass()
-{
-    SetScreenResizeListener(nullptr);
-}
-
 RenderManager::RenderManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)
     , m_CurrentCamera(nullptr)
@@ -44,7 +29,6 @@ RenderManager::RenderManager(ObjectCreationMode mode)
     , m_ViewRect(0.0f, 0.0f, 128.0f, 128.0f)
     , m_CurrentViewPort{0, 0, 128, 128}
 {
-    SetScreenResizeListener(&LayOutForScreen);
 }
 
 void RenderManager::RenderCameras()

@@ -21,7 +21,6 @@ public:
     typedef std::multimap<int, Renderable*> Renderables;
 
     explicit RenderManager(ObjectCreationMode mode);
-    static void CleanupClass();
 
     // Culls and renders every enabled on-screen camera in depth order. Cameras added or removed
     // meanwhile are filed when it ends, removals first.

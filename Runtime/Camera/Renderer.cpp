@@ -11,7 +11,7 @@
 
 #include <type_traits>
 
-IMPLEMENT_OBJECT_CLASS_FULL(Renderer, Renderer, true, &Renderer::InitializeClass, &Renderer::CleanupClass)
+IMPLEMENT_OBJECT_CLASS_FULL(Renderer, Renderer, true, &Renderer::InitializeClass, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
 namespace
@@ -22,23 +22,6 @@ List<Renderer> gRenderersToUpdate;
 // or the drain would never end.
 List<Renderer> gRenderersForNextDrain;
 bool gDrainingRenderers = false;
-
-// Cullers keep what renderers drew with; a material they still hold must not be drawn.
-void FlushCullersHoldingMaterial(Halvo::Material& material)
-{
-    if (Halvo::Scene* scene = Halvo::GetScene())
-    {
-        if (scene->CheckForMaterialUsed(&material))
-            Halvo::Culler::FlushAll();
-    }
-}
-
-void RequireRenderToTexture()
-{
-    ImageFilters::SetRender2TextureRequired(true);
-}
-
-const Halvo::Material::RenderingHooks kMaterialRenderingHooks = {&FlushCullersHoldingMaterial, &RequireRenderToTexture};
 
 // Reference remapping visits the material list whatever the transfer's flags, as it does the
 // component's game-object link.
@@ -92,12 +75,6 @@ void Renderer::InitializeClass()
 {
     REGISTER_MESSAGE_VOID(Renderer, Halvo::kLayerChanged, LayerChanged);
     REGISTER_MESSAGE(Renderer, kTransformChanged, TransformChanged, int);
-    Halvo::Material::SetRenderingHooks(&kMaterialRenderingHooks);
-}
-
-void Renderer::CleanupClass()
-{
-    Halvo::Material::SetRenderingHooks(nullptr);
 }
 
 Transform* Renderer::GetTransformPtr() const

@@ -26,7 +26,6 @@ public:
 
     // Registers the class's message handlers.
     static void InitializeClass();
-    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/LayerHook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,12 +62,17 @@ Texture2D* BuildClamped(int width, int height, TextureFormat format, builtintex:
     return texture;
 }
 
-builtintex::TexturePublisher* gPublisher = nullptr;
+void PublishNowhere(const char*, Texture2D*)
+{
+}
+
+const builtintex::BuiltinTextureHooks kPublishNowhere = {&PublishNowhere};
+LayerHook<builtintex::BuiltinTextureHooks> gPublisher(kPublishNowhere);
 
 void Publish(const char* name, Texture2D* texture)
 {
-    if (gPublisher != nullptr && texture != nullptr)
-        gPublisher(name, texture);
+    if (texture != nullptr)
+        gPublisher->publish(name, texture);
 }
 
 Texture2D* BuildPointFiltered(int width, int height, TextureFormat format, builtintex::TextureGenerator* generator)
@@ -83,9 +89,9 @@ Texture2D* BuildPointFiltered(int width, int height, TextureFormat format, built
 
 namespace builtintex
 {
-void SetTexturePublisher(TexturePublisher* publisher)
+void SetBuiltinTextureHooks(const BuiltinTextureHooks* hooks)
 {
-    gPublisher = publisher;
+    gPublisher.Install(hooks);
 }
 
 Texture2D* BuildTexture(int width, int height, TextureFormat format, TextureGenerator* generator)

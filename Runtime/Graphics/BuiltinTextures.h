@@ -27,10 +27,14 @@ enum SpotFalloffTextureType
 typedef void TextureGenerator(Texture2D* texture, UInt8* pixel, int x, int y, int width, int height);
 
 // Shaders reach most built-in textures by name, as texture properties of the shared global sheet.
-// The shader language installs how to publish one when it starts and removes it (null) when it
-// stops; without it there is nothing to publish them in.
-typedef void TexturePublisher(const char* name, Texture2D* texture);
-void SetTexturePublisher(TexturePublisher* publisher);
+// The shader language installs how to publish one; by default, and while the language is not
+// started, there is nothing to publish them in.
+struct BuiltinTextureHooks
+{
+    void (*publish)(const char* name, Texture2D* texture);
+};
+// Null puts the default back.
+void SetBuiltinTextureHooks(const BuiltinTextureHooks* hooks);
 
 // Makes every built-in texture once a device exists; later calls, and calls without a device,
 // make nothing.

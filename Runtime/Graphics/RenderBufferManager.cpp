@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -17,7 +18,13 @@ RenderBufferManager::TakenTextures s_TakenTextures;
 RenderBufferManager::FreeTextures s_FreeTextures;
 int s_CurrentRBMFrame = 0;
 int s_TempBuffers = 0;
-RenderBufferManager::CurrentViewportQuery* s_CurrentViewport = nullptr;
+bool NoCurrentCamera(float&, float&)
+{
+    return false;
+}
+
+const CurrentViewportHooks kNoCurrentCamera = {&NoCurrentCamera};
+LayerHook<CurrentViewportHooks> gCurrentViewport(kNoCurrentCamera);
 
 bool IsPowerOfTwoBufferSide(int side)
 {
@@ -48,9 +55,9 @@ int RenderBufferManager::CalcSize(int size, int screen)
     }
 }
 
-void RenderBufferManager::SetCurrentViewportQuery(CurrentViewportQuery* query)
+void SetCurrentViewportHooks(const CurrentViewportHooks* hooks)
 {
-    s_CurrentViewport = query;
+    gCurrentViewport.Install(hooks);
 }
 
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, bool cubemap, bool powerOfTwo)
@@ -58,7 +65,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     if (width <= 0 || height <= 0)
     {
         float screenWidth = 0.0f, screenHeight = 0.0f;
-        if (cubemap || s_CurrentViewport == nullptr || !s_CurrentViewport(screenWidth, screenHeight))
+        if (cubemap || !gCurrentViewport->currentViewport(screenWidth, screenHeight))
             return nullptr;
         width = CalcSize(width, int(screenWidth));
         height = CalcSize(height, int(screenHeight));

@@ -9,6 +9,16 @@
 
 class RenderTexture;
 
+
+// The current camera's viewport in pixels, which screen fractions of temporary textures are taken
+// of. The camera layer installs it; the default has no camera (false).
+struct CurrentViewportHooks
+{
+    bool (*currentViewport)(float& width, float& height);
+};
+// Null puts the default back.
+void SetCurrentViewportHooks(const CurrentViewportHooks* hooks);
+
 class RenderBufferManager
 {
 public:
@@ -31,9 +41,6 @@ public:
 
     // The side a request of `size` asks for on a screen side of `screen` pixels.
     static int CalcSize(int size, int screen);
-    // The camera's viewport in pixels, from the camera layer; false when no camera is current.
-    typedef bool CurrentViewportQuery(float& width, float& height);
-    static void SetCurrentViewportQuery(CurrentViewportQuery* query);
 
     static const TakenTextures& GetTakenTextures();
     static const FreeTextures& GetFreeTextures();

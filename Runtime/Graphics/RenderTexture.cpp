@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -21,7 +22,13 @@ const unsigned kLargestSide = 1u << 30;
 RenderTexture::RenderTextures gRenderTextures;
 RenderTexture* gActiveRenderTexture = nullptr;
 bool gIsRenderTexEnabled = true;
-RenderTexture::ScreenTargetQuery* gScreenTargetQuery = nullptr;
+bool LeaveTheViewport(int[4], bool&)
+{
+    return false;
+}
+
+const ScreenTargetHooks kLeaveTheViewport = {&LeaveTheViewport};
+LayerHook<ScreenTargetHooks> gScreenTarget(kLeaveTheViewport);
 
 void ReportRenderTexture(const char* message, int line, Object* context)
 {
@@ -305,9 +312,9 @@ int RenderTexture::GetActiveFace()
     return device != nullptr ? device->GetActiveRenderFace() : -1;
 }
 
-void RenderTexture::SetScreenTargetQuery(ScreenTargetQuery* query)
+void SetScreenTargetHooks(const ScreenTargetHooks* hooks)
 {
-    gScreenTargetQuery = query;
+    gScreenTarget.Install(hooks);
 }
 
 void RenderTexture::SetActive(RenderTexture* texture, int cubemapFace)
@@ -340,11 +347,11 @@ void RenderTexture::SetActive(RenderTexture* texture, int cubemapFace)
         device->SetViewport(0, 0, texture->m_Width, texture->m_Height);
         invert = !device->GetRenderTexturesUpright();
     }
-    else if (gScreenTargetQuery != nullptr)
+    else
     {
         int viewport[4];
-        gScreenTargetQuery(viewport, invert);
-        device->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (gScreenTarget->screenTarget(viewport, invert))
+            device->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
     device->SetInvertProjectionMatrix(invert);
 }

@@ -22,6 +22,17 @@ enum DepthBufferFormat
     kDepthFormat24 = 2,
 };
 
+
+// The window's viewport and the projection inversion that go with it when the window becomes the
+// target again. The camera layer, which knows the window, installs it; the default leaves the
+// viewport alone (false) and the projection upright.
+struct ScreenTargetHooks
+{
+    bool (*screenTarget)(int viewport[4], bool& invertProjection);
+};
+// Null puts the default back.
+void SetScreenTargetHooks(const ScreenTargetHooks* hooks);
+
 class RenderTexture : public Texture
 {
     REGISTER_DERIVED_CLASS(RenderTexture, Texture)
@@ -94,10 +105,6 @@ public:
     static void ReleaseAll();
     static const RenderTextures& GetAll();
 
-    // The window's viewport and the projection inversion that go with it, from the camera
-    // layer, which knows the window; without one the viewport is left alone.
-    typedef void ScreenTargetQuery(int viewport[4], bool& invertProjection);
-    static void SetScreenTargetQuery(ScreenTargetQuery* query);
 
 private:
     bool CreateReporting(bool report);

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Texture.h"
 
+#include "Runtime/Utilities/LayerHook.h"
+
 #include <vector>
 
 IMPLEMENT_ABSTRACT_CLASS(Texture)
@@ -9,13 +11,15 @@ int gTextureBaseLevel = 0;
 
 namespace
 {
-Texture::TexEnvNotifyFunction* gMipBiasChanged = nullptr;
-Texture::TexEnvNotifyFunction* gUVScaleChanged = nullptr;
-
-void NotifyUsers(List<Varnix::TexEnv>& users, Texture::TexEnvNotifyFunction* notify, const Texture& texture)
+void PushNothing(Varnix::TexEnv&, const Texture&)
 {
-    if (notify == nullptr)
-        return;
+}
+
+const TexEnvNotifyHooks kPushNothing = {&PushNothing, &PushNothing};
+LayerHook<TexEnvNotifyHooks> gTexEnvNotify(kPushNothing);
+
+void NotifyUsers(List<Varnix::TexEnv>& users, void (*notify)(Varnix::TexEnv&, const Texture&), const Texture& texture)
+{
     for (List<Varnix::TexEnv>::iterator i = users.begin(); i != users.end(); ++i)
     {
         if (i->GetData() != nullptr)
@@ -81,18 +85,17 @@ void Texture::SetMipMapBias(float bias)
 
 void Texture::NotifyMipBiasChanged()
 {
-    NotifyUsers(m_TexEnvUsers, gMipBiasChanged, *this);
+    NotifyUsers(m_TexEnvUsers, gTexEnvNotify->mipBiasChanged, *this);
 }
 
 void Texture::NotifyUVScaleChanged()
 {
-    NotifyUsers(m_TexEnvUsers, gUVScaleChanged, *this);
+    NotifyUsers(m_TexEnvUsers, gTexEnvNotify->uvScaleChanged, *this);
 }
 
-void Texture::SetTexEnvNotifyFunctions(TexEnvNotifyFunction* mipBiasChanged, TexEnvNotifyFunction* uvScaleChanged)
+void SetTexEnvNotifyHooks(const TexEnvNotifyHooks* hooks)
 {
-    gMipBiasChanged = mipBiasChanged;
-    gUVScaleChanged = uvScaleChanged;
+    gTexEnvNotify.Install(hooks);
 }
 
 void Texture::SetAnisoLimit(int mode)

@@ -17,13 +17,22 @@ extern int gAnisoSetting;
 // The master texture limit: the number of largest mip levels skipped at upload.
 extern int gTextureBaseLevel;
 
+class Texture;
+// What a texture pushes into an environment that binds it when its mip bias or its UV scale
+// changes. The shader language's environments install it; by default nothing is pushed.
+struct TexEnvNotifyHooks
+{
+    void (*mipBiasChanged)(Varnix::TexEnv& environment, const Texture& texture);
+    void (*uvScaleChanged)(Varnix::TexEnv& environment, const Texture& texture);
+};
+// Null puts the default back.
+void SetTexEnvNotifyHooks(const TexEnvNotifyHooks* hooks);
+
 class Texture : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Texture, NamedObject)
 public:
     typedef ListNode_<Varnix::TexEnv> TexEnvUserNode;
-    // What a texture pushes into an environment that binds it; the environments install these.
-    typedef void TexEnvNotifyFunction(Varnix::TexEnv& environment, const Texture& texture);
 
     explicit Texture(ObjectCreationMode mode);
     ~Texture() override;
@@ -62,7 +71,6 @@ public:
     // Pushes the mip bias, or the UV scale, into every environment of the user list.
     void NotifyMipBiasChanged();
     void NotifyUVScaleChanged();
-    static void SetTexEnvNotifyFunctions(TexEnvNotifyFunction* mipBiasChanged, TexEnvNotifyFunction* uvScaleChanged);
 
     // 0 turns anisotropic filtering off, 2 forces it on, anything else leaves it to each
     // texture; every live texture applies its settings again.

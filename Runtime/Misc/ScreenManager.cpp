@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 const char* const kResolutionWidth = "Screenmanager Resolution Width";
@@ -15,7 +16,12 @@ const int kRefreshRate = 60;
 // The graphics device can never switch into or out of full screen on this platform.
 const bool kCanSwitchFullScreen = false;
 
-ScreenResizeListener* gScreenResizeListener = nullptr;
+void NobodyLaysOut(const Rectf&, const Rectf&)
+{
+}
+
+const ScreenResizeHooks kNobodyLaysOut = {&NobodyLaysOut};
+LayerHook<ScreenResizeHooks> gScreenResize(kNobodyLaysOut);
 
 // Never destroyed: code running at exit may still ask for the screen size.
 ScreenManager* gScreenManager = nullptr;
@@ -60,12 +66,9 @@ bool ScreenManager::SetResolution(int width, int height, bool, int)
         ErrorString("Resolution not supported on iPhone");
     m_VerticalOrientation = width < height;
 
-    if (gScreenResizeListener != nullptr)
-    {
-        const Rectf screen(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
-        const Rectf laidOutFor(0.0f, 0.0f, float(kShortSide), float(kLongSide));
-        gScreenResizeListener(screen, laidOutFor);
-    }
+    const Rectf screen(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
+    const Rectf laidOutFor(0.0f, 0.0f, float(kShortSide), float(kLongSide));
+    gScreenResize->screenResized(screen, laidOutFor);
     SetShowCursor(m_ShowCursor);
 
     PlayerPrefs::SetInt(kResolutionWidth, GetWidth());
@@ -95,9 +98,9 @@ void ScreenManager::SetLockCursor(bool lock)
         m_CursorLocked = locked;
 }
 
-void SetScreenResizeListener(ScreenResizeListener* listener)
+void SetScreenResizeHooks(const ScreenResizeHooks* hooks)
 {
-    gScreenResizeListener = listener;
+    gScreenResize.Install(hooks);
 }
 
 ScreenManager& GetScreenManager()

@@ -60,10 +60,14 @@ private:
 };
 
 // What lays itself out for the screen hears of every new resolution: the screen's rectangle and
-// the upright one the layout was made for. The renderers install it when their render manager is
-// made and remove it (null) at clean-up.
-typedef void ScreenResizeListener(const Rectf& screen, const Rectf& laidOutFor);
-void SetScreenResizeListener(ScreenResizeListener* listener);
+// the upright one the layout was made for. The renderers' layer installs it; by default nothing
+// hears.
+struct ScreenResizeHooks
+{
+    void (*screenResized)(const Rectf& screen, const Rectf& laidOutFor);
+};
+// Null puts the default back.
+void SetScreenResizeHooks(const ScreenResizeHooks* hooks);
 
 // The single screen manager, made on first use.
 ScreenManager& GetScreenManager();

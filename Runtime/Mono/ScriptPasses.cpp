@@ -58,42 +58,39 @@ void SetObjectField(MonoObject* instance, MonoClassField* field, MonoObject* val
     mono_field_set_value(instance, field, value);
 }
 
-class MonoScriptPassHost : public Varnix::ScriptPassHost
+Object* CreateScriptPassObject(const std::string& className)
 {
-public:
-    Object* CreateScriptObject(const std::string& className) override
-    {
-        MonoBehaviour* script = className.empty() ? nullptr : CreateScriptableObject(className);
-        if (script != nullptr)
-            script->SetHideFlags(kScriptPassHideFlags);
-        return script;
-    }
+    MonoBehaviour* script = className.empty() ? nullptr : CreateScriptableObject(className);
+    if (script != nullptr)
+        script->SetHideFlags(kScriptPassHideFlags);
+    return script;
+}
 
-    bool CallScript(Object& object, const char* method, bool defaultResult, bool withRenderer) override
-    {
-        MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(&object);
-        MonoObject* instance = script != nullptr ? script->GetInstance() : nullptr;
-        if (instance == nullptr)
-            return false;
-        Halvo::Material* material = nullptr;
-        Shader* shader = nullptr;
-        int subShader = 0, pass = 0;
-        Halvo::Material::GetCurrentState(material, shader, subShader, pass);
-        Renderer* renderer = withRenderer ? dynamic_cast<Renderer*>(renderqueue::GetCurrentRenderer()) : nullptr;
-        const std::vector<MonoClassField*> fields = FirstScriptFields(mono_object_get_class(instance), 2);
-        MonoObject* const values[2] = {ObjectToMonoObjectImpl(material), ObjectToMonoObjectImpl(renderer)};
-        for (size_t i = 0; i < fields.size(); ++i)
-            SetObjectField(instance, fields[i], values[i]);
-        MonoMethod* found = script->FindMethod(method);
-        if (found == nullptr)
-            return defaultResult;
-        return MonoObjectToBool(CallMethodChecked(nullptr, instance, found, nullptr, script));
-    }
-};
+bool CallScriptPass(Object& object, const char* method, bool defaultResult, bool withRenderer)
+{
+    MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(&object);
+    MonoObject* instance = script != nullptr ? script->GetInstance() : nullptr;
+    if (instance == nullptr)
+        return false;
+    Halvo::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = 0, pass = 0;
+    Halvo::Material::GetCurrentState(material, shader, subShader, pass);
+    Renderer* renderer = withRenderer ? dynamic_cast<Renderer*>(renderqueue::GetCurrentRenderer()) : nullptr;
+    const std::vector<MonoClassField*> fields = FirstScriptFields(mono_object_get_class(instance), 2);
+    MonoObject* const values[2] = {ObjectToMonoObjectImpl(material), ObjectToMonoObjectImpl(renderer)};
+    for (size_t i = 0; i < fields.size(); ++i)
+        SetObjectField(instance, fields[i], values[i]);
+    MonoMethod* found = script->FindMethod(method);
+    if (found == nullptr)
+        return defaultResult;
+    return MonoObjectToBool(CallMethodChecked(nullptr, instance, found, nullptr, script));
+}
+
+const Varnix::ScriptPassHooks kScriptPasses = {&CreateScriptPassObject, &CallScriptPass};
 }
 
 void InstallScriptPassHost(bool install)
 {
-    static MonoScriptPassHost s_Host;
-    Varnix::SetScriptPassHost(install ? &s_Host : nullptr);
+    Varnix::SetScriptPassHooks(install ? &kScriptPasses : nullptr);
 }

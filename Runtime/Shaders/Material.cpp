@@ -6,6 +6,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -58,18 +59,26 @@ Material::Material(ObjectCreationMode mode)
 
 namespace
 {
-const Material::RenderingHooks* gRenderingHooks = nullptr;
+void NothingToFlush(Material&)
+{
 }
 
-void Material::SetRenderingHooks(const RenderingHooks* hooks)
+void NothingToFilter()
 {
-    gRenderingHooks = hooks;
+}
+
+const MaterialRenderingHooks kNoRendering = {&NothingToFlush, &NothingToFilter};
+LayerHook<MaterialRenderingHooks> gRenderingHooks(kNoRendering);
+}
+
+void SetMaterialRenderingHooks(const MaterialRenderingHooks* hooks)
+{
+    gRenderingHooks.Install(hooks);
 }
 
 Material::~Material()
 {
-    if (gRenderingHooks != nullptr)
-        gRenderingHooks->materialDestroyed(*this);
+    gRenderingHooks->materialDestroyed(*this);
     if (s_CurrentMaterial == this)
         s_CurrentMaterial = nullptr;
     delete m_Properties;
@@ -181,7 +190,7 @@ void Material::SetShader(Shader* shader)
         BuildProperties();
         // A material given a shader at run time follows that shader's wish, as a loaded one does.
         m_WantsVisibilityEvents = shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader()->WantsVisibilityEvents();
-        if (GetRequiresRenderToTexture() && gRenderingHooks != nullptr)
+        if (GetRequiresRenderToTexture())
             gRenderingHooks->renderToTextureRequired();
     }
     else

@@ -20,6 +20,18 @@ namespace Halvo
 {
 // A shader with the values it draws with: the stored values the user assigned, and the runtime
 // sheet built from them and the shader's declarations, which the passes read.
+class Material;
+// What rendering must hear of materials: one going away that cullers may still hold, and a
+// shader that draws into textures. The renderers' layer installs it; by default there is nothing
+// to flush or filter.
+struct MaterialRenderingHooks
+{
+    void (*materialDestroyed)(Material& material);
+    void (*renderToTextureRequired)();
+};
+// Null puts the default back.
+void SetMaterialRenderingHooks(const MaterialRenderingHooks* hooks);
+
 class Material : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Material, NamedObject)
@@ -59,16 +71,6 @@ public:
     // Draws a pass of the subshader the render queue picked; a null shader means the default one.
     bool SetPassWithShader(int pass, Shader* shader, int subshader);
     static void GetCurrentState(Material*& material, Shader*& shader, int& subshader, int& pass);
-
-    // What rendering must hear of materials: one going away that cullers may still hold, and a
-    // shader that draws into textures. The renderers install them when their classes initialise
-    // and remove them (null) at clean-up; without them there is nothing to flush or filter.
-    struct RenderingHooks
-    {
-        void (*materialDestroyed)(Material& material);
-        void (*renderToTextureRequired)();
-    };
-    static void SetRenderingHooks(const RenderingHooks* hooks);
 
     void BuildProperties();
     // Drops the runtime sheet and leaves the shader's user list.

@@ -48,8 +48,6 @@ Shader* FindDefaultShader()
 void StartShaderLanguage()
 {
     Varnix::InitVarnix();
-    // Fallbacks and passes taken from other shaders are found through the name map.
-    Varnix::SetFindVarnixShaderFunction(&FindVarnixShader);
     std::unique_ptr<Varnix::IntShader> base(Varnix::ParseShader(gBaseString));
     if (base != nullptr && base->GetSubShaderCount() > 0)
         Varnix::SetBaseState(&base->GetSubShader(0));

@@ -26,12 +26,13 @@ protected:
     void SetUp() override
     {
         RenderBufferManager::Cleanup();
-        RenderBufferManager::SetCurrentViewportQuery(&PortraitViewport);
+        static const CurrentViewportHooks kPortraitViewport = {&PortraitViewport};
+        SetCurrentViewportHooks(&kPortraitViewport);
     }
     void TearDown() override
     {
         RenderBufferManager::Cleanup();
-        RenderBufferManager::SetCurrentViewportQuery(nullptr);
+        SetCurrentViewportHooks(nullptr);
     }
 
     static RenderTexture* Take(int width = 64, int height = 64, int depth = kDepthFormat24)
@@ -84,7 +85,8 @@ TEST_F(TemporaryBuffers, ANewTextureIsNamedHiddenAndSetUpAsAsked)
     EXPECT_EQ(RenderBufferManager::GetTempBuffer(-1, -1, 0, 0, true, true), nullptr);
     EXPECT_EQ(RenderBufferManager::GetTempBuffer(48, 48, 0, 0, true, true), nullptr);
     EXPECT_EQ(RenderBufferManager::GetTempBuffer(64, 32, 0, 0, true, true), nullptr);
-    RenderBufferManager::SetCurrentViewportQuery(&NoCamera);
+    static const CurrentViewportHooks kNoCamera = {&NoCamera};
+    SetCurrentViewportHooks(&kNoCamera);
     EXPECT_EQ(RenderBufferManager::GetTempBuffer(-1, -1, 0, 0, false, false), nullptr);
     EXPECT_EQ(RenderBufferManager::GetTakenTextures().size(), 2u);
 }

@@ -46,7 +46,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         for (RenderTexture* texture : m_Made)
             DestroyObject(texture);
-        RenderTexture::SetScreenTargetQuery(nullptr);
+        SetScreenTargetHooks(nullptr);
         RenderTexture::SetEnabled(true);
         GlobalRecordingDeviceTest::TearDown();
     }
@@ -201,12 +201,14 @@ TEST_F(RenderTextures, CreationOnThisDeviceEndsWithTheRuleItBrokeOrTheDevicesRef
 
 TEST_F(RenderTextures, ATextureThatCannotBeMadeLeavesTheWindowTheTarget)
 {
-    RenderTexture::SetScreenTargetQuery([](int viewport[4], bool& invert) {
+    static const ScreenTargetHooks kWindow = {[](int viewport[4], bool& invert) {
         viewport[0] = viewport[1] = 0;
         viewport[2] = 320;
         viewport[3] = 480;
         invert = false;
-    });
+        return true;
+    }};
+    SetScreenTargetHooks(&kWindow);
     RenderTexture* texture = Make(64, 64, true);
     TakeCalls();
     {
@@ -259,13 +261,15 @@ TEST_F(RenderTexturesWithTargets, ACreatedTextureIsAFramebufferOfItsSizeWithItsD
 
 TEST_F(RenderTexturesWithTargets, SwitchingTargetsSetsTheViewportAndTheProjectionsInversion)
 {
-    RenderTexture::SetScreenTargetQuery([](int viewport[4], bool& invert) {
+    static const ScreenTargetHooks kWindow = {[](int viewport[4], bool& invert) {
         viewport[0] = 1;
         viewport[1] = 2;
         viewport[2] = 300;
         viewport[3] = 400;
         invert = true;
-    });
+        return true;
+    }};
+    SetScreenTargetHooks(&kWindow);
     RenderTexture* texture = Make(128, 64);
     TakeCalls();
     RenderTexture::SetActive(texture);

@@ -163,6 +163,10 @@ void CountMipBias(Varnix::TexEnv& environment, const Texture& texture)
     ++counter.mipBiasPushes;
     counter.lastBias = texture.GetSettings().m_MipBias;
 }
+
+void IgnoreUVScale(Varnix::TexEnv&, const Texture&)
+{
+}
 }
 
 TEST_F(Texture2DTest, InitTextureRefusesBadSizesAndFormatsAndKeepsItsPixels)
@@ -570,7 +574,8 @@ TEST_F(Texture2DTest, StoredTexturesThatDoNotAddUpAreRefusedEmpty)
 
 TEST_F(Texture2DTest, SettingsApplyOnChangeAndPushTheMipBiasToEnvironments)
 {
-    Texture::SetTexEnvNotifyFunctions(&CountMipBias, nullptr);
+    static const TexEnvNotifyHooks kCounting = {&CountMipBias, &IgnoreUVScale};
+    SetTexEnvNotifyHooks(&kCounting);
     Texture2D& texture = Gradient(4, 4, kTexFormatRGBA32, false);
     CountingTexEnv environment;
     Texture::TexEnvUserNode node(reinterpret_cast<Varnix::TexEnv*>(&environment));
@@ -610,7 +615,7 @@ TEST_F(Texture2DTest, SettingsApplyOnChangeAndPushTheMipBiasToEnvironments)
 
     // Destroying the texture unlinks its users.
     node.RemoveFromList();
-    Texture::SetTexEnvNotifyFunctions(nullptr, nullptr);
+    SetTexEnvNotifyHooks(nullptr);
 }
 
 TEST_F(Texture2DTest, ANegativeMasterLimitCountsAsZero)

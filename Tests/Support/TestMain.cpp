@@ -9,8 +9,11 @@
 #if HALVO_TEST_TIER >= 3
 #include "Tests/Support/EveryEngineClass.h"
 #else
+#include "External/varnix/Library/VarnixInstalls.h"
+#include "Runtime/Camera/CameraInstalls.h"
 #include "Runtime/Input/InputInstalls.h"
 #include "Runtime/Misc/MiscInstalls.h"
+#include "Runtime/Shaders/ShadersInstalls.h"
 #include "Tests/Support/LoopbackAudio.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 #endif
@@ -30,6 +33,9 @@ void RemoveTestPrefs() { unlink(gTestPrefsPath.c_str()); }
 #if HALVO_TEST_TIER < 3
 void PrepareLinkedClasses()
 {
+    InstallCameraIntoLowerLayers();
+    InstallShadersIntoLowerLayers();
+    InstallVarnixIntoLowerLayers();
     InstallMiscIntoLowerLayers();
     InstallInputIntoLowerLayers();
     InstallLoopbackAudioDevice();

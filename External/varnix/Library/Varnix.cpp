@@ -7,7 +7,6 @@
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <cstring>
@@ -27,9 +26,12 @@ float s_LightmapST[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 unsigned s_CurrentLightmap = 0;
 const int s_ControlFlags = ~0;
 
+}
+
 void PublishBuiltinTexture(const char* name, Texture2D* texture)
 {
-    GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
+    // Until the language starts there is no shared sheet of its own to publish in.
+    GlobalPropertySheet* shared = s_Initialized ? GetGlobalProperties(kGlobalSheetShared) : nullptr;
     if (shared == nullptr)
         return;
     const FastPropertyName property(name);
@@ -41,14 +43,12 @@ void PublishBuiltinTexture(const char* name, Texture2D* texture)
             lightmap->SetLightmapMode(true);
     }
 }
-}
 
 void InitVarnix()
 {
     if (s_Initialized)
         return;
     s_Initialized = true;
-    builtintex::SetTexturePublisher(&PublishBuiltinTexture);
     g_GlobalMaximumShaderLOD = 2147483647;
     SetBaseState(nullptr);
 
@@ -83,7 +83,6 @@ void InitVarnix()
 void CleanupVarnix()
 {
     CleanupSpecialPasses();
-    builtintex::SetTexturePublisher(nullptr);
     delete GetGlobalProperties(kGlobalSheetShared);
     SetGlobalProperties(kGlobalSheetShared, nullptr);
     // The light sheet belongs to the light that installed it: only let go of it.

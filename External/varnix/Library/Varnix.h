@@ -6,6 +6,7 @@
 #include "External/varnix/Library/properties.h"
 
 class Texture;
+class Texture2D;
 
 namespace Varnix
 {
@@ -20,6 +21,9 @@ void InitVarnix();
 // and empties the light sheet's slot (shutdown). InitVarnix may start the language again
 // afterwards.
 void CleanupVarnix();
+// Gives a built-in texture its name in the shared global sheet, once the language has started;
+// before that, and after its shutdown, nothing.
+void PublishBuiltinTexture(const char* name, Texture2D* texture);
 
 // The shader whose sheets property values are looked up in while a pass is set up; null
 // outside a pass set-up.

@@ -11,6 +11,7 @@
 #include "External/varnix/Library/programs.h"
 #include "External/varnix/Library/propertyinfo.h"
 #include "External/varnix/Library/texenv.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -39,7 +40,13 @@ struct QueueName
 const QueueName kQueues[] = {{"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
 const int kDefaultQueue = 2000;
 
-FindVarnixShaderFunction* s_FindVarnixShader = nullptr;
+IntShader* FindNoShader(const std::string&)
+{
+    return nullptr;
+}
+
+const ShaderLookupHooks kNoShaders = {&FindNoShader};
+LayerHook<ShaderLookupHooks> gShaderLookup(kNoShaders);
 
 // Names of the shaders whose fallbacks are being taken, and the names being looked up for them,
 // outermost first. Looking a fallback up may parse and link another shader, whose own fallback
@@ -57,14 +64,19 @@ bool IsShadowPass(const Pass& pass)
 }
 }
 
-void SetFindVarnixShaderFunction(FindVarnixShaderFunction* find)
+void SetShaderLookupHooks(const ShaderLookupHooks* hooks)
 {
-    s_FindVarnixShader = find;
+    gShaderLookup.Install(hooks);
+}
+
+const ShaderLookupHooks& GetShaderLookupHooks()
+{
+    return gShaderLookup.Get();
 }
 
 IntShader* FindVarnixShader(const std::string& name)
 {
-    return s_FindVarnixShader != nullptr ? s_FindVarnixShader(name) : nullptr;
+    return gShaderLookup->findShader(name);
 }
 
 // ---- SubShader

@@ -145,9 +145,14 @@ private:
 };
 
 // Finds a shader by name for fallbacks and passes taken from other shaders, parsing it when
-// needed; null when there is none. The shader name map installs the lookup; without one every
+// needed; null when there is none. The shaders' layer installs its name map; by default every
 // name is unknown.
-typedef IntShader* FindVarnixShaderFunction(const std::string& name);
-void SetFindVarnixShaderFunction(FindVarnixShaderFunction* find);
+struct ShaderLookupHooks
+{
+    IntShader* (*findShader)(const std::string& name);
+};
+// Null puts the default back.
+void SetShaderLookupHooks(const ShaderLookupHooks* hooks);
+const ShaderLookupHooks& GetShaderLookupHooks();
 IntShader* FindVarnixShader(const std::string& name);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -28,10 +29,45 @@ const char* const kSpecialPassesFile = "External/varnix/Library/specialpasses";
 const double kLargestGrabSide = 16384.0;
 const int kGrabQuads = 2;
 
-SpecialPassContext gDefaultSpecialPassContext;
-SpecialPassContext* gSpecialPassContext = &gDefaultSpecialPassContext;
-ScriptPassHost gDefaultScriptPassHost;
-ScriptPassHost* gScriptPassHost = &gDefaultScriptPassHost;
+bool NothingDrawn()
+{
+    return false;
+}
+
+int NoCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic)
+{
+    projection.SetIdentity();
+    worldToCamera.SetIdentity();
+    orthographic = false;
+    return 0;
+}
+
+Matrix4x4f NoObjectMatrix()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void LoadNoOrthoMatrix()
+{
+}
+
+const SpecialPassHooks kNothingDrawn = {&NothingDrawn, &NoCamera, &NoObjectMatrix, &LoadNoOrthoMatrix};
+LayerHook<SpecialPassHooks> gSpecialPass(kNothingDrawn);
+
+Object* CreateNoScriptObject(const std::string&)
+{
+    return nullptr;
+}
+
+bool CallNoScript(Object&, const char*, bool, bool)
+{
+    return false;
+}
+
+const ScriptPassHooks kNoScripts = {&CreateNoScriptObject, &CallNoScript};
+LayerHook<ScriptPassHooks> gScriptPass(kNoScripts);
 
 // One temporary texture per slot (0 grab, 1 off-screen), shared by every pass of the kind.
 std::vector<PPtr<RenderTexture>> s_RenderTextures;
@@ -107,49 +143,24 @@ void ScriptCleanup()
 }
 }
 
-int SpecialPassContext::GetCurrentCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic) const
+void SetSpecialPassHooks(const SpecialPassHooks* hooks)
 {
-    projection.SetIdentity();
-    worldToCamera.SetIdentity();
-    orthographic = false;
-    return 0;
+    gSpecialPass.Install(hooks);
 }
 
-Matrix4x4f SpecialPassContext::GetObjectToWorld() const
+const SpecialPassHooks& GetSpecialPassHooks()
 {
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    return identity;
+    return gSpecialPass.Get();
 }
 
-void SetSpecialPassContext(SpecialPassContext* context)
+const SpecialPassHooks& GetDefaultSpecialPassHooks()
 {
-    gSpecialPassContext = context != nullptr ? context : &gDefaultSpecialPassContext;
+    return gSpecialPass.GetDefault();
 }
 
-SpecialPassContext& GetSpecialPassContext()
+void SetScriptPassHooks(const ScriptPassHooks* hooks)
 {
-    return *gSpecialPassContext;
-}
-
-Object* ScriptPassHost::CreateScriptObject(const std::string&)
-{
-    return nullptr;
-}
-
-bool ScriptPassHost::CallScript(Object&, const char*, bool, bool)
-{
-    return false;
-}
-
-void SetScriptPassHost(ScriptPassHost* host)
-{
-    gScriptPassHost = host != nullptr ? host : &gDefaultScriptPassHost;
-}
-
-ScriptPassHost& GetScriptPassHost()
-{
-    return *gScriptPassHost;
+    gScriptPass.Install(hooks);
 }
 
 // ---- render-to-texture passes
@@ -215,8 +226,8 @@ void R2TPass::CalcBorderSize(const RenderTexture& texture) const
 
 void R2TPass::SetScreenTexture(RenderTexture* texture, FastPropertyName name)
 {
-    SpecialPassContext& context = GetSpecialPassContext();
-    if (!context.IsDrawingSlot() || texture == nullptr)
+    const SpecialPassHooks& context = GetSpecialPassHooks();
+    if (!context.isDrawingSlot() || texture == nullptr)
         return;
     SetGlobalTexture(name, texture);
     GlobalPropertySheet* shared = GetGlobalProperties(kGlobalSheetShared);
@@ -230,8 +241,8 @@ void R2TPass::SetScreenTexture(RenderTexture* texture, FastPropertyName name)
     bias.Get(0, 3) = bias.Get(1, 3) = bias.Get(2, 3) = 0.5f;
     Matrix4x4f projection, worldToCamera;
     bool orthographic;
-    context.GetCurrentCamera(projection, worldToCamera, orthographic);
-    const Matrix4x4f matrix = bias * projection * worldToCamera * context.GetObjectToWorld();
+    context.currentCamera(projection, worldToCamera, orthographic);
+    const Matrix4x4f matrix = bias * projection * worldToCamera * context.objectToWorld();
     texEnv->SetTextureScale(float(texture->GetDataWidth()), float(texture->GetDataHeight()));
     texEnv->SetTextureMatrix(matrix);
     texEnv->SetTexGen(kTexGenObject);
@@ -267,8 +278,8 @@ bool GrabPass::IsPassSupported()
 
 bool GrabPass::ApplyPass()
 {
-    SpecialPassContext& context = GetSpecialPassContext();
-    if (!context.IsDrawingSlot())
+    const SpecialPassHooks& context = GetSpecialPassHooks();
+    if (!context.isDrawingSlot())
         return false;
     if (s_GrabShader == nullptr)
         s_GrabShader = ParseShader(kGrabBlitter);
@@ -278,7 +289,7 @@ bool GrabPass::ApplyPass()
 
     Matrix4x4f projection, worldToCamera;
     bool orthographic;
-    const int camera = context.GetCurrentCamera(projection, worldToCamera, orthographic);
+    const int camera = context.currentCamera(projection, worldToCamera, orthographic);
     const int frame = FrameCount();
     if (frame != s_LastFrameCount || camera != s_LastCamera)
     {
@@ -290,7 +301,7 @@ bool GrabPass::ApplyPass()
         const float green[4] = {0.0f, 1.0f, 0.0f, 0.0f};
         ClearBuffers(true, false, green, 1.0f);
         SetGlobalTexture(GrabTextureName(), previous);
-        context.LoadFullScreenOrthoMatrix();
+        context.loadFullScreenOrthoMatrix();
         if (s_GrabShader != nullptr && s_GrabShader->GetSubShaderCount() > 0 && s_GrabShader->GetSubShader(0).GetPassCount() > 0)
         {
             IntShader* const applying = currentShader;
@@ -347,7 +358,7 @@ bool OffScreenPass::ApplyPass()
 
     Matrix4x4f projection, worldToCamera;
     bool orthographic;
-    GetSpecialPassContext().GetCurrentCamera(projection, worldToCamera, orthographic);
+    GetSpecialPassHooks().currentCamera(projection, worldToCamera, orthographic);
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(projection.GetPtr(), orthographic);
     device.SetMatrix(worldToCamera.GetPtr());
@@ -383,12 +394,12 @@ bool ScriptPass::CallScript(const char* method, bool defaultResult, bool withRen
     Object* script = Object::IDToPointer(m_Script);
     if (script == nullptr)
     {
-        script = GetScriptPassHost().CreateScriptObject(m_ScriptName);
+        script = gScriptPass->createScriptObject(m_ScriptName);
         if (script == nullptr)
             return false;
         m_Script = script->GetInstanceID();
     }
-    return GetScriptPassHost().CallScript(*script, method, defaultResult, withRenderer);
+    return gScriptPass->callScript(*script, method, defaultResult, withRenderer);
 }
 
 bool ScriptPass::IsPassSupported()

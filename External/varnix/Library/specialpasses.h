@@ -5,7 +5,7 @@
 // off-screen passes draw through temporary render textures; where those cannot be made (the
 // player's device makes no render targets) such a pass is skipped, said once per shader, and the
 // subshader's other passes draw. What they need of the camera drawing and of the script host
-// comes from the layers above, through the two hooks below.
+// comes from the layers above, through the two records of hooks below.
 #include <string>
 #include <vector>
 
@@ -20,41 +20,38 @@ namespace Varnix
 {
 // What special passes read of the camera being drawn; the camera layer installs it. The default
 // answers that nothing is drawn.
-class SpecialPassContext
+struct SpecialPassHooks
 {
-public:
-    virtual ~SpecialPassContext() = default;
     // Whether the render queue is drawing a renderer now.
-    virtual bool IsDrawingSlot() const { return false; }
+    bool (*isDrawingSlot)();
     // The instance ID of the camera drawing (0 without one), with its projection and
     // world-to-camera matrices and whether it is orthographic.
-    virtual int GetCurrentCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic) const;
+    int (*currentCamera)(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic);
     // The matrix the renderer being drawn is placed with.
-    virtual Matrix4x4f GetObjectToWorld() const;
+    Matrix4x4f (*objectToWorld)();
     // A projection and model-view under which the unit square covers the current viewport.
-    virtual void LoadFullScreenOrthoMatrix() const {}
+    void (*loadFullScreenOrthoMatrix)();
 };
 // Null puts the default back.
-void SetSpecialPassContext(SpecialPassContext* context);
-SpecialPassContext& GetSpecialPassContext();
+void SetSpecialPassHooks(const SpecialPassHooks* hooks);
+const SpecialPassHooks& GetSpecialPassHooks();
+// No camera and identity matrices, for an installed record with nothing to draw.
+const SpecialPassHooks& GetDefaultSpecialPassHooks();
 
 // How script passes reach their scripts; the script host installs it. The default makes no
 // script object, so script passes are unsupported without one.
-class ScriptPassHost
+struct ScriptPassHooks
 {
-public:
-    virtual ~ScriptPassHost() = default;
     // An object of the script class, hidden (hide flags 13); null when the class cannot be made.
-    virtual Object* CreateScriptObject(const std::string& className);
+    Object* (*createScriptObject)(const std::string& className);
     // Gives the script's first two fields the current material and, when asked and a renderer
     // component is drawn, that renderer (else null), then calls the method without arguments and
     // answers its boolean result: defaultResult when the class has no such method, false when
     // the object has no script instance.
-    virtual bool CallScript(Object& script, const char* method, bool defaultResult, bool withRenderer);
+    bool (*callScript)(Object& script, const char* method, bool defaultResult, bool withRenderer);
 };
 // Null puts the default back.
-void SetScriptPassHost(ScriptPassHost* host);
-ScriptPassHost& GetScriptPassHost();
+void SetScriptPassHooks(const ScriptPassHooks* hooks);
 
 // The sizing shared by grab and off-screen passes, which render into temporary textures.
 class R2TPass : public Pass

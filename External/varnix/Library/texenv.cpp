@@ -18,20 +18,6 @@ int s_CacheInstanceCounter = 0;
 
 const float kScaleOffsetEpsilon = 0.000001f;
 
-// Textures push later changes of their mip bias and UV scale into the environments showing them.
-void TextureMipBiasChanged(TexEnv& texEnv, const Texture& texture)
-{
-    texEnv.SetMipBias(texture.GetSettings().m_MipBias);
-}
-void TextureUVScaleChanged(TexEnv& texEnv, const Texture& texture)
-{
-    texEnv.SetUVScale(texture.GetUVScaleX(), texture.GetUVScaleY());
-}
-struct InstallTextureNotifications
-{
-    InstallTextureNotifications() { Texture::SetTexEnvNotifyFunctions(&TextureMipBiasChanged, &TextureUVScaleChanged); }
-} s_InstallTextureNotifications;
-
 Texture* FindLiveTexture(int textureID)
 {
     Object* object = textureID != 0 ? Object::IDToPointer(textureID) : nullptr;

@@ -63,9 +63,12 @@ void ParseShaderInput(const uint8_t* data, size_t size)
     {
         gGraphicsCaps.InitGLES();
         Varnix::InitVarnix();
-        Varnix::SetFindVarnixShaderFunction(&FindUsedShader);
         started = true;
     }
+    // Shaders taken from by name are the one used shader, for this input only.
+    const Varnix::ShaderLookupHooks& installed = Varnix::GetShaderLookupHooks();
+    static const Varnix::ShaderLookupHooks kFindUsedShader = {&FindUsedShader};
+    Varnix::SetShaderLookupHooks(&kFindUsedShader);
     const std::string text(reinterpret_cast<const char*>(data), size);
     ScanAll(text.c_str());
     // A parse leaves the shader being applied as it found it (drawing may have set one).
@@ -85,6 +88,7 @@ void ParseShaderInput(const uint8_t* data, size_t size)
     Check(Varnix::currentShader == applied);
     if (linked)
         CheckLinked(*linked);
+    Varnix::SetShaderLookupHooks(&installed);
 }
 
 std::vector<std::vector<uint8_t>> ShaderSeeds()

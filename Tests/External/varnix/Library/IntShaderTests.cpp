@@ -110,14 +110,16 @@ class IntShaderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetFindVarnixShaderFunction(&FindTestShader);
+        m_InstalledLookup = &GetShaderLookupHooks();
+        static const ShaderLookupHooks kFindTestShader = {&FindTestShader};
+        SetShaderLookupHooks(&kFindTestShader);
         s_Lookups = 0;
         s_DestroyedPasses = 0;
         m_SavedMaximumLOD = g_GlobalMaximumShaderLOD;
     }
     void TearDown() override
     {
-        SetFindVarnixShaderFunction(nullptr);
+        SetShaderLookupHooks(m_InstalledLookup);
         s_Shaders.clear();
         s_Builders.clear();
         currentShader = nullptr;
@@ -125,6 +127,7 @@ protected:
     }
 
     int m_SavedMaximumLOD = 0;
+    const ShaderLookupHooks* m_InstalledLookup = nullptr;
 };
 }
 
@@ -308,7 +311,7 @@ TEST_F(IntShaderTest, AFallbackThatCannotBeFoundIsPrintedAndLinkingGoesOn)
     EXPECT_EQ(shader.GetSubShaderCount(), 1);
 
     // Without a name map every name is unknown.
-    SetFindVarnixShaderFunction(nullptr);
+    SetShaderLookupHooks(nullptr);
     EXPECT_EQ(FindVarnixShader("Lonely"), nullptr);
 }
 

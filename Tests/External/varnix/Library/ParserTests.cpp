@@ -611,7 +611,9 @@ TEST_F(ParserTest, FallbackParsedDuringALinkLeavesTheParseStateWhole)
         {"Chained", "Shader \"Chained\" { SubShader { Pass { Cull Off } } }"},
         {"Broken", "Shader \"Broken\" {\n SubShader { Pass { Lighting Maybe } } }"},
     };
-    SetFindVarnixShaderFunction(&ParseFallbackByName);
+    const ShaderLookupHooks& installed = GetShaderLookupHooks();
+    static const ShaderLookupHooks kParseFallbackByName = {&ParseFallbackByName};
+    SetShaderLookupHooks(&kParseFallbackByName);
 
     IntShader sentinel;
     currentShader = &sentinel;
@@ -642,7 +644,7 @@ TEST_F(ParserTest, FallbackParsedDuringALinkLeavesTheParseStateWhole)
         EXPECT_EQ("Outer", g_LastParsedShaderName);
         EXPECT_EQ(&sentinel, currentShader);
     }
-    SetFindVarnixShaderFunction(nullptr);
+    SetShaderLookupHooks(&installed);
     currentShader = nullptr;
     s_FallbackShaders.clear();
     s_FallbackTexts.clear();

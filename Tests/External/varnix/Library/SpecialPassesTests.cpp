@@ -66,39 +66,52 @@ protected:
     {
         GlobalRecordingDeviceTest::SetUp();
         InitVarnix();
-        SetFindVarnixShaderFunction(&FindTestShader);
+        m_InstalledLookup = &GetShaderLookupHooks();
+        static const ShaderLookupHooks kFindTestShader = {&FindTestShader};
+        SetShaderLookupHooks(&kFindTestShader);
         ShaderTexts()["Lit"] = kLitText;
     }
     void TearDown() override
     {
-        SetFindVarnixShaderFunction(nullptr);
+        SetShaderLookupHooks(m_InstalledLookup);
         ParsedShaders().clear();
         ShaderTexts().clear();
         GlobalRecordingDeviceTest::TearDown();
     }
+
+    const ShaderLookupHooks* m_InstalledLookup = nullptr;
 };
 
 // The camera a test pretends to draw with: a slot is being drawn, with these matrices.
-class TestContext : public SpecialPassContext
+struct TestContext
 {
-public:
-    bool IsDrawingSlot() const override { return m_Drawing; }
-    int GetCurrentCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic) const override
-    {
-        projection = m_Projection;
-        worldToCamera = m_WorldToCamera;
-        orthographic = false;
-        return m_Camera;
-    }
-    Matrix4x4f GetObjectToWorld() const override { return m_ObjectToWorld; }
-    void LoadFullScreenOrthoMatrix() const override { ++m_OrthoLoads; }
-
     bool m_Drawing = true;
     int m_Camera = 10;
     Matrix4x4f m_Projection;
     Matrix4x4f m_WorldToCamera;
     Matrix4x4f m_ObjectToWorld;
-    mutable int m_OrthoLoads = 0;
+    int m_OrthoLoads = 0;
+};
+
+TestContext& TheTestContext()
+{
+    static TestContext context;
+    return context;
+}
+
+int TestCamera(Matrix4x4f& projection, Matrix4x4f& worldToCamera, bool& orthographic)
+{
+    projection = TheTestContext().m_Projection;
+    worldToCamera = TheTestContext().m_WorldToCamera;
+    orthographic = false;
+    return TheTestContext().m_Camera;
+}
+
+const SpecialPassHooks kTestContext = {
+    [] { return TheTestContext().m_Drawing; },
+    &TestCamera,
+    [] { return TheTestContext().m_ObjectToWorld; },
+    [] { ++TheTestContext().m_OrthoLoads; },
 };
 
 class RenderToTexturePasses : public GlobalRecordingDeviceTest
@@ -110,16 +123,17 @@ protected:
         GlobalRecordingDeviceTest::SetUp();
         InitVarnix();
         GetScreenManager().SetResolution(320, 480, true, 0);
+        m_Context = TestContext();
         m_Context.m_Projection.SetPerspective(60.0f, 320.0f / 480.0f, 0.3f, 100.0f);
         m_Context.m_WorldToCamera.SetTranslate(Vector3f(0.0f, 0.0f, -5.0f));
         m_Context.m_ObjectToWorld.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
-        SetSpecialPassContext(&m_Context);
+        SetSpecialPassHooks(&kTestContext);
     }
     void TearDown() override
     {
         currentShader = nullptr;
         m_Shaders.clear();
-        SetSpecialPassContext(nullptr);
+        SetSpecialPassHooks(nullptr);
         g_CleanupFunction = nullptr;
         RenderTexture::SetActive(nullptr);
         RenderBufferManager::Cleanup();
@@ -147,7 +161,7 @@ protected:
     }
 
     bool m_Targets = true;
-    TestContext m_Context;
+    TestContext& m_Context = TheTestContext();
     std::vector<std::unique_ptr<IntShader>> m_Shaders;
     ScopedManager<TimeManager> m_Time{ManagerContext::kTimeManager};
 };
@@ -395,25 +409,29 @@ TEST_F(RenderToTexturePassesWithoutTargets, PassesWhoseTexturesCannotBeMadeAreSk
 namespace specialpasstests
 {
 // Script objects as plain engine objects, their calls noted.
-class TestScriptHost : public ScriptPassHost
+std::vector<std::string>& ScriptCalls()
 {
-public:
-    Object* CreateScriptObject(const std::string& className) override
-    {
-        m_Calls.push_back("create " + className);
-        if (className != "Known")
-            return nullptr;
-        Object* object = Object::Produce(ClassID(RenderTexture));
-        object->SetHideFlags(13);
-        return object;
-    }
-    bool CallScript(Object& script, const char* method, bool defaultResult, bool withRenderer) override
-    {
-        m_Calls.push_back(std::string(method) + (withRenderer ? " with renderer" : "") + " on " + std::to_string(script.GetHideFlags()));
-        return defaultResult || std::string(method) == "OnApply";
-    }
-    std::vector<std::string> m_Calls;
-};
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+Object* CreateTestScriptObject(const std::string& className)
+{
+    ScriptCalls().push_back("create " + className);
+    if (className != "Known")
+        return nullptr;
+    Object* object = Object::Produce(ClassID(RenderTexture));
+    object->SetHideFlags(13);
+    return object;
+}
+
+bool CallTestScript(Object& script, const char* method, bool defaultResult, bool withRenderer)
+{
+    ScriptCalls().push_back(std::string(method) + (withRenderer ? " with renderer" : "") + " on " + std::to_string(script.GetHideFlags()));
+    return defaultResult || std::string(method) == "OnApply";
+}
+
+const ScriptPassHooks kTestScriptHost = {&CreateTestScriptObject, &CallTestScript};
 
 class ScriptPasses : public testing::Test
 {
@@ -421,14 +439,15 @@ protected:
     void SetUp() override
     {
         InitVarnix();
-        SetScriptPassHost(&m_Host);
+        ScriptCalls().clear();
+        SetScriptPassHooks(&kTestScriptHost);
     }
     void TearDown() override
     {
         g_CleanupFunction = nullptr;
-        SetScriptPassHost(nullptr);
+        SetScriptPassHooks(nullptr);
     }
-    TestScriptHost m_Host;
+    std::vector<std::string>& m_Calls = ScriptCalls();
 };
 }
 
@@ -444,7 +463,7 @@ TEST_F(ScriptPasses, TheScriptDecidesSupportApplicationAndCleanUp)
     ASSERT_NE(g_CleanupFunction, nullptr);
     RunPendingCleanupFunction();
     pass->BecameVisible();
-    EXPECT_EQ(m_Host.m_Calls, (std::vector<std::string>{"create Known", "OnIsSupported on 13", "OnApply with renderer on 13",
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"create Known", "OnIsSupported on 13", "OnApply with renderer on 13",
                                    "OnCleanup with renderer on 13", "OnBecameVisible with renderer on 13"}));
 
     // A class that cannot be made is not supported; a copy has no class at all.
@@ -453,6 +472,6 @@ TEST_F(ScriptPasses, TheScriptDecidesSupportApplicationAndCleanUp)
     EXPECT_FALSE(unknown->GetSubShader(0).GetPass(0)->IsPassSupported());
     Pass* copy = pass->Clone();
     EXPECT_FALSE(copy->IsPassSupported());
-    EXPECT_EQ(m_Host.m_Calls.back(), "create ");
+    EXPECT_EQ(m_Calls.back(), "create ");
     copy->Release();
 }
