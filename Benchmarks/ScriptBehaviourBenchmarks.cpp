@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptComponents.h"
+#include "Runtime/Mono/MonoInstalls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +49,8 @@ const Behaviours& GetBehaviours()
     script->Rebuild(klass, mono_domain_get(), manager);
     GetManagerContext().m_Managers[ManagerContext::kBehaviourManager] = Object::Produce(ClassID(BehaviourManager));
     // The object model adds script behaviours through the script host's hooks, which the
-    // classes' initialisation installs in the player.
-    InstallScriptComponentHooks();
+    // player's start-up installs.
+    InstallMonoIntoLowerLayers();
     for (int i = 0; i < kBehaviours; ++i)
     {
         Halvo::GameObject& gameObject = CreateGameObject("Updated", "Transform", nullptr);

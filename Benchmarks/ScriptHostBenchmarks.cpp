@@ -4,7 +4,7 @@
 // The runtime starts once per process, so each figure comes from one run.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Export/ExportInstalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -35,7 +35,7 @@ void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        InstallScriptBindings();
+        InstallExportIntoLowerLayers();
         const char* arguments[] = {""};
         if (!InitializeMonoFromMain(folder, folder, 0, arguments))
         {

@@ -5,7 +5,6 @@
 // of a benchmark program.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -39,8 +38,8 @@ inline MonoManager* StartBenchmarkRuntime(void (*registerCalls)() = nullptr)
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    // The script host registers the binding units it was handed as the runtime starts.
-    InstallScriptBindings();
+    // The script host registers the binding units the start-up's installs handed it as the
+    // runtime starts.
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(folder, folder, 0, arguments))
         return nullptr;

@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -179,7 +178,6 @@ void HalvoInitApplication(const char* bundlePath)
     const std::string dataFolder = AppendPathName(bundle, "Data");
 
     // The managed runtime takes its arguments as a list holding one empty string.
-    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
         FailStartup("   mono intialization failed\n");

@@ -3,9 +3,12 @@
 #include "External/varnix/Library/VarnixInstalls.h"
 #include "PlatformDependent/iPhonePlayer/PlayerStartup.h"
 #include "Runtime/Camera/CameraInstalls.h"
+#include "Runtime/Dynamics/DynamicsInstalls.h"
+#include "Runtime/Export/ExportInstalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputInstalls.h"
 #include "Runtime/Misc/MiscInstalls.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Shaders/ShadersInstalls.h"
 
 namespace
@@ -20,6 +23,9 @@ void InstallPlayerIntoLowerLayers()
 
 void InstallEngineLayers()
 {
+    InstallExportIntoLowerLayers();
+    InstallMonoIntoLowerLayers();
+    InstallDynamicsIntoLowerLayers();
     InstallCameraIntoLowerLayers();
     InstallShadersIntoLowerLayers();
     InstallVarnixIntoLowerLayers();

@@ -81,7 +81,6 @@ Animation::~Animation()
 
 void Animation::InitializeClass()
 {
-    AnimationState::InitializeClass();
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
 }
 

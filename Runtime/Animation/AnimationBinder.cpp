@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -12,7 +13,23 @@
 
 namespace
 {
-const AnimationScriptHooks* gAnimationScriptHooks = nullptr;
+Halvo::Component* FindNoScriptComponent(Halvo::GameObject&, Object*)
+{
+    return nullptr;
+}
+
+void* NoScriptFieldAddress(Halvo::Component&, const char*, int)
+{
+    return nullptr;
+}
+
+const void* NoScriptInstance(Halvo::Component&)
+{
+    return nullptr;
+}
+
+const AnimationScriptHooks kNoScripts = {&FindNoScriptComponent, &NoScriptFieldAddress, &NoScriptInstance};
+LayerHook<AnimationScriptHooks> gAnimationScriptHooks(kNoScripts);
 AnimationBinder* gAnimationBinder = nullptr;
 
 // Descriptions are made with the scene links left out: only the fields' places matter.
@@ -88,7 +105,7 @@ Object* FindTargetObject(Transform& transform, const CurveID& id, bool anyScript
         return anyScript ? nullptr : gameObject->QueryComponentImplementation(ClassID(Renderer));
     if (id.classID == ClassID(MonoBehaviour) && !anyScript)
     {
-        if (id.script == nullptr || gAnimationScriptHooks == nullptr || gAnimationScriptHooks->findScriptComponent == nullptr)
+        if (id.script == nullptr)
             return nullptr;
         return gAnimationScriptHooks->findScriptComponent(*gameObject, id.script);
     }
@@ -129,12 +146,12 @@ bool CurveID::operator<(const CurveID& other) const
 
 void SetAnimationScriptHooks(const AnimationScriptHooks* hooks)
 {
-    gAnimationScriptHooks = hooks;
+    gAnimationScriptHooks.Install(hooks);
 }
 
-const AnimationScriptHooks* GetAnimationScriptHooks()
+const AnimationScriptHooks& GetAnimationScriptHooks()
 {
-    return gAnimationScriptHooks;
+    return gAnimationScriptHooks.Get();
 }
 
 AnimationBinder::AnimationBinder() = default;
@@ -236,8 +253,7 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
     }
     // A script's own fields live in its instance, outside the component: only those at the top of
     // the script bind.
-    if (classID != ClassID(MonoBehaviour) || field->m_Father != tree || gAnimationScriptHooks == nullptr
-        || gAnimationScriptHooks->scriptFieldAddress == nullptr || gAnimationScriptHooks->scriptInstance == nullptr)
+    if (classID != ClassID(MonoBehaviour) || field->m_Father != tree)
         return false;
     Halvo::Component& behaviour = *static_cast<Halvo::Component*>(target);
     address = gAnimationScriptHooks->scriptFieldAddress(behaviour, attribute, fieldKind);

@@ -89,8 +89,8 @@ typedef std::vector<BoundCurve> BoundCurves;
 typedef std::vector<BoundMaterial> BoundMaterials;
 typedef std::vector<Transform*> AffectedRootTransforms;
 
-// What binding needs of scripts; the script host installs it at start-up and removes it (null) at
-// shut-down. Without it no curve binds to a script.
+// What binding needs of scripts; the script host installs it. By default no curve binds to a
+// script.
 struct AnimationScriptHooks
 {
     // The first script behaviour of the game object whose script class is the script's class or
@@ -102,8 +102,9 @@ struct AnimationScriptHooks
     // The script instance the field addresses point into; null without one.
     const void* (*scriptInstance)(Halvo::Component& behaviour);
 };
+// Null puts the default back.
 void SetAnimationScriptHooks(const AnimationScriptHooks* hooks);
-const AnimationScriptHooks* GetAnimationScriptHooks();
+const AnimationScriptHooks& GetAnimationScriptHooks();
 
 class AnimationBinder
 {

@@ -14,8 +14,6 @@ IMPLEMENT_CLASS(AnimationClip)
 
 namespace
 {
-AnimationClip::DidModifyClipCallback* gDidModifyClipCallback = nullptr;
-
 const float kDefaultSampleRate = 60.0f;
 const float kClipInfinity = std::numeric_limits<float>::infinity();
 
@@ -181,11 +179,6 @@ void AnimationClip::FloatCurve::Transfer(TransferFunction& transfer)
     script = scriptObject;
 }
 
-void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)
-{
-    gDidModifyClipCallback = callback;
-}
-
 AnimationClip::AnimationClip(ObjectCreationMode mode)
     : NamedObject(mode)
     , m_SampleRate(kDefaultSampleRate)
@@ -195,8 +188,7 @@ AnimationClip::AnimationClip(ObjectCreationMode mode)
 AnimationClip::~AnimationClip()
 {
     // The states drop the clip before it goes.
-    if (gDidModifyClipCallback != nullptr)
-        gDidModifyClipCallback(nullptr, m_StateList);
+    AnimationState::DidModifyAnimationClip(nullptr, m_StateList);
     m_StateList.clear();
 }
 
@@ -208,8 +200,7 @@ void AnimationClip::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AnimationClip::NotifyUsers()
 {
-    if (gDidModifyClipCallback != nullptr)
-        gDidModifyClipCallback(this, m_StateList);
+    AnimationState::DidModifyAnimationClip(this, m_StateList);
 }
 
 void AnimationClip::SetCurve(const std::string& path, int classID, PPtr<MonoScript> script, const std::string& attribute,

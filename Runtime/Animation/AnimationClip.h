@@ -69,10 +69,6 @@ public:
     typedef std::vector<AnimationEvent> Events;
     typedef List<AnimationState> StateList;
 
-    // Told (with a null clip when the clip goes away) whenever the clip's curves change.
-    typedef void DidModifyClipCallback(AnimationClip* clip, StateList& states);
-    static void SetDidModifyClipCallback(DidModifyClipCallback* callback);
-
     explicit AnimationClip(ObjectCreationMode mode);
     ~AnimationClip() override;
 

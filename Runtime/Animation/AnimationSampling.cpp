@@ -156,9 +156,7 @@ bool ScriptFieldStillValid(const BoundCurve& bound)
 {
     if (bound.scriptInstance == nullptr)
         return true;
-    const AnimationScriptHooks* hooks = GetAnimationScriptHooks();
-    return hooks != nullptr && hooks->scriptInstance != nullptr
-        && hooks->scriptInstance(*static_cast<Halvo::Component*>(bound.targetObject)) == bound.scriptInstance;
+    return GetAnimationScriptHooks().scriptInstance(*static_cast<Halvo::Component*>(bound.targetObject)) == bound.scriptInstance;
 }
 
 // A float or bool target hears once for each run of consecutive curves that write it. The calls

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LayerHook.h"
 
 #include <climits>
 #include <cmath>
@@ -10,7 +11,13 @@
 
 namespace
 {
-FireAnimationEventFunction* gFireAnimationEvent = nullptr;
+bool DeliverNowhere(AnimationEvent&, AnimationState&, Animation*)
+{
+    return false;
+}
+
+const AnimationEventHooks kDeliverNowhere = {&DeliverNowhere};
+LayerHook<AnimationEventHooks> gAnimationEvents(kDeliverNowhere);
 
 const float kStateInfinity = std::numeric_limits<float>::infinity();
 
@@ -31,9 +38,9 @@ float PingPong(float time, float start, float length)
 }
 } // namespace
 
-void SetFireAnimationEventHook(FireAnimationEventFunction* hook)
+void SetAnimationEventHooks(const AnimationEventHooks* hooks)
 {
-    gFireAnimationEvent = hook;
+    gAnimationEvents.Install(hooks);
 }
 
 float WrapTime(float time, const std::pair<float, float>& range, int wrapMode)
@@ -97,11 +104,6 @@ AnimationState::~AnimationState()
     m_MixingTransforms.clear();
     m_Name.clear();
     m_ClipNode.RemoveFromList();
-}
-
-void AnimationState::InitializeClass()
-{
-    AnimationClip::SetDidModifyClipCallback(&AnimationState::DidModifyAnimationClip);
 }
 
 void AnimationState::DidModifyAnimationClip(AnimationClip* clip, AnimationClip::StateList& states)
@@ -475,8 +477,7 @@ void AnimationState::FireEvents(float time, bool forward, Animation* owner)
         AnimationEvent event = m_Clip->GetEvents()[size_t(index)];
         if (forward ? event.time > time : event.time < time)
             break;
-        if (gFireAnimationEvent != nullptr)
-            gFireAnimationEvent(event, *this, owner);
+        gAnimationEvents->fireEvent(event, *this, owner);
         m_NextEventIndex = index + (forward ? 1 : -1);
         if (m_Clip == nullptr)
             return;

@@ -16,10 +16,14 @@ class Animation;
 class Transform;
 class AnimationState;
 
-// Delivers one clip event to the scripts of the animated game object. The animation component's
-// unit installs the delivery; until then events go nowhere.
-typedef bool FireAnimationEventFunction(AnimationEvent& event, AnimationState& state, Animation* owner);
-void SetFireAnimationEventHook(FireAnimationEventFunction* hook);
+// Delivers one clip event to the scripts of the animated game object; true when it was delivered.
+// The script host installs the delivery; by default events go nowhere.
+struct AnimationEventHooks
+{
+    bool (*fireEvent)(AnimationEvent& event, AnimationState& state, Animation* owner);
+};
+// Null puts the default back.
+void SetAnimationEventHooks(const AnimationEventHooks* hooks);
 
 // The wrapped time of a playhead: repeat and ping-pong fold it into the range, stop-at-end and
 // hold-last hold it at the ends, every other mode lets it run on.
@@ -47,8 +51,6 @@ public:
     AnimationState();
     ~AnimationState() override;
 
-    // Installs DidModifyAnimationClip as the clips' modification callback.
-    static void InitializeClass();
     // A clip that changed (or, null, goes away) tells its states.
     static void DidModifyAnimationClip(AnimationClip* clip, AnimationClip::StateList& states);
 

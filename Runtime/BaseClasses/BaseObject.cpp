@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -103,12 +104,26 @@ const std::string& Object::GetClassName() const
 
 namespace
 {
-const Object::ScriptTwinHooks* gScriptTwinHooks = nullptr;
+uint32_t KeepNoTwin(MonoObject*)
+{
+    return 0;
 }
 
-void Object::SetScriptTwinHooks(const ScriptTwinHooks* hooks)
+void ReleaseNoTwin(uint32_t)
 {
-    gScriptTwinHooks = hooks;
+}
+
+void DetachNoTwin(MonoObject*)
+{
+}
+
+const ScriptTwinHooks kNoTwins = {&KeepNoTwin, &ReleaseNoTwin, &DetachNoTwin};
+LayerHook<ScriptTwinHooks> gScriptTwinHooks(kNoTwins);
+}
+
+void SetScriptTwinHooks(const ScriptTwinHooks* hooks)
+{
+    gScriptTwinHooks.Install(hooks);
 }
 
 void Object::SetCachedMonoObject(MonoObject* twin)
@@ -119,18 +134,19 @@ void Object::SetCachedMonoObject(MonoObject* twin)
     // otherwise its handle leaks and the old twin still reaches a live object.
     if (m_MonoReference != 0)
     {
-        if (gScriptTwinHooks != nullptr)
-        {
-            gScriptTwinHooks->detach(m_MonoObject);
-            gScriptTwinHooks->unpin(m_MonoReference);
-        }
+        gScriptTwinHooks->detach(m_MonoObject);
+        gScriptTwinHooks->unpin(m_MonoReference);
         m_MonoReference = 0;
         m_MonoObject = nullptr;
     }
-    if (twin != nullptr && gScriptTwinHooks != nullptr)
+    if (twin != nullptr)
     {
-        m_MonoReference = gScriptTwinHooks->pin(twin);
-        m_MonoObject = twin;
+        const uint32_t handle = gScriptTwinHooks->pin(twin);
+        if (handle != 0)
+        {
+            m_MonoReference = handle;
+            m_MonoObject = twin;
+        }
     }
 }
 

@@ -33,6 +33,18 @@ enum AwakeFromLoadMode
 // The hide-flag bit that keeps an object alive across level loads.
 const int kDontDestroyOnLevelLoad = 4;
 
+// How an object holds on to its script twin: a handle that keeps the twin alive (0 when it cannot
+// be kept, and the object then holds no twin), its release, and cutting the twin's way back to the
+// object. The script host installs them; by default no twin is ever held.
+struct ScriptTwinHooks
+{
+    uint32_t (*pin)(MonoObject* twin);
+    void (*unpin)(uint32_t handle);
+    void (*detach)(MonoObject* twin);
+};
+// Null puts the default back.
+void SetScriptTwinHooks(const ScriptTwinHooks* hooks);
+
 class Object
 {
 public:
@@ -107,17 +119,6 @@ public:
     // current twin, if any. Without script twin hooks there is no runtime to pin a twin in, and
     // an object keeps none.
     void SetCachedMonoObject(MonoObject* twin);
-
-    // How an object holds on to its script twin: a handle that keeps the twin alive, its release,
-    // and cutting the twin's way back to the object. The script host installs them when its
-    // runtime starts and removes them (null) when it has stopped.
-    struct ScriptTwinHooks
-    {
-        uint32_t (*pin)(MonoObject* twin);
-        void (*unpin)(uint32_t handle);
-        void (*detach)(MonoObject* twin);
-    };
-    static void SetScriptTwinHooks(const ScriptTwinHooks* hooks);
 
     // Identifier table.
     static Object* IDToPointer(int instanceID);

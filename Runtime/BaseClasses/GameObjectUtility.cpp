@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
 #include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -13,8 +14,42 @@ const char kEnginePrefix[] = "HalvoEngine.";
 const size_t kEnginePrefixLength = sizeof(kEnginePrefix) - 1;
 const char kScriptNotFound[] = "Can't add script behaviour because the script couldn't be found.";
 
-const ScriptComponentHooks* gScriptHooks = nullptr;
-PrimitiveMaker* gPrimitiveMaker = nullptr;
+std::string NoScriptToCheck(MonoScript*)
+{
+    return kScriptNotFound;
+}
+
+void NoScriptRequirements(Halvo::GameObject&, MonoScript&)
+{
+}
+
+void NoScriptToSetUp(Halvo::Component&, MonoScript&)
+{
+}
+
+MonoScript* FindNoScript(const std::string&)
+{
+    return nullptr;
+}
+
+bool NoScriptRequires(Halvo::Component&, Halvo::Component&, std::string&)
+{
+    return false;
+}
+
+bool NoSameScriptClass(Halvo::Component&, Halvo::Component&)
+{
+    return false;
+}
+
+std::string NoScriptName(Halvo::Component&)
+{
+    return std::string();
+}
+
+const ScriptComponentHooks kNoScripts = {&NoScriptToCheck, &NoScriptRequirements, &NoScriptToSetUp, &FindNoScript, &NoScriptRequires,
+    &NoSameScriptClass, &NoScriptName};
+LayerHook<ScriptComponentHooks> gScriptHooks(kNoScripts);
 
 Halvo::Component* Refuse(std::string* error, const std::string& message)
 {
@@ -41,7 +76,7 @@ bool IsScriptBehaviour(Halvo::Component& component)
 // The script checks of a new script behaviour; an empty text when the script may be added.
 std::string CheckScript(MonoScript* script)
 {
-    if (script == nullptr || gScriptHooks == nullptr)
+    if (script == nullptr)
         return kScriptNotFound;
     return gScriptHooks->checkScript(script);
 }
@@ -49,12 +84,7 @@ std::string CheckScript(MonoScript* script)
 
 void SetScriptComponentHooks(const ScriptComponentHooks* hooks)
 {
-    gScriptHooks = hooks;
-}
-
-void SetPrimitiveMaker(PrimitiveMaker* maker)
-{
-    gPrimitiveMaker = maker;
+    gScriptHooks.Install(hooks);
 }
 
 Halvo::Component* AddComponent(Halvo::GameObject& gameObject, int classID, MonoScript* script, std::string* error)
@@ -112,11 +142,8 @@ Halvo::Component* AddComponent(Halvo::GameObject& gameObject, const char* name, 
     if (classID != -1 && Object::IsDerivedFromClassID(classID, ClassID(Component)))
         return AddComponent(gameObject, classID, nullptr, error);
 
-    if (gScriptHooks != nullptr)
-    {
-        if (MonoScript* script = gScriptHooks->findScript(bare))
-            return AddComponent(gameObject, ClassID(MonoBehaviour), script, error);
-    }
+    if (MonoScript* script = gScriptHooks->findScript(bare))
+        return AddComponent(gameObject, ClassID(MonoBehaviour), script, error);
 
     if (classID == -1)
         return Refuse(error, "Can't add component because class " + Quoted(bare) + " doesn't exist!");
@@ -154,12 +181,12 @@ bool RemoveComponent(Halvo::Component& component, std::string* error)
 
         const bool otherIsScript = IsScriptBehaviour(*other);
         std::string scriptName;
-        if (otherIsScript && gScriptHooks != nullptr && gScriptHooks->scriptRequires(*other, component, scriptName))
+        if (otherIsScript && gScriptHooks->scriptRequires(*other, component, scriptName))
             appendDependant(scriptName);
 
         if (departingIsScript)
         {
-            if (otherIsScript && gScriptHooks != nullptr && gScriptHooks->sameScriptClass(*other, component))
+            if (otherIsScript && gScriptHooks->sameScriptClass(*other, component))
                 ++sameKind;
         }
         else if (otherClass == departingClass)
@@ -194,11 +221,6 @@ Halvo::GameObject& CreateGameObject(const std::string& name, const char* compone
     }
     va_end(names);
     return *gameObject;
-}
-
-Halvo::GameObject* CreatePrimitive(int type)
-{
-    return gPrimitiveMaker != nullptr ? gPrimitiveMaker(type) : nullptr;
 }
 
 Halvo::GameObject* FindGameObjectWithTag(unsigned int tag)
@@ -255,7 +277,7 @@ void ResetObject(Object& object)
 
 std::string GetComponentOrScriptName(Halvo::Component& component)
 {
-    if (IsScriptBehaviour(component) && gScriptHooks != nullptr)
+    if (IsScriptBehaviour(component))
     {
         const std::string name = gScriptHooks->scriptName(component);
         if (!name.empty())

@@ -1,7 +1,7 @@
 #pragma once
 // The checked operations on game objects that scripts and engine code call: adding components
-// with their requirements, removing them unless others depend on them, creating game objects
-// and primitives, finding by tag and sending a message to every game object.
+// with their requirements, removing them unless others depend on them, creating game objects,
+// finding by tag and sending a message to every game object.
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include <string>
@@ -9,19 +9,8 @@
 
 class MonoScript;
 
-// The primitive shapes of CreatePrimitive.
-enum PrimitiveType
-{
-    kPrimitiveSphere = 0,
-    kPrimitiveCapsule = 1,
-    kPrimitiveCylinder = 2,
-    kPrimitiveCube = 3,
-    kPrimitivePlane = 4,
-};
-
-// What these operations need to know of script behaviours. The script host installs it when its
-// classes initialise and removes it (null) at clean-up; without it there are no scripts, and a
-// script behaviour cannot be added.
+// What these operations need to know of script behaviours. The script host installs it; by
+// default there are no scripts, and a script behaviour cannot be added.
 struct ScriptComponentHooks
 {
     // An empty text when a script behaviour running the script may be added, else why not.
@@ -40,13 +29,8 @@ struct ScriptComponentHooks
     // "<script name> (Script)" for a script behaviour with a script, else empty.
     std::string (*scriptName)(Halvo::Component& component);
 };
+// Null puts the default back.
 void SetScriptComponentHooks(const ScriptComponentHooks* hooks);
-
-// Makes a primitive of a type, or null for an unknown type: a mesh filter with a built-in mesh,
-// a collider that fits it and a renderer with the default material. The lowest layer that knows
-// all three installs it when its classes initialise and removes it (null) at clean-up.
-typedef Halvo::GameObject* PrimitiveMaker(int type);
-void SetPrimitiveMaker(PrimitiveMaker* maker);
 
 // Adds a new component of the class (for a script behaviour, one running the script) after the
 // components it requires; null with the reason in `error` when refused.
@@ -58,8 +42,6 @@ bool RemoveComponent(Halvo::Component& component, std::string* error);
 
 // A new game object with the named components; the list ends with a null name.
 Halvo::GameObject& CreateGameObject(const std::string& name, const char* componentName, ...);
-// Null for an unknown type; the mesh and material come from the built-in resources.
-Halvo::GameObject* CreatePrimitive(int type);
 
 // Active game objects with a tag; tag 0 is never found.
 Halvo::GameObject* FindGameObjectWithTag(unsigned int tag);

@@ -10,11 +10,26 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LayerHook.h"
 
 #include <cmath>
 
 const float FlareManager::s_FadeInSpeed = 3.0f;
-FlareManager::RaycastFunction* FlareManager::s_Raycast = nullptr;
+namespace
+{
+bool NothingInTheWay(const Ray&, float, int)
+{
+    return false;
+}
+
+const FlareRaycastHooks kNothingInTheWay = {&NothingInTheWay};
+LayerHook<FlareRaycastHooks> gFlareRaycast(kNothingInTheWay);
+}
+
+void SetFlareRaycastHooks(const FlareRaycastHooks* hooks)
+{
+    gFlareRaycast.Install(hooks);
+}
 
 namespace
 {
@@ -134,16 +149,16 @@ void FlareManager::Update()
             target = 0.0f;
         else if (!(viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f))
             target = 0.0f;
-        else if (s_Raycast != nullptr)
+        else
         {
             bool hit;
             if (entry.directional)
-                hit = s_Raycast(Ray(eye, -entry.position), kDirectionalRayLength, rayMask);
+                hit = gFlareRaycast->raycast(Ray(eye, -entry.position), kDirectionalRayLength, rayMask);
             else
             {
                 const Vector3f towards = entry.position - eye;
                 const float distance = Magnitude(towards);
-                hit = distance > 0.0f && s_Raycast(Ray(eye, towards / distance), distance, rayMask);
+                hit = distance > 0.0f && gFlareRaycast->raycast(Ray(eye, towards / distance), distance, rayMask);
             }
             target = hit ? 0.0f : 1.0f;
         }

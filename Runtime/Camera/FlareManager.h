@@ -20,6 +20,15 @@ namespace Halvo
 class Material;
 }
 
+// Whether anything on the layers of the mask lies along the ray within the distance. Physics lies
+// above the cameras and installs it; by default nothing ever hides a flare.
+struct FlareRaycastHooks
+{
+    bool (*raycast)(const Ray& ray, float distance, int layerMask);
+};
+// Null puts the default back.
+void SetFlareRaycastHooks(const FlareRaycastHooks* hooks);
+
 class FlareManager
 {
 public:
@@ -34,16 +43,11 @@ public:
         int handle = 0;
         bool directional = false;
     };
-    // Whether anything on the layers of the mask lies along the ray within the distance. Physics
-    // lies above the cameras and installs it; without it nothing ever hides a flare.
-    typedef bool RaycastFunction(const Ray& ray, float distance, int layerMask);
-
     // Fade units a second.
     static const float s_FadeInSpeed;
 
     // Made on the first call, kept for the whole run.
     static FlareManager& Get();
-    static void SetRaycastFunction(RaycastFunction* function) { s_Raycast = function; }
     // The built-in flare material ("__Builtin/Flare"), made on first use and kept for the run.
     static Halvo::Material* GetFlareMaterial();
 
@@ -69,8 +73,6 @@ public:
 
 private:
     FlareManager() = default;
-
-    static RaycastFunction* s_Raycast;
 
     std::vector<FlareEntry> m_Entries;
     // By the camera's instance ID, index for index with the entries.

@@ -8,6 +8,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -29,7 +30,18 @@ namespace
 {
 const float kMinControllerSize = 0.00001f;
 
-ControllerHitScriptHooks gControllerHitScriptHooks;
+void* MakeNoRecord(const ControllerColliderHit&)
+{
+    return nullptr;
+}
+
+int ReadNoPush(void*)
+{
+    return 0;
+}
+
+const ControllerHitScriptHooks kNoScripts = {&MakeNoRecord, &ReadNoPush};
+LayerHook<ControllerHitScriptHooks> gControllerHitScriptHooks(kNoScripts);
 ControllerHitReport gControllerHitReport;
 
 // Made once and never torn down: controllers live in scenes, which the kit releases on its own
@@ -48,9 +60,15 @@ List<CharacterController>& GetControllers()
 }
 }
 
-void SetControllerHitScriptHooks(const ControllerHitScriptHooks& hooks) { gControllerHitScriptHooks = hooks; }
+void SetControllerHitScriptHooks(const ControllerHitScriptHooks* hooks)
+{
+    gControllerHitScriptHooks.Install(hooks);
+}
 
-const ControllerHitScriptHooks& GetControllerHitScriptHooks() { return gControllerHitScriptHooks; }
+const ControllerHitScriptHooks& GetControllerHitScriptHooks()
+{
+    return gControllerHitScriptHooks.Get();
+}
 
 int ControllerHitReport::onShapeHit(const KitControllerShapeHit& hit)
 {
@@ -66,7 +84,7 @@ int ControllerHitReport::onShapeHit(const KitControllerShapeHit& hit)
     record.moveDirection = hit.dir;
     record.moveLength = hit.length;
     record.push = 0;
-    void* script = gControllerHitScriptHooks.makeRecord != nullptr ? gControllerHitScriptHooks.makeRecord(record) : nullptr;
+    void* script = gControllerHitScriptHooks->makeRecord(record);
     MessageData data;
     data.SetData(script, kControllerColliderHit.parameterClassName);
     // The record names colliders: nothing may be destroyed while it is delivered.
@@ -74,7 +92,7 @@ int ControllerHitReport::onShapeHit(const KitControllerShapeHit& hit)
     SetDisableImmediateDestruction(true);
     gameObject->SendMessageAny(kControllerColliderHit, data);
     SetDisableImmediateDestruction(wasDisabled);
-    const int push = script != nullptr && gControllerHitScriptHooks.readPush != nullptr ? gControllerHitScriptHooks.readPush(script) : record.push;
+    const int push = script != nullptr ? gControllerHitScriptHooks->readPush(script) : record.push;
     return push != 0 ? kKitActionPush : kKitActionNone;
 }
 

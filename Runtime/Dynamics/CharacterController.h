@@ -22,14 +22,15 @@ struct ControllerColliderHit
 };
 
 // How a hit reaches scripts: the scripting bindings install a maker of the record scripts receive
-// (which travels as the message's data) and a reader of the push a script set in it. Without them
-// the message carries no record and nothing is pushed.
+// (which travels as the message's data) and a reader of the push a script set in it. By default
+// the message carries no record (null) and the hit's own push stands.
 struct ControllerHitScriptHooks
 {
-    void* (*makeRecord)(const ControllerColliderHit& hit) = nullptr;
-    int (*readPush)(void* record) = nullptr;
+    void* (*makeRecord)(const ControllerColliderHit& hit);
+    int (*readPush)(void* record);
 };
-void SetControllerHitScriptHooks(const ControllerHitScriptHooks& hooks);
+// Null puts the default back.
+void SetControllerHitScriptHooks(const ControllerHitScriptHooks* hooks);
 const ControllerHitScriptHooks& GetControllerHitScriptHooks();
 
 // Moves a game object the way a walking character moves: by displacements swept through the scene

@@ -5,7 +5,6 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/Primitives.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -16,7 +15,7 @@
 
 #include <cmath>
 
-IMPLEMENT_OBJECT_CLASS_FULL(Collider, Collider, true, &Collider::InitializeClass, &Collider::CleanupClass)
+IMPLEMENT_OBJECT_CLASS_FULL(Collider, Collider, true, &Collider::InitializeClass, nullptr)
 
 namespace
 {
@@ -76,12 +75,6 @@ void Collider::InitializeClass()
     REGISTER_MESSAGE_VOID(Collider, kForceRecreateCollider, RecreateCollider);
     REGISTER_MESSAGE_VOID(Collider, Halvo::kLayerChanged, LayerChanged);
     REGISTER_MESSAGE(Collider, kTransformChanged, TransformChanged, int);
-    SetPrimitiveMaker(&MakePrimitive);
-}
-
-void Collider::CleanupClass()
-{
-    SetPrimitiveMaker(nullptr);
 }
 
 // Lifecycle

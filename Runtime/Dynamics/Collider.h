@@ -28,7 +28,6 @@ public:
 
     // Registers the class's message handlers and the maker of primitives.
     static void InitializeClass();
-    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;

@@ -91,8 +91,13 @@ void CookWhileLoading(Mesh& mesh, bool convex, KitMeshCache::Cooked& into)
     into.cooked = CreateTriangleMeshStream(&mesh, convex, identity, kNoScaleTransform, *into.stream);
 }
 
+}
+
 void MeshAwakeFromLoadThreaded(Mesh& mesh)
 {
+    // Without a kit nothing cooked could become a kit mesh.
+    if (GetDynamicsSDK() == nullptr)
+        return;
     const int flags = mesh.GetMeshUsageFlags();
     if ((flags & (Mesh::kBuildTriangleCollisionMesh | Mesh::kBuildConvexCollisionMesh)) == 0)
         return;
@@ -117,7 +122,6 @@ void MeshAwakeFromLoad(Mesh& mesh, AwakeFromLoadMode mode)
         cache->SetConvexMesh(sdk->CreateConvexMesh(*cache->convexData.stream));
     cache->triangleData = KitMeshCache::Cooked();
     cache->convexData = KitMeshCache::Cooked();
-}
 }
 
 bool CreateTriangleMeshStream(Mesh* mesh, bool convex, const Matrix4x4f& matrix, TransformType type, MemoryStream& stream)
@@ -251,14 +255,6 @@ bool HasSharedKitConvexMesh(const Mesh& mesh)
 {
     const KitMeshCache* cache = CacheOf(mesh);
     return cache != nullptr && cache->convexMesh != nullptr;
-}
-
-void InstallMeshPhysicsHooks()
-{
-    MeshPhysicsHooks hooks;
-    hooks.awakeFromLoadThreaded = &MeshAwakeFromLoadThreaded;
-    hooks.awakeFromLoad = &MeshAwakeFromLoad;
-    SetMeshPhysicsHooks(hooks);
 }
 
 void ReleaseSharedKitMeshes()

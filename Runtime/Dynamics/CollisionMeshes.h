@@ -3,6 +3,7 @@
 // kit's cooker, private meshes with a scale baked in for scaled colliders, and the one triangle mesh
 // and one convex mesh each mesh shares among its unscaled colliders, cooked on first use or while
 // the mesh loads.
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Utilities/TransformType.h"
 
 class KitConvexMesh;
@@ -32,7 +33,9 @@ KitConvexMesh* GetSharedKitConvexMesh(Mesh& mesh);
 bool HasSharedKitMesh(const Mesh& mesh);
 bool HasSharedKitConvexMesh(const Mesh& mesh);
 
-// Installs the mesh's load-time cooking; the physics manager does at start-up.
-void InstallMeshPhysicsHooks();
+// A mesh's load-time cooking: on the loading thread into memory, then on the main thread into the
+// kit's shared meshes.
+void MeshAwakeFromLoadThreaded(Mesh& mesh);
+void MeshAwakeFromLoad(Mesh& mesh, AwakeFromLoadMode mode);
 // Every mesh gives its shared kit meshes back, before the kit stops.
 void ReleaseSharedKitMeshes();

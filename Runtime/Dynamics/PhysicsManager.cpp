@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CollisionMeshes.h"
 #include "Runtime/Dynamics/Joint.h"
@@ -262,22 +261,10 @@ PhysicsManager* GetPhysicsManager()
     return static_cast<PhysicsManager*>(GetManagerFromContext(ManagerContext::kPhysicsManager));
 }
 
-namespace
-{
-// Lens flares ask whether a collider stands between the camera and the light.
-bool FlareRaycast(const Ray& ray, float distance, int layerMask)
-{
-    PhysicsManager* physics = GetPhysicsManager();
-    return physics != nullptr && physics->RaycastTest(ray, distance, layerMask);
-}
-}
-
 void PhysicsManager::InitializeClass()
 {
     SphereCollider::RegisterClass();
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    InstallMeshPhysicsHooks();
-    FlareManager::SetRaycastFunction(&FlareRaycast);
     // Class start-up may run again (tests rebuild the message handlers): one kit is enough.
     if (gPhysicsSDK != nullptr)
         return;

@@ -20,7 +20,6 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Mono/ContactMessageConverter.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
@@ -742,22 +741,3 @@ MonoObject* ConvertContactToMono(Collision* collision)
     return record;
 }
 
-namespace
-{
-// The script host hands collision records to script handlers through this from the start, and
-// character controllers their hit records.
-void* MakeControllerHitRecord(const ControllerColliderHit& hit) { return ConvertControllerColliderHitToMono(hit); }
-int ReadControllerHitPush(void* record) { return ReadControllerColliderHitPush(static_cast<MonoObject*>(record)); }
-
-struct InstallContactConverter
-{
-    InstallContactConverter()
-    {
-        gContactMessageConverter = &ConvertContactToMono;
-        ControllerHitScriptHooks hooks;
-        hooks.makeRecord = &MakeControllerHitRecord;
-        hooks.readPush = &ReadControllerHitPush;
-        SetControllerHitScriptHooks(hooks);
-    }
-} s_InstallContactConverter;
-} // namespace

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Export/Primitives.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LayerHook.h"
 
 #include <algorithm>
 
@@ -23,8 +24,8 @@ bool NoWindowUsesTheEvent(InputEvent&, int)
     return false;
 }
 
-const GUIScriptCalls kStandInScriptCalls = {NoScriptUsesGUILayout, NoScriptUsesTheEvent, NoWindowUsesTheEvent};
-GUIScriptCalls gGUIScriptCalls = kStandInScriptCalls;
+const GUIScriptHooks kNoScripts = {&NoScriptUsesGUILayout, &NoScriptUsesTheEvent, &NoWindowUsesTheEvent};
+LayerHook<GUIScriptHooks> gGUIScriptCalls(kNoScripts);
 
 // The live script behind a reference; null for one destroyed or never made.
 Behaviour* ResolveGUIScript(PPtr<Behaviour> script)
@@ -39,16 +40,9 @@ bool IsPressOrRelease(int type)
 }
 }
 
-void SetGUIScriptCalls(const GUIScriptCalls& calls)
+void SetGUIScriptHooks(const GUIScriptHooks* hooks)
 {
-    gGUIScriptCalls.usesGUILayout = calls.usesGUILayout ? calls.usesGUILayout : kStandInScriptCalls.usesGUILayout;
-    gGUIScriptCalls.doGUI = calls.doGUI ? calls.doGUI : kStandInScriptCalls.doGUI;
-    gGUIScriptCalls.beginWindows = calls.beginWindows ? calls.beginWindows : kStandInScriptCalls.beginWindows;
-}
-
-const GUIScriptCalls& GetGUIScriptCalls()
-{
-    return gGUIScriptCalls;
+    gGUIScriptCalls.Install(hooks);
 }
 
 GUIManager::GUIManager()
@@ -123,13 +117,13 @@ bool GUIManager::CallGUI(const SortedScript& entry, InputEvent& event, bool wind
     Behaviour* script = ResolveGUIScript(entry.script);
     if (script == nullptr)
         return false;
-    return gGUIScriptCalls.doGUI(*script, event, true, true, windowsFlag, 0);
+    return gGUIScriptCalls->doGUI(*script, event, true, true, windowsFlag, 0);
 }
 
 bool GUIManager::BeginWindows(InputEvent& event, int skin)
 {
     m_DidGUIWindowsEatLastEvent = false;
-    return gGUIScriptCalls.beginWindows(event, skin);
+    return gGUIScriptCalls->beginWindows(event, skin);
 }
 
 void GUIManager::MoveKeyboardFocusBetweenScripts(size_t entry)
@@ -163,14 +157,14 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
         Behaviour* script = ResolveGUIScript(m_GUIScripts[i]);
         if (script == nullptr)
             continue;
-        if (gGUIScriptCalls.usesGUILayout(*script))
+        if (gGUIScriptCalls->usesGUILayout(*script))
         {
             m_LayoutScripts.push_back(m_GUIScripts[i]);
             continue;
         }
         m_CurrentDepth = 1;
         m_HasKeyboardControl = false;
-        gGUIScriptCalls.doGUI(*script, event, false, false, false, 0);
+        gGUIScriptCalls->doGUI(*script, event, false, false, false, 0);
     }
     if (m_LayoutScripts.empty())
         return;
@@ -189,7 +183,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
         m_HasKeyboardControl = false;
         m_CurrentDepth = 1;
         run++;
-        gGUIScriptCalls.doGUI(*script, event, true, true, run == remembered, 0);
+        gGUIScriptCalls->doGUI(*script, event, true, true, run == remembered, 0);
         m_SortedScripts.push_back(SortedScript{m_CurrentDepth, m_LayoutScripts[i], m_HasKeyboardControl});
     }
     std::stable_sort(m_SortedScripts.begin(), m_SortedScripts.end(),

@@ -12,10 +12,9 @@
 
 class Behaviour;
 
-// How the manager reaches the managed side. The script bridge installs the calls that run
-// managed code; until then (and in tests) the defaults stand in: no script wants the layout
-// pass, no script and no window uses an event.
-struct GUIScriptCalls
+// How the manager reaches the managed side. The script host installs the calls that run managed
+// code; by default no script wants the layout pass, no script and no window uses an event.
+struct GUIScriptHooks
 {
     // Whether the script takes part in the layout pass, depth order and focus.
     bool (*usesGUILayout)(Behaviour& script);
@@ -25,9 +24,8 @@ struct GUIScriptCalls
     // The managed window pass over a copy of the event; true when a window used it.
     bool (*beginWindows)(InputEvent& event, int skin);
 };
-// Null members fall back to the defaults.
-void SetGUIScriptCalls(const GUIScriptCalls& calls);
-const GUIScriptCalls& GetGUIScriptCalls();
+// Null puts the default back.
+void SetGUIScriptHooks(const GUIScriptHooks* hooks);
 
 class GUIManager
 {

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -159,7 +160,13 @@ const BuiltinEntry kBuiltinScripts[] = {
     {13002, "BoundingVolumeArea"},
 };
 const char* const kBuiltinScriptAssembly = "Halvo Engine Special";
-BuiltinResourceManager::BuiltinScriptMaker* gBuiltinScriptMaker = nullptr;
+Object* MakeNoScript(const char*, const char*, bool)
+{
+    return nullptr;
+}
+
+const BuiltinScriptHooks kNoScripts = {&MakeNoScript};
+LayerHook<BuiltinScriptHooks> gBuiltinScripts(kNoScripts);
 
 template <size_t kCount>
 void RegisterAll(BuiltinResourceManager& manager, const BuiltinEntry (&entries)[kCount], const char* className)
@@ -261,16 +268,14 @@ void BuiltinResourceManager::RegisterBuiltinScripts()
         DoRegisterBuiltinScript(script.fileID, script.name, kBuiltinScriptAssembly, false);
 }
 
-void BuiltinResourceManager::SetBuiltinScriptMaker(BuiltinScriptMaker* maker)
+void SetBuiltinScriptHooks(const BuiltinScriptHooks* hooks)
 {
-    gBuiltinScriptMaker = maker;
+    gBuiltinScripts.Install(hooks);
 }
 
 void BuiltinResourceManager::DoRegisterBuiltinScript(int fileID, const char* className, const char* assemblyIdentifier, bool isEditorScript)
 {
-    if (gBuiltinScriptMaker == nullptr)
-        return;
-    Object* script = gBuiltinScriptMaker(className, assemblyIdentifier, isEditorScript);
+    Object* script = gBuiltinScripts->makeScript(className, assemblyIdentifier, isEditorScript);
     if (script == nullptr)
         return;
     // The file's objects that name this file ID now reach the live script; the file's own

@@ -40,6 +40,15 @@ private:
 ResourceManager* GetResourceManager();
 
 // The assets of the built-in resources file, by name and class, at their fixed file IDs.
+// Makes the script asset of a built-in script class. The script host installs it; by default
+// (null) there are no built-in scripts to register.
+struct BuiltinScriptHooks
+{
+    Object* (*makeScript)(const char* className, const char* assemblyIdentifier, bool isEditorScript);
+};
+// Null puts the default back.
+void SetBuiltinScriptHooks(const BuiltinScriptHooks* hooks);
+
 class BuiltinResourceManager
 {
 public:
@@ -54,12 +63,6 @@ public:
     void InitializeResources();
     // Creates the built-in script objects in memory and places them in the built-in file.
     void RegisterBuiltinScripts();
-
-    // Makes the script asset of a built-in script class. The script host installs it when its
-    // classes initialise and removes it (null) at clean-up; without a script host there are no
-    // built-in scripts to register.
-    typedef Object* BuiltinScriptMaker(const char* className, const char* assemblyIdentifier, bool isEditorScript);
-    static void SetBuiltinScriptMaker(BuiltinScriptMaker* maker);
 
     void RegisterResource(int fileID, const char* name, const char* className);
     void RegisterUsedFileID(int fileID, const char* name);

@@ -38,7 +38,7 @@
 
 class Collider;
 
-IMPLEMENT_OBJECT_CLASS_FULL(MonoBehaviour, MonoBehaviour, false, &MonoBehaviour::InitializeClass, &MonoBehaviour::CleanupClass)
+IMPLEMENT_OBJECT_CLASS_FULL(MonoBehaviour, MonoBehaviour, false, &MonoBehaviour::InitializeClass, nullptr)
 
 namespace
 {
@@ -227,22 +227,11 @@ MonoBehaviour::~MonoBehaviour()
     UnlockObjectCreation();
 }
 
+const GUIScriptHooks kScriptHostGUIHooks = {&ScriptUsesGUILayout, &CallScriptGUI, &CallManagedBeginWindows};
+
 void MonoBehaviour::InitializeClass()
 {
-    InstallScriptComponentHooks();
-    InstallScriptAnimationHooks();
     Halvo::GameObject::RegisterAllMessagesHandler(ClassID(MonoBehaviour), &MonoBehaviour::HandleNotifications, &MonoBehaviour::CanHandleNotifications);
-    GUIScriptCalls calls = GetGUIScriptCalls();
-    calls.usesGUILayout = &ScriptUsesGUILayout;
-    calls.doGUI = &CallScriptGUI;
-    calls.beginWindows = &CallManagedBeginWindows;
-    SetGUIScriptCalls(calls);
-}
-
-void MonoBehaviour::CleanupClass()
-{
-    RemoveScriptComponentHooks();
-    RemoveScriptAnimationHooks();
 }
 
 MonoMethod* MonoBehaviour::GetMethod(int slot) const
@@ -848,7 +837,7 @@ void MonoBehaviour::HandleNotifications(void* receiver, int messageID, MessageDa
         {
             MonoObject* argument = nullptr;
             if (data.type != nullptr && std::strcmp(data.type, typeid(Collision*).name()) == 0)
-                argument = gContactMessageConverter != nullptr ? gContactMessageConverter(data.GetData<Collision*>()) : nullptr;
+                argument = GetContactMessageHooks().convertContact(data.GetData<Collision*>());
             else if (data.type != nullptr && std::strcmp(data.type, kMonoObjectPtrType) == 0)
             {
                 argument = data.GetData<MonoObject*>();

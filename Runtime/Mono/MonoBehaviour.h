@@ -16,7 +16,11 @@ class InputEvent;
 class Camera;
 class Collision;
 typedef struct _MonoMethodSignature MonoMethodSignature;
+struct GUIScriptHooks;
 
+// How the GUI manager calls scripts' GUI methods and the managed window pass; the script host
+// installs it (MonoInstalls.cpp).
+extern const GUIScriptHooks kScriptHostGUIHooks;
 
 // The component that carries a script instance: it builds the instance from its script asset,
 // calls the script's lifecycle and per-frame methods, delivers engine messages to it, runs its
@@ -47,7 +51,6 @@ public:
     void RemoveFromManager() override;
 
     static void InitializeClass();
-    static void CleanupClass();
 
     // The catch-all message callback and its can-handle test.
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);

@@ -10,9 +10,9 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
-#include "Runtime/Mono/ScriptPasses.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -57,14 +57,27 @@ std::vector<std::string> gAssemblyPaths;
 std::string gHalvoEngineDLL;
 std::string gMonoDomainLoadDLL;
 MonoDomain* gCreatedDomain = nullptr;
+bool gRuntimeRunning = false;
 // Kept for leaving child domains, whose unloader lives in it.
 MonoImage* gDomainLoadImage = nullptr;
 
 // Filled during static initialisation, so created on first use; released by CleanupMono.
 std::vector<MonoManager::RegisterInternalCallsFunction*>* gRegisterInternalCalls = nullptr;
 
+MonoBindingRegistration* const* NoRegistrations(size_t* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    return nullptr;
+}
+
+void NoScriptRecords()
+{
+}
+
 // Installed by the bindings layer before the runtime starts.
-const ScriptBindings* gScriptBindings = nullptr;
+const ScriptBindingHooks kNoBindings = {&NoRegistrations, &NoScriptRecords};
+LayerHook<ScriptBindingHooks> gScriptBindings(kNoBindings);
 
 // "m_Scripts" is the registry of every script asset of the project.
 const int kScriptRegistryMetaFlag = 0x20000;
@@ -277,16 +290,19 @@ const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
     return kCommonEntries;
 }
 
-void SetScriptBindings(const ScriptBindings* bindings)
+void SetScriptBindingHooks(const ScriptBindingHooks* hooks)
 {
-    gScriptBindings = bindings;
+    gScriptBindings.Install(hooks);
 }
 
 MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count)
 {
-    if (count != nullptr)
-        *count = gScriptBindings != nullptr ? gScriptBindings->count : 0;
-    return gScriptBindings != nullptr ? gScriptBindings->registrations : nullptr;
+    return gScriptBindings->registrations(count);
+}
+
+bool IsMonoRuntimeRunning()
+{
+    return gRuntimeRunning;
 }
 
 const std::string& GetHalvoEngineAssemblyPath()
@@ -423,9 +439,8 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
     if (domain == nullptr)
         return false;
-    static const Object::ScriptTwinHooks kTwinHooks = {&PinScriptObject, &UnpinScriptObject, &ClearScriptObjectNativePointer};
-    Object::SetScriptTwinHooks(&kTwinHooks);
-    InstallScriptPassHost(true);
+    // From here on objects hold their script twins and script passes reach their scripts.
+    gRuntimeRunning = true;
     // The runtime starts whether or not its assembly exists: the start stands on opening it.
     MonoAssembly* domainLoad = LoadAssemblyWrapper(nullptr, 0, gMonoDomainLoadDLL);
     if (domainLoad == nullptr)
@@ -469,13 +484,10 @@ void CleanupMono()
     if (MonoDomain* root = mono_get_root_domain())
         mono_jit_cleanup(root);
     // Twins of objects that outlive the runtime have nothing left to release.
-    Object::SetScriptTwinHooks(nullptr);
-    InstallScriptPassHost(false);
+    gRuntimeRunning = false;
     // Unloading the scripts' domain finalized what it held; the root domain's objects are never
     // finalized, and no script can reach their records any more.
-    if (gScriptBindings != nullptr && gScriptBindings->releaseScriptRecords != nullptr)
-        gScriptBindings->releaseScriptRecords();
-    gScriptBindings = nullptr;
+    gScriptBindings->releaseScriptRecords();
     // Script curves keep their records here, below the bindings.
     ReleaseScriptCurveRecords();
     // Records such as animation states that scripts still held.

@@ -244,18 +244,21 @@ MonoDomain* GetCreatedDomain();
 void RegisterDomainAndLoadAssemblies(int unused);
 // Leaves a child domain for the root domain; nothing for null or the root domain.
 void DoUnloadDomain(MonoDomain* domain);
+// From the start of the runtime to its clean-up.
+bool IsMonoRuntimeRunning();
 
 typedef void MonoBindingRegistration();
 // The scripting interface as the bindings layer hands it to the host before the runtime starts:
-// the binding units' registrations, which start-up runs in order, and the release of the native
-// records scripts still held once the runtime has gone. Without it scripts reach no engine call.
-struct ScriptBindings
+// the binding units' registrations (with their count), which start-up runs in order, and the
+// release of the native records scripts still held once the runtime has gone. By default there
+// are none, and scripts reach no engine call.
+struct ScriptBindingHooks
 {
-    MonoBindingRegistration* const* registrations;
-    size_t count;
+    MonoBindingRegistration* const* (*registrations)(size_t* count);
     void (*releaseScriptRecords)();
 };
-void SetScriptBindings(const ScriptBindings* bindings);
+// Null puts the default back.
+void SetScriptBindingHooks(const ScriptBindingHooks* hooks);
 // The binding units' registration functions in the order start-up runs them.
 MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count);
 

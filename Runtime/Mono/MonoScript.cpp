@@ -24,7 +24,7 @@
 // The engine's collision record, the argument of the collision messages.
 class Collision;
 
-IMPLEMENT_CLASS_HAS_INIT(MonoScript)
+IMPLEMENT_CLASS(MonoScript)
 
 namespace
 {
@@ -38,15 +38,7 @@ Object* MakeBuiltinScript(const char* className, const char* assemblyIdentifier,
 }
 }
 
-void MonoScript::InitializeClass()
-{
-    BuiltinResourceManager::SetBuiltinScriptMaker(&MakeBuiltinScript);
-}
-
-void MonoScript::CleanupClass()
-{
-    BuiltinResourceManager::SetBuiltinScriptMaker(nullptr);
-}
+const BuiltinScriptHooks kScriptHostBuiltinScriptHooks = {&MakeBuiltinScript};
 
 const char* const MonoScript::kMethodNames[kMethodNameCount] = {
     "Update",

@@ -9,6 +9,10 @@
 
 class MonoManager;
 class MessageIdentifier;
+struct BuiltinScriptHooks;
+
+// Makes the built-in resources' script assets; the script host installs it (MonoInstalls.cpp).
+extern const BuiltinScriptHooks kScriptHostBuiltinScriptHooks;
 
 // The data type of a message whose value is a script object already.
 extern const char* const kMonoObjectPtrType;
@@ -40,9 +44,6 @@ class MonoScript : public TextAsset
     REGISTER_DERIVED_CLASS(MonoScript, TextAsset)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    static void InitializeClass();
-    static void CleanupClass();
-
     // The methods the engine calls by fixed name, by slot. Start and Main appear twice: slots 4
     // and 5 only hold them when they are plain methods, slots 12 and 13 also when they are
     // coroutines.

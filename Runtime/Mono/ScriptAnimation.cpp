@@ -56,8 +56,10 @@ const void* ScriptInstance(Halvo::Component& component)
     return behaviour != nullptr ? behaviour->GetInstance() : nullptr;
 }
 
-const AnimationScriptHooks kAnimationScriptHooks = {&FindScriptComponent, &ScriptFieldAddress, &ScriptInstance};
 } // namespace
+
+const AnimationScriptHooks kScriptHostAnimationHooks = {&FindScriptComponent, &ScriptFieldAddress, &ScriptInstance};
+const AnimationEventHooks kScriptHostAnimationEventHooks = {&FireScriptAnimationEvent};
 
 bool FireScriptAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* owner)
 {
@@ -81,14 +83,3 @@ bool FireScriptAnimationEvent(AnimationEvent& event, AnimationState& state, Anim
     return true;
 }
 
-void InstallScriptAnimationHooks()
-{
-    SetAnimationScriptHooks(&kAnimationScriptHooks);
-    SetFireAnimationEventHook(&FireScriptAnimationEvent);
-}
-
-void RemoveScriptAnimationHooks()
-{
-    SetAnimationScriptHooks(nullptr);
-    SetFireAnimationEventHook(nullptr);
-}

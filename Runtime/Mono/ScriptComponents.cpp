@@ -174,19 +174,10 @@ std::string ScriptName(Halvo::Component& component)
     return script != nullptr ? script->GetName() + " (Script)" : std::string();
 }
 
-const ScriptComponentHooks kScriptComponentHooks = {&CheckScript, &AddScriptRequirements, &SetUpScriptBehaviour, &FindScript,
+}
+
+const ScriptComponentHooks kScriptHostComponentHooks = {&CheckScript, &AddScriptRequirements, &SetUpScriptBehaviour, &FindScript,
     &ScriptRequires, &SameScriptClass, &ScriptName};
-}
-
-void InstallScriptComponentHooks()
-{
-    SetScriptComponentHooks(&kScriptComponentHooks);
-}
-
-void RemoveScriptComponentHooks()
-{
-    SetScriptComponentHooks(nullptr);
-}
 
 Halvo::Component* GetComponentWithScript(Halvo::GameObject& gameObject, int classID, MonoScript* script)
 {

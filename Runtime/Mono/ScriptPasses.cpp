@@ -58,8 +58,11 @@ void SetObjectField(MonoObject* instance, MonoClassField* field, MonoObject* val
     mono_field_set_value(instance, field, value);
 }
 
+// Without a running runtime there are no script objects, as without the script host.
 Object* CreateScriptPassObject(const std::string& className)
 {
+    if (!IsMonoRuntimeRunning())
+        return nullptr;
     MonoBehaviour* script = className.empty() ? nullptr : CreateScriptableObject(className);
     if (script != nullptr)
         script->SetHideFlags(kScriptPassHideFlags);
@@ -68,6 +71,8 @@ Object* CreateScriptPassObject(const std::string& className)
 
 bool CallScriptPass(Object& object, const char* method, bool defaultResult, bool withRenderer)
 {
+    if (!IsMonoRuntimeRunning())
+        return false;
     MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(&object);
     MonoObject* instance = script != nullptr ? script->GetInstance() : nullptr;
     if (instance == nullptr)
@@ -87,10 +92,6 @@ bool CallScriptPass(Object& object, const char* method, bool defaultResult, bool
     return MonoObjectToBool(CallMethodChecked(nullptr, instance, found, nullptr, script));
 }
 
-const Varnix::ScriptPassHooks kScriptPasses = {&CreateScriptPassObject, &CallScriptPass};
 }
 
-void InstallScriptPassHost(bool install)
-{
-    Varnix::SetScriptPassHooks(install ? &kScriptPasses : nullptr);
-}
+const Varnix::ScriptPassHooks kScriptHostPassHooks = {&CreateScriptPassObject, &CallScriptPass};

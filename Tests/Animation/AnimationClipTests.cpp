@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <limits>
 
 namespace
@@ -41,18 +42,32 @@ void ExpectKeyTimes(const AnimationCurveTpl<T>& curve, const std::vector<float>&
         EXPECT_NEAR(times[i], expected[i], 1e-6f) << i;
 }
 
-// Every call of the clips' modification callback, while it lives.
-struct RecordedModification
+// A state playing a clip, which hears of the clip's changes as an animation component's states do.
+class ClipUser
 {
-    AnimationClip* clip;
-    size_t users;
-};
-std::vector<RecordedModification> gModifications;
+public:
+    explicit ClipUser(AnimationClip& clip) : m_State(new AnimationState())
+    {
+        m_State->Retain();
+        m_State->Init("User", &clip, 0.0, 0);
+        m_State->ClearDirtyMask();
+    }
+    ~ClipUser() { m_State->Release(); }
+    ClipUser(const ClipUser&) = delete;
+    ClipUser& operator=(const ClipUser&) = delete;
 
-void RecordModification(AnimationClip* clip, AnimationClip::StateList& states)
-{
-    gModifications.push_back({clip, states.size_slow()});
-}
+    // Whether the clip told the state of a change since the last question.
+    bool Told()
+    {
+        const bool told = (m_State->GetDirtyMask() & AnimationState::kRebindDirtyMask) != 0;
+        m_State->ClearDirtyMask();
+        return told;
+    }
+    const AnimationState& State() const { return *m_State; }
+
+private:
+    AnimationState* m_State;
+};
 } // namespace
 
 class AnimationClipTest : public testing::Test
@@ -61,11 +76,9 @@ protected:
     void SetUp() override
     {
         EnsureEngineClassesRegistered();
-        gModifications.clear();
     }
     void TearDown() override
     {
-        AnimationState::InitializeClass();
         for (AnimationClip* clip : m_Clips)
             DestroyObject(clip);
     }
@@ -187,27 +200,28 @@ TEST_F(AnimationClipTest, WholeCurveNamesAndStrangeComponentsAreRefusedWithTheir
         {"m_LocalScale.z", "Can't remove individual scale animation curve m_LocalScale.z you must remove the entire animation curve "
                            "with m_LocalScale."},
     };
-    gModifications.clear();
-    AnimationClip::SetDidModifyClipCallback(&RecordModification);
+    ClipUser user(clip);
     for (const auto& r : removals)
     {
         clip.SetCurve("Root", ClassID(Transform), none, r.attribute, nullptr);
         EXPECT_TRUE(log.Contains(r.message)) << r.attribute;
+        EXPECT_FALSE(user.Told()) << r.attribute;
     }
     EXPECT_EQ(log.Count(), 3u);
-    EXPECT_TRUE(gModifications.empty());
     EXPECT_EQ(clip.GetRotationCurves().size(), 1u);
     EXPECT_EQ(clip.GetPositionCurves().size(), 1u);
     EXPECT_EQ(clip.GetScaleCurves().size(), 1u);
 
     // The whole names remove, in either form; a path without a curve changes nothing.
     clip.SetCurve("Root", ClassID(Transform), none, "localScale", nullptr);
+    EXPECT_TRUE(user.Told());
     clip.SetCurve("Root", ClassID(Transform), none, "m_LocalPosition", nullptr);
+    EXPECT_TRUE(user.Told());
     clip.SetCurve("Elsewhere", ClassID(Transform), none, "m_LocalRotation", nullptr);
+    EXPECT_FALSE(user.Told());
     EXPECT_TRUE(clip.GetScaleCurves().empty());
     EXPECT_TRUE(clip.GetPositionCurves().empty());
     EXPECT_EQ(clip.GetRotationCurves().size(), 1u);
-    EXPECT_EQ(gModifications.size(), 2u);
     EXPECT_EQ(log.Count(), 3u);
 }
 
@@ -230,9 +244,9 @@ TEST_F(AnimationClipTest, FloatCurvesAreOnePerPathAttributeClassAndScript)
     ASSERT_EQ(clip.GetFloatCurves().size(), 1u);
     EXPECT_EQ(clip.GetFloatCurves()[0].script.GetInstanceID(), runner.GetInstanceID());
     // Removing what is not there tells nobody.
-    AnimationClip::SetDidModifyClipCallback(&RecordModification);
+    ClipUser user(clip);
     clip.SetCurve("Body", ClassID(MonoBehaviour), walker, "speed", nullptr);
-    EXPECT_TRUE(gModifications.empty());
+    EXPECT_FALSE(user.Told());
 }
 
 TEST_F(AnimationClipTest, EventsStayInTimeOrderAndANewOneGoesBeforeAnEqualOne)
@@ -291,7 +305,7 @@ TEST_F(AnimationClipTest, CuttingAClipTakesItsFramesInEitherOrderAndLoopsAfterTh
     // A short curve is emptied by the cut and takes no loop key.
     const AnimationCurve lone = LineCurve({{0.0f, 1.0f}});
     clip.SetCurve("Lone", ClassID(Light), none, "m_Range", &lone);
-    AnimationClip::SetDidModifyClipCallback(&RecordModification);
+    ClipUser user(clip);
 
     ClipAnimation(clip, 30, 10, true);
     // Frames 10 to 30 from time 0, and the loop key at frame 21: one after the last frame.
@@ -308,7 +322,7 @@ TEST_F(AnimationClipTest, CuttingAClipTakesItsFramesInEitherOrderAndLoopsAfterTh
     // Events, the rate and the users are left alone.
     EXPECT_EQ(clip.GetEvents()[0].time, 1.9f);
     EXPECT_EQ(clip.GetSampleRate(), 30.0f);
-    EXPECT_TRUE(gModifications.empty());
+    EXPECT_FALSE(user.Told());
 
     // Without a loop no key is added.
     AnimationClip& plain = Clip();
@@ -341,23 +355,31 @@ TEST_F(AnimationClipTest, TheUncutRangeLoopsEachCurveOneFrameAfterItsLastKey)
 TEST_F(AnimationClipTest, UsersAreToldOfEveryChangeAndOfTheClipGoing)
 {
     AnimationClip* clip = ClipTest::NewClip("Told");
-    AnimationClip::SetDidModifyClipCallback(&RecordModification);
+    ClipUser user(*clip);
     const AnimationCurve curve = LineCurve({{0.0f, 1.0f}, {1.0f, 2.0f}});
     const PPtr<MonoScript> none;
-    clip->SetCurve("", ClassID(Light), none, "m_Intensity", &curve);
-    clip->SetCurve("", ClassID(Transform), none, "m_LocalRotation.x", &curve);
-    // A refused component still tells: its record was made.
-    clip->SetCurve("", ClassID(Transform), none, "m_LocalScale.q", &curve);
     AnimationEvent event;
-    clip->AddEvent(event);
-    clip->EnsureQuaternionContinuity();
-    clip->ClearCurves();
-    clip->AwakeFromLoad(kDidLoadFromDisk);
-    EXPECT_EQ(gModifications.size(), 7u);
-    for (const RecordedModification& m : gModifications)
-        EXPECT_EQ(m.clip, clip);
-    gModifications.clear();
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a float curve", [&] { clip->SetCurve("", ClassID(Light), none, "m_Intensity", &curve); }},
+        {"a rotation curve", [&] { clip->SetCurve("", ClassID(Transform), none, "m_LocalRotation.x", &curve); }},
+        // A refused component still tells: its record was made.
+        {"a refused scale component", [&] { clip->SetCurve("", ClassID(Transform), none, "m_LocalScale.q", &curve); }},
+        {"an event", [&] { clip->AddEvent(event); }},
+        {"quaternion continuity", [&] { clip->EnsureQuaternionContinuity(); }},
+        {"clearing the curves", [&] { clip->ClearCurves(); }},
+        {"loading", [&] { clip->AwakeFromLoad(kDidLoadFromDisk); }},
+    };
+    for (const auto& c : changes)
+    {
+        c.change();
+        EXPECT_TRUE(user.Told()) << c.what;
+        EXPECT_EQ(user.State().GetClip(), clip) << c.what;
+    }
     DestroyObject(clip);
-    ASSERT_EQ(gModifications.size(), 1u);
-    EXPECT_EQ(gModifications[0].clip, nullptr);
+    EXPECT_TRUE(user.Told());
+    EXPECT_EQ(user.State().GetClip(), nullptr);
 }

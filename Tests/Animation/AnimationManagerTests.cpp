@@ -156,7 +156,8 @@ TEST_F(AnimationManagerStep, WhatAnEventsReceiverDoesDuringTheUpdateIsSafe)
         {"samples", [](Animation* owner) { owner->Sample(); }, true},
         {"stops", [](Animation* owner) { owner->Stop(); }, true},
     };
-    SetFireAnimationEventHook(&DeliverAndAct);
+    static const AnimationEventHooks kDeliverAndAct = {&DeliverAndAct};
+    SetAnimationEventHooks(&kDeliverAndAct);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -245,7 +246,6 @@ class StoredAnimationScene : public AssetFileFixture
 TEST_F(StoredAnimationScene, ALoadedComponentSkipsTheClipsItCannotFindAndPlaysItsDefaultClip)
 {
     EnsureMessageHandlersBuilt();
-    AnimationState::InitializeClass();
     const std::string path = Path("scene");
     {
         Halvo::GameObject* gameObject = NewGameObject("Stored");

@@ -48,13 +48,13 @@ protected:
     {
         EnsureEngineClassesRegistered();
         EnsureMessageHandlersBuilt();
-        AnimationState::InitializeClass();
-        SetFireAnimationEventHook(&RecordFiredEvent);
+        static const AnimationEventHooks kRecordFiredEvent = {&RecordFiredEvent};
+        SetAnimationEventHooks(&kRecordFiredEvent);
         gFired.clear();
     }
     void TearDown() override
     {
-        SetFireAnimationEventHook(nullptr);
+        SetAnimationEventHooks(nullptr);
         for (AnimationState* state : m_States)
             state->Release();
         for (Object* object : m_Objects)
@@ -626,7 +626,8 @@ bool ChangeTheClipFromTheEvent(AnimationEvent& event, AnimationState& state, Ani
 
 TEST_F(AnimationStateTest, EventsChangingOrDestroyingTheirClipWhileDeliveredAreSafe)
 {
-    SetFireAnimationEventHook(&ChangeTheClipFromTheEvent);
+    static const AnimationEventHooks kChangeTheClipFromTheEvent = {&ChangeTheClipFromTheEvent};
+    SetAnimationEventHooks(&kChangeTheClipFromTheEvent);
     // The clip's events grow under the delivery of the first: the rest still fire, once each.
     AnimationClip& growing = Clip(0.0f, 1.0f, {0.2f, 0.4f});
     gClipToChange = &growing;

@@ -54,7 +54,8 @@ protected:
         (*m_Time)->SetCaptureFramerate(60);
         gBlocked = false;
         gRays.clear();
-        FlareManager::SetRaycastFunction(&StandInRaycast);
+        static const FlareRaycastHooks kStandInRaycast = {&StandInRaycast};
+        SetFlareRaycastHooks(&kStandInRaycast);
         m_Layer = AddLayer(*m_Camera);
         m_Asset = Keep(static_cast<Flare*>(Object::Produce(ClassID(Flare))));
         m_Asset->Reset();
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        FlareManager::SetRaycastFunction(nullptr);
+        SetFlareRaycastHooks(nullptr);
         m_Time.reset();
         RenderFixture::TearDown();
         // Nothing of a test may stay in the program's one manager.

@@ -240,20 +240,18 @@ public:
         gHeardHits.clear();
         gRecords.clear();
         gRecords.reserve(64);
-        ControllerHitScriptHooks hooks;
-        hooks.makeRecord = &MakeTestRecord;
-        hooks.readPush = &ReadTestPush;
-        SetControllerHitScriptHooks(hooks);
+        static const ControllerHitScriptHooks kTestRecords = {&MakeTestRecord, &ReadTestPush};
+        SetControllerHitScriptHooks(&kTestRecords);
     }
     ~ScopedHitListening()
     {
-        SetControllerHitScriptHooks(m_Previous);
+        SetControllerHitScriptHooks(&m_Previous);
         gWhileHeard = nullptr;
     }
 
 private:
     ScopedTestMessageHandlers m_Handlers;
-    ControllerHitScriptHooks m_Previous;
+    const ControllerHitScriptHooks& m_Previous;
 };
 
 size_t HitsOn(const Collider* collider)

@@ -1,4 +1,5 @@
 // The generated tables of the binding units as the script host receives them at start-up.
+#include "Runtime/Export/ExportInstalls.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -9,7 +10,7 @@
 
 TEST(MonoManagerBindings, TheGeneratedTablesFollowStartUpOrderAndNameEveryCallOnce)
 {
-    InstallScriptBindings();
+    InstallExportIntoLowerLayers();
     size_t unitCount = 0, registrationCount = 0;
     const BindingUnit* units = GetBindingUnits(&unitCount);
     MonoBindingRegistration* const* registrations = GetMonoBindingsRegistration(&registrationCount);

@@ -401,7 +401,7 @@ TEST_F(PhysicsBindings, ColliderMaterialsJointsAndShapesThroughScripts)
 TEST_F(PhysicsBindings, TheCollisionRecordShowsEachSideTheOther)
 {
     // In place from the program's start: nothing here installed it.
-    EXPECT_EQ(gContactMessageConverter, &ConvertContactToMono);
+    EXPECT_EQ(GetContactMessageHooks().convertContact, &ConvertContactToMono);
     Transform* other = physics.NewTransform("Other", Vector3f(0, 0, 10));
     Rigidbody* otherBody = ScopedPhysics::AddBody(*other);
     BoxCollider* otherBox = AddComponentTo<BoxCollider>(*other);
@@ -429,7 +429,7 @@ TEST_F(PhysicsBindings, TheCollisionRecordShowsEachSideTheOther)
     {
         SCOPED_TRACE(side ? "to the second body" : "to the first body");
         collision.side = side;
-        MonoObject* record = gContactMessageConverter(&collision);
+        MonoObject* record = GetContactMessageHooks().convertContact(&collision);
         ASSERT_NE(record, nullptr);
         Vector3f velocity;
         mono_field_get_value(record, mono_class_get_field_from_name(classes.collision, "m_RelativeVelocity"), &velocity);
@@ -449,7 +449,7 @@ TEST_F(PhysicsBindings, TheCollisionRecordShowsEachSideTheOther)
     collision.rigidbodies[1] = nullptr;
     collision.contacts.clear();
     collision.side = false;
-    MonoObject* record = gContactMessageConverter(&collision);
+    MonoObject* record = GetContactMessageHooks().convertContact(&collision);
     EXPECT_EQ(field(record, "m_Rigidbody"), nullptr);
     MonoArray* contacts = reinterpret_cast<MonoArray*>(field(record, "m_Contacts"));
     ASSERT_NE(contacts, nullptr);

@@ -102,7 +102,8 @@ protected:
     void SetUp() override
     {
         EnsureEngineClassesRegistered();
-        SetGUIScriptCalls({RecordedUsesLayout, RecordedDoGUI, RecordedBeginWindows});
+        static const GUIScriptHooks kRecorded = {&RecordedUsesLayout, &RecordedDoGUI, &RecordedBeginWindows};
+        SetGUIScriptHooks(&kRecorded);
         gPlans.clear();
         gWindowsUse = false;
         ClearRecords();
@@ -121,7 +122,7 @@ protected:
         // Applies the removals; the manager is shared by every test of the program.
         gui.Repaint();
         EXPECT_TRUE(gui.GetGUIScripts().empty());
-        SetGUIScriptCalls({nullptr, nullptr, nullptr});
+        SetGUIScriptHooks(nullptr);
     }
 
     static void ClearRecords()

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Export/Primitives.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"

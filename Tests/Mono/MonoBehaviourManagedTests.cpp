@@ -354,7 +354,8 @@ TEST_F(ScriptBehaviour, EngineMessagesReachTheirMethodsWithTheirArguments)
     TakeTrace();
     sConvertedCollision = mono_object_new(mono_domain_get(), m_Manager->GetCommonClasses().collision);
     // The physics bindings' converter comes back after the test.
-    const ContactMessageConverter installed = gContactMessageConverter;
+    const ContactMessageHooks& installed = GetContactMessageHooks();
+    static const ContactMessageHooks kTestCollisions = {&ConvertTestCollision};
 
     const struct
     {
@@ -369,14 +370,14 @@ TEST_F(ScriptBehaviour, EngineMessagesReachTheirMethodsWithTheirArguments)
         {"a null engine object", [&] { gameObject->SendMessage(kEnterTrigger, static_cast<Collider*>(nullptr), kEnterTrigger.parameterClassName); },
             "Trigger null", ""},
         {"a collision without converter", [&] {
-             gContactMessageConverter = nullptr;
+             SetContactMessageHooks(nullptr);
              gameObject->SendMessage(kEnterContact, static_cast<Collision*>(nullptr), kEnterContact.parameterClassName);
          },
             "Collision null", ""},
         {"a collision through the converter", [&] {
-             gContactMessageConverter = &ConvertTestCollision;
+             SetContactMessageHooks(&kTestCollisions);
              gameObject->SendMessage(kEnterContact, static_cast<Collision*>(nullptr), kEnterContact.parameterClassName);
-             gContactMessageConverter = nullptr;
+             SetContactMessageHooks(nullptr);
          },
             "Collision object", ""},
         {"a null script object", [&] { gameObject->SendMessage(kControllerColliderHit, static_cast<MonoObject*>(nullptr), "MonoObjectPtr"); },
@@ -413,7 +414,7 @@ TEST_F(ScriptBehaviour, EngineMessagesReachTheirMethodsWithTheirArguments)
     // The quit coroutine goes on after the next update pass.
     EXPECT_EQ(Frame(), "QuitResumed");
     sConvertedCollision = nullptr;
-    gContactMessageConverter = installed;
+    SetContactMessageHooks(&installed);
 }
 
 TEST_F(ScriptBehaviour, CallsConvertTheirArgumentOrReportTheWrongCount)

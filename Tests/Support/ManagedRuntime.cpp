@@ -1,7 +1,6 @@
 #include "Tests/Support/ManagedRuntime.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -92,11 +91,11 @@ MonoManager* EnsureManagedRuntime()
         return gManager;
     }
     gStarted = true;
-    // The method slots of script assets are sized by the numbered messages.
+    // The method slots of script assets are sized by the numbered messages; the classes' start-up
+    // also has the bindings installed, which the runtime registers as it starts.
     EnsureMessageHandlersBuilt();
     if (!MakeDataFolder())
         return nullptr;
-    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(gDataFolder, gDataFolder, 0, arguments))
     {

@@ -11,6 +11,9 @@
 #else
 #include "External/varnix/Library/VarnixInstalls.h"
 #include "Runtime/Camera/CameraInstalls.h"
+#if HALVO_TEST_TIER >= 2
+#include "Runtime/Dynamics/DynamicsInstalls.h"
+#endif
 #include "Runtime/Input/InputInstalls.h"
 #include "Runtime/Misc/MiscInstalls.h"
 #include "Runtime/Shaders/ShadersInstalls.h"
@@ -33,6 +36,9 @@ void RemoveTestPrefs() { unlink(gTestPrefsPath.c_str()); }
 #if HALVO_TEST_TIER < 3
 void PrepareLinkedClasses()
 {
+#if HALVO_TEST_TIER >= 2
+    InstallDynamicsIntoLowerLayers();
+#endif
     InstallCameraIntoLowerLayers();
     InstallShadersIntoLowerLayers();
     InstallVarnixIntoLowerLayers();

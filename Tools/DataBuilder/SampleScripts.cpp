@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -45,7 +44,6 @@ MonoManager* StartScriptRuntime(const std::string& dataFolder, std::string& erro
 {
     if (gScriptRuntime != nullptr)
         return gScriptRuntime;
-    InstallScriptBindings();
     const char* arguments[] = {""};
     if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
     {

@@ -1,6 +1,5 @@
 #include "Runtime/Export/Generated/BindingRegistration.h"
 
-#include "Runtime/Export/AnimationBindings.h"
 #include "Runtime/Export/GUIStyleBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -20,18 +19,7 @@ void RaiseInternalCallNotBuilt(const char* managedName)
     RaiseMonoException((std::string(managedName) + " is not implemented in this player").c_str());
 }
 
-namespace
-{
-// The native records scripts made that outlive the runtime's shut-down: styles and animation
-// events whose handles were never finalized.
-void ReleaseScriptRecords()
-{
-    ReleaseScriptStyleRecords();
-    ReleaseScriptAnimationEvents();
-}
-}
-
-void InstallScriptBindings()
+MonoBindingRegistration* const* GetBindingRegistrations(size_t* count)
 {
     static MonoBindingRegistration* const kRegistrations[] = {
         &ExportBaseClass,
@@ -47,7 +35,7 @@ void InstallScriptBindings()
         &ExportUtils,
         &ExportiPhoneInput,
     };
-    static const ScriptBindings kBindings = {kRegistrations, sizeof(kRegistrations) / sizeof(kRegistrations[0]),
-        &ReleaseScriptRecords};
-    SetScriptBindings(&kBindings);
+    if (count != nullptr)
+        *count = sizeof(kRegistrations) / sizeof(kRegistrations[0]);
+    return kRegistrations;
 }

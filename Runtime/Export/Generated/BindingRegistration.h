@@ -37,9 +37,10 @@ void ExportScriptAssets();
 void ExportUtils();
 void ExportiPhoneInput();
 
-// Hands the twelve units to the script host, in start-up order, with the release of the style
-// records scripts made; done before the managed runtime starts.
-void InstallScriptBindings();
+// The twelve units' registration functions in the order the script host runs them at start-up
+// (ExportInstalls.cpp hands them to it).
+typedef void MonoBindingRegistration();
+MonoBindingRegistration* const* GetBindingRegistrations(size_t* count);
 
 // What the generated units use: registering a table with the runtime, and the answer of a call
 // that is not built yet (the engine's exception, naming the call).

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Matrix3x3.h"
 #include "Runtime/Utilities/Word.h"
@@ -142,10 +143,22 @@ Mesh::Mesh(ObjectCreationMode mode)
 
 namespace
 {
-MeshPhysicsHooks gMeshPhysicsHooks;
+void CookNothing(Mesh&)
+{
 }
 
-void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks) { gMeshPhysicsHooks = hooks; }
+void MakeNoKitMeshes(Mesh&, AwakeFromLoadMode)
+{
+}
+
+const MeshPhysicsHooks kNoPhysics = {&CookNothing, &MakeNoKitMeshes};
+LayerHook<MeshPhysicsHooks> gMeshPhysicsHooks(kNoPhysics);
+}
+
+void SetMeshPhysicsHooks(const MeshPhysicsHooks* hooks)
+{
+    gMeshPhysicsHooks.Install(hooks);
+}
 
 void Mesh::SetPhysicsData(MeshPhysicsData* data)
 {
@@ -240,15 +253,13 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     // The arrays were replaced under the vertex buffer, which may still point into the old ones.
     m_VerticesDirty = true;
     m_IndicesDirty = true;
-    if (gMeshPhysicsHooks.awakeFromLoad != nullptr)
-        gMeshPhysicsHooks.awakeFromLoad(*this, mode);
+    gMeshPhysicsHooks->awakeFromLoad(*this, mode);
 }
 
 void Mesh::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    if (gMeshPhysicsHooks.awakeFromLoadThreaded != nullptr)
-        gMeshPhysicsHooks.awakeFromLoadThreaded(*this);
+    gMeshPhysicsHooks->awakeFromLoadThreaded(*this);
 }
 
 // Bounds.

@@ -119,16 +119,17 @@ public:
     virtual ~MeshPhysicsData() {}
 };
 
-// The physics layer's part in loading a mesh, installed by that layer at start-up; without it a
-// mesh cooks nothing while it loads.
+// The physics layer's part in loading a mesh, which that layer installs; by default a mesh cooks
+// nothing while it loads.
 struct MeshPhysicsHooks
 {
     // The loading thread's half: cooks into memory, touching nothing shared.
-    void (*awakeFromLoadThreaded)(Mesh& mesh) = nullptr;
+    void (*awakeFromLoadThreaded)(Mesh& mesh);
     // The main thread's half, after the mesh has checked its stored data.
-    void (*awakeFromLoad)(Mesh& mesh, AwakeFromLoadMode mode) = nullptr;
+    void (*awakeFromLoad)(Mesh& mesh, AwakeFromLoadMode mode);
 };
-void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks);
+// Null puts the default back.
+void SetMeshPhysicsHooks(const MeshPhysicsHooks* hooks);
 
 // Arrays of the mesh, tagged as geometry memory.
 template <class T>

@@ -53,8 +53,8 @@ void AnimationTest::SetUp()
 {
     EnsureEngineClassesRegistered();
     EnsureMessageHandlersBuilt();
-    AnimationState::InitializeClass();
-    SetFireAnimationEventHook(&RecordDelivery);
+    static const AnimationEventHooks kRecordDelivery = {&RecordDelivery};
+    SetAnimationEventHooks(&kRecordDelivery);
     gDelivered.clear();
     m_AssetsBefore = LiveAssets();
 }
@@ -70,7 +70,7 @@ void AnimationTest::TearDown()
         if (!std::binary_search(m_AssetsBefore.begin(), m_AssetsBefore.end(), id))
             DestroyObject(Object::IDToPointer(id));
     }
-    SetFireAnimationEventHook(nullptr);
+    SetAnimationEventHooks(nullptr);
 }
 
 Transform& AnimationTest::NewTransform(const std::string& name, Transform* parent)

@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Export/Primitives.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/Primitives.h"
+#include "Runtime/Export/Primitives.h"
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Renderer.h"
@@ -17,7 +17,7 @@ Object* GetBuiltinResource(int classID, const char* name)
 }
 }
 
-Halvo::GameObject* MakePrimitive(int type)
+Halvo::GameObject* CreatePrimitive(int type)
 {
     struct Primitive
     {
