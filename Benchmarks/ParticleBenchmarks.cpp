@@ -78,7 +78,7 @@ struct ParticleScene
         InitializeGfxDevice();
         gBenchClock = 0.0;
         time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        time->SetRealtimeClock(&ReadBenchClock);
+        TestSeams::SetRealtimeClock(*time, &ReadBenchClock);
         time->ResetTime();
         GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
         scene = static_cast<Halvo::Scene*>(Object::Produce(ClassID(Scene)));

@@ -239,7 +239,7 @@ void LinuxHost::DidFinishLaunching()
     {
         if (TimeManager* time = GetTimeManager())
         {
-            time->SetRealtimeClock(&FixedRealtimeClock);
+            TestSeams::SetRealtimeClock(*time, &FixedRealtimeClock);
             time->ResetTime();
         }
     }

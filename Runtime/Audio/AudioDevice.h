@@ -1,8 +1,8 @@
 #pragma once
-// The seam through which the audio manager opens and closes its output device. The engine starts
-// with the system's default device and a context without attributes; test programs install an
-// off-line device they render from by hand; tools that only write data install none, and then
-// run without sound and without a word about it.
+// How the audio manager opens and closes its output device. The engine starts with the system's
+// default device and a context without attributes; test programs put in an off-line device they
+// render from by hand, and tools that only write data none, through the test seam
+// (AudioTestSeams.h).
 
 // The device calls of audio start-up and shut-down, on opaque handles (an OpenAL device and
 // context), so that callers outside the audio subsystem need no OpenAL headers.
@@ -22,8 +22,3 @@ struct AudioDeviceFactory
 
 // The default device, a context without attributes.
 const AudioDeviceFactory& GetDefaultAudioDeviceFactory();
-
-// The factory the next audio start-up uses; null for no audio device at all. The engine starts
-// with the default one.
-void SetAudioDeviceFactory(const AudioDeviceFactory* factory);
-const AudioDeviceFactory* GetAudioDeviceFactory();

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioDevice.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
@@ -101,12 +102,12 @@ const AudioDeviceFactory& GetDefaultAudioDeviceFactory()
     return kDefaultFactory;
 }
 
-void SetAudioDeviceFactory(const AudioDeviceFactory* factory)
+void TestSeams::SetAudioDeviceFactory(const AudioDeviceFactory* factory)
 {
     gFactory = factory;
 }
 
-const AudioDeviceFactory* GetAudioDeviceFactory()
+const AudioDeviceFactory* TestSeams::GetAudioDeviceFactory()
 {
     return gFactory;
 }

@@ -81,5 +81,3 @@ typedef AudioQueueStatus NewAudioQueueFunction(const AudioStreamBasicDescription
     void* userData, AudioQueue** queue);
 AudioQueueStatus NewAudioQueueOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback* callback,
     void* userData, AudioQueue** queue);
-// The function that makes queues from now on; null for the engine's queue over OpenAL.
-void SetAudioQueueFactory(NewAudioQueueFunction* factory);

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/OpenALAudioQueue.h"
 
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Utilities/Mutex.h"
@@ -28,7 +29,7 @@ AudioQueueStatus NewAudioQueueOutput(const AudioStreamBasicDescription& format, 
     return make(format, callback, userData, queue);
 }
 
-void SetAudioQueueFactory(NewAudioQueueFunction* factory)
+void TestSeams::SetAudioQueueFactory(NewAudioQueueFunction* factory)
 {
     gNewAudioQueue = factory;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/VorbisStream.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioTestSeams.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -328,7 +329,7 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
     return true;
 }
 
-void SetAudioStreamDecoderFactory(CreateAudioStreamDecoder* create)
+void TestSeams::SetAudioStreamDecoderFactory(CreateAudioStreamDecoder* create)
 {
     gCreateDecoder = create != nullptr ? create : &NewVorbisStream;
 }

@@ -74,7 +74,7 @@ private:
     int m_Channels;
 };
 
-// Makes the decoder of each newly streamed voice; tests install decoders of their own.
+// Makes the decoder of each newly streamed voice; tests put decoders of their own in place
+// (AudioTestSeams.h).
 typedef AudioStreamDecoder* CreateAudioStreamDecoder();
-void SetAudioStreamDecoderFactory(CreateAudioStreamDecoder* create);
 AudioStreamDecoder* NewAudioStreamDecoder();

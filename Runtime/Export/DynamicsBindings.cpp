@@ -19,6 +19,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Export/ExportTestSeams.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -77,7 +78,7 @@ bool PrepareRay(const Vector3f& origin, const Vector3f& direction, Ray& ray)
 void (*s_RaycastAllElementHook)(int) = nullptr;
 } // namespace
 
-void SetRaycastAllElementHookForTests(void (*hook)(int))
+void TestSeams::SetRaycastAllElementHook(void (*hook)(int))
 {
     s_RaycastAllElementHook = hook;
 }

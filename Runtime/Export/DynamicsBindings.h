@@ -287,9 +287,6 @@ void RaycastHit_CUSTOM_CalculateRaycastTexCoord(Vector2f* result, Reference<Coll
 // sees it; what the script host passes to a collision handler.
 MonoObject* ConvertContactToMono(Collision* collision);
 
-// Called after each hit of a cast of all hits has its collider's script object; tests force
-// collections there. Null by default.
-void SetRaycastAllElementHookForTests(void (*hook)(int index));
 
 #undef HALVO_DYNAMICS_PROPERTY
 #undef HALVO_DYNAMICS_BOOL_PROPERTY

@@ -1,11 +1,12 @@
 #include "Runtime/Export/iPhoneInputBindings.h"
 
+#include "Runtime/Export/ExportTestSeams.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 namespace
 {
-ScriptExceptionRaiser* gRaiser = &RaiseMonoException;
+TestSeams::ScriptExceptionRaiser* gRaiser = &RaiseMonoException;
 
 void Raise(const char* message)
 {
@@ -14,7 +15,7 @@ void Raise(const char* message)
 }
 }
 
-void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser)
+void TestSeams::SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser)
 {
     gRaiser = raiser != nullptr ? raiser : static_cast<ScriptExceptionRaiser*>(&RaiseMonoException);
 }

@@ -7,10 +7,6 @@
 
 #include <cstddef>
 
-// Raises an exception with the message in the calling script.
-typedef void ScriptExceptionRaiser(const char* message);
-// The bindings raise through this; by default the script host's engine exception.
-void SetInputBindingExceptionRaiser(ScriptExceptionRaiser* raiser);
 
 void iPhoneInput_CUSTOM_INTERNAL_CALL_GetTouch(int index, iPhoneTouch* returnValue);
 int iPhoneInput_Get_Custom_PropTouchCount();

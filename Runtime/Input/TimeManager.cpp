@@ -9,6 +9,11 @@
 
 IMPLEMENT_CLASS(TimeManager)
 
+void TestSeams::SetRealtimeClock(TimeManager& time, double (*clock)())
+{
+    time.m_RealtimeClock = clock;
+}
+
 namespace
 {
 const float kDefaultFixedStep = 0.02f;

@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/InputTestSeams.h"
 
 // One clock reading: the current and previous time and the step between them.
 struct TimeHolder
@@ -17,9 +18,6 @@ class TimeManager : public GlobalGameManager
     REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    // Seconds of real time; the host clock unless a test installs its own.
-    typedef double RealtimeClock();
-
     explicit TimeManager(ObjectCreationMode mode);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -35,9 +33,6 @@ public:
     void SetPause(bool pause);
     void DidFinishLoadingLevel();
     double GetRealtime();
-
-    // Null restores the host clock. Takes effect from the next reading; tests call ResetTime after.
-    void SetRealtimeClock(RealtimeClock* clock) { m_RealtimeClock = clock; }
 
     // What scripts and the other managers read.
     double GetCurTime() const { return m_ActiveTime.curFrameTime; }
@@ -84,7 +79,9 @@ private:
     float m_ActiveTimeScale;
     float m_TimeScale;
     float m_FixedTimeStep;
-    RealtimeClock* m_RealtimeClock;
+    // Seconds of real time: the host clock unless a test seam put its own here.
+    double (*m_RealtimeClock)();
+    friend void TestSeams::SetRealtimeClock(TimeManager& time, double (*clock)());
 };
 
 TimeManager* GetTimeManager();

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/DeviceSettings.h"
 
+#include "Runtime/Misc/MiscTestSeams.h"
 #include "Runtime/Misc/ScreenManager.h"
 
 namespace iphone
@@ -8,7 +9,7 @@ DeviceSettings gDeviceSettings;
 
 namespace
 {
-DevicePropertySource* gPropertySource = &GetPlatformDeviceProperty;
+TestSeams::DevicePropertySource* gPropertySource = &GetPlatformDeviceProperty;
 
 // An empty answer is not kept, so the platform is asked again next time.
 std::string Cached(std::string& cache, DeviceProperty property)
@@ -67,8 +68,9 @@ std::string GetDeviceSystemVersion()
     return Cached(gDeviceSettings.systemVersion, kDeviceSystemVersion);
 }
 
-void SetDevicePropertySource(DevicePropertySource* source)
-{
-    gPropertySource = source != nullptr ? source : &GetPlatformDeviceProperty;
 }
+
+void TestSeams::SetDevicePropertySource(DevicePropertySource* source)
+{
+    iphone::gPropertySource = source != nullptr ? source : &GetPlatformDeviceProperty;
 }

@@ -31,8 +31,4 @@ std::string GetDeviceName();
 std::string GetDeviceModel();
 std::string GetDeviceSystemName();
 std::string GetDeviceSystemVersion();
-
-// Where the getters ask for a property they do not have yet; null restores the platform.
-typedef std::string DevicePropertySource(DeviceProperty property);
-void SetDevicePropertySource(DevicePropertySource* source);
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/Utilities/Time.h"
 
 #include <ctime>
@@ -218,12 +219,12 @@ void RunUpdate(Manager* manager)
 }
 }
 
-const PlayerLoopServices& GetDefaultPlayerLoopServices()
+const PlayerLoopServices& TestSeams::GetDefaultPlayerLoopServices()
 {
     return kDefaultServices;
 }
 
-PlayerLoopServices& GetPlayerLoopServices()
+PlayerLoopServices& TestSeams::GetPlayerLoopServices()
 {
     return gServices;
 }

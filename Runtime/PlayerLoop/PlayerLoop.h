@@ -27,37 +27,6 @@ FrameStats& GetFrameStats();
 // True until the first frame of the process has started.
 extern bool gBeforeFirstFrame;
 
-// The later subsystems' per-frame work as the loop calls it. Every entry calls that subsystem's
-// own service; tests put recording stand-ins in their place.
-struct PlayerLoopServices
-{
-    void (*presentFrame)();
-    void (*resetDeviceFrameStats)();
-    bool (*beginFrame)();
-    void (*endFrame)();
-    void (*collectRenderBuffers)();
-    void (*collectTextMeshes)();
-    void (*resetInterpolatedTransforms)();
-    void (*audioFixedUpdate)();
-    void (*animationUpdate)();
-    void (*physicsFixedUpdate)();
-    void (*physicsDynamicUpdate)();
-    void (*sendQueuedGUIEvents)();
-    void (*updateCharacterControllers)();
-    void (*audioUpdate)();
-    void (*updateParticleSystems)();
-    void (*updateRenderers)();
-    void (*updateSkinnedMeshes)();
-    void (*renderCameras)();
-    void (*repaintGUI)();
-    void (*clearIntermediateRenderers)();
-};
-
-// The subsystems' own services.
-const PlayerLoopServices& GetDefaultPlayerLoopServices();
-// What the loop calls; the defaults until replaced.
-PlayerLoopServices& GetPlayerLoopServices();
-
 // One frame; always true. The flag leaves out what needs a screen (the cursor check,
 // presenting and rendering); the player passes false.
 bool PlayerLoop(bool batchMode);

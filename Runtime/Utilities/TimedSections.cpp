@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/TimedSections.h"
 
 #include "Runtime/Utilities/Time.h"
+#include "Runtime/Utilities/UtilitiesTestSeams.h"
 
 #include <atomic>
 
@@ -10,7 +11,7 @@ namespace
 // orders one total against another.
 std::atomic<uint64_t> gSectionTicks[kTimedSectionKindCount];
 std::atomic<uint32_t> gSectionEntries[kTimedSectionKindCount];
-std::atomic<TimedSectionClock> gSectionClock(nullptr);
+std::atomic<TestSeams::TimedSectionClock> gSectionClock(nullptr);
 thread_local ScopedTimedSection* tInnermostSection = nullptr;
 
 const char* const kSectionNames[kTimedSectionKindCount] = {
@@ -23,7 +24,7 @@ const char* const kSectionNames[kTimedSectionKindCount] = {
 
 uint64_t ReadSectionClock()
 {
-    const TimedSectionClock clock = gSectionClock.load(std::memory_order_relaxed);
+    const TestSeams::TimedSectionClock clock = gSectionClock.load(std::memory_order_relaxed);
     return clock != nullptr ? clock() : GetHostTicks();
 }
 }
@@ -53,7 +54,7 @@ const char* GetTimedSectionName(int kind)
     return kind >= 0 && kind < kTimedSectionKindCount ? kSectionNames[kind] : "";
 }
 
-void SetTimedSectionClock(TimedSectionClock clock)
+void TestSeams::SetTimedSectionClock(TimedSectionClock clock)
 {
     gSectionClock.store(clock, std::memory_order_relaxed);
 }

@@ -29,10 +29,6 @@ void ResetTimedSectionTotals();
 // A short lower-case name ("file reading", ...) for reports; "" for a kind out of range.
 const char* GetTimedSectionName(int kind);
 
-// Where sections read the time; null puts back the host's monotonic clock. For tests.
-typedef uint64_t (*TimedSectionClock)();
-void SetTimedSectionClock(TimedSectionClock clock);
-
 // Counts the time from its construction to its end for one kind. Each thread nests its own
 // sections; the totals are shared.
 class ScopedTimedSection

@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioDevice.h"
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -81,7 +82,7 @@ protected:
         AudioManager::CleanupClass();
         ASSERT_FALSE(AudioManager::IsDeviceOpen());
         gDeviceLog = DeviceLog();
-        SetAudioDeviceFactory(&kLoggedFactory);
+        TestSeams::SetAudioDeviceFactory(&kLoggedFactory);
     }
     void TearDown() override
     {
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, FailedStart,
 
 TEST_F(DeviceLifetime, NoFactoryMeansNoDeviceAndNoWord)
 {
-    SetAudioDeviceFactory(nullptr);
+    TestSeams::SetAudioDeviceFactory(nullptr);
     EXPECT_EQ(Start(), "");
     EXPECT_FALSE(AudioManager::HaveAudio());
     EXPECT_FALSE(AudioManager::IsDeviceOpen());

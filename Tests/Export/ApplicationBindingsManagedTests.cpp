@@ -45,7 +45,7 @@ protected:
         SetupKeyNameMapping();
         gApplicationClock = 0.0;
         m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        m_Time->SetRealtimeClock(&ReadApplicationClock);
+        TestSeams::SetRealtimeClock(*m_Time, &ReadApplicationClock);
         m_Time->ResetTime();
         Place(ManagerContext::kTimeManager, m_Time);
         m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager)));

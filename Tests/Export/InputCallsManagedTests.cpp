@@ -3,6 +3,7 @@
 // and failures raised as the engine's exception.
 #include "Runtime/Input/iPhoneInput.h"
 #include "Runtime/Misc/DeviceSettings.h"
+#include "Runtime/Misc/MiscTestSeams.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -142,10 +143,10 @@ TEST_F(InputCallsFromScripts, SwitchesOrientationAndDeviceTexts)
         EXPECT_EQ(iphone::IsIdleTimerEnabled(), c.canDarken) << c.seen;
     }
 
-    iphone::SetDevicePropertySource(&PretendDeviceProperty);
+    TestSeams::SetDevicePropertySource(&PretendDeviceProperty);
     iphone::gDeviceSettings = iphone::DeviceSettings();
     EXPECT_EQ(Text("Device"), "id-2|Bench|Tablet2,1|PretendOS|2.5");
-    iphone::SetDevicePropertySource(nullptr);
+    TestSeams::SetDevicePropertySource(nullptr);
     iphone::gDeviceSettings = iphone::DeviceSettings();
     PlayerPrefs::DeleteAll();
 }

@@ -854,7 +854,7 @@ double ReadObjectBindingsClock()
 TEST_F(ObjectServiceBindings, CoroutinesByNameAndAHandleDroppedWhileItWaits)
 {
     TimeManager* time = static_cast<TimeManager*>(Object::Produce(kClassID_TimeManager));
-    time->SetRealtimeClock(&ReadObjectBindingsClock);
+    TestSeams::SetRealtimeClock(*time, &ReadObjectBindingsClock);
     time->ResetTime();
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
     auto frame = [&] {

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Export/DynamicsBindings.h"
+#include "Runtime/Export/ExportTestSeams.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Mono/ContactMessageConverter.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -332,10 +333,10 @@ TEST_F(PhysicsBindings, RaycastAllSurvivesCollectionsWhileItMakesTheTwins)
         spheres.push_back(AddComponentTo<SphereCollider>(*transform));
         spheres.back()->SetRadius(0.5f);
     }
-    SetRaycastAllElementHookForTests(&CollectEverything);
+    TestSeams::SetRaycastAllElementHook(&CollectEverything);
     float ox = 0, oy = 10, oz = -5, dx = 0, dy = 0, dz = 1, distance = std::numeric_limits<float>::infinity();
     MonoArray* hits = reinterpret_cast<MonoArray*>(Call("RaycastAll", {&ox, &oy, &oz, &dx, &dy, &dz, &distance}));
-    SetRaycastAllElementHookForTests(nullptr);
+    TestSeams::SetRaycastAllElementHook(nullptr);
     ASSERT_NE(hits, nullptr);
     ASSERT_EQ(mono_array_length(hits), 50u);
     mono_gc_collect(mono_gc_max_generation());

@@ -1,6 +1,8 @@
+#include "Runtime/Export/ExportTestSeams.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Export/iPhoneInputBindings.h"
 #include "Runtime/Misc/DeviceSettings.h"
+#include "Runtime/Misc/MiscTestSeams.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Tests/Misc/MiscTestSupport.h"
@@ -26,11 +28,11 @@ protected:
     {
         TouchInput::SetUp();
         gRaised.clear();
-        SetInputBindingExceptionRaiser(&RecordRaise);
+        TestSeams::SetInputBindingExceptionRaiser(&RecordRaise);
     }
     void TearDown() override
     {
-        SetInputBindingExceptionRaiser(nullptr);
+        TestSeams::SetInputBindingExceptionRaiser(nullptr);
         iphone::SetMultiTouchEnabled(true);
         TouchInput::TearDown();
     }
@@ -218,7 +220,7 @@ TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
     EXPECT_TRUE(iPhoneSettings_Get_Custom_PropScreenCanDarken());
 
     // Each text getter asks the device for its own property.
-    iphone::SetDevicePropertySource(&FakeDeviceProperty);
+    TestSeams::SetDevicePropertySource(&FakeDeviceProperty);
     iphone::gDeviceSettings = iphone::DeviceSettings();
     MonoString* (*const getters[])() = {&iPhoneSettings_Get_Custom_PropUniqueIdentifier, &iPhoneSettings_Get_Custom_PropName,
         &iPhoneSettings_Get_Custom_PropModel, &iPhoneSettings_Get_Custom_PropSystemName,
@@ -230,6 +232,6 @@ TEST_F(iPhoneInputBindings, SettingsReachTheScreenAndTheDevice)
     EXPECT_EQ(iphone::gDeviceSettings.model, "Phone1,1");
     EXPECT_EQ(iphone::gDeviceSettings.systemName, "FakeOS");
     EXPECT_EQ(iphone::gDeviceSettings.systemVersion, "1.0");
-    iphone::SetDevicePropertySource(nullptr);
+    TestSeams::SetDevicePropertySource(nullptr);
     iphone::gDeviceSettings = iphone::DeviceSettings();
 }

@@ -26,7 +26,7 @@ protected:
         EnsureEngineClassesRegistered();
         gNow = 100.0;
         m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        m_Time->SetRealtimeClock(&ReadClock);
+        TestSeams::SetRealtimeClock(*m_Time, &ReadClock);
         m_Time->ResetTime();
     }
     void TearDown() override { DestroyObject(m_Time); }

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputScreen.h"
 #include "Runtime/Misc/DeviceSettings.h"
+#include "Runtime/Misc/MiscTestSeams.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Tests/Misc/MiscTestSupport.h"
@@ -162,7 +163,7 @@ protected:
     }
     void TearDown() override
     {
-        iphone::SetDevicePropertySource(nullptr);
+        TestSeams::SetDevicePropertySource(nullptr);
         iphone::gDeviceSettings = iphone::DeviceSettings();
     }
 };
@@ -185,7 +186,7 @@ const DeviceGetterCase kDeviceGetters[] = {
 
 TEST_F(DeviceSettingsTest, EachStringIsAskedForOnceAndKept)
 {
-    iphone::SetDevicePropertySource(&CountingSource);
+    TestSeams::SetDevicePropertySource(&CountingSource);
     for (const DeviceGetterCase& c : kDeviceGetters)
     {
         const std::string expected = "answer " + std::to_string(int(c.property));
@@ -198,7 +199,7 @@ TEST_F(DeviceSettingsTest, EachStringIsAskedForOnceAndKept)
 
 TEST_F(DeviceSettingsTest, AnEmptyAnswerIsAskedForAgain)
 {
-    iphone::SetDevicePropertySource(&CountingSource);
+    TestSeams::SetDevicePropertySource(&CountingSource);
     gAnswerEmpty = true;
     for (const DeviceGetterCase& c : kDeviceGetters)
     {

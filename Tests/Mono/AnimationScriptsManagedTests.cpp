@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Mono/Support/BehaviourTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -52,7 +53,7 @@ protected:
                                                                                                              : ClassID(NotificationManager));
             m_Slots.push_back(slot);
         }
-        GetPlayerLoopServices().animationUpdate = &StepAnimations;
+        TestSeams::GetPlayerLoopServices().animationUpdate = &StepAnimations;
     }
 
     // A game object with a transform and an animation component listing the clip.

@@ -189,7 +189,7 @@ TEST_F(GUIManagerTest, QueuesCopiesOfEveryEventButIgnoreOnesAndStampsPressesWith
 {
     static double s_Now = 0.0;
     TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-    time->SetRealtimeClock([] { return s_Now; });
+    TestSeams::SetRealtimeClock(*time, [] { return s_Now; });
     time->ResetTime();
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = time;
 

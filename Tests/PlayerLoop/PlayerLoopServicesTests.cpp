@@ -11,6 +11,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -52,7 +53,7 @@ TEST_F(DefaultFrameSteps, TheRendererStepAndALevelsCleanUpFileTheQueuedRenderers
     m_Drawn.reserve(2);
     DrawnObject& framed = Make("Framed");
     ASSERT_TRUE(framed.renderer->IsQueuedForUpdate());
-    GetDefaultPlayerLoopServices().updateRenderers();
+    TestSeams::GetDefaultPlayerLoopServices().updateRenderers();
     EXPECT_NE(framed.renderer->GetSceneNode(), nullptr);
 
     // So that a loaded scene is filed before its first frame.
@@ -69,7 +70,7 @@ TEST_F(DefaultFrameSteps, TheFramesLastStepClearsTheOneFrameRenderers)
     at.SetIdentity();
     AddIntermediateRenderer(new IntermediateRenderer(at, mesh, PPtr<Halvo::Material>(), 0, true, false, 0), nullptr);
     ASSERT_EQ(m_Scene->GetIntermediateRenderers().size(), 1u);
-    GetDefaultPlayerLoopServices().clearIntermediateRenderers();
+    TestSeams::GetDefaultPlayerLoopServices().clearIntermediateRenderers();
     EXPECT_TRUE(m_Scene->GetIntermediateRenderers().empty());
     DestroyObject(mesh);
 }

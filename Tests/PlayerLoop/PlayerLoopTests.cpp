@@ -9,6 +9,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/Utilities/Time.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
@@ -141,13 +142,13 @@ protected:
         EnsureEngineClassesRegistered();
         EnsureMessageHandlersBuilt();
         Log().clear();
-        GetPlayerLoopServices() = RecordingServices();
+        TestSeams::GetPlayerLoopServices() = RecordingServices();
         gBeforeFirstFrame = false;
         gIsWorldPlaying = true;
 
         gClock = 0.0;
         m_Time = new RecordingTimeManager();
-        m_Time->SetRealtimeClock(&ReadClock);
+        TestSeams::SetRealtimeClock(*m_Time, &ReadClock);
         m_Time->ResetTime();
         Place(ManagerContext::kTimeManager, m_Time);
         Place(ManagerContext::kDelayedCallManager, new RecordingDelayedCallManager());
@@ -184,7 +185,7 @@ protected:
             DestroyObject(GetManagerContext().m_Managers[slot]);
         for (int slot : m_Slots)
             GetManagerContext().m_Managers[slot] = nullptr;
-        GetPlayerLoopServices() = GetDefaultPlayerLoopServices();
+        TestSeams::GetPlayerLoopServices() = TestSeams::GetDefaultPlayerLoopServices();
         gIsWorldPlaying = true;
         Log().clear();
     }
@@ -315,7 +316,7 @@ TEST_F(PlayerLoopTest, TheStatisticsOfAFrameReachThePresentOfTheNext)
     static FrameStats s_Presented;
     static int s_Presents;
     s_Presents = 0;
-    GetPlayerLoopServices().presentFrame = [] {
+    TestSeams::GetPlayerLoopServices().presentFrame = [] {
         s_Presented = GetFrameStats();
         ++s_Presents;
     };
@@ -450,7 +451,7 @@ TEST_F(PlayerLoopTest, BatchModeLeavesOutPresentingAndRendering)
 TEST_F(PlayerLoopTest, AFrameTheDeviceCannotDrawRendersNothingButStillEnds)
 {
     WarmUp();
-    GetPlayerLoopServices().beginFrame = [] { return false; };
+    TestSeams::GetPlayerLoopServices().beginFrame = [] { return false; };
     const Calls calls = Frame(0.02);
     for (const char* skipped : {"renderCameras", "repaintGUI", "delayed 32", "clearIntermediateRenderers"})
         EXPECT_EQ(CountOf(calls, skipped), 0) << skipped;

@@ -1,5 +1,7 @@
 #include "Tests/Support/LoopbackAudio.h"
 
+#include "Runtime/Audio/AudioTestSeams.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -105,7 +107,7 @@ const AudioDeviceFactory& GetLoopbackAudioDeviceFactory()
 
 void InstallLoopbackAudioDevice()
 {
-    SetAudioDeviceFactory(&GetLoopbackAudioDeviceFactory());
+    TestSeams::SetAudioDeviceFactory(&GetLoopbackAudioDeviceFactory());
 }
 
 std::vector<float> RenderLoopbackAudio(int frames)

@@ -1,5 +1,6 @@
 #include "Tests/Support/RecordingPhysicsKit.h"
 
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitTestSeams.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 
 #include <cstdio>
@@ -374,16 +375,16 @@ void SetJointMotion(KitJoint& joint, float angle, float velocity)
 }
 }
 
-ScopedPhysicsBackEnd::ScopedPhysicsBackEnd(KitBackEndFactory* factory) : m_Previous(KitGetBackEnd())
+ScopedPhysicsBackEnd::ScopedPhysicsBackEnd(KitBackEndFactory* factory) : m_Previous(TestSeams::GetKitBackEnd())
 {
     PhysicsManager::CleanupClass();
-    KitSetBackEnd(factory);
+    TestSeams::SetKitBackEnd(factory);
     PhysicsManager::InitializeClass();
 }
 
 ScopedPhysicsBackEnd::~ScopedPhysicsBackEnd()
 {
     PhysicsManager::CleanupClass();
-    KitSetBackEnd(m_Previous);
+    TestSeams::SetKitBackEnd(m_Previous);
     PhysicsManager::InitializeClass();
 }

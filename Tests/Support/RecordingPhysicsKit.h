@@ -23,7 +23,7 @@ std::vector<std::string>& Calls();
 // The calls that start with the prefix.
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
 
-// The back-end factory, for KitSetBackEnd.
+// The back-end factory, for TestSeams::SetKitBackEnd.
 KitSDK* Create(KitErrorStream& errors);
 // A back end that cannot start.
 KitSDK* CreateFailing(KitErrorStream& errors);

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/TimedSections.h"
+#include "Runtime/Utilities/UtilitiesTestSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,12 @@ protected:
     void SetUp() override
     {
         gFakeTicks = 1000;
-        SetTimedSectionClock(&FakeClock);
+        TestSeams::SetTimedSectionClock(&FakeClock);
         ResetTimedSectionTotals();
     }
     void TearDown() override
     {
-        SetTimedSectionClock(nullptr);
+        TestSeams::SetTimedSectionClock(nullptr);
         ResetTimedSectionTotals();
     }
     static void Advance(uint64_t ticks) { gFakeTicks += ticks; }

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/Audio/AudioDevice.h"
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -101,7 +102,7 @@ void InitializeEngineForWriting()
     // decide what runs as they do in the player.
     gGraphicsCaps.InitGLES();
     // Writing data plays nothing: no sound device is opened, and nothing is said about it.
-    SetAudioDeviceFactory(nullptr);
+    TestSeams::SetAudioDeviceFactory(nullptr);
     InitializeEngineNoGraphics();
     InitializeEngineGraphics(false);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitTestSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +57,15 @@ KitSDK* KitCreateSDK(KitErrorStream& errors)
     return (gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK)(errors);
 }
 
-void KitSetBackEnd(KitBackEndFactory* factory) { gBackEnd = factory; }
-KitBackEndFactory* KitGetBackEnd() { return gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK; }
+void TestSeams::SetKitBackEnd(KitBackEndFactory* factory)
+{
+    gBackEnd = factory;
+}
+
+KitBackEndFactory* TestSeams::GetKitBackEnd()
+{
+    return gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK;
+}
 
 // Material
 

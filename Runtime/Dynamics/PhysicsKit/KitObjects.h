@@ -693,12 +693,10 @@ private:
     std::vector<KitMesh*> m_ConvexMeshes;
 };
 
-// Makes an SDK that reports on the stream; null when the back end cannot start.
+// Makes an SDK that reports on the stream; null when the back end cannot start. The back end is
+// Bullet's unless a test seam put another in place (PhysicsKitTestSeams.h).
 typedef KitSDK* KitBackEndFactory(KitErrorStream& errors);
 KitSDK* KitCreateSDK(KitErrorStream& errors);
-// The back end later KitCreateSDK calls use; null restores the Bullet one.
-void KitSetBackEnd(KitBackEndFactory* factory);
-KitBackEndFactory* KitGetBackEnd();
 
 // Reports a refusal of the kit's own on the stream, naming the operation.
 void KitReportInvalid(KitErrorStream& errors, const char* operation, const std::string& why);

@@ -1,5 +1,6 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -178,12 +179,12 @@ FakeDecoderRecord& FakeDecoders()
 ScopedFakeDecoder::ScopedFakeDecoder()
 {
     FakeDecoders() = FakeDecoderRecord();
-    SetAudioStreamDecoderFactory(&NewFakeDecoder);
+    TestSeams::SetAudioStreamDecoderFactory(&NewFakeDecoder);
 }
 
 ScopedFakeDecoder::~ScopedFakeDecoder()
 {
-    SetAudioStreamDecoderFactory(nullptr);
+    TestSeams::SetAudioStreamDecoderFactory(nullptr);
 }
 
 void EnsureLoopbackAudioOpen()
@@ -204,7 +205,7 @@ void AudioScene::SetUp()
     context.m_Managers[ManagerContext::kAudioManager] = m_Audio;
     m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
     gManualNow = 0.0;
-    m_Time->SetRealtimeClock(&ReadManualClock);
+    TestSeams::SetRealtimeClock(*m_Time, &ReadManualClock);
     m_Time->ResetTime();
     m_Time->SetTime(1.0 / 60.0);
     context.m_Managers[ManagerContext::kTimeManager] = m_Time;

@@ -1,5 +1,6 @@
 #include "Tests/Audio/Support/FakeAudioQueue.h"
 
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/Audio/SoundEngine.h"
 
 #include <cstring>
@@ -15,14 +16,14 @@ FakeAudioQueues::FakeAudioQueues(bool decode)
     : m_Decode(decode)
 {
     gFakeQueues = this;
-    SetAudioQueueFactory(&FakeAudioQueues::New);
+    TestSeams::SetAudioQueueFactory(&FakeAudioQueues::New);
 }
 
 FakeAudioQueues::~FakeAudioQueues()
 {
     // The music player made on these queues goes with them.
     SoundEngine_Teardown();
-    SetAudioQueueFactory(nullptr);
+    TestSeams::SetAudioQueueFactory(nullptr);
     gFakeQueues = nullptr;
 }
 

@@ -9,7 +9,7 @@ ScopedTimeManager::ScopedTimeManager()
     : m_Manager(static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager))))
 {
     ManualClock::s_Now = 0.0;
-    m_Manager->SetRealtimeClock(&ManualClock::Read);
+    TestSeams::SetRealtimeClock(*m_Manager, &ManualClock::Read);
     m_Manager->ResetTime();
     GetManagerContext().m_Managers[ManagerContext::kTimeManager] = m_Manager;
 }

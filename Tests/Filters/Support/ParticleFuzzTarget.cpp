@@ -81,7 +81,7 @@ public:
         m_Previous[3] = context.m_Managers[ManagerContext::kPhysicsManager];
         gFuzzClock = 0.0;
         m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-        m_Time->SetRealtimeClock(&ReadFuzzClock);
+        TestSeams::SetRealtimeClock(*m_Time, &ReadFuzzClock);
         m_Time->ResetTime();
         context.m_Managers[ManagerContext::kTimeManager] = m_Time;
         m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
@@ -55,7 +56,7 @@ protected:
         GetManagerContext().m_Managers[ManagerContext::kAudioManager] = m_Audio;
         m_Physics.reset(new ScopedPhysics(&CreateBulletSDK));
         // The goals hear the ball through the physics step of every fixed step.
-        GetPlayerLoopServices().physicsFixedUpdate = GetDefaultPlayerLoopServices().physicsFixedUpdate;
+        TestSeams::GetPlayerLoopServices().physicsFixedUpdate = TestSeams::GetDefaultPlayerLoopServices().physicsFixedUpdate;
         if (StringToTag(GameTexts::kBallTag) < 0)
             RegisterTag(kFirstUserTag, GameTexts::kBallTag);
         m_GoalClip = AudioTest::NewToneClip("Goal", 660.0f, 1.0f);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -50,7 +51,7 @@ protected:
         ASSERT_TRUE(InitializeGfxDevice());
         // Events other tests of the program left queued.
         GetGUIManager().SendQueuedEvents();
-        PlayerLoopServices& services = GetPlayerLoopServices();
+        PlayerLoopServices& services = TestSeams::GetPlayerLoopServices();
         services.sendQueuedGUIEvents = &SendMenuEvents;
         services.repaintGUI = &RepaintMenu;
 

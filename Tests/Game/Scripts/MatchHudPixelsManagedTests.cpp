@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 #include "Tests/Support/GLTestContext.h"
@@ -55,7 +56,7 @@ protected:
         Shader::GetDefault();
         GetScreenManager().SetResolution(kHudWidth, kHudHeight, false, 0);
         GetGUIManager().SendQueuedEvents();
-        GetPlayerLoopServices().repaintGUI = &RepaintHud;
+        TestSeams::GetPlayerLoopServices().repaintGUI = &RepaintHud;
         Halvo::GameObject& hud = NewObjectAt("Heads-Up Display", Vector3f(0.0f, 0.0f, 0.0f));
         m_Hud = &AddGameScript(hud, "MatchHud");
         // Scores only where a case asks, in styles without a font: their words are the end-to-end

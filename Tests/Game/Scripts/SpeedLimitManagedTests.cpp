@@ -2,6 +2,7 @@
 // way it was going, before the simulation's step moves it.
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Game/Scripts/Support/GameScriptTest.h"
 
@@ -21,7 +22,7 @@ protected:
     {
         GameScriptTest::SetUp();
         m_Physics.reset(new ScopedPhysics(&CreateBulletSDK));
-        GetPlayerLoopServices().physicsFixedUpdate = GetDefaultPlayerLoopServices().physicsFixedUpdate;
+        TestSeams::GetPlayerLoopServices().physicsFixedUpdate = TestSeams::GetDefaultPlayerLoopServices().physicsFixedUpdate;
     }
     // The bodies go with their world, before the frame managers their behaviours are filed in.
     void TearDown() override

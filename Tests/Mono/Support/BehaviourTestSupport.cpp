@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/Utilities/Time.h"
 #include "Tests/Support/ManagedRuntime.h"
 #include "Tests/Support/SceneSupport.h"
@@ -80,11 +81,11 @@ void ScriptBehaviourTest::SetUp()
     mono_add_internal_call("BehaviourProbes::SetEnabled", reinterpret_cast<const void*>(&ProbeSetEnabled));
     gIsWorldPlaying = true;
     gBeforeFirstFrame = false;
-    GetPlayerLoopServices() = ManagerPassesOnly();
+    TestSeams::GetPlayerLoopServices() = ManagerPassesOnly();
 
     sBehaviourTestClock = 0.0;
     TimeManager* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager)));
-    time->SetRealtimeClock(&ReadBehaviourTestClock);
+    TestSeams::SetRealtimeClock(*time, &ReadBehaviourTestClock);
     time->ResetTime();
     const struct
     {
@@ -117,7 +118,7 @@ void ScriptBehaviourTest::TearDown()
         GetManagerContext().m_Managers[slot] = nullptr;
     }
     m_Slots.clear();
-    GetPlayerLoopServices() = GetDefaultPlayerLoopServices();
+    TestSeams::GetPlayerLoopServices() = TestSeams::GetDefaultPlayerLoopServices();
     CollectGarbage();
     TakeTrace();
 }

@@ -155,7 +155,7 @@ void StartOnManualClock(const std::string& bundle)
 {
     HalvoInitApplication(bundle.c_str());
     gClock = 0.0;
-    GetTimeManager()->SetRealtimeClock(&ReadClock);
+    TestSeams::SetRealtimeClock(*GetTimeManager(), &ReadClock);
     GetTimeManager()->ResetTime();
 }
 

@@ -1,3 +1,4 @@
+#include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Tests/Game/Scripts/Support/PitchSceneTest.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneMouseSimulation.h"
 
@@ -54,10 +55,10 @@ void GamePhysicsTest::SetUp()
     RegisterPitchTestTagsAndLayers();
     m_Physics.reset(new ScopedPhysics(m_BackEnd));
     // The frame steps the bodies as the player's does.
-    PlayerLoopServices& services = GetPlayerLoopServices();
-    services.physicsFixedUpdate = GetDefaultPlayerLoopServices().physicsFixedUpdate;
-    services.physicsDynamicUpdate = GetDefaultPlayerLoopServices().physicsDynamicUpdate;
-    services.resetInterpolatedTransforms = GetDefaultPlayerLoopServices().resetInterpolatedTransforms;
+    PlayerLoopServices& services = TestSeams::GetPlayerLoopServices();
+    services.physicsFixedUpdate = TestSeams::GetDefaultPlayerLoopServices().physicsFixedUpdate;
+    services.physicsDynamicUpdate = TestSeams::GetDefaultPlayerLoopServices().physicsDynamicUpdate;
+    services.resetInterpolatedTransforms = TestSeams::GetDefaultPlayerLoopServices().resetInterpolatedTransforms;
 }
 
 void GamePhysicsTest::TearDown()

@@ -1,0 +1,12 @@
+#pragma once
+// Where tests put a clock of their own in place of the host's. Not a layer hook: the player never
+// sets it.
+#include <cstdint>
+
+namespace TestSeams
+{
+// Where timed sections read the time, in host clock ticks; null puts back the host's monotonic
+// clock.
+typedef uint64_t (*TimedSectionClock)();
+void SetTimedSectionClock(TimedSectionClock clock);
+}
