@@ -6,6 +6,7 @@
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -100,6 +101,7 @@ struct LitField
 void BM_CameraFrame100LitMeshesOnMesa(benchmark::State& state)
 {
     std::string error;
+    InstallHostGLIntoLowerLayers();
     std::unique_ptr<HeadlessGLContext> context = HeadlessGLContext::Create(error);
     if (context == nullptr || !context->MakeCurrent())
     {

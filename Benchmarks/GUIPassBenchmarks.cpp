@@ -9,6 +9,7 @@
 #include "Benchmarks/Support/LabelFont.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
@@ -565,6 +566,7 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
     if (mesa)
     {
         std::string error;
+        InstallHostGLIntoLowerLayers();
         context = HeadlessGLContext::Create(error);
         if (context == nullptr || !context->MakeCurrent())
         {

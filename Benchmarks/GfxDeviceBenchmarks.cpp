@@ -2,6 +2,7 @@
 // (on Mesa's llvmpipe, headless). Repeated state setters must cost no calls; the vertex arrays and
 // texture matrices go with every draw and are counted apart.
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -129,6 +130,7 @@ BENCHMARK(BM_RecordedCallsPer1000Draws)->Unit(benchmark::kMicrosecond);
 void BM_MesaTime1000Draws(benchmark::State& state)
 {
     std::string error;
+    InstallHostGLIntoLowerLayers();
     std::unique_ptr<HeadlessGLContext> context = HeadlessGLContext::Create(error);
     if (context == nullptr || !context->MakeCurrent())
     {

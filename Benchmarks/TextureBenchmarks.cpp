@@ -2,6 +2,7 @@
 // software, and so is PVRTC 4-bit, which Mesa cannot take. On Mesa (the whole upload) and on the
 // recording backend (the engine's own share: conversions, no driver).
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -34,6 +35,7 @@ HeadlessGLContext* SharedContext()
     {
         tried = true;
         std::string error;
+        InstallHostGLIntoLowerLayers();
         context = HeadlessGLContext::Create(error);
         if (context == nullptr)
             std::fprintf(stderr, "no GL context: %s\n", error.c_str());

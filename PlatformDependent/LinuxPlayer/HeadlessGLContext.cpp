@@ -1,8 +1,9 @@
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GLES/gl.h>
 
 #include <cstdio>
 

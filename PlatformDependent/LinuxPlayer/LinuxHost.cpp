@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/LinuxPlayer/AccelerometerWatchdog.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/LinuxPlayer/HostKeys.h"
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
@@ -15,6 +16,7 @@
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/OpenURL.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -27,7 +29,6 @@
 #include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/TimedSections.h"
 
-#include <GLES/gl.h>
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -527,6 +528,7 @@ void LinuxHost::Start()
     // What the phone's main does before the application loop, with every layer's installs into
     // the layers below it, from the top down.
     InstallLinuxPlayerIntoLowerLayers();
+    InstallHostGLIntoLowerLayers();
     InstallPlayerIntoLowerLayers();
     InstallEngineLayers();
     CallClassKeepAliveFunctions();

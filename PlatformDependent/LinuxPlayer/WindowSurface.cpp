@@ -4,9 +4,6 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <GLES/gl.h>
-#include <GLES/glext.h>
-
 #include <cmath>
 #include <cstring>
 

@@ -1,5 +1,6 @@
 // The GL dispatch table: the driver's entries, the recorder that stands in for it, and the error
 // check after draws.
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Tests/Support/GLTestContext.h"
@@ -12,6 +13,10 @@ typedef std::vector<std::string> Calls;
 
 TEST(GLESDispatch, TheDriverTableCallsTheGLESLibraryAndFetchesExtensionsThroughEGL)
 {
+    // Without the host's loader no extension is found; with it, again as soon as it comes back.
+    SetGLESEntryPointHooks(nullptr);
+    EXPECT_EQ(GetGLESDriverFunctions().GenFramebuffersOES, nullptr);
+    InstallHostGLIntoLowerLayers();
     const GLESFunctions& driver = GetGLESDriverFunctions();
     EXPECT_EQ(driver.Enable, &::glEnable);
     EXPECT_EQ(driver.DrawElements, &::glDrawElements);

@@ -1,6 +1,7 @@
 #include "Tests/Support/GLTestContext.h"
 
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ HeadlessGLContext* GetSharedGLContext()
     if (!s_Tried)
     {
         s_Tried = true;
+        // The devices made on the context find its extensions as the player's do.
+        InstallHostGLIntoLowerLayers();
         std::string error;
         s_Context = HeadlessGLContext::Create(error).release();
         if (s_Context == nullptr)

@@ -1,8 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
+#include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-#include <EGL/egl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,16 +17,25 @@ GLESFunctions MakeDriverCoreFunctions()
     return functions;
 }
 
+GLESEntryPoint FindNoEntryPoint(const char*)
+{
+    return nullptr;
+}
+
+const GLESEntryPointHooks kNoLoader = {&FindNoEntryPoint};
+LayerHook<GLESEntryPointHooks> gEntryPoints(kNoLoader);
+
 GLESFunctions& DriverFunctions()
 {
     static GLESFunctions s_Functions = MakeDriverCoreFunctions();
-    static bool s_ExtensionsFetched = false;
-    if (!s_ExtensionsFetched)
+    static const GLESEntryPointHooks* s_FetchedFrom = nullptr;
+    // Fetched again only when another loader came in since.
+    if (s_FetchedFrom != &gEntryPoints.Get())
     {
-        s_ExtensionsFetched = true;
+        s_FetchedFrom = &gEntryPoints.Get();
         // Mesa hands out dispatching entry points before any context exists; the driver that
         // lacks an extension answers GL_INVALID_OPERATION through them, as for any call.
-#define HALVO_GLES_EXTENSION_FILL(name, type) s_Functions.name = reinterpret_cast<type>(eglGetProcAddress("gl" #name));
+#define HALVO_GLES_EXTENSION_FILL(name, type) s_Functions.name = reinterpret_cast<type>(gEntryPoints->find("gl" #name));
         HALVO_GLES_EXTENSION_FUNCTIONS(HALVO_GLES_EXTENSION_FILL)
 #undef HALVO_GLES_EXTENSION_FILL
     }
@@ -42,6 +50,11 @@ GLESErrorHandler* gErrorHandler = &LogGLESError;
 }
 
 GLESFunctions gGL = MakeDriverCoreFunctions();
+
+void SetGLESEntryPointHooks(const GLESEntryPointHooks* hooks)
+{
+    gEntryPoints.Install(hooks);
+}
 
 const GLESFunctions& GetGLESDriverFunctions()
 {

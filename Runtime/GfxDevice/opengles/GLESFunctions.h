@@ -1,7 +1,8 @@
 #pragma once
 // The one table every GL call of the engine goes through. Two backends fill it: the driver
-// (Mesa's OpenGL ES 1.1, its extension entry points fetched through EGL) and the recorder of
-// GLESRecorder.h, which logs each call so that tests can check the sequences the device makes.
+// (Mesa's OpenGL ES 1.1, its extension entry points found by the host's GL loader) and the recorder
+// of GLESRecorder.h, which logs each call so that tests can check the sequences the device makes.
+// This is the one place of the engine that includes the OpenGL ES headers; the rest include it.
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
@@ -107,8 +108,18 @@ struct GLESFunctions
 #undef HALVO_GLES_EXTENSION_MEMBER
 };
 
+// Where the driver's extension entry points come from: the platform's GL loader, which only the
+// host knows (EGL on Linux). The default finds none, so every extension entry stays null.
+typedef void (*GLESEntryPoint)();
+struct GLESEntryPointHooks
+{
+    // The entry point of a GL function by its full name ("glGenFramebuffersOES"); null if none.
+    GLESEntryPoint (*find)(const char* name);
+};
+void SetGLESEntryPointHooks(const GLESEntryPointHooks* hooks);
+
 // The table in use: gGL.Enable(GL_BLEND). Starts as the driver's, its extension entries null
-// until LoadGLESExtensionFunctions, so programs that never draw never ask EGL for anything.
+// until LoadGLESExtensionFunctions, so programs that never draw never ask the loader for anything.
 extern GLESFunctions gGL;
 
 // The driver's table, extension entries included.
