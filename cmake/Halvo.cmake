@@ -9,13 +9,14 @@ function(halvo_jumbo target)
 endfunction()
 
 # The layer table: the floor of each unit (a folder directly under Runtime, External or
-# PlatformDependent), 0 for the table's first line.
+# PlatformDependent, or one inside it with a line of its own), 0 for the table's first line. Lines
+# that start with a header are rules for halvo-layercheck alone.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/Layers.txt _halvo_layer_lines)
 set(_halvo_floor 0)
 foreach(_line IN LISTS _halvo_layer_lines)
   string(REGEX REPLACE "#.*$" "" _line "${_line}")
   string(STRIP "${_line}" _line)
-  if(_line STREQUAL "")
+  if(_line STREQUAL "" OR _line MATCHES "^<")
     continue()
   endif()
   string(REGEX REPLACE "[ \t]+" ";" _units "${_line}")
@@ -25,8 +26,18 @@ foreach(_line IN LISTS _halvo_layer_lines)
   math(EXPR _halvo_floor "${_halvo_floor} + 1")
 endforeach()
 
+# The deepest unit of the table that holds the folder, else the folder directly under its root.
 function(_halvo_unit_of dir out)
   string(REGEX MATCH "^[^/]+/[^/]+" unit "${dir}")
+  set(candidate ${dir})
+  while(NOT candidate STREQUAL unit AND candidate MATCHES "/")
+    get_property(listed GLOBAL PROPERTY HALVO_FLOOR_${candidate} SET)
+    if(listed)
+      set(unit ${candidate})
+      break()
+    endif()
+    string(REGEX REPLACE "/[^/]*$" "" candidate "${candidate}")
+  endwhile()
   set(${out} ${unit} PARENT_SCOPE)
 endfunction()
 

@@ -1,6 +1,8 @@
 // halvo-layercheck <source root> <layer table>
 // Fails, naming file, line and both layers, when a file of the engine includes a file of a higher
-// layer, or when a folder of the engine has no place in the table. Run by CTest on every build.
+// layer; naming file, line and the header when it includes a system header that the table keeps
+// from its layer; and when a folder of the engine has no place in the table. Run by CTest on every
+// build.
 #include "Tools/LayerCheck/LayerTable.h"
 
 #include <cstdio>
@@ -31,11 +33,15 @@ int main(int argc, char** argv)
     }
 
     const layers::CheckResult result = layers::CheckIncludes(argv[1], table);
+    size_t headers = 0;
     for (const layers::Violation& violation : result.violations)
+    {
         std::printf("%s\n", violation.Describe(table).c_str());
+        headers += violation.header.empty() ? 0 : 1;
+    }
     for (const std::string& unit : result.unplacedUnits)
         std::printf("%s: the folder %s has no layer; give it one\n", argv[2], unit.c_str());
-    std::printf("halvo-layercheck: %d files, %d includes, %zu upward, %zu folders without a layer\n", result.filesRead,
-        result.includesRead, result.violations.size(), result.unplacedUnits.size());
+    std::printf("halvo-layercheck: %d files, %d includes, %zu upward, %zu system headers out of place, %zu folders without a layer\n",
+        result.filesRead, result.includesRead, result.violations.size() - headers, headers, result.unplacedUnits.size());
     return result.violations.empty() && result.unplacedUnits.empty() ? 0 : 1;
 }

@@ -18,6 +18,14 @@ const char kTable[] = "# bottom first\n"
                       "\n"
                       "Runtime/Graphics\n"
                       "PlatformDependent/Host\n";
+
+// A folder inside a unit with a line of its own, and system headers kept to some units.
+const char kRuledTable[] = "Runtime/Utilities\n"
+                           "Runtime/Graphics/Kit\n"
+                           "Runtime/Graphics\n"
+                           "PlatformDependent/Host\n"
+                           "<kit*> <KitMath/*>   Runtime/Graphics/Kit\n"
+                           "<window.h> <GL/*> PlatformDependent/Host Runtime/Graphics  # two units\n";
 }
 
 // A source tree of the test's own under /tmp, and the table above.
@@ -67,9 +75,15 @@ TEST(LayerTable, RefusesWhatIsNoUnitAndUnitsListedTwice)
         const char* error;
     } cases[] = {
         {"Runtime/Utilities\nRuntime/Utilities\n", "line 2: \"Runtime/Utilities\" is listed twice"},
-        {"Runtime/Camera/RenderLayers\n", "line 1: \"Runtime/Camera/RenderLayers\" is not a folder directly under Runtime, External or PlatformDependent"},
-        {"Tools/DataBuilder\n", "line 1: \"Tools/DataBuilder\" is not a folder directly under Runtime, External or PlatformDependent"},
+        {"Runtime/Camera/RenderLayers\n", "line 1: \"Runtime/Camera/RenderLayers\" lies inside no folder listed above it"},
+        // A folder inside a unit stands below it, never beside or above.
+        {"Runtime/Dynamics\nRuntime/Dynamics/Kit\n", "line 2: \"Runtime/Dynamics/Kit\" lies inside no folder listed above it"},
+        {"Runtime/Dynamics Runtime/Dynamics/Kit\n", "line 1: \"Runtime/Dynamics/Kit\" lies inside no folder listed above it"},
+        {"Tools/DataBuilder\n", "line 1: \"Tools/DataBuilder\" is not a folder under Runtime, External or PlatformDependent"},
         {"# only a comment\n\n", "the table lists no layer"},
+        {"Runtime/Utilities\n<mono/*>\n", "line 2: the headers name no unit that may include them"},
+        {"Runtime/Utilities\n<mono/* Runtime/Utilities\n", "line 2: \"<mono/*\" is not a header in angle brackets"},
+        {"<mono/*> Runtime/Mono\nRuntime/Utilities\n", "line 1: \"Runtime/Mono\" is not a unit of the table"},
     };
     for (const auto& c : cases)
     {
@@ -88,6 +102,30 @@ TEST(LayerTable, UnitsAreTheFoldersDirectlyUnderTheRoots)
     EXPECT_EQ(UnitOfPath("Tools/AssetWriter/AssetFileWriter.h"), "");
     EXPECT_EQ(UnitOfPath("Runtime/File.h"), "");
     EXPECT_EQ(UnitOfPath("gtest/gtest.h"), "");
+}
+
+TEST(LayerTable, AFileBelongsToTheDeepestUnitThatHoldsIt)
+{
+    LayerTable table;
+    std::string error;
+    ASSERT_TRUE(ParseLayerTable(kRuledTable, table, error)) << error;
+    EXPECT_EQ(table.floorOfUnit.at("Runtime/Graphics/Kit"), 1);
+    ASSERT_EQ(table.headerRules.size(), 2u);
+    const struct
+    {
+        const char* path;
+        const char* unit;
+    } cases[] = {
+        {"Runtime/Graphics/Kit/Body.h", "Runtime/Graphics/Kit"},
+        {"Runtime/Graphics/Kit/Inner/Shape.h", "Runtime/Graphics/Kit"},
+        {"Runtime/Graphics/Mesh/Mesh.h", "Runtime/Graphics"},
+        {"Runtime/Graphics/Kitchen.h", "Runtime/Graphics"},
+        {"Runtime/Graphics/Kitchen/Sink.h", "Runtime/Graphics"},
+        {"Runtime/Camera/Camera.h", "Runtime/Camera"},
+        {"Tools/AssetWriter/AssetFileWriter.h", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table.UnitOf(c.path), c.unit) << c.path;
 }
 
 TEST_F(SourceTree, AnIncludeOfAHigherLayerIsReportedWithFileLineAndBothLayers)
@@ -121,4 +159,34 @@ TEST_F(SourceTree, AFolderWithoutALayerIsReportedWhetherItHoldsFilesOrIsOnlyIncl
     const CheckResult result = CheckIncludes(m_Root, m_Table);
     EXPECT_TRUE(result.violations.empty());
     EXPECT_EQ(result.unplacedUnits, (std::vector<std::string>{"External/library", "Runtime/Newcomer"}));
+}
+
+TEST_F(SourceTree, ASystemHeaderOutsideItsUnitsIsReportedWithFileLineAndTheUnitsThatMayIncludeIt)
+{
+    std::string error;
+    ASSERT_TRUE(ParseLayerTable(kRuledTable, m_Table, error)) << error;
+    // The kit and the units a header's rule names may include it, and anyone a header no rule names.
+    Write("Runtime/Graphics/Kit/Body.cpp", "#include <kitWorld.h>\n#include <KitMath/Vector.h>\n#include <vector>\n");
+    Write("Runtime/Graphics/Texture.cpp",
+        "#include \"Runtime/Graphics/Kit/Body.h\"\n"
+        "#include <GL/gl.h>\n"
+        "  #  include <kitWorld.h>\n"
+        "#include <KitMathematics.h>\n");
+    Write("PlatformDependent/Host/Window.cpp", "#include <window.h>\n#include <GL/glext.h>\n#include <KitMath/Vector.h>\n");
+    // The kit cannot reach back up into the folder that holds it, nor see the window's headers.
+    Write("Runtime/Graphics/Kit/Shape.cpp", "#include \"Runtime/Graphics/Texture.h\"\n#include <window.h>\n#include <windows.h>\n");
+    Write("Runtime/Utilities/Log.cpp", "#include <GL/gl.h>\n");
+
+    const CheckResult result = CheckIncludes(m_Root, m_Table);
+    std::vector<std::string> reports;
+    for (const Violation& violation : result.violations)
+        reports.push_back(violation.Describe(m_Table));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "PlatformDependent/Host/Window.cpp:3: PlatformDependent/Host includes <KitMath/Vector.h>, which only Runtime/Graphics/Kit may include",
+                           "Runtime/Graphics/Kit/Shape.cpp:1: Runtime/Graphics/Kit (layer 2) includes Runtime/Graphics (layer 3), which stands above it",
+                           "Runtime/Graphics/Kit/Shape.cpp:2: Runtime/Graphics/Kit includes <window.h>, which only PlatformDependent/Host and Runtime/Graphics may include",
+                           "Runtime/Graphics/Texture.cpp:3: Runtime/Graphics includes <kitWorld.h>, which only Runtime/Graphics/Kit may include",
+                           "Runtime/Utilities/Log.cpp:1: Runtime/Utilities includes <GL/gl.h>, which only PlatformDependent/Host and Runtime/Graphics may include",
+                       }));
+    EXPECT_TRUE(result.unplacedUnits.empty());
 }
