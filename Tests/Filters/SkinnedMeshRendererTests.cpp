@@ -25,7 +25,7 @@
 #include <cmath>
 #include <memory>
 
-// Named one by one: a namespace-wide using would reach the other tests of a unity batch.
+// Named one by one: a namespace-wide using would reach the other tests of a jumbo batch.
 using CameraTest::ExpectNear;
 using CameraTest::ExpectStoredFields;
 using CameraTest::RenderFixture;
