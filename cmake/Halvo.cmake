@@ -130,14 +130,20 @@ function(halvo_tests dir)
   if(managed)
     list(REMOVE_ITEM plain ${managed})
   endif()
+  # The folder's helpers are a library of its own, at the folder's layer, which the programs of
+  # other folders that build on them link as well.
   file(GLOB helpers CONFIGURE_DEPENDS ${testdir}/Support/*.cpp)
+  if(helpers)
+    halvo_test_helpers(Tests_${exe}_Support "${tier}" SOURCES ${helpers} LIBS ${libs})
+    list(PREPEND libs Tests_${exe}_Support)
+  endif()
   set(programs)
   if(plain)
-    _halvo_test_program(Tests_${exe} "${plain};${helpers}" "${libs};${support}" "")
+    _halvo_test_program(Tests_${exe} "${plain}" "${libs};${support}" "")
     list(APPEND programs Tests_${exe})
   endif()
   if(managed)
-    _halvo_test_program(Tests_${exe}_Managed "${managed};${helpers}" "${libs};${support}" "managed")
+    _halvo_test_program(Tests_${exe}_Managed "${managed}" "${libs};${support}" "managed")
     list(APPEND programs Tests_${exe}_Managed)
   endif()
   # Above the core, the main keeps the tests away from the user's preferences and prepares the
@@ -188,13 +194,48 @@ set(HALVO_TESTS_UNBATCHED
   Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.cpp
 )
 
+# What every test source compiles with, in a program or in a folder's helpers.
+function(_halvo_test_compilation target srcs)
+  # Tests are compiled far more often than they run long: light optimisation, no debug
+  # tables, and gtest parsed once per target.
+  target_compile_options(${target} PRIVATE -O0 -g0)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
+  halvo_jumbo(${target})
+  if(HALVO_JUMBO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes each test file into one unit, where gcc takes the fixtures that a file keeps
+    # to itself in an anonymous namespace for a header's and warns on every test derived from
+    # one; compiled alone, the same file is clean.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  foreach(f ${HALVO_TESTS_UNBATCHED})
+    if("${CMAKE_SOURCE_DIR}/${f}" IN_LIST srcs)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# A library of test helpers over the layers of a test tier ("" for the core, 1 below the physics
+# kit, 2 below the script host, 3 everything) and the libraries named. It links the tier's
+# libraries themselves: which classes a program keeps is the program's own choice.
+function(halvo_test_helpers name tier)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(tier STREQUAL "")
+    set(layers HalvoTestCore)
+  elseif(tier EQUAL 1)
+    set(layers ${HALVO_LIBRARIES_WITHOUT_PHYSICS} HalvoAssetWriter HalvoTestGraphics HalvoTestAudio)
+  elseif(tier EQUAL 2)
+    set(layers ${HALVO_LIBRARIES_WITHOUT_SCRIPTS} HalvoAssetWriter HalvoTestGraphics HalvoTestAudio HalvoTestPhysics)
+  else()
+    set(layers HalvoTestSupport)
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${layers} GTest::gtest GTest::gmock)
+  _halvo_test_compilation(${name} "${ARG_SOURCES}")
+endfunction()
+
 function(_halvo_test_program exe srcs libs label)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock)
-  # Tests are compiled far more often than they run long: light optimisation, no debug
-  # tables, and gtest parsed once per program.
-  target_compile_options(${exe} PRIVATE -O0 -g0)
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
   if(label STREQUAL "managed")
     # The shared runtime fixture copies the assemblies from the build folder; under the
     # sanitizers the runtime needs options of its own.
@@ -203,18 +244,7 @@ function(_halvo_test_program exe srcs libs label)
   else()
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/Plain/SanitizerOptions.cpp)
   endif()
-  halvo_jumbo(${exe})
-  if(HALVO_JUMBO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # A batch includes each test file into one unit, where gcc takes the fixtures that a file keeps
-    # to itself in an anonymous namespace for a header's and warns on every test derived from
-    # one; compiled alone, the same file is clean.
-    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
-  endif()
-  foreach(f ${HALVO_TESTS_UNBATCHED})
-    if("${CMAKE_SOURCE_DIR}/${f}" IN_LIST srcs)
-      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
+  _halvo_test_compilation(${exe} "${srcs}")
   if(HALVO_TEST_EACH_CASE)
     set(props TIMEOUT 300)
     if(label)
