@@ -30,10 +30,7 @@ protected:
     // A box body of the size, with its collider, at the position.
     Rigidbody* Block(const std::string& name, const Vector3f& position, const Vector3f& size = Vector3f(1, 1, 1))
     {
-        Transform* transform = physics.NewTransform(name, position);
-        Rigidbody* body = ScopedPhysics::AddBody(*transform);
-        AddComponentTo<BoxCollider>(*transform)->SetSize(size);
-        return body;
+        return physics.NewBoxBody(name, position, size);
     }
 
     template <class T>

@@ -367,11 +367,7 @@ protected:
     // A unit box body at the position, turned by the rotation.
     Rigidbody* Box(const std::string& name, const Vector3f& position, const Quaternionf& rotation = Quaternionf::identity())
     {
-        Transform* transform = physics.NewTransform(name, position);
-        transform->SetRotation(rotation);
-        Rigidbody* body = ScopedPhysics::AddBody(*transform);
-        AddComponentTo<BoxCollider>(*transform);
-        return body;
+        return physics.NewBoxBody(name, position, Vector3f(1, 1, 1), rotation);
     }
 
     void Step(int count)

@@ -29,10 +29,10 @@ struct BadInputScene
     {
         Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
         AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(100, 1, 100));
-        target = Block("Target", Vector3f(0, 1.0f, 0));
-        resting = Block("Resting", Vector3f(0, 2.0f, 0));
-        hinged = Block("Hinged", Vector3f(1.2f, 1.0f, 0));
-        far = Block("Far", Vector3f(20, 0.5f, 0));
+        target = physics.NewBoxBody("Target", Vector3f(0, 1.0f, 0));
+        resting = physics.NewBoxBody("Resting", Vector3f(0, 2.0f, 0));
+        hinged = physics.NewBoxBody("Hinged", Vector3f(1.2f, 1.0f, 0));
+        far = physics.NewBoxBody("Far", Vector3f(20, 0.5f, 0));
         hinge = AddComponentTo<Halvo::HingeJoint>(*hinged->QueryComponent<Transform>());
         hinge->SetAnchor(Vector3f(-0.6f, 0, 0));
         hinge->SetAxis(Vector3f(0, 0, 1));
@@ -44,14 +44,6 @@ struct BadInputScene
         wheel->SetSuspensionDistance(0.3f);
         Transform* walker = physics.NewTransform("Walker", Vector3f(-3, 1.1f, 0));
         controller = AddComponentTo<CharacterController>(*walker);
-    }
-
-    Rigidbody* Block(const std::string& name, const Vector3f& position)
-    {
-        Transform* transform = physics.NewTransform(name, position);
-        Rigidbody* body = ScopedPhysics::AddBody(*transform);
-        AddComponentTo<BoxCollider>(*transform);
-        return body;
     }
 
     void Step(int count)

@@ -1,6 +1,7 @@
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -49,6 +50,16 @@ Rigidbody* ScopedPhysics::AddBody(Transform& transform)
     // Added to an active game object, the body builds its actor and files itself.
     Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody)));
     transform.GetGameObject().AddComponent(body);
+    return body;
+}
+
+Rigidbody* ScopedPhysics::NewBoxBody(const std::string& name, const Vector3f& position, const Vector3f& size,
+                                     const Quaternionf& rotation)
+{
+    Transform* transform = NewTransform(name, position);
+    transform->SetRotation(rotation);
+    Rigidbody* body = AddBody(*transform);
+    AddComponentTo<BoxCollider>(*transform)->SetSize(size);
     return body;
 }
 

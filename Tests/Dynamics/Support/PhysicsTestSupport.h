@@ -40,6 +40,9 @@ public:
     Transform* NewTransform(const std::string& name, const Vector3f& position, Transform* parent = nullptr);
     // A Rigidbody on the Transform's game object, built and filed like NewBody's.
     static Rigidbody* AddBody(Transform& transform);
+    // A body turned by the rotation, with a box collider of the size: the block most scenes stack.
+    Rigidbody* NewBoxBody(const std::string& name, const Vector3f& position, const Vector3f& size = Vector3f(1, 1, 1),
+                          const Quaternionf& rotation = Quaternionf::identity());
 
 private:
     static bool Prepare();
