@@ -4,6 +4,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Filters/Support/FontTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -357,6 +358,21 @@ TEST_F(TextLayouts, AVeryLongTextIsLaidOutAndMeasuredAsFarAsItsMeshReaches)
     TextMeshGenerator2::Flush();
     TextMeshGenerator2::Get(Text(units), m_Font, 0, 0.0f, 16.0f);
     EXPECT_EQ(log.CountContaining("A text of 16401 characters is too long to draw whole: only its first 16383 are drawn"), 1) << log.Count();
+}
+
+// Whatever runs while a layout is made may flush the cache: here a log hook that flushes on the
+// line a too-long text says. The new layout still joins the cache and is found again.
+TEST_F(TextLayouts, AFlushWhileALayoutIsMadeLeavesTheNewLayoutCachedAndFound)
+{
+    Layout("made before");
+    std::vector<UTF16> units(size_t(TextMeshGenerator2::kMaxMeshGlyphs) + 1, 'a');
+    Text text(units);
+    RegisterLogToConsole([](const std::string&, int, const char*, long, int, Object*, int) { TextMeshGenerator2::Flush(); });
+    TextMeshGenerator2& made = TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f);
+    RegisterLogToConsole(nullptr);
+    EXPECT_EQ(TextMeshGenerator2::GetCache(), std::vector<TextMeshGenerator2*>{&made});
+    EXPECT_EQ(&TextMeshGenerator2::Get(text, m_Font, 0, 0.0f, 16.0f), &made);
+    EXPECT_EQ(TextMeshGenerator2::GetCache().size(), 1u);
 }
 
 namespace

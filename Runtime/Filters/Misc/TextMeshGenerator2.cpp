@@ -199,13 +199,16 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& whole, Font* font
     // Only layouts of the same key can match, and their list keeps the cache's order, so the
     // oldest match is the one a search of the whole cache would find.
     const uint64_t key = LayoutKey(text, fontID, wrapWidth, tabSize);
-    std::vector<TextMeshGenerator2*>& sameKey = s_GeneratorsByKey[key];
-    for (TextMeshGenerator2* generator : sameKey)
+    auto found = s_GeneratorsByKey.find(key);
+    if (found != s_GeneratorsByKey.end())
     {
-        if (generator->Matches(text, fontID, anchor, wrapWidth, tabSize))
+        for (TextMeshGenerator2* generator : found->second)
         {
-            generator->m_LastUsedFrame = GetRenderedFrame();
-            return *generator;
+            if (generator->Matches(text, fontID, anchor, wrapWidth, tabSize))
+            {
+                generator->m_LastUsedFrame = GetRenderedFrame();
+                return *generator;
+            }
         }
     }
     if (anchor == kAnyAnchor)
@@ -218,8 +221,10 @@ TextMeshGenerator2& TextMeshGenerator2::Get(const UTF16String& whole, Font* font
     TextMeshGenerator2* generator = new TextMeshGenerator2(text, font, anchor, wrapWidth, tabSize);
     generator->m_Key = key;
     generator->Generate();
+    // Looked up again: whatever ran since (the report above reaches the log's hooks) may have
+    // flushed the cache and its index with it.
     s_Generators.push_back(generator);
-    sameKey.push_back(generator);
+    s_GeneratorsByKey[key].push_back(generator);
     return *generator;
 }
 
