@@ -1,6 +1,7 @@
 // The GL dispatch table: the driver's entries, the recorder that stands in for it, and the error
 // check after draws.
 #include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
 #include "Tests/Support/GLTestContext.h"
@@ -123,10 +124,10 @@ TEST(GLESDispatch, TheRecorderAnswersQueriesAsToldAndKeepsErrorQueriesOutOfTheLo
 TEST(GLESDispatch, ErrorsAfterADrawReachTheHandlerEachOnce)
 {
     GLESRecorder recorder;
-    GLESErrorHandler* previous = GetGLESErrorHandler();
+    TestSeams::GLESErrorHandler* previous = TestSeams::GetGLESErrorHandler();
     static std::vector<std::string> s_Seen;
     s_Seen.clear();
-    SetGLESErrorHandler([](GLenum error, const char* after) { s_Seen.push_back(GLESRecorder::FormatEnum(error) + " " + after); });
+    TestSeams::SetGLESErrorHandler([](GLenum error, const char* after) { s_Seen.push_back(GLESRecorder::FormatEnum(error) + " " + after); });
     recorder.QueueError(GL_INVALID_VALUE);
     recorder.QueueError(GL_INVALID_OPERATION);
     CheckGLESErrors("glDrawArrays");
@@ -134,7 +135,7 @@ TEST(GLESDispatch, ErrorsAfterADrawReachTheHandlerEachOnce)
     EXPECT_EQ(s_Seen, std::vector<std::string>({"GL_INVALID_VALUE glDrawArrays", "GL_INVALID_OPERATION glDrawArrays"}));
 
     // Debug builds log them as errors; without a handler nothing is even asked.
-    SetGLESErrorHandler(&LogGLESError);
+    TestSeams::SetGLESErrorHandler(&LogGLESError);
     {
         LogCapture log;
         recorder.QueueError(GL_OUT_OF_MEMORY);
@@ -143,11 +144,11 @@ TEST(GLESDispatch, ErrorsAfterADrawReachTheHandlerEachOnce)
         EXPECT_EQ(log.Reports()[0].message, "OpenGLES error 0x0505 after glDrawElements");
         EXPECT_EQ(log.Reports()[0].mode, 1);
     }
-    SetGLESErrorHandler(nullptr);
+    TestSeams::SetGLESErrorHandler(nullptr);
     recorder.QueueError(GL_OUT_OF_MEMORY);
     CheckGLESErrors("glDrawElements");
     EXPECT_EQ(gGL.GetError(), GLenum(GL_OUT_OF_MEMORY));
-    SetGLESErrorHandler(previous);
+    TestSeams::SetGLESErrorHandler(previous);
 }
 
 TEST(GLESDispatch, TheSharedContextFailsTheTestOnAGLErrorAfterADraw)

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ HeadlessGLContext* GetSharedGLContext()
         ADD_FAILURE() << "the shared OpenGL ES context cannot be made current";
         return nullptr;
     }
-    SetGLESErrorHandler(&FailTestOnGLESError);
+    TestSeams::SetGLESErrorHandler(&FailTestOnGLESError);
     return s_Context;
 }
 

@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTestSeams.h"
 #include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -42,10 +44,13 @@ GLESFunctions& DriverFunctions()
     return s_Functions;
 }
 
+// The seam names the handler's error by its width alone, so its users need no GL header.
+static_assert(std::is_same<GLenum, unsigned int>::value, "a GL error is handed on as an unsigned int");
+
 #ifdef NDEBUG
-GLESErrorHandler* gErrorHandler = nullptr;
+TestSeams::GLESErrorHandler* gErrorHandler = nullptr;
 #else
-GLESErrorHandler* gErrorHandler = &LogGLESError;
+TestSeams::GLESErrorHandler* gErrorHandler = &LogGLESError;
 #endif
 }
 
@@ -88,12 +93,12 @@ bool IsGLESExtensionInList(const char* extensions, const char* name)
     return false;
 }
 
-void SetGLESErrorHandler(GLESErrorHandler* handler)
+void TestSeams::SetGLESErrorHandler(GLESErrorHandler* handler)
 {
     gErrorHandler = handler;
 }
 
-GLESErrorHandler* GetGLESErrorHandler()
+TestSeams::GLESErrorHandler* TestSeams::GetGLESErrorHandler()
 {
     return gErrorHandler;
 }

@@ -134,12 +134,9 @@ bool HasGLESExtension(const char* name);
 // Whether the space-separated list holds the name as a whole word; false for a null list.
 bool IsGLESExtensionInList(const char* extensions, const char* name);
 
-// GL errors are checked after draws when a handler is installed: by default in debug builds,
-// where the handler logs an "OpenGLES error" line; tests install one that fails the test.
-typedef void GLESErrorHandler(GLenum error, const char* after);
-void SetGLESErrorHandler(GLESErrorHandler* handler);
-GLESErrorHandler* GetGLESErrorHandler();
-// The handler debug builds start with.
+// GL errors are checked after draws when a handler is installed: debug builds install this one,
+// which logs an "OpenGLES error" line; release builds none. Tests put their own in through
+// TestSeams::SetGLESErrorHandler (GfxDeviceTestSeams.h).
 void LogGLESError(GLenum error, const char* after);
 // Reads the pending errors after the named call and hands each to the handler, if one is set.
 void CheckGLESErrors(const char* after);
