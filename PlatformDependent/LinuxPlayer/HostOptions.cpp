@@ -15,7 +15,9 @@ const char* const kUsage =
     "Options:\n"
     "  --headless       draw into an off-screen framebuffer (EGL on Mesa, no display needed)\n"
     "                   instead of an SDL window\n"
-    "  --frames N       quit cleanly after N ticks of the frame timer (N >= 0)\n"
+    "  --frames N       quit cleanly after N ticks of the frame timer (N >= 0); without it\n"
+    "                   the player runs until it is stopped (SIGINT or SIGTERM, or closing\n"
+    "                   the window), headless too\n"
     "  --input FILE     play the scripted touches, keys, text and accelerometer samples of FILE\n"
     "                   (one event a line: \"frame N touch-begin id=I x=X y=Y\", ...; see README)\n"
     "  --prefs FILE     keep the player preferences in FILE instead of\n"
@@ -29,7 +31,7 @@ const char* const kUsage =
     "  --help           print this text\n"
     "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
-    "command line or input file.\n";
+    "command line or input file, 3 when the run quit but its screenshot could not be written.\n";
 
 // Options that stand alone, and what they switch on.
 struct FlagOption

@@ -1,6 +1,12 @@
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
+#include "Tests/Support/FuzzCorpus.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -88,5 +94,39 @@ TEST(HostOptionsTest, HelpNeedsNothingElseAndNamesEveryOption)
     const std::string usage = GetHostUsage();
     for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--timing", "--help", "BUNDLE_DIR"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+// The statuses a sentence beginning "Exit status:" lists, each a number standing alone, up to the
+// sentence's full stop; lines are joined first, as the README wraps them.
+std::set<int> ListedExitStatuses(std::string text)
+{
+    for (char& c : text)
+        c = c == '\n' ? ' ' : c;
+    std::set<int> statuses;
+    const size_t start = text.find("Exit status:");
+    if (start == std::string::npos)
+        return statuses;
+    const size_t end = text.find(". ", start) == std::string::npos ? text.size() : text.find(". ", start);
+    std::istringstream words(text.substr(start, end - start));
+    std::string word;
+    while (words >> word)
+    {
+        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) && word.size() == 1)
+            statuses.insert(word[0] - '0');
+    }
+    return statuses;
+}
+
+// "--help" lists every exit status the README lists, the host's own among them.
+TEST(HostOptionsTest, HelpListsEveryExitStatusTheReadmeLists)
+{
+    std::ifstream file(SourceTreePath("README.md"));
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::set<int> documented = ListedExitStatuses(readme.str());
+    EXPECT_EQ(documented, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(ListedExitStatuses(GetHostUsage()), documented) << GetHostUsage();
+    EXPECT_EQ(documented.count(kHostExitUsage), 1u);
+    EXPECT_EQ(documented.count(kHostExitScreenshot), 1u);
 }
 }
