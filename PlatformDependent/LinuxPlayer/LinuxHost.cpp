@@ -252,6 +252,7 @@ void LinuxHost::DidBecomeActive()
     if (m_Active)
         return;
     m_Active = true;
+    m_TouchGate.Resume();
     printf_console("-> applicationDidBecomeActive()\n");
     HalvoPause(false);
 }
@@ -261,6 +262,9 @@ void LinuxHost::WillResignActive()
     if (!m_Active)
         return;
     m_Active = false;
+    // As on the phone, fingers down when the application goes to the background are cancelled,
+    // and none reaches it there.
+    m_TouchGate.Pause(Now());
     printf_console("-> applicationDidResignActive()\n");
     HalvoPause(true);
 }
@@ -388,11 +392,7 @@ bool LinuxHost::PumpWindowEvents()
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 DidBecomeActive();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            {
-                // As on the phone, fingers down when the application goes to the background are cancelled.
-                m_TouchGate.CancelAll(Now());
                 WillResignActive();
-            }
             break;
         case SDL_MOUSEWHEEL:
         {

@@ -5,6 +5,7 @@
 TouchFrameGate::TouchFrameGate(HostTouches& touches)
     : m_Touches(touches)
     , m_DownAtLastStep(0)
+    , m_Paused(false)
 {
 }
 
@@ -20,6 +21,8 @@ bool TouchFrameGate::BeganThisFrame(const HostTouches::FingerKey& key) const
 
 void TouchFrameGate::Apply(const Report& report)
 {
+    if (m_Paused)
+        return;
     bool hold = IsHeld(report.key);
     switch (report.kind)
     {
@@ -89,11 +92,17 @@ void TouchFrameGate::Cancel(const HostTouches::FingerKey& key, double timestamp)
     Apply(Report{Report::kCancel, key, Vector2f(0.0f, 0.0f), timestamp});
 }
 
-void TouchFrameGate::CancelAll(double timestamp)
+void TouchFrameGate::Pause(double timestamp)
 {
+    m_Paused = true;
     m_Held.clear();
     m_BegunThisFrame.clear();
     m_Touches.CancelAll(timestamp);
+}
+
+void TouchFrameGate::Resume()
+{
+    m_Paused = false;
 }
 
 void TouchFrameGate::InputStepTaken()

@@ -20,9 +20,13 @@ public:
     void End(const HostTouches::FingerKey& key, const Vector2f& location, double timestamp);
     void End(const HostTouches::FingerKey& key, double timestamp);
     void Cancel(const HostTouches::FingerKey& key, double timestamp);
-    // Every finger down is cancelled at once and the held reports are dropped: the application
-    // is leaving the foreground.
-    void CancelAll(double timestamp);
+    // The application leaves the foreground (the window loses the focus, or an input file
+    // pauses the player): every finger down is cancelled at once and the held reports are
+    // dropped. Until Resume every report is dropped, as the phone sends none to an application
+    // in the background; a finger that came down meanwhile stays unknown, so its later moves and
+    // its lift are dropped too.
+    void Pause(double timestamp);
+    void Resume();
 
     // Called once the frame that followed an input step has run (the frame's scripts read the
     // touches as the step left them): the held reports go through, in order, until one must wait
@@ -58,4 +62,5 @@ private:
     std::vector<HostTouches::FingerKey> m_BegunThisFrame;
     // How many fingers were down when the last input step looked.
     size_t m_DownAtLastStep;
+    bool m_Paused;
 };

@@ -26,8 +26,9 @@ void Record(const iphone::PlatformTouch* touches, size_t touchCount, const iphon
 }
 
 // Plays a script of words: b, m, e, c and a finger number (1-9) for a begin, move, end or cancel
-// of that finger; "|" for an input step; "x" for the application leaving the foreground. Gives
-// what was delivered, space-separated, and how many reports are still held.
+// of that finger; "|" for an input step; "p" for the application leaving the foreground (a pause)
+// and "r" for its return, between which the host takes no input step. Gives what was delivered,
+// space-separated, and how many reports are still held.
 std::string Play(const std::string& script, size_t& held)
 {
     gDelivered.clear();
@@ -49,9 +50,12 @@ std::string Play(const std::string& script, size_t& held)
             gate.InputStepTaken();
             continue;
         }
-        if (word == "x")
+        if (word == "p" || word == "r")
         {
-            gate.CancelAll(time);
+            if (word == "p")
+                gate.Pause(time);
+            else
+                gate.Resume();
             continue;
         }
         const int finger = word[1] - '0';
@@ -91,7 +95,11 @@ TEST(TouchFrameGateTest, EveryPressIsDownAtOneInputStepAndUpAtALaterOne)
         {"taps in consecutive frames wait for the step to see the lift", "b1 e1 | b1 e1 | | |", "1:b1 2:e1 3:b1x2 4:e1"},
         {"a quick tap of a second finger while the first is held", "b1 | b2 e2 | | e1", "1:b1 2:b2 3:e2 4:e1"},
         {"a new first finger waits while the step has not seen the last lift", "b1 | e1 b2 | |", "1:b1 2:e1 3:b2x2"},
-        {"leaving the foreground cancels what is down and drops what waits", "b1 e1 b1 x | |", "1:b1 1:c1"},
+        {"leaving the foreground cancels what is down and drops what waits", "b1 e1 b1 p r | |", "1:b1 1:c1"},
+        {"a finger held through a pause is cancelled at it, and its later reports are dropped", "b1 | m1 p m1 r m1 e1 | |", "1:b1 2:m1 2:c1"},
+        {"fingers that come and go while paused never arrive", "p b1 e1 b2 m2 r | |", ""},
+        {"a finger that comes down while paused stays unknown after the return", "p b1 r m1 | e1 | b2 | e2 |", "3:b2 4:e2"},
+        {"after the return a new press waits for a step to see the cancel", "b1 | p r b2 | e2 | |", "1:b1 2:c1 3:b2 4:e2"},
     };
     for (const auto& c : cases)
     {
