@@ -21,6 +21,19 @@ const float kCarWheelRadius = 0.3f;
 const float kCarTravel = 0.3f;
 const float kCarSpring = 200.0f;
 
+// A longitudinal tire curve that grips 50 N at a slip of 1 m/s and 40 N from a slip of 2 m/s: a
+// strong motor spins such tires.
+WheelFrictionCurve WeakTires()
+{
+    WheelFrictionCurve weak;
+    weak.extremumSlip = 1.0f;
+    weak.extremumValue = 50.0f;
+    weak.asymptoteSlip = 2.0f;
+    weak.asymptoteValue = 40.0f;
+    weak.stiffnessFactor = 1.0f;
+    return weak;
+}
+
 class WheelSimulationTest : public testing::Test
 {
 protected:
@@ -131,7 +144,7 @@ TEST_F(WheelSimulationTest, BrakesSlowACarByTheirTorqueWhateverItsWheelsWeigh)
         float mass;
         float wheelMass;
         float torque;
-        // The tires' longitudinal curve: the default, or one that grips 40 N from a slip of 2 m/s.
+        // The tires' longitudinal curve: the default, or the weak one.
         bool weakTires;
     } cars[] = {
         {40, 0.1f, 100, false},
@@ -153,12 +166,7 @@ TEST_F(WheelSimulationTest, BrakesSlowACarByTheirTorqueWhateverItsWheelsWeigh)
         // Its weight as low as the ground: braking tips no weight off the rear wheels.
         car->SetCenterOfMass(Vector3f(0, -0.8f, 0));
         x += 10.0f;
-        WheelFrictionCurve weak;
-        weak.extremumSlip = 1.0f;
-        weak.extremumValue = 50.0f;
-        weak.asymptoteSlip = 2.0f;
-        weak.asymptoteValue = 40.0f;
-        weak.stiffnessFactor = 1.0f;
+        const WheelFrictionCurve weak = WeakTires();
         if (c.weakTires)
         {
             for (WheelCollider* wheel : wheels)
@@ -181,6 +189,74 @@ TEST_F(WheelSimulationTest, BrakesSlowACarByTheirTorqueWhateverItsWheelsWeigh)
         const float deceleration = (start - car->GetVelocity().z) / 0.2f;
         EXPECT_NEAR(deceleration, expected, expected * 0.1f);
         Drive(0, 0, 0);
+    }
+}
+
+// A brake weaker than the motor only drags on the wheel's spin: the car speeds up as it would
+// under the motor less the brake, never faster than without the brake, on tires that grip and on
+// tires the motor spins. A brake as strong as the motor or stronger holds the car and its wheels
+// still.
+TEST_F(WheelSimulationTest, AWheelLocksOnlyWhenItsBrakeBeatsItsMotor)
+{
+    const struct
+    {
+        float motor;
+        float brake;
+        bool weakTires;
+    } rows[] = {
+        {100, 0.01f, false},
+        {100, 1, false},
+        {100, 50, false},
+        {-100, 50, false},
+        {100, 100, false},
+        {100, 150, false},
+        {100, 0.01f, true},
+        {100, 1, true},
+        {100, 50, true},
+        {100, 90, true},
+        {100, 100, true},
+        {100, 150, true},
+    };
+    float x = -60.0f;
+    // A car at rest on its wheels at x, driven for a second: its speed along z and its wheels' rpm.
+    auto drive = [&](float motor, float brake, bool weakTires, float& rpm) {
+        wheels.clear();
+        Rigidbody* car = NewCar(Vector3f(x, 1, -50), 40.0f);
+        car->SetCenterOfMass(Vector3f(0, -0.8f, 0));
+        x += 5.0f;
+        for (WheelCollider* wheel : wheels)
+        {
+            if (weakTires)
+                wheel->SetForwardFriction(WeakTires());
+        }
+        Step(50);
+        Drive(motor, brake, 0);
+        Step(50);
+        rpm = 0.0f;
+        for (WheelCollider* wheel : wheels)
+            rpm = std::max(rpm, std::fabs(wheel->GetRpm()));
+        const float speed = car->GetVelocity().z;
+        // Stopped, out of the way of the next.
+        Drive(0, 1000, 0);
+        return speed;
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "motor " << r.motor << " N m, brake " << r.brake << " N m" << (r.weakTires ? " on weak tires" : ""));
+        float rpm = 0.0f;
+        const float braked = drive(r.motor, r.brake, r.weakTires, rpm);
+        if (r.brake >= std::fabs(r.motor))
+        {
+            EXPECT_NEAR(braked, 0.0f, 0.01f);
+            EXPECT_LT(rpm, 1.0f);
+            continue;
+        }
+        float unused = 0.0f;
+        const float lesser = drive(r.motor - std::copysign(r.brake, r.motor), 0, r.weakTires, unused);
+        const float unbraked = drive(r.motor, 0, r.weakTires, unused);
+        EXPECT_GT(std::fabs(braked), 1.0f);
+        EXPECT_NEAR(braked, lesser, 0.02f * std::fabs(lesser) + 0.01f);
+        EXPECT_LE(std::fabs(braked), std::fabs(unbraked) + 0.01f);
     }
 }
 

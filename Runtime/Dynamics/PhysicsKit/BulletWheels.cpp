@@ -52,6 +52,58 @@ btScalar TireImpulse(btScalar curveImpulse, btScalar slipEndingImpulse)
     const btScalar magnitude = std::min(std::fabs(curveImpulse), std::fabs(slipEndingImpulse));
     return slipEndingImpulse < 0 ? -magnitude : magnitude;
 }
+
+// The tire's rolling resistance, down to a standstill: without it nothing takes out the last of a
+// free-rolling car's speed, and an idle car creeps on what little its tires are pushed along.
+void ResistRolling(BulletWheelStep& step, float dt, const btVector3& forward, btScalar rollingOn, btScalar along)
+{
+    const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
+    Push(*step.body, step.ground.body, forward * -std::copysign(resistance, rollingOn), step.ground.point);
+}
+
+// The brake holds the wheel's spin back by its torque on the wheel's mass at its rim, down to a
+// standstill, never turning it round.
+void BrakeSpin(BulletWheelStep& step, float dt)
+{
+    const KitWheelDesc& settings = step.desc->wheel;
+    const btScalar radius = step.desc->radius;
+    const btScalar brake = Torque(settings.brakeTorque) * settings.inverseWheelMass / (radius * radius) * dt;
+    step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
+}
+
+// A brake at least as strong as the motor passes both torques to the ground as torques, whatever
+// the wheel weighs. While the tire grips, the wheel rolls with the ground, the brake taking out of
+// the rolling at most its torque over the radius (holding the body still once it has stopped).
+// Beyond the grip the tire slides, and the wheel locks when its brake holds it still against its
+// motor and the ground dragging the tire along: it slides at what its curve gives for the slide.
+// False when the brake does not hold it: the wheel spins, braked.
+bool BrakeBulletWheel(BulletWheelStep& step, float dt, const btVector3& forward, btScalar groundSpeed, btScalar along)
+{
+    const KitWheelDesc& settings = step.desc->wheel;
+    const KitTireFunctionDesc& curve = settings.longitudalTireForceFunction;
+    const btScalar radius = step.desc->radius;
+    const btScalar motor = Torque(settings.motorTorque) / radius * dt;
+    const btScalar brakeLimit = Torque(settings.brakeTorque) / radius * dt;
+    const btScalar driven = groundSpeed + motor * along;
+    const btScalar brake = std::min(brakeLimit, std::fabs(driven) / along);
+    const btScalar rolling = motor - std::copysign(brake, driven);
+    const btScalar grip = curve.stiffnessFactor * std::max(curve.extremumValue, curve.asymptoteValue) * dt;
+    btRigidBody& body = *step.body;
+    const BulletWheelGround& ground = step.ground;
+    if (std::fabs(rolling) <= grip)
+    {
+        Push(body, ground.body, forward * rolling, ground.point);
+        step.axleSpeed = (groundSpeed + rolling * along) / radius;
+        ResistRolling(step, dt, forward, groundSpeed + rolling * along, along);
+        return true;
+    }
+    const btScalar sliding = TireImpulse(curve.stiffnessFactor * curve.HermiteEval(-groundSpeed) * dt, -groundSpeed / along);
+    if (std::fabs(motor - sliding) > brakeLimit)
+        return false;
+    Push(body, ground.body, forward * sliding, ground.point);
+    step.axleSpeed = 0.0f;
+    return true;
+}
 }
 
 void PushBulletWheel(BulletWheelStep& step, float dt)
@@ -124,37 +176,21 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
 
         // Along: the rim against the ground; the rim takes the opposite push.
         const btScalar groundSpeed = RelativeVelocity(body, groundBody, point).dot(forward);
-        const btScalar longitudalSlip = step.axleSpeed * radius - groundSpeed;
-        const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
+        btScalar longitudalSlip = step.axleSpeed * radius - groundSpeed;
         const btScalar along = Denominator(body, groundBody, point, forward);
+        // A wheel locks only when its brake beats its motor; a weaker brake only drags on its spin.
         const btScalar brakeTorque = Torque(settings.brakeTorque);
-        if (brakeTorque > 0.0f)
+        if (!(brakeTorque > 0.0f && brakeTorque >= std::fabs(Torque(settings.motorTorque)) && BrakeBulletWheel(step, dt, forward, groundSpeed, along)))
         {
-            // Braked, the wheel passes its torques to the ground as torques: it rolls with the
-            // ground while the tire grips, the brake taking out of the rolling at most its torque
-            // over the radius, or it locks and slides at what the tire grips sliding.
-            const btScalar motor = Torque(settings.motorTorque) / radius * dt;
-            const btScalar driven = groundSpeed + motor * along;
-            const btScalar brake = std::min(brakeTorque / radius * dt, std::fabs(driven) / along);
-            btScalar longitudal = motor - std::copysign(brake, driven);
-            const btScalar grip = rollingCurve.stiffnessFactor * std::max(rollingCurve.extremumValue, rollingCurve.asymptoteValue) * dt;
-            const bool locked = std::fabs(longitudal) > grip;
-            if (locked)
-                longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(-groundSpeed) * dt, -groundSpeed / along);
-            Push(body, groundBody, forward * longitudal, point);
-            step.axleSpeed = locked ? 0.0f : (groundSpeed + longitudal * along) / radius;
-        }
-        else
-        {
+            // Free to spin: the tire pushes by its curve at the slip between rim and ground.
+            BrakeSpin(step, dt);
+            longitudalSlip = step.axleSpeed * radius - groundSpeed;
+            const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
             const btScalar longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(longitudalSlip) * dt,
                 longitudalSlip / (along + settings.inverseWheelMass));
             Push(body, groundBody, forward * longitudal, point);
             step.axleSpeed -= longitudal * settings.inverseWheelMass / radius;
-            // The tire's rolling resistance, down to a standstill: without it nothing ever takes
-            // out the last of a free-rolling car's speed.
-            const btScalar rollingOn = groundSpeed + longitudal * along;
-            const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
-            Push(body, groundBody, forward * -std::copysign(resistance, rollingOn), point);
+            ResistRolling(step, dt, forward, groundSpeed + longitudal * along, along);
         }
 
         // Across: the tire's sideways slide.
@@ -169,10 +205,6 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
         step.contact.longitudalSlip = float(longitudalSlip);
         step.contact.lateralSlip = float(lateralSlip);
     }
-    // Off the ground, the brake holds the spin back, down to a standstill.
     if (ground.shape == nullptr || !(dt > 0.0f))
-    {
-        const btScalar brake = Torque(settings.brakeTorque) * settings.inverseWheelMass / (radius * radius) * dt;
-        step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
-    }
+        BrakeSpin(step, dt);
 }

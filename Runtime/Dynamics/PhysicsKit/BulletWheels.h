@@ -19,9 +19,10 @@
 //   wheel mass over the radius squared per unit of torque);
 // - braked, passes its torques to the ground as torques, whatever it weighs: it rolls with the
 //   ground, the brake taking out of the rolling at most its torque over the radius (holding the
-//   body still once it has stopped), while the tire's peak grip carries that; beyond it the wheel
-//   locks and slides at what its curve gives for the slide. Off the ground the brake stops the
-//   spin but never turns it round.
+//   body still once it has stopped), while the tire's peak grip carries that; beyond it the tire
+//   slides: the wheel locks, sliding at what its curve gives for the slide, when its brake holds
+//   it still against its motor, and otherwise spins under its motor less its brake. Off the ground
+//   the brake stops the spin but never turns it round.
 // A moving ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
