@@ -115,12 +115,12 @@ public:
 class KitNotifyMessage : public KitUserNotify
 {
 public:
-    void OnActorRestored(KitActor& actor) override
+    void OnActorRestored(KitActor& actor, KitRestoreReason reason) override
     {
-        if (Rigidbody* body = static_cast<Rigidbody*>(actor.GetUserData()))
-            ErrorStringObject(std::string("The rigid body of '") + EscapeForLog(body->GetName())
-                    + "' was stopped and put back where it began the step: its pose or velocity was no longer a finite number",
-                body);
+        Rigidbody* body = static_cast<Rigidbody*>(actor.GetUserData());
+        PhysicsManager* manager = GetPhysicsManager();
+        if (body != nullptr && manager != nullptr)
+            manager->NoteBodyStopped(*body, reason);
     }
 
     bool OnJointBreak(float breakForce, KitJoint& joint) override
@@ -353,6 +353,7 @@ PhysicsManager::PhysicsManager(ObjectCreationMode mode)
     , m_Gravity(kDefaultGravity)
     , m_CachedDefaultMaterial(nullptr)
     , m_SolverIterationCount(kDefaultSolverIterationCount)
+    , m_SimulatedTime(0.0)
 {
     for (int i = 0; i < 8; ++i)
         m_UnavailableParameters[i] = IsKnownKitParameter(i) ? KitParameterDefault(KitParameter(i)) : 0.0f;
@@ -670,9 +671,13 @@ void PhysicsManager::FixedUpdate()
     }
 
     TimeManager* time = GetTimeManager();
-    gPhysicsScene->Simulate(time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
+    const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    gPhysicsScene->Simulate(dt);
     gPhysicsScene->FlushStream();
+    m_SimulatedTime += dt;
     gPhysicsScene->FetchResults(true);
+    if (!m_StoppedBodies.empty())
+        ReportStoppedBodies();
 
     // Parents first, so that a nested body's pose is written under its parent's new one.
     SetTransformMessageEnabled(false);
@@ -697,6 +702,72 @@ void PhysicsManager::FixedUpdate()
     SetDisableImmediateDestruction(true);
     DeliverReports();
     SetDisableImmediateDestruction(false);
+}
+
+namespace
+{
+// Bodies stopped more often are named no more than once in this much simulated time.
+const double kStoppedBodyQuiet = 1.0;
+
+const char* StopReason(int reason)
+{
+    switch (reason)
+    {
+        case kKitRestoreForcesNotFinite:
+            return "the forces on it summed to no finite number";
+        case kKitRestoreTooFast:
+            return "it would have moved faster than 1e8 units or radians a second, more than the solver can take";
+        default:
+            return "the step left its pose or velocity without a finite number";
+    }
+}
+
+// The first line of a body's stops, or (with a count) the one for the stops since.
+void TellStopped(const Rigidbody& body, int since, int reason)
+{
+    std::string line = "The rigid body of '" + EscapeForLog(body.GetName()) + "' was stopped and put back where it began the step";
+    if (since == 1)
+        line += " once more since the last line about it";
+    else if (since > 1)
+        line += " " + std::to_string(since) + " more times since the last line about it";
+    ErrorStringObject(line + ": " + StopReason(reason), const_cast<Rigidbody*>(&body));
+}
+}
+
+void PhysicsManager::NoteBodyStopped(Rigidbody& body, int reason)
+{
+    const int id = body.GetInstanceID();
+    for (StoppedBody& stopped : m_StoppedBodies)
+    {
+        if (stopped.instanceID != id)
+            continue;
+        stopped.reason = reason;
+        ++stopped.untold;
+        return;
+    }
+    m_StoppedBodies.push_back({id, m_SimulatedTime, 0, reason});
+    TellStopped(body, 0, reason);
+}
+
+void PhysicsManager::ReportStoppedBodies()
+{
+    size_t kept = 0;
+    for (StoppedBody& stopped : m_StoppedBodies)
+    {
+        if (m_SimulatedTime - stopped.lastLine < kStoppedBodyQuiet)
+        {
+            m_StoppedBodies[kept++] = stopped;
+            continue;
+        }
+        Rigidbody* body = dynamic_instanceID_cast<Rigidbody*>(stopped.instanceID);
+        if (stopped.untold == 0 || body == nullptr)
+            continue;
+        TellStopped(*body, stopped.untold, stopped.reason);
+        stopped.lastLine = m_SimulatedTime;
+        stopped.untold = 0;
+        m_StoppedBodies[kept++] = stopped;
+    }
+    m_StoppedBodies.resize(kept);
 }
 
 void PhysicsManager::DeliverReports()

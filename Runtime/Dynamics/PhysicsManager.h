@@ -132,6 +132,12 @@ public:
     // The classes whose transform-changed handler is off while the manager writes poses.
     const std::vector<int>& GetTransformMessageClasses() const { return m_TransformMessageClasses; }
 
+    // A body the kit stopped where it began the step, for the reason the kit gives (a
+    // KitRestoreReason). It is named at once, and again each time it is stopped after a quiet
+    // second of simulated time; stops within a second of its last line are counted and told, with
+    // their number, once that second has passed.
+    void NoteBodyStopped(Rigidbody& body, int reason);
+
     // Attaches fresh report objects to the active scene; the old ones go.
     static void CreateReports();
     static void CleanupReports();
@@ -142,6 +148,17 @@ private:
     // Registers the live materials made while no manager was there to take them.
     void AdoptMaterials();
     void DeliverReports();
+    // Tells the stops counted for bodies whose last line is a second old, and forgets the bodies
+    // that have been quiet that long.
+    void ReportStoppedBodies();
+
+    struct StoppedBody
+    {
+        int instanceID;
+        double lastLine;
+        int untold;
+        int reason;
+    };
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;
@@ -159,6 +176,9 @@ private:
     float m_UnavailableParameters[8];
     // Which collider and body classes had their transform handler on before a write-back.
     std::vector<bool> m_TransformMessageWasEnabled;
+    // The time the fixed steps have simulated, and the bodies stopped within the last second of it.
+    double m_SimulatedTime;
+    std::vector<StoppedBody> m_StoppedBodies;
 };
 
 PhysicsManager* GetPhysicsManager();

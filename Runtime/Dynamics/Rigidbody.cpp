@@ -11,7 +11,6 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Rigidbody, Rigidbody, false, &Rigidbody::InitializeClass, nullptr)
@@ -21,13 +20,6 @@ namespace
 const float kDefaultMass = 1.0f;
 const float kDefaultDrag = 0.0f;
 const float kDefaultAngularDrag = 0.05f;
-
-std::string FormatNumber(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
 
 // The rotation through a rotation matrix, so that the kit gets a clean unit rotation.
 Quaternionf CleanRotation(const Quaternionf& rotation)
@@ -89,12 +81,12 @@ void Rigidbody::InitializeClass()
 bool Rigidbody::CheckStoredValues() const
 {
     std::string why;
-    if (!IsFinite(m_Mass) || m_Mass <= 0.0f)
-        why = "a mass of " + FormatNumber(m_Mass) + ": the mass must be a finite number above 0";
+    if (!IsSimulatableMass(m_Mass))
+        why = "a mass of " + KitNumberText(m_Mass) + ": the mass must lie between 1e-20 and 1e7";
     else if (!IsFinite(m_Drag) || m_Drag < 0.0f)
-        why = "a drag of " + FormatNumber(m_Drag) + ": the drag must be a finite number, not negative";
+        why = "a drag of " + KitNumberText(m_Drag) + ": the drag must be a finite number, not negative";
     else if (!IsFinite(m_AngularDrag) || m_AngularDrag < 0.0f)
-        why = "an angular drag of " + FormatNumber(m_AngularDrag) + ": the drag must be a finite number, not negative";
+        why = "an angular drag of " + KitNumberText(m_AngularDrag) + ": the drag must be a finite number, not negative";
     if (why.empty())
         return true;
     ErrorStringObject("The rigid body of '" + EscapeForLog(GetName()) + "' has " + why + "; it is left out of the simulation",
@@ -102,7 +94,7 @@ bool Rigidbody::CheckStoredValues() const
     return false;
 }
 
-bool Rigidbody::Accepts(bool valid, const char* what) const
+bool Rigidbody::Accepts(bool valid, const std::string& what) const
 {
     if (!valid)
         ErrorStringObject(std::string("The rigid body of '") + EscapeForLog(GetName()) + "' cannot take " + what + "; it stays as it was",
@@ -356,20 +348,15 @@ float Rigidbody::GetMass() const { return m_Actor != nullptr ? m_Actor->GetMass(
 
 void Rigidbody::SetMass(float mass)
 {
-    if (!Accepts(IsSimulatableMass(mass), "a mass outside 1e-20 to 1e20"))
+    if (!Accepts(IsSimulatableMass(mass), "a mass of " + KitNumberText(mass) + ": masses lie between 1e-20 and 1e7"))
         return;
     SetDirty();
-    if (m_Actor != nullptr && m_ImplicitMassProperties)
+    if (m_Actor != nullptr && m_ImplicitMassProperties && HasSolidShape())
     {
-        for (KitShape* shape : m_Actor->GetShapes())
-        {
-            if (!shape->IsTrigger())
-            {
-                // The shapes share the mass out: centre and inertia follow them.
-                m_Actor->UpdateMassFromShapes(0.0f, mass);
-                return;
-            }
-        }
+        // The shapes share the mass out: centre and inertia follow them.
+        if (AcceptsMassFromShapes(0.0f, mass, "a mass of " + KitNumberText(mass)))
+            m_Actor->UpdateMassFromShapes(0.0f, mass);
+        return;
     }
     m_Mass = mass;
     if (m_Actor != nullptr)
@@ -378,8 +365,32 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDensity(float density)
 {
-    if (m_Actor != nullptr)
+    const std::string what = "a density of " + KitNumberText(density);
+    if (Accepts(IsFinite(density) && density > 0.0f, what + ": densities are finite and above 0") && m_Actor != nullptr
+        && AcceptsMassFromShapes(density, 0.0f, what))
         m_Actor->UpdateMassFromShapes(density, 0.0f);
+}
+
+bool Rigidbody::HasSolidShape() const
+{
+    for (KitShape* shape : m_Actor->GetShapes())
+    {
+        if (!shape->IsTrigger())
+            return true;
+    }
+    return false;
+}
+
+bool Rigidbody::AcceptsMassFromShapes(float density, float totalMass, const std::string& what) const
+{
+    float mass;
+    KitPose pose;
+    Vector3f inertia;
+    if (!m_Actor->MassFromShapes(density, totalMass, mass, pose, inertia))
+        return false;
+    return Accepts(IsSimulatableMass(mass) && IsSimulatableInertia(inertia) && IsValidPose(pose),
+        what + ": its shapes would give it a mass of " + KitNumberText(mass) + " and an inertia of " + KitVectorText(inertia)
+            + ", where masses lie between 1e-20 and 1e7 and inertias between 1e-20 and 1e20");
 }
 
 float Rigidbody::GetDrag() const { return m_Actor != nullptr ? m_Actor->GetLinearDamping() : m_Drag; }
@@ -627,7 +638,9 @@ Vector3f Rigidbody::GetVelocity() const { return m_Actor != nullptr ? m_Actor->G
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(IsFinite(velocity) && Magnitude(velocity) <= kKitMaxSpeed,
+            "a velocity of " + KitVectorText(velocity) + ": no body moves faster than 1e8 units a second")
+        && m_Actor != nullptr)
         m_Actor->SetLinearVelocity(velocity);
 }
 
@@ -635,7 +648,9 @@ Vector3f Rigidbody::GetAngularVelocity() const { return m_Actor != nullptr ? m_A
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(IsFinite(velocity) && Magnitude(velocity) <= kKitMaxSpeed,
+            "an angular velocity of " + KitVectorText(velocity) + ": no body turns faster than 1e8 radians a second")
+        && m_Actor != nullptr)
         m_Actor->SetAngularVelocity(velocity);
 }
 

@@ -141,7 +141,12 @@ private:
     // False, after a log line naming the body, when the stored values cannot make a body.
     bool CheckStoredValues() const;
     // Values a script hands in that the kit could not take are refused with a line naming the body.
-    bool Accepts(bool valid, const char* what) const;
+    bool Accepts(bool valid, const std::string& what) const;
+    // With an actor: whether it has a shape that is no trigger.
+    bool HasSolidShape() const;
+    // With an actor: false without solid shapes, or, after a line naming the body and `what`, when
+    // the mass the shapes would take at the density or total mass is one the kit refuses.
+    bool AcceptsMassFromShapes(float density, float totalMass, const std::string& what) const;
 
     ListNode_<Rigidbody> m_DepthNode;
     KitActor* m_Actor;

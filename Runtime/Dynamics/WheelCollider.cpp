@@ -9,7 +9,6 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
-#include <cstdio>
 
 IMPLEMENT_OBJECT_CLASS_FULL(WheelCollider, WheelCollider, false, &WheelCollider::InitializeClass, nullptr)
 
@@ -53,13 +52,6 @@ WheelFrictionCurve ResetCurve()
     return curve;
 }
 
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
-
 // "a <what> of <value>, which ... (<rule>)" for the first value of the list that breaks its rule.
 struct StoredRule
 {
@@ -74,7 +66,7 @@ std::string FirstRefused(std::initializer_list<StoredRule> rules)
     for (const StoredRule& rule : rules)
     {
         if (!rule.kept)
-            return std::string("a ") + rule.what + " of " + Number(rule.value) + " (" + rule.rule + ")";
+            return std::string("a ") + rule.what + " of " + KitNumberText(rule.value) + " (" + rule.rule + ")";
     }
     return std::string();
 }
@@ -327,7 +319,7 @@ void WheelCollider::SetMotorTorque(float torque)
 {
     if (!std::isfinite(torque))
     {
-        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a motor torque of " + Number(torque)
+        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a motor torque of " + KitNumberText(torque)
                 + ": it must be finite",
             this);
         return;
@@ -343,7 +335,7 @@ void WheelCollider::SetBrakeTorque(float torque)
 {
     if (!std::isfinite(torque) || torque < 0.0f)
     {
-        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a brake torque of " + Number(torque)
+        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a brake torque of " + KitNumberText(torque)
                 + ": it must be finite and not negative",
             this);
         return;
@@ -359,7 +351,7 @@ void WheelCollider::SetSteerAngle(float degrees)
 {
     if (!std::isfinite(degrees))
     {
-        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a steer angle of " + Number(degrees)
+        ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses a steer angle of " + KitNumberText(degrees)
                 + ": it must be finite",
             this);
         return;

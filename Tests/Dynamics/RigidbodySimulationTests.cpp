@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -266,9 +268,126 @@ TEST_F(RigidbodySimulationTest, ABodyDeactivatedInFlightFliesOnWhenActivated)
     EXPECT_NEAR(ball->QueryComponent<Transform>()->GetPosition().x, 3 * 0.4f, 1e-3f);
 }
 
-// Forces a script adds that overflow once summed: the body is stopped where it stands, with one
-// line naming it however long it keeps being given them, and the box on it rests on.
-TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedOnce)
+// Every mass a body takes, down to the smallest and up to the largest, rests on static ground
+// and under another body of its mass; a heavier one, which the solver would let fall through the
+// ground, and a lighter one are refused with a line naming the body and the mass, and the body
+// keeps its mass and rests.
+TEST_F(RigidbodySimulationTest, BodiesOfEveryMassTheyTakeRestOnTheGroundAndOtherMassesAreRefused)
+{
+    NewFloor();
+    const struct
+    {
+        float mass;
+        // The refusal's reason; none for a mass the body takes.
+        const char* refusal;
+    } masses[] = {
+        {1e-19f, nullptr},
+        {1e-3f, nullptr},
+        {1.0f, nullptr},
+        {1e6f, nullptr},
+        {1e7f, nullptr},
+        {1.5e7f, "masses lie between 1e-20 and 1e7; it stays as it was"},
+        {3e7f, "masses lie between 1e-20 and 1e7; it stays as it was"},
+        {1e20f, "masses lie between 1e-20 and 1e7; it stays as it was"},
+        {1e-21f, "masses lie between 1e-20 and 1e7; it stays as it was"},
+        // A unit box that light would turn too easily for the solver.
+        {1e-20f, "its shapes would give it a mass of 1e-20 and an inertia of (1.66667e-21, 1.66667e-21, 1.66667e-21), where masses lie "
+                 "between 1e-20 and 1e7 and inertias between 1e-20 and 1e20; it stays as it was"},
+    };
+    float x = -9.0f;
+    for (const auto& m : masses)
+    {
+        SCOPED_TRACE(m.mass);
+        const std::string name = "Weight " + std::to_string(int(x));
+        Rigidbody* alone = physics.NewBoxBody(name, Vector3f(x, 1.0f, -3.0f));
+        Rigidbody* under = physics.NewBoxBody("Under", Vector3f(x, 0.5f, 3.0f));
+        Rigidbody* over = physics.NewBoxBody("Over", Vector3f(x, 1.6f, 3.0f));
+        x += 2.0f;
+        LogCapture log;
+        for (Rigidbody* body : {alone, under, over})
+            body->SetMass(m.mass);
+        const bool taken = m.refusal == nullptr;
+        if (taken)
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        else
+        {
+            ASSERT_EQ(log.Count(), 3u);
+            EXPECT_EQ(log.Reports()[0].context, alone);
+            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + "' cannot take a mass of "), 0u) << log.Messages()[0];
+            EXPECT_NE(log.Reports()[0].message.find(m.refusal), std::string::npos) << log.Messages()[0];
+        }
+        EXPECT_FLOAT_EQ(alone->GetMass(), taken ? m.mass : 1.0f);
+        Step(100);
+        EXPECT_NEAR(Height(*alone), 0.5f, kRestTolerance);
+        EXPECT_NEAR(Height(*under), 0.5f, kRestTolerance);
+        EXPECT_NEAR(Height(*over), 1.5f, 2.0f * kRestTolerance);
+    }
+}
+
+// A body set moving at any speed up to the kit's limit of 1e8 units a second moves, its box swept
+// a million units and more a step; a script's faster velocity is refused with a line naming the
+// body and the limit, and a push to a faster one stops the body where it was with a line saying
+// so. A body a million units across falls as any other.
+TEST_F(RigidbodySimulationTest, BodiesMoveAtEverySpeedUpToTheLimitAndFasterOnesAreStoppedWithTheReason)
+{
+    float z = 0.0f;
+    auto flier = [&](const std::string& name) {
+        Rigidbody* body = physics.NewBoxBody(name, Vector3f(0, 50, z));
+        body->SetUseGravity(false);
+        z += 3.0f;
+        return body;
+    };
+    for (float speed : {4e7f, 5e7f, 9e7f, 1e8f})
+    {
+        SCOPED_TRACE(speed);
+        LogCapture log;
+        Rigidbody* body = flier("Flier");
+        body->SetVelocity(Vector3f(speed, 0, 0));
+        Step(3);
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        EXPECT_NEAR(body->QueryComponent<Transform>()->GetPosition().x, speed * 0.06f, speed * 0.06f * 1e-5f);
+        EXPECT_FLOAT_EQ(body->GetVelocity().x, speed);
+    }
+    for (float speed : {1.01e8f, 1e9f, std::numeric_limits<float>::max()})
+    {
+        SCOPED_TRACE(speed);
+        Rigidbody* body = flier("Too Fast");
+        body->SetVelocity(Vector3f(0, 0, 1));
+        LogCapture log;
+        body->SetVelocity(Vector3f(speed, 0, 0));
+        body->SetAngularVelocity(Vector3f(0, speed, 0));
+        ASSERT_EQ(log.Count(), 2u);
+        EXPECT_TRUE(log.Contains("The rigid body of 'Too Fast' cannot take a velocity of (")) << log.Messages()[0];
+        EXPECT_TRUE(log.Contains("no body moves faster than 1e8 units a second; it stays as it was")) << log.Messages()[0];
+        EXPECT_TRUE(log.Contains("no body turns faster than 1e8 radians a second")) << log.Messages()[1];
+        EXPECT_EQ(body->GetVelocity(), Vector3f(0, 0, 1));
+        EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0, 0, 0));
+    }
+    for (float change : {2e8f, 1e9f})
+    {
+        SCOPED_TRACE(change);
+        Rigidbody* body = flier("Pushed Too Fast");
+        Step(1);
+        const Vector3f before = body->QueryComponent<Transform>()->GetPosition();
+        LogCapture log;
+        body->AddForce(Vector3f(change, 0, 0), kKitVelocityChange);
+        Step(1);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_TRUE(log.Contains("The rigid body of 'Pushed Too Fast' was stopped and put back where it began the step: it would have "
+                                 "moved faster than 1e8 units or radians a second"))
+            << log.Messages()[0];
+        EXPECT_EQ(body->QueryComponent<Transform>()->GetPosition(), before);
+        EXPECT_EQ(body->GetVelocity(), Vector3f(0, 0, 0));
+    }
+    Rigidbody* huge = physics.NewBoxBody("Huge", Vector3f(0, 0, -1e7f), Vector3f(1e6f, 1e6f, 1e6f));
+    Step(50);
+    EXPECT_LT(Height(*huge), -4.0f);
+}
+
+// Forces a script adds that overflow once summed: the body is stopped where it stands, and the box
+// on it rests on. While it keeps being given them, a line names it at once, then no more than once
+// a second with the number of stops since; after a quiet spell the next stop is named at once.
+TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedAgainWhileItKeepsHappening)
 {
     NewFloor();
     Rigidbody* pushed = NewBodyWith<BoxCollider>("Pushed", Vector3f(0, 0.5f, 0));
@@ -276,14 +395,34 @@ TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedOnce)
     Step(20);
     const Vector3f where = pushed->QueryComponent<Transform>()->GetPosition();
     const float largest = std::numeric_limits<float>::max();
+    auto overflow = [&]() {
+        pushed->AddForce(Vector3f(largest, 0, 0));
+        pushed->AddForce(Vector3f(largest, 0, 0));
+    };
+    const std::string first = "The rigid body of 'Pushed' was stopped and put back where it began the step: the forces on it summed to no finite number";
     LogCapture log;
-    Step(10, [&]() {
-        pushed->AddForce(Vector3f(largest, 0, 0));
-        pushed->AddForce(Vector3f(largest, 0, 0));
-    });
-    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
-    EXPECT_TRUE(log.Contains("The rigid body of 'Pushed' was stopped and put back")) << testing::PrintToString(log.Messages());
+    // Three seconds of a fault every step, then a quiet second.
+    Step(150, overflow);
+    Step(50);
+    ASSERT_EQ(log.Count(), 4u) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(log.Reports()[0].message.find(first), 0u) << log.Messages()[0];
+    int stops = 1;
+    for (size_t i = 1; i < 4; ++i)
+    {
+        const std::string& line = log.Reports()[i].message;
+        const std::string says = "The rigid body of 'Pushed' was stopped and put back where it began the step ";
+        ASSERT_EQ(line.find(says), 0u) << line;
+        EXPECT_NE(line.find(" more times since the last line about it: the forces on it summed to no finite number"), std::string::npos) << line;
+        stops += std::atoi(line.c_str() + says.size());
+    }
+    EXPECT_EQ(stops, 150);
     ExpectNear(pushed->QueryComponent<Transform>()->GetPosition(), where, kRestTolerance);
     ExpectNear(above->QueryComponent<Transform>()->GetPosition(), where + Vector3f(0, 1, 0), kRestTolerance);
     EXPECT_TRUE(IsFinite(above->GetVelocity()));
+
+    // After another quiet second, a single fault is named at once.
+    Step(50);
+    Step(1, overflow);
+    ASSERT_EQ(log.Count(), 5u);
+    EXPECT_EQ(log.Reports()[4].message.find(first), 0u) << log.Messages()[4];
 }

@@ -151,6 +151,7 @@ TEST_F(RigidbodyTest, StoredValuesThatCannotMakeABodyLeaveItOutWithALineNamingIt
         const char* says;
     } cases[] = {
         {0, 0.0f, "a mass of 0"}, {0, -1.0f, "a mass of -1"}, {0, kNaN, "a mass of nan"}, {0, kInfinity, "a mass of inf"},
+        {0, 3e7f, "a mass of 3e+07"}, {0, 1e-21f, "a mass of 1e-21"},
         {1, kNaN, "a drag of nan"}, {1, -2.0f, "a drag of -2"}, {2, kInfinity, "an angular drag of inf"},
     };
     for (const auto& c : cases)

@@ -25,9 +25,6 @@ const float kMinBoxExtent = 0.00001f;
 const float kSlidingSpeed = 0.1f;
 // A friction direction shorter than this in the contact plane gives no direction.
 const float kMinFrictionDirection = 0.001f;
-// A body faster than this, in units or radians a second, is not stepped: the solver's products of
-// its speed with the masses and distances it meets would overflow.
-const float kMaxBodySpeed = 1e8f;
 
 btVector3 ToBullet(const Vector3f& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBullet(const Quaternionf& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -196,21 +193,19 @@ public:
 
     // Before each step: forces, drag, gravity and sleep settings; a kinematic body takes its
     // target. When the forces gathered for the step sum to no finite number the body is stopped
-    // where it stands and takes none of them; false when that is news to report.
+    // where it stands and takes none of them, and false tells so.
     bool PreStep(float dt, const btVector3& gravity);
     // After each step: the angular speed limit.
     void PostStep();
     // Before each step the body's place is noted while it is a finite number; after it, a body
-    // whose pose or velocities are no longer finite goes back there, stopped (true when that is
-    // news to report).
+    // whose pose or velocities are no longer finite goes back there, stopped (true when it did).
     void NoteFinitePose();
     bool RestoreIfNotFinite();
     // Once forces and wheels have acted: a body that would move faster than the solver can take is
-    // stopped where it stands; true when that is news to report.
+    // stopped where it stands (true when it was).
     bool StopIfTooFast(float dt);
-    // Back at the noted place, without motion or forces. True the first time: a body a setting
-    // keeps from going on is named once, not at every step.
-    bool Restore();
+    // Back at the noted place, without motion or forces.
+    void Restore();
     void ClearForces();
     bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
 
@@ -276,7 +271,6 @@ private:
     btTransform m_MoveTarget;
     btTransform m_FinitePose;
     // Whether the body was put back at all: a setting that keeps it from going on is told once.
-    bool m_WasRestored;
 };
 
 class BulletJoint : public KitJoint
@@ -428,6 +422,12 @@ public:
     }
 
     void solveConstraints(btContactSolverInfo& info) override;
+    // The library's own, without its limit on a moving body's box: it takes a body whose box,
+    // swept over the step, spans a million units or more (one faster than 5e7 units a second in
+    // a step of 0.02 s, or one that large) out of the simulation for good, without a word. The
+    // broadphase the kit uses takes boxes of any finite size.
+    void updateAabbs() override;
+    void UpdateAabb(btCollisionObject& object);
 
 private:
     static int IslandOf(const btTypedConstraint* constraint)
@@ -508,6 +508,32 @@ private:
     std::vector<std::pair<int, int>> m_IslandRanges;
 };
 
+void KitDynamicsWorld::updateAabbs()
+{
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+    {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (m_forceUpdateAllAabbs || object->isActive())
+            UpdateAabb(*object);
+    }
+}
+
+void KitDynamicsWorld::UpdateAabb(btCollisionObject& object)
+{
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 min, max;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    if (getDispatchInfo().m_useContinuous && object.getInternalType() == btCollisionObject::CO_RIGID_BODY && !object.isStaticOrKinematicObject())
+    {
+        // Swept to where the step's unconstrained motion takes it.
+        btVector3 sweptMin, sweptMax;
+        object.getCollisionShape()->getAabb(object.getInterpolationWorldTransform(), sweptMin, sweptMax);
+        min.setMin(sweptMin);
+        max.setMax(sweptMax);
+    }
+    m_broadphasePairCache->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold, m_dispatcher1);
+}
+
 void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 {
     const int count = getNumConstraints();
@@ -558,7 +584,7 @@ public:
     BulletScene(KitSDK& sdk, const KitSceneDesc& desc);
     ~BulletScene() override;
 
-    btDiscreteDynamicsWorld& GetWorld() { return *m_World; }
+    KitDynamicsWorld& GetWorld() { return *m_World; }
 
     void AddJoint(BulletJoint& joint) { m_BulletJoints.push_back(&joint); }
     void RemoveJoint(BulletJoint& joint);
@@ -611,13 +637,23 @@ private:
         BulletJoint* joint;
         float force;
     };
+    struct Restored
+    {
+        KitActor* actor;
+        KitRestoreReason reason;
+    };
     typedef std::pair<ContactKey, KitContactPair> Gathered;
 
     void Step(float dt);
-    void NoteRestored(KitActor& actor)
+    // Once a step for each body, for the first reason the step found.
+    void NoteRestored(KitActor& actor, KitRestoreReason reason)
     {
-        if (std::find(m_Restored.begin(), m_Restored.end(), &actor) == m_Restored.end())
-            m_Restored.push_back(&actor);
+        for (const Restored& r : m_Restored)
+        {
+            if (r.actor == &actor)
+                return;
+        }
+        m_Restored.push_back({&actor, reason});
     }
     // Every wheel of an awake body finds its ground and acts on its body, ahead of the library's step.
     void StepWheels(float dt);
@@ -636,7 +672,7 @@ private:
     btDbvtBroadphase m_Broadphase;
     KitContactSolver m_Solver;
     ActorPairFilter m_Filter;
-    btDiscreteDynamicsWorld* m_World;
+    KitDynamicsWorld* m_World;
     float m_Accumulated;
     // The touching pairs of the last step, sorted; the step's pairs as they are gathered; the
     // pairs that touched at the end of an earlier sub-step of this step.
@@ -651,7 +687,7 @@ private:
     std::vector<Break> m_Breaks;
     std::vector<BulletWheelStep> m_WheelSteps;
     // Bodies put back during the step, each once, for FetchResults to report.
-    std::vector<KitActor*> m_Restored;
+    std::vector<Restored> m_Restored;
 };
 
 class BulletSDK : public KitSDK
@@ -761,7 +797,6 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     , m_SmoothAngularImpulse(0, 0, 0)
     , m_HasMoveTarget(false)
     , m_FinitePose(btTransform::getIdentity())
-    , m_WasRestored(false)
 {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
     // The engine applies the kit's drag itself: the library's damping is clamped to 1.
@@ -831,7 +866,7 @@ void BulletActor::RefreshInWorld()
     if (!m_InWorld)
         return;
     m_Scene->GetWorld().refreshBroadphaseProxy(m_RigidBody);
-    m_Scene->GetWorld().updateSingleAabb(m_RigidBody);
+    m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
 }
 
 btTransform BulletActor::ChildTransform(const KitShape& shape) const
@@ -1241,7 +1276,7 @@ void BulletActor::ShapeGeometryChanged(BulletShape& shape)
             shape.Rebuild();
             m_Scene->GetWorld().refreshBroadphaseProxy(trigger);
         }
-        m_Scene->GetWorld().updateSingleAabb(trigger);
+        m_Scene->GetWorld().UpdateAabb(*trigger);
         return;
     }
     const int index = ChildIndex(shape);
@@ -1274,7 +1309,7 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     m_RigidBody->setWorldTransform(world);
     m_RigidBody->setInterpolationWorldTransform(world);
     if (m_InWorld)
-        m_Scene->GetWorld().updateSingleAabb(m_RigidBody);
+        m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
     // a body put elsewhere must settle from its new place rather than sleep in the air.
     if (IsKinematic())
@@ -1446,7 +1481,10 @@ bool BulletActor::PreStep(float dt, const btVector3& gravity)
         const btVector3 force = m_Force + m_SmoothImpulse / dt;
         const btVector3 torque = m_Torque + m_SmoothAngularImpulse / dt;
         if (!IsFiniteVector(force) || !IsFiniteVector(torque))
-            return !Restore();
+        {
+            Restore();
+            return false;
+        }
         m_RigidBody->applyCentralForce(force);
         m_RigidBody->applyTorque(torque);
     }
@@ -1463,9 +1501,10 @@ bool BulletActor::StopIfTooFast(float dt)
     const btVector3 weight = m_RigidBody->getGravity() * (inverseMass > 0.0f ? 1.0f / inverseMass : 0.0f);
     const btVector3 velocity = m_RigidBody->getLinearVelocity() + (m_RigidBody->getTotalForce() + weight) * (inverseMass * dt);
     const btVector3 spin = m_RigidBody->getAngularVelocity() + m_RigidBody->getInvInertiaTensorWorld() * m_RigidBody->getTotalTorque() * dt;
-    if (IsFiniteVector(velocity) && IsFiniteVector(spin) && velocity.length() <= kMaxBodySpeed && spin.length() <= kMaxBodySpeed)
+    if (IsFiniteVector(velocity) && IsFiniteVector(spin) && velocity.length() <= kKitMaxSpeed && spin.length() <= kKitMaxSpeed)
         return false;
-    return Restore();
+    Restore();
+    return true;
 }
 
 void BulletActor::PostStep()
@@ -1492,10 +1531,11 @@ bool BulletActor::RestoreIfNotFinite()
     if (IsFiniteTransform(m_RigidBody->getWorldTransform()) && IsFiniteVector(m_RigidBody->getLinearVelocity())
         && IsFiniteVector(m_RigidBody->getAngularVelocity()))
         return false;
-    return Restore();
+    Restore();
+    return true;
 }
 
-bool BulletActor::Restore()
+void BulletActor::Restore()
 {
     m_RigidBody->setWorldTransform(m_FinitePose);
     m_RigidBody->setInterpolationWorldTransform(m_FinitePose);
@@ -1509,9 +1549,6 @@ bool BulletActor::Restore()
     m_RigidBody->setGravity(btVector3(0, 0, 0));
     // Its contacts would warm the next step's solve with the impulses that carried no numbers.
     RefreshInWorld();
-    const bool first = !m_WasRestored;
-    m_WasRestored = true;
-    return first;
 }
 
 void BulletActor::ClearForces()
@@ -1714,7 +1751,7 @@ void BulletScene::WillReleaseActor(KitActor& actor)
     }
     for (KitShape* shape : actor.GetShapes())
         ForgetTrigger(*shape);
-    m_Restored.erase(std::remove(m_Restored.begin(), m_Restored.end(), &actor), m_Restored.end());
+    m_Restored.erase(std::remove_if(m_Restored.begin(), m_Restored.end(), [&](const Restored& r) { return r.actor == &actor; }), m_Restored.end());
     static_cast<BulletActor&>(actor).RemoveFromWorld();
 }
 
@@ -1780,7 +1817,7 @@ void BulletScene::Step(float dt)
         BulletActor* bullet = static_cast<BulletActor*>(actor);
         bullet->NoteFinitePose();
         if (!bullet->PreStep(dt, gravity))
-            NoteRestored(*actor);
+            NoteRestored(*actor, kKitRestoreForcesNotFinite);
         bullet->PoseTriggers();
         if (actor->IsDynamic())
             iterations = std::max(iterations, actor->GetSolverIterationCount());
@@ -1800,7 +1837,7 @@ void BulletScene::Step(float dt)
     for (KitActor* actor : GetActors())
     {
         if (static_cast<BulletActor*>(actor)->StopIfTooFast(dt))
-            NoteRestored(*actor);
+            NoteRestored(*actor, kKitRestoreTooFast);
     }
     for (BulletJoint* joint : m_BulletJoints)
         joint->PrepareStep(dt, iterations);
@@ -1813,7 +1850,7 @@ void BulletScene::Step(float dt)
         // A body the step left without numbers is stopped where it began the step, so that the
         // next step hands nothing of it to the bodies it touches or is jointed to.
         if (bullet->RestoreIfNotFinite())
-            NoteRestored(*actor);
+            NoteRestored(*actor, kKitRestoreStepNotFinite);
         bullet->PostStep();
     }
     CheckJointLimits();
@@ -2218,10 +2255,10 @@ void BulletScene::DeliverReports()
         }
     }
 
-    std::vector<KitActor*> restored;
+    std::vector<Restored> restored;
     restored.swap(m_Restored);
-    for (KitActor* actor : restored)
-        ReportActorRestored(*actor);
+    for (const Restored& r : restored)
+        ReportActorRestored(*r.actor, r.reason);
 
     std::vector<Break> breaks;
     breaks.swap(m_Breaks);

@@ -605,7 +605,7 @@ void KitActor::PutToSleep()
 
 void KitActor::SetMass(float mass)
 {
-    if (!AcceptsBodyChange("KitActor::SetMass", IsSimulatableMass(mass), "the mass must lie between 1e-20 and 1e20"))
+    if (!AcceptsBodyChange("KitActor::SetMass", IsSimulatableMass(mass), "the mass must lie between 1e-20 and 1e7"))
         return;
     m_Body.mass = mass;
     OnMassChanged();
@@ -649,6 +649,27 @@ bool KitActor::UpdateMassFromShapes(float density, float totalMass)
         KitReportInvalid(Errors(), "KitActor::UpdateMassFromShapes", "needs a positive density or total mass");
         return false;
     }
+    float mass;
+    KitPose pose;
+    Vector3f diagonal;
+    if (!MassFromShapes(density, totalMass, mass, pose, diagonal))
+        return false;
+    if (!IsSimulatableMass(mass) || !IsSimulatableInertia(diagonal) || !IsValidPose(pose))
+    {
+        KitReportInvalid(Errors(), "KitActor::UpdateMassFromShapes", "the shapes give a mass outside 1e-20 to 1e7 or an inertia outside 1e-20 to 1e20");
+        return false;
+    }
+    m_Body.mass = mass;
+    m_Body.massLocalPose = pose;
+    m_Body.massSpaceInertia = diagonal;
+    OnMassChanged();
+    return true;
+}
+
+bool KitActor::MassFromShapes(float density, float totalMass, float& mass, KitPose& massLocalPose, Vector3f& inertia) const
+{
+    if (!IsFinite(density) || !IsFinite(totalMass) || density < 0.0f || totalMass < 0.0f || (density == 0.0f && totalMass == 0.0f))
+        return false;
     KitMassProperties properties;
     for (const KitShape* shape : m_Shapes)
     {
@@ -659,18 +680,8 @@ bool KitActor::UpdateMassFromShapes(float density, float totalMass)
         return false;
     if (totalMass > 0.0f)
         properties.ScaleToMass(totalMass);
-    KitPose pose;
-    Vector3f diagonal;
-    properties.GetPrincipal(pose, diagonal);
-    if (!IsSimulatableMass(properties.mass) || !IsSimulatableInertia(diagonal) || !IsValidPose(pose))
-    {
-        KitReportInvalid(Errors(), "KitActor::UpdateMassFromShapes", "the shapes give a mass or inertia outside 1e-20 to 1e20");
-        return false;
-    }
-    m_Body.mass = properties.mass;
-    m_Body.massLocalPose = pose;
-    m_Body.massSpaceInertia = diagonal;
-    OnMassChanged();
+    mass = properties.mass;
+    properties.GetPrincipal(massLocalPose, inertia);
     return true;
 }
 
@@ -1310,10 +1321,10 @@ void KitScene::ReportJointBreak(KitJoint& joint, float breakForce)
         ReleaseJoint(joint);
 }
 
-void KitScene::ReportActorRestored(KitActor& actor)
+void KitScene::ReportActorRestored(KitActor& actor, KitRestoreReason reason)
 {
     if (m_UserNotify != nullptr && std::find(m_Actors.begin(), m_Actors.end(), &actor) != m_Actors.end())
-        m_UserNotify->OnActorRestored(actor);
+        m_UserNotify->OnActorRestored(actor, reason);
 }
 
 void KitScene::ShapeAdded(KitShape& shape)

@@ -106,17 +106,29 @@ public:
     virtual void OnTrigger(KitShape& triggerShape, KitShape& otherShape, uint32_t status) = 0;
 };
 
+// Why the kit stopped a body where it began a step.
+enum KitRestoreReason
+{
+    // The forces gathered for the step summed to no finite number.
+    kKitRestoreForcesNotFinite = 0,
+    // Its forces would have moved it faster than kKitMaxSpeed.
+    kKitRestoreTooFast = 1,
+    // The step left its pose or velocities without numbers.
+    kKitRestoreStepNotFinite = 2,
+};
+
 // Receives joint breaks, inside FetchResults; true lets the kit release the broken joint.
 class KitUserNotify
 {
 public:
     virtual ~KitUserNotify() {}
     virtual bool OnJointBreak(float breakForce, KitJoint& joint) = 0;
-    // A body the last step could not go on with, told once, inside FetchResults: its forces
-    // summed to no number or would have moved it faster than the solver can take, and the kit
-    // stopped it where it stood; or the step left its pose or velocities without numbers, and the
-    // kit put it back, stopped, where the step began, before anything else could take them on.
-    virtual void OnActorRestored(KitActor&) {}
+    // A body the last step could not go on with, told at every step it happens, inside
+    // FetchResults: its forces summed to no number or would have moved it faster than the solver
+    // can take, and the kit stopped it where it stood; or the step left its pose or velocities
+    // without numbers, and the kit put it back, stopped, where the step began, before anything
+    // else could take them on.
+    virtual void OnActorRestored(KitActor&, KitRestoreReason) {}
 };
 
 // Force modes, as the kit numbers them.
@@ -338,6 +350,9 @@ public:
     // Mass, centre and inertia from the solid shapes: at the density when totalMass is 0, else
     // scaled to totalMass. False, and nothing changes, without solid shapes.
     bool UpdateMassFromShapes(float density, float totalMass);
+    // The mass, centre and inertia UpdateMassFromShapes would give, checked or not; false without
+    // solid shapes, or for a density and total mass it would refuse.
+    bool MassFromShapes(float density, float totalMass, float& mass, KitPose& massLocalPose, Vector3f& inertia) const;
 
     // Settings of the body.
     float GetLinearDamping() const { return m_Body.linearDamping; }
@@ -608,7 +623,7 @@ protected:
     // joint is released when it says so.
     void ReportJointBreak(KitJoint& joint, float breakForce);
     // Back end: the actor was put back during the last step; the notify object hears of it.
-    void ReportActorRestored(KitActor& actor);
+    void ReportActorRestored(KitActor& actor, KitRestoreReason reason);
     const std::vector<KitJoint*>& GetJoints() const { return m_Joints; }
 
     // Releases every joint and actor; back ends call it first thing in their destructors.

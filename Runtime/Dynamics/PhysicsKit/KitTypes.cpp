@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -56,9 +57,20 @@ KitPose operator*(const KitPose& a, const KitPose& b)
     return KitPose(a.rotation * b.position + a.position, a.rotation * b.rotation);
 }
 
-bool IsValidPose(const KitPose& pose)
+bool IsValidPose(const KitPose& pose) { return IsFinite(pose.position) && IsWithinReach(pose.position) && IsValidRotation(pose.rotation); }
+
+bool IsValidRotation(const Quaternionf& rotation) { return IsFinite(rotation) && SqrMagnitude(rotation) > 1e-6f; }
+
+std::string KitNumberText(float value)
 {
-    return IsFinite(pose.position) && IsWithinReach(pose.position) && IsFinite(pose.rotation) && SqrMagnitude(pose.rotation) > 1e-6f;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}
+
+std::string KitVectorText(const Vector3f& value)
+{
+    return "(" + KitNumberText(value.x) + ", " + KitNumberText(value.y) + ", " + KitNumberText(value.z) + ")";
 }
 
 KitPose NormalizedPose(const KitPose& pose)
@@ -301,7 +313,7 @@ bool KitBodyDesc::IsValid(std::string* why) const
     if (!NonNegative(massSpaceInertia) || !IsSimulatableInertia(massSpaceInertia))
         return Refuse(why, "the inertia about each axis must be 0 or lie between 1e-20 and 1e20");
     if (!NonNegative(mass) || (mass != 0.0f && !IsSimulatableMass(mass)))
-        return Refuse(why, "the mass must be 0 or lie between 1e-20 and 1e20");
+        return Refuse(why, "the mass must be 0 or lie between 1e-20 and 1e7");
     if (!IsFinite(linearVelocity) || !IsFinite(angularVelocity))
         return Refuse(why, "the velocities are not finite");
     if (!NonNegative(wakeUpCounter))

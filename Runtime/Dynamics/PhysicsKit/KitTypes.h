@@ -43,18 +43,31 @@ inline bool IsFinite(const Quaternionf& q) { return std::isfinite(q.x) && std::i
 const float kKitMaxDistance = 1e9f;
 inline bool IsWithinReach(float value) { return std::fabs(value) <= kKitMaxDistance; }
 inline bool IsWithinReach(const Vector3f& v) { return IsWithinReach(v.x) && IsWithinReach(v.y) && IsWithinReach(v.z); }
-// Masses, and the inertia about each axis (where it is not 0, which keeps the body from turning
-// about the axis), lie between these: the solver divides by them and multiplies speeds by them.
+// No body moves faster than this, in units or radians a second: the solver's products of its
+// speed with the masses and distances it meets would overflow.
+const float kKitMaxSpeed = 1e8f;
+// Masses lie between these. The solver passes over every contact between bodies that each show it
+// an inverse mass shorter than single precision's epsilon: a body heavier than about 1.45e7 on
+// static ground would take no contact at all and fall through it.
 const float kKitMinMass = 1e-20f;
-const float kKitMaxMass = 1e20f;
+const float kKitMaxMass = 1e7f;
 inline bool IsSimulatableMass(float mass) { return std::isfinite(mass) && mass >= kKitMinMass && mass <= kKitMaxMass; }
+// The inertia about each axis (where it is not 0, which keeps the body from turning about the
+// axis) lies between these: the solver divides by them and multiplies speeds by them.
+const float kKitMinInertia = 1e-20f;
+const float kKitMaxInertia = 1e20f;
+inline bool IsSimulatableMoment(float moment) { return moment == 0.0f || (std::isfinite(moment) && moment >= kKitMinInertia && moment <= kKitMaxInertia); }
 inline bool IsSimulatableInertia(const Vector3f& inertia)
 {
-    return (inertia.x == 0.0f || IsSimulatableMass(inertia.x)) && (inertia.y == 0.0f || IsSimulatableMass(inertia.y))
-        && (inertia.z == 0.0f || IsSimulatableMass(inertia.z));
+    return IsSimulatableMoment(inertia.x) && IsSimulatableMoment(inertia.y) && IsSimulatableMoment(inertia.z);
 }
 // Finite and within reach, with a rotation far enough from zero length to be normalised.
 bool IsValidPose(const KitPose& pose);
+// A rotation far enough from zero length, and finite, to be normalised.
+bool IsValidRotation(const Quaternionf& rotation);
+// Values as the lines that refuse them quote them: "2e+09", "(2e+09, 1, 1)".
+std::string KitNumberText(float value);
+std::string KitVectorText(const Vector3f& value);
 // The pose with its rotation brought to unit length.
 KitPose NormalizedPose(const KitPose& pose);
 

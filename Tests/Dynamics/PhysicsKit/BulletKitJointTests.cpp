@@ -316,15 +316,20 @@ TEST_F(BulletJointTest, JointsBreakBeyondTheirForceWhicheverActorIsTheWorld)
 }
 
 // Forces that overflow once summed would leave a body without numbers after a step. It is
-// stopped where it stands instead, the notify object hears of it once, and neither the body
-// welded to it nor the one resting on it takes anything of it on.
+// stopped where it stands instead, the notify object hears of it, with the reason, at the one step
+// it happens, and neither the body welded to it nor the one resting on it takes anything of it on.
 TEST_F(BulletJointTest, ABodyLeftWithoutNumbersGoesBackStoppedAndNothingTakesItOn)
 {
     struct Restored : KitUserNotify
     {
         bool OnJointBreak(float, KitJoint&) override { return false; }
-        void OnActorRestored(KitActor& actor) override { actors.push_back(&actor); }
+        void OnActorRestored(KitActor& actor, KitRestoreReason reason) override
+        {
+            actors.push_back(&actor);
+            reasons.push_back(reason);
+        }
         std::vector<KitActor*> actors;
+        std::vector<KitRestoreReason> reasons;
     } restored;
     world.scene->SetUserNotify(&restored);
     world.AddStaticBox(Vector3f(0, -0.5f, 0), Vector3f(20, 0.5f, 20));
@@ -341,6 +346,7 @@ TEST_F(BulletJointTest, ABodyLeftWithoutNumbersGoesBackStoppedAndNothingTakesItO
     broken->AddForce(Vector3f(largest, largest, 0));
     world.Step();
     ASSERT_EQ(restored.actors, std::vector<KitActor*>{broken});
+    EXPECT_EQ(restored.reasons, std::vector<KitRestoreReason>{kKitRestoreForcesNotFinite});
     // Stopped before the step, it rests on through it, far slower than a step of its forces.
     EXPECT_NEAR(Magnitude(broken->GetGlobalPose().position - before.position), 0.0f, 0.001f);
     EXPECT_NEAR(Magnitude(broken->GetLinearVelocity()), 0.0f, 0.05f);
