@@ -399,6 +399,40 @@ TEST_F(PhysicsBindings, ColliderMaterialsJointsAndShapesThroughScripts)
     EXPECT_EQ(capsule->GetDirection(), 2);
 }
 
+// A collider's own ray, from a script, meets its sphere or box at the same place whatever its reach,
+// from just past the shape to infinity, along an axis and aslant; a reach short of the shape misses.
+TEST_F(PhysicsBindings, AColliderMeetsItsOwnRayAtEveryReachPastIt)
+{
+    SphereCollider* sphere = AddComponentTo<SphereCollider>(*physics.NewTransform("Ball", Vector3f(0, 0, 40)));
+    const struct
+    {
+        Collider* collider;
+        const char* name;
+    } shapes[] = {{sphere, "sphere"}, {boxes[2], "box"}};
+    const float largest = std::numeric_limits<float>::max();
+    for (const auto& shape : shapes)
+    {
+        // Five units from the shape's surface, straight at it and at 45 degrees.
+        const Vector3f centre = shape.collider->QueryComponent<Transform>()->GetPosition();
+        for (const Vector3f& direction : {Vector3f(0, 0, 1), Vector3f(0.70710677f, 0, 0.70710677f)})
+        {
+            const Vector3f origin = centre - direction * 5.5f;
+            const float expected = shape.collider == sphere ? 5.0f : 5.5f - 0.5f / direction.z;
+            for (float reach : {10.0f, 1e3f, 1e19f, 1e20f, 1e30f, largest, std::numeric_limits<float>::infinity()})
+            {
+                SCOPED_TRACE(testing::Message() << shape.name << " along " << direction.x << "," << direction.z << " reaching " << reach);
+                float ox = origin.x, oy = origin.y, oz = origin.z, dx = direction.x, dy = direction.y, dz = direction.z;
+                ASSERT_TRUE(Bool("ColliderRaycastInto", {Twin(shape.collider), &ox, &oy, &oz, &dx, &dy, &dz, &reach}));
+                EXPECT_EQ(LastHit().collider, Twin(shape.collider));
+                EXPECT_NEAR(LastHit().distance, expected, 1e-4f);
+            }
+            float short_ = expected - 0.01f;
+            float ox = origin.x, oy = origin.y, oz = origin.z, dx = direction.x, dy = direction.y, dz = direction.z;
+            EXPECT_FALSE(Bool("ColliderRaycastInto", {Twin(shape.collider), &ox, &oy, &oz, &dx, &dy, &dz, &short_}));
+        }
+    }
+}
+
 TEST_F(PhysicsBindings, TheCollisionRecordShowsEachSideTheOther)
 {
     // In place from the program's start: nothing here installed it.

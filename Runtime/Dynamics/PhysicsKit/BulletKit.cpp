@@ -33,6 +33,16 @@ Vector3f FromBullet(const btVector3& v) { return Vector3f(v.x(), v.y(), v.z()); 
 Quaternionf FromBullet(const btQuaternion& q) { return Quaternionf(q.x(), q.y(), q.z(), q.w()); }
 KitPose FromBullet(const btTransform& t) { return KitPose(FromBullet(t.getOrigin()), FromBullet(t.getRotation())); }
 
+// A unit past the corner of the box farthest from the point: no ray from the point needs to reach
+// farther to pass everything inside. The farthest corner lies on the far side along each axis on
+// its own: one length to take, every ray of a query pays for it.
+float Reach(const btVector3& min, const btVector3& max, const btVector3& p)
+{
+    const btVector3 farthest(p.x() - min.x() > max.x() - p.x() ? min.x() : max.x(), p.y() - min.y() > max.y() - p.y() ? min.y() : max.y(),
+        p.z() - min.z() > max.z() - p.z() ? min.z() : max.z());
+    return (farthest - p).length() + 1.0f;
+}
+
 btCollisionShape* MakeShape(const KitShapeDesc& desc)
 {
     switch (desc.type)
@@ -1122,19 +1132,15 @@ bool BulletShape::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
 {
     const BulletActor& actor = static_cast<const BulletActor&>(GetActor());
     const btTransform world = actor.ShapeWorldTransform(*this);
-    if (!std::isfinite(maxDistance))
+    const btVector3 from = ToBullet(origin);
+    // Past the far side of the shape is far enough, and a ray no longer keeps the squares of its
+    // length finite.
+    if (maxDistance > 1.0f)
     {
-        // Past the far side of the shape is far enough.
         btVector3 min, max;
         m_Shape->getAabb(world, min, max);
-        maxDistance = 1.0f;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const btVector3 c((corner & 1) ? max.x() : min.x(), (corner & 2) ? max.y() : min.y(), (corner & 4) ? max.z() : min.z());
-            maxDistance = std::max(maxDistance, (c - ToBullet(origin)).length() + 1.0f);
-        }
+        maxDistance = std::min(maxDistance, Reach(min, max, from));
     }
-    const btVector3 from = ToBullet(origin);
     const btVector3 to = from + ToBullet(direction) * maxDistance;
     std::vector<KitRaycastHit> hits;
     KitRayCallback callback(from, to, maxDistance, ~0u, kKitRaycastClosest, hits);
@@ -2270,12 +2276,7 @@ float BulletScene::WorldReach(const Vector3f& point) const
 {
     btVector3 min, max;
     m_Broadphase.getBroadphaseAabb(min, max);
-    // The farthest corner lies on the far side along each axis on its own: one length to take,
-    // every ray of a query pays for it.
-    const btVector3 p = ToBullet(point);
-    const btVector3 farthest(p.x() - min.x() > max.x() - p.x() ? min.x() : max.x(), p.y() - min.y() > max.y() - p.y() ? min.y() : max.y(),
-        p.z() - min.z() > max.z() - p.z() ? min.z() : max.z());
-    return (farthest - p).length() + 1.0f;
+    return Reach(min, max, ToBullet(point));
 }
 
 void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
