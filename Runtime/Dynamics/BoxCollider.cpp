@@ -5,9 +5,22 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(BoxCollider, BoxCollider, false, &BoxCollider::InitializeClass, nullptr)
+
+namespace
+{
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+// How far across a box of these half extents is along its widest axis.
+float Span(const Vector3f& halfExtents)
+{
+    return 2.0f * std::max(std::fabs(halfExtents.x), std::max(std::fabs(halfExtents.y), std::fabs(halfExtents.z)));
+}
+}
 
 BoxCollider::BoxCollider(ObjectCreationMode mode) : Collider(mode), m_Center(0.0f, 0.0f, 0.0f), m_Size(1.0f, 1.0f, 1.0f) {}
 
@@ -65,7 +78,8 @@ void BoxCollider::Create()
 {
     if (m_Shape != nullptr)
         Cleanup();
-    if (!CheckFinite(IsFinite(m_Size), "a size") || !CheckFinite(IsFinite(m_Center), "a centre"))
+    if (!CheckFinite(IsFinite(m_Size), "a size") || !CheckFinite(IsFinite(m_Center), "a centre")
+        || !CheckSpan(Span(GetGlobalExtents()), "a size of " + KitVectorText(m_Size)))
         return;
     KitShapeDesc desc = KitShapeDesc::Box(GetGlobalExtents());
     FinalizeCreate(desc, false);
@@ -73,12 +87,14 @@ void BoxCollider::Create()
 
 void BoxCollider::ScaleChanged()
 {
-    if (m_Shape != nullptr)
+    if (m_Shape != nullptr && AcceptsSpan(Span(GetGlobalExtents()), "the scale of " + KitVectorText(GetWorldScale())))
         m_Shape->SetDimensions(GetGlobalExtents());
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
+    if (!AcceptsCentre(center))
+        return;
     SetDirty();
     m_Center = center;
     UpdatePose();
@@ -86,6 +102,10 @@ void BoxCollider::SetCenter(const Vector3f& center)
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
+    const Vector3f scale = GetWorldScale();
+    const float span = Span(Vector3f(scale.x * size.x, scale.y * size.y, scale.z * size.z) * 0.5f);
+    if (!AcceptsSpan(IsFinite(size) ? span : kInfinity, "a size of " + KitVectorText(size)))
+        return;
     SetDirty();
     m_Size = size;
     if (m_Shape != nullptr)

@@ -16,6 +16,12 @@ IMPLEMENT_OBJECT_CLASS_FULL(CapsuleCollider, CapsuleCollider, false, &CapsuleCol
 
 namespace
 {
+// How far a capsule of this radius and cylinder height reaches from cap to cap.
+float Span(float radius, float cylinderHeight) { return cylinderHeight + 2.0f * radius; }
+}
+
+namespace
+{
 // The turn that lays the kit's Y-axis capsule along the collider's direction.
 Quaternionf DirectionRotation(int direction)
 {
@@ -108,6 +114,8 @@ void CapsuleCollider::Create()
         return;
     float radius, height;
     GetGlobalExtents(radius, height);
+    if (!CheckSpan(Span(radius, height), "a radius of " + KitNumberText(m_Radius) + " and a height of " + KitNumberText(m_Height)))
+        return;
     KitShapeDesc desc = KitShapeDesc::Capsule(radius, height);
     FinalizeCreate(desc, false);
 }
@@ -118,12 +126,16 @@ void CapsuleCollider::ScaleChanged()
         return;
     float radius, height;
     GetGlobalExtents(radius, height);
+    if (!AcceptsSpan(Span(radius, height), "the scale of " + KitVectorText(GetWorldScale())))
+        return;
     m_Shape->SetRadius(radius);
     m_Shape->SetHeight(height);
 }
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
+    if (!AcceptsCentre(center))
+        return;
     SetDirty();
     m_Center = center;
     UpdatePose();
@@ -131,24 +143,34 @@ void CapsuleCollider::SetCenter(const Vector3f& center)
 
 void CapsuleCollider::SetRadius(float radius)
 {
+    const float kept = m_Radius;
     m_Radius = radius;
-    SetDirty();
-    if (m_Shape == nullptr)
+    float r, h;
+    GetGlobalExtents(r, h);
+    if (!AcceptsSpan(Span(r, h), "a radius of " + KitNumberText(radius)))
+    {
+        m_Radius = kept;
         return;
-    float r, height;
-    GetGlobalExtents(r, height);
-    m_Shape->SetRadius(r);
+    }
+    SetDirty();
+    if (m_Shape != nullptr)
+        m_Shape->SetRadius(r);
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
+    const float kept = m_Height;
     m_Height = height;
-    SetDirty();
-    if (m_Shape == nullptr)
+    float r, h;
+    GetGlobalExtents(r, h);
+    if (!AcceptsSpan(Span(r, h), "a height of " + KitNumberText(height)))
+    {
+        m_Height = kept;
         return;
-    float radius, h;
-    GetGlobalExtents(radius, h);
-    m_Shape->SetHeight(h);
+    }
+    SetDirty();
+    if (m_Shape != nullptr)
+        m_Shape->SetHeight(h);
 }
 
 void CapsuleCollider::SetDirection(int direction)

@@ -301,7 +301,8 @@ void Collider::FetchPoseFromTransform()
         return;
     KitPose pose;
     transform->GetPositionAndRotation(pose.position, pose.rotation);
-    m_Shape->SetGlobalPose(pose);
+    if (FollowsTransform(pose, "its transform"))
+        m_Shape->SetGlobalPose(pose);
 }
 
 void Collider::FetchPoseFromTransformUtility(const Vector3f& center)
@@ -309,7 +310,22 @@ void Collider::FetchPoseFromTransformUtility(const Vector3f& center)
     Transform* transform = QueryComponent<Transform>();
     if (m_Shape == nullptr || transform == nullptr)
         return;
-    m_Shape->SetGlobalPose(KitPose(transform->TransformPoint(center), transform->GetRotation()));
+    const KitPose pose(transform->TransformPoint(center), transform->GetRotation());
+    if (FollowsTransform(pose, "its transform"))
+        m_Shape->SetGlobalPose(pose);
+}
+
+bool Collider::FollowsTransform(const KitPose& pose, const char* what) const
+{
+    if (IsValidPose(pose))
+        return true;
+    const std::string where = !IsFinite(pose.position) || !IsWithinReach(pose.position)
+        ? "a position of " + KitVectorText(pose.position) + ": places lie within 1e9 units of the origin"
+        : std::string("a rotation that is not finite");
+    ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' cannot follow " + what + " to " + where
+            + "; its shape stays where it was",
+        const_cast<Collider*>(this));
+    return false;
 }
 
 void Collider::UpdatePose()
@@ -326,7 +342,11 @@ void Collider::UpdatePose()
     Transform* bodyTransform = body->QueryComponent<Transform>();
     Matrix4x4f relative;
     if (transform != nullptr && bodyTransform != nullptr && GetRelativeToParentPositionAndRotation(*transform, *bodyTransform, relative))
-        m_Shape->SetLocalPose(PoseOfMatrix(relative));
+    {
+        const KitPose pose = PoseOfMatrix(relative);
+        if (FollowsTransform(pose, "its transform on its body"))
+            m_Shape->SetLocalPose(pose);
+    }
 }
 
 void Collider::TransformChanged(int mask)
@@ -336,6 +356,41 @@ void Collider::TransformChanged(int mask)
     UpdatePose();
     if ((mask & Transform::kScaleChanged) != 0 && m_Shape != nullptr)
         ScaleChanged();
+}
+
+bool Collider::CheckSpan(float span, const std::string& what) const
+{
+    const bool valid = IsSimulatableSpan(span);
+    if (!valid)
+        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' has " + what
+                + ": a collider spans at most 1e9 units; it gets no shape",
+            const_cast<Collider*>(this));
+    return valid;
+}
+
+bool Collider::AcceptsSpan(float span, const std::string& what) const
+{
+    const bool valid = IsSimulatableSpan(span);
+    if (!valid)
+        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' cannot take " + what
+                + ": a collider spans at most 1e9 units; it stays as it was",
+            const_cast<Collider*>(this));
+    return valid;
+}
+
+bool Collider::AcceptsCentre(const Vector3f& center) const
+{
+    // A place that is no number at all is the re-pose's to report, as it reports a Transform that
+    // puts the shape there; without a Transform there is no place yet.
+    Transform* transform = QueryComponent<Transform>();
+    const Vector3f place = transform != nullptr ? transform->TransformPoint(center) : center;
+    const bool valid = transform == nullptr || !IsFinite(place) || IsWithinReach(place);
+    if (!valid)
+        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' cannot take a centre of "
+                + KitVectorText(center) + ": it would put the shape at " + KitVectorText(place)
+                + ", where places lie within 1e9 units of the origin; it stays as it was",
+            const_cast<Collider*>(this));
+    return valid;
 }
 
 bool Collider::CheckFinite(bool finite, const char* what) const

@@ -86,8 +86,22 @@ protected:
     bool GetRelativeToParentPositionAndRotationUtility(Transform& transform, Transform& parentTransform, const Vector3f& center, Matrix4x4f& out);
     // Re-poses a live shape where its Transform now puts it.
     void UpdatePose();
+    // False, after a log line naming the collider, when the pose (`what` puts it there) is one the
+    // kit cannot take: the shape stays where it was.
+    bool FollowsTransform(const KitPose& pose, const char* what) const;
     // False, after a log line naming the collider, when a stored size is not finite.
     bool CheckFinite(bool finite, const char* what) const;
+    // False, after a log line naming the collider, when a stored size makes a shape wider than the
+    // kit's reach: `span` is the shape's largest size across in world units.
+    bool CheckSpan(float span, const std::string& what) const;
+    // Values a script hands in that the kit could not take are refused with a line naming the
+    // collider, and the collider keeps what it had: a size or radius `what` that would make the
+    // shape `span` world units across, or a centre that would put it beyond the kit's reach (one
+    // that puts it at no finite place at all is the re-pose's to report).
+    bool AcceptsSpan(float span, const std::string& what) const;
+    bool AcceptsCentre(const Vector3f& center) const;
+    // Whether the kit takes a shape this many world units across.
+    static bool IsSimulatableSpan(float span) { return IsFinite(span) && span <= kKitMaxDistance; }
     // The lossy world scale of the collider's Transform.
     Vector3f GetWorldScale() const;
 

@@ -21,6 +21,22 @@ const float kDefaultMass = 1.0f;
 const float kDefaultDrag = 0.0f;
 const float kDefaultAngularDrag = 0.05f;
 
+std::string RotationText(const Quaternionf& rotation)
+{
+    return "(" + KitNumberText(rotation.x) + ", " + KitNumberText(rotation.y) + ", " + KitNumberText(rotation.z) + ", "
+        + KitNumberText(rotation.w) + ")";
+}
+
+// Why the kit would not take the pose: its position or its rotation; empty when it would.
+std::string PoseFault(const KitPose& pose)
+{
+    if (!IsFinite(pose.position) || !IsWithinReach(pose.position))
+        return "a position of " + KitVectorText(pose.position) + ": places lie within 1e9 units of the origin";
+    if (!IsValidRotation(pose.rotation))
+        return "a rotation of " + RotationText(pose.rotation) + ": a rotation is finite and not of zero length";
+    return std::string();
+}
+
 // The rotation through a rotation matrix, so that the kit gets a clean unit rotation.
 Quaternionf CleanRotation(const Quaternionf& rotation)
 {
@@ -102,6 +118,36 @@ bool Rigidbody::Accepts(bool valid, const std::string& what) const
     return valid;
 }
 
+bool Rigidbody::AcceptsPlace(const Vector3f& position) const
+{
+    return Accepts(IsFinite(position) && IsWithinReach(position), "a position of " + KitVectorText(position) + ": places lie within 1e9 units of the origin");
+}
+
+bool Rigidbody::AcceptsRotation(const Quaternionf& rotation) const
+{
+    return Accepts(IsValidRotation(rotation), "a rotation of " + RotationText(rotation) + ": a rotation is finite and not of zero length");
+}
+
+bool Rigidbody::AcceptsPush(const char* what, const Vector3f& push, int mode) const
+{
+    return Accepts(IsFinite(push), std::string(what) + " of " + KitVectorText(push) + " that is not finite")
+        && Accepts(mode >= kKitForce && mode <= kKitAcceleration, "a force mode of " + std::to_string(mode) + ": the modes run from 0 to 5");
+}
+
+bool Rigidbody::FollowsTransform(Transform& transform, const KitPose& pose)
+{
+    const std::string fault = PoseFault(pose);
+    if (fault.empty())
+        return true;
+    // The body stays where it is, and so does what a script reads of its Transform.
+    const KitPose where = m_Actor->GetGlobalPose();
+    ErrorStringObject("The rigid body of '" + EscapeForLog(GetName()) + "' cannot follow its transform to " + fault
+            + "; the transform goes back to the body",
+        this);
+    transform.SetPositionAndRotationSafe(where.position, where.rotation);
+    return false;
+}
+
 // Lifecycle
 
 void Rigidbody::Create(bool active)
@@ -113,12 +159,23 @@ void Rigidbody::Create(bool active)
         return;
     PhysicsManager* manager = GetPhysicsManager();
 
+    KitActorDesc desc;
+    if (Transform* transform = QueryComponent<Transform>())
+        transform->GetPositionAndRotation(desc.globalPose.position, desc.globalPose.rotation);
+    const std::string fault = PoseFault(desc.globalPose);
     KitBodyDesc body;
     uint32_t actorFlags = m_UseConeFriction ? kKitActorForceConeFriction : 0;
     if (m_Actor == nullptr)
     {
         if (!CheckStoredValues())
             return;
+        if (!fault.empty())
+        {
+            ErrorStringObject("The rigid body of '" + EscapeForLog(GetName()) + "' has a transform with " + fault
+                    + "; it is left out of the simulation",
+                this);
+            return;
+        }
         body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
         body.mass = m_Mass;
         body.linearDamping = m_Drag;
@@ -133,20 +190,15 @@ void Rigidbody::Create(bool active)
         m_Actor->SaveBodyToDesc(body);
         actorFlags = (m_Actor->ReadActorFlag(kKitActorDisableCollision) ? kKitActorDisableCollision : 0)
             | (m_Actor->ReadActorFlag(kKitActorForceConeFriction) ? kKitActorForceConeFriction : 0);
+        // A Transform the kit cannot follow leaves the body where it was.
+        if (!fault.empty())
+            desc.globalPose = m_Actor->GetGlobalPose();
         Cleanup();
     }
 
-    KitActorDesc desc;
     desc.body = &body;
     desc.userData = this;
     desc.flags = actorFlags;
-    if (Transform* transform = QueryComponent<Transform>())
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        transform->GetPositionAndRotation(position, rotation);
-        desc.globalPose = KitPose(position, rotation);
-    }
     m_Actor = scene->CreateActor(desc);
     m_InActiveScene = active;
     if (m_Actor != nullptr && active && GetGameObjectPtr() != nullptr)
@@ -297,6 +349,8 @@ void Rigidbody::FetchPoseFromTransform()
         return;
     KitPose pose;
     transform->GetPositionAndRotation(pose.position, pose.rotation);
+    if (!FollowsTransform(*transform, pose))
+        return;
     m_Actor->SetGlobalPose(pose);
     if (m_Actor->IsKinematic())
     {
@@ -318,6 +372,8 @@ void Rigidbody::TransformChanged(int mask)
     const bool scale = (mask & Transform::kScaleChanged) != 0;
     KitPose pose;
     transform->GetPositionAndRotation(pose.position, pose.rotation);
+    if (!FollowsTransform(*transform, pose))
+        return;
     // A dynamic body is teleported and shows there at once; a kinematic one is also moved there,
     // so that it carries no velocity, and from then on its Transform drives it. An animation
     // stepped with the physics only moves it, so that it pushes what it meets.
@@ -508,7 +564,7 @@ Vector3f Rigidbody::GetCenterOfMass() const { return m_Actor != nullptr ? m_Acto
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
-    if (!Accepts(IsFinite(center), "a centre of mass that is not finite"))
+    if (!Accepts(IsFinite(center) && IsWithinReach(center), "a centre of mass of " + KitVectorText(center) + ": places lie within 1e9 units of the origin"))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor != nullptr)
@@ -560,7 +616,7 @@ float Rigidbody::GetMaxAngularVelocity() const
 
 void Rigidbody::SetMaxAngularVelocity(float velocity)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(IsFinite(velocity), "a maximum angular velocity of " + KitNumberText(velocity) + " that is not finite") && m_Actor != nullptr)
         m_Actor->SetMaxAngularVelocity(velocity);
 }
 
@@ -574,7 +630,7 @@ int Rigidbody::GetSolverIterationCount() const
 
 void Rigidbody::SetSolverIterationCount(int count)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(count >= 1 && count <= 255, "a solver iteration count of " + std::to_string(count) + ": counts run from 1 to 255") && m_Actor != nullptr)
         m_Actor->SetSolverIterationCount(count);
 }
 
@@ -588,7 +644,7 @@ float Rigidbody::GetSleepVelocity() const
 
 void Rigidbody::SetSleepVelocity(float velocity)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(IsFinite(velocity), "a sleep velocity of " + KitNumberText(velocity) + " that is not finite") && m_Actor != nullptr)
         m_Actor->SetSleepLinearVelocity(velocity);
 }
 
@@ -602,7 +658,7 @@ float Rigidbody::GetSleepAngularVelocity() const
 
 void Rigidbody::SetSleepAngularVelocity(float velocity)
 {
-    if (m_Actor != nullptr)
+    if (Accepts(IsFinite(velocity), "a sleep angular velocity of " + KitNumberText(velocity) + " that is not finite") && m_Actor != nullptr)
         m_Actor->SetSleepAngularVelocity(velocity);
 }
 
@@ -666,31 +722,36 @@ Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& localPoint) const
 
 void Rigidbody::AddForce(const Vector3f& force, int mode)
 {
-    if (m_Actor != nullptr)
+    if (m_Actor != nullptr && AcceptsPush("a force", force, mode))
         m_Actor->AddForce(force, KitForceMode(mode), true);
 }
 
 void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
 {
-    if (m_Actor != nullptr)
+    if (m_Actor != nullptr && AcceptsPush("a force", force, mode))
         m_Actor->AddLocalForce(force, KitForceMode(mode), true);
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor != nullptr)
+    if (m_Actor != nullptr && AcceptsPush("a torque", torque, mode))
         m_Actor->AddTorque(torque, KitForceMode(mode), true);
 }
 
 void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
 {
-    if (m_Actor != nullptr)
+    if (m_Actor != nullptr && AcceptsPush("a torque", torque, mode))
         m_Actor->AddLocalTorque(torque, KitForceMode(mode), true);
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
-    if (m_Actor != nullptr)
+    if (m_Actor == nullptr || !AcceptsPush("a force", force, mode))
+        return;
+    // The turn about the centre of mass, as the kit takes it, overflows for far points.
+    const Vector3f torque = Cross(position - m_Actor->GetCMassGlobalPosition(), force);
+    if (Accepts(IsFinite(position) && IsFinite(torque),
+            "a force of " + KitVectorText(force) + " at " + KitVectorText(position) + ": the torque it gives is not finite"))
         m_Actor->AddForceAtPos(force, position, KitForceMode(mode), true);
 }
 
@@ -739,7 +800,7 @@ Quaternionf Rigidbody::GetRotation() const
 
 void Rigidbody::SetPosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr)
+    if (m_Actor == nullptr || !AcceptsPlace(position))
         return;
     if (!m_Actor->IsKinematic())
     {
@@ -755,7 +816,7 @@ void Rigidbody::SetPosition(const Vector3f& position)
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
 {
-    if (m_Actor == nullptr)
+    if (m_Actor == nullptr || !AcceptsRotation(rotation))
         return;
     if (!m_Actor->IsKinematic())
     {
@@ -771,7 +832,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr)
+    if (m_Actor == nullptr || !AcceptsPlace(position))
         return;
     if (m_Actor->IsKinematic())
     {
@@ -784,7 +845,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (m_Actor == nullptr)
+    if (m_Actor == nullptr || !AcceptsRotation(rotation))
         return;
     const Quaternionf clean = CleanRotation(rotation);
     if (m_Actor->IsKinematic())

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 class KitActor;
+struct KitPose;
 
 // How the Transform of a body follows its simulated pose between fixed steps.
 enum RigidbodyInterpolation
@@ -142,6 +143,14 @@ private:
     bool CheckStoredValues() const;
     // Values a script hands in that the kit could not take are refused with a line naming the body.
     bool Accepts(bool valid, const std::string& what) const;
+    // Places, rotations, forces and torques the kit could not take are refused with a line naming
+    // the body.
+    bool AcceptsPlace(const Vector3f& position) const;
+    bool AcceptsRotation(const Quaternionf& rotation) const;
+    bool AcceptsPush(const char* what, const Vector3f& push, int mode) const;
+    // False, after a line naming the body, when the Transform's pose is one the kit cannot follow:
+    // the Transform then goes back to where the body is.
+    bool FollowsTransform(Transform& transform, const KitPose& pose);
     // With an actor: whether it has a shape that is no trigger.
     bool HasSolidShape() const;
     // With an actor: false without solid shapes, or, after a line naming the body and `what`, when

@@ -59,7 +59,8 @@ void SphereCollider::Create()
 {
     if (m_Shape != nullptr)
         Cleanup();
-    if (!CheckFinite(IsFinite(m_Radius), "a radius") || !CheckFinite(IsFinite(m_Center), "a centre"))
+    if (!CheckFinite(IsFinite(m_Radius), "a radius") || !CheckFinite(IsFinite(m_Center), "a centre")
+        || !CheckSpan(2.0f * GetScaledRadius(), "a radius of " + KitNumberText(m_Radius)))
         return;
     KitShapeDesc desc = KitShapeDesc::Sphere(GetScaledRadius());
     FinalizeCreate(desc, false);
@@ -67,12 +68,14 @@ void SphereCollider::Create()
 
 void SphereCollider::ScaleChanged()
 {
-    if (m_Shape != nullptr)
+    if (m_Shape != nullptr && AcceptsSpan(2.0f * GetScaledRadius(), "the scale of " + KitVectorText(GetWorldScale())))
         m_Shape->SetRadius(GetScaledRadius());
 }
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
+    if (!AcceptsCentre(center))
+        return;
     SetDirty();
     m_Center = center;
     UpdatePose();
@@ -80,6 +83,10 @@ void SphereCollider::SetCenter(const Vector3f& center)
 
 void SphereCollider::SetRadius(float radius)
 {
+    const Vector3f scale = GetWorldScale();
+    const float largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+    if (!AcceptsSpan(2.0f * std::fabs(largest * radius), "a radius of " + KitNumberText(radius)))
+        return;
     m_Radius = radius;
     SetDirty();
     if (m_Shape != nullptr)

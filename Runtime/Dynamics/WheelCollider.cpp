@@ -181,7 +181,26 @@ std::string WheelCollider::RefusedValue() const
         refused = RefusedCurve("sideways friction", m_SidewaysFriction);
     if (refused.empty() && !IsFinite(m_Center))
         refused = "a centre that is not finite";
+    if (refused.empty() && !IsSimulatableSpan(2.0f * GetGlobalRadius() + GetGlobalSuspensionDistance()))
+        refused = "a radius of " + KitNumberText(m_Radius) + " with a suspension distance of " + KitNumberText(m_SuspensionDistance)
+            + " (a collider spans at most 1e9 units)";
     return refused;
+}
+
+template <class T>
+bool WheelCollider::Takes(T& field, const T& value)
+{
+    // A wheel already refused for one value takes the others, and says why it has no shape when
+    // it is made.
+    const bool valid = RefusedValue().empty();
+    const T kept = field;
+    field = value;
+    const std::string after = RefusedValue();
+    if (after.empty() || !valid)
+        return true;
+    field = kept;
+    ErrorStringObject("The WheelCollider of '" + EscapeForLog(GetName()) + "' refuses " + after + "; it stays as it was", this);
+    return false;
 }
 
 void WheelCollider::Create()
@@ -248,7 +267,8 @@ void WheelCollider::FetchPoseFromTransform() { FetchPoseFromTransformUtility(m_C
 
 void WheelCollider::SetCenter(const Vector3f& center)
 {
-    m_Center = center;
+    if (!AcceptsCentre(center) || !Takes(m_Center, center))
+        return;
     SetDirty();
     UpdatePose();
     WakeBody();
@@ -256,8 +276,9 @@ void WheelCollider::SetCenter(const Vector3f& center)
 
 void WheelCollider::SetRadius(float radius)
 {
+    if (!Takes(m_Radius, radius))
+        return;
     SetDirty();
-    m_Radius = radius;
     if (m_Shape == nullptr)
         return;
     m_Shape->SetRadius(GetGlobalRadius());
@@ -266,8 +287,9 @@ void WheelCollider::SetRadius(float radius)
 
 void WheelCollider::SetSuspensionDistance(float distance)
 {
+    if (!Takes(m_SuspensionDistance, distance))
+        return;
     SetDirty();
-    m_SuspensionDistance = distance;
     if (m_Shape == nullptr)
         return;
     m_Shape->SetSuspensionTravel(GetGlobalSuspensionDistance());
@@ -276,8 +298,9 @@ void WheelCollider::SetSuspensionDistance(float distance)
 
 void WheelCollider::SetSuspensionSpring(const JointSpring& spring)
 {
+    if (!Takes(m_SuspensionSpring, spring))
+        return;
     SetDirty();
-    m_SuspensionSpring = spring;
     if (m_Shape == nullptr)
         return;
     m_Shape->SetSuspension(KitSuspension(spring));
@@ -286,9 +309,10 @@ void WheelCollider::SetSuspensionSpring(const JointSpring& spring)
 
 void WheelCollider::SetMass(float mass)
 {
-    SetDirty();
     // Below the least mass, a negative one included, the least mass.
-    m_Mass = mass < kMinWheelMass ? kMinWheelMass : mass;
+    if (!Takes(m_Mass, mass < kMinWheelMass ? kMinWheelMass : mass))
+        return;
+    SetDirty();
     if (m_Shape == nullptr)
         return;
     m_Shape->SetInverseWheelMass(1.0f / m_Mass);
@@ -297,8 +321,9 @@ void WheelCollider::SetMass(float mass)
 
 void WheelCollider::SetForwardFriction(const WheelFrictionCurve& curve)
 {
+    if (!Takes(m_ForwardFriction, curve))
+        return;
     SetDirty();
-    m_ForwardFriction = curve;
     if (m_Shape == nullptr)
         return;
     m_Shape->SetLongitudalTireForceFunction(KitCurve(curve));
@@ -307,8 +332,9 @@ void WheelCollider::SetForwardFriction(const WheelFrictionCurve& curve)
 
 void WheelCollider::SetSidewaysFriction(const WheelFrictionCurve& curve)
 {
+    if (!Takes(m_SidewaysFriction, curve))
+        return;
     SetDirty();
-    m_SidewaysFriction = curve;
     if (m_Shape == nullptr)
         return;
     m_Shape->SetLateralTireForceFunction(KitCurve(curve));

@@ -98,6 +98,10 @@ public:
 private:
     // The first stored value the physics kit would refuse, named with the value; empty when none.
     std::string RefusedValue() const;
+    // Stores the value in the field, unless the wheel's values were all ones the kit takes and this
+    // one is not: then a line names the wheel and the value, and the field keeps what it had.
+    template <class T>
+    bool Takes(T& field, const T& value);
     void WakeBody();
 
     Vector3f m_Center;

@@ -3,10 +3,12 @@
 // the one resting on it, the one hinged to it, one far away and the controller. A value the kit
 // cannot simulate is refused, or the bodies it would leave without numbers are stopped.
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -27,7 +29,7 @@ struct BadInputScene
 {
     BadInputScene() : physics(&CreateBulletSDK), time(0.02f)
     {
-        Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+        floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
         AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(100, 1, 100));
         target = physics.NewBoxBody("Target", Vector3f(0, 1.0f, 0));
         resting = physics.NewBoxBody("Resting", Vector3f(0, 2.0f, 0));
@@ -57,6 +59,7 @@ struct BadInputScene
 
     ScopedPhysics physics;
     ScopedPhysicsTime time;
+    Transform* floor;
     Rigidbody* target;
     Rigidbody* resting;
     Rigidbody* hinged;
@@ -66,6 +69,15 @@ struct BadInputScene
     WheelCollider* wheel;
     CharacterController* controller;
 };
+
+// A collider of the class added to the body resting on the target, then set.
+template <class T>
+Object* SetOn(BadInputScene& scene, const std::function<void(T&)>& set)
+{
+    T* collider = AddComponentTo<T>(*scene.resting->QueryComponent<Transform>());
+    set(*collider);
+    return collider;
+}
 
 bool IsFiniteBody(Rigidbody& body)
 {
@@ -156,5 +168,84 @@ TEST(PhysicsBadInput, NothingSetOnOneBodyMakesAnotherBodyNoNumber)
                 named += message.find(std::string("The rigid body of ") + name + " was stopped") != std::string::npos ? 1 : 0;
             EXPECT_LE(named, 1u) << name;
         }
+    }
+}
+
+// A value the kit would refuse, set on a body, its Transform, a collider or a wheel, is refused
+// with one line that names the object, and the object keeps and reads back what it had.
+TEST(PhysicsBadInput, EveryRefusalNamesTheObjectAndKeepsWhatItHad)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    WheelFrictionCurve backwards;
+    backwards.extremumSlip = 2.0f;
+    backwards.asymptoteSlip = 1.0f;
+    JointSpring overTarget;
+    overTarget.spring = 100.0f;
+    overTarget.targetPosition = 2.0f;
+    const struct
+    {
+        const char* what;
+        // Sets the value on the scene and returns the object that must be named.
+        std::function<Object*(BadInputScene&)> set;
+        // What the object must still read.
+        std::function<bool(BadInputScene&)> kept;
+    } cases[] = {
+        {"body position", [](BadInputScene& s) { s.target->SetPosition(Vector3f(0, 2e9f, 0)); return s.target; },
+            [](BadInputScene& s) { return s.target->GetPosition().y < 2.0f; }},
+        {"body move", [](BadInputScene& s) { s.target->MovePosition(Vector3f(-2e9f, 0, 0)); return s.target; },
+            [](BadInputScene& s) { return s.target->GetPosition().x > -1.0f; }},
+        {"body rotation", [](BadInputScene& s) { s.target->SetRotation(Quaternionf(0, 0, 0, 0)); return s.target; },
+            [](BadInputScene& s) { return std::fabs(s.target->GetRotation().w) > 0.9f; }},
+        {"transform rotation", [&](BadInputScene& s) { s.target->QueryComponent<Transform>()->SetRotation(Quaternionf(nan, 0, 0, 1)); return s.target; },
+            [](BadInputScene& s) { return IsFinite(s.target->QueryComponent<Transform>()->GetRotation()); }},
+        {"centre of mass", [](BadInputScene& s) { s.target->SetCenterOfMass(Vector3f(2e9f, 0, 0)); return s.target; },
+            [](BadInputScene& s) { return Magnitude(s.target->GetCenterOfMass()) < 1.0f; }},
+        {"angular limit", [&](BadInputScene& s) { s.target->SetMaxAngularVelocity(nan); return s.target; },
+            [](BadInputScene& s) { return IsFinite(s.target->GetMaxAngularVelocity()); }},
+        {"solver count", [](BadInputScene& s) { s.target->SetSolverIterationCount(0); return s.target; },
+            [](BadInputScene& s) { return s.target->GetSolverIterationCount() > 0; }},
+        {"sleep velocity", [&](BadInputScene& s) { s.target->SetSleepVelocity(nan); return s.target; },
+            [](BadInputScene& s) { return IsFinite(s.target->GetSleepVelocity()); }},
+        {"force", [&](BadInputScene& s) { s.target->AddForce(Vector3f(nan, 0, 0)); return s.target; }, nullptr},
+        {"force mode", [](BadInputScene& s) { s.target->AddForce(Vector3f(1, 0, 0), 9); return s.target; }, nullptr},
+        {"force far off", [](BadInputScene& s) { s.target->AddForceAtPosition(Vector3f(1e30f, 0, 0), Vector3f(0, 1e10f, 0)); return s.target; },
+            nullptr},
+        {"density", [](BadInputScene& s) { s.target->SetDensity(1e10f); return s.target; },
+            [](BadInputScene& s) { return s.target->GetMass() == 1.0f; }},
+        {"box size", [](BadInputScene& s) { s.target->QueryComponent<BoxCollider>()->SetSize(Vector3f(1, 2e9f, 1)); return s.target->QueryComponent<BoxCollider>(); },
+            [](BadInputScene& s) { return s.target->QueryComponent<BoxCollider>()->GetSize() == Vector3f(1, 1, 1); }},
+        {"box centre", [](BadInputScene& s) { s.target->QueryComponent<BoxCollider>()->SetCenter(Vector3f(2e9f, 0, 0)); return s.target->QueryComponent<BoxCollider>(); },
+            [](BadInputScene& s) { return s.target->QueryComponent<BoxCollider>()->GetCenter() == Vector3f(0, 0, 0); }},
+        {"box scale", [](BadInputScene& s) { s.far->QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 1e10f, 1)); return s.far->QueryComponent<BoxCollider>(); },
+            [](BadInputScene& s) { return s.far->QueryComponent<BoxCollider>()->GetShape()->GetDimensions().y == 0.5f; }},
+        {"sphere radius", [](BadInputScene& s) { return SetOn<SphereCollider>(s, [](SphereCollider& c) { c.SetRadius(6e8f); }); },
+            [](BadInputScene& s) { return s.resting->QueryComponent<SphereCollider>()->GetRadius() == 0.5f; }},
+        {"capsule height", [](BadInputScene& s) { return SetOn<CapsuleCollider>(s, [](CapsuleCollider& c) { c.SetHeight(2e9f); }); },
+            [](BadInputScene& s) { return s.resting->QueryComponent<CapsuleCollider>()->GetHeight() == 1.0f; }},
+        {"static place", [](BadInputScene& s) { s.floor->SetPosition(Vector3f(0, 0, 3e9f)); return s.floor->QueryComponent<BoxCollider>(); },
+            [](BadInputScene& s) { return std::fabs(s.floor->QueryComponent<BoxCollider>()->GetShape()->GetGlobalPose().position.z) < 1.0f; }},
+        {"wheel radius", [&](BadInputScene& s) { s.wheel->SetRadius(nan); return s.wheel; }, [](BadInputScene& s) { return s.wheel->GetRadius() == 0.3f; }},
+        {"wheel spring", [&](BadInputScene& s) { s.wheel->SetSuspensionSpring(overTarget); return s.wheel; },
+            [](BadInputScene& s) { return s.wheel->GetSuspensionSpring().targetPosition == 0.0f; }},
+        {"wheel curve", [&](BadInputScene& s) { s.wheel->SetForwardFriction(backwards); return s.wheel; },
+            [](BadInputScene& s) { return s.wheel->GetForwardFriction().extremumSlip == 1.0f; }},
+        {"wheel mass", [&](BadInputScene& s) { s.wheel->SetMass(nan); return s.wheel; }, [](BadInputScene& s) { return s.wheel->GetMass() == 1.0f; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BadInputScene scene;
+        scene.Step(5);
+        LogCapture log;
+        Object* named = c.set(scene);
+        ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_EQ(log.Reports()[0].context, named);
+        EXPECT_NE(log.Reports()[0].message.find("'" + named->GetName() + "'"), std::string::npos) << log.Messages()[0];
+        if (c.kept)
+        {
+            EXPECT_TRUE(c.kept(scene));
+        }
+        scene.Step(5);
+        EXPECT_TRUE(IsFiniteBody(*scene.target));
     }
 }

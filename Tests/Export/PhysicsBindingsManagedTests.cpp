@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Export/Support/ManagedCall.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +431,46 @@ TEST_F(PhysicsBindings, AColliderMeetsItsOwnRayAtEveryReachPastIt)
             float ox = origin.x, oy = origin.y, oz = origin.z, dx = direction.x, dy = direction.y, dz = direction.z;
             EXPECT_FALSE(Bool("ColliderRaycastInto", {Twin(shape.collider), &ox, &oy, &oz, &dx, &dy, &dz, &short_}));
         }
+    }
+}
+
+// A script's place for a body beyond the kit's reach, set on the body or on its transform, and a
+// box size wider than it, are refused with a line naming the object; what the script reads back
+// is what the body and the box have. Within reach, they are taken.
+TEST_F(PhysicsBindings, RefusedPlacesAndSizesNameTheirObjectAndReadBackWhatItHas)
+{
+    const struct
+    {
+        int what;
+        float value;
+        const char* line;
+        const char* reads;
+    } cases[] = {
+        {0, 2e9f, "The rigid body of 'Box1' cannot take a position of (2e+09, 0, 0): places lie within 1e9 units of the origin; it stays as it was",
+            "3,0,0|3,0,0|1,1,1"},
+        {1, 2e9f, "The rigid body of 'Box1' cannot follow its transform to a position of (2e+09, 0, 0): places lie within 1e9 units of the "
+                  "origin; the transform goes back to the body",
+            "3,0,0|3,0,0|1,1,1"},
+        {2, 2e9f, "The BoxCollider of 'Box1' cannot take a size of (2e+09, 1, 1): a collider spans at most 1e9 units; it stays as it was",
+            "3,0,0|3,0,0|1,1,1"},
+        {2, 1e9f, nullptr, "3,0,0|3,0,0|1E+09,1,1"},
+        {1, 5e8f, nullptr, "5E+08,0,0|5E+08,0,0|1E+09,1,1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.what << " to " << c.value);
+        LogCapture log;
+        int what = c.what;
+        float value = c.value;
+        EXPECT_EQ(Text("SetFar", {Twin(body), Twin(boxes[1]), &what, &value}), c.reads);
+        if (c.line == nullptr)
+        {
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+            continue;
+        }
+        ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_EQ(log.Reports()[0].message, c.line);
+        EXPECT_EQ(log.Reports()[0].context, c.what == 2 ? static_cast<Object*>(boxes[1]) : body);
     }
 }
 

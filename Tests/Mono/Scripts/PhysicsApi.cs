@@ -47,6 +47,19 @@ public static class PhysicsApi
         body.maxAngularVelocity = 11;
     }
 
+    // A place along x through the body (0) or its transform (1), or a length along x for the box
+    // (2); then what the script reads of the body's place, its transform's and the box's size.
+    public static string SetFar(Rigidbody body, BoxCollider box, int what, float far)
+    {
+        if (what == 0)
+            body.position = V(far, 0, 0);
+        else if (what == 1)
+            body.transform.position = V(far, 0, 0);
+        else
+            box.size = V(far, 1, 1);
+        return Text(body.position) + "|" + Text(body.transform.position) + "|" + Text(box.size);
+    }
+
     public static string ReadBody(Rigidbody body)
     {
         return Text(body.velocity) + "|" + body.drag + "|" + body.angularDrag + "|" +
