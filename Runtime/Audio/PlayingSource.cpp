@@ -50,6 +50,7 @@ PlayingSource::PlayingSource()
     , m_StreamType(0)
     , m_Loop(false)
     , m_Finished(false)
+    , m_DecodeFailed(false)
     , m_Started(false)
     , m_Native(false)
     , m_WaitingForClip(false)
@@ -83,6 +84,7 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
     m_Native = clip->IsAppleNative();
     m_StreamType = 0;
     m_Finished = false;
+    m_DecodeFailed = false;
 
     std::vector<unsigned>& pool = AudioManager::m_ReusableOpenALSourceIDs;
     if (!pool.empty())
@@ -174,6 +176,7 @@ void PlayingSource::RestartStream()
     OpenAL::SourceRewind(m_Source);
     m_Decoder->Rewind();
     m_Finished = false;
+    m_DecodeFailed = false;
     QueueStreamStart();
 }
 
@@ -194,6 +197,7 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer)
         }
         if (read < 0)
         {
+            m_DecodeFailed = true;
             m_Finished = true;
             return false;
         }
@@ -509,6 +513,11 @@ bool PlayingSource::CleanupIfStopped()
         return false;
     if (m_Finished)
     {
+        // A stream cut off by its decoder ends for good: that is said, as the end of the sound
+        // is not.
+        const AudioClip* clip = m_Clip;
+        if (m_DecodeFailed && clip != nullptr)
+            ErrorStringObject("AudioClip '" + clip->GetName() + "' stops: its sound could not be decoded further", const_cast<AudioClip*>(clip));
         Cleanup();
         return true;
     }

@@ -104,6 +104,8 @@ private:
     // Both are read by the streaming thread while the main thread may change them.
     std::atomic<bool> m_Loop;
     std::atomic<bool> m_Finished;
+    // The decoder failed, which finished the stream.
+    std::atomic<bool> m_DecodeFailed;
     bool m_Started;
     bool m_Native;
     // A static voice whose clip is still being decoded: it gets the buffer, and starts when it

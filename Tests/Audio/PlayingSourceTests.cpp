@@ -226,16 +226,29 @@ TEST_F(Streams, AnEmptyStreamDoesNotSpin)
     EXPECT_TRUE(once.CleanupIfStopped());
 }
 
-TEST_F(Streams, ADecoderErrorEndsTheStream)
+TEST_F(Streams, ADecoderErrorEndsTheStreamWithALine)
 {
     AudioClip* clip = Keep(NewStreamClip("broken", -1));
     PlayingSource voice;
+    LogCapture log;
     ASSERT_TRUE(voice.Setup(clip, true));
     EXPECT_TRUE(voice.IsFinished());
     voice.Play();
     RenderLoopbackAudio(64);
     EXPECT_FALSE(voice.IsPlaying());
+    EXPECT_EQ(log.Count(), 0u);
     EXPECT_TRUE(voice.CleanupIfStopped());
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(log.Reports()[0].message, "AudioClip 'broken' stops: its sound could not be decoded further");
+    EXPECT_EQ(log.Reports()[0].context, clip);
+
+    // A stream that plays to its end says nothing.
+    AudioClip* whole = Keep(NewStreamClip("whole", kBufferBytes));
+    ASSERT_TRUE(voice.Setup(whole, false));
+    voice.Play();
+    RenderLoopbackAudio(kBufferFrames + 64);
+    EXPECT_TRUE(voice.CleanupIfStopped());
+    EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
 }
 
 TEST_F(Streams, AStarvedStreamStillCountsAsPlayingAndIsRelaunched)
