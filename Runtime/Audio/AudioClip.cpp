@@ -131,6 +131,9 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PacketDesc, " m_PacketDesc", kNativeMeta);
     transfer.TransferWithTypeString(m_MaxPacketsize, " m_MaxPacketsize", "UInt32", kNativeMeta);
     TransferBytes(transfer, m_CompressedAudioData, "comressed audio data");
+    // What was read is looked at again when the clip awakes.
+    if (transfer.IsReading())
+        m_DataChecked = false;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
@@ -152,6 +155,7 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
     , m_NativeDamageReported(false)
     , m_DecodePending(false)
     , m_DecodeGeneration(0)
+    , m_DataChecked(false)
 {
     if (m_Download != nullptr)
     {
@@ -276,6 +280,7 @@ bool AudioClip::SetData(int format, int frequency, int size, float length, const
         std::memcpy(bytes.data(), data, size_t(size));
     m_AudioData.swap(bytes);
     m_StreamedFromDownload = false;
+    m_DataChecked = false;
     const bool filled = SetAudioBufferData();
     SetDirty();
     return filled;
@@ -283,10 +288,11 @@ bool AudioClip::SetData(int format, int frequency, int size, float length, const
 
 bool AudioClip::SetOggVorbis(const void* data, int size)
 {
-    // Damage is told once, here, with the clip's name: the voices that play what is left of
-    // the sound say nothing more.
+    // Damage is told once, here, with the clip's name: neither the awakening that may follow nor
+    // the voices that play what is left of the sound say anything more.
     std::string problem;
-    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem))
+    float played = 0.0f;
+    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem, &played))
     {
         ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + (problem.empty() ? "it holds no bytes" : problem), this);
         return false;
@@ -296,8 +302,13 @@ bool AudioClip::SetOggVorbis(const void* data, int size)
     if (!VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
         return false;
     if (!problem.empty())
+    {
         ErrorStringObject(QuotedName(*this) + " " + problem, this);
+        // Its pages' positions count the sound that was lost too; scripts see what plays.
+        length = played;
+    }
     SetData(kFormatOggVorbis, frequency, size, length, data);
+    m_DataChecked = true;
     return true;
 }
 
@@ -397,8 +408,9 @@ void AudioClip::CheckConsistency()
 
 void AudioClip::RefuseUnplayableData()
 {
-    if (m_StreamedFromDownload)
+    if (m_StreamedFromDownload || m_DataChecked)
         return;
+    m_DataChecked = true;
     if (m_AppleNative != 0)
     {
         // Checked again on every load: a clip read anew may have become playable, or damaged.

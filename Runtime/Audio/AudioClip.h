@@ -172,4 +172,6 @@ private:
     bool m_DecodePending;
     // Counts the decodes asked for, so that one overtaken by new data is not taken.
     unsigned m_DecodeGeneration;
+    // The sound held now was looked at, and any fault in it named: awakening again says no more.
+    bool m_DataChecked;
 };

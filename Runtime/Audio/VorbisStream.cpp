@@ -116,6 +116,10 @@ bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const un
     }
     channels = info->channels;
     frequency = int(info->rate);
+    // Opening leaves the reader after its look at the first pages of sound; when those were lost
+    // and the first whole page is the stream's last, the look has used up its packets. A seek to
+    // the first sample reads from what is there.
+    ov_pcm_seek(&file, 0);
     return true;
 }
 
@@ -167,13 +171,17 @@ std::string DescribePageDamage(const unsigned char* data, int size)
 }
 
 // Reads decoded 16-bit samples of the file's first section's layout; 0 at the end, below 0 on
-// an error or where a later section changes the layout.
+// an error or where a later section changes the layout. A hole, where pages were lost, is no
+// end: the reading goes on past it with the pages that follow.
 int ReadVorbisPCM(OggVorbis_File& file, char* buffer, int maxBytes, int* section, int channels, int frequency)
 {
     if (maxBytes <= 0)
         return 0;
     int current = 0;
-    const long read = ov_read(&file, buffer, maxBytes, 0, 2, 1, &current);
+    long read = OV_HOLE;
+    // Each hole reported lies past the one before, so the bytes run out first.
+    while (read == OV_HOLE)
+        read = ov_read(&file, buffer, maxBytes, 0, 2, 1, &current);
     if (section != nullptr)
         *section = current;
     if (read <= 0)
@@ -309,7 +317,7 @@ bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int si
     return true;
 }
 
-bool VorbisStream::Check(const unsigned char* data, int size, std::string& problem)
+bool VorbisStream::Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds)
 {
     problem.clear();
     OggVorbis_File file;
@@ -318,14 +326,25 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
     int rate = 0;
     if (!OpenVorbisFile(file, source, data, size, channels, rate, &problem))
         return false;
-    const double seconds = ov_time_total(&file, -1);
-    ov_clear(&file);
     problem = DescribePageDamage(data, size);
     if (problem.empty())
+    {
+        ov_clear(&file);
         return true;
+    }
+    // What lies between the pages' first and last sample positions is not what plays when pages
+    // were lost: the sound is counted as the stream reads it.
+    long frames = 0;
+    char block[16384];
+    for (int read; (read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, channels, rate)) > 0;)
+        frames += read / (2 * channels);
+    ov_clear(&file);
+    const float seconds = float(double(frames) / double(rate));
+    if (playedSeconds != nullptr)
+        *playedSeconds = seconds;
     char length[32];
-    std::snprintf(length, sizeof(length), "%.2f", seconds > 0.0 ? seconds : 0.0);
-    problem += seconds > 0.0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";
+    std::snprintf(length, sizeof(length), "%.2f", double(seconds));
+    problem += frames > 0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";
     return true;
 }
 

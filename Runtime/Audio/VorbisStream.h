@@ -54,8 +54,9 @@ public:
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
     // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
-    // a clip's name, when it reads but is cut short or damaged; true with nothing when whole.
-    static bool Check(const unsigned char* data, int size, std::string& problem);
+    // a clip's name, and the seconds of sound it still plays, when it reads but is cut short or
+    // lost pages; true with nothing when whole.
+    static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
 
     // Where the reader stands in the bytes; libvorbisfile reads through it.
     struct Source

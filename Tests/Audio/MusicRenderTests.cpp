@@ -4,8 +4,10 @@
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
+#include "Runtime/Audio/VorbisStream.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +482,130 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
             EXPECT_FALSE(source.IsPlaying());
         }
         source.Stop();
+    }
+}
+
+TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
+{
+    // Four seconds of 440 Hz with 150 zero bytes in a page of sound: that page is lost, and the
+    // stream goes on with the next. Written over the middle page of a file of several, put into
+    // it, and written over the first page of sound of a file whose only other is its last.
+    const std::vector<UInt8> several = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 2), 2, 44100, 0.9f);
+    const std::vector<UInt8> two = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 1), 1, 44100, 0.4f);
+    const auto soundPages = [](const std::vector<UInt8>& ogg) {
+        std::vector<std::pair<size_t, size_t>> pages;
+        size_t begin = 0;
+        for (const auto& page : OggPageEnds(ogg))
+        {
+            if (page.second)
+                pages.push_back({begin, page.first});
+            begin = page.first;
+        }
+        return pages;
+    };
+    const std::vector<std::pair<size_t, size_t>> severalPages = soundPages(several);
+    const std::vector<std::pair<size_t, size_t>> twoPages = soundPages(two);
+    ASSERT_GE(severalPages.size(), 4u);
+    ASSERT_EQ(twoPages.size(), 2u);
+    const std::pair<size_t, size_t> middle = severalPages[severalPages.size() / 2];
+    const size_t middleAt = (middle.first + middle.second) / 2;
+    std::vector<UInt8> writtenOver = several;
+    std::fill(writtenOver.begin() + std::ptrdiff_t(middleAt), writtenOver.begin() + std::ptrdiff_t(middleAt + 150), 0);
+    std::vector<UInt8> putIn = several;
+    putIn.insert(putIn.begin() + std::ptrdiff_t(middleAt), 150, 0);
+    std::vector<UInt8> firstLost = two;
+    const size_t firstAt = (twoPages[0].first + twoPages[0].second) / 2;
+    std::fill(firstLost.begin() + std::ptrdiff_t(firstAt), firstLost.begin() + std::ptrdiff_t(firstAt + 150), 0);
+
+    const struct
+    {
+        const char* name;
+        const std::vector<UInt8>* bytes;
+        int channels;
+    } files[] = {{"written over.ogg", &writtenOver, 2}, {"put in.ogg", &putIn, 2}, {"first page lost.ogg", &firstLost, 1}};
+    for (const auto& file : files)
+    {
+        // What one pass holds: the sound before the hole and after it.
+        std::vector<UInt8> decoded;
+        int format = 0, frequency = 0;
+        ASSERT_TRUE(VorbisStream::Decompress(file.bytes->data(), int(file.bytes->size()), decoded, format, frequency)) << file.name;
+        std::vector<SInt16> pass(decoded.size() / 2);
+        std::memcpy(pass.data(), decoded.data(), decoded.size());
+        const size_t passFrames = pass.size() / size_t(file.channels);
+        EXPECT_GT(passFrames, Seconds(1.0f)) << file.name;
+        EXPECT_LT(passFrames, Seconds(3.8f)) << file.name;
+
+        // Made by a script from the bytes, or stored and loaded; streamed, or decoded on load.
+        for (const bool stored : {false, true})
+        {
+            for (const bool decompress : {false, true})
+            {
+                SCOPED_TRACE(std::string(file.name) + (stored ? ", stored" : ", made") + (decompress ? ", decoded on load" : ", streamed"));
+                LogCapture log;
+                AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+                clip->Reset();
+                clip->SetName(file.name);
+                clip->SetDecompressOnLoad(decompress);
+                ASSERT_TRUE(clip->SetOggVorbis(file.bytes->data(), int(file.bytes->size())));
+                // The binding awakes what it made; a stored clip awakes as it loads.
+                clip->AwakeFromLoad(kDefaultAwakeFromLoad);
+                if (stored)
+                {
+                    const std::vector<UInt8> image = WriteObjectToBytes(*clip);
+                    clip = Keep(new AudioClip(kCreateObjectDefault));
+                    clip->Reset();
+                    log.Clear();
+                    ReadObjectFromBytes(*clip, image);
+                    clip->AwakeFromLoad(kDidLoadFromDisk);
+                }
+                ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+                EXPECT_NE(log.Reports()[0].message.find(std::string(file.name) + "' holds Ogg Vorbis data damaged at byte "), std::string::npos)
+                    << log.Reports()[0].message;
+                char played[64];
+                std::snprintf(played, sizeof(played), "it plays the %.2f s it holds whole", double(passFrames) / 44100.0);
+                EXPECT_NE(log.Reports()[0].message.find(played), std::string::npos) << log.Reports()[0].message;
+                if (!stored)
+                {
+                    EXPECT_NEAR(clip->GetLength(), float(passFrames) / 44100.0f, 1e-4f);
+                }
+
+                // Three passes and more, heard against the pass repeated, sample for sample: a
+                // mono sound reaches the left side at one gain, a stereo one's left channel at
+                // another, the same all through.
+                AudioSource& source = NewSource(file.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+                source.SetLoop(true);
+                testing::internal::CaptureStdout();
+                source.Play();
+                const std::vector<float> heard = Hear(3.2f * float(passFrames) / 44100.0f);
+                const std::string console = testing::internal::GetCapturedStdout();
+                ASSERT_GT(heard.size(), 3 * passFrames);
+                double cross = 0.0, power = 0.0;
+                for (size_t i = 0; i < heard.size(); ++i)
+                {
+                    const double expected = double(pass[(i % passFrames) * size_t(file.channels)]) / 32768.0;
+                    cross += double(heard[i]) * expected;
+                    power += expected * expected;
+                }
+                const double gain = cross / power;
+                EXPECT_GT(gain, 0.5);
+                size_t worst = 0;
+                float largest = 0.0f;
+                for (size_t i = 0; i < heard.size(); ++i)
+                {
+                    const float expected = float(gain * double(pass[(i % passFrames) * size_t(file.channels)]) / 32768.0);
+                    if (std::fabs(heard[i] - expected) > largest)
+                    {
+                        largest = std::fabs(heard[i] - expected);
+                        worst = i;
+                    }
+                }
+                EXPECT_LT(largest, 1e-4f) << "at sample " << worst << " of a pass of " << passFrames;
+                EXPECT_TRUE(source.IsPlaying());
+                EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+                EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+                source.Stop();
+            }
+        }
     }
 }
 

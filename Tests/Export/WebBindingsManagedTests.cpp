@@ -23,6 +23,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <mono/metadata/reflection.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -203,6 +205,50 @@ TEST_F(WebBindings, SoundsTexturesAndTheWebPlayersFilesFromARequest)
     EXPECT_TRUE(log.Contains("Requested loading halvo web file " + m_Server.Url("/bytes/64") + ". This will only be loaded in the web player."));
     DestroyObject(engineClip);
     Call("Release", {request});
+}
+
+TEST_F(WebBindings, AnOggVorbisFileCutShortOrWithAHoleGivesAClipNamedOnce)
+{
+    // Four seconds of 440 Hz in stereo, then copies cut to two thirds and with 150 zero bytes in
+    // the middle.
+    std::vector<SInt16> tone(size_t(4 * 44100) * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = SInt16(std::lround(16000.0 * std::sin(2.0 * M_PI * 440.0 * double(i / 2) / 44100.0)));
+    const std::vector<UInt8> ogg = EncodeOggVorbis(tone, 2, 44100, 0.9f);
+    std::vector<UInt8> holed = ogg;
+    std::fill(holed.begin() + std::ptrdiff_t(ogg.size() / 2), holed.begin() + std::ptrdiff_t(ogg.size() / 2 + 150), 0);
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        const char* damage;
+    } cases[] = {
+        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "cut short in a page"},
+        {"holed.ogg", holed, "damaged at byte"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Files.PathOf(c.name);
+        TemporaryFolder::Write(path, std::string(c.bytes.begin(), c.bytes.end()));
+        MonoObject* request = Call("Get", {Str("file://" + path)});
+        Finished(request);
+        LogCapture log;
+        MonoObject* clip = Call("Ogg", {request});
+        ASSERT_NE(clip, nullptr);
+        AudioClip* engineClip = static_cast<AudioClip*>(ResolveScriptObject(clip, ClassID(AudioClip)));
+        ASSERT_NE(engineClip, nullptr);
+        EXPECT_EQ(engineClip->GetFormat(), AudioClip::kFormatOggVorbis);
+        EXPECT_GT(engineClip->GetLength(), 1.0f);
+        EXPECT_LT(engineClip->GetLength(), 3.5f);
+        ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_NE(log.Reports()[0].message.find(std::string("AudioClip '") + c.name + "' holds Ogg Vorbis data " + c.damage),
+            std::string::npos)
+            << log.Reports()[0].message;
+        EXPECT_EQ(log.Reports()[0].context, engineClip);
+        DestroyObject(engineClip);
+        Call("Release", {request});
+    }
 }
 
 TEST_F(WebBindings, TheSynchronousFetchReadsFilesAndGivesNothingForUnfinishedDownloads)

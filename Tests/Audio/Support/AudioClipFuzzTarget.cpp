@@ -186,6 +186,14 @@ std::vector<std::vector<uint8_t>> AudioClipSeeds()
         ogg->SetOggVorbis(bytes.data(), int(bytes.size()));
         seeds.push_back(Seed(0, ogg));
     }
+    // Ogg Vorbis with 150 zero bytes in its first page of sound, of the two it has; at 8000 Hz,
+    // a few seconds of sound fill a page.
+    std::vector<UInt8> holed = EncodeOggVorbis(AudioTest::SineSamples(440.0f, 6.0f, 8000, 0.5f, 1), 1, 8000, 0.9f);
+    std::fill(holed.end() - 1200, holed.end() - 1050, 0);
+    AudioClip* lost = NewSeedClip();
+    lost->SetOggVorbis(holed.data(), int(holed.size()));
+    seeds.push_back(Seed(kLoopBit, lost));
+
     AudioClip* plain = NewSeedClip();
     const std::vector<UInt8> samples = AudioTest::SampleBytes(AudioTest::SineSamples(441.0f, 0.01f, 22050, 0.5f));
     plain->SetData(AudioClip::kFormatMono16, 22050, int(samples.size()), 0.01f, samples.data());
