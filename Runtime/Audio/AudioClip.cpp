@@ -383,8 +383,8 @@ void AudioClip::ReportNativeDamage() const
     if (m_NativeDamageReported || m_AudioStreamDescription.mFormatID != kAudioFormatMPEGLayer3)
         return;
     m_NativeDamageReported = true;
-    const std::string damage = DescribeMP3Damage(
-        m_AudioStreamDescription, m_CompressedAudioData.data(), m_CompressedAudioData.size(), m_PacketDesc.data(), m_PacketDesc.size());
+    const std::string damage
+        = DescribeMP3Damage(m_CompressedAudioData.data(), m_CompressedAudioData.size(), m_PacketDesc.data(), m_PacketDesc.size());
     if (!damage.empty())
         ErrorStringObject(QuotedName(*this) + " " + damage + "; only its whole frames play", const_cast<AudioClip*>(this));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -78,7 +79,8 @@ private:
     bool m_Signed;
 };
 
-// The bit rates of layer 3 in kbit/s by the header's index, for MPEG 1 and for MPEG 2 and 2.5.
+// The bit rates of layer 3 in kbit/s by the header's index, for MPEG 1 and for MPEG 2 and 2.5;
+// index 0 is free format, whose frames all have the stream's own length, which no header gives.
 const int kLayer3BitRates[2][16] = {
     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
@@ -86,40 +88,239 @@ const int kLayer3BitRates[2][16] = {
 // The sample rates by the header's index, for MPEG 1, 2 and 2.5.
 const long kMPEGHeaderRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 const size_t kID3v1TagBytes = 128;
+const size_t kMP3HeaderBytes = 4;
+// The longest free-format layer 3 frame encoders write: 640 kbit/s at 32 kHz, or at 16 kHz with
+// half the samples a frame, with its padding byte. A longer stretch between two headers is no
+// frame.
+const size_t kLargestFreeFormatFrame = 2881;
+
+struct MP3Header
+{
+    // The version and sample-rate bits: the frames of a free-format stream share their length
+    // only while these stay the same.
+    int kind = 0;
+    long rate = 0;
+    // The length the header gives, padding included; 0 in free format.
+    size_t bytes = 0;
+    size_t padding = 0;
+    bool freeFormat = false;
+};
+
+bool ReadMP3Header(const UInt8* data, size_t size, MP3Header& header)
+{
+    if (data == nullptr || size < kMP3HeaderBytes || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
+        return false;
+    // Version: 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; layer 1 (the bits' value) is layer 3.
+    const int version = (data[1] >> 3) & 3;
+    const int layer = (data[1] >> 1) & 3;
+    const int bitRateIndex = data[2] >> 4;
+    const int rateIndex = (data[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || rateIndex == 3 || bitRateIndex == 15)
+        return false;
+    const int family = version == 3 ? 0 : (version == 2 ? 1 : 2);
+    header.kind = version << 2 | rateIndex;
+    header.rate = kMPEGHeaderRates[family][rateIndex];
+    header.padding = (data[2] >> 1) & 1;
+    header.freeFormat = bitRateIndex == 0;
+    const int bitRate = kLayer3BitRates[family == 0 ? 0 : 1][bitRateIndex];
+    header.bytes = header.freeFormat ? 0 : size_t((version == 3 ? 144000 : 72000) * bitRate / header.rate) + header.padding;
+    return true;
+}
+
+bool IsMP3Header(const UInt8* data, size_t size)
+{
+    MP3Header header;
+    return ReadMP3Header(data, size, header);
+}
 
 bool IsID3v1Tag(const UInt8* data, size_t size)
 {
     return size == kID3v1TagBytes && std::memcmp(data, "TAG", 3) == 0;
 }
 
-// Walks bytes as layer 3 frames of the rate, calling frame(start, length) for each whole one and
-// broken(offset) at each stretch that is no whole frame (an ID3v1 tag closing the bytes excepted),
-// before the frames after it. A frame counts only when what follows it is a frame, the tag or the
-// end: one whose header survived the loss of bytes after it would carry the next frame's bytes as
-// its own. Past a broken stretch the walk goes on at the next frame it finds.
-template <class FrameFunction, class BrokenFunction>
-void ForEachWholeMP3Frame(const UInt8* data, size_t size, long rate, FrameFunction frame, BrokenFunction broken)
+// A stretch of an MP3 stream that is no whole frame.
+struct MP3BrokenStretch
 {
-    size_t at = 0;
-    while (at < size)
+    // The piece (the call of MP3FrameWalker::Walk, counted from 0) and the offset in it where the
+    // stretch begins, and the bytes of the piece from there.
+    size_t piece = 0;
+    size_t offset = 0;
+    size_t available = 0;
+    // The length of the frame whose header begins the stretch; 0 when it begins no frame, or a
+    // free-format frame whose length is not known.
+    size_t needed = 0;
+    bool freeFormat = false;
+};
+
+// Walks an MP3 stream, piece (packet) after piece, as whole frames: frame(start, length) for each
+// one, broken(stretch) for each stretch that is none (an ID3v1 tag closing a piece excepted), in
+// stream order. A frame counts only when what follows it is a frame, the tag or the end: one
+// whose header survived the loss of bytes after it would carry the next frame's bytes as its own.
+// Past a broken stretch the walk goes on at the next header it finds. Free-format frames have
+// the stream's own length give or take the padding byte, learnt from two frames in a row that
+// agree on it; a free-format frame that does not have the length known (the first of a stream,
+// or one cut short) is held back until the next one tells whether it is whole, and comes out
+// then, from a copy of its bytes.
+class MP3FrameWalker
+{
+public:
+    typedef std::function<void(const UInt8*, size_t)> FrameFunction;
+    typedef std::function<void(const MP3BrokenStretch&)> BrokenFunction;
+
+    MP3FrameWalker(FrameFunction frame, BrokenFunction broken)
+        : m_Frame(std::move(frame))
+        , m_Broken(std::move(broken))
     {
-        const size_t length = MP3FrameBytes(data + at, size - at, rate);
-        const size_t next = at + length;
-        if (length != 0 && length <= size - at
-            && (next == size || IsID3v1Tag(data + next, size - next) || MP3FrameBytes(data + next, size - next, rate) != 0))
+    }
+
+    void Walk(const UInt8* data, size_t size)
+    {
+        const size_t piece = m_Pieces++;
+        size_t at = 0;
+        while (at < size)
         {
-            frame(data + at, length);
-            at = next;
-            continue;
+            MP3Header header;
+            if (!ReadMP3Header(data + at, size - at, header))
+            {
+                if (IsID3v1Tag(data + at, size - at))
+                    return;
+                Broken(MakeStretch(piece, at, size, 0));
+                at = NextHeader(data, size, at);
+                continue;
+            }
+            if (!header.freeFormat)
+            {
+                const size_t next = at + header.bytes;
+                if (header.bytes <= size - at && IsFollowedWell(data, size, next))
+                {
+                    Frame(data + at, header.bytes);
+                    at = next;
+                    continue;
+                }
+                Broken(MakeStretch(piece, at, size, header.bytes));
+                at = NextHeader(data, size, at);
+                continue;
+            }
+            at = WalkFreeFormat(data, size, at, piece, header);
         }
-        if (IsID3v1Tag(data + at, size - at))
+    }
+
+    // The stream ends: a frame still held back is broken.
+    void Finish()
+    {
+        ResolveHeld();
+    }
+
+    // The stream starts afresh: a frame still held back is forgotten; the learnt length stays.
+    void Drop() { m_Holding = false; }
+
+private:
+    size_t WalkFreeFormat(const UInt8* data, size_t size, size_t at, size_t piece, const MP3Header& header)
+    {
+        const bool known = m_FreeBytes != 0 && m_FreeKind == header.kind;
+        if (known)
+        {
+            const size_t length = m_FreeBytes + header.padding;
+            if (length <= size - at && IsFollowedWell(data, size, at + length))
+            {
+                Frame(data + at, length);
+                return at + length;
+            }
+        }
+        // Measured to the next header of the same kind, or to the end of the piece (or its tag).
+        size_t end = at + kMP3HeaderBytes;
+        while (end < size && !IsID3v1Tag(data + end, size - end) && !IsFreeFormatOfKind(data + end, size - end, header.kind))
+            ++end;
+        const size_t measured = end - at;
+        MP3BrokenStretch stretch = MakeStretch(piece, at, size, known ? m_FreeBytes + header.padding : 0);
+        stretch.freeFormat = true;
+        if (measured > kLargestFreeFormatFrame)
+        {
+            Broken(stretch);
+            return end;
+        }
+        const size_t unpadded = measured - header.padding;
+        if (m_Holding && m_HeldKind == header.kind && m_HeldUnpadded == unpadded)
+        {
+            // Two frames in a row agree: that is the stream's length.
+            m_FreeBytes = unpadded;
+            m_FreeKind = header.kind;
+            m_Holding = false;
+            m_Frame(m_Held.data(), m_Held.size());
+            m_Frame(data + at, measured);
+            return end;
+        }
+        ResolveHeld();
+        m_Holding = true;
+        m_Held.assign(data + at, data + end);
+        m_HeldAt = stretch;
+        m_HeldKind = header.kind;
+        m_HeldUnpadded = unpadded;
+        return end;
+    }
+
+    void Frame(const UInt8* data, size_t length)
+    {
+        ResolveHeld();
+        m_Frame(data, length);
+    }
+
+    void Broken(const MP3BrokenStretch& stretch)
+    {
+        ResolveHeld();
+        m_Broken(stretch);
+    }
+
+    void ResolveHeld()
+    {
+        if (!m_Holding)
             return;
-        broken(at);
+        m_Holding = false;
+        m_Broken(m_HeldAt);
+    }
+
+    static MP3BrokenStretch MakeStretch(size_t piece, size_t at, size_t size, size_t needed)
+    {
+        MP3BrokenStretch stretch;
+        stretch.piece = piece;
+        stretch.offset = at;
+        stretch.available = size - at;
+        stretch.needed = needed;
+        return stretch;
+    }
+
+    static bool IsFreeFormatOfKind(const UInt8* data, size_t size, int kind)
+    {
+        MP3Header header;
+        return ReadMP3Header(data, size, header) && header.freeFormat && header.kind == kind;
+    }
+
+    static bool IsFollowedWell(const UInt8* data, size_t size, size_t next)
+    {
+        return next == size || IsID3v1Tag(data + next, size - next) || IsMP3Header(data + next, size - next);
+    }
+
+    static size_t NextHeader(const UInt8* data, size_t size, size_t at)
+    {
         do
             ++at;
-        while (at < size && MP3FrameBytes(data + at, size - at, rate) == 0);
+        while (at < size && !IsMP3Header(data + at, size - at));
+        return at;
     }
-}
+
+    FrameFunction m_Frame;
+    BrokenFunction m_Broken;
+    size_t m_Pieces = 0;
+    // The learnt free-format length without the padding byte, and the kind of frames it is for.
+    size_t m_FreeBytes = 0;
+    int m_FreeKind = -1;
+    // The free-format frame held back, where it lay, its kind and length without padding.
+    bool m_Holding = false;
+    std::vector<UInt8> m_Held;
+    MP3BrokenStretch m_HeldAt;
+    int m_HeldKind = -1;
+    size_t m_HeldUnpadded = 0;
+};
 
 void InitMPG123Once()
 {
@@ -134,11 +335,19 @@ void InitMPG123Once()
 // the library: a frame cut short (the last of a truncated track, or one that lost bytes in the
 // middle) would be completed from the bytes fed next, at a loop's seam the track's first, and
 // decode as noise at full scale. A track found damaged so plays on untrimmed, since its passes
-// are no longer as long as its info frame says.
+// are no longer as long as its info frame says; so does one whose sample rate changes, whose
+// frames of other rates the library resamples to the stream's.
 class MP3Decoder : public NativeAudioDecoder
 {
 public:
     explicit MP3Decoder(const AudioStreamBasicDescription& format)
+        : m_Walker([this](const UInt8* frame, size_t length) { DecodeFrame(frame, length); },
+              [this](const MP3BrokenStretch&) {
+                  // The frames after a broken one may take bits from it through the reservoir:
+                  // the library starts afresh rather than take them from what it kept before.
+                  m_Loop = 0;
+                  StartAfresh();
+              })
     {
         m_Channels = int(format.mChannelsPerFrame);
         m_SampleRate = int(format.mSampleRate);
@@ -169,14 +378,9 @@ public:
     {
         if (m_Handle == nullptr || size == 0)
             return;
-        ForEachWholeMP3Frame(
-            data, size, m_SampleRate, [&](const UInt8* frame, size_t length) { DecodeFrame(frame, length, pcm); },
-            [&](size_t) {
-                // The frames after a broken one may take bits from it through the reservoir:
-                // the library starts afresh rather than take them from what it kept before.
-                m_Loop = 0;
-                mpg123_open_feed(m_Handle);
-            });
+        m_Out = &pcm;
+        m_Walker.Walk(data, size);
+        m_Out = nullptr;
     }
 
     bool SetMagicCookie(const UInt8* data, size_t size) override
@@ -202,13 +406,36 @@ public:
     {
         m_Position = 0;
         m_Loop = m_TrackLoop;
+        m_Walker.Drop();
+        StartAfresh();
+    }
+
+private:
+    void StartAfresh()
+    {
+        m_FedFreeKind = -1;
         if (m_Handle != nullptr)
             mpg123_open_feed(m_Handle);
     }
 
-private:
-    void DecodeFrame(const UInt8* data, size_t size, std::vector<SInt16>& pcm)
+    void DecodeFrame(const UInt8* data, size_t size)
     {
+        MP3Header header;
+        if (m_Out == nullptr || !ReadMP3Header(data, size, header))
+            return;
+        if (header.rate != long(m_SampleRate))
+            m_Loop = 0;
+        if (header.freeFormat)
+        {
+            // The library learns a free-format length once a stream and keeps it: frames of
+            // another length, or of another rate, would be read as that many bytes.
+            const size_t unpadded = size - header.padding;
+            if (m_FedFreeKind >= 0 && (m_FedFreeKind != header.kind || m_FedFreeBytes != unpadded))
+                StartAfresh();
+            m_FedFreeKind = header.kind;
+            m_FedFreeBytes = unpadded;
+        }
+        std::vector<SInt16>& pcm = *m_Out;
         if (mpg123_feed(m_Handle, data, size) != MPG123_OK)
             return;
         for (;;)
@@ -223,7 +450,7 @@ private:
             {
                 // Damaged data: start over at the next packet rather than stay lost in it.
                 if (result != MPG123_NEED_MORE && result != MPG123_DONE)
-                    mpg123_open_feed(m_Handle);
+                    StartAfresh();
                 return;
             }
             Keep(reinterpret_cast<const SInt16*>(audio), bytes / sizeof(SInt16), pcm);
@@ -249,6 +476,13 @@ private:
     }
 
     mpg123_handle* m_Handle = nullptr;
+    MP3FrameWalker m_Walker;
+    // Where the samples of the packet being decoded go.
+    std::vector<SInt16>* m_Out = nullptr;
+    // The kind and length without padding of the free-format frames the library has been fed
+    // since it last started afresh; -1 for none.
+    int m_FedFreeKind = -1;
+    size_t m_FedFreeBytes = 0;
     // Sample frames decoded since the stream began, the first that is sound, the frames of one
     // pass through the track, and how many of them are sound; no trimming while m_Loop is 0.
     UInt64 m_Position = 0;
@@ -316,57 +550,49 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info)
     return true;
 }
 
-size_t MP3FrameBytes(const UInt8* data, size_t size, long rate)
+size_t MP3FrameBytes(const UInt8* data, size_t size)
 {
-    if (data == nullptr || size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
-        return 0;
-    // Version: 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; layer 1 (the bits' value) is layer 3.
-    const int version = (data[1] >> 3) & 3;
-    const int layer = (data[1] >> 1) & 3;
-    const int bitRateIndex = data[2] >> 4;
-    const int rateIndex = (data[2] >> 2) & 3;
-    if (version == 1 || layer != 1 || rateIndex == 3)
-        return 0;
-    const int kind = version == 3 ? 0 : (version == 2 ? 1 : 2);
-    const long headerRate = kMPEGHeaderRates[kind][rateIndex];
-    const int bitRate = kLayer3BitRates[kind == 0 ? 0 : 1][bitRateIndex];
-    if (bitRate == 0 || headerRate != rate)
-        return 0;
-    const size_t padding = (data[2] >> 1) & 1;
-    return size_t((version == 3 ? 144000 : 72000) * bitRate / headerRate) + padding;
+    MP3Header header;
+    return ReadMP3Header(data, size, header) ? header.bytes : 0;
 }
 
-std::string DescribeMP3Damage(const AudioStreamBasicDescription& format, const UInt8* data, size_t size,
-    const AudioStreamPacketDescription* packets, size_t count)
+std::string DescribeMP3Damage(const UInt8* data, size_t size, const AudioStreamPacketDescription* packets, size_t count)
 {
-    const long rate = long(format.mSampleRate);
+    // The packets walked, by piece; a stretch is reported once the walk knows it is broken, which
+    // for a held free-format frame is at the next packet, never before an earlier stretch.
+    std::vector<size_t> walked;
     size_t damaged = 0;
+    size_t lastDamagedPiece = 0;
     std::string first;
+    MP3FrameWalker walker([](const UInt8*, size_t) {},
+        [&](const MP3BrokenStretch& stretch) {
+            if (damaged != 0 && stretch.piece == lastDamagedPiece)
+                return;
+            lastDamagedPiece = stretch.piece;
+            if (damaged++ != 0)
+                return;
+            const AudioStreamPacketDescription& packet = packets[walked[stretch.piece]];
+            std::string what;
+            if (stretch.needed > stretch.available)
+                what = "holds a frame cut to " + std::to_string(stretch.available) + " of its " + std::to_string(stretch.needed) + " bytes";
+            else if (stretch.needed != 0)
+                what = "holds a frame that runs into bytes of another at offset " + std::to_string(stretch.offset);
+            else if (stretch.freeFormat)
+                what = "holds a free-format frame at offset " + std::to_string(stretch.offset) + " of a length no neighbouring frame has";
+            else
+                what = "holds bytes that begin no frame at offset " + std::to_string(stretch.offset);
+            first = "packet " + std::to_string(walked[stretch.piece]) + " (byte offset " + std::to_string(packet.mStartOffset) + ", "
+                + std::to_string(packet.mDataByteSize) + " bytes) " + what;
+        });
     for (size_t i = 0; i < count; ++i)
     {
         const AudioStreamPacketDescription& packet = packets[i];
         if (packet.mStartOffset < 0 || UInt64(packet.mStartOffset) + packet.mDataByteSize > size)
             continue;
-        const UInt8* bytes = data + packet.mStartOffset;
-        const size_t packetSize = packet.mDataByteSize;
-        bool whole = true;
-        ForEachWholeMP3Frame(
-            bytes, packetSize, rate, [](const UInt8*, size_t) {},
-            [&](size_t at) {
-                if (!whole)
-                    return;
-                whole = false;
-                if (damaged++ != 0)
-                    return;
-                const size_t needs = MP3FrameBytes(bytes + at, packetSize - at, rate);
-                first = "packet " + std::to_string(i) + " (byte offset " + std::to_string(packet.mStartOffset) + ", "
-                    + std::to_string(packetSize) + " bytes) "
-                    + (needs > packetSize - at
-                              ? "holds a frame cut to " + std::to_string(packetSize - at) + " of its " + std::to_string(needs) + " bytes"
-                              : "holds " + std::string(needs != 0 ? "a frame that runs into bytes of another" : "bytes that begin no frame")
-                                  + " at offset " + std::to_string(at));
-            });
+        walked.push_back(i);
+        walker.Walk(data + packet.mStartOffset, packet.mDataByteSize);
     }
+    walker.Finish();
     if (damaged == 0)
         return std::string();
     return "has " + std::to_string(damaged) + " damaged MP3 packet" + (damaged == 1 ? "" : "s") + ", the first " + first;

@@ -52,14 +52,13 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info);
 // libmpg123 delays its output by this many samples past the encoder's own delay.
 const UInt32 kMP3DecoderDelay = 529;
 
-// The length of the layer 3 frame whose header begins the bytes, for a stream of the sample
-// rate; 0 when they begin no such header.
-size_t MP3FrameBytes(const UInt8* data, size_t size, long rate);
+// The length of the layer 3 frame whose header begins the bytes, by its own sample rate; 0 when
+// they begin no such header, or a free-format one (bit-rate index 0), whose length is the stream's.
+size_t MP3FrameBytes(const UInt8* data, size_t size);
 // How the packets of an MP3 stream fall short of whole frames, worded to follow a clip's name
-// ("has 2 damaged MP3 packets, the first packet 12 (...) ends in a frame cut to 25 of its 418
+// ("has 2 damaged MP3 packets, the first packet 12 (...) holds a frame cut to 25 of its 418
 // bytes"); empty when every packet is whole frames. Such packets play only their whole frames.
-std::string DescribeMP3Damage(const AudioStreamBasicDescription& format, const UInt8* data, size_t size,
-    const AudioStreamPacketDescription* packets, size_t count);
+std::string DescribeMP3Damage(const UInt8* data, size_t size, const AudioStreamPacketDescription* packets, size_t count);
 
 class NativeAudioDecoder
 {

@@ -43,6 +43,18 @@ std::vector<float> LeftOf(const std::vector<SInt16>& pcm, int channels)
     return left;
 }
 
+MP3Encoding Encoding(bool variable, int freeBitRate = 0)
+{
+    MP3Encoding encoding;
+    encoding.variableBitRate = variable;
+    if (freeBitRate > 0)
+    {
+        encoding.freeFormat = true;
+        encoding.bitRate = freeBitRate;
+    }
+    return encoding;
+}
+
 // The largest difference from the sine the samples were made of, over [begin, end).
 float LargestErrorFromSine(const std::vector<float>& left, float hertz, int frequency, float amplitude, size_t begin, size_t end)
 {
@@ -200,12 +212,15 @@ TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap
         int channels;
         int frequency;
         bool variable;
+        // Above 0: free format at this many kbit/s, none of the rates a header can name.
+        int freeBitRate;
     };
-    for (const Case& c : {Case{2, 44100, true}, Case{1, 22050, false}, Case{2, 48000, false}})
+    for (const Case& c : {Case{2, 44100, true, 0}, Case{1, 22050, false, 0}, Case{2, 48000, false, 0}, Case{2, 44100, false, 200},
+             Case{1, 22050, false, 72}})
     {
         // A whole number of periods a second: the track loops as one unbroken sine.
         const std::vector<SInt16> tone = SineSamples(441.0f, 1.0f, c.frequency, 0.5f, c.channels);
-        AudioClip* clip = Keep(NewMP3Clip("tone", tone, c.channels, c.frequency, c.variable));
+        AudioClip* clip = Keep(NewMP3Clip("tone", tone, c.channels, c.frequency, Encoding(c.variable, c.freeBitRate)));
         const std::vector<float> once = LeftOf(DecodeClip(*clip, 1), c.channels);
         const std::vector<float> raw = LeftOf(DecodeClip(*clip, 1, false), c.channels);
         const size_t frames = size_t(c.frequency);
@@ -224,51 +239,107 @@ TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap
 
 TEST_F(MP3Decoding, FramesAreMeasuredAsTheLibraryFindsThemAndDamageIsDescribed)
 {
-    // Every packet the library's frame index gives is one frame by its header, at each version.
+    // Every packet the library's frame index gives is one frame by its header, at each version; a
+    // free-format header names no length, and its frames have the stream's, give or take the
+    // padding byte.
     struct Case
     {
         int channels;
         int frequency;
         bool variable;
+        int freeBitRate;
     };
-    for (const Case& c : {Case{2, 44100, true}, Case{1, 22050, false}, Case{1, 8000, false}, Case{2, 32000, false}})
+    for (const Case& c : {Case{2, 44100, true, 0}, Case{1, 22050, false, 0}, Case{1, 8000, false, 0}, Case{2, 32000, false, 0},
+             Case{2, 44100, false, 200}, Case{1, 22050, false, 72}})
     {
-        AudioClip* clip = Keep(NewMP3Clip("tone", SineSamples(440.0f, 0.5f, c.frequency, 0.5f, c.channels), c.channels, c.frequency, c.variable));
+        AudioClip* clip = Keep(NewMP3Clip("tone", SineSamples(440.0f, 0.5f, c.frequency, 0.5f, c.channels), c.channels, c.frequency,
+            Encoding(c.variable, c.freeBitRate)));
         const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+        const size_t freeBytes = size_t((c.frequency >= 32000 ? 144000 : 72000) * c.freeBitRate / c.frequency);
         for (const AudioStreamPacketDescription& packet : clip->GetPacketDescriptions())
         {
-            EXPECT_EQ(MP3FrameBytes(data.data() + packet.mStartOffset, packet.mDataByteSize, c.frequency), packet.mDataByteSize)
+            const UInt8* frame = data.data() + packet.mStartOffset;
+            EXPECT_EQ(frame[2] >> 4 == 0, c.freeBitRate > 0) << c.frequency << " at " << packet.mStartOffset;
+            EXPECT_EQ(MP3FrameBytes(frame, packet.mDataByteSize), c.freeBitRate > 0 ? 0 : packet.mDataByteSize)
                 << c.frequency << " at " << packet.mStartOffset;
+            if (c.freeBitRate > 0)
+            {
+                EXPECT_EQ(packet.mDataByteSize, freeBytes + ((frame[2] >> 1) & 1)) << c.frequency << " at " << packet.mStartOffset;
+            }
         }
-        // A stream of another rate has no such frames.
-        EXPECT_EQ(MP3FrameBytes(data.data(), data.size(), c.frequency == 44100 ? 48000 : 44100), 0u);
     }
 
-    const std::vector<SInt16> tone = SineSamples(440.0f, 0.5f, 44100, 0.5f, 2);
-    std::vector<UInt8> mp3 = EncodeMP3(tone, 2, 44100, MP3Encoding());
     const auto damageOf = [this](const std::vector<UInt8>& bytes) {
         AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
         clip->Reset();
         std::string error;
         EXPECT_TRUE(SetMP3ClipData(*clip, bytes, 0.5f, error)) << error;
         const AudioClip::Bytes& data = clip->GetCompressedAudioData();
-        return DescribeMP3Damage(clip->GetAudioStreamDescription(), data.data(), data.size(), clip->GetPacketDescriptions().data(),
-            clip->GetPacketDescriptions().size());
+        return DescribeMP3Damage(data.data(), data.size(), clip->GetPacketDescriptions().data(), clip->GetPacketDescriptions().size());
     };
-    EXPECT_EQ(damageOf(mp3), "");
-    // A closing ID3v1 tag is no damage.
-    std::vector<UInt8> tagged = mp3;
-    const char tag[] = "TAGtitle";
-    tagged.insert(tagged.end(), tag, tag + 8);
-    tagged.resize(mp3.size() + 128, ' ');
-    EXPECT_EQ(damageOf(tagged), "");
-    // Cut in a frame, and a frame with bytes gone from its middle.
-    const std::vector<UInt8> cut(mp3.begin(), mp3.end() - 100);
-    EXPECT_EQ(damageOf(cut).rfind("has 1 damaged MP3 packet, the first packet ", 0), 0u) << damageOf(cut);
-    EXPECT_NE(damageOf(cut).find("holds a frame cut to "), std::string::npos) << damageOf(cut);
-    std::vector<UInt8> holed = mp3;
-    holed.erase(holed.begin() + 2000, holed.begin() + 2100);
-    EXPECT_NE(damageOf(holed).find("holds a frame that runs into bytes of another at offset 0"), std::string::npos) << damageOf(holed);
+    const std::vector<SInt16> tone = SineSamples(440.0f, 0.5f, 44100, 0.5f, 2);
+    for (const int freeBitRate : {0, 200})
+    {
+        SCOPED_TRACE(freeBitRate);
+        const std::vector<UInt8> mp3 = EncodeMP3(tone, 2, 44100, Encoding(false, freeBitRate));
+        EXPECT_EQ(damageOf(mp3), "");
+        // A closing ID3v1 tag is no damage.
+        std::vector<UInt8> tagged = mp3;
+        const char tag[] = "TAGtitle";
+        tagged.insert(tagged.end(), tag, tag + 8);
+        tagged.resize(mp3.size() + 128, ' ');
+        EXPECT_EQ(damageOf(tagged), "");
+        // Cut in a frame, and a frame with bytes gone from its middle.
+        const std::vector<UInt8> cut(mp3.begin(), mp3.end() - 100);
+        EXPECT_EQ(damageOf(cut).rfind("has 1 damaged MP3 packet, the first packet ", 0), 0u) << damageOf(cut);
+        EXPECT_NE(damageOf(cut).find("holds a frame cut to "), std::string::npos) << damageOf(cut);
+        std::vector<UInt8> holed = mp3;
+        holed.erase(holed.begin() + 2000, holed.begin() + 2100);
+        EXPECT_NE(damageOf(holed).find("holds a frame that runs into bytes of another at offset 0"), std::string::npos) << damageOf(holed);
+    }
+}
+
+TEST_F(MP3Decoding, AStreamWhoseSampleRateChangesPlaysOnAtItsFirstRate)
+{
+    // Half a second of a tone at 44100 Hz, then half a second of it at 32000 Hz, as one track;
+    // its frames of the second rate, heard at the first without resampling, would sound at 606 Hz.
+    for (const int freeBitRate : {0, 200})
+    {
+        SCOPED_TRACE(freeBitRate);
+        AudioClip* first = Keep(NewMP3Clip("first", SineSamples(441.0f, 0.5f, 44100, 0.5f, 2), 2, 44100, Encoding(false, freeBitRate)));
+        AudioClip* second = Keep(NewMP3Clip("second", SineSamples(441.0f, 0.5f, 32000, 0.5f, 2), 2, 32000, Encoding(false, freeBitRate)));
+        AudioClip::Bytes& data = first->GetCompressedAudioData();
+        const SInt64 joint = SInt64(data.size());
+        data.insert(data.end(), second->GetCompressedAudioData().begin(), second->GetCompressedAudioData().end());
+        for (AudioStreamPacketDescription packet : second->GetPacketDescriptions())
+        {
+            packet.mStartOffset += joint;
+            first->GetPacketDescriptions().push_back(packet);
+        }
+        first->SetMaxPacketSize(std::max(first->GetMaxPacketSize(), second->GetMaxPacketSize()));
+        std::string reason;
+        EXPECT_TRUE(first->CheckNativeData(reason)) << reason;
+        EXPECT_EQ(DescribeMP3Damage(data.data(), data.size(), first->GetPacketDescriptions().data(), first->GetPacketDescriptions().size()), "");
+
+        // Twice through: every tenth of a second but those at the joints carries the tone at its
+        // own pitch, and nothing bursts.
+        const std::vector<float> twice = LeftOf(DecodeClip(*first, 2), 2);
+        // From the change on, the encoder's silence is heard too: at most three frames a pass.
+        const size_t framesAt44100 = 1152 * 44100 / 32000;
+        EXPECT_GT(twice.size(), size_t(2 * 44100));
+        EXPECT_LT(twice.size(), size_t(2 * (44100 + 3 * framesAt44100)));
+        EXPECT_LT(PeakLevel(twice), 0.55f);
+        const size_t pass = twice.size() / 2;
+        const size_t window = 4410;
+        for (size_t at = 0; at + window <= twice.size(); at += window)
+        {
+            const size_t inPass = at % pass;
+            if (at < window || (inPass + 2 * window > pass / 2 && inPass < pass / 2 + window) || inPass + 2 * window > pass)
+                continue;
+            EXPECT_GT(ToneLevel(twice, 441.0f, 44100, at, at + window), 0.45f) << at;
+            EXPECT_LT(ToneLevel(twice, 606.4f, 44100, at, at + window), 0.03f) << at;
+        }
+    }
 }
 
 class OggVorbis : public AudioScene

@@ -234,24 +234,36 @@ TEST_F(MusicRender, APausedQueueHoldsStillAndGoesOnWhereItWas)
 
 TEST_F(MusicRender, ALoopingMP3CarriesItsToneWithoutAGapAtTheSeam)
 {
-    // One second of a sine that loops as one unbroken tone.
-    AudioClip* clip = Keep(NewMP3Clip("loop", SineSamples(441.0f, 1.0f, 44100, 0.5f, 2), 2, 44100));
-    AudioSource& source = NewSource("music", Vector3f(3.0f, 0.0f, 0.0f), clip);
-    source.SetLoop(true);
-    source.Play();
-    EXPECT_TRUE(source.IsPlaying());
-    const std::vector<float> heard = Hear(2.6f);
-    // The start waits for the first pass of the streaming thread; then the tone never dips.
-    float quietest = 0.0f, loudest = 0.0f;
-    WindowLevels(heard, Seconds(0.1f), heard.size(), quietest, loudest);
-    EXPECT_GT(quietest, 0.3f);
-    EXPECT_LT(loudest, 0.4f);
-    EXPECT_NEAR(ToneLevel(heard, 441.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.5f, 0.02f);
-    EXPECT_LT(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.01f);
-    EXPECT_TRUE(source.IsPlaying());
-    source.Stop();
-    EXPECT_FALSE(source.IsPlaying());
-    EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+    // One second of a sine that loops as one unbroken tone: at a variable bit rate, and in free
+    // format, whose headers give no frame length.
+    MP3Encoding freeFormat;
+    freeFormat.freeFormat = true;
+    freeFormat.bitRate = 200;
+    MP3Encoding variable;
+    variable.variableBitRate = true;
+    for (const MP3Encoding& encoding : {variable, freeFormat})
+    {
+        SCOPED_TRACE(encoding.freeFormat ? "free format" : "variable");
+        LogCapture log;
+        AudioClip* clip = Keep(NewMP3Clip("loop", SineSamples(441.0f, 1.0f, 44100, 0.5f, 2), 2, 44100, encoding));
+        AudioSource& source = NewSource("music", Vector3f(3.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(true);
+        source.Play();
+        EXPECT_TRUE(source.IsPlaying());
+        const std::vector<float> heard = Hear(2.6f);
+        // The start waits for the first pass of the streaming thread; then the tone never dips.
+        float quietest = 0.0f, loudest = 0.0f;
+        WindowLevels(heard, Seconds(0.1f), heard.size(), quietest, loudest);
+        EXPECT_GT(quietest, 0.3f);
+        EXPECT_LT(loudest, 0.4f);
+        EXPECT_NEAR(ToneLevel(heard, 441.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.5f, 0.02f);
+        EXPECT_LT(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.1f), heard.size()), 0.01f);
+        EXPECT_TRUE(source.IsPlaying());
+        source.Stop();
+        EXPECT_FALSE(source.IsPlaying());
+        EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    }
 }
 
 TEST_F(MusicRender, ADamagedMP3LoopsWithoutBurstsAtItsSeamsAndIsNamedOnce)
@@ -266,8 +278,6 @@ TEST_F(MusicRender, ADamagedMP3LoopsWithoutBurstsAtItsSeamsAndIsNamedOnce)
         const double value = std::sin(2.0 * M_PI * notes[step % 4] * t) + 0.5 * std::sin(2.0 * M_PI * notes[(step + 2) % 4] * 2.0 * t);
         music[2 * i] = music[2 * i + 1] = SInt16(std::lround(12000.0 * value));
     }
-    const std::vector<UInt8> mp3 = EncodeMP3(music, 2, 44100, MP3Encoding());
-    ASSERT_GT(mp3.size(), 8000u);
     const auto loopAndHear = [this](const std::string& name, const std::vector<UInt8>& bytes) {
         AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
         clip->Reset();
@@ -281,34 +291,58 @@ TEST_F(MusicRender, ADamagedMP3LoopsWithoutBurstsAtItsSeamsAndIsNamedOnce)
         source.Stop();
         return heard;
     };
-    // The whole track sets the level a loop of it may reach.
-    const float sourcePeak = PeakLevel(loopAndHear("whole", mp3));
-    ASSERT_GT(sourcePeak, 0.3f);
+    // At 128 kbit/s, and in free format at 200, whose frames' length no header gives.
+    MP3Encoding freeFormat;
+    freeFormat.freeFormat = true;
+    freeFormat.bitRate = 200;
+    for (const MP3Encoding& encoding : {MP3Encoding(), freeFormat})
+    {
+        const std::string kind = encoding.freeFormat ? "free " : "";
+        SCOPED_TRACE(kind);
+        const std::vector<UInt8> mp3 = EncodeMP3(music, 2, 44100, encoding);
+        ASSERT_GT(mp3.size(), 8000u);
+        // Where the frames lie in the file: after the info frame, as the packets say.
+        AudioClip* whole = Keep(new AudioClip(kCreateObjectDefault));
+        std::string error;
+        ASSERT_TRUE(SetMP3ClipData(*whole, mp3, 1.0f, error)) << error;
+        const size_t first = whole->GetMagicCookie().size();
+        const AudioClip::PacketDescriptions& packets = whole->GetPacketDescriptions();
+        ASSERT_GT(packets.size(), 20u);
+        const AudioStreamPacketDescription& last = packets[packets.size() - 3];
+        const AudioStreamPacketDescription& middle = packets[packets.size() / 2];
 
-    // Cut where the last packet keeps 25 bytes of its frame, and with 300 bytes lost from a frame
-    // in the middle: fed as they were, each broken frame was completed from the next bytes (at
-    // the seam, the track's first) and burst at full scale.
-    std::vector<UInt8> lostBytes = mp3;
-    lostBytes.erase(lostBytes.begin() + 6290, lostBytes.begin() + 6590);
-    const struct
-    {
-        const char* name;
-        std::vector<UInt8> bytes;
-        const char* damage;
-    } cases[] = {
-        {"truncated", std::vector<UInt8>(mp3.begin(), mp3.begin() + 5457), "holds a frame cut to 25 of its 418 bytes"},
-        {"lost bytes", lostBytes, "holds a frame that runs into bytes of another"},
-    };
-    for (const auto& c : cases)
-    {
-        LogCapture log;
-        const std::vector<float> heard = loopAndHear(c.name, c.bytes);
-        EXPECT_LT(PeakLevel(heard), sourcePeak * 1.1f) << c.name;
-        // It plays on through its seams.
-        EXPECT_GT(PeakLevel(heard, Seconds(3.0f)), 0.2f) << c.name;
-        EXPECT_EQ(log.CountContaining("damaged MP3 packet"), 1) << c.name << ": " << testing::PrintToString(log.Messages());
-        EXPECT_TRUE(log.Contains(std::string("AudioClip '") + c.name + "' has 1 damaged MP3 packet")) << testing::PrintToString(log.Messages());
-        EXPECT_TRUE(log.Contains(c.damage)) << testing::PrintToString(log.Messages());
+        // The whole track sets the level a loop of it may reach.
+        const float sourcePeak = PeakLevel(loopAndHear(kind + "whole", mp3));
+        ASSERT_GT(sourcePeak, 0.3f);
+
+        // Cut where a packet keeps 25 bytes of its frame, and with 300 bytes lost from a frame in
+        // the middle: fed as they were, each broken frame was completed from the next bytes (at
+        // the seam, the track's first) and burst at full scale.
+        std::vector<UInt8> lostBytes = mp3;
+        const size_t lostAt = first + size_t(middle.mStartOffset) + 100;
+        lostBytes.erase(lostBytes.begin() + std::ptrdiff_t(lostAt), lostBytes.begin() + std::ptrdiff_t(lostAt + 300));
+        const struct
+        {
+            std::string name;
+            std::vector<UInt8> bytes;
+            std::string damage;
+        } cases[] = {
+            {kind + "truncated", std::vector<UInt8>(mp3.begin(), mp3.begin() + std::ptrdiff_t(first + size_t(last.mStartOffset) + 25)),
+                "holds a frame cut to 25 of its " + std::to_string(last.mDataByteSize) + " bytes"},
+            {kind + "lost bytes", lostBytes, "holds a frame that runs into bytes of another"},
+        };
+        for (const auto& c : cases)
+        {
+            LogCapture log;
+            const std::vector<float> heard = loopAndHear(c.name, c.bytes);
+            EXPECT_LT(PeakLevel(heard), sourcePeak * 1.1f) << c.name;
+            // It plays on through its seams.
+            EXPECT_GT(PeakLevel(heard, Seconds(3.0f)), 0.2f) << c.name;
+            EXPECT_EQ(log.CountContaining("damaged MP3 packet"), 1) << c.name << ": " << testing::PrintToString(log.Messages());
+            // The library's own frame index may split the frames around the loss as it found them.
+            EXPECT_TRUE(log.Contains("AudioClip '" + c.name + "' has ")) << testing::PrintToString(log.Messages());
+            EXPECT_TRUE(log.Contains(c.damage)) << testing::PrintToString(log.Messages());
+        }
     }
 }
 

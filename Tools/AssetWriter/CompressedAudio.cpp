@@ -37,7 +37,10 @@ std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, i
         lame_set_VBR_quality(lame, float(encoding.quality));
     }
     else
+    {
         lame_set_brate(lame, encoding.bitRate);
+        lame_set_free_format(lame, encoding.freeFormat ? 1 : 0);
+    }
     // The info frame in front carries the frame count, delay and padding the player trims by.
     lame_set_bWriteVbrTag(lame, 1);
     if (lame_init_params(lame) < 0)

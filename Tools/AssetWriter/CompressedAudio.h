@@ -15,6 +15,9 @@ struct MP3Encoding
     bool variableBitRate = false;
     int bitRate = 128;
     int quality = 4;
+    // Constant bit rate written as free format: every frame header carries bit-rate index 0 and
+    // the decoder must find the frame length from where the next header begins.
+    bool freeFormat = false;
 };
 
 // The MP3 stream of interleaved samples of one or two channels, beginning with the encoder's

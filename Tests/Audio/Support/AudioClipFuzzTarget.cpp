@@ -13,6 +13,8 @@
 #include "Tools/AssetWriter/CompressedAudio.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
+#include <algorithm>
+
 namespace
 {
 #define Check(condition) FuzzCheckAt(condition, "audio clip", #condition)
@@ -174,6 +176,30 @@ std::vector<std::vector<uint8_t>> AudioClipSeeds()
         SetMP3ClipData(*clip, EncodeMP3(variable ? stereo : mono, variable ? 2 : 1, variable ? 44100 : 22050, encoding), 0.3f, error);
         seeds.push_back(Seed(kLoopBit, clip));
     }
+    // Free format, whose headers give no frame length; and a track whose sample rate changes
+    // half-way, its second half's packets after the first's.
+    MP3Encoding freeFormat;
+    freeFormat.freeFormat = true;
+    freeFormat.bitRate = 72;
+    AudioClip* free = NewSeedClip();
+    SetMP3ClipData(*free, EncodeMP3(mono, 1, 22050, freeFormat), 0.3f, error);
+    AudioClip* changing = NewSeedClip();
+    SetMP3ClipData(*changing, EncodeMP3(mono, 1, 22050, freeFormat), 0.3f, error);
+    AudioClip* other = NewSeedClip();
+    SetMP3ClipData(*other, EncodeMP3(AudioTest::SineSamples(660.0f, 0.2f, 16000, 0.5f, 1), 1, 16000, freeFormat), 0.2f, error);
+    const SInt64 joint = SInt64(changing->GetCompressedAudioData().size());
+    changing->GetCompressedAudioData().insert(
+        changing->GetCompressedAudioData().end(), other->GetCompressedAudioData().begin(), other->GetCompressedAudioData().end());
+    for (AudioClip::TransferableAudioStreamPacketDescription packet : other->GetPacketDescriptions())
+    {
+        packet.mStartOffset += joint;
+        changing->GetPacketDescriptions().push_back(packet);
+    }
+    changing->SetMaxPacketSize(std::max(changing->GetMaxPacketSize(), other->GetMaxPacketSize()));
+    DestroyObject(other);
+    seeds.push_back(Seed(kLoopBit, free));
+    seeds.push_back(Seed(kLoopBit, changing));
+
     AudioClip* pcm = NewSeedClip();
     SetLinearPCMClipData(*pcm, AudioTest::SineSamples(441.0f, 0.05f, 22050, 0.5f, 1), 1, 22050);
     seeds.push_back(Seed(kLoopBit, pcm));

@@ -119,11 +119,16 @@ AudioClip* NewNativeToneClip(const std::string& name, float hertz, float seconds
 
 AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool variableBitRate)
 {
+    MP3Encoding encoding;
+    encoding.variableBitRate = variableBitRate;
+    return NewMP3Clip(name, samples, channels, frequency, encoding);
+}
+
+AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding)
+{
     AudioClip* clip = new AudioClip(kCreateObjectDefault);
     clip->Reset();
     clip->SetName(name);
-    MP3Encoding encoding;
-    encoding.variableBitRate = variableBitRate;
     std::string error;
     const std::vector<UInt8> mp3 = EncodeMP3(samples, channels, frequency, encoding);
     const float seconds = float(samples.size() / size_t(channels)) / float(frequency);

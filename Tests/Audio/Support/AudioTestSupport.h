@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/Support/LoopbackAudio.h"
 #include "Tests/Support/SerializeTestUtility.h"
+#include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, floa
 AudioClip* NewNativeToneClip(const std::string& name, float hertz, float seconds, int channels = 1, int frequency = kLoopbackFrequency);
 // A live native-codec MP3 clip of the samples (interleaved), encoded by LAME.
 AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool variableBitRate = true);
+AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding);
 // A live Ogg Vorbis clip (format 5) of the samples, encoded by libvorbisenc.
 AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool decompressOnLoad = false);
 // The power of the frequency in the samples (a Goertzel filter), as the amplitude of a sine
