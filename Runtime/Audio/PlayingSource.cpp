@@ -238,8 +238,10 @@ void PlayingSource::UpdateStream()
         const ALuint buffer = OpenAL::SourceUnqueueBuffer(m_Source);
         if (buffer == 0)
             break;
-        // A buffer whose refill fails stays off the queue; the clean-up still deletes it.
-        if (StreamIntoBuffer(buffer))
+        // A buffer whose refill fails stays off the queue; the clean-up still deletes it. A
+        // finished stream plays out what is queued: read on past a decoder's error, it would go on
+        // with a buffer fewer for good and starve at some later pass.
+        if (!m_Finished && StreamIntoBuffer(buffer))
             OpenAL::SourceQueueBuffer(m_Source, buffer);
     }
 }

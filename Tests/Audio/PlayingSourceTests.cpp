@@ -251,6 +251,33 @@ TEST_F(Streams, ADecoderErrorEndsTheStreamWithALine)
     EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
 }
 
+TEST_F(Streams, AStreamWhoseDecoderFailsPlaysOutWhatIsQueuedAndStops)
+{
+    // Looping, with a read error four buffers in that the decoder would read past.
+    AudioClip* clip = Keep(NewStreamClip("failing", 10 * kBufferBytes, 4 * kBufferBytes));
+    PlayingSource voice;
+    LogCapture log;
+    ASSERT_TRUE(voice.Setup(clip, true));
+    voice.Play();
+    RenderLoopbackAudio(2 * kBufferFrames + 100);
+    PlayingSource::UpdateStreams();
+    EXPECT_TRUE(voice.IsFinished());
+    // The buffer whose refill failed is off the queue; nothing is refilled past the error.
+    EXPECT_EQ(OpenALState::GetSourceBuffersQueued(voice.GetSourceName()), 2);
+    const int reads = FakeDecoders().reads;
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_GT(PeakLevel(LeftChannel(RenderLoopbackAudio(kBufferFrames / 2))), 0.1f) << i;
+        PlayingSource::UpdateStreams();
+    }
+    EXPECT_EQ(FakeDecoders().reads, reads);
+    RenderLoopbackAudio(kBufferFrames);
+    EXPECT_FALSE(voice.IsPlaying());
+    EXPECT_TRUE(voice.CleanupIfStopped());
+    EXPECT_EQ(log.CountContaining("AudioClip 'failing' stops: its sound could not be decoded further"), 1)
+        << testing::PrintToString(log.Messages());
+}
+
 TEST_F(Streams, AStarvedStreamStillCountsAsPlayingAndIsRelaunched)
 {
     AudioClip* clip = Keep(NewStreamClip("starved", 10 * kBufferBytes));

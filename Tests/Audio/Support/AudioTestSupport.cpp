@@ -30,6 +30,9 @@ public:
         if (data == nullptr || size < 4)
             return false;
         std::memcpy(&m_Total, data, 4);
+        m_FailOnceAt = -1;
+        if (size >= 8)
+            std::memcpy(&m_FailOnceAt, data + 4, 4);
         m_Position = 0;
         return true;
     }
@@ -38,6 +41,11 @@ public:
         ++FakeDecoders().reads;
         if (m_Total < 0)
             return -1;
+        if (m_FailOnceAt >= 0 && m_Position >= m_FailOnceAt)
+        {
+            m_FailOnceAt = -1;
+            return -1;
+        }
         int count = std::min(maxBytes, m_Total - m_Position) & ~1;
         for (int i = 0; i < count; i += 2)
         {
@@ -62,6 +70,7 @@ public:
 private:
     int m_Total = 0;
     int m_Position = 0;
+    int m_FailOnceAt = -1;
 };
 
 AudioStreamDecoder* NewFakeDecoder()
@@ -164,14 +173,16 @@ float ToneLevel(const std::vector<float>& samples, float hertz, int frequency, s
     return float(2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin));
 }
 
-AudioClip* NewStreamClip(const std::string& name, int pcmBytes)
+AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt)
 {
     AudioClip* clip = new AudioClip(kCreateObjectDefault);
     clip->Reset();
     clip->SetName(name);
-    UInt8 bytes[4];
+    UInt8 bytes[8];
     std::memcpy(bytes, &pcmBytes, 4);
-    clip->SetData(AudioClip::kFormatOggVorbis, kFakeFrequency, 4, float(pcmBytes) / (2.0f * kFakeFrequency), bytes);
+    std::memcpy(bytes + 4, &failOnceAt, 4);
+    const int size = failOnceAt >= 0 ? 8 : 4;
+    clip->SetData(AudioClip::kFormatOggVorbis, kFakeFrequency, size, float(pcmBytes) / (2.0f * kFakeFrequency), bytes);
     return clip;
 }
 

@@ -41,10 +41,11 @@ AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& sample
 // that would give it: about 0.5 for a sine of peak 0.5 at that frequency, near 0 for others.
 float ToneLevel(const std::vector<float>& samples, float hertz, int frequency = kLoopbackFrequency, size_t begin = 0, size_t end = size_t(-1));
 // A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
-AudioClip* NewStreamClip(const std::string& name, int pcmBytes);
+AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt = -1);
 
 // The decoder of streamed voices in these tests: its "compressed" data is a 4-byte count of PCM
-// bytes to produce (mono 16-bit at 44100 Hz, a square wave), or the count -1 for a read error.
+// bytes to produce (mono 16-bit at 44100 Hz, a square wave), or the count -1 for a read error;
+// then, when present, the byte from which the next read fails once, after which it goes on.
 // Every decoder made counts its reads and rewinds in the shared record.
 struct FakeDecoderRecord
 {
