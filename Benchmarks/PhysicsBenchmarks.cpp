@@ -6,7 +6,9 @@
 // and two triggers among the boxes, the manager delivering what they report, against Bullet on
 // that world. Each reports the mean and the 99th percentile of a step in microseconds of the
 // thread's processor time, which a busy machine disturbs less than the clock, and its mean's
-// ratio to Bullet's.
+// ratio to Bullet's. The kit's friction works in two directions across each contact where
+// Bullet's default works in one: the same again against Bullet solving two directions tells the
+// layer's own cost apart from that of the friction it asks for (ratio_to_raw_2d).
 #include "Benchmarks/Support/PhysicsManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -36,6 +38,8 @@ const Vector3f kHalf(0.5f, 0.5f, 0.5f);
 
 double gRawMeanMicroseconds = 0.0;
 double gRawReportingMeanMicroseconds = 0.0;
+double gRawTwoDirectionsMeanMicroseconds = 0.0;
+double gRawReportingTwoDirectionsMeanMicroseconds = 0.0;
 const int kReportingBodies = 10;
 // Two trigger boxes, each over about 16 of the boxes.
 const Vector3f kTriggerCentres[2] = {Vector3f(-9, 2, -3), Vector3f(6, 2, 3)};
@@ -178,22 +182,40 @@ struct ReportingComponentHeap : ComponentHeap
     }
 };
 
+BulletReferenceWorld::Settings RawSettings(bool twoFrictionDirections)
+{
+    BulletReferenceWorld::Settings settings;
+    settings.twoFrictionDirections = twoFrictionDirections;
+    return settings;
+}
+
+template <bool TwoFrictionDirections>
 struct RawHeap
 {
-    RawHeap() : world(BulletReferenceWorld::Settings(), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
+    RawHeap() : world(RawSettings(TwoFrictionDirections), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
     void Step() { world.Step(kStep); }
     BulletReferenceWorld world;
 };
 
 // The same world with the two triggers as objects without contact response.
-struct RawReportingHeap : RawHeap
+template <bool TwoFrictionDirections>
+struct RawReportingHeap : RawHeap<TwoFrictionDirections>
 {
     RawReportingHeap()
     {
         for (const Vector3f& centre : kTriggerCentres)
-            world.AddTrigger(centre, kTriggerHalf);
+            this->world.AddTrigger(centre, kTriggerHalf);
     }
 };
+
+// The mean against each yardstick that has run.
+void Ratios(benchmark::State& state, double mean, double raw, double rawTwoDirections)
+{
+    if (raw > 0.0)
+        state.counters["ratio_to_raw"] = mean / raw;
+    if (rawTwoDirections > 0.0)
+        state.counters["ratio_to_raw_2d"] = mean / rawTwoDirections;
+}
 
 double ThreadMicroseconds()
 {
@@ -236,38 +258,44 @@ double RunSteps(benchmark::State& state)
 
 void BM_Raw200Boxes(benchmark::State& state)
 {
-    gRawMeanMicroseconds = RunSteps<RawHeap>(state);
+    gRawMeanMicroseconds = RunSteps<RawHeap<false>>(state);
+}
+
+void BM_RawTwoFrictionDirections200Boxes(benchmark::State& state)
+{
+    gRawTwoDirectionsMeanMicroseconds = RunSteps<RawHeap<true>>(state);
 }
 
 void BM_KitLayer200Boxes(benchmark::State& state)
 {
-    const double mean = RunSteps<KitHeap>(state);
-    if (gRawMeanMicroseconds > 0.0)
-        state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
+    Ratios(state, RunSteps<KitHeap>(state), gRawMeanMicroseconds, gRawTwoDirectionsMeanMicroseconds);
 }
 
 void BM_Components200Boxes(benchmark::State& state)
 {
-    const double mean = RunSteps<ComponentHeap>(state);
-    if (gRawMeanMicroseconds > 0.0)
-        state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
+    Ratios(state, RunSteps<ComponentHeap>(state), gRawMeanMicroseconds, gRawTwoDirectionsMeanMicroseconds);
 }
 
 void BM_RawWithTriggers200Boxes(benchmark::State& state)
 {
-    gRawReportingMeanMicroseconds = RunSteps<RawReportingHeap>(state);
+    gRawReportingMeanMicroseconds = RunSteps<RawReportingHeap<false>>(state);
+}
+
+void BM_RawWithTriggersTwoFrictionDirections200Boxes(benchmark::State& state)
+{
+    gRawReportingTwoDirectionsMeanMicroseconds = RunSteps<RawReportingHeap<true>>(state);
 }
 
 void BM_ComponentsReporting200Boxes(benchmark::State& state)
 {
-    const double mean = RunSteps<ReportingComponentHeap>(state);
-    if (gRawReportingMeanMicroseconds > 0.0)
-        state.counters["ratio_to_raw"] = mean / gRawReportingMeanMicroseconds;
+    Ratios(state, RunSteps<ReportingComponentHeap>(state), gRawReportingMeanMicroseconds, gRawReportingTwoDirectionsMeanMicroseconds);
 }
 }
 
 BENCHMARK(BM_Raw200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawTwoFrictionDirections200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitLayer200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Components200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWithTriggers200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawWithTriggersTwoFrictionDirections200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComponentsReporting200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);

@@ -413,7 +413,8 @@ private:
     void SetRowImpulse(btSolverConstraint& row, btScalar impulse);
     void ProjectOntoCone(const ConeRows& cone);
 
-    std::vector<std::pair<const btManifoldPoint*, PointFriction>> m_Points;
+    // The points the kit sets the friction of, in the order the manifolds hold them.
+    std::vector<std::pair<btManifoldPoint*, PointFriction>> m_Points;
     std::vector<ConeRows> m_Cones;
 };
 
@@ -975,8 +976,8 @@ bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btMani
     point.m_lateralFrictionDir2 = second;
     point.m_contactMotion1 = point.m_contactMotion2 = 0.0f;
     point.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
-    friction.coefficients[0] = combined(anisotropic);
     friction.coefficients[1] = combined(false);
+    friction.coefficients[0] = anisotropic ? combined(true) : friction.coefficients[1];
     friction.cone = actors[0]->ReadActorFlag(kKitActorForceConeFriction) || actors[1]->ReadActorFlag(kKitActorForceConeFriction);
     return true;
 }
@@ -994,14 +995,16 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
             PointFriction friction;
             // Points left to the library choose their directions as the library does.
             point.m_contactPointFlags &= ~BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+            point.m_userPersistentData = nullptr;
             if (PreparePoint(manifold, point, friction))
+            {
                 m_Points.emplace_back(&point, friction);
+                // The library keeps a point's own data out of its rows: the rows find the
+                // point's friction by this number, one past its place in the list.
+                point.m_userPersistentData = reinterpret_cast<void*>(m_Points.size());
+            }
         }
     }
-    std::sort(m_Points.begin(), m_Points.end(),
-        [](const std::pair<const btManifoldPoint*, PointFriction>& a, const std::pair<const btManifoldPoint*, PointFriction>& b) {
-            return a.first < b.first;
-        });
 
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
         constraints, numConstraints, info, debugDrawer);
@@ -1016,18 +1019,20 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
         row = friction.m_frictionIndex == lastContact ? row + 1 : 0;
         lastContact = friction.m_frictionIndex;
         const btManifoldPoint* point = static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[friction.m_frictionIndex].m_originalContactPoint);
-        auto found = std::lower_bound(m_Points.begin(), m_Points.end(), point,
-            [](const std::pair<const btManifoldPoint*, PointFriction>& entry, const btManifoldPoint* key) { return entry.first < key; });
-        if (found == m_Points.end() || found->first != point || row > 1)
+        const size_t number = point != nullptr ? reinterpret_cast<size_t>(point->m_userPersistentData) : 0;
+        if (number == 0 || number > m_Points.size() || row > 1)
             continue;
-        friction.m_friction = found->second.coefficients[row];
-        if (!found->second.cone)
+        const PointFriction& found = m_Points[number - 1].second;
+        friction.m_friction = found.coefficients[row];
+        if (!found.cone)
             continue;
         if (row == 0)
             m_Cones.push_back({{i, -1}});
         else if (!m_Cones.empty() && m_Cones.back().rows[0] == i - 1)
             m_Cones.back().rows[1] = i;
     }
+    for (const std::pair<btManifoldPoint*, PointFriction>& entry : m_Points)
+        entry.first->m_userPersistentData = nullptr;
     return result;
 }
 

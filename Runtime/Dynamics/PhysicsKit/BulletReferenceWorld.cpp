@@ -48,6 +48,8 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     impl.world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
     btContactSolverInfo& info = impl.world.getSolverInfo();
     info.m_numIterations = settings.solverIterations;
+    if (settings.twoFrictionDirections)
+        info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     info.m_linearSlop = settings.linearSlop;
     info.m_restitutionVelocityThreshold = settings.restitutionThreshold;
     // Each side gets the square root, so that the library's product is the friction asked for.

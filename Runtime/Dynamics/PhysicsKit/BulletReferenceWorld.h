@@ -21,6 +21,9 @@ public:
         float restitutionThreshold = 2.0f;
         // Bodies never sleep, so that every step moves all of them.
         bool keepAwake = true;
+        // Friction in two directions across each contact, as the kit's friction has it; the
+        // library's default is one, along the sliding.
+        bool twoFrictionDirections = false;
     };
 
     // A static box (centre, half extents) as the ground and unit-mass dynamic boxes.

@@ -1392,17 +1392,6 @@ void KitScene::ReleaseMaterial(KitMaterial& material)
     delete &material;
 }
 
-KitMaterial* KitScene::GetMaterialFromIndex(uint16_t index) const
-{
-    return index < m_Materials.size() ? m_Materials[index] : nullptr;
-}
-
-const KitMaterialDesc& KitScene::MaterialForIndex(uint16_t index) const
-{
-    const KitMaterial* material = GetMaterialFromIndex(index);
-    return (material != nullptr ? material : m_Materials[0])->GetDesc();
-}
-
 int KitScene::GetNbMaterials() const
 {
     int count = 0;

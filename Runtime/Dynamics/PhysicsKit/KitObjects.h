@@ -560,9 +560,13 @@ public:
     // Materials; index 0 always exists, the others count up from 1 in creation order.
     KitMaterial* CreateMaterial(const KitMaterialDesc& desc);
     void ReleaseMaterial(KitMaterial& material);
-    KitMaterial* GetMaterialFromIndex(uint16_t index) const;
+    KitMaterial* GetMaterialFromIndex(uint16_t index) const { return index < m_Materials.size() ? m_Materials[index] : nullptr; }
     // The material a shape's index names, falling back on material 0.
-    const KitMaterialDesc& MaterialForIndex(uint16_t index) const;
+    const KitMaterialDesc& MaterialForIndex(uint16_t index) const
+    {
+        const KitMaterial* material = GetMaterialFromIndex(index);
+        return (material != nullptr ? material : m_Materials[0])->GetDesc();
+    }
     int GetNbMaterials() const;
 
     KitActor* CreateActor(const KitActorDesc& desc);

@@ -123,17 +123,6 @@ bool KitSceneDesc::IsValid(std::string* why) const
     return true;
 }
 
-float KitCombine(int modeA, float a, int modeB, float b)
-{
-    switch (std::max(modeA, modeB))
-    {
-        case kKitCombineMinimum: return std::min(a, b);
-        case kKitCombineMultiply: return a * b;
-        case kKitCombineMaximum: return std::max(a, b);
-        default: return (a + b) * 0.5f;
-    }
-}
-
 bool KitMaterialDesc::IsValid(std::string* why) const
 {
     if (!NonNegative(dynamicFriction) || !NonNegative(staticFriction))

@@ -142,8 +142,17 @@ enum KitCombineMode
     kKitCombineMaximum = 3,
 };
 const int kKitCombineModeCount = 4;
-// Of two modes the higher one rules a contact.
-float KitCombine(int modeA, float a, int modeB, float b);
+// Of two modes the higher one rules a contact. Inline: every contact point of every step combines.
+inline float KitCombine(int modeA, float a, int modeB, float b)
+{
+    switch (modeA > modeB ? modeA : modeB)
+    {
+        case kKitCombineMinimum: return a < b ? a : b;
+        case kKitCombineMultiply: return a * b;
+        case kKitCombineMaximum: return a > b ? a : b;
+        default: return (a + b) * 0.5f;
+    }
+}
 
 enum KitMaterialFlags
 {
