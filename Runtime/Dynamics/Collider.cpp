@@ -358,22 +358,16 @@ void Collider::TransformChanged(int mask)
         ScaleChanged();
 }
 
-bool Collider::CheckSpan(float span, const std::string& what) const
-{
-    const bool valid = IsSimulatableSpan(span);
-    if (!valid)
-        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' has " + what
-                + ": a collider spans at most 1e9 units; it gets no shape",
-            const_cast<Collider*>(this));
-    return valid;
-}
+bool Collider::CheckSpan(float span, const std::string& what) const { return SpanFits(span, "has " + what, "it gets no shape"); }
 
-bool Collider::AcceptsSpan(float span, const std::string& what) const
+bool Collider::AcceptsSpan(float span, const std::string& what) const { return SpanFits(span, "cannot take " + what, "it stays as it was"); }
+
+bool Collider::SpanFits(float span, const std::string& says, const char* outcome) const
 {
     const bool valid = IsSimulatableSpan(span);
     if (!valid)
-        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' cannot take " + what
-                + ": a collider spans at most 1e9 units; it stays as it was",
+        ErrorStringObject(std::string("The ") + GetClassName() + " of '" + EscapeForLog(GetName()) + "' " + says
+                + ": a collider spans at most 1e9 units; " + outcome,
             const_cast<Collider*>(this));
     return valid;
 }

@@ -100,6 +100,8 @@ protected:
     // that puts it at no finite place at all is the re-pose's to report).
     bool AcceptsSpan(float span, const std::string& what) const;
     bool AcceptsCentre(const Vector3f& center) const;
+    // False, after the line "The <class> of '<name>' <says>: ... ; <outcome>", for a span too wide.
+    bool SpanFits(float span, const std::string& says, const char* outcome) const;
     // Whether the kit takes a shape this many world units across.
     static bool IsSimulatableSpan(float span) { return IsFinite(span) && span <= kKitMaxDistance; }
     // The lossy world scale of the collider's Transform.
