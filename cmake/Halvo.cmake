@@ -106,10 +106,13 @@ endfunction()
 # (no physics kit or managed runtime); with WITHOUT_SCRIPTS everything below the script host (no
 # managed runtime); otherwise everything.
 function(halvo_tests dir)
-  cmake_parse_arguments(ARG "CORE;WITHOUT_PHYSICS;WITHOUT_SCRIPTS" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;WITHOUT_PHYSICS;WITHOUT_SCRIPTS" "SHARDS" "" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${HALVO_TEST_SHARDS})
+  endif()
   set(libs ${ARG_UNPARSED_ARGUMENTS})
   if(ARG_CORE)
-    set(support HalvoTestCore GTest::gtest_main)
+    set(support HalvoTestCore)
     set(tier "")
   elseif(ARG_WITHOUT_PHYSICS)
     set(support HalvoTestsWithoutPhysics)
@@ -139,21 +142,25 @@ function(halvo_tests dir)
   endif()
   set(programs)
   if(plain)
-    _halvo_test_program(Tests_${exe} "${plain}" "${libs};${support}" "")
+    _halvo_test_program(Tests_${exe} "${plain}" "${libs};${support}" "" ${ARG_SHARDS})
     list(APPEND programs Tests_${exe})
   endif()
   if(managed)
-    _halvo_test_program(Tests_${exe}_Managed "${managed}" "${libs};${support}" "managed")
+    _halvo_test_program(Tests_${exe}_Managed "${managed}" "${libs};${support}" "managed" ${ARG_SHARDS})
     list(APPEND programs Tests_${exe}_Managed)
   endif()
-  # Above the core, the main keeps the tests away from the user's preferences and prepares the
-  # classes and the linked libraries' installs as the tier allows (Tests/Support/TestMain.cpp).
-  if(NOT tier STREQUAL "")
-    foreach(program ${programs})
+  # Every main makes death tests safe with threads and watches for a case that never ends
+  # (Tests/Support/TestProgram.cpp). Above the core, it also keeps the tests away from the user's
+  # preferences and prepares the classes and the linked libraries' installs as the tier allows
+  # (Tests/Support/TestMain.cpp).
+  foreach(program ${programs})
+    if(tier STREQUAL "")
+      target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/CoreTestMain.cpp)
+    else()
       target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/TestMain.cpp)
       target_compile_definitions(${program} PRIVATE HALVO_TEST_TIER=${tier})
-    endforeach()
-  endif()
+    endif()
+  endforeach()
 endfunction()
 
 # Test files that reuse a file-local name of a file batched with them compile on their own
@@ -233,7 +240,7 @@ function(halvo_test_helpers name tier)
   _halvo_test_compilation(${name} "${ARG_SOURCES}")
 endfunction()
 
-function(_halvo_test_program exe srcs libs label)
+function(_halvo_test_program exe srcs libs label shards)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock)
   if(label STREQUAL "managed")
@@ -257,11 +264,15 @@ function(_halvo_test_program exe srcs libs label)
   endif()
   # Starting a sanitized test program costs far more than most of its cases, so each program
   # runs as a few processes, each taking every n-th case; a shard prints only what failed.
-  math(EXPR last "${HALVO_TEST_SHARDS} - 1")
+  # A case that hangs is ended by the program's own watchdog after kTestCaseLimitSeconds (five
+  # minutes), which names it. The limit of a shard lies above that plus the slowest shard seen
+  # with the sanitizers on a loaded two-core machine (under ten minutes), so the watchdog, not
+  # CTest, ends a hung shard.
+  math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${exe}/${i} COMMAND ${exe} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 1500
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${HALVO_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
     if(label)
       set_tests_properties(${exe}/${i} PROPERTIES LABELS ${label})
     endif()

@@ -374,7 +374,6 @@ TEST_F(StreamingThread, RefillsWhileRunningAndStopsWhenPaused)
 
 TEST(StreamingThreadStart, WaitsForTheFirstStream)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A process of its own: the thread is started once per process.
     EXPECT_EXIT(
         {

@@ -24,12 +24,6 @@ protected:
 // A fresh process, so that the run-time counter starts where the player's does.
 class ObjectLifetimeDeathTest : public ObjectLifetime
 {
-protected:
-    void SetUp() override
-    {
-        ObjectLifetime::SetUp();
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
 };
 }
 

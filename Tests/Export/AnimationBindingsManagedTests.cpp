@@ -300,7 +300,6 @@ TEST_F(AnimationComponentBindings, TheRuntimesShutDownReleasesTheEventsAndStates
 {
     AnimationClip& clip = Clip("held", 1.0f);
     Animation& animation = Animated("Holder", {&clip});
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             if (EnsureManagedRuntime() == nullptr)

@@ -7,7 +7,6 @@
 
 TEST(ApplicationBindingsDeathTest, CommitSuicideModesZeroAndTwoAbort)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
     for (int mode : {0, 2})
         EXPECT_EXIT(Application_CUSTOM_CommitSuicide(mode), testing::KilledBySignal(SIGABRT), "") << mode;
 }

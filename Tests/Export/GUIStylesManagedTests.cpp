@@ -95,7 +95,6 @@ TEST_F(GUIStyles, AStyleReleasesItsRecordWhenFinalizedAndTheRuntimesShutDownRele
     // The collector scans stacks conservatively and may keep one alive; not all eight.
     EXPECT_LT(GetLiveScriptStyleRecordCount(), before + 8);
 
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             if (EnsureManagedRuntime() == nullptr)

@@ -418,7 +418,6 @@ TEST_F(Coroutines, TheRuntimesShutDownFreesOnceWhatOnlyHandlesHoldAndLeavesRunni
         return NoLeaks() ? 0 : 8;
     };
     // The runtime shuts down once per process.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);

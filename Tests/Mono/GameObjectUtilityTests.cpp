@@ -317,12 +317,6 @@ namespace
 {
 class GameObjectUtilityDeathTest : public GameObjectUtility
 {
-protected:
-    void SetUp() override
-    {
-        GameObjectUtility::SetUp();
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
 };
 }
 

@@ -488,8 +488,6 @@ TEST_F(ScriptHost, LeavingADomainComesBackToTheRootAndRunsTheUnloader)
 class ScriptHostProcess : public testing::Test
 {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-
     // A Data folder holding the player's assemblies, with the domain-load assembly replaced.
     static std::string DataFolder(const std::string& name)
     {

@@ -477,7 +477,6 @@ TEST_F(SaveAndLoadHelperTest, SceneManagerThatCannotBeReadIsMadeFresh)
 // graphics; only the second registers the built-in resources and makes the default shader.
 TEST(EngineInitialisation, OnlyTheGraphicsHalfRegistersResourcesAndTheDefaultShader)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             int failed = 0;

@@ -5,6 +5,7 @@
 // HALVO_TEST_TIER 1 programs link the libraries below the physics kit, 2 those below the script
 // host, and 3 the whole engine, which also keeps every engine class, as the player does.
 #include "Runtime/Misc/UserDefaults.h"
+#include "Tests/Support/TestProgram.h"
 #include "Tests/Support/EngineClasses.h"
 #if HALVO_TEST_TIER >= 3
 #include "Tests/Support/EveryEngineClass.h"
@@ -53,6 +54,7 @@ void PrepareLinkedClasses()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    Halvo::PrepareTestProgram();
     const char* tmp = getenv("TMPDIR");
     gTestPrefsPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvo-test-prefs-" + std::to_string(getpid());
     atexit(RemoveTestPrefs);

@@ -9,7 +9,6 @@ namespace
 // The clock starts on its first read, so that read is checked in a fresh process.
 TEST(TimeDeathTest, FirstReadIsZero)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(GetTimeSinceStartup() == 0.0 && gTimeConversion == 1e-9 ? 0 : 1),
         testing::ExitedWithCode(0), "");
 }

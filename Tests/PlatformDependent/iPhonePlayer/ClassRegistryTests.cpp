@@ -235,12 +235,6 @@ void CleanupCounted() { ++gCleanupCalls; }
 
 class ClassRegistryDeathTest : public ClassRegistry
 {
-protected:
-    void SetUp() override
-    {
-        ClassRegistry::SetUp();
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
 };
 }
 

@@ -89,12 +89,6 @@ struct LateRenderer : Halvo::Component
 
 class ComponentRequirementsDeathTest : public ComponentRequirements
 {
-protected:
-    void SetUp() override
-    {
-        ComponentRequirements::SetUp();
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
 };
 }
 

@@ -91,9 +91,6 @@ class PlayerStartUp : public testing::Test
 protected:
     void SetUp() override
     {
-        // A forked child inherits the loader's view of threads that do not exist in it; starting
-        // the runtime there can wait forever for one of them in dlopen. The children start afresh.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         EnsureEngineClassesRegistered();
         EnsureMessageHandlersBuilt();
         InitializeEngineNoGraphics();

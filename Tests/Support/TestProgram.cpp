@@ -1,0 +1,161 @@
+#include "Tests/Support/TestProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <signal.h>
+#include <string>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace Halvo
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The status a program ends with when its watchdog ends it, as `timeout` has it.
+constexpr int kHungProgramStatus = 124;
+
+// What runs now and by when it must be over. Never destroyed: the watchdog thread waits on it
+// while the program's exit handlers run.
+struct Watch
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string running;
+    Clock::time_point deadline;
+    int limitSeconds = kTestCaseLimitSeconds;
+    // The standard error the program started with: a death test sends the waiting parent's own
+    // to a file while its child runs, and reads it only when the child has ended.
+    int reportTo = STDERR_FILENO;
+};
+
+Watch* gWatch = nullptr;
+
+void CollectDescendants(pid_t pid, std::vector<pid_t>& into)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return;
+    while (dirent* task = readdir(dir))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream children(tasks + "/" + task->d_name + "/children");
+        pid_t child;
+        while (children >> child)
+        {
+            into.push_back(child);
+            CollectDescendants(child, into);
+        }
+    }
+    closedir(dir);
+}
+
+// The whole tree is collected before anything is killed: a killed child's own children would be
+// handed to another parent and lost from sight.
+[[noreturn]] void EndHungProgram(int reportTo, const std::string& running, int limitSeconds)
+{
+    // write() alone: the hung thread may hold the lock of stdio or of the allocator.
+    const std::string line = "\nHUNG TEST: " + running + " has run for " + std::to_string(limitSeconds) +
+        " s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n";
+    ssize_t written = write(reportTo, line.data(), line.size());
+    (void)written;
+    std::vector<pid_t> descendants;
+    CollectDescendants(getpid(), descendants);
+    for (pid_t pid : descendants)
+        kill(pid, SIGKILL);
+    _exit(kHungProgramStatus);
+}
+
+void WatchForHungCases(Watch* watch)
+{
+    std::unique_lock<std::mutex> lock(watch->mutex);
+    for (;;)
+    {
+        watch->changed.wait_until(lock, watch->deadline);
+        if (!watch->running.empty() && Clock::now() >= watch->deadline)
+            EndHungProgram(watch->reportTo, watch->running, watch->limitSeconds);
+    }
+}
+
+void Arm(const std::string& running)
+{
+    std::lock_guard<std::mutex> lock(gWatch->mutex);
+    gWatch->running = running;
+    gWatch->deadline = Clock::now() + std::chrono::seconds(gWatch->limitSeconds);
+    gWatch->changed.notify_one();
+}
+
+// Every stretch of the run is watched, not the cases alone: a suite's set-up and the exit
+// handlers after the last case have hung as well.
+class HungCaseWatchdog : public testing::EmptyTestEventListener
+{
+    void OnTestProgramStart(const testing::UnitTest&) override { Arm("the program's start, before its first case"); }
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        Arm(std::string("the set-up of the suite ") + suite.name());
+    }
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        Arm(std::string("the case ") + test.test_suite_name() + "." + test.name());
+    }
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        Arm(std::string("the suite ") + test.test_suite_name() + " after its case " + test.name());
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override { Arm("the program's exit after its last case"); }
+};
+
+int CaseLimitSeconds()
+{
+    const char* text = getenv("HALVO_TEST_CASE_LIMIT");
+    if (!text || !*text)
+        return kTestCaseLimitSeconds;
+    char* end = nullptr;
+    const long seconds = strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 0 || seconds > 24 * 3600)
+        return kTestCaseLimitSeconds;
+    return static_cast<int>(seconds);
+}
+}
+
+void PrepareTestProgram()
+{
+    // The default style forks the process as it stands, with the GL driver's, the sound device's
+    // and the managed runtime's threads left behind in the parent: a child whose exit handlers
+    // wait for one of them never ends. This style starts the program anew for each death test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A death test's child dies with the program that waits for it, even when a watchdog ends it.
+    const bool deathTestChild = !testing::GTEST_FLAG(internal_run_death_test).empty();
+    if (deathTestChild)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+
+    const int limit = CaseLimitSeconds();
+    if (limit == 0)
+        return;
+    gWatch = new Watch;
+    gWatch->limitSeconds = limit;
+    const int reportTo = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (reportTo >= 0)
+        gWatch->reportTo = reportTo;
+    gWatch->deadline = Clock::now() + std::chrono::hours(24);
+    std::thread(WatchForHungCases, gWatch).detach();
+    // googletest tells a death test's child of no event; the child runs the one case its filter
+    // names, and is watched from its start.
+    if (deathTestChild)
+        Arm("the case " + testing::GTEST_FLAG(filter) + ", in its death test's own process");
+    else
+        testing::UnitTest::GetInstance()->listeners().Append(new HungCaseWatchdog);
+}
+}

@@ -1,0 +1,14 @@
+// What every test program sets up before its cases run, whatever it links: death tests that are
+// safe in a process with threads, and a watchdog that ends a case that never ends.
+#pragma once
+
+namespace Halvo
+{
+// A case (or a suite's set-up, or the exit after the last case) that runs longer than this is
+// taken as hung. Far above any normal case, even a sanitized one on a loaded two-core machine;
+// HALVO_TEST_CASE_LIMIT (seconds) sets another bound for one run.
+constexpr int kTestCaseLimitSeconds = 300;
+
+// Call after testing::InitGoogleTest and before RUN_ALL_TESTS.
+void PrepareTestProgram();
+}
