@@ -46,20 +46,23 @@ const int kStyleUpperLeft = 0, kStyleUpperCenter = 1, kStyleMiddleLeft = 3, kSty
 // The scrollbars' arrows are small buttons.
 #define SKIN_ARROW_PICTURES {kStyleUsesButton, kStyleUsesButtonHover, kStyleUsesButtonActive, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}
 
+// A line of the baked font is 19 pixels from its top to the foot of its lowest letters: the one-line
+// controls (buttons and toolbars, toggles, labels and text fields) leave that much of their 22
+// pixels inside their padding, or the padding would cut their letters' tails.
 const SkinStyleSpec kSkinStyles[] = {
     {"m_Box", {kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesBox, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {4, 4, 4, 4}, {4, 4, 4, 4},
         kStyleUpperCenter, false, SKIN_WHITE},
     {"m_Button", {kStyleUsesButton, kStyleUsesButtonHover, kStyleUsesButtonActive, kStyleUsesNone, kStyleUsesButtonOn, kStyleUsesButtonOnHover, kStyleUsesButtonActive, kStyleUsesNone},
-        {5, 5, 5, 5}, {6, 6, 4, 4}, kStyleMiddleCenter, false, SKIN_WHITE},
+        {5, 5, 5, 5}, {6, 6, 1, 2}, kStyleMiddleCenter, false, SKIN_WHITE},
     // The check box keeps its size at the left edge: its picture lies wholly in the left and top
     // borders, and only the picture's clear strips stretch under the label beside it.
     {"m_Toggle", {kStyleUsesToggle, kStyleUsesToggleHover, kStyleUsesToggleActive, kStyleUsesNone, kStyleUsesToggleOn, kStyleUsesToggleOnHover, kStyleUsesToggleOnActive, kStyleUsesNone},
-        {18, 0, 18, 0}, {21, 2, 3, 3}, kStyleMiddleLeft, false, SKIN_WHITE},
-    {"m_Label", SKIN_NO_PICTURES, {0, 0, 0, 0}, {3, 3, 3, 3}, kStyleUpperLeft, true, SKIN_WHITE},
+        {18, 0, 18, 0}, {21, 2, 1, 2}, kStyleMiddleLeft, false, SKIN_WHITE},
+    {"m_Label", SKIN_NO_PICTURES, {0, 0, 0, 0}, {3, 3, 3, 0}, kStyleUpperLeft, true, SKIN_WHITE},
     {"m_TextField", {kStyleUsesTextField, kStyleUsesTextFieldHover, kStyleUsesNone, kStyleUsesTextFieldOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
-        {3, 3, 3, 3}, {3, 3, 3, 3}, kStyleUpperLeft, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {3, 3, 3, 3}, {3, 3, 2, 1}, kStyleUpperLeft, false, {0.0f, 0.0f, 0.0f, 1.0f}},
     {"m_TextArea", {kStyleUsesTextField, kStyleUsesTextFieldHover, kStyleUsesNone, kStyleUsesTextFieldOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone},
-        {3, 3, 3, 3}, {3, 3, 3, 3}, kStyleUpperLeft, true, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {3, 3, 3, 3}, {3, 3, 2, 1}, kStyleUpperLeft, true, {0.0f, 0.0f, 0.0f, 1.0f}},
     {"m_Window", {kStyleUsesWindow, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesWindowOn, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {8, 8, 18, 8},
         {8, 8, 20, 8}, kStyleUpperCenter, false, SKIN_WHITE},
     {"m_HorizontalSlider", {kStyleUsesHSlider, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone, kStyleUsesNone}, {3, 3, 0, 0},
@@ -91,33 +94,38 @@ const SkinStyleSpec kSkinStyles[] = {
 // The sizes that are fixed whatever the control's rectangle: the scrollbars' thickness, the arrows
 // at their ends and the vertical slider's thumb, as their pictures are drawn (the horizontal
 // slider's thumb is 12 wide in any skin); the content offset that lifts a window's title out of
-// its padding into the frame's top edge; and the overflow (left, right, top, bottom) that sets a
-// toggle's check box 3 pixels down, in the middle of a toggle of the skin's own height.
+// its padding into the frame's top edge; the overflow (left, right, top, bottom) that sets a
+// toggle's check box 3 pixels down, in the middle of a toggle of the skin's own height; and the
+// clipping (0 none, 1 to the padded rectangle). A window's title is not clipped: it stands in the
+// frame's top edge, above the padded rectangle its contents are laid out in, which in a low window
+// is lower than a line and would cut the title's tails.
 const struct
 {
     const char* field;
     float fixedWidth, fixedHeight;
     float contentOffset[2];
     int overflow[4];
+    int clipping;
 } kSkinMeasures[] = {
-    {"m_Window", 0.0f, 0.0f, {0.0f, -18.0f}, {0, 0, 0, 0}},
-    {"m_Toggle", 0.0f, 0.0f, {0.0f, 0.0f}, {0, 0, -3, 0}},
-    {"m_HorizontalScrollbar", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_VerticalScrollbar", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
-    {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}},
+    {"m_Window", 0.0f, 0.0f, {0.0f, -18.0f}, {0, 0, 0, 0}, 0},
+    {"m_Toggle", 0.0f, 0.0f, {0.0f, 0.0f}, {0, 0, -3, 0}, 1},
+    {"m_HorizontalScrollbar", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_HorizontalScrollbarLeftButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_HorizontalScrollbarRightButton", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_VerticalScrollbar", 12.0f, 0.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_VerticalScrollbarUpButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_VerticalScrollbarDownButton", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
+    {"m_VerticalSliderThumb", 0.0f, 12.0f, {0.0f, 0.0f}, {0, 0, 0, 0}, 1},
 };
 
 // A toolbar's first, middle and last buttons look up the skin's button style's name followed by
 // these; here they look like buttons.
 const char* const kToolbarButtonStyles[3] = {"buttonleft", "buttonmid", "buttonright"};
 
-// The text fields' cursor and selection, chosen to show on the focused field's blue and under its
-// black text.
-const float kSkinCursorColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+// The text fields' cursor and selection. Every field picture is near white inside its rim, so the
+// cursor is a dark blue, deeper than the focused field's rim, which stands out there and beside the
+// black text; the amber selection lies under that text.
+const float kSkinCursorColor[4] = {0.1f, 0.25f, 0.7f, 1.0f};
 const float kSkinSelectionColor[4] = {1.0f, 0.85f, 0.35f, 1.0f};
 
 const char* const kSkinStateFields[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
@@ -184,8 +192,10 @@ bool FillSkinStyle(MonoObject* style, const SkinStyleSpec& spec, Texture2D* cons
             continue;
         float width = measures.fixedWidth, height = measures.fixedHeight;
         float offset[2] = {measures.contentOffset[0], measures.contentOffset[1]};
+        int clipping = measures.clipping;
         return SetSkinValue(style, "m_FixedWidth", &width, error) && SetSkinValue(style, "m_FixedHeight", &height, error) &&
-            SetSkinValue(style, "m_ContentOffset", offset, error) && SetOffset(style, "m_Overflow", measures.overflow, error);
+            SetSkinValue(style, "m_ContentOffset", offset, error) && SetOffset(style, "m_Overflow", measures.overflow, error) &&
+            SetSkinValue(style, "m_Clipping", &clipping, error);
     }
     return true;
 }

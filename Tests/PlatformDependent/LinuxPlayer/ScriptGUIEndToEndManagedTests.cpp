@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,34 @@
 
 namespace
 {
-using ScriptGUIEndToEndTest = ProbedSampleTest;
+// A screenshot's pixels, read at GUI points (origin top left).
+struct Frame
+{
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    bool Differ(int x0, int y0, int x1, int y1) const { return !std::equal(At(x0, y0), At(x0, y0) + 3, At(x1, y1)); }
+    float Luminance(int x, int y) const { return 0.2126f * At(x, y)[0] + 0.7152f * At(x, y)[1] + 0.0722f * At(x, y)[2]; }
+};
+
+class ScriptGUIEndToEndTest : public ProbedSampleTest
+{
+protected:
+    // The last of that many frames of the menu with the probe in it, untouched; its log goes to
+    // output.
+    void ShowProbe(const std::string& probe, int frames, Frame& frame, std::string& output)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:" + probe}));
+        const std::string screenshot = m_Folder.Join("frame.png");
+        ASSERT_EQ(RunPlayer(frames, "", output, {"--screenshot", screenshot}), 0) << output;
+        PNGFile file;
+        ASSERT_TRUE(ReadPNGFile(screenshot, file));
+        frame.pixels = OpaqueRGBAPixels(file);
+        frame.width = int(file.width);
+        frame.height = int(file.height);
+        ASSERT_EQ(frame.pixels.size(), size_t(file.width) * size_t(file.height) * 4);
+    }
+};
 
 // A touch down and up reaches the script's OnGUI as a mouse-down then a mouse-up at the GUI point,
 // whose origin is the screen's top left (scripts' touches count from the bottom left), and every
@@ -100,15 +128,10 @@ TEST_F(ScriptGUIEndToEndTest, AButtonPressedByATouchClicksAndTheFrameShowsItWith
 // nothing of the box. The frame is the golden from our own run.
 TEST_F(ScriptGUIEndToEndTest, TheBuiltInToggleIsACheckBoxBesideItsLabel)
 {
-    ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:ToggleProbe"}));
-    const std::string screenshot = m_Folder.Join("frame.png");
+    Frame frame;
     std::string output;
-    ASSERT_EQ(RunPlayer(30, "", output, {"--screenshot", screenshot}), 0) << output;
-    PNGFile file;
-    ASSERT_TRUE(ReadPNGFile(screenshot, file));
-    const std::vector<uint8_t> pixels = OpaqueRGBAPixels(file);
-    ASSERT_EQ(pixels.size(), size_t(file.width) * size_t(file.height) * 4);
-    auto at = [&](int x, int y) { return &pixels[(size_t(y) * size_t(file.width) + size_t(x)) * 4]; };
+    ASSERT_NO_FATAL_FAILURE(ShowProbe("ToggleProbe", 30, frame, output));
+    auto at = [&](int x, int y) { return frame.At(x, y); };
     // The backdrop is the same along a row away from its ends (x 250 is in the middle of it).
     auto isBackdrop = [&](int x, int y) { return std::equal(at(x, y), at(x, y) + 3, at(250, y)); };
     // The tick is darker than the box's outline and the backdrop.
@@ -158,7 +181,94 @@ TEST_F(ScriptGUIEndToEndTest, TheBuiltInToggleIsACheckBoxBesideItsLabel)
                 EXPECT_TRUE(std::equal(at(kLeft + 2, toggle.top + y), at(kLeft + 14, toggle.top + y), at(kLeft + 2, toggle.top - 80 + y))) << y;
         }
     }
-    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/BuiltinToggle.png", pixels, file.width, file.height, kScreenshotTolerance));
+    EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/BuiltinToggle.png", frame.pixels, frame.width, frame.height, kScreenshotTolerance));
+}
+
+// The built-in skin's one-line controls at its own 22 pixels (a window at the showcase's 44) keep
+// the tails of their letters: below the baseline, which the ink of "xxxxx" ends on, "gjpqy" has ink
+// reaching at least 3 rows further down (its tails are 4 deep), where a padding that left less
+// than a line cut them. Ink is where a labelled control differs from the same control without words.
+TEST_F(ScriptGUIEndToEndTest, TheBuiltInSkinsOneLineControlsKeepTheirLettersTails)
+{
+    Frame frame;
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(ShowProbe("DescenderProbe", 30, frame, output));
+
+    const struct
+    {
+        const char* control;
+        int width, height;
+        // The tops left of the bare, the "xxxxx" and the "gjpqy" control.
+        int at[3][2];
+    } controls[] = {
+        {"button", 95, 22, {{10, 20}, {110, 20}, {210, 20}}},
+        {"toolbar", 300, 22, {{10, 60}, {10, 90}, {10, 120}}},
+        {"toggle", 95, 22, {{10, 160}, {110, 160}, {210, 160}}},
+        {"label", 95, 22, {{10, 200}, {110, 200}, {210, 200}}},
+        {"text field", 95, 22, {{10, 240}, {110, 240}, {210, 240}}},
+        {"window title", 95, 44, {{10, 290}, {110, 290}, {210, 290}}},
+    };
+    for (const auto& c : controls)
+    {
+        SCOPED_TRACE(c.control);
+        // The lowest row of ink (from the control's top) and how many ink pixels lie below a row.
+        auto lowestInk = [&](int which, int below, int& under) {
+            int lowest = -1;
+            under = 0;
+            for (int y = 0; y < c.height; ++y)
+            {
+                for (int x = 0; x < c.width; ++x)
+                {
+                    if (!frame.Differ(c.at[which][0] + x, c.at[which][1] + y, c.at[0][0] + x, c.at[0][1] + y))
+                        continue;
+                    lowest = y;
+                    under += y > below;
+                }
+            }
+            return lowest;
+        };
+        int under = 0;
+        const int baseline = lowestInk(1, c.height, under);
+        ASSERT_GT(baseline, 0) << "the ink of xxxxx";
+        const int tails = lowestInk(2, baseline, under);
+        EXPECT_GE(tails, baseline + 3) << "the baseline is row " << baseline;
+        EXPECT_GE(under, 12) << "ink below the baseline";
+    }
+}
+
+// The built-in skin's text cursor stands out on every picture of its text fields and areas,
+// whether it is the focused state's or another's: the probe draws a field over each with the
+// cursor and again without, and where they differ is the cursor, one column at least 16 rows high,
+// each of its pixels at least 100 of 255 lighter or darker than the field behind it.
+TEST_F(ScriptGUIEndToEndTest, TheTextCursorStandsOutOnEveryFieldPictureOfTheBuiltInSkin)
+{
+    Frame frame;
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(ShowProbe("TextCursorProbe", 20, frame, output));
+    const std::vector<std::string> said = LogLinesAfter(output, "TextCursorProbe: ");
+    ASSERT_EQ(said.size(), 1u) << output;
+    EXPECT_EQ(said[0], "3 pictures: GameSkin/textfield.png, GameSkin/textfield hover.png, GameSkin/textfield on.png");
+
+    const int kWidth = 95, kHeight = 22;
+    for (int field = 0; field < 3; ++field)
+    {
+        SCOPED_TRACE(field);
+        const int left = 10 + 100 * field, withCursor = 100, without = 140;
+        std::vector<int> columns(kWidth, 0);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                columns[size_t(x)] += frame.Differ(left + x, withCursor + y, left + x, without + y);
+        const int column = int(std::max_element(columns.begin(), columns.end()) - columns.begin());
+        EXPECT_GE(columns[size_t(column)], 16) << "the cursor's column";
+        EXPECT_EQ(std::count_if(columns.begin(), columns.end(), [](int n) { return n > 0; }), 1) << "one column";
+        for (int y = 0; y < kHeight; ++y)
+        {
+            if (!frame.Differ(left + column, withCursor + y, left + column, without + y))
+                continue;
+            const float contrast = std::fabs(frame.Luminance(left + column, withCursor + y) - frame.Luminance(left + column, without + y));
+            EXPECT_GE(contrast, 100.0f) << "row " << y << " of column " << column;
+        }
+    }
 }
 
 // Taps as quick as a mouse gives them, each press and release in one frame, every one of a burst
