@@ -153,7 +153,7 @@ void CharacterJoint::UpdateKitJoint(Writer write)
         return;
     LimitAngularMotions(desc);
     write(desc);
-    m_Joint->LoadFromDesc(desc);
+    LoadIntoKitJoint(desc);
 }
 
 void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)

@@ -135,7 +135,7 @@ void ConfigurableJoint::ApplyKeepConfigurationSpace()
     if (!ReadBackKitJoint(desc))
         return;
     SetupD6Desc(desc);
-    m_Joint->LoadFromDesc(desc);
+    LoadIntoKitJoint(desc);
 }
 
 template <class T>
@@ -249,7 +249,7 @@ void ConfigurableJoint::RefreshFrames(int flags)
         return;
     SetupAxes(desc, flags);
     PlaceFramesWithActors(desc, flags);
-    m_Joint->LoadFromDesc(desc);
+    LoadIntoKitJoint(desc);
 }
 
 void ConfigurableJoint::SetAxis(const Vector3f& axis)
@@ -285,7 +285,7 @@ void ConfigurableJoint::Create()
         PlaceFramesWithActors(desc, kSetupAxis | kSetupAnchor);
     if (m_Joint != nullptr)
     {
-        m_Joint->LoadFromDesc(desc);
+        LoadIntoKitJoint(desc);
         if (m_Joint->GetState() != kKitJointBroken)
             return;
         ReleaseKitJoint();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/GameObjectBounds.h"
+#include "Runtime/Dynamics/JointSettings.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <cstdio>
 #include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Joint, Joint, true, nullptr, nullptr)
@@ -195,7 +197,7 @@ void Joint::CreateOrUpdateKitJoint(const KitJointDesc& desc)
 {
     if (m_Joint != nullptr)
     {
-        m_Joint->LoadFromDesc(desc);
+        LoadIntoKitJoint(desc);
         return;
     }
     KitScene* scene = GetDynamicsScene();
@@ -208,7 +210,63 @@ void Joint::CreateOrUpdateKitJoint(const KitJointDesc& desc)
         ErrorStringObject("The " + GetClassName() + " of '" + EscapeForLog(GetName()) + "' gets no physics joint: " + why, this);
         return;
     }
+    ReportHeldLimits(desc);
     m_Joint = scene->CreateJoint(desc);
+}
+
+bool Joint::LoadIntoKitJoint(const KitJointDesc& desc)
+{
+    std::string why;
+    if (!desc.IsValid(&why))
+    {
+        ReportKeptSettings(why);
+        return false;
+    }
+    ReportHeldLimits(desc);
+    return m_Joint->LoadFromDesc(desc);
+}
+
+void Joint::ReportKeptSettings(const std::string& why)
+{
+    ErrorStringObject("The " + GetClassName() + " of '" + EscapeForLog(GetName()) + "' keeps its physics joint's settings: " + why, this);
+}
+
+void Joint::ReportHeldOtherwise(const std::string& what)
+{
+    ErrorStringObject("The " + GetClassName() + " of '" + EscapeForLog(GetName()) + "' " + what, this);
+}
+
+namespace
+{
+std::string Degrees(float radians)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%g", JointRadiansToDegrees(radians));
+    return text;
+}
+}
+
+void Joint::ReportHeldLimits(const KitJointDesc& desc)
+{
+    if (desc.type != kKitJointD6)
+        return;
+    const KitD6JointDesc& sixDegree = static_cast<const KitD6JointDesc&>(desc);
+    const KitTurnMeasure measure = KitMeasureTurn(sixDegree);
+    const int axis = measure.narrowed;
+    if (axis < 0)
+        return;
+    const KitD6Motion motions[3] = {sixDegree.twistMotion, sixDegree.swing1Motion, sixDegree.swing2Motion};
+    const bool othersFree = motions[(axis + 1) % 3] == kKitD6MotionFree && motions[(axis + 2) % 3] == kKitD6MotionFree;
+    const float asked[3][2] = {{sixDegree.twistLimit.low.value, sixDegree.twistLimit.high.value},
+        {-sixDegree.swing1Limit.value, sixDegree.swing1Limit.value}, {-sixDegree.swing2Limit.value, sixDegree.swing2Limit.value}};
+    const char* names[3] = {"twist", "first swing", "second swing"};
+    std::string what = std::string("holds its ") + names[axis] + " limits at " + Degrees(measure.low[axis]) + " and "
+        + Degrees(measure.high[axis]) + " degrees, not " + Degrees(asked[axis][0]) + " and " + Degrees(asked[axis][1]) + ": ";
+    if (othersFree)
+        what += "with its other two angles free, it measures this one no farther than a quarter turn";
+    else
+        what += "beside a free angle, one of its held angles must stay within " + Degrees(kKitMaxSecondAngle) + " degrees of no turn";
+    ReportHeldOtherwise(what);
 }
 
 bool Joint::ReadBackKitJoint(KitJointDesc& desc) const
@@ -227,7 +285,7 @@ void Joint::UpdateFrames(KitJointDesc& desc, int flags)
     if (!IsActive() || !ReadBackKitJoint(desc))
         return;
     SetupAxes(desc, flags);
-    m_Joint->LoadFromDesc(desc);
+    LoadIntoKitJoint(desc);
 }
 
 Vector3f GlobalToLocalUnscaledSpace(Transform& transform, const Vector3f& point)

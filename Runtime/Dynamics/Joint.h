@@ -99,6 +99,17 @@ protected:
     // the kit's rules refuse makes no kit joint, with a line naming the joint and the rule each
     // time: the values stay stored and the next Create tries again.
     void CreateOrUpdateKitJoint(const KitJointDesc& desc);
+    // Applies a descriptor of the joint's kind to the live kit joint. One the kit's rules refuse
+    // changes nothing, with a line naming the joint and the rule; false then.
+    bool LoadIntoKitJoint(const KitJointDesc& desc);
+    // A line naming the joint: the live kit joint keeps its settings, as the kit refuses a new one
+    // for the reason given.
+    void ReportKeptSettings(const std::string& why);
+    // A line naming the joint: what it holds otherwise than set, and why.
+    void ReportHeldOtherwise(const std::string& what);
+    // Says, naming the joint, which of the descriptor's limits the physics holds otherwise than
+    // asked (a six-degree joint's measure of its turn cannot hold every stop anywhere).
+    void ReportHeldLimits(const KitJointDesc& desc);
     // The live kit joint read back into the descriptor; false, with nothing read, when there is
     // none or it stopped simulating (an actor of it went): it waits for its next Create.
     bool ReadBackKitJoint(KitJointDesc& desc) const;

@@ -53,7 +53,7 @@ void SpringJoint::UpdateKitJoint()
     if (!ReadBackKitJoint(desc))
         return;
     WriteSettings(desc);
-    m_Joint->LoadFromDesc(desc);
+    LoadIntoKitJoint(desc);
 }
 
 void SpringJoint::SetSpring(float spring)

@@ -117,13 +117,15 @@ TEST_F(CharacterJointTest, TwistLimitsComeToTheKitInOrderAndLiveChangesKeepTheKi
     EXPECT_EQ(limb->GetLowTwistLimit().limit, 50.0f);
     EXPECT_EQ(limb->GetRotationDrive().mode, 3);
 
-    // A swing limit the kit cannot take is stored; the kit keeps its old one and says why.
+    // A swing limit the kit cannot take is stored; the kit keeps its old one, and a line names the
+    // joint and says why.
     LogCapture log;
     limb->SetSwing1Limit(LimbLimit(200.0f));
     EXPECT_EQ(limb->GetSwing1Limit().limit, 200.0f);
     EXPECT_EQ(limb->GetKitJoint(), live);
     EXPECT_EQ(LimbDescOf(*limb).swing1Limit.value, JointDegreesToRadians(30.0f));
-    EXPECT_EQ(log.CountContaining("KitJoint::LoadFromDesc: a swing limit must lie between 0 and pi"), 1);
+    EXPECT_EQ(log.CountContaining("The CharacterJoint of 'Leg' keeps its physics joint's settings: a swing limit must lie between 0 and pi"), 1);
+    EXPECT_EQ(log.Count(), 1u);
 }
 
 TEST_F(CharacterJointTest, LoadedLimitsAreClampedIntoTheirRanges)

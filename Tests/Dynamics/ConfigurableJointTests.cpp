@@ -183,7 +183,8 @@ TEST_F(ConfigurableJointTest, AMotionTheKitDoesNotKnowMakesNoKitJointAndALiveOne
         joint->SetAngularYMotion(motion);
         EXPECT_EQ(joint->GetKitJoint(), live);
         EXPECT_EQ(ConfiguredDescOf(*joint).swing1Motion, kKitD6MotionFree);
-        EXPECT_EQ(log.CountContaining("KitJoint::LoadFromDesc: unknown joint motion"), 1);
+        EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Unknown motion' keeps its physics joint's settings: unknown joint motion"), 1);
+        EXPECT_EQ(log.Count(), 1u);
         joint->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
         log.Clear();
         joint->GetGameObject().Activate();
@@ -210,7 +211,8 @@ TEST_F(ConfigurableJointTest, ARotationDriveModeOfOneWithALockedAngleMakesNoKitJ
     log.Clear();
     joint->SetRotationDriveMode(1);
     EXPECT_EQ(ConfiguredDescOf(*joint).flags, 0u);
-    EXPECT_EQ(log.CountContaining("KitJoint::LoadFromDesc: a slerp drive needs every angular motion unlocked"), 1);
+    EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Refused' keeps its physics joint's settings: a slerp drive needs every angular motion unlocked"), 1);
+    EXPECT_EQ(log.Count(), 1u);
 }
 
 TEST_F(ConfigurableJointTest, TheWorldSpaceSwitchAlwaysMakesANewKitJointWithEachFrameOnItsOwnActor)

@@ -389,6 +389,9 @@ enum JointKind
     kSpringJoint,
     kLimbJoint,
     kLockedJoint,
+    kLimitedHingeJoint,
+    kWideLimbJoint,
+    kTurntableJoint,
 };
 
 void ExpectFiniteBody(Rigidbody& body)
@@ -406,15 +409,20 @@ float DegreesBetween(const Vector3f& a, const Vector3f& b) { return std::acos(st
 
 // A joint of each kind holds a block to a kinematic one beside it, and the block is then turned
 // about each axis. A quarter turn about the joint frame's second axis is where a measure of the
-// turn by three angles has no answer; whatever the turn, the blocks stay finite numbers and the
-// joint holds the block or pulls it back.
+// turn by three angles has no answer, and a half turn of swing where a measure of twist and swing
+// has none; whatever the turn, the blocks stay finite numbers and the joint holds the block or
+// pulls it back. The joints: a weld, a hinge with and without limits of -30 and 45 degrees, a
+// spring, a character joint with the swing limits a new one has and with both at 120 degrees, a
+// configurable joint with every motion locked and one with only its turn about y free.
 TEST_F(JointSimulationTest, EveryJointHoldsOrPullsBackItsBodyWhateverItIsTurnedBy)
 {
     const struct
     {
         const char* name;
         JointKind kind;
-    } kinds[] = {{"fixed", kWeldJoint}, {"hinge", kHingeJoint}, {"spring", kSpringJoint}, {"character", kLimbJoint}, {"locked configurable", kLockedJoint}};
+    } kinds[] = {{"fixed", kWeldJoint}, {"hinge", kHingeJoint}, {"spring", kSpringJoint}, {"character", kLimbJoint},
+        {"locked configurable", kLockedJoint}, {"limited hinge", kLimitedHingeJoint}, {"wide character", kWideLimbJoint},
+        {"configurable free about y", kTurntableJoint}};
     const float turns[] = {0.0f, 89.0f, 90.0f, -90.0f, 135.0f, 180.0f};
     const Vector3f axes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
     struct Case
@@ -453,12 +461,34 @@ TEST_F(JointSimulationTest, EveryJointHoldsOrPullsBackItsBodyWhateverItIsTurnedB
                         Join<Halvo::CharacterJoint>(*c.turned, anchor, axisOfJoint, c.held);
                         break;
                     case kLockedJoint:
+                    case kTurntableJoint:
                     {
                         Halvo::ConfigurableJoint* locked = Join<Halvo::ConfigurableJoint>(*c.turned, anchor, axisOfJoint, c.held);
                         for (void (Halvo::ConfigurableJoint::*lock)(int) : {&Halvo::ConfigurableJoint::SetXMotion, &Halvo::ConfigurableJoint::SetYMotion,
                                  &Halvo::ConfigurableJoint::SetZMotion, &Halvo::ConfigurableJoint::SetAngularXMotion,
                                  &Halvo::ConfigurableJoint::SetAngularYMotion, &Halvo::ConfigurableJoint::SetAngularZMotion})
                             (locked->*lock)(0);
+                        if (k.kind == kTurntableJoint)
+                            locked->SetAngularYMotion(2);
+                        break;
+                    }
+                    case kLimitedHingeJoint:
+                    {
+                        Halvo::HingeJoint* hinge = Join<Halvo::HingeJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        JointLimits limits;
+                        limits.min = -30.0f;
+                        limits.max = 45.0f;
+                        hinge->SetLimits(limits);
+                        hinge->SetUseLimits(true);
+                        break;
+                    }
+                    case kWideLimbJoint:
+                    {
+                        Halvo::CharacterJoint* limb = Join<Halvo::CharacterJoint>(*c.turned, anchor, axisOfJoint, c.held);
+                        SoftJointLimit wide;
+                        wide.limit = 120.0f;
+                        limb->SetSwing1Limit(wide);
+                        limb->SetSwing2Limit(wide);
                         break;
                     }
                 }
@@ -485,6 +515,7 @@ TEST_F(JointSimulationTest, EveryJointHoldsOrPullsBackItsBodyWhateverItIsTurnedB
                 EXPECT_LT(DegreesBetween(turned.TransformDirection(Vector3f(0, 1, 0)), Vector3f(0, 1, 0)), 2.0f);
                 break;
             case kHingeJoint:
+            case kLimitedHingeJoint:
                 EXPECT_LT(apart, 0.02f);
                 EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 2.0f);
                 break;
@@ -492,6 +523,15 @@ TEST_F(JointSimulationTest, EveryJointHoldsOrPullsBackItsBodyWhateverItIsTurnedB
                 // Swung back within its first swing limit of 40 degrees.
                 EXPECT_LT(apart, 0.02f);
                 EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 40.0f + 3.0f);
+                break;
+            case kWideLimbJoint:
+                EXPECT_LT(apart, 0.02f);
+                EXPECT_LT(DegreesBetween(axis, Vector3f(1, 0, 0)), 120.0f + 3.0f);
+                break;
+            case kTurntableJoint:
+                // Turned about y alone, however far.
+                EXPECT_LT(apart, 0.02f);
+                EXPECT_LT(DegreesBetween(turned.TransformDirection(Vector3f(0, 1, 0)), Vector3f(0, 1, 0)), 2.0f);
                 break;
             case kSpringJoint:
                 // Free to turn: only the anchors' band of 0.5 holds.

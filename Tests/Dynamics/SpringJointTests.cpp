@@ -108,11 +108,13 @@ TEST_F(SpringJointTest, NegativeValuesAreRefusedAtTheNextCreationWithALineNaming
         Halvo::SpringJoint* joint = Spring(c.what);
         KitJoint* live = joint->GetKitJoint();
         ASSERT_NE(live, nullptr);
-        // Refused by the live kit joint, which keeps what it had.
+        // Refused for the live kit joint, which keeps what it had, with a line naming the joint.
         LogCapture log;
         (joint->*c.set)(-1.0f);
         EXPECT_EQ(joint->GetKitJoint(), live);
-        EXPECT_EQ(log.CountContaining("KitJoint::LoadFromDesc"), 1);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.CountContaining(std::string("The SpringJoint of '") + c.what + "' keeps its physics joint's settings: "), 1);
+        EXPECT_EQ(log.CountContaining(c.rule), 1) << log.Messages()[0];
         // Refused at the next creation: no kit joint.
         log.Clear();
         joint->GetGameObject().Deactivate(Halvo::kNormalDeactivate);

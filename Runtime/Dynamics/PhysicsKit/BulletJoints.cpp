@@ -11,8 +11,6 @@
 
 namespace
 {
-// The library's angles about its second axis reach no further than a quarter turn.
-const float kMaxSecondAxisAngle = 1.5f;
 // Anchors closer than this give no direction to hold their distance along.
 const float kMinAnchorSeparation = 1e-5f;
 // A drive's target orientation of a smaller squared length is taken as no turn.
@@ -39,6 +37,145 @@ const float kStopLookAhead = 0.05f;
 // to be hit rather than rested on.
 const float kImpactDepth = 0.01f;
 
+// The library measures a turn between two frames by three angles about the frames' axes, taken
+// in an order: the turn of its first body in its second's frame is the turn about the first axis
+// (fixed in the second body), then about the second, then about the third (fixed in the first
+// body). The second angle's sine is the dot product of the first axis of the second frame with the
+// third axis of the first; where it reaches ±1 the other two angles have no answer.
+struct AngleOrder
+{
+    RotateOrder order;
+    int first, second, third;
+    // 1 where the three run round x, y and z as a cycle, -1 the other way round.
+    float handedness;
+    bool (*angles)(const btMatrix3x3& turn, btVector3& angles);
+};
+const AngleOrder kAngleOrders[] = {
+    {RO_XYZ, 0, 1, 2, 1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerXYZ},
+    {RO_ZYX, 2, 1, 0, -1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerZYX},
+    {RO_XZY, 0, 2, 1, -1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerXZY},
+    {RO_YZX, 1, 2, 0, 1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerYZX},
+    {RO_YXZ, 1, 0, 2, -1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerYXZ},
+    {RO_ZXY, 2, 0, 1, 1.0f, &btGeneric6DofSpring2Constraint::matrixToEulerZXY},
+};
+const int kAngleOrderCount = int(sizeof(kAngleOrders) / sizeof(kAngleOrders[0]));
+// The joints' own measure by the axis it takes second: the twist first wherever it can be.
+int JointAngleOrder(int second) { return second == 1 ? 0 : second == 2 ? 2 : 4; }
+
+// The sine of the order's second angle between the two frames, in the world.
+btScalar SecondAngleSine(const AngleOrder& order, const btTransform& frameA, const btTransform& frameB)
+{
+    return frameB.getBasis().getColumn(order.first).dot(frameA.getBasis().getColumn(order.third));
+}
+
+// The turn of frame A against frame B in an order: the three angles by axis, and for each the
+// direction in the world along which the first body's angular velocity, less the second's, makes
+// it grow at the rate of one radian a second per radian a second.
+struct TurnAngles
+{
+    btVector3 angles;
+    btVector3 rates[3];
+    // The cosine of the second angle: the first and third rates grow as its inverse.
+    btScalar secondCosine;
+};
+
+TurnAngles MeasureTurn(const AngleOrder& order, const btTransform& frameA, const btTransform& frameB)
+{
+    TurnAngles turn;
+    const btMatrix3x3& a = frameA.getBasis();
+    const btMatrix3x3& b = frameB.getBasis();
+    order.angles(a.transpose() * b, turn.angles);
+    // The first angle turns about the second frame's first axis, the third about the first frame's
+    // third; the second about the line square to both, whose length is the second angle's cosine.
+    const btVector3 first = b.getColumn(order.first);
+    const btVector3 third = a.getColumn(order.third);
+    const btVector3 line = third.cross(first) * order.handedness;
+    turn.secondCosine = line.length();
+    btVector3 middle;
+    if (turn.secondCosine > SIMD_EPSILON)
+        middle = line / turn.secondCosine;
+    else
+    {
+        // A quarter turn exactly: any line square to the first axis turns the second angle back.
+        btVector3 other;
+        btPlaneSpace1(first, middle, other);
+    }
+    turn.rates[order.second] = middle;
+    if (turn.secondCosine > SIMD_EPSILON)
+    {
+        const btScalar scale = order.handedness / turn.secondCosine;
+        turn.rates[order.first] = middle.cross(third) * scale;
+        turn.rates[order.third] = first.cross(middle) * scale;
+    }
+    else
+        turn.rates[order.first] = turn.rates[order.third] = btVector3(0, 0, 0);
+    return turn;
+}
+
+// The turn of a body's frame against its connected frame split as the joints' kit splits it: a
+// twist about the body's own x axis, then a swing that carries the connected frame's x axis onto
+// the body's along the shortest way. The swing is a turn of up to a half turn about an axis square
+// to x, held as its two parts about y and z (the swing's angle times the axis's share). Each
+// measure comes with the direction in the world along which the body's angular velocity, less the
+// connected body's, makes it grow at one radian a second per radian a second.
+struct SwingAndTwist
+{
+    btScalar twist;
+    btVector3 twistRate;
+    // The swing's angle and axis, along which the angle grows.
+    btScalar swing;
+    btVector3 swingAxis;
+    btScalar parts[2];
+    btVector3 partRates[2];
+};
+
+SwingAndTwist MeasureSwingAndTwist(const btMatrix3x3& connected, const btMatrix3x3& own)
+{
+    SwingAndTwist turn;
+    // The body's frame in the connected frame.
+    const btMatrix3x3 relative = connected.transpose() * own;
+    btQuaternion q;
+    relative.getRotation(q);
+    if (q.w() < 0.0f)
+        q = -q;
+    const btScalar w = q.w();
+    const btVector3 v(q.x(), q.y(), q.z());
+    const btVector3 x(1, 0, 0);
+    turn.twist = 2.0f * std::atan2(v.x(), w);
+    // The twist's rate has no bound as the swing nears a half turn, where the twist has no answer.
+    const btScalar twistScale = w * w + v.x() * v.x();
+    btVector3 twistRate(0, 0, 0);
+    if (twistScale > SIMD_EPSILON)
+        twistRate = (x * (w * w) + v.cross(x) * w + v * v.x()) / twistScale;
+
+    const btVector3 axis = relative.getColumn(0);
+    const btVector3 square = x.cross(axis);
+    const btScalar sine = square.length();
+    turn.swing = std::atan2(sine, axis.x());
+    btVector3 swingAxis;
+    if (sine > SIMD_EPSILON)
+        swingAxis = square / sine;
+    else if (v.y() * v.y() + v.z() * v.z() > SIMD_EPSILON)
+        swingAxis = btVector3(0, v.y(), v.z()).normalized();
+    else
+        swingAxis = btVector3(0, 1, 0);
+    // The parts grow with the angle and with the axis's turn about x: their rates scale as the
+    // swing over its sine, which at no swing is 1.
+    const btScalar phi = turn.swing;
+    const btScalar overSine = sine > 1e-3f ? phi / sine : 1.0f + phi * phi / 6.0f;
+    const btScalar alongAxis = sine > 1e-3f ? 1.0f - phi * axis.x() / sine : phi * phi / 3.0f;
+    for (int i = 0; i < 2; ++i)
+    {
+        btVector3 unit(0, 0, 0);
+        unit[i + 1] = 1.0f;
+        turn.parts[i] = phi * swingAxis[i + 1];
+        turn.partRates[i] = connected * (swingAxis * (alongAxis * swingAxis[i + 1]) + unit * (overSine * axis.x()) - x * (overSine * axis[i + 1]));
+    }
+    turn.twistRate = connected * twistRate;
+    turn.swingAxis = connected * swingAxis;
+    return turn;
+}
+
 // The library's six-degree spring constraint, whose own limits hold all the time: short of a
 // stop they let the body close only a share of the gap in a step, so it brakes long before it
 // gets there, and it bounces by no measure of the stop's bounciness. A limited axis here is free
@@ -46,21 +183,63 @@ const float kImpactDepth = 0.01f;
 // within the step, which lets it close the gap exactly, and turns it round at the stop's
 // bounciness times its speed when it would pass the stop within the step; past the stop it is
 // pushed back a share at a time. Each stop keeps its own bounciness.
+//
+// The angular axes are all free to the library, whose measure of the turn would change with its
+// drives' order: the engine's rows hold the locked ones at no turn and the limited ones at their
+// stops, on its own measure in the one order the joint's motions give it (KitMeasureTurn). Only a
+// body forced most of a quarter turn off the angle measured second takes the first and third out
+// of that measure: their rows stand aside until the second angle's row has brought it back.
 class StoppedSixDegreeConstraint : public btGeneric6DofSpring2Constraint
 {
 public:
     StoppedSixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
         : btGeneric6DofSpring2Constraint(a, b, frameA, frameB)
     {
+        for (int axis = 3; axis < 6; ++axis)
+            setLimit(axis, 1.0f, -1.0f);
     }
 
-    // Axes 0 to 2 move along, 3 to 5 turn about the frame's axes, measured as the library does.
+    // Axes 0 to 2 move along the first frame's axes, as the library measures them: locked by the
+    // library, or stopped by the engine. Axes 3 to 5 turn about the frames' axes, on the engine's
+    // measure.
     void SetStops(int axis, float low, float high, float lowBounce, float highBounce)
     {
-        m_Stops[axis] = {true, low, high, lowBounce, highBounce};
-        setLimit(axis, 1.0f, -1.0f);
+        m_Stops[axis] = {kStopped, low, high, lowBounce, highBounce};
+        if (axis < 3)
+            setLimit(axis, 1.0f, -1.0f);
     }
-    void ClearStops(int axis) { m_Stops[axis].on = false; }
+    void Lock(int axis)
+    {
+        m_Stops[axis] = {kLocked, 0.0f, 0.0f, 0.0f, 0.0f};
+        if (axis < 3)
+            setLimit(axis, 0.0f, 0.0f);
+    }
+    void Free(int axis)
+    {
+        m_Stops[axis].kind = kFree;
+        if (axis < 3)
+            setLimit(axis, 1.0f, -1.0f);
+    }
+
+    // The order the angular axes are measured in, and how far off its second angle's stops (or
+    // no turn, where it is locked) the first and third still hold.
+    void SetAngleOrder(int order, float secondReach)
+    {
+        m_Order = order;
+        m_SteadyCosine = std::cos(std::max(kSteadySecondAngle, secondReach + kSecondAngleMargin));
+    }
+    const AngleOrder& Order() const { return kAngleOrders[m_Order]; }
+    // Twist and swing measured apart, every angular axis limited.
+    void SetSwingAndTwist(bool on) { m_SwingAndTwist = on; }
+
+    // The turn between the frames where the bodies stand.
+    TurnAngles Turn() const
+    {
+        return MeasureTurn(Order(), m_rbA.getCenterOfMassTransform() * getFrameOffsetA(), m_rbB.getCenterOfMassTransform() * getFrameOffsetB());
+    }
+    // Whether the bodies stand so far off the second angle's stops that the first and third are
+    // not held.
+    bool Unsteady(const TurnAngles& turn) const { return turn.secondCosine < m_SteadyCosine; }
 
     void getInfo1(btConstraintInfo1* info) override
     {
@@ -68,20 +247,38 @@ public:
         m_BaseRows = info->m_numConstraintRows;
         m_Rows.clear();
         m_Impact = false;
-        for (int axis = 0; axis < 6; ++axis)
+        for (int axis = 0; axis < 3; ++axis)
         {
-            const Stop& stop = m_Stops[axis];
-            if (!stop.on)
+            if (m_Stops[axis].kind != kStopped)
                 continue;
-            const btScalar position = axis < 3 ? m_calculatedLinearDiff[axis] : m_calculatedAxisAngleDiff[axis - 3];
-            const btScalar speed = AxisSpeed(axis);
-            AddStopRow(axis, 1.0f, position - stop.low, speed, stop.lowBounce);
-            AddStopRow(axis, -1.0f, stop.high - position, -speed, stop.highBounce);
+            const btScalar speed = LinearSpeed(axis);
+            AddStopRows(axis, m_calculatedLinearDiff[axis], speed, btVector3(0, 0, 0));
         }
+        const bool angular = m_Stops[3].kind != kFree || m_Stops[4].kind != kFree || m_Stops[5].kind != kFree;
+        if (angular && m_SwingAndTwist)
+            AddSwingAndTwistRows();
+        else if (angular)
+        {
+            const TurnAngles turn = MeasureTurn(Order(), m_calculatedTransformA, m_calculatedTransformB);
+            const bool unsteady = Unsteady(turn);
+            const btVector3 relative = m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity();
+            for (int i = 0; i < 3; ++i)
+            {
+                const Stop& stop = m_Stops[3 + i];
+                if (stop.kind == kFree || (unsteady && i != Order().second))
+                    continue;
+                const btVector3& rate = turn.rates[i];
+                if (stop.kind == kLocked)
+                    m_Rows.push_back({3 + i, 1.0f, turn.angles[i], 0.0f, 0.0f, rate, true});
+                else
+                    AddStopRows(3 + i, turn.angles[i], rate.dot(relative), rate);
+            }
+        }
+        const bool stopped = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked; });
         info->m_numConstraintRows += int(m_Rows.size());
         // A body stopped at full speed passes the stop's push along its chain only over twice the
         // scene's sweeps of the solver; one resting on a stop settles with one sweep more.
-        setOverrideNumSolverIterations(m_Impact ? 2 * m_Iterations : m_Rows.empty() ? -1 : m_Iterations + 1);
+        setOverrideNumSolverIterations(m_Impact ? 2 * m_Iterations : stopped ? m_Iterations + 1 : -1);
     }
 
     void getInfo2(btConstraintInfo2* info) override
@@ -102,14 +299,23 @@ public:
                 angularB = (point - m_rbB.getCenterOfMassPosition()).cross(linear);
             }
             else
-                // The library's angles grow as the first body turns against the second.
-                angularA = angularB = m_calculatedAxis[row.axis - 3] * -row.side;
+                // The angles grow as the first body turns against the second.
+                angularA = angularB = row.rate * -row.side;
             for (int k = 0; k < 3; ++k)
             {
                 info->m_J1linearAxis[s + k] = -linear[k];
                 info->m_J1angularAxis[s + k] = -angularA[k];
                 info->m_J2linearAxis[s + k] = linear[k];
                 info->m_J2angularAxis[s + k] = angularB[k];
+            }
+            info->cfm[s] = 0.0f;
+            if (row.locked)
+            {
+                // Held at no turn: back a share at a time, whichever way it has gone.
+                info->m_constraintError[s] = -row.gap * info->erp * info->fps;
+                info->m_lowerLimit[s] = -SIMD_INFINITY;
+                info->m_upperLimit[s] = SIMD_INFINITY;
+                continue;
             }
             btScalar target;
             if (row.gap < 0.0f)
@@ -122,53 +328,11 @@ public:
                 // Short of the stop: it may close the gap, and no more.
                 target = -row.gap * info->fps;
             info->m_constraintError[s] = target;
-            info->cfm[s] = 0.0f;
             info->m_lowerLimit[s] = 0.0f;
             info->m_upperLimit[s] = SIMD_INFINITY;
         }
     }
 
-private:
-    struct Stop
-    {
-        bool on;
-        float low, high;
-        float lowBounce, highBounce;
-    };
-    // A stop the body may reach in the step: its axis, which way away from the stop is (1 off the
-    // low stop, -1 off the high one), how far the body is from it (below 0 past it), its speed
-    // away from it, and the speed it leaves the stop at.
-    struct Row
-    {
-        int axis;
-        float side;
-        btScalar gap, speed, bounce;
-    };
-
-    // How fast the second frame moves against the first along the axis, or how fast the angle about
-    // it grows.
-    btScalar AxisSpeed(int axis) const
-    {
-        if (axis >= 3)
-            return (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()).dot(m_calculatedAxis[axis - 3]);
-        const btVector3 point = m_calculatedTransformB.getOrigin();
-        const btVector3 relative = m_rbB.getVelocityInLocalPoint(point - m_rbB.getCenterOfMassPosition())
-            - m_rbA.getVelocityInLocalPoint(point - m_rbA.getCenterOfMassPosition());
-        return relative.dot(m_calculatedTransformA.getBasis().getColumn(axis));
-    }
-
-    void AddStopRow(int axis, float side, btScalar gap, btScalar speed, float bounce)
-    {
-        // A stop farther than the body can get in a step, with room for what its forces add,
-        // holds nothing this step.
-        if (gap > 2.0f * std::max(btScalar(0), -speed) * m_Step + kStopLookAhead)
-            return;
-        const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
-        m_Rows.push_back({axis, side, gap, speed, bounceSpeed});
-        m_Impact = m_Impact || gap + speed * m_Step < -kImpactDepth;
-    }
-
-public:
     // The length of the step the stops look ahead over, and the solver's sweeps of the scene.
     void SetStep(float dt, int iterations)
     {
@@ -177,7 +341,106 @@ public:
     }
 
 private:
+    enum StopKind
+    {
+        kFree,
+        kLocked,
+        kStopped,
+    };
+    struct Stop
+    {
+        StopKind kind;
+        float low, high;
+        float lowBounce, highBounce;
+    };
+    // A row of the step: a stop the body may reach (its axis, which way away from the stop is: 1
+    // off the low stop, -1 off the high one; how far the body is from it, below 0 past it; its
+    // speed away from it, and the speed it leaves the stop at), or a locked angle held at no turn
+    // (its gap the angle). An angular row turns along its rate.
+    struct Row
+    {
+        int axis;
+        float side;
+        btScalar gap, speed, bounce;
+        btVector3 rate;
+        bool locked;
+    };
+
+    // The first and third angles hold while the second stays this far from no turn, or this much
+    // off its own stops, whichever is farther.
+    static constexpr float kSteadySecondAngle = 1.25f;
+    static constexpr float kSecondAngleMargin = 0.1f;
+    // How far past its widest limit a swing is taken out of the twist's measure and brought back
+    // on its own; and the narrowest swing limit (radians) that still makes an ellipse rather than
+    // a line.
+    static constexpr float kSwingMargin = 0.15f;
+    static constexpr float kMinSwingEllipse = 1e-3f;
+
+    // How fast the second frame moves against the first along the axis.
+    btScalar LinearSpeed(int axis) const
+    {
+        const btVector3 point = m_calculatedTransformB.getOrigin();
+        const btVector3 relative = m_rbB.getVelocityInLocalPoint(point - m_rbB.getCenterOfMassPosition())
+            - m_rbA.getVelocityInLocalPoint(point - m_rbA.getCenterOfMassPosition());
+        return relative.dot(m_calculatedTransformA.getBasis().getColumn(axis));
+    }
+
+    // The twist's stops on the twist about the body's own axis; the swing's on its two parts, or
+    // on its angle within the ellipse of the swing limits where both are wide enough to have one.
+    // A body swung far past its limits, near the half turn where neither twist nor parts mean
+    // anything, is brought back along the swing's axis alone. The library's angles are the kit's
+    // turned round, and grow along the same directions with its first body's turn.
+    void AddSwingAndTwistRows()
+    {
+        const SwingAndTwist turn = MeasureSwingAndTwist(m_calculatedTransformA.getBasis(), m_calculatedTransformB.getBasis());
+        const btVector3 relative = m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity();
+        const float limits[2] = {m_Stops[4].high, m_Stops[5].high};
+        const float widest = std::max(limits[0], limits[1]);
+        if (turn.swing > std::min(widest + kSwingMargin, kPI - kSwingMargin * 0.2f) || turn.twistRate.isZero())
+        {
+            AddStopRow(4, 1.0f, widest - turn.swing, turn.swingAxis.dot(relative), m_Stops[4].lowBounce, turn.swingAxis);
+            return;
+        }
+        AddStopRows(3, -turn.twist, turn.twistRate.dot(relative), turn.twistRate);
+        if (std::min(limits[0], limits[1]) < kMinSwingEllipse || turn.swing < kMinSwingEllipse)
+        {
+            for (int i = 0; i < 2; ++i)
+                AddStopRows(4 + i, -turn.parts[i], turn.partRates[i].dot(relative), turn.partRates[i]);
+            return;
+        }
+        // The ellipse's radius the way the body swings, and the rate the swing nears it at.
+        const btScalar shares[2] = {turn.parts[0] / turn.swing, turn.parts[1] / turn.swing};
+        const btScalar radius = 1.0f / std::sqrt(Square(shares[0] / limits[0]) + Square(shares[1] / limits[1]));
+        const btScalar scale = radius * radius / turn.swing;
+        const btVector3 rate = (turn.partRates[0] * (turn.parts[0] / Square(limits[0])) + turn.partRates[1] * (turn.parts[1] / Square(limits[1]))) * scale;
+        const float bounce = float(Square(shares[0]) * m_Stops[4].lowBounce + Square(shares[1]) * m_Stops[5].lowBounce);
+        AddStopRow(4, 1.0f, radius - turn.swing, rate.dot(relative), bounce, rate);
+    }
+
+    static btScalar Square(btScalar value) { return value * value; }
+
+    void AddStopRows(int axis, btScalar position, btScalar speed, const btVector3& rate)
+    {
+        const Stop& stop = m_Stops[axis];
+        AddStopRow(axis, 1.0f, position - stop.low, speed, stop.lowBounce, rate);
+        AddStopRow(axis, -1.0f, stop.high - position, -speed, stop.highBounce, rate);
+    }
+
+    void AddStopRow(int axis, float side, btScalar gap, btScalar speed, float bounce, const btVector3& rate)
+    {
+        // A stop farther than the body can get in a step, with room for what its forces add,
+        // holds nothing this step.
+        if (gap > 2.0f * std::max(btScalar(0), -speed) * m_Step + kStopLookAhead)
+            return;
+        const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
+        m_Rows.push_back({axis, side, gap, speed, bounceSpeed, rate, false});
+        m_Impact = m_Impact || gap + speed * m_Step < -kImpactDepth;
+    }
+
     Stop m_Stops[6] = {};
+    int m_Order = 0;
+    bool m_SwingAndTwist = false;
+    btScalar m_SteadyCosine = std::cos(kSteadySecondAngle);
     std::vector<Row> m_Rows;
     // Whether a stop is hit this step, the body's speed taking it well past the stop.
     bool m_Impact = false;
@@ -186,44 +449,20 @@ private:
     int m_Iterations = 6;
 };
 
-// The motion of one axis: equal limits lock it, a limited one has stops, inverted limits free it.
+// The motion of one axis: locked, between its stops, or free.
 void SetMotion(StoppedSixDegreeConstraint& constraint, int axis, KitD6Motion motion, float low, float high, float lowBounce, float highBounce)
 {
-    constraint.ClearStops(axis);
     if (motion == kKitD6MotionLocked)
-        constraint.setLimit(axis, 0.0f, 0.0f);
+        constraint.Lock(axis);
     else if (motion == kKitD6MotionLimited)
         constraint.SetStops(axis, low, high, lowBounce, highBounce);
     else
-        constraint.setLimit(axis, 1.0f, -1.0f);
+        constraint.Free(axis);
 }
 
-// The library measures a turn between the frames by three angles taken in an order; the second
-// one's sine is one element of the turn's matrix (the row's axis of the first frame against the
-// column's axis of the second), and where it reaches ±1 the order measures nothing: its axes of
-// the other two angles have no direction, and the solver would get no numbers. Orders by the axis
-// they measure second.
-struct AngleOrder
-{
-    RotateOrder order;
-    int second;
-    int row, column;
-    // The angles of a turn in the order.
-    bool (*angles)(const btMatrix3x3& turn, btVector3& angles);
-};
-const AngleOrder kAngleOrders[] = {
-    {RO_XYZ, 1, 2, 0, &btGeneric6DofSpring2Constraint::matrixToEulerXYZ},
-    {RO_ZYX, 1, 0, 2, &btGeneric6DofSpring2Constraint::matrixToEulerZYX},
-    {RO_XZY, 2, 1, 0, &btGeneric6DofSpring2Constraint::matrixToEulerXZY},
-    {RO_YZX, 2, 0, 1, &btGeneric6DofSpring2Constraint::matrixToEulerYZX},
-    {RO_YXZ, 0, 2, 1, &btGeneric6DofSpring2Constraint::matrixToEulerYXZ},
-    {RO_ZXY, 0, 1, 2, &btGeneric6DofSpring2Constraint::matrixToEulerZXY},
-};
-const int kAngleOrderCount = int(sizeof(kAngleOrders) / sizeof(kAngleOrders[0]));
-// The joints' own order, XYZ, gives way to another beyond this sine of its second angle, and
-// comes back once the sine is below the second value.
+// Drives of the order whose second angle is free keep out of its reach: past this sine of the
+// second angle they are measured in the order that lies farthest from its own.
 const float kLeaveOrderSine = 0.95f;
-const float kReturnToOrderSine = 0.8f;
 
 void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
 {
@@ -252,7 +491,10 @@ void SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJoi
 }
 
 // The six-degree spring constraint of revolute and six-degree joints: the library's first body is
-// kit actor 1, unless the joint welds, whose constraint stays as it always was.
+// kit actor 1, unless the joint welds, whose constraint stays as it always was. Its angular
+// drives, the library's springs and motors, are measured in the library's order: the joint's own,
+// in which they stand aside while the bodies are too far off its second angle for the first and
+// third to mean anything; or, when every angle is free, the order farthest from its quarter turn.
 class SixDegreeConstraint : public BulletJointConstraint
 {
 public:
@@ -282,29 +524,32 @@ public:
 
     void PrepareStep(const KitJointDesc& desc, float dt, int iterations) override
     {
-        Constraint().SetStep(dt, iterations);
-        if (ChooseAngleOrder() && desc.type == kKitJointD6)
+        StoppedSixDegreeConstraint& constraint = Constraint();
+        constraint.SetStep(dt, iterations);
+        bool changed;
+        if (m_DrivesRoam)
+            changed = ChooseDriveOrder();
+        else
         {
-            // The drives' target angles are measured in the order too.
-            ApplySixDegree(static_cast<const KitD6JointDesc&>(desc));
+            const bool aside = constraint.Unsteady(constraint.Turn());
+            changed = aside != m_DrivesAside;
+            m_DrivesAside = aside;
         }
+        if (changed)
+            ApplyAngularDrives(desc);
         if (desc.type != kKitJointRevolute)
             return;
         const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
-        if ((revolute.flags & kKitRevoluteMotorEnabled) == 0 || !revolute.motor.freeSpin)
+        if ((revolute.flags & kKitRevoluteMotorEnabled) == 0 || !revolute.motor.freeSpin || m_DrivesAside)
             return;
         // Free spin: the motor drives up to its speed and lets a faster joint run on.
         const float velocity = Velocity();
         const float target = revolute.motor.velTarget;
         const bool outruns = target >= 0.0f ? velocity > target : velocity < target;
-        Constraint().enableMotor(3, !outruns);
+        constraint.enableMotor(3, !outruns);
     }
 
-    float Angle() const override
-    {
-        Constraint().calculateTransforms();
-        return -Constraint().getAngle(0);
-    }
+    float Angle() const override { return -Constraint().Turn().angles[0]; }
 
     float Velocity() const override
     {
@@ -316,70 +561,96 @@ public:
     }
 
 private:
-    // Whether the angle about the axis stays within a quarter turn, so that the library may
-    // measure it second: a locked one, or one limited that near.
-    static bool StaysNear(KitD6Motion motion, float low, float high)
+    // The angular motions and their stops in the kit's measure (twist, first and second swing);
+    // the library sees the turn of actor 1 against actor 0, whose angles run the other way.
+    void ApplyAngularMotions(const KitD6Motion motions[3], const float low[3], const float high[3], const float lowBounce[3],
+        const float highBounce[3])
     {
-        return motion == kKitD6MotionLocked || (motion == kKitD6MotionLimited && std::fabs(low) <= kMaxSecondAxisAngle && std::fabs(high) <= kMaxSecondAxisAngle);
+        const KitTurnMeasure measure = KitMeasureTurn(motions, low, high);
+        StoppedSixDegreeConstraint& constraint = Constraint();
+        const int second = measure.second;
+        constraint.SetAngleOrder(JointAngleOrder(second), motions[second] == kKitD6MotionLimited
+                ? std::max(std::fabs(measure.low[second]), std::fabs(measure.high[second])) : 0.0f);
+        for (int i = 0; i < 3; ++i)
+        {
+            float lowStop = ClampJointAngle(measure.low[i]);
+            float highStop = ClampJointAngle(measure.high[i]);
+            // The second angle reads no further than a quarter turn: a stop there holds nothing.
+            if (i == second && motions[i] == kKitD6MotionLimited && !measure.swingAndTwist)
+            {
+                if (highStop >= kPI * 0.5f)
+                    highStop = kPI;
+                if (lowStop <= -kPI * 0.5f)
+                    lowStop = -kPI;
+            }
+            if (m_Actor0Side == 1)
+                SetMotion(constraint, 3 + i, motions[i], -highStop, -lowStop, highBounce[i], lowBounce[i]);
+            else
+                SetMotion(constraint, 3 + i, motions[i], lowStop, highStop, lowBounce[i], highBounce[i]);
+        }
+        constraint.SetSwingAndTwist(measure.swingAndTwist);
+        m_DrivesRoam = motions[second] == kKitD6MotionFree || measure.swingAndTwist;
+        m_DriveOrder = JointAngleOrder(second);
+        m_DrivesAside = false;
+        constraint.setRotationOrder(kAngleOrders[m_DriveOrder].order);
     }
 
-    // The joint's own order while its second angle stays clear of a quarter turn; past that, the
-    // order among those that measure an angle held near second (any, if none is) whose second
-    // angle lies farthest from it. True when the order changed.
-    bool ChooseAngleOrder()
+    // When every angle is free, drives are measured in the order farthest from its quarter turn
+    // once the one they are in nears its own. True when the order changed.
+    bool ChooseDriveOrder()
     {
-        btGeneric6DofSpring2Constraint& constraint = Constraint();
-        const btMatrix3x3& bodyA = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis();
-        const btMatrix3x3& bodyB = constraint.getRigidBodyB().getCenterOfMassTransform().getBasis();
-        const btMatrix3x3& frameA = constraint.getFrameOffsetA().getBasis();
-        const btMatrix3x3& frameB = constraint.getFrameOffsetB().getBasis();
-        // Only the two frame axes an order's sine needs, every joint every step.
-        auto sine = [&](const AngleOrder& order) {
-            return std::fabs((bodyA * frameA.getColumn(order.row)).dot(bodyB * frameB.getColumn(order.column)));
-        };
-        const float current = sine(kAngleOrders[m_Order]);
-        if (current < kLeaveOrderSine && (m_Order == 0 || sine(kAngleOrders[0]) >= kReturnToOrderSine))
+        StoppedSixDegreeConstraint& constraint = Constraint();
+        const btTransform frameA = constraint.getRigidBodyA().getCenterOfMassTransform() * constraint.getFrameOffsetA();
+        const btTransform frameB = constraint.getRigidBodyB().getCenterOfMassTransform() * constraint.getFrameOffsetB();
+        if (std::fabs(SecondAngleSine(kAngleOrders[m_DriveOrder], frameA, frameB)) < kLeaveOrderSine)
             return false;
-        const bool anyNear = m_NearAxes[0] || m_NearAxes[1] || m_NearAxes[2];
-        int best = m_Order;
-        float bestSine = current;
+        int best = m_DriveOrder;
+        btScalar bestSine = 1.0f;
         for (int i = 0; i < kAngleOrderCount; ++i)
         {
-            const float candidate = sine(kAngleOrders[i]);
-            // Back to the joint's own order as soon as it serves again.
-            if (i == 0 && candidate < kReturnToOrderSine)
-            {
-                best = 0;
-                break;
-            }
-            if ((!anyNear || m_NearAxes[kAngleOrders[i].second]) && candidate < bestSine)
+            const btScalar sine = std::fabs(SecondAngleSine(kAngleOrders[i], frameA, frameB));
+            if (sine < bestSine)
             {
                 best = i;
-                bestSine = candidate;
+                bestSine = sine;
             }
         }
-        if (best == m_Order)
+        if (best == m_DriveOrder)
             return false;
-        m_Order = best;
+        m_DriveOrder = best;
         constraint.setRotationOrder(kAngleOrders[best].order);
         return true;
+    }
+
+    void ApplyAngularDrives(const KitJointDesc& desc)
+    {
+        if (desc.type == kKitJointRevolute)
+            ApplyRevoluteDrives(static_cast<const KitRevoluteJointDesc&>(desc));
+        else if (desc.type == kKitJointD6)
+            ApplySixDegreeDrives(static_cast<const KitD6JointDesc&>(desc));
     }
 
     void ApplyRevolute(const KitRevoluteJointDesc& desc)
     {
         StoppedSixDegreeConstraint& constraint = Constraint();
-        for (int axis = 0; axis < 6; ++axis)
-        {
-            if (axis != 3)
-                constraint.setLimit(axis, 0.0f, 0.0f);
-        }
+        for (int axis = 0; axis < 3; ++axis)
+            constraint.Lock(axis);
         const bool limited = (desc.flags & kKitRevoluteLimitEnabled) != 0;
-        m_NearAxes[0] = StaysNear(limited ? kKitD6MotionLimited : kKitD6MotionFree, desc.limit.low.value, desc.limit.high.value);
-        m_NearAxes[1] = m_NearAxes[2] = true;
-        // The library measures the angle the other way round: the kit's high stop is its low one.
-        SetMotion(constraint, 3, limited ? kKitD6MotionLimited : kKitD6MotionFree, -ClampJointAngle(desc.limit.high.value),
-            -ClampJointAngle(desc.limit.low.value), desc.limit.high.restitution, desc.limit.low.restitution);
+        const KitD6Motion motions[3] = {limited ? kKitD6MotionLimited : kKitD6MotionFree, kKitD6MotionLocked, kKitD6MotionLocked};
+        const float low[3] = {desc.limit.low.value, 0.0f, 0.0f};
+        const float high[3] = {desc.limit.high.value, 0.0f, 0.0f};
+        const float lowBounce[3] = {desc.limit.low.restitution, 0.0f, 0.0f};
+        const float highBounce[3] = {desc.limit.high.restitution, 0.0f, 0.0f};
+        ApplyAngularMotions(motions, low, high, lowBounce, highBounce);
+        ApplyRevoluteDrives(desc);
+    }
+
+    void ApplyRevoluteDrives(const KitRevoluteJointDesc& desc)
+    {
+        StoppedSixDegreeConstraint& constraint = Constraint();
         ClearDrive(constraint, 3);
+        if (m_DrivesAside)
+            return;
         if ((desc.flags & kKitRevoluteMotorEnabled) != 0)
         {
             constraint.enableMotor(3, true);
@@ -404,26 +675,35 @@ private:
         {
             SetMotion(constraint, axis, linearMotions[axis], -linear, linear, desc.linearLimit.restitution, desc.linearLimit.restitution);
         }
-        m_NearAxes[0] = StaysNear(desc.twistMotion, desc.twistLimit.low.value, desc.twistLimit.high.value);
-        m_NearAxes[1] = StaysNear(desc.swing1Motion, desc.swing1Limit.value, desc.swing1Limit.value);
-        m_NearAxes[2] = StaysNear(desc.swing2Motion, desc.swing2Limit.value, desc.swing2Limit.value);
-        SetMotion(constraint, 3, desc.twistMotion, -ClampJointAngle(desc.twistLimit.high.value), -ClampJointAngle(desc.twistLimit.low.value),
-            desc.twistLimit.high.restitution, desc.twistLimit.low.restitution);
-        const float swing1 = std::min(desc.swing1Limit.value, kMaxSecondAxisAngle);
-        SetMotion(constraint, 4, desc.swing1Motion, -swing1, swing1, desc.swing1Limit.restitution, desc.swing1Limit.restitution);
-        const float swing2 = ClampJointAngle(desc.swing2Limit.value);
-        SetMotion(constraint, 5, desc.swing2Motion, -swing2, swing2, desc.swing2Limit.restitution, desc.swing2Limit.restitution);
+        const KitD6Motion motions[3] = {desc.twistMotion, desc.swing1Motion, desc.swing2Motion};
+        const float low[3] = {desc.twistLimit.low.value, -desc.swing1Limit.value, -desc.swing2Limit.value};
+        const float high[3] = {desc.twistLimit.high.value, desc.swing1Limit.value, desc.swing2Limit.value};
+        const float lowBounce[3] = {desc.twistLimit.low.restitution, desc.swing1Limit.restitution, desc.swing2Limit.restitution};
+        const float highBounce[3] = {desc.twistLimit.high.restitution, desc.swing1Limit.restitution, desc.swing2Limit.restitution};
+        ApplyAngularMotions(motions, low, high, lowBounce, highBounce);
 
         const KitJointDriveDesc* linearDrives[3] = {&desc.xDrive, &desc.yDrive, &desc.zDrive};
         for (int axis = 0; axis < 3; ++axis)
             SetDrive(constraint, axis, *linearDrives[axis], desc.drivePosition[axis], desc.driveLinearVelocity[axis]);
+        ApplySixDegreeDrives(desc);
+    }
+
+    void ApplySixDegreeDrives(const KitD6JointDesc& desc)
+    {
+        StoppedSixDegreeConstraint& constraint = Constraint();
+        if (m_DrivesAside)
+        {
+            for (int axis = 3; axis < 6; ++axis)
+                ClearDrive(constraint, axis);
+            return;
+        }
         // The target goes as given, not normalised: only one of about no length, which the
         // library would divide by, is taken as no turn.
         btQuaternion orientation(desc.driveOrientation.x, desc.driveOrientation.y, desc.driveOrientation.z, desc.driveOrientation.w);
         if (!(orientation.length2() >= kMinOrientationLength2))
             orientation = btQuaternion::getIdentity();
         btVector3 angles(0, 0, 0);
-        kAngleOrders[m_Order].angles(btMatrix3x3(orientation), angles);
+        kAngleOrders[m_DriveOrder].angles(btMatrix3x3(orientation), angles);
         const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
         for (int axis = 3; axis < 6; ++axis)
         {
@@ -432,9 +712,11 @@ private:
         }
     }
 
-    // The index of the order the constraint measures its angles in, and which angles are held near.
-    int m_Order = 0;
-    bool m_NearAxes[3] = {true, true, true};
+    // The order the library measures the drives in, whether it follows the bodies (every angle
+    // free), and whether the drives stand aside while the bodies are out of the joint's measure.
+    int m_DriveOrder = 0;
+    bool m_DrivesRoam = false;
+    bool m_DrivesAside = false;
 };
 
 // Holds the distance between two anchors within a band: one row along the line between them for

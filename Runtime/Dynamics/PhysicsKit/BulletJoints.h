@@ -5,24 +5,31 @@
 // 1 (the library's first body) and kit actor 0 (its second): the library then measures the
 // position of actor 0 against actor 1 as the kit does, and their angles turned the other way
 // (its angles are those of its first body against its second), which the settings and readings
-// here turn round; a drive's target orientation goes through the library's own measure. The
-// library measures the turn by three angles in an order, which has no answer where the second
-// angle reaches a quarter turn: past most of one the constraint measures in another order whose
-// second angle is one the joint holds near, and goes back to its own once it serves again. A locked
-// motion has equal limits, a free one inverted limits; a limited one is free to the library and
-// stopped by rows of the engine's own, which let the body move freely up to each stop and turn it
-// there at that stop's restitution times its speed. Approximations: a cone of swing, and the
-// sphere of a linear limit, become limits per axis, and a swing about the second axis stays below
-// a quarter turn, as far as the library's angles reach there; the springs of soft limits, a
-// limit's hardness and projection are left unused.
+// here turn round. A locked linear motion has equal limits, a free one inverted limits; a limited
+// one is free to the library and stopped by rows of the engine's own, which let the body move
+// freely up to each stop and turn it there at that stop's restitution times its speed.
+// The angular motions are all free to the library: rows of the engine's own hold the locked ones
+// at no turn and the limited ones at their stops, on one measure of the turn the joint's motions
+// and limits choose (KitMeasureTurn) and keep, whatever the bodies do: three angles in an order
+// whose second, the only one with a quarter turn it cannot read past, is the held angle with the
+// narrowest stops, so that free angles turn round and round; or, with every angle limited and
+// none narrow enough to be taken second (or the twist narrowest), the twist about the body's own
+// axis and the swing of that axis within the ellipse of the two swing limits. A body forced most of
+// the way to the measure's blind spot is brought back by the rows that still mean something there.
+// Approximations: the sphere of a linear limit, and outside that second measure the cone of swing,
+// become limits per axis; the springs of soft limits, a limit's hardness and projection are left
+// unused.
 // A drive of position is the library's spring on its axis towards the target (without a force
-// limit), a drive of velocity its motor; a slerp drive is the three angular springs towards the
-// target's angles. A revolute motor is the library's motor, its free spin the motor let go for a
+// limit), a drive of velocity its motor; a slerp drive is the three angular
+// springs towards the target's angles. Drives are measured in the joint's order, and stand aside
+// where that order cannot read the bodies; with every angle free, in the order farthest from its
+// own quarter turn. A revolute motor is the library's motor, its free spin the motor let go for a
 // step in which the joint already turns faster than the target; its spring the library's spring.
 //
 // A distance joint is a constraint of the engine's own that holds the distance between its two
 // anchors within its band, and its spring a force the engine applies along that line before each
-// step. Welds (every six-degree motion locked) keep the library's first body on kit actor 0.
+// step. Welds (every six-degree motion locked) keep the library's first body on
+// kit actor 0.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <LinearMath/btTransform.h>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -424,6 +425,53 @@ bool KitD6JointDesc::IsWeld() const
 {
     return xMotion == kKitD6MotionLocked && yMotion == kKitD6MotionLocked && zMotion == kKitD6MotionLocked
         && swing1Motion == kKitD6MotionLocked && swing2Motion == kKitD6MotionLocked && twistMotion == kKitD6MotionLocked;
+}
+
+KitTurnMeasure KitMeasureTurn(const KitD6Motion motions[3], const float low[3], const float high[3])
+{
+    KitTurnMeasure measure;
+    // How far each angle may go from no turn; ties keep the swing about y second, then the one
+    // about z, so that welds and hinges measure as they always have.
+    float reach[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        measure.low[axis] = low[axis];
+        measure.high[axis] = high[axis];
+        reach[axis] = motions[axis] == kKitD6MotionLocked  ? 0.0f
+            : motions[axis] == kKitD6MotionLimited        ? std::max(std::fabs(low[axis]), std::fabs(high[axis]))
+                                                          : std::numeric_limits<float>::infinity();
+    }
+    for (int axis : {2, 0})
+    {
+        if (reach[axis] < reach[measure.second])
+            measure.second = axis;
+    }
+    const int second = measure.second;
+    if (motions[second] != kKitD6MotionLimited)
+        return measure;
+    const bool allLimited = motions[0] == kKitD6MotionLimited && motions[1] == kKitD6MotionLimited && motions[2] == kKitD6MotionLimited;
+    if (allLimited && (second == 0 || reach[second] > kKitMaxSecondAngle))
+    {
+        measure.swingAndTwist = true;
+        return measure;
+    }
+    const bool othersFree = motions[(second + 1) % 3] == kKitD6MotionFree && motions[(second + 2) % 3] == kKitD6MotionFree;
+    const float farthest = othersFree ? kPI * 0.5f : kKitMaxSecondAngle;
+    if (reach[second] > farthest)
+    {
+        measure.low[second] = std::max(-farthest, low[second]);
+        measure.high[second] = std::min(farthest, high[second]);
+        measure.narrowed = second;
+    }
+    return measure;
+}
+
+KitTurnMeasure KitMeasureTurn(const KitD6JointDesc& desc)
+{
+    const KitD6Motion motions[3] = {desc.twistMotion, desc.swing1Motion, desc.swing2Motion};
+    const float low[3] = {desc.twistLimit.low.value, -desc.swing1Limit.value, -desc.swing2Limit.value};
+    const float high[3] = {desc.twistLimit.high.value, desc.swing1Limit.value, desc.swing2Limit.value};
+    return KitMeasureTurn(motions, low, high);
 }
 
 namespace

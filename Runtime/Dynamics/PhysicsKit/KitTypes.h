@@ -516,6 +516,38 @@ struct KitD6JointDesc : KitJointDesc
     bool IsWeld() const;
 };
 
+// A joint measures the turn between its frames by three angles about the frame's axes, one after
+// the other: twist about x (axis 0), first swing about y (1) and second swing about z (2). The
+// angle measured second reads no further than a quarter turn either way, and as it nears one the
+// other two lose their meaning; so the joint measures second the held angle (locked or limited)
+// with the narrowest stops, and its free and widely limited angles first and last, where they read
+// round the whole circle. When every angle is limited and the narrowest is the twist, or none is
+// narrow enough to be measured second, the joint measures its twist about its own axis and its
+// swing as one turn of that axis instead, limited by an ellipse whose half axes are the swing
+// limits: that measure has no answer only at a half turn of swing. Every stop is held on the one
+// measure the motions and limits give the joint, whatever the bodies do.
+struct KitTurnMeasure
+{
+    // The axis measured second.
+    int second = 1;
+    // Twist and swing measured apart, rather than by three angles.
+    bool swingAndTwist = false;
+    // The stops of each limited axis as held, low and high in radians. They are the asked ones but
+    // where the second angle cannot hold them: within kKitMaxSecondAngle while another angle is
+    // held beside it, within a quarter turn (where it holds nothing) when the other two are free.
+    float low[3] = {0.0f, 0.0f, 0.0f};
+    float high[3] = {0.0f, 0.0f, 0.0f};
+    // The axis whose stops are held narrower than asked, or -1.
+    int narrowed = -1;
+};
+// The farthest the angle measured second is held from no turn while another angle is held too:
+// past it, the first and third angles' measures of the turn lie too close to each other to keep
+// either.
+const float kKitMaxSecondAngle = 1.4f;
+// The measure for the angular motions and the limits asked for them (radians, by axis).
+KitTurnMeasure KitMeasureTurn(const KitD6Motion motions[3], const float low[3], const float high[3]);
+KitTurnMeasure KitMeasureTurn(const KitD6JointDesc& desc);
+
 // One stop of a revolute joint: the angle in radians, the bounce at it, and a hardness in 0 to 1
 // that the back ends leave unused.
 struct KitJointLimitDesc

@@ -1,6 +1,7 @@
 // The kit layer's own rules, on the recording back end: which descriptors and values it refuses,
 // how it reports a refusal, and the bookkeeping every back end shares.
 #include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
+#include "Runtime/Utilities/MathUtility.h"
 #include "Tests/Dynamics/PhysicsKit/Support/KitTestSupport.h"
 #include "Tests/Support/RecordingPhysicsKit.h"
 
@@ -226,6 +227,65 @@ TEST_F(KitDescriptorTest, JointsNeedTwoDynamicActorsOrthonormalFramesAndPositive
         EXPECT_EQ(joint != nullptr, c.valid);
         EXPECT_EQ(world.scene->GetNbJoints(), before + (c.valid ? 1 : 0));
         EXPECT_EQ(world.errors.Contains("KitScene::CreateJoint"), !c.valid);
+    }
+}
+
+// Which angle a joint measures second, whether it measures twist and swing apart, and which stops
+// it holds narrower than asked, for motions (locked L, limited at the degrees given, free F) of
+// twist, first swing and second swing.
+TEST(KitTurnMeasure, TheNarrowestHeldAngleIsMeasuredSecondAndOnlyWhatItCannotReadIsNarrowed)
+{
+    const float kFree = -1.0f;
+    const float kLocked = 0.0f;
+    const struct
+    {
+        const char* what;
+        // Twist low and high, first and second swing: kFree, kLocked, or a limit in degrees.
+        float twistLow, twistHigh, swing1, swing2;
+        // The axis measured second, whether twist and swing are measured apart, the axis held
+        // narrower (-1 for none) and its stops as held.
+        int second;
+        bool swingAndTwist;
+        int narrowed;
+        float heldLow, heldHigh;
+    } cases[] = {
+        {"a weld", kLocked, kLocked, kLocked, kLocked, 1, false, -1, 0, 0},
+        {"a hinge", kFree, kFree, kLocked, kLocked, 1, false, -1, 0, 0},
+        {"free about y alone", kLocked, kLocked, kFree, kLocked, 2, false, -1, 0, 0},
+        {"free about z alone", kLocked, kLocked, kLocked, kFree, 1, false, -1, 0, 0},
+        {"both swings free", kLocked, kLocked, kFree, kFree, 0, false, -1, 0, 0},
+        {"a new character joint", -20, 70, 40, kLocked, 2, false, -1, 0, 0},
+        {"swings wider than the twist", -20, 70, 120, 120, 0, true, -1, 0, 0},
+        {"every limit wider than can be read second", -100, 100, 110, 120, 0, true, -1, 0, 0},
+        {"a wide swing between locked angles", kLocked, kLocked, 170, kLocked, 2, false, -1, 0, 0},
+        {"two wide swings beside a free twist", kFree, kFree, 85, 85, 1, false, 1, -80.2141f, 80.2141f},
+        {"a twist of a third of a turn between free swings", -120, 120, kFree, kFree, 0, false, 0, -90, 90},
+        {"a twist of 60 degrees between free swings", -60, 60, kFree, kFree, 0, false, -1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float values[3][2] = {{c.twistLow, c.twistHigh}, {-c.swing1, c.swing1}, {-c.swing2, c.swing2}};
+        KitD6Motion motions[3];
+        float low[3], high[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float value = values[axis][1];
+            motions[axis] = value == kFree ? kKitD6MotionFree : value == kLocked ? kKitD6MotionLocked : kKitD6MotionLimited;
+            low[axis] = values[axis][0] * kPI / 180.0f;
+            high[axis] = values[axis][1] * kPI / 180.0f;
+        }
+        const KitTurnMeasure measure = KitMeasureTurn(motions, low, high);
+        EXPECT_EQ(measure.second, c.second);
+        EXPECT_EQ(measure.swingAndTwist, c.swingAndTwist);
+        EXPECT_EQ(measure.narrowed, c.narrowed);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            SCOPED_TRACE(axis);
+            const bool narrowed = axis == c.narrowed;
+            EXPECT_NEAR(measure.low[axis] * 180.0f / kPI, narrowed ? c.heldLow : values[axis][0], 1e-3f);
+            EXPECT_NEAR(measure.high[axis] * 180.0f / kPI, narrowed ? c.heldHigh : values[axis][1], 1e-3f);
+        }
     }
 }
 
