@@ -203,15 +203,16 @@ void CharacterJoint::SetTargetRotation(const Quaternionf& rotation)
 void CharacterJoint::UpdateTargetRotation()
 {
     const Quaternionf& c = m_JointSpaceRotation;
-    if (KitJoint* joint = SimulatingKitJoint())
-        joint->SetDriveOrientation(c * Conjugate(m_TargetRotation) * Conjugate(c));
+    const Quaternionf orientation = c * Conjugate(m_TargetRotation) * Conjugate(c);
+    if (KitJoint* joint = KitJointForTarget(IsFinite(orientation)))
+        joint->SetDriveOrientation(orientation);
 }
 
 void CharacterJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 {
     SetDirty();
     m_TargetAngularVelocity = velocity;
-    if (KitJoint* joint = SimulatingKitJoint())
+    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetAngularVelocity)))
         joint->SetDriveAngularVelocity(m_TargetAngularVelocity);
 }
 

@@ -171,28 +171,28 @@ void ConfigurableJoint::SetProjectionAngle(float angle) { SetAndApply(m_Projecti
 void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
 {
     m_TargetPosition = position;
-    if (KitJoint* joint = SimulatingKitJoint())
+    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetPosition)))
         joint->SetDrivePosition(m_TargetPosition);
 }
 
 void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
 {
     m_TargetRotation = rotation;
-    if (KitJoint* joint = SimulatingKitJoint())
+    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetRotation)))
         joint->SetDriveOrientation(m_TargetRotation);
 }
 
 void ConfigurableJoint::SetTargetVelocity(const Vector3f& velocity)
 {
     m_TargetVelocity = velocity;
-    if (KitJoint* joint = SimulatingKitJoint())
+    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetVelocity)))
         joint->SetDriveLinearVelocity(m_TargetVelocity);
 }
 
 void ConfigurableJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 {
     m_TargetAngularVelocity = velocity;
-    if (KitJoint* joint = SimulatingKitJoint())
+    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetAngularVelocity)))
         joint->SetDriveAngularVelocity(m_TargetAngularVelocity);
 }
 

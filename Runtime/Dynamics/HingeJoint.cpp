@@ -4,6 +4,9 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::HingeJoint, HingeJoint, false, nullptr, nullptr)
@@ -75,32 +78,96 @@ void HingeJoint::SetUseFlag(bool& stored, bool use, uint32_t flag)
     }
 }
 
-void HingeJoint::SetUseLimits(bool use) { SetUseFlag(m_UseLimits, use, kKitRevoluteLimitEnabled); }
-void HingeJoint::SetUseMotor(bool use) { SetUseFlag(m_UseMotor, use, kKitRevoluteMotorEnabled); }
-void HingeJoint::SetUseSpring(bool use) { SetUseFlag(m_UseSpring, use, kKitRevoluteSpringEnabled); }
+void HingeJoint::SetUseLimits(bool use)
+{
+    SetUseFlag(m_UseLimits, use, kKitRevoluteLimitEnabled);
+    ReportHeldStops();
+}
 
+void HingeJoint::SetUseMotor(bool use) { SetUseFlag(m_UseMotor, use, kKitRevoluteMotorEnabled); }
+
+void HingeJoint::SetUseSpring(bool use)
+{
+    SetUseFlag(m_UseSpring, use, kKitRevoluteSpringEnabled);
+    ReportHeldSpringTarget();
+}
+
+// Each setter hands the kit only what its rules take: a refused value changes nothing, with a line
+// naming the joint.
 void HingeJoint::SetLimits(const JointLimits& limits)
 {
     SetDirty();
     m_Limits = limits;
-    if (KitJoint* joint = SimulatingKitJoint())
-        joint->SetLimits(ToKitLimitPair(m_Limits));
+    KitJoint* joint = SimulatingKitJoint();
+    if (joint == nullptr)
+        return;
+    const KitJointLimitPairDesc pair = ToKitLimitPair(m_Limits);
+    std::string why;
+    if (!pair.IsValid(&why))
+        return ReportKeptSettings(why);
+    ReportHeldStops();
+    joint->SetLimits(pair);
 }
 
 void HingeJoint::SetMotor(const JointMotor& motor)
 {
     SetDirty();
     m_Motor = motor;
-    if (KitJoint* joint = SimulatingKitJoint())
-        joint->SetMotor(MotorForKit(m_Motor));
+    KitJoint* joint = SimulatingKitJoint();
+    if (joint == nullptr)
+        return;
+    const KitMotorDesc desc = MotorForKit(m_Motor);
+    std::string why;
+    if (!desc.IsValid(&why))
+        return ReportKeptSettings(why);
+    joint->SetMotor(desc);
 }
 
 void HingeJoint::SetSpring(const JointSpring& spring)
 {
     SetDirty();
     m_Spring = spring;
-    if (KitJoint* joint = SimulatingKitJoint())
-        joint->SetSpring(SpringForKit(m_Spring));
+    KitJoint* joint = SimulatingKitJoint();
+    if (joint == nullptr)
+        return;
+    const KitSpringDesc desc = SpringForKit(m_Spring);
+    std::string why;
+    if (!desc.IsValid(&why))
+        return ReportKeptSettings(why);
+    ReportHeldSpringTarget();
+    joint->SetSpring(desc);
+}
+
+namespace
+{
+bool BeyondHalfTurn(float degrees) { return std::fabs(degrees) > 180.0f; }
+std::string DegreesText(float degrees)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%g", degrees);
+    return text;
+}
+}
+
+void HingeJoint::ReportHeldStops()
+{
+    if (!m_UseLimits || SimulatingKitJoint() == nullptr || !ToKitLimitPair(m_Limits).IsValid())
+        return;
+    const float low = std::min(m_Limits.min, m_Limits.max);
+    const float high = std::max(m_Limits.min, m_Limits.max);
+    if (!BeyondHalfTurn(low) && !BeyondHalfTurn(high))
+        return;
+    ReportHeldOtherwise("holds its limits at " + DegreesText(std::max(-180.0f, low)) + " and " + DegreesText(std::min(180.0f, high))
+        + " degrees, not " + DegreesText(low) + " and " + DegreesText(high) + ": its angle reads no farther than a half turn either way");
+}
+
+void HingeJoint::ReportHeldSpringTarget()
+{
+    if (!m_UseSpring || SimulatingKitJoint() == nullptr || !BeyondHalfTurn(m_Spring.targetPosition) || !SpringForKit(m_Spring).IsValid())
+        return;
+    const float target = JointRadiansToDegrees(KitWrappedAngle(JointDegreesToRadians(m_Spring.targetPosition)));
+    ReportHeldOtherwise("pulls its spring towards " + DegreesText(target) + " degrees, the same angle as " + DegreesText(m_Spring.targetPosition)
+        + ": its angle reads no farther than a half turn either way");
 }
 
 float HingeJoint::GetAngle() const { return m_Joint != nullptr ? JointRadiansToDegrees(m_Joint->GetAngle()) : 0.0f; }
@@ -123,20 +190,27 @@ void HingeJoint::SetAnchor(const Vector3f& anchor)
     UpdateFrames(desc, kSetupAnchor);
 }
 
-void HingeJoint::Create()
+void HingeJoint::WriteSettings(KitRevoluteJointDesc& desc) const
 {
-    if (GetDynamicsScene() == nullptr)
-        return;
-    KitRevoluteJointDesc desc;
-    ReadBackKitJoint(desc);
     desc.limit = ToKitLimitPair(m_Limits);
     desc.motor = MotorForKit(m_Motor);
     desc.spring = SpringForKit(m_Spring);
     // What the kit joint had is replaced, not merged.
     desc.flags = (m_UseMotor ? kKitRevoluteMotorEnabled : 0) | (m_UseLimits ? kKitRevoluteLimitEnabled : 0)
         | (m_UseSpring ? kKitRevoluteSpringEnabled : 0);
+}
+
+void HingeJoint::Create()
+{
+    if (GetDynamicsScene() == nullptr)
+        return;
+    KitRevoluteJointDesc desc;
+    ReadBackKitJoint(desc);
+    WriteSettings(desc);
     FinalizeCreateImpl(desc, false);
     CreateOrUpdateKitJoint(desc);
+    ReportHeldStops();
+    ReportHeldSpringTarget();
 }
 }
 

@@ -45,6 +45,12 @@ public:
 
 private:
     void SetUseFlag(bool& stored, bool use, uint32_t flag);
+    // The limits, motor, spring and switches as the kit takes them.
+    void WriteSettings(KitRevoluteJointDesc& desc) const;
+    // Lines naming the joint when its limits or its spring's target, switched on, lie beyond the
+    // half turn either way the hinge's angle reads within, where the physics holds them.
+    void ReportHeldStops();
+    void ReportHeldSpringTarget();
 
     JointLimits m_Limits;
     JointSpring m_Spring;

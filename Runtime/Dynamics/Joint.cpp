@@ -74,16 +74,25 @@ void Joint::SetBreakForce(float force)
 {
     SetDirty();
     m_BreakForce = force;
-    if (m_Joint != nullptr)
-        m_Joint->SetBreakable(BreakLimitForKit(m_BreakForce), BreakLimitForKit(m_BreakTorque));
+    ApplyBreakLimits();
 }
 
 void Joint::SetBreakTorque(float torque)
 {
     SetDirty();
     m_BreakTorque = torque;
-    if (m_Joint != nullptr)
-        m_Joint->SetBreakable(BreakLimitForKit(m_BreakForce), BreakLimitForKit(m_BreakTorque));
+    ApplyBreakLimits();
+}
+
+void Joint::ApplyBreakLimits()
+{
+    if (m_Joint == nullptr)
+        return;
+    const float force = BreakLimitForKit(m_BreakForce);
+    const float torque = BreakLimitForKit(m_BreakTorque);
+    if (!AreValidBreakLimits(force, torque))
+        return ReportKeptSettings("a joint's break force and torque must be above 0");
+    m_Joint->SetBreakable(force, torque);
 }
 
 void Joint::SetConnectedBody(PPtr<Rigidbody> body)
@@ -278,6 +287,17 @@ bool Joint::ReadBackKitJoint(KitJointDesc& desc) const
 KitJoint* Joint::SimulatingKitJoint() const
 {
     return m_Joint != nullptr && m_Joint->GetState() == kKitJointSimulating ? m_Joint : nullptr;
+}
+
+KitJoint* Joint::KitJointForTarget(bool finite)
+{
+    KitJoint* joint = SimulatingKitJoint();
+    if (joint != nullptr && !finite)
+    {
+        ReportKeptSettings("the drive target is not finite");
+        return nullptr;
+    }
+    return joint;
 }
 
 void Joint::UpdateFrames(KitJointDesc& desc, int flags)

@@ -115,10 +115,15 @@ protected:
     bool ReadBackKitJoint(KitJointDesc& desc) const;
     // The kit joint that setters may change in place: one that simulates, or null.
     KitJoint* SimulatingKitJoint() const;
+    // The simulating kit joint a drive target goes to; null for none, and for a target that is
+    // not finite, which the kit would refuse: a line names the joint instead.
+    KitJoint* KitJointForTarget(bool finite);
     // SetAxis and SetAnchor of a live, simulating kit joint: only that part of its frames is made
     // anew, in a descriptor of the joint's own kind.
     void UpdateFrames(KitJointDesc& desc, int flags);
 
+    // Hands the stored break limits to a live kit joint, unless the kit would refuse them.
+    void ApplyBreakLimits();
     // The live connected body, active or not; null for none or a reference to no body.
     Rigidbody* FindConnectedBody() const;
 

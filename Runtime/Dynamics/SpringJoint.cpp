@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::SpringJoint, SpringJoint, false, nullptr, nullptr)
 
@@ -41,8 +42,11 @@ void SpringJoint::Transfer(TransferFunction& transfer)
 
 void SpringJoint::WriteSettings(KitDistanceJointDesc& desc) const
 {
-    desc.minDistance = std::min(m_MinDistance, m_MaxDistance);
-    desc.maxDistance = std::max(m_MinDistance, m_MaxDistance);
+    // The smaller first; a distance that is no number reaches the kit as it is, to be refused.
+    desc.minDistance = m_MinDistance;
+    desc.maxDistance = m_MaxDistance;
+    if (desc.minDistance > desc.maxDistance)
+        std::swap(desc.minDistance, desc.maxDistance);
     desc.spring.spring = m_Spring;
     desc.spring.damper = m_Damper;
 }

@@ -124,18 +124,27 @@ TEST_F(JointSimulationTest, AHingeMotorReachesItsSpeedItsSpringItsAngleAndItsLim
     }
 }
 
+// A weight of 1 kg hangs on a spring joint within a band of 0.6 from its hook: a spring too weak to
+// hold it, one strong enough, and ones so stiff or so damped against its mass that a force taken
+// from the spring's stretch and speed at the start of a step would fling it away.
 TEST_F(JointSimulationTest, ASpringJointKeepsItsWeightWithinTheBandAsItBobs)
 {
     const struct
     {
         const char* what;
         float spring;
+        float damper;
         float rest;
     } cases[] = {
         // Too weak for the weight: it hangs at the band's end.
-        {"weak", 2.0f, 0.6f},
+        {"weak", 2.0f, 1.0f, 0.6f},
         // Strong enough: it bobs, then rests where the spring carries the weight.
-        {"strong", 40.0f, 9.81f / 40.0f},
+        {"strong", 40.0f, 1.0f, 9.81f / 40.0f},
+        {"strong and damped", 400.0f, 400.0f, 9.81f / 400.0f},
+        // Stiffer than any step can follow: it holds the weight at the hook.
+        {"stiff", 1e30f, 1.0f, 0.0f},
+        // Damped beyond any motion: the weight stays where it began, at the hook.
+        {"damped", 40.0f, 1e30f, 0.0f},
     };
     float x = 0.0f;
     for (const auto& c : cases)
@@ -146,7 +155,7 @@ TEST_F(JointSimulationTest, ASpringJointKeepsItsWeightWithinTheBandAsItBobs)
         joint->SetMinDistance(0.0f);
         joint->SetMaxDistance(0.6f);
         joint->SetSpring(c.spring);
-        joint->SetDamper(1.0f);
+        joint->SetDamper(c.damper);
         ASSERT_NE(joint->GetKitJoint(), nullptr);
         const Vector3f hook(x, 5.25f, 0);
         Transform& transform = *weight->QueryComponent<Transform>();
@@ -160,8 +169,12 @@ TEST_F(JointSimulationTest, ASpringJointKeepsItsWeightWithinTheBandAsItBobs)
                 nearestAfterFall = std::min(nearestAfterFall, distance);
         }
         EXPECT_LT(farthest, 0.6f + 0.02f);
-        EXPECT_GT(nearestAfterFall, 0.0f);
+        if (c.rest > 0.1f)
+        {
+            EXPECT_GT(nearestAfterFall, 0.0f);
+        }
         EXPECT_NEAR(Magnitude(transform.TransformPoint(Vector3f(0, 0.25f, 0)) - hook), c.rest, 0.02f);
+        EXPECT_LT(Magnitude(weight->GetVelocity()), 0.05f);
         x += 5.0f;
     }
 }

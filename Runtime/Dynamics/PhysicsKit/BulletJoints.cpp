@@ -472,7 +472,8 @@ void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
 
 // A drive of position pulls the axis towards its target; a drive of velocity turns it at its
 // target speed. The library's motors turn the other way round from its measures of position.
-void SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJointDriveDesc& drive, float position, float velocity)
+// True for a drive of position.
+bool SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJointDriveDesc& drive, float position, float velocity)
 {
     ClearDrive(constraint, axis);
     if ((drive.driveType & kKitD6DrivePosition) != 0)
@@ -481,13 +482,15 @@ void SetDrive(btGeneric6DofSpring2Constraint& constraint, int axis, const KitJoi
         constraint.setStiffness(axis, Strength(drive.spring));
         constraint.setDamping(axis, Strength(drive.damping));
         constraint.setEquilibriumPoint(axis, Clamped(position, kKitMaxDistance));
+        return true;
     }
-    else if ((drive.driveType & kKitD6DriveVelocity) != 0)
+    if ((drive.driveType & kKitD6DriveVelocity) != 0)
     {
         constraint.enableMotor(axis, true);
         constraint.setTargetVelocity(axis, -Clamped(velocity, kMaxJointSpeed));
         constraint.setMaxMotorForce(axis, Strength(drive.forceLimit));
     }
+    return false;
 }
 
 // The six-degree spring constraint of revolute and six-degree joints: the library's first body is
@@ -537,6 +540,8 @@ public:
         }
         if (changed)
             ApplyAngularDrives(desc);
+        if (desc.type == kKitJointD6)
+            LimitDrivePulls();
         if (desc.type != kKitJointRevolute)
             return;
         const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
@@ -662,7 +667,7 @@ private:
             constraint.enableSpring(3, true);
             constraint.setStiffness(3, Strength(desc.spring.spring));
             constraint.setDamping(3, Strength(desc.spring.damper));
-            constraint.setEquilibriumPoint(3, -Clamped(desc.spring.targetValue, kKitMaxDistance));
+            constraint.setEquilibriumPoint(3, -KitWrappedAngle(desc.spring.targetValue));
         }
     }
 
@@ -684,7 +689,10 @@ private:
 
         const KitJointDriveDesc* linearDrives[3] = {&desc.xDrive, &desc.yDrive, &desc.zDrive};
         for (int axis = 0; axis < 3; ++axis)
-            SetDrive(constraint, axis, *linearDrives[axis], desc.drivePosition[axis], desc.driveLinearVelocity[axis]);
+        {
+            const bool position = SetDrive(constraint, axis, *linearDrives[axis], desc.drivePosition[axis], desc.driveLinearVelocity[axis]);
+            SetPull(axis, position, *linearDrives[axis], desc.drivePosition[axis]);
+        }
         ApplySixDegreeDrives(desc);
     }
 
@@ -694,7 +702,10 @@ private:
         if (m_DrivesAside)
         {
             for (int axis = 3; axis < 6; ++axis)
+            {
                 ClearDrive(constraint, axis);
+                m_Pulls[axis].limited = false;
+            }
             return;
         }
         // The target goes as given, not normalised: only one of about no length, which the
@@ -708,10 +719,82 @@ private:
         for (int axis = 3; axis < 6; ++axis)
         {
             const KitJointDriveDesc& drive = slerp ? desc.slerpDrive : axis == 3 ? desc.twistDrive : desc.swingDrive;
-            SetDrive(constraint, axis, drive, angles[axis - 3], desc.driveAngularVelocity[axis - 3]);
+            const bool position = SetDrive(constraint, axis, drive, angles[axis - 3], desc.driveAngularVelocity[axis - 3]);
+            SetPull(axis, position, drive, angles[axis - 3]);
         }
     }
 
+    // The library's springs pull as hard as their stretch asks: a drive of position pulls no
+    // harder than its force limit. Where its spring and damper, as the axis stands and moves,
+    // would pull harder, the spring lets go for the step and the drive pulls with its limit
+    // instead, a force along the axis or a torque about it.
+    void LimitDrivePulls()
+    {
+        bool any = false;
+        for (int axis = 0; axis < 6; ++axis)
+            any = any || m_Pulls[axis].limited;
+        if (!any)
+            return;
+        StoppedSixDegreeConstraint& constraint = Constraint();
+        constraint.calculateTransforms();
+        btRigidBody& a = constraint.getRigidBodyA();
+        btRigidBody& b = constraint.getRigidBodyB();
+        const btVector3 point = constraint.getCalculatedTransformB().getOrigin();
+        const btVector3 armA = point - a.getCenterOfMassPosition();
+        const btVector3 armB = point - b.getCenterOfMassPosition();
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            const Pull& pull = m_Pulls[axis];
+            if (!pull.limited)
+                continue;
+            // The library's positions grow as the second body moves along the first's axes, and
+            // its angles as the first body turns against the second.
+            const bool linear = axis < 3;
+            const btVector3 direction = linear ? constraint.getCalculatedTransformA().getBasis().getColumn(axis) : constraint.getAxis(axis - 3);
+            const btScalar position = linear ? constraint.getRelativePivotPosition(axis) : constraint.getAngle(axis - 3);
+            const btScalar speed = linear ? (b.getVelocityInLocalPoint(armB) - a.getVelocityInLocalPoint(armA)).dot(direction)
+                                          : (a.getAngularVelocity() - b.getAngularVelocity()).dot(direction);
+            const btScalar wanted = -(pull.stiffness * (position - pull.target) + pull.damping * speed);
+            const bool limited = std::fabs(wanted) > pull.force;
+            constraint.enableSpring(axis, !limited);
+            if (!limited)
+                continue;
+            const btVector3 push = direction * (wanted > 0.0f ? pull.force : -pull.force);
+            btRigidBody& moved = linear ? b : a;
+            btRigidBody& other = linear ? a : b;
+            if (!moved.isStaticOrKinematicObject())
+            {
+                if (linear)
+                    moved.applyForce(push, armB);
+                else
+                    moved.applyTorque(push);
+            }
+            if (!other.isStaticOrKinematicObject())
+            {
+                if (linear)
+                    other.applyForce(-push, armA);
+                else
+                    other.applyTorque(-push);
+            }
+        }
+    }
+
+    // A drive of position on an axis with a force limit the library's spring would outpull: where
+    // it pulls, how hard its spring and damper are, and its limit.
+    struct Pull
+    {
+        bool limited;
+        float target;
+        float stiffness, damping;
+        float force;
+    };
+    void SetPull(int axis, bool position, const KitJointDriveDesc& drive, float target)
+    {
+        const float force = Strength(drive.forceLimit);
+        m_Pulls[axis] = {position && force < kMaxJointStrength, Clamped(target, kKitMaxDistance), Strength(drive.spring), Strength(drive.damping), force};
+    }
+
+    Pull m_Pulls[6] = {};
     // The order the library measures the drives in, whether it follows the bodies (every angle
     // free), and whether the drives stand aside while the bodies are out of the joint's measure.
     int m_DriveOrder = 0;
@@ -839,11 +922,17 @@ public:
         m_Constraint->getRigidBodyB().activate();
     }
 
-    // The spring pulls the anchors towards its target distance along the line between them.
-    void PrepareStep(const KitJointDesc& desc, float, int) override
+    // The spring pulls the anchors towards its target distance along the line between them, with
+    // the distance and speed they have. A spring or damper too strong for the step against the
+    // bodies' masses would fling them apart: that much of its pull is taken with the distance and
+    // speed the anchors will have at the end of the step instead, the bodies' gravity and forces
+    // taken into the step with it. However stiff the spring and its damper, the anchors settle on
+    // the distance the spring carries their load at, and never swing past their target farther
+    // than they came from; a spring the step follows well bobs as it always has.
+    void PrepareStep(const KitJointDesc& desc, float dt, int) override
     {
         const KitDistanceJointDesc& distance = static_cast<const KitDistanceJointDesc&>(desc);
-        if ((distance.flags & kKitDistanceSpringEnabled) == 0 || (distance.spring.spring == 0.0f && distance.spring.damper == 0.0f))
+        if ((distance.flags & kKitDistanceSpringEnabled) == 0 || (distance.spring.spring == 0.0f && distance.spring.damper == 0.0f) || dt <= 0.0f)
             return;
         DistanceConstraint& constraint = Constraint();
         btRigidBody& a = constraint.getRigidBodyA();
@@ -855,15 +944,44 @@ public:
         if (length <= kMinAnchorSeparation || (!a.isActive() && !b.isActive()))
             return;
         const btVector3 direction = separation / length;
-        const btScalar speed = (a.getVelocityInLocalPoint(anchorA - a.getCenterOfMassPosition())
-                                   - b.getVelocityInLocalPoint(anchorB - b.getCenterOfMassPosition()))
-                                   .dot(direction);
+        const btVector3 armA = anchorA - a.getCenterOfMassPosition();
+        const btVector3 armB = anchorB - b.getCenterOfMassPosition();
+        // How much a unit of impulse along the line changes the anchors' speed apart.
+        const btVector3 turnA = armA.cross(direction);
+        const btVector3 turnB = armB.cross(direction);
+        const btScalar give = a.getInvMass() + b.getInvMass() + (a.getInvInertiaTensorWorld() * turnA).dot(turnA)
+            + (b.getInvInertiaTensorWorld() * turnB).dot(turnB);
+        if (!(give > SIMD_EPSILON))
+            return;
+        const btScalar speed = (a.getVelocityInLocalPoint(armA) - b.getVelocityInLocalPoint(armB)).dot(direction);
+        const btScalar pull = (Acceleration(a) - Acceleration(b)).dot(direction);
+        const btScalar stretch = length - Clamped(distance.spring.targetValue, kKitMaxDistance);
+        const btScalar k = Strength(distance.spring.spring);
+        const btScalar c = Strength(distance.spring.damper);
+        // How much of the pull is taken at the step's end: none while the step follows the spring
+        // and the damper closely, nearly all of it for ones far too strong to follow.
+        const btScalar springAhead = Ahead(dt * dt * k * give);
+        const btScalar damperAhead = Ahead(dt * c * give);
+        const btScalar hold = springAhead * dt * k + damperAhead * c;
         const btVector3 force = direction
-            * -(Strength(distance.spring.spring) * (length - Clamped(distance.spring.targetValue, kKitMaxDistance)) + Strength(distance.spring.damper) * speed);
+            * ((-(k * stretch + c * (1.0f - damperAhead) * speed) - hold * (speed + dt * pull)) / (1.0f + hold * dt * give));
         if (!a.isStaticOrKinematicObject())
-            a.applyForce(force, anchorA - a.getCenterOfMassPosition());
+            a.applyForce(force, armA);
         if (!b.isStaticOrKinematicObject())
-            b.applyForce(-force, anchorB - b.getCenterOfMassPosition());
+            b.applyForce(-force, armB);
+    }
+
+private:
+    // The share of a spring's or damper's pull taken at the step's end, for its strength against
+    // the step (what it alone would change the speed by over the step, per unit of speed).
+    static btScalar Ahead(btScalar strength) { return strength > 1.0f ? 1.0f - 1.0f / strength : 0.0f; }
+
+    // What the body's gravity and the forces on it so far do to its speed in a second.
+    static btVector3 Acceleration(const btRigidBody& body)
+    {
+        if (body.isStaticOrKinematicObject())
+            return btVector3(0, 0, 0);
+        return body.getGravity() + body.getTotalForce() * body.getInvMass();
     }
 };
 } // namespace

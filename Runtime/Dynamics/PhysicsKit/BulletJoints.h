@@ -19,8 +19,8 @@
 // Approximations: the sphere of a linear limit, and outside that second measure the cone of swing,
 // become limits per axis; the springs of soft limits, a limit's hardness and projection are left
 // unused.
-// A drive of position is the library's spring on its axis towards the target (without a force
-// limit), a drive of velocity its motor; a slerp drive is the three angular
+// A drive of position is the library's spring on its axis towards the target, pulling no harder
+// than the drive's force limit; a drive of velocity its motor; a slerp drive is the three angular
 // springs towards the target's angles. Drives are measured in the joint's order, and stand aside
 // where that order cannot read the bodies; with every angle free, in the order farthest from its
 // own quarter turn. A revolute motor is the library's motor, its free spin the motor let go for a
@@ -28,7 +28,8 @@
 //
 // A distance joint is a constraint of the engine's own that holds the distance between its two
 // anchors within its band, and its spring a force the engine applies along that line before each
-// step. Welds (every six-degree motion locked) keep the library's first body on
+// step, reckoned with the distance and speed at the step's end so that no stiffness or damping
+// makes it swing wider. Welds (every six-degree motion locked) keep the library's first body on
 // kit actor 0.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 

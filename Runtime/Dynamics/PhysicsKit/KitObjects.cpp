@@ -832,7 +832,7 @@ bool KitJoint::LoadFromDesc(const KitJointDesc& desc)
 
 void KitJoint::SetBreakable(float maxForce, float maxTorque)
 {
-    if (std::isnan(maxForce) || std::isnan(maxTorque) || maxForce <= 0.0f || maxTorque <= 0.0f)
+    if (!AreValidBreakLimits(maxForce, maxTorque))
     {
         KitReportInvalid(m_Scene->Errors(), "KitJoint::SetBreakable", "the break force and torque must be above 0");
         return;

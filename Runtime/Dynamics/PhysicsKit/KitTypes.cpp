@@ -368,10 +368,12 @@ bool KitJointDesc::IsValid(std::string* why) const
             return Refuse(why, "a joint's actors must be dynamic");
         if (!IsFinite(localAnchor[i]))
             return Refuse(why, "a joint's anchor is not finite");
+        if (!IsWithinReach(localAnchor[i]))
+            return Refuse(why, "a joint's anchor lies beyond the kit's reach");
         if (!IsFrame(localAxis[i], localNormal[i]))
             return Refuse(why, "a joint's axis and normal must be unit length and perpendicular");
     }
-    if (std::isnan(maxForce) || std::isnan(maxTorque) || maxForce <= 0.0f || maxTorque <= 0.0f)
+    if (!AreValidBreakLimits(maxForce, maxTorque))
         return Refuse(why, "a joint's break force and torque must be above 0");
     return true;
 }
@@ -426,6 +428,8 @@ bool KitD6JointDesc::IsWeld() const
     return xMotion == kKitD6MotionLocked && yMotion == kKitD6MotionLocked && zMotion == kKitD6MotionLocked
         && swing1Motion == kKitD6MotionLocked && swing2Motion == kKitD6MotionLocked && twistMotion == kKitD6MotionLocked;
 }
+
+float KitWrappedAngle(float radians) { return std::remainder(radians, 2.0f * kPI); }
 
 KitTurnMeasure KitMeasureTurn(const KitD6Motion motions[3], const float low[3], const float high[3])
 {
@@ -527,6 +531,8 @@ bool KitDistanceJointDesc::IsValid(std::string* why) const
         return false;
     if (!NonNegative(minDistance) || !NonNegative(maxDistance))
         return Refuse(why, "a distance joint's distances must be finite and not negative");
+    if (!IsWithinReach(minDistance) || !IsWithinReach(maxDistance))
+        return Refuse(why, "a distance joint's distances lie beyond the kit's reach");
     if (!spring.IsValid(why))
         return false;
     if ((flags & ~uint32_t(kKitDistanceKnownFlags)) != 0)

@@ -544,6 +544,10 @@ struct KitTurnMeasure
 // past it, the first and third angles' measures of the turn lie too close to each other to keep
 // either.
 const float kKitMaxSecondAngle = 1.4f;
+// Break limits a joint can have: both above 0 (+infinity being the largest finite float).
+inline bool AreValidBreakLimits(float maxForce, float maxTorque) { return maxForce > 0.0f && maxTorque > 0.0f; }
+// The same turn as the angle (radians), within a half turn either way, where joints read angles.
+float KitWrappedAngle(float radians);
 // The measure for the angular motions and the limits asked for them (radians, by axis).
 KitTurnMeasure KitMeasureTurn(const KitD6Motion motions[3], const float low[3], const float high[3]);
 KitTurnMeasure KitMeasureTurn(const KitD6JointDesc& desc);
