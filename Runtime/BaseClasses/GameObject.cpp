@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -606,11 +607,58 @@ void GameObject::RegisterAllMessagesHandler(int classID, MessageCallback callbac
     forwarders[size_t(classID)].RegisterAllMessagesCallback(callback, canHandle);
 }
 
+namespace
+{
+// A component its game object does not list, found before anything is destroyed: the pass looks
+// both up again by identifier, since a pointer kept across a destruction may name freed memory.
+struct UnlistedComponent
+{
+    SInt32 componentID;
+    SInt32 gameObjectID;
+    std::string line;
+};
+
+std::string ListOfNames(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "'" : ", '") + EscapeForLog(names[i]) + "'";
+    return list;
+}
+
+// Destroying a transform destroys the game objects below it, though only the transform was at
+// fault: its children move up to its father (or become roots), keeping their place in the world.
+// Returns what was done, for the line that reports the removal.
+std::string KeepChildrenOf(Transform& transform)
+{
+    Transform* father = transform.GetParent();
+    std::vector<Transform*> children;
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        if (Transform* child = transform.GetChild(i))
+            children.push_back(child);
+    }
+    std::vector<std::string> names;
+    for (Transform* child : children)
+    {
+        if (child != &transform && child->GetParent() == &transform && child->SetParent(father, Transform::kWorldPositionStays))
+            names.push_back(child->GetName());
+    }
+    if (names.empty())
+        return std::string();
+    const bool one = names.size() == 1;
+    const std::string where = father != nullptr ? std::string(one ? "moves" : "move") + " to its father '" + EscapeForLog(father->GetName()) + "'"
+                                                : (one ? "is kept as a root" : "are kept as roots");
+    return std::string(one ? " Its child " : " Its children ") + ListOfNames(names) + " " + where + ".";
+}
+}
+
 void DestroyComponentsTheirGameObjectsDoNotList(const std::set<SInt32>& instanceIDs)
 {
+    // First every finding, while nothing has been destroyed.
+    std::vector<UnlistedComponent> unlisted;
     for (SInt32 instanceID : instanceIDs)
     {
-        // Destroying a transform takes the game objects below it along: each is looked up again.
         Object* object = Object::IDToPointer(instanceID);
         if (object == nullptr || !object->IsDerivedFrom(ClassID(Component)))
             continue;
@@ -618,11 +666,30 @@ void DestroyComponentsTheirGameObjectsDoNotList(const std::set<SInt32>& instance
         GameObject* gameObject = component->GetGameObjectPtr();
         if (gameObject == nullptr || gameObject->ListsComponent(*component))
             continue;
-        ErrorStringObject("The " + component->GetClassName() + " of game object '" + EscapeForLog(gameObject->GetName())
-                + "' is not in that game object's component list. Removing it!",
-            component);
+        unlisted.push_back(UnlistedComponent{instanceID, gameObject->GetInstanceID(),
+            "The " + component->GetClassName() + " of game object '" + EscapeForLog(gameObject->GetName())
+                + "' is not in that game object's component list. Removing it!"});
+    }
+
+    // Then the children of every transform to go find a place that stays, all before the first
+    // transform goes: a child moved under a transform that goes later moves on from there.
+    for (UnlistedComponent& found : unlisted)
+    {
+        Object* object = Object::IDToPointer(found.componentID);
+        if (object != nullptr && object->IsDerivedFrom(ClassID(Transform)))
+            found.line += KeepChildrenOf(*static_cast<Transform*>(object));
+    }
+
+    for (const UnlistedComponent& found : unlisted)
+    {
+        Object* object = Object::IDToPointer(found.componentID);
+        if (object == nullptr)
+            continue;
+        Component* component = static_cast<Component*>(object);
+        ErrorStringObject(found.line, component);
         // It was awoken as a part of the game object: it leaves as a removed component does.
-        if (gameObject->IsActive())
+        Object* gameObject = Object::IDToPointer(found.gameObjectID);
+        if (gameObject != nullptr && static_cast<GameObject*>(gameObject)->IsActive())
             component->Deactivate(kNormalDeactivate);
         component->SetGameObject(nullptr);
         DestroyObject(component);

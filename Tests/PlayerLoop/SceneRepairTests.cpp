@@ -3,6 +3,7 @@
 // it is freed (the sanitizer build runs these too) or walked for ever.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -100,6 +102,12 @@ TEST_F(SceneRepairTest, ACarWhoseObjectsDisagreeLoadsRepairedAndGoesAgain)
         {kWheelComponentCountTooLarge, {"The Transform of game object ''" + removed, "The WheelCollider of game object ''" + removed}, 0, 1},
         {kWheelIsItsOwnFather, {"The fathers of transform 'Wheel Front Left' form a cycle. It becomes a root."}, 1, 2},
         {kCarAndWheelFatherEachOther, {"The fathers of transform 'Wheel Front Left' form a cycle. It becomes a root."}, 1, 2},
+        // The car's transform goes after the wheel has moved out from under it.
+        {kNoComponentListReadable,
+            {"The Transform of game object 'Car'" + removed + " Its child 'Wheel Front Left' is kept as a root.",
+                "The Transform of game object 'Wheel Front Left'" + removed, "The Rigidbody of game object 'Car'" + removed,
+                "The BoxCollider of game object 'Car'" + removed, "The WheelCollider of game object 'Wheel Front Left'" + removed},
+            0, 0},
     };
     const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
     for (const auto& c : cases)
@@ -143,6 +151,118 @@ TEST_F(SceneRepairTest, ACarWhoseObjectsDisagreeLoadsRepairedAndGoesAgain)
                     repairs.push_back(error);
             }
             EXPECT_EQ(repairs, c.lines) << testing::PrintToString(errors);
+        }
+    }
+}
+
+namespace
+{
+// What an arm's bone lists once loaded: its components that its stored list names and the reader
+// could read.
+bool Lists(const ArmShape& shape, int bone, bool transform)
+{
+    if (shape.unreadableLists)
+        return false;
+    switch (shape.listings[bone])
+    {
+    case kListsAll:
+        return true;
+    case kOmitsTransform:
+        return !transform;
+    case kListsOnlyTransform:
+        return transform;
+    default:
+        return false;
+    }
+}
+
+// The reader refuses a game object's data from its list on: it keeps no name either.
+std::string LoadedName(const ArmShape& shape, int bone)
+{
+    return shape.listings[bone] == kCountRefused ? std::string() : std::string(kArmNames[bone]);
+}
+
+const float kPoseTolerance = 1e-4f;
+}
+
+// The arm of three, each shape as the kept corpus file has it and as the writer makes it now.
+// Every component that its game object's list leaves out goes, with one line; no game object goes
+// with it; each transform that stays hangs below the nearest one above it that stays, where it
+// stood in the world; and the line of a transform that goes names the child it kept.
+TEST_F(SceneRepairTest, AComponentLeftOutOfItsListGoesAloneAndTheHierarchyBelowItStays)
+{
+    const char* update = std::getenv("HALVO_UPDATE_GOLDENS");
+    for (const ArmShape& shape : kArmShapes)
+    {
+        SCOPED_TRACE(shape.corpusName);
+        std::vector<Vector3f> positions;
+        std::vector<Quaternionf> rotations;
+        const std::vector<UInt8> written = WriteArmScene(shape, &positions, &rotations);
+        ASSERT_FALSE(written.empty());
+        ASSERT_EQ(positions.size(), size_t(kArmLength));
+        const std::string kept = SourceTreePath(std::string("Fuzz/PlayerLoop/corpus/serialized_file/") + shape.corpusName);
+        if (update != nullptr && std::strcmp(update, "1") == 0)
+            std::ofstream(kept.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(written.data()), std::streamsize(written.size()));
+        const std::vector<UInt8> keptBytes = ReadKept(kept);
+        ASSERT_FALSE(keptBytes.empty()) << "run with HALVO_UPDATE_GOLDENS=1 to write " << kept;
+
+        int unlisted = 0;
+        for (int bone = 0; bone < kArmLength; ++bone)
+            unlisted += (Lists(shape, bone, true) ? 0 : 1) + (Lists(shape, bone, false) ? 0 : bone == 0 ? 2 : 1);
+
+        const std::pair<const char*, const std::vector<UInt8>*> scenes[] = {{"written", &written}, {"kept", &keptBytes}};
+        for (const auto& scene : scenes)
+        {
+            SCOPED_TRACE(scene.first);
+            const std::vector<std::string> errors = LoadAsLevel(*scene.second, std::string(shape.corpusName) + "-" + scene.first, [&]() {
+                Transform* keptAbove = nullptr;
+                for (int bone = 0; bone < kArmLength; ++bone)
+                {
+                    SCOPED_TRACE(kArmNames[bone]);
+                    ASSERT_EQ(CountLiveNamed(ClassID(GameObject), LoadedName(shape, bone)), 1);
+                    Halvo::GameObject* gameObject = FindGameObject(LoadedName(shape, bone));
+                    Transform* transform = gameObject->QueryComponent<Transform>();
+                    EXPECT_EQ(transform != nullptr, Lists(shape, bone, true));
+                    EXPECT_EQ(gameObject->QueryComponent<BoxCollider>() != nullptr, Lists(shape, bone, false));
+                    if (transform == nullptr)
+                        continue;
+                    EXPECT_EQ(transform->GetParent(), keptAbove);
+                    const Vector3f position = transform->GetPosition();
+                    EXPECT_LT(Magnitude(position - positions[size_t(bone)]), kPoseTolerance)
+                        << position.x << " " << position.y << " " << position.z;
+                    EXPECT_GT(std::fabs(Dot(transform->GetRotation(), rotations[size_t(bone)])), 1.0f - kPoseTolerance);
+                    keptAbove = transform;
+                }
+                // Every component left is listed by the game object it names, and nothing else is.
+                std::vector<Object*> components;
+                Object::FindObjectsOfType(ClassID(Component), &components);
+                for (Object* object : components)
+                {
+                    Halvo::Component* component = static_cast<Halvo::Component*>(object);
+                    Halvo::GameObject* gameObject = component->GetGameObjectPtr();
+                    EXPECT_TRUE(gameObject != nullptr && gameObject->ListsComponent(*component)) << component->GetClassName();
+                }
+            });
+            std::vector<std::string> removals;
+            for (const std::string& error : errors)
+            {
+                if (error.find("Removing it!") != std::string::npos)
+                    removals.push_back(error);
+            }
+            EXPECT_EQ(int(removals.size()), unlisted) << testing::PrintToString(errors);
+            // The line of a transform that goes names the child that stays in its place.
+            for (int bone = 0; bone + 1 < kArmLength; ++bone)
+            {
+                if (Lists(shape, bone, true))
+                    continue;
+                const std::string subject = "The Transform of game object '" + LoadedName(shape, bone) + "'";
+                const std::string child = "'" + LoadedName(shape, bone + 1) + "'";
+                int naming = 0;
+                for (const std::string& removal : removals)
+                    naming += removal.compare(0, subject.size(), subject) == 0 && removal.find("Its child", subject.size()) != std::string::npos
+                        && removal.find(child, subject.size()) != std::string::npos;
+                EXPECT_EQ(naming, 1) << subject << " " << testing::PrintToString(removals);
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
@@ -12,16 +13,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace StoredSceneFixtures
 {
-const CarFixture kCarFixtures[6] = {
+const CarFixture kCarFixtures[7] = {
     {kWheelOmitsCollider, "scene-game-object-omits-its-collider"},
     {kWheelOmitsTransform, "scene-game-object-omits-its-transform"},
     {kColliderNamesTheCar, "scene-collider-names-another-game-object"},
     {kWheelComponentCountTooLarge, "scene-component-count-too-large"},
     {kWheelIsItsOwnFather, "scene-transform-is-its-own-father"},
     {kCarAndWheelFatherEachOther, "scene-transforms-father-each-other"},
+    {kNoComponentListReadable, "scene-no-component-list-readable"},
+};
+
+const char* const kArmNames[kArmLength] = {"Arm", "Upper Arm", "Forearm"};
+
+const ArmShape kArmShapes[7] = {
+    {{kOmitsTransform, kListsAll, kListsAll}, false, "scene-arm-omits-its-transform"},
+    {{kListsAll, kOmitsTransform, kListsAll}, false, "scene-upper-arm-omits-its-transform"},
+    {{kOmitsTransform, kListsNothing, kListsNothing}, false, "scene-arm-omits-its-transform-above-empty-bones"},
+    {{kOmitsTransform, kOmitsTransform, kOmitsTransform}, false, "scene-arm-and-bones-omit-their-transforms"},
+    {{kCountRefused, kListsOnlyTransform, kListsAll}, false, "scene-arm-count-refused-above-a-bone-omitting-its-collider"},
+    {{kListsOnlyTransform, kCountRefused, kListsNothing}, false, "scene-upper-arm-count-refused"},
+    {{kListsAll, kListsAll, kListsAll}, true, "scene-arm-component-lists-unreadable"},
 };
 
 namespace
@@ -92,16 +107,68 @@ private:
 };
 
 // Every game object, then its components in list order, under file IDs from 1; the lists are
-// taken before any fault is written into them.
-void AddInListOrder(AssetFileWriter& writer, const std::vector<Halvo::GameObject*>& gameObjects)
+// taken before any fault is written into them. Returns the file ID of each object by instance ID.
+std::map<int, SInt32> AddInListOrder(AssetFileWriter& writer, const std::vector<Halvo::GameObject*>& gameObjects)
 {
+    std::map<int, SInt32> fileIDs;
     SInt32 fileID = 1;
     for (Halvo::GameObject* gameObject : gameObjects)
     {
+        fileIDs[gameObject->GetInstanceID()] = fileID;
         writer.AddObject(*gameObject, fileID++);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            writer.AddObject(*gameObject->GetComponentAtIndex(i), fileID++);
+        {
+            Halvo::Component* component = gameObject->GetComponentAtIndex(i);
+            fileIDs[component->GetInstanceID()] = fileID;
+            writer.AddObject(*component, fileID++);
+        }
     }
+    return fileIDs;
+}
+
+// One byte of the written file: the game object's component count, found by its list as stored
+// (the count, then class ID, file index 0 and file ID of each component), grows by 65536, which
+// the reader refuses. False when the list is not found.
+bool RefuseComponentCount(std::vector<UInt8>& bytes, const Halvo::GameObject& gameObject, const std::map<int, SInt32>& fileIDs)
+{
+    std::vector<SInt32> list = {gameObject.GetComponentCount()};
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const Halvo::Component* component = gameObject.GetComponentAtIndex(i);
+        list.insert(list.end(), {component->GetClassID(), 0, fileIDs.at(component->GetInstanceID())});
+    }
+    std::vector<UInt8> pattern(list.size() * sizeof(SInt32));
+    std::memcpy(pattern.data(), list.data(), pattern.size());
+    std::vector<UInt8>::iterator at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    if (at == bytes.end())
+        return false;
+    at[2] = 1;
+    return true;
+}
+
+// The GameObject type as stored, with "m_Component" of type "vvctor": the converting reader then
+// finds no list it can read.
+void StoreUnreadableComponentLists(AssetFileWriter& writer, Halvo::GameObject& gameObject)
+{
+    TypeTree tree;
+    GenerateTypeTree(gameObject, tree);
+    if (TypeTree* list = FindAttributeInTypeTree(tree, "m_Component"))
+        list->m_Type = "vvctor";
+    writer.SetType(ClassID(GameObject), tree);
+}
+
+// The entries of a game object's list that the listing keeps.
+std::vector<std::pair<int, int>> ListedEntries(const Halvo::GameObject& gameObject, Listing listing)
+{
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const Halvo::Component* component = gameObject.GetComponentAtIndex(i);
+        const bool transform = component->IsDerivedFrom(ClassID(Transform));
+        if (listing == kListsAll || (listing == kOmitsTransform && !transform) || (listing == kListsOnlyTransform && transform))
+            entries.push_back({component->GetClassID(), component->GetInstanceID()});
+    }
+    return entries;
 }
 
 void DestroyAll(const std::vector<Halvo::GameObject*>& gameObjects, FaultyImages& faults)
@@ -134,12 +201,16 @@ std::vector<UInt8> WriteCarScene(CarFault fault)
     // The car first, as the showcase stores it: its transform's awakening loads the wheel's.
     std::vector<Halvo::GameObject*> gameObjects = {car, wheel};
     AssetFileWriter writer(kWriterPath);
-    AddInListOrder(writer, gameObjects);
+    const std::map<int, SInt32> fileIDs = AddInListOrder(writer, gameObjects);
 
     FaultyImages faults;
     const int carID = car->GetInstanceID();
     switch (fault)
     {
+    case kNoComponentListReadable:
+        StoreUnreadableComponentLists(writer, *car);
+        faults.Replace(*wheel, GameObjectBytes({{ClassID(Transform), wheelTransform->GetInstanceID()}}, 0, wheel->GetName(), 0, true));
+        break;
     case kWheelOmitsCollider:
         faults.Replace(*wheel, GameObjectBytes({{ClassID(Transform), wheelTransform->GetInstanceID()}}, 0, wheel->GetName(), 0, true));
         break;
@@ -160,20 +231,53 @@ std::vector<UInt8> WriteCarScene(CarFault fault)
         break;
     }
     std::vector<UInt8> bytes = writer.Build();
-    if (fault == kWheelComponentCountTooLarge)
+    if (fault == kWheelComponentCountTooLarge && !RefuseComponentCount(bytes, *wheel, fileIDs))
+        bytes.clear();
+    DestroyAll(gameObjects, faults);
+    return bytes;
+}
+
+std::vector<UInt8> WriteArmScene(const ArmShape& shape, std::vector<Vector3f>* positions, std::vector<Quaternionf>* rotations)
+{
+    std::vector<Halvo::GameObject*> arm;
+    for (int i = 0; i < kArmLength; ++i)
     {
-        // The wheel's list as stored: the count, then (class ID, file index 0, file ID) for its
-        // Transform (file ID 6) and its WheelCollider (file ID 7).
-        const SInt32 list[] = {2, ClassID(Transform), 0, 6, ClassID(WheelCollider), 0, 7};
-        std::vector<UInt8> pattern(sizeof(list));
-        std::memcpy(pattern.data(), list, sizeof(list));
-        std::vector<UInt8>::iterator at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
-        if (at != bytes.end())
-            at[2] = 1;
+        Halvo::GameObject* bone = NewGameObjectWithTransform(kArmNames[i], Vector3f(0.5f * float(i), 1.0f + float(i), 3.0f));
+        Transform* transform = bone->QueryComponent<Transform>();
+        transform->SetLocalRotationSafe(AxisAngleToQuaternion(Normalize(Vector3f(1.0f, float(i), 2.0f)), 0.4f + 0.3f * float(i)));
+        transform->SetLocalScale(Vector3f(1.5f - 0.25f * float(i), 1.5f - 0.25f * float(i), 1.5f - 0.25f * float(i)));
+        if (i == 0)
+            NewComponent(*bone, ClassID(Rigidbody));
         else
+            transform->SetParent(arm.back()->QueryComponent<Transform>(), 0);
+        NewComponent(*bone, ClassID(BoxCollider));
+        arm.push_back(bone);
+    }
+    for (Halvo::GameObject* bone : arm)
+    {
+        if (positions != nullptr)
+            positions->push_back(bone->QueryComponent<Transform>()->GetPosition());
+        if (rotations != nullptr)
+            rotations->push_back(bone->QueryComponent<Transform>()->GetRotation());
+    }
+    AssetFileWriter writer(kWriterPath);
+    const std::map<int, SInt32> fileIDs = AddInListOrder(writer, arm);
+    if (shape.unreadableLists)
+        StoreUnreadableComponentLists(writer, *arm.front());
+    FaultyImages faults;
+    for (int i = 0; i < kArmLength; ++i)
+    {
+        const Listing listing = shape.listings[i];
+        if (listing != kListsAll && listing != kCountRefused)
+            faults.Replace(*arm[i], GameObjectBytes(ListedEntries(*arm[i], listing), 0, arm[i]->GetName(), 0, true));
+    }
+    std::vector<UInt8> bytes = writer.Build();
+    for (int i = 0; i < kArmLength; ++i)
+    {
+        if (shape.listings[i] == kCountRefused && !RefuseComponentCount(bytes, *arm[i], fileIDs))
             bytes.clear();
     }
-    DestroyAll(gameObjects, faults);
+    DestroyAll(arm, faults);
     return bytes;
 }
 
