@@ -4,9 +4,11 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <set>
 #include <type_traits>
 
@@ -19,6 +21,8 @@ namespace
 {
 const UInt32 kSupportedMessagesNotComputed = 0xFFFFFFFFu;
 const int kMaxLayer = 31;
+// What the repair hides a component with that another game object's list named.
+const int kRepairedComponentHideFlags = 13 & ~kDontDestroyOnLevelLoad;
 
 // Filled by the classes' initialize functions, emptied once the handler is built.
 MessageForwarders& GetRegisteredMessageForwarders()
@@ -61,7 +65,11 @@ void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (TransfersSceneLinks(transfer))
+    {
         transfer.Transfer(m_GameObject, "m_GameObject", kComponentLinkMetaFlags);
+        if (StoredSceneLinkLeavesFile(transfer, m_GameObject.GetInstanceID(), "m_GameObject"))
+            m_GameObject = nullptr;
+    }
 }
 
 template <class TransferFunction>
@@ -79,6 +87,9 @@ void GameObject::Transfer(TransferFunction& transfer)
     if (!transfer.IsReading())
         return;
     m_IsActive = active != 0;
+    m_Component.erase(std::remove_if(m_Component.begin(), m_Component.end(),
+                          [&](const ComponentPair& entry) { return StoredSceneLinkLeavesFile(transfer, entry.second.GetInstanceID(), "m_Component", &m_Name); }),
+        m_Component.end());
     // Cameras and physics shift masks by the layer: a stored layer must fit 32 bits.
     if (m_Layer > UInt32(kMaxLayer))
     {
@@ -454,7 +465,9 @@ void GameObject::RepairComponentList()
         else if (component->GetGameObjectInstanceID() != GetInstanceID())
         {
             ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!", this);
-            component->SetHideFlags(13);
+            // Hidden, but not kept across level loads: the game object it names may go with
+            // this scene, and a component kept alive past it would reach for it.
+            component->SetHideFlags(kRepairedComponentHideFlags);
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
         }
         else if (!seen.insert(component).second)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -129,6 +130,14 @@ void Transform::Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Children, "m_Children", kChildrenMetaFlags);
         transfer.Transfer(m_Father, "m_Father", kFatherMetaFlags);
+        if (transfer.IsReading())
+        {
+            m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(),
+                                 [&](const ImmediatePtr<Transform>& child) { return StoredSceneLinkLeavesFile(transfer, child.GetInstanceID(), "m_Children"); }),
+                m_Children.end());
+            if (StoredSceneLinkLeavesFile(transfer, m_Father.GetInstanceID(), "m_Father"))
+                m_Father = nullptr;
+        }
     }
     RecalculateTransformType();
 }

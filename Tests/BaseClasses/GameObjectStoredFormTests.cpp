@@ -165,7 +165,8 @@ TEST_F(GameObjectStoredForm, DamagedComponentListsAreRepairedWhenAwoken)
     // The layer is refused while reading, before this capture began.
     EXPECT_EQ(gameObject->GetLayer(), 0u);
     EXPECT_EQ(log.Messages(), std::vector<std::string>(expected.begin() + 1, expected.end()));
-    EXPECT_EQ(foreign->GetHideFlags(), 13);
+    // Hidden, but not kept past a level change.
+    EXPECT_EQ(foreign->GetHideFlags(), 13 & ~kDontDestroyOnLevelLoad);
     EXPECT_EQ(otherObject->GetComponentAtIndex(0), foreign);
 
     ASSERT_EQ(gameObject->GetComponentCount(), 2);

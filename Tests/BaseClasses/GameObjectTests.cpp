@@ -398,7 +398,8 @@ TEST_F(GameObjects, ConsistencyCheckDropsComponentsOfOtherGameObjects)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Reports()[0].message, "Failed to load component (" + foreign->GetClassName() + ")! Removing it!");
     EXPECT_EQ(log.Reports()[0].context, thief);
-    EXPECT_EQ(foreign->GetHideFlags(), 13);
+    // Hidden, without the bit that would keep it past the next level change.
+    EXPECT_EQ(foreign->GetHideFlags(), 13 & ~kDontDestroyOnLevelLoad);
     ASSERT_EQ(thief->GetComponentCount(), 1);
     EXPECT_EQ(thief->GetComponentAtIndex(0), kept);
 

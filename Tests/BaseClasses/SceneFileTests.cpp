@@ -174,7 +174,8 @@ TEST_P(SceneFile, GameObjectsAndComponentsRoundTrip)
     EXPECT_EQ(loadedHolder->GetComponentAtIndex(0), Loaded<Transform>(kHolderTransform));
     EXPECT_EQ(log.CountContaining("Component could not be loaded. Cleaning up!"), 1);
     EXPECT_EQ(log.CountContaining("Failed to load component (MeshFilter)! Removing it!"), 1);
-    EXPECT_EQ(loadedFilter->GetHideFlags(), 13);
+    // Hidden, but not kept past a level change.
+    EXPECT_EQ(loadedFilter->GetHideFlags(), 13 & ~kDontDestroyOnLevelLoad);
     for (const LoggedReport& report : log.Reports())
     {
         if ((report.mode & kLogError) != 0)

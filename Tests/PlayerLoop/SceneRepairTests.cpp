@@ -1,10 +1,14 @@
 // Scenes whose stored objects disagree, loaded as a level change loads them and left by the next
 // one: each disagreement is repaired with one line naming the objects, and nothing is read after
 // it is freed (the sanitizer build runs these too) or walked for ever.
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -12,6 +16,7 @@
 #include "Tests/PlayerLoop/Support/StoredSceneFixtures.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 using namespace LoadingTest;
 using namespace StoredSceneFixtures;
@@ -264,5 +270,240 @@ TEST_F(SceneRepairTest, AComponentLeftOutOfItsListGoesAloneAndTheHierarchyBelowI
                 EXPECT_EQ(naming, 1) << subject << " " << testing::PrintToString(removals);
             }
         }
+    }
+}
+
+namespace
+{
+// A component stored in one scene file whose game object, "Owner", is stored in another and lists
+// it: both files agree, each with an external reference to the other. With oldOwnerListsIt,
+// "Old Owner" of the component's own file lists it as well.
+struct CrossFileCase
+{
+    int componentScene;
+    int ownerScene;
+    int classID;
+    const char* className;
+    bool oldOwnerListsIt;
+};
+
+std::ostream& operator<<(std::ostream& out, const CrossFileCase& c)
+{
+    return out << c.className << " of " << DataFolderBuilder::SceneFileName(c.componentScene) << " on a game object of "
+               << DataFolderBuilder::SceneFileName(c.ownerScene) << (c.oldOwnerListsIt ? ", listed by its old owner too" : "");
+}
+
+std::vector<CrossFileCase> CrossFileCases()
+{
+    std::vector<CrossFileCase> cases;
+    const std::pair<int, int> directions[] = {{0, 1}, {0, 2}, {1, 0}};
+    for (const auto& direction : directions)
+    {
+        const std::pair<int, const char*> classes[] = {
+            {ClassID(Camera), "Camera"}, {ClassID(BoxCollider), "BoxCollider"}, {ClassID(AudioListener), "AudioListener"}, {ClassID(MonoBehaviour), "MonoBehaviour"}};
+        for (const auto& componentClass : classes)
+        {
+            for (bool oldOwnerListsIt : {false, true})
+                cases.push_back(CrossFileCase{direction.first, direction.second, componentClass.first, componentClass.second, oldOwnerListsIt});
+        }
+    }
+    return cases;
+}
+
+// Three scenes, "Startup", "Menu" and "Match", each with a game object of its own, and the player's
+// level loading.
+class CrossFileSceneTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        gLoadLevel = LevelLoading();
+        m_Builder.reset(new DataFolderBuilder(m_DataFolder));
+        for (const char* name : {"Assets/Startup.scene", "Assets/Menu.scene", "Assets/Match.scene"})
+            m_Builder->AddScene(name);
+        for (int scene = 0; scene < 3; ++scene)
+            m_Builder->AddSceneObject(scene, *NewSceneGameObject(StaysName(scene)));
+    }
+
+    void TearDown() override
+    {
+        m_Builder.reset();
+        gLoadLevel = LevelLoading();
+        DataFolderTest::TearDown();
+    }
+
+    static std::string StaysName(int scene) { return "Stays in " + DataFolderBuilder::SceneFileName(scene); }
+
+    // The first writing gives every object its file; the second stores the references into files
+    // written after the referring one.
+    void WriteAcrossFiles()
+    {
+        for (int writing = 0; writing < 2; ++writing)
+        {
+            std::string error;
+            ASSERT_TRUE(m_Builder->Write(&error)) << error;
+        }
+    }
+
+    // The start-up scene, then the two level changes; check runs after each with the level up.
+    void PlayThroughTheLevels(const std::function<void(int)>& check)
+    {
+        ASSERT_EQ(StartUp(), "");
+        for (int level = 0; level < 3; ++level)
+        {
+            SCOPED_TRACE(level);
+            if (level > 0)
+                gLoadLevel.LoadLevel(level, DataFolderBuilder::SceneFileName(level));
+            EXPECT_EQ(CountLiveNamed(ClassID(GameObject), StaysName(level)), 1);
+            check(level);
+        }
+    }
+
+    // The lines of the links cut, in order.
+    static std::vector<std::string> CutLinks(const LogCapture& log)
+    {
+        std::vector<std::string> cuts;
+        for (const std::string& message : log.Messages())
+        {
+            if (message.find("another file: the objects of a scene belong to one file. The link is cut.") != std::string::npos)
+                cuts.push_back(message);
+        }
+        return cuts;
+    }
+
+    std::unique_ptr<DataFolderBuilder> m_Builder;
+};
+
+class CrossFileOwnerTest : public CrossFileSceneTest, public testing::WithParamInterface<CrossFileCase>
+{
+protected:
+    void SetUp() override
+    {
+        CrossFileSceneTest::SetUp();
+        const CrossFileCase& c = GetParam();
+        Halvo::GameObject* oldOwner = NewSceneGameObject("Old Owner");
+        Halvo::GameObject* owner = NewSceneGameObject("Owner");
+        Halvo::Component* component = static_cast<Halvo::Component*>(NewObject(c.classID, std::string()));
+        // The old owner lists it only for the writing: its own list comes back before it goes.
+        const std::vector<UInt8> oldOwnerAlone = WriteObjectToBytes(*oldOwner);
+        if (c.oldOwnerListsIt)
+            oldOwner->AddComponent(component);
+        owner->AddComponent(component);
+        // Held by its own file first, so that its new owner's file leaves it out.
+        m_Builder->AddSceneObject(c.componentScene, *component);
+        m_Builder->AddSceneObject(c.componentScene, *oldOwner);
+        m_Builder->AddSceneObject(c.ownerScene, *owner);
+        WriteAcrossFiles();
+        ReadObjectFromBytes(*oldOwner, oldOwnerAlone);
+        m_Builder->DestroyObjects();
+    }
+};
+
+// Nothing a repair set keeps a component past a level change, every component left belongs to a
+// live game object that lists it, or to none, and "Owner" has none of the class.
+void ExpectNoComponentOwnedAcrossFiles(int classID)
+{
+    std::vector<Object*> components;
+    Object::FindObjectsOfType(ClassID(Component), &components);
+    for (Object* object : components)
+    {
+        Halvo::Component* component = static_cast<Halvo::Component*>(object);
+        EXPECT_EQ(component->GetHideFlags() & kDontDestroyOnLevelLoad, 0) << component->GetClassName();
+        Halvo::GameObject* gameObject = component->GetGameObjectPtr();
+        EXPECT_TRUE(gameObject == nullptr || gameObject->ListsComponent(*component)) << component->GetClassName();
+    }
+    if (Halvo::GameObject* owner = FindGameObject("Owner"))
+    {
+        EXPECT_EQ(owner->CountDerivedComponents(classID), 0);
+    }
+}
+}
+
+// The start-up scene and two level changes, the way the player goes through them: each file cuts
+// its end of the link as it is read, with a line naming both ends, so that neither end is ever
+// tied to an object of another scene, and the component goes with the scene of its own file.
+TEST_P(CrossFileOwnerTest, TheLinkIsCutAtLoadFromEachEndWithALineNamingBoth)
+{
+    const CrossFileCase& c = GetParam();
+    const std::string componentFile = DataFolderBuilder::SceneFileName(c.componentScene);
+    const std::string ownerFile = DataFolderBuilder::SceneFileName(c.ownerScene);
+    const std::string className = c.className;
+    LogCapture log;
+    PlayThroughTheLevels([&](int level) {
+        ExpectNoComponentOwnedAcrossFiles(c.classID);
+        // The component lives exactly as long as the scene of its file, on no game object.
+        std::vector<Object*> components;
+        Object::FindObjectsOfType(c.classID, &components);
+        ASSERT_EQ(components.size(), level == c.componentScene ? 1u : 0u);
+        if (!components.empty())
+        {
+            EXPECT_EQ(static_cast<Halvo::Component*>(components[0])->GetGameObjectPtr(), nullptr);
+        }
+    });
+    EXPECT_EQ(log.CountContaining("!objects.empty"), 0) << testing::PrintToString(log.Messages());
+
+    // One line from each end, each naming both files and the component's class.
+    const std::vector<std::string> cuts = CutLinks(log);
+    ASSERT_EQ(cuts.size(), 2u) << testing::PrintToString(log.Messages());
+    for (const std::string& line : cuts)
+    {
+        EXPECT_NE(line.find("'" + componentFile + "'"), std::string::npos) << line;
+        EXPECT_NE(line.find("'" + ownerFile + "'"), std::string::npos) << line;
+        EXPECT_NE(line.find(className), std::string::npos) << line;
+    }
+    // The file read first cuts first.
+    const std::string componentEnd = "The " + className + " with file ID ";
+    const std::string ownerEnd = "The GameObject 'Owner' with file ID ";
+    const std::string& componentLine = cuts[c.componentScene < c.ownerScene ? 0 : 1];
+    const std::string& ownerLine = cuts[c.componentScene < c.ownerScene ? 1 : 0];
+    EXPECT_EQ(componentLine.compare(0, componentEnd.size(), componentEnd), 0) << componentLine;
+    EXPECT_NE(componentLine.find("'m_GameObject'"), std::string::npos) << componentLine;
+    EXPECT_EQ(ownerLine.compare(0, ownerEnd.size(), ownerEnd), 0) << ownerLine;
+    EXPECT_NE(ownerLine.find("'m_Component'"), std::string::npos) << ownerLine;
+    EXPECT_EQ(log.CountContaining("Failed to load component (" + className + ")! Removing it!"), c.oldOwnerListsIt ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneRepair, CrossFileOwnerTest, testing::ValuesIn(CrossFileCases()));
+
+// A transform of "mainData" whose father is a transform of "level0", which lists it: each file
+// cuts its end of the link as it is read, so the child starts as a root and goes with its own
+// scene, and the father never lists a child of another scene.
+TEST_F(CrossFileSceneTest, ATransformWhoseFatherIsOfAnotherFileBecomesARoot)
+{
+    Halvo::GameObject* father = NewSceneGameObject("Father");
+    Halvo::GameObject* child = NewSceneGameObject("Child", father);
+    child->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    // Held by "mainData" first, so that the father's scene leaves the child out.
+    m_Builder->AddSceneObject(0, *child);
+    m_Builder->AddSceneObject(1, *father);
+    WriteAcrossFiles();
+    m_Builder->DestroyObjects();
+
+    LogCapture log;
+    PlayThroughTheLevels([&](int level) {
+        Halvo::GameObject* loadedChild = FindGameObject("Child");
+        Halvo::GameObject* loadedFather = FindGameObject("Father");
+        ASSERT_EQ(loadedChild != nullptr, level == 0);
+        ASSERT_EQ(loadedFather != nullptr, level == 1);
+        if (loadedChild != nullptr)
+        {
+            EXPECT_EQ(loadedChild->QueryComponent<Transform>()->GetParent(), nullptr);
+        }
+        if (loadedFather != nullptr)
+        {
+            EXPECT_EQ(loadedFather->QueryComponent<Transform>()->GetChildrenCount(), 0);
+        }
+    });
+    const std::vector<std::string> cuts = CutLinks(log);
+    ASSERT_EQ(cuts.size(), 2u) << testing::PrintToString(log.Messages());
+    const std::string childEnd = "The Transform with file ID ";
+    EXPECT_EQ(cuts[0].compare(0, childEnd.size(), childEnd), 0) << cuts[0];
+    EXPECT_NE(cuts[0].find("'m_Father' the Transform with file ID"), std::string::npos) << cuts[0];
+    EXPECT_NE(cuts[1].find("'m_Children' the Transform with file ID"), std::string::npos) << cuts[1];
+    for (const std::string& line : cuts)
+    {
+        EXPECT_NE(line.find("'mainData'"), std::string::npos) << line;
+        EXPECT_NE(line.find("'level0'"), std::string::npos) << line;
     }
 }

@@ -31,6 +31,28 @@ ScopedObjectBeingRead::~ScopedObjectBeingRead()
     gObjectBeingRead = m_Outer;
 }
 
+bool StoredSceneLinkLeavesFile(int instanceID, const char* fieldName, const std::string* readerName)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (instanceID == 0 || gObjectBeingRead == nullptr || persistent == nullptr)
+        return false;
+    Remapper& remapper = persistent->GetRemapper();
+    Remapper::PathIDAndFileID target;
+    const int readerPathID = remapper.GetPathID(gObjectBeingRead->object.GetInstanceID());
+    if (readerPathID == -1 || !remapper.InstanceIDToSerializedObject(instanceID, target) || target.pathID == readerPathID)
+        return false;
+
+    const int targetClassID = TargetClassID(instanceID);
+    const std::string targetClass = targetClassID != -1 && Object::IsClassRegistered(targetClassID) ? Object::ClassIDToString(targetClassID) : "object";
+    const std::string name = readerName != nullptr ? " '" + EscapeForLog(*readerName) + "'" : std::string();
+    ErrorStringObject("The " + gObjectBeingRead->object.GetClassName() + name + " with file ID " + std::to_string(gObjectBeingRead->fileID) + " in '"
+            + EscapeForLog(persistent->PathIDToPathName(readerPathID)) + "' names through '" + EscapeForLog(fieldName) + "' the " + targetClass + " with file ID "
+            + std::to_string(target.fileID) + " in '" + EscapeForLog(persistent->PathIDToPathName(target.pathID))
+            + "', another file: the objects of a scene belong to one file. The link is cut.",
+        &gObjectBeingRead->object);
+    return true;
+}
+
 int CheckStoredReferenceClass(int instanceID, int expectedClassID, const char* fieldName)
 {
     if (instanceID == 0)

@@ -21,7 +21,21 @@
 // kind. Targets whose class is not known yet pass, and are checked when they load.
 int CheckStoredReferenceClass(int instanceID, int expectedClassID, const char* fieldName);
 
-// While an object's stored data is read: which object it is, named by the check above.
+// The links that make a scene (a game object's components, a component's game object, a
+// transform's father and children) tie together objects that are loaded, unpersisted and
+// destroyed as one file. True, with a line naming both ends, when such a link read from a file
+// names an object of another file: the caller cuts it, so that neither end outlives the other
+// through it. readerName, when given, names the object being read (only objects that know their
+// name without loading anything can give it).
+bool StoredSceneLinkLeavesFile(int instanceID, const char* fieldName, const std::string* readerName = nullptr);
+// The same for a link just transferred: only a read from a file can find one.
+template <class TransferFunction>
+bool StoredSceneLinkLeavesFile(const TransferFunction& transfer, int instanceID, const char* fieldName, const std::string* readerName = nullptr)
+{
+    return transfer.IsReading() && transfer.NeedsInstanceIDRemapping() && StoredSceneLinkLeavesFile(instanceID, fieldName, readerName);
+}
+
+// While an object's stored data is read: which object it is, named by the checks above.
 class ScopedObjectBeingRead
 {
 public:
