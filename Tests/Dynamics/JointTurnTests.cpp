@@ -48,6 +48,17 @@ protected:
         return bar;
     }
 
+    // A unit cube floating free, without gravity or drag, at the next place along z.
+    Rigidbody* FreeCube(const std::string& name, float& z, float spacing)
+    {
+        Rigidbody* cube = physics.NewBoxBody(name, Vector3f(0, 5, z));
+        z += spacing;
+        cube->SetUseGravity(false);
+        cube->SetDrag(0.0f);
+        cube->SetAngularDrag(0.0f);
+        return cube;
+    }
+
     // The joint, set up by the function before the bar's game object is active again.
     template <class T>
     static T* Join(Rigidbody& body, const Vector3f& anchor, const std::function<void(T&)>& setUp)
@@ -103,7 +114,7 @@ struct TurnRecord
 };
 }
 
-// The bar: everything locked but some angular motions, the bar spun about each free
+// The bar, everything locked but some angular motions, the bar spun about each free
 // angle's axis, coasting at 0.5 radians a second or driven by a torque of 0.5 N m. Two whole
 // turns each: the turning axis stays put within 2 degrees, the pivot on the anchor within 0.01,
 // and a coasting bar keeps its speed.
@@ -297,11 +308,7 @@ TEST_F(JointTurnTest, ABodyMovingInsideItsStopsIsNeverKicked)
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        Rigidbody* cube = physics.NewBoxBody(c.what, Vector3f(0, 5, z));
-        z += 5.0f;
-        cube->SetUseGravity(false);
-        cube->SetDrag(0.0f);
-        cube->SetAngularDrag(0.0f);
+        Rigidbody* cube = FreeCube(c.what, z, 5.0f);
         if (c.character)
             Join<Halvo::CharacterJoint>(*cube, Vector3f(0, 0, 0), [](Halvo::CharacterJoint& joint) {
                 joint.SetLowTwistLimit(LimitAt(-35.0f));
@@ -356,11 +363,7 @@ TEST_F(JointTurnTest, ATwistStopHoldsAboutTheBodysOwnAxisHoweverFarItIsSwung)
         for (float direction : {1.0f, -1.0f})
         {
             SCOPED_TRACE(std::to_string(int(swing)) + " degrees of swing, twisted " + (direction > 0.0f ? "forwards" : "backwards"));
-            Rigidbody* cube = physics.NewBoxBody("Cube", Vector3f(0, 5, z));
-            z += 3.0f;
-            cube->SetUseGravity(false);
-            cube->SetDrag(0.0f);
-            cube->SetAngularDrag(0.0f);
+            Rigidbody* cube = FreeCube("Cube", z, 3.0f);
             Join<Halvo::CharacterJoint>(*cube, Vector3f(0, 0, 0), [](Halvo::CharacterJoint& joint) {
                 joint.SetLowTwistLimit(LimitAt(-35.0f));
                 joint.SetHighTwistLimit(LimitAt(35.0f));
@@ -394,11 +397,7 @@ TEST_F(JointTurnTest, TwoWideSwingLimitsHoldTheSwingWithinTheirEllipse)
     for (float heading : {0.0f, 30.0f, 60.0f, 90.0f})
     {
         SCOPED_TRACE(std::to_string(int(heading)) + " degrees from y towards z");
-        Rigidbody* cube = physics.NewBoxBody("Cube", Vector3f(0, 5, z));
-        z += 3.0f;
-        cube->SetUseGravity(false);
-        cube->SetDrag(0.0f);
-        cube->SetAngularDrag(0.0f);
+        Rigidbody* cube = FreeCube("Cube", z, 3.0f);
         Join<Halvo::CharacterJoint>(*cube, Vector3f(0, 0, 0), [](Halvo::CharacterJoint& joint) {
             joint.SetLowTwistLimit(LimitAt(-30.0f));
             joint.SetHighTwistLimit(LimitAt(30.0f));
