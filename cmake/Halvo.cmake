@@ -201,12 +201,34 @@ set(HALVO_TESTS_UNBATCHED
   Tests/PlatformDependent/LinuxPlayer/Support/VirtualDisplay.cpp
 )
 
+# The one precompiled gtest of a build, which every test target reuses: a copy per target took
+# about 75 MB of disk each, some 10 GB over the test command's three builds, and a compile each.
+# Whatever could change what the headers mean is set alike here and in every user (the flags of
+# the build type, the options below, gtest's own definitions, _REENTRANT), or the compiler
+# refuses the header and -Werror fails the build.
+function(_halvo_test_header_owner)
+  if(TARGET HalvoTestHeaders)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/HalvoTestHeaders.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the tests' precompiled header.\n")
+  add_library(HalvoTestHeaders OBJECT ${source})
+  target_link_libraries(HalvoTestHeaders PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(HalvoTestHeaders PRIVATE -O0 -g0)
+  target_compile_definitions(HalvoTestHeaders PRIVATE _REENTRANT)
+  target_precompile_headers(HalvoTestHeaders PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
+endfunction()
+
 # What every test source compiles with, in a program or in a folder's helpers.
 function(_halvo_test_compilation target srcs)
   # Tests are compiled far more often than they run long: light optimisation, no debug
-  # tables, and gtest parsed once per target.
+  # tables, and gtest parsed once per build.
   target_compile_options(${target} PRIVATE -O0 -g0)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <map> <memory>)
+  _halvo_test_header_owner()
+  # SDL's flags bring _REENTRANT to some programs and not to others; the C library's headers
+  # read it.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM HalvoTestHeaders)
   halvo_jumbo(${target})
   if(HALVO_JUMBO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A batch includes each test file into one unit, where gcc takes the fixtures that a file keeps
