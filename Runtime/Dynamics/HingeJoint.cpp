@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::HingeJoint, HingeJoint, false, nullptr, nullptr)
@@ -141,12 +140,6 @@ void HingeJoint::SetSpring(const JointSpring& spring)
 namespace
 {
 bool BeyondHalfTurn(float degrees) { return std::fabs(degrees) > 180.0f; }
-std::string DegreesText(float degrees)
-{
-    char text[32];
-    snprintf(text, sizeof(text), "%g", degrees);
-    return text;
-}
 }
 
 void HingeJoint::ReportHeldStops()
@@ -157,8 +150,8 @@ void HingeJoint::ReportHeldStops()
     const float high = std::max(m_Limits.min, m_Limits.max);
     if (!BeyondHalfTurn(low) && !BeyondHalfTurn(high))
         return;
-    ReportHeldOtherwise("holds its limits at " + DegreesText(std::max(-180.0f, low)) + " and " + DegreesText(std::min(180.0f, high))
-        + " degrees, not " + DegreesText(low) + " and " + DegreesText(high) + ": its angle reads no farther than a half turn either way");
+    ReportHeldOtherwise("holds its limits at " + KitNumberText(std::max(-180.0f, low)) + " and " + KitNumberText(std::min(180.0f, high))
+        + " degrees, not " + KitNumberText(low) + " and " + KitNumberText(high) + ": its angle reads no farther than a half turn either way");
 }
 
 void HingeJoint::ReportHeldSpringTarget()
@@ -166,7 +159,7 @@ void HingeJoint::ReportHeldSpringTarget()
     if (!m_UseSpring || SimulatingKitJoint() == nullptr || !BeyondHalfTurn(m_Spring.targetPosition) || !SpringForKit(m_Spring).IsValid())
         return;
     const float target = JointRadiansToDegrees(KitWrappedAngle(JointDegreesToRadians(m_Spring.targetPosition)));
-    ReportHeldOtherwise("pulls its spring towards " + DegreesText(target) + " degrees, the same angle as " + DegreesText(m_Spring.targetPosition)
+    ReportHeldOtherwise("pulls its spring towards " + KitNumberText(target) + " degrees, the same angle as " + KitNumberText(m_Spring.targetPosition)
         + ": its angle reads no farther than a half turn either way");
 }
 

@@ -10,7 +10,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-#include <cstdio>
 #include <limits>
 
 IMPLEMENT_OBJECT_CLASS_FULL(Halvo::Joint, Joint, true, nullptr, nullptr)
@@ -247,12 +246,7 @@ void Joint::ReportHeldOtherwise(const std::string& what)
 
 namespace
 {
-std::string Degrees(float radians)
-{
-    char text[32];
-    snprintf(text, sizeof(text), "%g", JointRadiansToDegrees(radians));
-    return text;
-}
+std::string Degrees(float radians) { return KitNumberText(JointRadiansToDegrees(radians)); }
 }
 
 void Joint::ReportHeldLimits(const KitJointDesc& desc)

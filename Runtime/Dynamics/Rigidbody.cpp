@@ -118,20 +118,37 @@ bool Rigidbody::Accepts(bool valid, const std::string& what) const
     return valid;
 }
 
+// Scripts move, turn and push bodies every frame: the checks below make their line only for a
+// value they refuse.
+
 bool Rigidbody::AcceptsPlace(const Vector3f& position) const
 {
-    return Accepts(IsFinite(position) && IsWithinReach(position), "a position of " + KitVectorText(position) + ": places lie within 1e9 units of the origin");
+    if (IsFinite(position) && IsWithinReach(position))
+        return true;
+    return Accepts(false, "a position of " + KitVectorText(position) + ": places lie within 1e9 units of the origin");
 }
 
 bool Rigidbody::AcceptsRotation(const Quaternionf& rotation) const
 {
-    return Accepts(IsValidRotation(rotation), "a rotation of " + RotationText(rotation) + ": a rotation is finite and not of zero length");
+    if (IsValidRotation(rotation))
+        return true;
+    return Accepts(false, "a rotation of " + RotationText(rotation) + ": a rotation is finite and not of zero length");
 }
 
 bool Rigidbody::AcceptsPush(const char* what, const Vector3f& push, int mode) const
 {
-    return Accepts(IsFinite(push), std::string(what) + " of " + KitVectorText(push) + " that is not finite")
-        && Accepts(mode >= kKitForce && mode <= kKitAcceleration, "a force mode of " + std::to_string(mode) + ": the modes run from 0 to 5");
+    if (!IsFinite(push))
+        return Accepts(false, std::string(what) + " of " + KitVectorText(push) + " that is not finite");
+    if (mode < kKitForce || mode > kKitAcceleration)
+        return Accepts(false, "a force mode of " + std::to_string(mode) + ": the modes run from 0 to 5");
+    return true;
+}
+
+bool Rigidbody::AcceptsSpeed(const Vector3f& velocity, const char* what, const char* limit) const
+{
+    if (IsFinite(velocity) && Magnitude(velocity) <= kKitMaxSpeed)
+        return true;
+    return Accepts(false, std::string(what) + " of " + KitVectorText(velocity) + ": " + limit);
 }
 
 bool Rigidbody::FollowsTransform(Transform& transform, const KitPose& pose)
@@ -694,9 +711,7 @@ Vector3f Rigidbody::GetVelocity() const { return m_Actor != nullptr ? m_Actor->G
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    if (Accepts(IsFinite(velocity) && Magnitude(velocity) <= kKitMaxSpeed,
-            "a velocity of " + KitVectorText(velocity) + ": no body moves faster than 1e8 units a second")
-        && m_Actor != nullptr)
+    if (AcceptsSpeed(velocity, "a velocity", "no body moves faster than 1e8 units a second") && m_Actor != nullptr)
         m_Actor->SetLinearVelocity(velocity);
 }
 
@@ -704,9 +719,7 @@ Vector3f Rigidbody::GetAngularVelocity() const { return m_Actor != nullptr ? m_A
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    if (Accepts(IsFinite(velocity) && Magnitude(velocity) <= kKitMaxSpeed,
-            "an angular velocity of " + KitVectorText(velocity) + ": no body turns faster than 1e8 radians a second")
-        && m_Actor != nullptr)
+    if (AcceptsSpeed(velocity, "an angular velocity", "no body turns faster than 1e8 radians a second") && m_Actor != nullptr)
         m_Actor->SetAngularVelocity(velocity);
 }
 
@@ -750,9 +763,12 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
         return;
     // The turn about the centre of mass, as the kit takes it, overflows for far points.
     const Vector3f torque = Cross(position - m_Actor->GetCMassGlobalPosition(), force);
-    if (Accepts(IsFinite(position) && IsFinite(torque),
-            "a force of " + KitVectorText(force) + " at " + KitVectorText(position) + ": the torque it gives is not finite"))
-        m_Actor->AddForceAtPos(force, position, KitForceMode(mode), true);
+    if (!IsFinite(position) || !IsFinite(torque))
+    {
+        Accepts(false, "a force of " + KitVectorText(force) + " at " + KitVectorText(position) + ": the torque it gives is not finite");
+        return;
+    }
+    m_Actor->AddForceAtPos(force, position, KitForceMode(mode), true);
 }
 
 void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode)

@@ -148,6 +148,8 @@ private:
     bool AcceptsPlace(const Vector3f& position) const;
     bool AcceptsRotation(const Quaternionf& rotation) const;
     bool AcceptsPush(const char* what, const Vector3f& push, int mode) const;
+    // A linear or angular velocity (`what`, "a velocity") beyond the kit's cap, with `limit` saying it.
+    bool AcceptsSpeed(const Vector3f& velocity, const char* what, const char* limit) const;
     // False, after a line naming the body, when the Transform's pose is one the kit cannot follow:
     // the Transform then goes back to where the body is.
     bool FollowsTransform(Transform& transform, const KitPose& pose);
