@@ -104,6 +104,9 @@ struct MP3Header
     size_t bytes = 0;
     size_t padding = 0;
     bool freeFormat = false;
+    // The fewest bytes a frame of this header can have: the header, its check word when it has
+    // one and the side information; a free-format length below it is no frame.
+    size_t least = 0;
 };
 
 bool ReadMP3Header(const UInt8* data, size_t size, MP3Header& header)
@@ -124,6 +127,9 @@ bool ReadMP3Header(const UInt8* data, size_t size, MP3Header& header)
     header.freeFormat = bitRateIndex == 0;
     const int bitRate = kLayer3BitRates[family == 0 ? 0 : 1][bitRateIndex];
     header.bytes = header.freeFormat ? 0 : size_t((version == 3 ? 144000 : 72000) * bitRate / header.rate) + header.padding;
+    const bool mono = (data[3] >> 6) == 3;
+    const bool checked = (data[1] & 1) == 0;
+    header.least = kMP3HeaderBytes + (checked ? 2 : 0) + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     return true;
 }
 
@@ -150,6 +156,9 @@ struct MP3BrokenStretch
     // free-format frame whose length is not known.
     size_t needed = 0;
     bool freeFormat = false;
+    // A free-format stretch to the next header too short to be a frame, and its bytes.
+    bool tooShort = false;
+    size_t measured = 0;
 };
 
 // Walks an MP3 stream, piece (packet) after piece, as whole frames: frame(start, length) for each
@@ -217,7 +226,8 @@ public:
 private:
     size_t WalkFreeFormat(const UInt8* data, size_t size, size_t at, size_t piece, const MP3Header& header)
     {
-        const bool known = m_FreeBytes != 0 && m_FreeKind == header.kind;
+        // A length learnt from frames of one channel is too short for two.
+        const bool known = m_FreeBytes != 0 && m_FreeKind == header.kind && m_FreeBytes >= header.least;
         if (known)
         {
             const size_t length = m_FreeBytes + header.padding;
@@ -234,12 +244,16 @@ private:
         const size_t measured = end - at;
         MP3BrokenStretch stretch = MakeStretch(piece, at, size, known ? m_FreeBytes + header.padding : 0);
         stretch.freeFormat = true;
-        if (measured > kLargestFreeFormatFrame)
+        const size_t unpadded = measured - header.padding;
+        // Too short to hold its side information, or longer than any encoder writes: headers with
+        // nothing or too much between them are no frames, and their length is not learnt.
+        if (measured > kLargestFreeFormatFrame || unpadded < header.least)
         {
+            stretch.tooShort = measured <= kLargestFreeFormatFrame;
+            stretch.measured = measured;
             Broken(stretch);
             return end;
         }
-        const size_t unpadded = measured - header.padding;
         if (m_Holding && m_HeldKind == header.kind && m_HeldUnpadded == unpadded)
         {
             // Two frames in a row agree: that is the stream's length.
@@ -577,6 +591,9 @@ std::string DescribeMP3Damage(const UInt8* data, size_t size, const AudioStreamP
                 what = "holds a frame cut to " + std::to_string(stretch.available) + " of its " + std::to_string(stretch.needed) + " bytes";
             else if (stretch.needed != 0)
                 what = "holds a frame that runs into bytes of another at offset " + std::to_string(stretch.offset);
+            else if (stretch.tooShort)
+                what = "holds a free-format frame header at offset " + std::to_string(stretch.offset) + " with only "
+                    + std::to_string(stretch.measured) + " bytes before the next, too few for a frame";
             else if (stretch.freeFormat)
                 what = "holds a free-format frame at offset " + std::to_string(stretch.offset) + " of a length no neighbouring frame has";
             else

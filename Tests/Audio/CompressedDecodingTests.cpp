@@ -3,10 +3,12 @@
 #include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Runtime/Audio/VorbisStream.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -425,4 +427,79 @@ TEST_F(OggVorbis, TheStreamReadsRewindsAndSeeks)
     stream.SetTimePosition(std::nan(""));
     stream.Cleanup();
     EXPECT_EQ(stream.Read(block, int(sizeof(block)), &section), 0);
+}
+
+TEST_F(MP3Decoding, FreeFormatHeadersTooCloseForAFrameAreDamageAndDecodeToNothing)
+{
+    // Free-format headers with fewer bytes to the next than a frame's side information needs:
+    // their length is never learnt, each is a broken stretch, and the decoder is fed nothing.
+    // MPEG 2 mono needs 4 + 9 bytes, with a check word 2 more; MPEG 1 stereo 4 + 32.
+    const UInt8 mpeg2Mono[] = {0xFF, 0xF3, 0x00, 0xC4};
+    const UInt8 mpeg2MonoChecked[] = {0xFF, 0xF2, 0x00, 0xC4};
+    const UInt8 mpeg1Stereo[] = {0xFF, 0xFB, 0x00, 0x00};
+    const struct
+    {
+        const char* name;
+        const UInt8* header;
+        // Bytes from one header to the next, and headers in each packet.
+        size_t spacing;
+        size_t perPacket;
+        double rate;
+        UInt32 channels;
+    } cases[] = {
+        {"bare headers, one a packet", mpeg2Mono, 4, 1, 22050.0, 1},
+        {"bare headers in one packet", mpeg2Mono, 4, 50, 22050.0, 1},
+        {"headers 12 bytes apart", mpeg2Mono, 12, 5, 22050.0, 1},
+        {"checked headers 14 bytes apart", mpeg2MonoChecked, 14, 5, 22050.0, 1},
+        {"stereo headers 35 bytes apart", mpeg1Stereo, 35, 2, 44100.0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName(c.name);
+        AudioClip::TransferableAudioStreamBasicDescription& format = clip->GetAudioStreamDescription();
+        format.mSampleRate = c.rate;
+        format.mFormatID = kAudioFormatMPEGLayer3;
+        format.mFramesPerPacket = c.rate > 24000.0 ? 1152 : 576;
+        format.mChannelsPerFrame = c.channels;
+        clip->SetAppleNative(true);
+        AudioClip::Bytes& data = clip->GetCompressedAudioData();
+        const size_t headers = 50;
+        for (size_t i = 0; i < headers; ++i)
+        {
+            data.insert(data.end(), c.header, c.header + 4);
+            data.resize(data.size() + c.spacing - 4, 0);
+        }
+        const UInt32 packetBytes = UInt32(c.spacing * c.perPacket);
+        for (size_t at = 0; at < data.size(); at += packetBytes)
+        {
+            AudioClip::TransferableAudioStreamPacketDescription packet;
+            packet.mStartOffset = SInt64(at);
+            packet.mDataByteSize = UInt32(std::min<size_t>(packetBytes, data.size() - at));
+            clip->GetPacketDescriptions().push_back(packet);
+        }
+        clip->SetMaxPacketSize(packetBytes);
+        std::string reason;
+        ASSERT_TRUE(clip->CheckNativeData(reason)) << reason;
+
+        const std::string damage
+            = DescribeMP3Damage(data.data(), data.size(), clip->GetPacketDescriptions().data(), clip->GetPacketDescriptions().size());
+        const size_t packets = clip->GetPacketDescriptions().size();
+        EXPECT_EQ(damage.rfind("has " + std::to_string(packets) + " damaged MP3 packet" + (packets == 1 ? "" : "s") + ", the first packet 0 ", 0), 0u)
+            << damage;
+        EXPECT_NE(damage.find("holds a free-format frame header at offset 0 with only " + std::to_string(c.spacing)
+                      + " bytes before the next, too few for a frame"),
+            std::string::npos)
+            << damage;
+        EXPECT_TRUE(DecodeClip(*clip, 3, false).empty());
+
+        // Awoken as a loaded clip, it is named once, and plays.
+        LogCapture log;
+        clip->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_TRUE(clip->IsNativeDataPlayable());
+        ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        EXPECT_EQ(log.Reports()[0].message, std::string("AudioClip '") + c.name + "' " + damage + "; only its whole frames play");
+    }
 }
