@@ -434,10 +434,15 @@ void AudioClip::RefuseUnplayableData()
     else if (m_Format == kFormatOggVorbis)
     {
         std::string problem;
-        if (!VorbisStream::Check(m_AudioData.data(), int(m_AudioData.size()), problem))
+        float played = 0.0f;
+        if (!VorbisStream::Check(m_AudioData.data(), int(m_AudioData.size()), problem, &played))
             reason = "cannot be read as Ogg Vorbis: " + problem;
         else if (!problem.empty())
+        {
             ErrorStringObject(QuotedName(*this) + " " + problem, this);
+            // The stored length counts what was lost too; scripts see what plays.
+            m_Length = played;
+        }
     }
     if (reason.empty())
         return;

@@ -78,9 +78,23 @@ std::string OpenFailure(int code)
     }
 }
 
+// What a file opened for playing holds: its layout, and how many of its chained links (counted
+// from the first) share that layout and so play.
+struct VorbisLayout
+{
+    int channels = 0;
+    int frequency = 0;
+    int links = 0;
+};
+
+std::string ChannelsText(int channels)
+{
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
 // Opens the file over the bytes; false (and nothing left open) when they are no Ogg Vorbis
 // file of one or two channels this player can read from end to end, with the reason when asked.
-bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const unsigned char* data, int size, int& channels, int& frequency,
+bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const unsigned char* data, int size, VorbisLayout& layout,
     std::string* reason = nullptr)
 {
     std::string refusal;
@@ -114,8 +128,19 @@ bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const un
         ov_clear(&file);
         return false;
     }
-    channels = info->channels;
-    frequency = int(info->rate);
+    layout.channels = info->channels;
+    layout.frequency = int(info->rate);
+    // A voice and a decoded buffer hold one layout: links chained after the first play while
+    // they keep it, and from the first that changes it on the sound ends.
+    const long links = ov_streams(&file);
+    layout.links = 1;
+    while (layout.links < links)
+    {
+        const vorbis_info* next = ov_info(&file, layout.links);
+        if (next == nullptr || next->channels != layout.channels || next->rate != info->rate)
+            break;
+        ++layout.links;
+    }
     // Opening leaves the reader after its look at the first pages of sound; when those were lost
     // and the first whole page is the stream's last, the look has used up its packets. A seek to
     // the first sample reads from what is there.
@@ -123,8 +148,94 @@ bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const un
     return true;
 }
 
+// The seconds of sound in the links that play.
+double PlayedLinksSeconds(OggVorbis_File& file, const VorbisLayout& layout)
+{
+    double seconds = 0.0;
+    for (int link = 0; link < layout.links; ++link)
+    {
+        const double length = ov_time_total(&file, link);
+        if (length > 0.0)
+            seconds += length;
+    }
+    return seconds;
+}
+
+// Why the links after those that play are left out, worded to follow a clip's name; empty when
+// every link plays.
+std::string DescribeLeftOutLinks(OggVorbis_File& file, const VorbisLayout& layout)
+{
+    const long links = ov_streams(&file);
+    if (layout.links >= links)
+        return std::string();
+    const vorbis_info* next = ov_info(&file, layout.links);
+    const std::string changed = next == nullptr ? std::string("a layout that cannot be read")
+                                                : ChannelsText(next->channels) + " at " + std::to_string(next->rate) + " Hz";
+    return "holds " + std::to_string(links) + " chained Ogg Vorbis streams, of which stream " + std::to_string(layout.links + 1)
+        + " has " + changed + " where the first has " + ChannelsText(layout.channels) + " at " + std::to_string(layout.frequency)
+        + " Hz, so it and those after it are left out";
+}
+
+// Where the page sequence of the Ogg streams in a file breaks: pages lost (a sequence number
+// skipped) and pages out of their place (one repeated or come back), each counted with the byte
+// of the first page met after it.
+class PageSequence
+{
+public:
+    void Take(const ogg_page& page, long at)
+    {
+        const int serial = ogg_page_serialno(&page);
+        const long number = ogg_page_pageno(&page);
+        auto known = std::find_if(m_Next.begin(), m_Next.end(), [serial](const std::pair<int, long>& next) { return next.first == serial; });
+        // A stream begins anew at its first page: a link chained after another may well share
+        // its serial number.
+        if (known == m_Next.end() || ogg_page_bos(&page) != 0)
+        {
+            if (known == m_Next.end())
+                known = m_Next.insert(m_Next.end(), std::make_pair(serial, number));
+            known->second = number + 1;
+            return;
+        }
+        if (number > known->second)
+        {
+            if (m_Lost == 0)
+                m_FirstLostAt = at;
+            m_Lost += number - known->second;
+        }
+        else if (number < known->second)
+        {
+            if (m_Misplaced == 0)
+                m_FirstMisplacedAt = at;
+            ++m_Misplaced;
+        }
+        known->second = number + 1;
+    }
+
+    // Worded to follow "holds Ogg Vorbis data "; empty when the sequence is whole.
+    std::string Describe(int size) const
+    {
+        const std::string bytes = " of " + std::to_string(size) + " bytes";
+        std::string text;
+        if (m_Lost > 0)
+            text = "from which " + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
+                + std::to_string(m_FirstLostAt) + bytes;
+        if (m_Misplaced > 0)
+            text += std::string(text.empty() ? "" : ", and ") + "with " + std::to_string(m_Misplaced) + (m_Misplaced == 1 ? " page" : " pages")
+                + " out of place, the first at byte " + std::to_string(m_FirstMisplacedAt) + bytes;
+        return text;
+    }
+
+private:
+    // The page number each stream's next page should carry, by serial number.
+    std::vector<std::pair<int, long>> m_Next;
+    long m_Lost = 0;
+    long m_FirstLostAt = 0;
+    long m_Misplaced = 0;
+    long m_FirstMisplacedAt = 0;
+};
+
 // How the pages of Ogg data fall short of a whole stream, worded to follow a clip's name; empty
-// when they run whole from the first byte to a last page that ends the stream.
+// when they run whole, in sequence, from the first byte to a last page that ends the stream.
 std::string DescribePageDamage(const unsigned char* data, int size)
 {
     ogg_sync_state sync;
@@ -141,6 +252,7 @@ std::string DescribePageDamage(const unsigned char* data, int size)
     long firstGarbage = -1;
     long garbage = 0;
     bool ended = false;
+    PageSequence sequence;
     ogg_page page;
     for (;;)
     {
@@ -155,6 +267,7 @@ std::string DescribePageDamage(const unsigned char* data, int size)
             at += -step;
             continue;
         }
+        sequence.Take(page, at);
         at += step;
         ended = ogg_page_eos(&page) != 0;
     }
@@ -163,6 +276,9 @@ std::string DescribePageDamage(const unsigned char* data, int size)
     if (firstGarbage >= 0)
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(firstGarbage) + bytes + " (" + std::to_string(garbage)
             + " bytes belong to no whole page)";
+    const std::string sequenceDamage = sequence.Describe(size);
+    if (!sequenceDamage.empty())
+        return "holds Ogg Vorbis data " + sequenceDamage;
     if (at < long(size))
         return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(at) + bytes;
     if (!ended)
@@ -170,10 +286,10 @@ std::string DescribePageDamage(const unsigned char* data, int size)
     return std::string();
 }
 
-// Reads decoded 16-bit samples of the file's first section's layout; 0 at the end, below 0 on
-// an error or where a later section changes the layout. A hole, where pages were lost, is no
-// end: the reading goes on past it with the pages that follow.
-int ReadVorbisPCM(OggVorbis_File& file, char* buffer, int maxBytes, int* section, int channels, int frequency)
+// Reads decoded 16-bit samples of the links that play; 0 at the end of them, below 0 on an
+// error. A hole, where pages were lost, is no end: the reading goes on past it with the pages
+// that follow.
+int ReadVorbisPCM(OggVorbis_File& file, char* buffer, int maxBytes, int* section, const VorbisLayout& layout)
 {
     if (maxBytes <= 0)
         return 0;
@@ -186,8 +302,11 @@ int ReadVorbisPCM(OggVorbis_File& file, char* buffer, int maxBytes, int* section
         *section = current;
     if (read <= 0)
         return read == 0 ? 0 : -1;
+    // The samples of a link left out are not handed on: the sound ends where it begins.
+    if (current >= layout.links)
+        return 0;
     const vorbis_info* info = ov_info(&file, current);
-    if (info == nullptr || info->channels != channels || info->rate != frequency)
+    if (info == nullptr || info->channels != layout.channels || info->rate != layout.frequency)
         return -1;
     return int(read);
 }
@@ -202,6 +321,7 @@ VorbisStream::VorbisStream()
     : m_Format(0)
     , m_Frequency(0)
     , m_Channels(0)
+    , m_Links(0)
 {
 }
 
@@ -214,14 +334,14 @@ bool VorbisStream::Init(const unsigned char* data, int size)
 {
     Cleanup();
     std::unique_ptr<File> file(new File());
-    int channels = 0;
-    int frequency = 0;
-    if (!OpenVorbisFile(file->file, m_Source, data, size, channels, frequency))
+    VorbisLayout layout;
+    if (!OpenVorbisFile(file->file, m_Source, data, size, layout))
         return false;
     m_File = std::move(file);
-    m_Channels = channels;
-    m_Frequency = frequency;
-    m_Format = ClipFormatOf(channels);
+    m_Channels = layout.channels;
+    m_Frequency = layout.frequency;
+    m_Links = layout.links;
+    m_Format = ClipFormatOf(layout.channels);
     return true;
 }
 
@@ -229,7 +349,11 @@ int VorbisStream::Read(char* buffer, int maxBytes, int* section)
 {
     if (m_File == nullptr)
         return 0;
-    return ReadVorbisPCM(m_File->file, buffer, maxBytes, section, m_Channels, m_Frequency);
+    VorbisLayout layout;
+    layout.channels = m_Channels;
+    layout.frequency = m_Frequency;
+    layout.links = m_Links;
+    return ReadVorbisPCM(m_File->file, buffer, maxBytes, section, layout);
 }
 
 void VorbisStream::Rewind()
@@ -250,7 +374,9 @@ void VorbisStream::SetTimePosition(double seconds)
 {
     if (m_File == nullptr || !std::isfinite(seconds))
         return;
-    const double total = ov_time_total(&m_File->file, -1);
+    VorbisLayout layout;
+    layout.links = m_Links;
+    const double total = PlayedLinksSeconds(m_File->file, layout);
     ov_time_seek(&m_File->file, std::max(0.0, std::min(seconds, total)));
 }
 
@@ -267,21 +393,22 @@ bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<U
 {
     OggVorbis_File file;
     Source source;
-    int channels = 0;
-    int rate = 0;
-    if (!OpenVorbisFile(file, source, data, size, channels, rate))
+    VorbisLayout layout;
+    if (!OpenVorbisFile(file, source, data, size, layout))
         return false;
     // The length the headers promise only sizes the first allocation: the decoder's own reads
     // decide what comes out.
-    const ogg_int64_t frames = ov_pcm_total(&file, -1);
+    ogg_int64_t frames = 0;
+    for (int link = 0; link < layout.links; ++link)
+        frames += std::max<ogg_int64_t>(0, ov_pcm_total(&file, link));
     std::vector<UInt8> pcm;
     if (frames > 0 && frames < (ogg_int64_t(1) << 26))
-        pcm.reserve(size_t(frames) * size_t(channels) * 2);
+        pcm.reserve(size_t(frames) * size_t(layout.channels) * 2);
     char block[16384];
     bool ok = true;
     for (;;)
     {
-        const int read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, channels, rate);
+        const int read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, layout);
         if (read == 0)
             break;
         if (read < 0)
@@ -295,8 +422,8 @@ bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<U
     if (!ok)
         return false;
     out.swap(pcm);
-    format = ClipFormatOf(channels);
-    frequency = rate;
+    format = ClipFormatOf(layout.channels);
+    frequency = layout.frequency;
     return true;
 }
 
@@ -304,16 +431,15 @@ bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int si
 {
     OggVorbis_File file;
     Source source;
-    int channels = 0;
-    int rate = 0;
-    if (!OpenVorbisFile(file, source, data, size, channels, rate))
+    VorbisLayout layout;
+    if (!OpenVorbisFile(file, source, data, size, layout))
         return false;
-    const double seconds = ov_time_total(&file, -1);
+    const double seconds = PlayedLinksSeconds(file, layout);
     ov_clear(&file);
     if (!(seconds >= 0.0))
         return false;
     length = float(seconds);
-    frequency = rate;
+    frequency = layout.frequency;
     return true;
 }
 
@@ -322,11 +448,13 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
     problem.clear();
     OggVorbis_File file;
     Source source;
-    int channels = 0;
-    int rate = 0;
-    if (!OpenVorbisFile(file, source, data, size, channels, rate, &problem))
+    VorbisLayout layout;
+    if (!OpenVorbisFile(file, source, data, size, layout, &problem))
         return false;
     problem = DescribePageDamage(data, size);
+    const std::string leftOut = DescribeLeftOutLinks(file, layout);
+    if (!leftOut.empty())
+        problem += (problem.empty() ? "" : "; it ") + leftOut;
     if (problem.empty())
     {
         ov_clear(&file);
@@ -336,10 +464,10 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
     // were lost: the sound is counted as the stream reads it.
     long frames = 0;
     char block[16384];
-    for (int read; (read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, channels, rate)) > 0;)
-        frames += read / (2 * channels);
+    for (int read; (read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, layout)) > 0;)
+        frames += read / (2 * layout.channels);
     ov_clear(&file);
-    const float seconds = float(double(frames) / double(rate));
+    const float seconds = float(double(frames) / double(layout.frequency));
     if (playedSeconds != nullptr)
         *playedSeconds = seconds;
     char length[32];

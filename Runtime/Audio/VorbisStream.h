@@ -31,8 +31,8 @@ public:
 };
 
 // The Ogg Vorbis decoder, on libvorbisfile over the file's bytes in memory. It produces 16-bit
-// samples of one or two channels; a file of more channels, or one whose later chained sections
-// change the channels or the rate, is refused or ends there.
+// samples of one or two channels; a file of more channels is refused, and one whose later chained
+// links change the channels or the rate ends where the first of those begins.
 class VorbisStream : public AudioStreamDecoder
 {
 public:
@@ -54,8 +54,8 @@ public:
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
     // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
-    // a clip's name, and the seconds of sound it still plays, when it reads but is cut short or
-    // lost pages; true with nothing when whole.
+    // a clip's name, and the seconds of sound it still plays, when it reads but is cut short,
+    // lost pages or has chained links left out; true with nothing when whole.
     static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
 
     // Where the reader stands in the bytes; libvorbisfile reads through it.
@@ -73,6 +73,8 @@ private:
     int m_Format;
     int m_Frequency;
     int m_Channels;
+    // The chained links, from the first, that play: those of the first one's layout.
+    int m_Links;
 };
 
 // Makes the decoder of each newly streamed voice; tests put decoders of their own in place

@@ -519,23 +519,32 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
     }
 }
 
-TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
+TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
 {
     // Four seconds of 440 Hz with 150 zero bytes in a page of sound: that page is lost, and the
     // stream goes on with the next. Written over the middle page of a file of several, put into
-    // it, and written over the first page of sound of a file whose only other is its last.
+    // it, and written over the first page of sound of a file whose only other is its last. Then
+    // pages lost whole, leaving no stray byte: the first page of sound, one in the middle, three
+    // apart, every other one, and all but the last.
     const std::vector<UInt8> several = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 2), 2, 44100, 0.9f);
     const std::vector<UInt8> two = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 1), 1, 44100, 0.4f);
-    const auto soundPages = [](const std::vector<UInt8>& ogg) {
-        std::vector<std::pair<size_t, size_t>> pages;
-        size_t begin = 0;
-        for (const auto& page : OggPageEnds(ogg))
+    // The indexes (into OggPages) of the pages that carry sound, and the bytes they span.
+    const auto soundPageIndexes = [](const std::vector<UInt8>& ogg) {
+        std::vector<size_t> indexes;
+        const std::vector<OggPage> pages = OggPages(ogg);
+        for (size_t i = 0; i < pages.size(); ++i)
         {
-            if (page.second)
-                pages.push_back({begin, page.first});
-            begin = page.first;
+            if (pages[i].granule > 0)
+                indexes.push_back(i);
         }
-        return pages;
+        return indexes;
+    };
+    const auto soundPages = [&](const std::vector<UInt8>& ogg) {
+        std::vector<std::pair<size_t, size_t>> spans;
+        const std::vector<OggPage> pages = OggPages(ogg);
+        for (size_t index : soundPageIndexes(ogg))
+            spans.push_back({pages[index].begin, pages[index].end});
+        return spans;
     };
     const std::vector<std::pair<size_t, size_t>> severalPages = soundPages(several);
     const std::vector<std::pair<size_t, size_t>> twoPages = soundPages(two);
@@ -551,12 +560,50 @@ TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
     const size_t firstAt = (twoPages[0].first + twoPages[0].second) / 2;
     std::fill(firstLost.begin() + std::ptrdiff_t(firstAt), firstLost.begin() + std::ptrdiff_t(firstAt + 150), 0);
 
+    // Pages of about 500 bytes: many of them, one or a few packets each.
+    const std::vector<UInt8> paged = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 2), 2, 44100, 0.9f, 500);
+    const std::vector<size_t> sound = soundPageIndexes(paged);
+    ASSERT_GE(sound.size(), 20u);
+    const size_t half = sound.size() / 2;
+    std::vector<size_t> everyOther, allButLast;
+    for (size_t i = 0; i + 1 < sound.size(); ++i)
+    {
+        if (i % 2 == 1)
+            everyOther.push_back(sound[i]);
+        allButLast.push_back(sound[i]);
+    }
+    const std::vector<UInt8> firstGone = WithoutOggPages(paged, {sound[0]});
+    const std::vector<UInt8> middleGone = WithoutOggPages(paged, {sound[half]});
+    const std::vector<UInt8> threeGone = WithoutOggPages(paged, {sound[1], sound[half], sound[half + 2]});
+    const std::vector<UInt8> everyOtherGone = WithoutOggPages(paged, everyOther);
+    const std::vector<UInt8> allButLastGone = WithoutOggPages(paged, allButLast);
+    // The page that follows the first one lost begins where that one began.
+    const auto lost = [&](size_t pages, size_t before) {
+        return "' holds Ogg Vorbis data from which " + std::to_string(pages) + (pages == 1 ? " page is" : " pages are")
+            + " lost, the first before byte " + std::to_string(OggPages(paged)[before].begin) + " of ";
+    };
+
     const struct
     {
         const char* name;
         const std::vector<UInt8>* bytes;
         int channels;
-    } files[] = {{"written over.ogg", &writtenOver, 2}, {"put in.ogg", &putIn, 2}, {"first page lost.ogg", &firstLost, 1}};
+        std::string report;
+        // The shortest and longest pass it may play, in seconds; nothing at all for a longest of 0.
+        float shortest;
+        float longest;
+    } files[] = {
+        {"written over.ogg", &writtenOver, 2, "' holds Ogg Vorbis data damaged at byte ", 1.0f, 3.8f},
+        {"put in.ogg", &putIn, 2, "' holds Ogg Vorbis data damaged at byte ", 1.0f, 3.8f},
+        {"first page lost.ogg", &firstLost, 1, "' holds Ogg Vorbis data damaged at byte ", 1.0f, 3.8f},
+        {"first sound page gone.ogg", &firstGone, 2, lost(1, sound[0]), 3.5f, 3.99f},
+        {"middle page gone.ogg", &middleGone, 2, lost(1, sound[half]), 3.5f, 3.99f},
+        {"three pages gone.ogg", &threeGone, 2, lost(3, sound[1]), 3.0f, 3.9f},
+        {"every other page gone.ogg", &everyOtherGone, 2, lost(everyOther.size(), sound[1]), 1.0f, 3.0f},
+        // The last page's few packets make no sound of their own: the first after a loss only
+        // primes the decoder.
+        {"all but the last page gone.ogg", &allButLastGone, 2, lost(allButLast.size(), sound[0]), 0.0f, 0.0f},
+    };
     for (const auto& file : files)
     {
         // What one pass holds: the sound before the hole and after it.
@@ -566,8 +613,15 @@ TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
         std::vector<SInt16> pass(decoded.size() / 2);
         std::memcpy(pass.data(), decoded.data(), decoded.size());
         const size_t passFrames = pass.size() / size_t(file.channels);
-        EXPECT_GT(passFrames, Seconds(1.0f)) << file.name;
-        EXPECT_LT(passFrames, Seconds(3.8f)) << file.name;
+        if (file.longest > 0.0f)
+        {
+            EXPECT_GT(passFrames, Seconds(file.shortest)) << file.name;
+            EXPECT_LT(passFrames, Seconds(file.longest)) << file.name;
+        }
+        else
+        {
+            EXPECT_EQ(passFrames, 0u) << file.name;
+        }
 
         // Made by a script from the bytes, or stored and loaded; streamed, or decoded on load.
         for (const bool stored : {false, true})
@@ -593,14 +647,26 @@ TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
                     clip->AwakeFromLoad(kDidLoadFromDisk);
                 }
                 ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
-                EXPECT_NE(log.Reports()[0].message.find(std::string(file.name) + "' holds Ogg Vorbis data damaged at byte "), std::string::npos)
-                    << log.Reports()[0].message;
+                EXPECT_NE(log.Reports()[0].message.find(file.name + file.report), std::string::npos) << log.Reports()[0].message;
                 char played[64];
                 std::snprintf(played, sizeof(played), "it plays the %.2f s it holds whole", double(passFrames) / 44100.0);
-                EXPECT_NE(log.Reports()[0].message.find(played), std::string::npos) << log.Reports()[0].message;
-                if (!stored)
+                EXPECT_NE(log.Reports()[0].message.find(passFrames > 0 ? played : "it holds no sound and plays nothing"), std::string::npos)
+                    << log.Reports()[0].message;
+                // Made or stored, its length is what plays.
+                EXPECT_NEAR(clip->GetLength(), float(passFrames) / 44100.0f, 1e-4f);
+                if (passFrames == 0)
                 {
-                    EXPECT_NEAR(clip->GetLength(), float(passFrames) / 44100.0f, 1e-4f);
+                    // Looping, it stays silent, stops and says nothing more.
+                    AudioSource& source = NewSource(file.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+                    source.SetLoop(true);
+                    testing::internal::CaptureStdout();
+                    source.Play();
+                    EXPECT_LT(PeakLevel(Hear(1.0f)), 0.001f);
+                    const std::string console = testing::internal::GetCapturedStdout();
+                    EXPECT_FALSE(source.IsPlaying());
+                    EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+                    EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+                    continue;
                 }
 
                 // Three passes and more, heard against the pass repeated, sample for sample: a
@@ -637,6 +703,101 @@ TEST_F(MusicRender, AnOggVorbisLoopWithAHoleSkipsItOnEveryPass)
                 EXPECT_TRUE(source.IsPlaying());
                 EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
                 EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+                source.Stop();
+            }
+        }
+    }
+}
+
+TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayout)
+{
+    // A second of 440 Hz in mono at 22050 Hz, chained to a second of 660 Hz in stereo at 44100
+    // Hz, or to one in mono at 22050 Hz. The link that changes the layout and those after it are
+    // left out, named once; one of the same layout plays on.
+    const std::vector<UInt8> first = EncodeOggVorbis(SineSamples(440.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f);
+    std::vector<UInt8> changed = first;
+    const std::vector<UInt8> stereo = WithOggSerial(EncodeOggVorbis(SineSamples(660.0f, 1.0f, 44100, 0.5f, 2), 2, 44100, 0.4f), 0x1234);
+    changed.insert(changed.end(), stereo.begin(), stereo.end());
+    const std::vector<UInt8> third = WithOggSerial(first, 0x5678);
+    changed.insert(changed.end(), third.begin(), third.end());
+    std::vector<UInt8> kept = first;
+    const std::vector<UInt8> mono = WithOggSerial(EncodeOggVorbis(SineSamples(660.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f), 0x1234);
+    kept.insert(kept.end(), mono.begin(), mono.end());
+
+    const struct
+    {
+        const char* name;
+        const std::vector<UInt8>* bytes;
+        const char* report;
+        float seconds;
+    } files[] = {
+        {"changed.ogg", &changed,
+            "' holds 3 chained Ogg Vorbis streams, of which stream 2 has 2 channels at 44100 Hz where the first has 1 channel at "
+            "22050 Hz, so it and those after it are left out: it plays the 1.00 s it holds whole",
+            1.0f},
+        {"kept.ogg", &kept, nullptr, 2.0f},
+    };
+    for (const auto& file : files)
+    {
+        std::vector<UInt8> pcm;
+        int format = 0, frequency = 0;
+        ASSERT_TRUE(VorbisStream::Decompress(file.bytes->data(), int(file.bytes->size()), pcm, format, frequency)) << file.name;
+        EXPECT_EQ(format, AudioClip::kFormatMono16) << file.name;
+        EXPECT_EQ(frequency, 22050) << file.name;
+        EXPECT_EQ(pcm.size(), size_t(file.seconds * 22050.0f) * 2) << file.name;
+
+        // Made by a script from the bytes, or stored and loaded; streamed, or decoded on load;
+        // played once, then looping.
+        for (const bool stored : {false, true})
+        {
+            for (const bool decompress : {false, true})
+            {
+                SCOPED_TRACE(std::string(file.name) + (stored ? ", stored" : ", made") + (decompress ? ", decoded on load" : ", streamed"));
+                LogCapture log;
+                AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+                clip->Reset();
+                clip->SetName(file.name);
+                clip->SetDecompressOnLoad(decompress);
+                ASSERT_TRUE(clip->SetOggVorbis(file.bytes->data(), int(file.bytes->size())));
+                clip->AwakeFromLoad(kDefaultAwakeFromLoad);
+                if (stored)
+                {
+                    const std::vector<UInt8> image = WriteObjectToBytes(*clip);
+                    clip = Keep(new AudioClip(kCreateObjectDefault));
+                    clip->Reset();
+                    log.Clear();
+                    ReadObjectFromBytes(*clip, image);
+                    clip->AwakeFromLoad(kDidLoadFromDisk);
+                }
+                ASSERT_EQ(log.Count(), file.report != nullptr ? 1u : 0u) << testing::PrintToString(log.Messages());
+                if (file.report != nullptr)
+                {
+                    EXPECT_EQ(log.Reports()[0].message, std::string("AudioClip '") + file.name + file.report);
+                    EXPECT_EQ(log.Reports()[0].context, clip);
+                }
+                EXPECT_NEAR(clip->GetLength(), file.seconds, 1e-3f);
+
+                AudioSource& source = NewSource(file.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+                testing::internal::CaptureStdout();
+                source.Play();
+                std::vector<float> heard = Hear(file.seconds + 0.5f);
+                EXPECT_GT(ToneLevel(heard, 440.0f, kLoopbackFrequency, Seconds(0.1f), Seconds(0.9f)), 0.2f);
+                if (file.seconds > 1.5f)
+                {
+                    EXPECT_GT(ToneLevel(heard, 660.0f, kLoopbackFrequency, Seconds(1.1f), Seconds(1.9f)), 0.2f);
+                }
+                EXPECT_LT(PeakLevel(heard, Seconds(file.seconds + 0.2f)), 0.001f);
+                EXPECT_FALSE(source.IsPlaying());
+
+                source.SetLoop(true);
+                source.Play();
+                heard = Hear(2.5f * file.seconds);
+                const std::string console = testing::internal::GetCapturedStdout();
+                EXPECT_GT(ToneLevel(heard, 440.0f, kLoopbackFrequency, Seconds(file.seconds + 0.1f), Seconds(file.seconds + 0.9f)), 0.2f);
+                EXPECT_LT(ToneLevel(heard, 660.0f, kLoopbackFrequency, Seconds(file.seconds + 0.1f), Seconds(file.seconds + 0.9f)), 0.03f);
+                EXPECT_TRUE(source.IsPlaying());
+                EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+                EXPECT_EQ(log.Count(), file.report != nullptr ? 1u : 0u) << testing::PrintToString(log.Messages());
                 source.Stop();
             }
         }

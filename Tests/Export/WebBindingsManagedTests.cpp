@@ -1,6 +1,7 @@
 // Scripts making web requests against a real server on 127.0.0.1 and opening the bundles they
 // bring, loading resources, reading text assets and calling the inert networking classes.
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/VorbisStream.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/Misc/Support/BundleTestSupport.h"
@@ -207,24 +209,36 @@ TEST_F(WebBindings, SoundsTexturesAndTheWebPlayersFilesFromARequest)
     Call("Release", {request});
 }
 
-TEST_F(WebBindings, AnOggVorbisFileCutShortOrWithAHoleGivesAClipNamedOnce)
+TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGivesAClipNamedOnce)
 {
-    // Four seconds of 440 Hz in stereo, then copies cut to two thirds and with 150 zero bytes in
-    // the middle.
+    // Four seconds of 440 Hz in stereo, then copies cut to two thirds, with 150 zero bytes in
+    // the middle, with a page lost whole from the middle, and with a mono link chained after it.
     std::vector<SInt16> tone(size_t(4 * 44100) * 2);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = SInt16(std::lround(16000.0 * std::sin(2.0 * M_PI * 440.0 * double(i / 2) / 44100.0)));
     const std::vector<UInt8> ogg = EncodeOggVorbis(tone, 2, 44100, 0.9f);
     std::vector<UInt8> holed = ogg;
     std::fill(holed.begin() + std::ptrdiff_t(ogg.size() / 2), holed.begin() + std::ptrdiff_t(ogg.size() / 2 + 150), 0);
+    const std::vector<AudioTest::OggPage> pages = AudioTest::OggPages(ogg);
+    const std::vector<UInt8> pageLost = AudioTest::WithoutOggPages(ogg, {pages.size() / 2});
+    std::vector<UInt8> chained = ogg;
+    const std::vector<UInt8> mono
+        = AudioTest::WithOggSerial(EncodeOggVorbis(AudioTest::SineSamples(660.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f), 0x1234);
+    chained.insert(chained.end(), mono.begin(), mono.end());
     const struct
     {
         const char* name;
         std::vector<UInt8> bytes;
         const char* damage;
+        float shortest;
+        float longest;
     } cases[] = {
-        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "cut short in a page"},
-        {"holed.ogg", holed, "damaged at byte"},
+        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "Ogg Vorbis data cut short in a page", 1.0f,
+            3.5f},
+        {"holed.ogg", holed, "Ogg Vorbis data damaged at byte", 1.0f, 3.5f},
+        {"page-lost.ogg", pageLost, "Ogg Vorbis data from which 1 page is lost", 2.0f, 3.99f},
+        {"chained.ogg", chained, "2 chained Ogg Vorbis streams, of which stream 2 has 1 channel at 22050 Hz where the first has 2 channels at 44100 Hz",
+            3.99f, 4.01f},
     };
     for (const auto& c : cases)
     {
@@ -239,11 +253,15 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortOrWithAHoleGivesAClipNamedOnce)
         AudioClip* engineClip = static_cast<AudioClip*>(ResolveScriptObject(clip, ClassID(AudioClip)));
         ASSERT_NE(engineClip, nullptr);
         EXPECT_EQ(engineClip->GetFormat(), AudioClip::kFormatOggVorbis);
-        EXPECT_GT(engineClip->GetLength(), 1.0f);
-        EXPECT_LT(engineClip->GetLength(), 3.5f);
+        EXPECT_GT(engineClip->GetLength(), c.shortest);
+        EXPECT_LT(engineClip->GetLength(), c.longest);
+        // The length is what plays: what the whole decode gives.
+        std::vector<UInt8> pcm;
+        int format = 0, frequency = 0;
+        ASSERT_TRUE(VorbisStream::Decompress(c.bytes.data(), int(c.bytes.size()), pcm, format, frequency));
+        EXPECT_NEAR(engineClip->GetLength(), float(pcm.size() / 4) / 44100.0f, 1e-4f);
         ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
-        EXPECT_NE(log.Reports()[0].message.find(std::string("AudioClip '") + c.name + "' holds Ogg Vorbis data " + c.damage),
-            std::string::npos)
+        EXPECT_NE(log.Reports()[0].message.find(std::string("AudioClip '") + c.name + "' holds " + c.damage), std::string::npos)
             << log.Reports()[0].message;
         EXPECT_EQ(log.Reports()[0].context, engineClip);
         DestroyObject(engineClip);

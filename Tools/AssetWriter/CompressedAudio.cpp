@@ -82,7 +82,7 @@ std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, i
     return mp3;
 }
 
-std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality)
+std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality, int pageBytes)
 {
     std::vector<UInt8> ogg;
     if (channels != 1 && channels != 2)
@@ -136,7 +136,7 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
             while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
             {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
+                while ((pageBytes > 0 ? ogg_stream_pageout_fill(&stream, &page, pageBytes) : ogg_stream_pageout(&stream, &page)) != 0)
                     AppendOggPage(page, ogg);
             }
         }

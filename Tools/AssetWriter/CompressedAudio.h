@@ -23,8 +23,9 @@ struct MP3Encoding
 // The MP3 stream of interleaved samples of one or two channels, beginning with the encoder's
 // info frame (frame count, delay and padding); empty when LAME refuses the settings.
 std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding);
-// An Ogg Vorbis file of interleaved samples of one or two channels at the quality (-0.1 to 1).
-std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality);
+// An Ogg Vorbis file of interleaved samples of one or two channels at the quality (-0.1 to 1);
+// its pages of sound close once they hold pageBytes, or at libogg's own size when it is 0.
+std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality, int pageBytes = 0);
 
 // Makes the clip a native-codec MP3 clip of the stream: its frames, found through libmpg123's
 // frame index, are the packets (a variable-bit-rate table), and the info frame in front of them

@@ -9,6 +9,8 @@
 #include "Tests/Support/SceneSupport.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -171,6 +173,70 @@ float ToneLevel(const std::vector<float>& samples, float hertz, int frequency, s
     }
     const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return float(2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin));
+}
+
+std::vector<OggPage> OggPages(const std::vector<UInt8>& ogg)
+{
+    std::vector<OggPage> pages;
+    const size_t kHeaderBytes = 27;
+    size_t at = 0;
+    while (at + kHeaderBytes <= ogg.size() && std::memcmp(ogg.data() + at, "OggS", 4) == 0)
+    {
+        const size_t segments = ogg[at + 26];
+        if (at + kHeaderBytes + segments > ogg.size())
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += ogg[at + kHeaderBytes + i];
+        OggPage page;
+        page.begin = at;
+        page.end = std::min(ogg.size(), at + kHeaderBytes + segments + body);
+        page.first = (ogg[at + 5] & 2) != 0;
+        page.last = (ogg[at + 5] & 4) != 0;
+        std::memcpy(&page.granule, ogg.data() + at + 6, 8);
+        UInt32 serial = 0, number = 0;
+        std::memcpy(&serial, ogg.data() + at + 14, 4);
+        std::memcpy(&number, ogg.data() + at + 18, 4);
+        page.serial = int(serial);
+        page.number = long(number);
+        pages.push_back(page);
+        at = page.end;
+    }
+    return pages;
+}
+
+std::vector<UInt8> WithoutOggPages(const std::vector<UInt8>& ogg, const std::vector<size_t>& lost)
+{
+    const std::vector<OggPage> pages = OggPages(ogg);
+    std::vector<UInt8> kept;
+    size_t from = 0;
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        if (std::find(lost.begin(), lost.end(), i) == lost.end())
+            continue;
+        kept.insert(kept.end(), ogg.begin() + std::ptrdiff_t(from), ogg.begin() + std::ptrdiff_t(pages[i].begin));
+        from = pages[i].end;
+    }
+    kept.insert(kept.end(), ogg.begin() + std::ptrdiff_t(from), ogg.end());
+    return kept;
+}
+
+std::vector<UInt8> WithOggSerial(const std::vector<UInt8>& ogg, int serial)
+{
+    std::vector<UInt8> moved = ogg;
+    for (const OggPage& page : OggPages(ogg))
+    {
+        UInt8* header = moved.data() + page.begin;
+        const size_t headerBytes = 27 + size_t(header[26]);
+        std::memcpy(header + 14, &serial, 4);
+        ogg_page whole;
+        whole.header = header;
+        whole.header_len = long(headerBytes);
+        whole.body = header + headerBytes;
+        whole.body_len = long(page.end - page.begin - headerBytes);
+        ogg_page_checksum_set(&whole);
+    }
+    return moved;
 }
 
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt)

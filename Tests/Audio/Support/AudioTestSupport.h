@@ -40,6 +40,26 @@ AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& sample
 // The power of the frequency in the samples (a Goertzel filter), as the amplitude of a sine
 // that would give it: about 0.5 for a sine of peak 0.5 at that frequency, near 0 for others.
 float ToneLevel(const std::vector<float>& samples, float hertz, int frequency = kLoopbackFrequency, size_t begin = 0, size_t end = size_t(-1));
+// One page of an Ogg file: the bytes it spans, its stream's serial number, its sequence number
+// in that stream, its granule position (the end of its last whole packet's samples, -1 for none)
+// and whether it begins or ends its stream.
+struct OggPage
+{
+    size_t begin = 0;
+    size_t end = 0;
+    int serial = 0;
+    long number = 0;
+    SInt64 granule = 0;
+    bool first = false;
+    bool last = false;
+};
+std::vector<OggPage> OggPages(const std::vector<UInt8>& ogg);
+// The Ogg file with the pages at the given indexes (into OggPages) lost whole; nothing else changes.
+std::vector<UInt8> WithoutOggPages(const std::vector<UInt8>& ogg, const std::vector<size_t>& lost);
+// The Ogg file with its pages moved to another stream serial number, their checksums made anew:
+// files that are chained must not share one.
+std::vector<UInt8> WithOggSerial(const std::vector<UInt8>& ogg, int serial);
+
 // A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt = -1);
 
