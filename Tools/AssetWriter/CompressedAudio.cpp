@@ -153,6 +153,35 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
     return ogg;
 }
 
+bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, std::string& error)
+{
+    if (mp3.size() < 4 || mp3[0] != 0xFF || (mp3[1] & 0xE0) != 0xE0)
+    {
+        error = "the bytes begin with no MP3 header";
+        return false;
+    }
+    if (SetMP3ClipData(clip, mp3, 0.0f, error))
+        return true;
+    // Version 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; then the rate index and the channel mode.
+    const int version = (mp3[1] >> 3) & 3;
+    const int rateIndex = std::min((mp3[2] >> 2) & 3, 2);
+    const double rates[3] = {44100.0, 48000.0, 32000.0};
+    AudioClip::TransferableAudioStreamBasicDescription& format = clip.GetAudioStreamDescription();
+    format = AudioClip::TransferableAudioStreamBasicDescription();
+    format.mSampleRate = rates[rateIndex] / (version == 3 ? 1.0 : (version == 2 ? 2.0 : 4.0));
+    format.mFormatID = kAudioFormatMPEGLayer3;
+    format.mFramesPerPacket = version == 3 ? 1152 : 576;
+    format.mChannelsPerFrame = (mp3[3] >> 6) == 3 ? 1 : 2;
+    clip.SetAppleNative(true);
+    clip.GetCompressedAudioData().assign(mp3.begin(), mp3.end());
+    AudioClip::TransferableAudioStreamPacketDescription packet;
+    packet.mDataByteSize = UInt32(mp3.size());
+    clip.GetPacketDescriptions().assign(1, packet);
+    clip.SetMaxPacketSize(UInt32(mp3.size()));
+    error.clear();
+    return true;
+}
+
 bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error)
 {
     mpg123_init();

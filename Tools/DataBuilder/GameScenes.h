@@ -49,6 +49,8 @@ struct SampleSceneAssets
     Font* builtinFont = nullptr;
     // Writing the engine tests' showcase rather than the game alone.
     bool showcase = false;
+    // Sound files the showcase's clips hold in place of their own, by clip name.
+    const std::map<std::string, SampleTestSound>* sounds = nullptr;
 };
 
 // Level 0: the game's start-up (screen and touch set-up, then the menu).

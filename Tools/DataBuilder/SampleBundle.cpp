@@ -173,6 +173,7 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
         *primitives[kCylinderShape], *primitives[kCapsuleShape], *primitives[kPlaneShape]};
     assets.builtinFont = builtinFont;
     assets.showcase = options.showcase;
+    assets.sounds = &options.sounds;
     if (!(options.showcase ? WriteShowcaseScene(assets, error) : WriteStartupScene(assets, error)))
         return false;
     if (!WriteMenuScene(assets, error) || !WriteMatchScene(assets, error))

@@ -5,8 +5,11 @@
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector3.h"
 
+#include "Runtime/Serialize/SerializeTypes.h"
+
 #include <map>
 #include <string>
+#include <vector>
 
 // The scenes' names as the build settings list them, in build order.
 extern const char* const kSampleSceneNames[3];
@@ -30,6 +33,15 @@ const float kSampleChimeHertz = 880.0f;
 const float kSampleChimeSeconds = 0.8f;
 const int kSampleChimeFrequency = 22050;
 AudioClip* NewShowcaseChimeClip();
+// A sound file that a showcase clip holds in place of its own, for tests of the player.
+struct SampleTestSound
+{
+    std::vector<UInt8> bytes;
+    bool decompressOnLoad = false;
+};
+// A clip of the name holding the file's bytes: Ogg Vorbis as they are, MP3 as a native-codec
+// clip; null, with the reason, when the bytes are neither.
+AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& sound, std::string& error);
 
 // The showcase's ball drops from this height onto the pitch, whose top is the ground at
 // height 0, and comes to rest on it at the height of its radius.
@@ -225,6 +237,9 @@ struct SampleBundleOptions
     bool showcase = false;
     // Texts replacing built-in shaders', by the shader's declared name.
     std::map<std::string, std::string> shaderTexts;
+    // Sound files (Ogg Vorbis, or MP3) the showcase's clips hold in place of their own, by the
+    // clip's name ("Showcase Chime", "Showcase Phrase").
+    std::map<std::string, SampleTestSound> sounds;
 };
 
 // Writes the bundle folder, making it and its "Data" folder when missing. False with a message

@@ -301,6 +301,17 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
         error = "the showcase's phrase or chime could not be encoded";
         return false;
     }
+    for (AudioClip** clip : {&phrase, &chime})
+    {
+        const auto sound = assets.sounds != nullptr ? assets.sounds->find((*clip)->GetName()) : std::map<std::string, SampleTestSound>::const_iterator();
+        if (assets.sounds == nullptr || sound == assets.sounds->end())
+            continue;
+        AudioClip* replaced = NewTestSoundClip(sound->first, sound->second, error);
+        if (replaced == nullptr)
+            return false;
+        DestroyObject(*clip);
+        *clip = replaced;
+    }
     AddPlayOnAwakeSource(camera, *phrase);
     builder.AddSceneObject(level, camera);
     builder.AddSceneObject(level, *phrase);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -52,6 +53,21 @@ AudioClip* NewShowcasePhraseClip()
         return nullptr;
     }
     return clip;
+}
+
+AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& sound, std::string& error)
+{
+    AudioClip* clip = NewShowcaseClip(name);
+    clip->SetDecompressOnLoad(sound.decompressOnLoad);
+    const bool ogg = sound.bytes.size() >= 4 && std::memcmp(sound.bytes.data(), "OggS", 4) == 0;
+    if (ogg ? clip->SetOggVorbis(sound.bytes.data(), int(sound.bytes.size())) : SetRawMP3ClipData(*clip, sound.bytes, error))
+        return clip;
+    if (ogg)
+        error = "the sound for '" + name + "' cannot be read as Ogg Vorbis";
+    else
+        error = "the sound for '" + name + "': " + error;
+    DestroyObject(clip);
+    return nullptr;
 }
 
 AudioClip* NewShowcaseChimeClip()

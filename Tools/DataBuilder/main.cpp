@@ -33,7 +33,7 @@ bool ReadTextFile(const char* path, std::string& text)
 
 const char* const kUsage =
     "Usage: halvo-databuilder [--showcase] [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...]\n"
-    "                         [--test-shader NAME:FILE]... BUNDLE_DIR\n";
+    "                         [--test-shader NAME:FILE]... [--test-sound[-on-load] CLIP:FILE]... BUNDLE_DIR\n";
 
 void PrintHelp()
 {
@@ -51,7 +51,11 @@ void PrintHelp()
                 "                               class of the test scripts to scene SCENE (0 start-up,\n"
                 "                               1 menu, 2 match); may be repeated\n"
                 "  --test-shader NAME:FILE      the built-in shader of that name (\"Diffuse\", \"VertexLit\")\n"
-                "                               takes the text of FILE; may be repeated\n",
+                "                               takes the text of FILE; may be repeated\n"
+                "  --test-sound CLIP:FILE       the showcase's clip of that name (\"Showcase Chime\",\n"
+                "                               \"Showcase Phrase\") holds the sound file FILE (Ogg Vorbis,\n"
+                "                               or MP3) in place of its own, streamed; may be repeated\n"
+                "  --test-sound-on-load CLIP:FILE the same, decoded whole on load\n",
         kUsage);
 }
 }
@@ -90,6 +94,22 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.shaderTexts[std::string(argv[next + 1], size_t(colon - argv[next + 1]))] = text;
+            next += 2;
+            continue;
+        }
+        const bool onLoad = std::strcmp(argv[next], "--test-sound-on-load") == 0;
+        if (onLoad || std::strcmp(argv[next], "--test-sound") == 0)
+        {
+            const char* colon = std::strchr(argv[next + 1], ':');
+            std::string bytes;
+            if (colon == nullptr || colon == argv[next + 1] || !ReadTextFile(colon + 1, bytes))
+            {
+                std::fprintf(stderr, "halvo-databuilder: %s takes CLIP:FILE of a readable file, not '%s'\n", argv[next], argv[next + 1]);
+                return 2;
+            }
+            SampleTestSound& sound = options.sounds[std::string(argv[next + 1], size_t(colon - argv[next + 1]))];
+            sound.bytes.assign(bytes.begin(), bytes.end());
+            sound.decompressOnLoad = onLoad;
             next += 2;
             continue;
         }
