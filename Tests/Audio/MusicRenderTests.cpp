@@ -611,7 +611,8 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
         int format = 0, frequency = 0;
         ASSERT_TRUE(VorbisStream::Decompress(file.bytes->data(), int(file.bytes->size()), decoded, format, frequency)) << file.name;
         std::vector<SInt16> pass(decoded.size() / 2);
-        std::memcpy(pass.data(), decoded.data(), decoded.size());
+        if (!decoded.empty())
+            std::memcpy(pass.data(), decoded.data(), decoded.size());
         const size_t passFrames = pass.size() / size_t(file.channels);
         if (file.longest > 0.0f)
         {
