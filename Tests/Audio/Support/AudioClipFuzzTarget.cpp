@@ -14,6 +14,7 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -225,5 +226,33 @@ std::vector<std::vector<uint8_t>> AudioClipSeeds()
     plain->SetData(AudioClip::kFormatMono16, 22050, int(samples.size()), 0.01f, samples.data());
     seeds.push_back(Seed(0, plain));
     return seeds;
+}
+
+std::vector<std::vector<uint8_t>> SoundFileInputs(const std::vector<uint8_t>& bytes)
+{
+    EnsureEngineClassesRegistered();
+    std::vector<std::vector<uint8_t>> inputs;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+    {
+        for (const bool decompress : {false, true})
+        {
+            AudioClip* clip = NewSeedClip();
+            clip->SetDecompressOnLoad(decompress);
+            if (clip->SetOggVorbis(bytes.data(), int(bytes.size())))
+                inputs.push_back(Seed(kLoopBit, clip));
+            else
+                DestroyObject(clip);
+        }
+        return inputs;
+    }
+    AudioClip* clip = NewSeedClip();
+    std::string error;
+    if (!SetRawMP3ClipData(*clip, bytes, error))
+    {
+        DestroyObject(clip);
+        return inputs;
+    }
+    inputs.push_back(Seed(kLoopBit, clip));
+    return inputs;
 }
 }

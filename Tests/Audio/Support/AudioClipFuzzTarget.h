@@ -16,4 +16,9 @@ void ReadAudioClipInput(const uint8_t* data, size_t size);
 
 // Stored clips of every kind the engine plays, the data builder's own among them.
 std::vector<std::vector<uint8_t>> AudioClipSeeds();
+
+// Inputs that hold a sound file's bytes as a stored clip: Ogg Vorbis streamed and decoded on
+// load, MP3 as a native-codec clip (its frames as the library finds them, or, where it finds
+// none, the bytes as one packet in the format of their first header); none for other bytes.
+std::vector<std::vector<uint8_t>> SoundFileInputs(const std::vector<uint8_t>& bytes);
 }
