@@ -281,6 +281,26 @@ std::string FindDataFolderAssembly(const std::string& name)
 
 // The assemblies being loaded right now: references load first, and may run in a circle.
 std::set<std::string> gAssembliesBeingLoaded;
+
+// The files refused while one load is under way, by absolute path: one that several assemblies
+// need is named with its damage once, and each that needs it is then refused for it. A later load
+// reads and checks the files afresh.
+std::set<std::string> gAssembliesRefused;
+int gAssemblyLoadDepth = 0;
+
+struct AssemblyLoadPass
+{
+    AssemblyLoadPass() { ++gAssemblyLoadDepth; }
+    ~AssemblyLoadPass()
+    {
+        if (--gAssemblyLoadDepth == 0)
+            gAssembliesRefused.clear();
+    }
+    AssemblyLoadPass(const AssemblyLoadPass&) = delete;
+    AssemblyLoadPass& operator=(const AssemblyLoadPass&) = delete;
+};
+
+MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::string& path, const std::string& absolute);
 }
 
 const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
@@ -337,9 +357,23 @@ void RegisterDomainAndLoadAssemblies(int)
 
 MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::string& path)
 {
+    AssemblyLoadPass pass;
     // The image is named by its absolute path: the runtime finds its symbols beside it, and
     // frames of its code then carry their files and lines.
     const std::string absolute = PathToAbsolutePath(path);
+    // Bytes handed in may differ from the file's: only what was read from the file is remembered.
+    if (data == nullptr && gAssembliesRefused.count(absolute) != 0)
+        return nullptr;
+    MonoAssembly* assembly = LoadCheckedAssembly(data, size, path, absolute);
+    if (assembly == nullptr && data == nullptr)
+        gAssembliesRefused.insert(absolute);
+    return assembly;
+}
+
+namespace
+{
+MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::string& path, const std::string& absolute)
+{
     std::string bytes;
     if (data == nullptr)
     {
@@ -396,6 +430,7 @@ MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::stri
     if (!damage.empty())
         return RefuseAssembly(path, "is damaged and is not loaded: " + damage);
     return assembly;
+}
 }
 
 bool InitializeMonoFromMain(const std::string& first, const std::string& second, int, const char**)
@@ -624,6 +659,8 @@ int MonoManager::ReloadAssembly(const dynamic_bitset& mask)
 
 void MonoManager::LoadAssemblies(const dynamic_bitset& mask)
 {
+    // The engine's assembly and the script assemblies that need it make one load.
+    AssemblyLoadPass pass;
     // The player's scripts are C#: the runtime libraries of the other script languages do not
     // ship, and nothing asks for them.
     for (int slot = 0; slot < int(m_AssemblyNames.size()); ++slot)

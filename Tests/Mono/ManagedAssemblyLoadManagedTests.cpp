@@ -51,3 +51,23 @@ TEST(ManagedAssemblyLoad, AnAssemblyNeedingADamagedOneIsLeftUnusedBeforeTheRunti
     EXPECT_TRUE(log.Contains("The assembly '" + user + "' is not loaded: it needs the assembly 'DamageProbe', which is not loaded"))
         << testing::PrintToString(log.Messages());
 }
+
+// A file refused by one load is read and checked afresh by the next, and named again: what one load
+// remembers of the files it refused does not outlive it. (A whole one loaded here would stand in for
+// the damaged ones the other cases load under the same assembly name.)
+TEST(ManagedAssemblyLoad, ARefusedFileIsCheckedAfreshByTheNextLoad)
+{
+    const std::string data = GetManagedTestDataFolder();
+    ASSERT_FALSE(data.empty());
+    std::filesystem::create_directories(data + "/Refused");
+    const std::string path = data + "/Refused/DamageProbe.dll";
+    ASSERT_TRUE(WriteBytes(path, DamagedBuiltAssembly("DamageProbe.dll", kModuleName)));
+    const std::string named = "The assembly '" + path + "' is damaged and is not loaded: " + DamagePhrase(kModuleName);
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE(load);
+        LogCapture log;
+        EXPECT_EQ(LoadAssemblyWrapper(nullptr, 0, path), nullptr);
+        EXPECT_EQ(log.CountContaining(named), 1) << testing::PrintToString(log.Messages());
+    }
+}

@@ -1,11 +1,23 @@
 // The real player on bundles with one damaged assembly: the domain's and the engine's stop it
-// with status 1, the game's scripts are left out; the runtime itself never opens one.
+// with status 1, the game's scripts are left out; the runtime itself never opens one. The damage is
+// named once, though the game's scripts need the engine's assembly too.
 #include "Tests/Mono/Support/DamagedAssemblies.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+
+namespace
+{
+// How many of the lines that begin with the prefix go on to hold the text.
+long CountLines(const std::string& output, const std::string& prefix, const std::string& text)
+{
+    const std::vector<std::string> lines = LinesAfter(output, prefix);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+}
 
 TEST(DamagedAssemblies, TheDomainAndEngineAssembliesStopThePlayerAndTheGamesScriptsAreLeftOut)
 {
@@ -40,7 +52,8 @@ TEST(DamagedAssemblies, TheDomainAndEngineAssembliesStopThePlayerAndTheGamesScri
         const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "5", bundle}, &output, &errors);
         const std::string said = output + errors;
         EXPECT_EQ(status, c.status) << said;
-        EXPECT_NE(said.find(std::string(c.file) + "' is damaged and is not loaded: " + DamagePhrase(c.damage)), std::string::npos) << said;
+        EXPECT_EQ(CountLines(output, "The assembly '", std::string(c.file) + "' is damaged and is not loaded: " + DamagePhrase(c.damage)), 1) << said;
+        EXPECT_EQ(CountLines(output, "Failed loading assembly ", c.file), 1) << said;
         EXPECT_NE(said.find(c.then), std::string::npos) << said;
         EXPECT_EQ(said.find("Assertion"), std::string::npos) << said;
         ASSERT_TRUE(WriteTextFile(path, original));
