@@ -96,9 +96,10 @@ const SkinStyleSpec kSkinStyles[] = {
 // slider's thumb is 12 wide in any skin); the content offset that lifts a window's title out of
 // its padding into the frame's top edge; the overflow (left, right, top, bottom) that sets a
 // toggle's check box 3 pixels down, in the middle of a toggle of the skin's own height; and the
-// clipping (0 none, 1 to the padded rectangle). A window's title is not clipped: it stands in the
-// frame's top edge, above the padded rectangle its contents are laid out in, which in a low window
-// is lower than a line and would cut the title's tails.
+// clipping (0 none, 1 to the padded rectangle). The window style does not clip its title: it stands
+// in the frame's top edge, above the padded rectangle its contents are laid out in, which in a low
+// window is lower than a line and would cut the title's tails; the window layer cuts a title wider
+// than its window at the window's sides instead.
 const struct
 {
     const char* field;

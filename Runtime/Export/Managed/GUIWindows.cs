@@ -60,6 +60,23 @@ public partial class GUI
             GUI.enabled = enabled;
         }
 
+        // The frame with its title, cut to the frame: a title wider than its window would
+        // otherwise stand out past its sides, over whatever is beside it. The clip leaves the
+        // frame's height whole, so the title keeps the tails of its letters.
+        internal void DrawFrame(bool isHover, bool on)
+        {
+            RectOffset overflow = style.overflow;
+            GUIClip.Push(new Rect(rect.x - overflow.left, rect.y - overflow.top, rect.width + overflow.horizontal, rect.height + overflow.vertical));
+            try
+            {
+                style.Draw(new Rect(overflow.left, overflow.top, rect.width, rect.height), title, isHover, false, on, false);
+            }
+            finally
+            {
+                PopClip();
+            }
+        }
+
         // In the window's own coordinates and control IDs; whatever the function does, the clip
         // and the running window are given back.
         internal void RunWindowFunction()
@@ -378,7 +395,7 @@ public partial class GUI
                 win.PrepareWindowState();
                 bool inside = win.rect.Contains(evt.mousePosition);
                 if (win.style != GUIStyle.none && win.style != null)
-                    win.style.Draw(win.rect, win.title, inside, false, s_WindowToFocus == win.id, false);
+                    win.DrawFrame(inside, s_WindowToFocus == win.id);
                 if (inside)
                     GUIUtility.mouseUsed = true;
                 win.RunWindowFunction();

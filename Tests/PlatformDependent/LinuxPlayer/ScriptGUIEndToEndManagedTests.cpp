@@ -236,6 +236,73 @@ TEST_F(ScriptGUIEndToEndTest, TheBuiltInSkinsOneLineControlsKeepTheirLettersTail
     }
 }
 
+// A window's title wider than its window is cut at the window's sides. Beside the window, in its
+// rows and 16 more above and below, the frame is what it is with an untitled window: the text areas
+// 4 pixels off its sides keep their words whole. Within the window the title reaches both sides and
+// keeps its tails: ink at least 3 rows below the baseline a window titled "xxxxx" shows. Ink is where
+// a titled window differs from the untitled one. A style whose picture reaches past the window's
+// sides keeps that much: its picture fills the 4 pixels between the window and the text areas.
+TEST_F(ScriptGUIEndToEndTest, AWindowTitleWiderThanItsWindowIsCutAtItsSides)
+{
+    Frame frame;
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(ShowProbe("WideTitleProbe", 30, frame, output));
+    EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
+
+    const int kLeft = 120, kWidth = 80, kHeight = 44, kMargin = 16;
+    // The tops of the rows of the wide title, the untitled window, "xxxxx" and the overflowing style.
+    const int kWide = 40, kBare = 120, kShort = 200, kOverflowing = 280, kOverflow = 4;
+    const struct
+    {
+        int top, overflow;
+    } rows[] = {{kWide, 0}, {kOverflowing, kOverflow}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.top);
+        int beside = 0, band = 0;
+        for (int y = -kMargin; y < kHeight + kMargin; ++y)
+        {
+            for (int x = 0; x < frame.width; ++x)
+            {
+                const bool differs = frame.Differ(x, row.top + y, x, kBare + y);
+                if (x < kLeft - row.overflow || x >= kLeft + kWidth + row.overflow)
+                    beside += differs;
+                else if (x < kLeft || x >= kLeft + kWidth)
+                    band += differs;
+            }
+        }
+        EXPECT_EQ(beside, 0) << "pixels beside the window and its picture";
+        // All but the picture's rounded corners.
+        EXPECT_GE(band, 2 * row.overflow * kHeight * 3 / 4) << "the picture past the window's sides";
+    }
+
+    // The lowest row of ink of a titled window, and its ink in the columns at either side.
+    auto ink = [&](int top, int& left, int& right) {
+        int lowest = -1;
+        left = right = 0;
+        for (int y = 0; y < kHeight; ++y)
+        {
+            for (int x = 0; x < kWidth; ++x)
+            {
+                if (!frame.Differ(kLeft + x, top + y, kLeft + x, kBare + y))
+                    continue;
+                lowest = y;
+                left += x < 8;
+                right += x >= kWidth - 8;
+            }
+        }
+        return lowest;
+    };
+    int left = 0, right = 0;
+    const int baseline = ink(kShort, left, right);
+    ASSERT_GT(baseline, 0) << "the ink of xxxxx";
+    EXPECT_EQ(left + right, 0) << "xxxxx fits";
+    const int tails = ink(kWide, left, right);
+    EXPECT_GE(tails, baseline + 3) << "the baseline is row " << baseline;
+    EXPECT_GT(left, 0) << "the title reaches the left side";
+    EXPECT_GT(right, 0) << "the title reaches the right side";
+}
+
 // The built-in skin's text cursor stands out on every picture of its text fields and areas,
 // whether it is the focused state's or another's: the probe draws a field over each with the
 // cursor and again without, and where they differ is the cursor, one column at least 16 rows high,
