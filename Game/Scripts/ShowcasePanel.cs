@@ -26,7 +26,11 @@ public class ShowcasePanel : MonoBehaviour
     readonly Rect passwordField = new Rect(164, 370, 142, 22);
     readonly string[] tintNames = {"Grass", "Gold", "Sky"};
     readonly Color[] tints = {new Color(1f, 1f, 1f, 1f), new Color(1f, 0.85f, 0.45f, 1f), new Color(0.6f, 0.8f, 1f, 1f)};
-    const int kNameLength = 16;
+    // A field keeps no scroll offset, so it takes no more characters than it shows: seven of the
+    // font's widest, "W" at 18 pixels, leave the cursor after them inside the name field's 138
+    // pixels of text. The password field shows 16 of its 8-pixel stars.
+    const int kNameLength = 7;
+    const int kPasswordLength = 16;
     float fieldOfView = 60f;
     bool windowShown = true;
     int tint;
@@ -123,7 +127,7 @@ public class ShowcasePanel : MonoBehaviour
             playerName = typed;
             Debug.Log("ShowcasePanel: name " + playerName);
         }
-        password = GUI.MaskedTextField(passwordField, password, '*', kNameLength);
+        password = GUI.MaskedTextField(passwordField, password, '*', kPasswordLength);
     }
 
     void ShowValue(int id)
