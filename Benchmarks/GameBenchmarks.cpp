@@ -38,6 +38,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -429,12 +430,15 @@ void MenuToMatch(benchmark::State& state)
             sections[kind] += double(totals.ticks[kind]) * kTicksToMilliseconds;
     }
     const double count = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    const char* const counterNames[kTimedSectionKindCount] = {"reading_us", "awaking_us", "scripts_us", "collect_us", "upload_us"};
+    // The kinds a level load has; the start-up stages' are not among them.
+    const std::pair<TimedSectionKind, const char*> counters[] = {{kSectionFileReading, "reading_us"},
+        {kSectionAwakening, "awaking_us"}, {kSectionScriptInstances, "scripts_us"}, {kSectionManagedCollection, "collect_us"},
+        {kSectionTextureUpload, "upload_us"}};
     double inSections = 0.0;
-    for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
+    for (const auto& counter : counters)
     {
-        state.counters[counterNames[kind]] = 1000.0 * sections[kind] / count;
-        inSections += sections[kind];
+        state.counters[counter.second] = 1000.0 * sections[counter.first] / count;
+        inSections += sections[counter.first];
     }
     state.counters["other_us"] = 1000.0 * (whole - inSections) / count;
 }

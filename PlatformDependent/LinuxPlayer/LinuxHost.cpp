@@ -11,6 +11,7 @@
 #include "PlatformDependent/LinuxPlayer/MonoModules.h"
 #include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
 #include "PlatformDependent/LinuxPlayer/ScriptedInput.h"
+#include "PlatformDependent/LinuxPlayer/StartupReport.h"
 #include "PlatformDependent/LinuxPlayer/TouchFrameGate.h"
 #include "PlatformDependent/LinuxPlayer/WindowSurface.h"
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
@@ -27,7 +28,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformBundle.h"
 #include "Runtime/Utilities/Time.h"
-#include "Runtime/Utilities/TimedSections.h"
 
 #include <SDL2/SDL.h>
 
@@ -340,20 +340,7 @@ void LinuxHost::ReportStartup(bool presented)
         return;
     }
     const uint64_t now = GetHostTicks();
-    const double toMilliseconds = 1e-6;
-    std::string line = "start-up: ";
-    char figure[64];
-    std::snprintf(figure, sizeof(figure), "%.1f ms to the first frame presented",
-        double(now > m_MainStartTicks ? now - m_MainStartTicks : 0) * toMilliseconds);
-    line += figure;
-    const TimedSectionTotals sections = GetTimedSectionTotals();
-    for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
-    {
-        std::snprintf(figure, sizeof(figure), "%s%s %.1f ms", kind == 0 ? " (" : ", ", GetTimedSectionName(kind),
-            double(sections.ticks[kind]) * toMilliseconds);
-        line += figure;
-    }
-    line += ")\n";
+    const std::string line = FormatStartupReport(now > m_MainStartTicks ? now - m_MainStartTicks : 0, GetTimedSectionTotals());
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }

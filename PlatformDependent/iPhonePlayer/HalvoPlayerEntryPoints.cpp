@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/TimedSections.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -177,24 +178,49 @@ void HalvoInitApplication(const char* bundlePath)
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
     const std::string dataFolder = AppendPathName(bundle, "Data");
 
-    // The managed runtime takes its arguments as a list holding one empty string.
-    const char* arguments[] = {""};
-    if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
-        FailStartup("   mono intialization failed\n");
-    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
-        FailStartup("   engine intialization failed\n");
-    if (!InitializeGfxDevice())
-        FailStartup("   gfx device intialization failed\n");
-    if (!PlayerInitEngineGraphics(false))
-        FailStartup("   gfx intialization failed\n");
+    // Each stage is timed, so that the host can say where the start-up went.
+    {
+        ScopedTimedSection section(kSectionManagedRuntimeStart);
+        // The managed runtime takes its arguments as a list holding one empty string.
+        const char* arguments[] = {""};
+        if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
+            FailStartup("   mono intialization failed\n");
+    }
+    {
+        ScopedTimedSection section(kSectionEngineStart);
+        if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+            FailStartup("   engine intialization failed\n");
+    }
+    {
+        ScopedTimedSection section(kSectionWindowAndGLContext);
+        if (!InitializeGfxDevice())
+            FailStartup("   gfx device intialization failed\n");
+    }
+    {
+        ScopedTimedSection section(kSectionEngineStart);
+        if (!PlayerInitEngineGraphics(false))
+            FailStartup("   gfx intialization failed\n");
+    }
     InputInit();
+    ScopedTimedSection section(kSectionFirstLevelLoad);
     PlayerLoadFirstLevel();
 }
 
 void HalvoPlayerLoop()
 {
-    if (!GetPlayerPause())
+    if (GetPlayerPause())
+        return;
+    // The first frame is timed as a stage of the start-up: the scripts' first calls compile their
+    // methods, and the GL driver builds its code for each drawing state it meets first.
+    static bool s_FirstFrameRun = false;
+    if (s_FirstFrameRun)
+    {
         PlayerLoop(false);
+        return;
+    }
+    s_FirstFrameRun = true;
+    ScopedTimedSection section(kSectionFirstFrame);
+    PlayerLoop(false);
 }
 
 void HalvoPause(bool pause)

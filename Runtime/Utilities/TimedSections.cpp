@@ -20,6 +20,11 @@ const char* const kSectionNames[kTimedSectionKindCount] = {
     "script instances",
     "managed collection",
     "texture upload",
+    "managed runtime start",
+    "engine start",
+    "window and GL context",
+    "first level load",
+    "first frame",
 };
 
 uint64_t ReadSectionClock()

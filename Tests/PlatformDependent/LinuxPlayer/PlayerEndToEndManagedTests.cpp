@@ -20,6 +20,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -204,29 +205,62 @@ TEST_F(PlayerEndToEndTest, ZeroFramesStartsAndQuits)
 }
 
 // "--timing" prints one line at the first frame presented (a frame shows at the start of the
-// next), the start-up split by section; a run that presents nothing says so at the quit.
+// next), the start-up split into parts that add up to it; a run that presents nothing says so at
+// the quit. Headless and in a window (SDL's offscreen driver: no display needed).
 TEST_F(PlayerEndToEndTest, TimingReportsStartUpAtTheFirstFramePresented)
 {
     const std::string bundle = WriteSampleBundle();
-    const PlayerRun run = RunPlayer({"--headless", "--frames", "3", "--fixed-clock", "--timing", bundle});
-    ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    const std::regex line("start-up: ([0-9.]+) ms to the first frame presented \\(file reading ([0-9.]+) ms, "
-                          "awakening ([0-9.]+) ms, script instances ([0-9.]+) ms, managed collection ([0-9.]+) ms, "
-                          "texture upload ([0-9.]+) ms\\)\n");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(run.output, found, line)) << run.output;
-    EXPECT_EQ(run.output.find("start-up:"), run.output.rfind("start-up:")) << "reported more than once";
-    EXPECT_LT(size_t(found.position(0)), run.output.find("-> applicationWillTerminate()"));
-    const double total = std::stod(found[1]);
-    double sections = 0.0;
-    for (size_t i = 2; i < found.size(); ++i)
-        sections += std::stod(found[i]);
-    EXPECT_GT(total, 0.0);
-    // The bundle's files are read and its textures uploaded before anything is drawn.
-    EXPECT_GT(std::stod(found[2]), 0.0);
-    EXPECT_GT(std::stod(found[6]), 0.0);
-    // Sections nest without counting a tick twice; each figure is rounded to 0.1 ms.
-    EXPECT_LE(sections, total + 0.3);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"headless", {"--headless", "--fixed-clock"}, {}},
+        {"window", {}, {"SDL_VIDEODRIVER=offscreen"}},
+    };
+    const char* const kParts[] = {"file reading", "awakening", "script instances", "managed collection", "texture upload",
+        "managed runtime start", "engine start", "window and GL context", "first level load", "first frame", "other"};
+    std::string pattern = "start-up: ([0-9]+)\\.([0-9]) ms to the first frame presented \\(";
+    for (const char* part : kParts)
+        pattern += std::string(part == kParts[0] ? "" : ", ") + part + " ([0-9]+)\\.([0-9]) ms";
+    const std::regex line(pattern + "\\)\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--frames", "3", "--timing", bundle});
+        const PlayerRun run = RunPlayer(arguments, c.environment);
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(run.output, found, line)) << run.output;
+        EXPECT_EQ(run.output.find("start-up:"), run.output.rfind("start-up:")) << "reported more than once";
+        EXPECT_LT(size_t(found.position(0)), run.output.find("-> applicationWillTerminate()"));
+        // In tenths of a millisecond: the total, then each part in the order above.
+        std::vector<long> figures;
+        for (size_t i = 1; i + 1 < found.size(); i += 2)
+            figures.push_back(std::stol(found[i]) * 10 + std::stol(found[i + 1]));
+        ASSERT_EQ(figures.size(), std::size(kParts) + 1);
+        std::map<std::string, long> parts;
+        long sum = 0;
+        for (size_t i = 0; i < std::size(kParts); ++i)
+        {
+            parts[kParts[i]] = figures[i + 1];
+            sum += figures[i + 1];
+        }
+        const long total = figures[0];
+        EXPECT_GT(total, 0);
+        // The parts are disjoint and the rest is "other": they add up to the total as printed.
+        EXPECT_EQ(sum, total) << found[0];
+        // The bundle's files are read and its textures uploaded before anything is drawn, and every
+        // stage of the start-up takes some time.
+        for (const char* part : {"file reading", "texture upload", "managed runtime start", "engine start", "window and GL context", "first frame"})
+            EXPECT_GT(parts[part], 0) << part << " in " << found[0];
+        // The named parts are where the start-up goes; what none of them counts (the host's own
+        // preparation, the wait for the next tick) is the lesser part.
+        EXPECT_LT(parts["other"] * 2, total) << found[0];
+    }
 
     const PlayerRun unseen = RunPlayer({"--headless", "--frames", "1", "--fixed-clock", "--timing", bundle});
     ASSERT_EQ(unseen.status, 0) << unseen.output << unseen.errors;

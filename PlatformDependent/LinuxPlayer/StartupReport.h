@@ -1,0 +1,13 @@
+#pragma once
+// The line "--timing" prints: how long the start-up took to the first frame presented, and where
+// that time went.
+#include "Runtime/Utilities/TimedSections.h"
+
+#include <cstdint>
+#include <string>
+
+// "start-up: T ms to the first frame presented (file reading N ms, ..., other N ms)\n", with
+// elapsedTicks (host clock ticks) as T and one part for each timed section kind, in their order.
+// The sections count each tick once, so they are disjoint; "other" is what none of them counted.
+// Every figure is printed to 0.1 ms, and the printed parts add up to the printed T.
+std::string FormatStartupReport(uint64_t elapsedTicks, const TimedSectionTotals& sections);
