@@ -7,6 +7,7 @@
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
+#include "PlatformDependent/LinuxPlayer/KeptWindowFrame.h"
 #include "PlatformDependent/LinuxPlayer/LinuxPlayerInstalls.h"
 #include "PlatformDependent/LinuxPlayer/MonoModules.h"
 #include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
@@ -215,6 +216,10 @@ private:
     AccelerometerWatchdog m_Accelerometer;
     std::unique_ptr<HostGLContext> m_Context;
     SDLWindowGLContext* m_Window = nullptr;
+    // What the window shows again while the player is paused; only a window has one.
+    std::unique_ptr<KeptWindowFrame> m_KeptFrame;
+    // Whether a frame has been drawn, one that a pause can keep.
+    bool m_FrameDrawn = false;
     MyEAGLSurface m_Surface;
     bool m_Active;
     long m_Frame;
@@ -252,6 +257,8 @@ void LinuxHost::DidBecomeActive()
     if (m_Active)
         return;
     m_Active = true;
+    if (m_KeptFrame != nullptr)
+        m_KeptFrame->Forget();
     m_TouchGate.Resume();
     printf_console("-> applicationDidBecomeActive()\n");
     HalvoPause(false);
@@ -265,6 +272,10 @@ void LinuxHost::WillResignActive()
     // As on the phone, fingers down when the application goes to the background are cancelled,
     // and none reaches it there.
     m_TouchGate.Pause(Now());
+    // Before the scripts hear of the pause: the back buffer still holds the frame drawn last.
+    std::string error;
+    if (m_KeptFrame != nullptr && m_FrameDrawn && !m_KeptFrame->Keep(error))
+        std::fprintf(stderr, "halvo-player: the paused window will not be redrawn: %s\n", error.c_str());
     printf_console("-> applicationDidResignActive()\n");
     HalvoPause(true);
 }
@@ -314,7 +325,10 @@ bool LinuxHost::OpenSurface(SInt32* width, SInt32* height)
 
     glViewport(0, 0, GLsizei(m_Surface.width), GLsizei(m_Surface.height));
     if (m_Window != nullptr)
+    {
+        m_KeptFrame.reset(new KeptWindowFrame(*m_Window));
         m_Window->Show();
+    }
     if (width != nullptr)
         *width = SInt32(m_Surface.width);
     if (height != nullptr)
@@ -361,6 +375,7 @@ bool LinuxHost::PumpWindowEvents()
         return true;
     SDL_Event event;
     bool open = true;
+    bool redraw = false;
     while (SDL_PollEvent(&event))
     {
         switch (event.type)
@@ -380,6 +395,8 @@ bool LinuxHost::PumpWindowEvents()
                 DidBecomeActive();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 WillResignActive();
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+                redraw = true;
             break;
         case SDL_MOUSEWHEEL:
         {
@@ -424,6 +441,9 @@ bool LinuxHost::PumpWindowEvents()
             break;
         }
     }
+    // A running player redraws the window with its next frame; a paused one shows the kept frame.
+    if (redraw && !m_Active && m_KeptFrame != nullptr)
+        m_KeptFrame->Show();
     return open;
 }
 
@@ -491,7 +511,10 @@ void LinuxHost::EndTick()
     FollowOrientation();
     // Not before: the scripts of the frame must see the touches as the step left them.
     if (m_InputStepped)
+    {
         m_TouchGate.InputStepTaken();
+        m_FrameDrawn = true;
+    }
     m_InputStepped = false;
 }
 

@@ -711,6 +711,112 @@ TEST_F(PlayerEndToEndTest, AWindowsFocusPausesAndResumesAndTheMouseIsAFinger)
     EXPECT_EQ(player.GetStdout().find("Touch "), std::string::npos) << player.GetStdout();
 }
 
+// Whether every pixel of an RGB picture has the first one's colour.
+bool IsOneColour(const std::vector<uint8_t>& rgb)
+{
+    for (size_t i = 3; i < rgb.size(); ++i)
+        if (rgb[i] != rgb[i % 3])
+            return false;
+    return true;
+}
+
+// A paused player draws no frame, yet its window must show the frame drawn last whenever the
+// system has it redraw: after the window is mapped again (which clears it to black) and after a
+// window moved over it and away (which leaves that window's picture). The showcase moves every
+// frame, so a picture that stays the same from the pause to the quit's screenshot shows that no
+// frame ran meanwhile.
+TEST_F(PlayerEndToEndTest, APausedWindowShowsItsLastFrameWhenTheSystemHasItRedrawn)
+{
+    VirtualDisplay display;
+    if (!display.Start())
+        GTEST_SKIP() << "no Xvfb and xdotool on this machine";
+
+    const std::string screenshot = m_Folder.Join("paused.png");
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(kPlayer, {"--screenshot", screenshot, WriteSampleBundle("showcase", true)}, {display.Environment()}));
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout() << player.GetStderr();
+    const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
+    ASSERT_FALSE(window.empty());
+    const std::string root = display.Xdotool({"search", "--maxdepth", "0", "--name", ""});
+    ASSERT_FALSE(root.empty());
+    const int width = 320, height = 480;
+    auto read = [&] { return display.ReadWindowPixels(window, width, height); };
+    // Polls the window while the player runs on; the output is read meanwhile.
+    auto waitFor = [&](const std::function<bool(const std::vector<uint8_t>&)>& wanted, std::vector<uint8_t>& seen) {
+        for (int wait = 0; wait < 600; ++wait)
+        {
+            seen = read();
+            if (wanted(seen))
+                return true;
+            player.WaitForOutput("\x01", 0.1);
+        }
+        return false;
+    };
+
+    // Running, the window changes from frame to frame.
+    display.Xdotool({"windowfocus", "--sync", window});
+    std::vector<uint8_t> running;
+    ASSERT_TRUE(waitFor([](const std::vector<uint8_t>& rgb) { return !rgb.empty() && !IsOneColour(rgb); }, running))
+        << "the running window shows no frame";
+    std::vector<uint8_t> later;
+    ASSERT_TRUE(waitFor([&](const std::vector<uint8_t>& rgb) { return !rgb.empty() && rgb != running; }, later))
+        << "the showcase does not move";
+
+    display.Xdotool({"windowfocus", "--sync", root});
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidResignActive()\n", kRunTimeout)) << player.GetStdout();
+
+    struct Redraw
+    {
+        const char* name;
+        std::function<bool()> ask;
+    };
+    const Redraw redraws[] = {
+        {"the window mapped again",
+            [&] {
+                display.Xdotool({"windowunmap", "--sync", window});
+                display.Xdotool({"windowmap", "--sync", window});
+                return true;
+            }},
+        {"a window over it and away", [&] { return display.PassWindowOverScreen(); }},
+        {"the window mapped once more",
+            [&] {
+                display.Xdotool({"windowunmap", "--sync", window});
+                display.Xdotool({"windowmap", "--sync", window});
+                return true;
+            }},
+    };
+    std::vector<uint8_t> paused;
+    for (const Redraw& redraw : redraws)
+    {
+        SCOPED_TRACE(redraw.name);
+        ASSERT_TRUE(redraw.ask());
+        std::vector<uint8_t> shown;
+        // The first redraw shows the frame kept at the pause; every later one the same frame.
+        if (paused.empty())
+        {
+            EXPECT_TRUE(waitFor([](const std::vector<uint8_t>& rgb) { return !rgb.empty() && !IsOneColour(rgb); }, shown))
+                << "the window stays " << (shown.size() >= 3 ? int(shown[0]) : -1);
+            paused = shown;
+        }
+        else
+            EXPECT_TRUE(waitFor([&](const std::vector<uint8_t>& rgb) { return rgb == paused; }, shown))
+                << "the window shows another picture than at the first redraw";
+    }
+
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.Wait(kRunTimeout));
+    EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+    EXPECT_EQ(CountOf(HostLines(player.GetStdout()), "-> applicationDidBecomeActive()"), 1u) << player.GetStdout();
+    EXPECT_EQ(player.GetStderr().find("halvo-player:"), std::string::npos) << player.GetStderr();
+    // The frame drawn last, which the quit writes, is the one the window showed while paused.
+    PNGFile png;
+    ASSERT_TRUE(ReadPNGFile(screenshot, png));
+    ASSERT_EQ(png.width, width);
+    ASSERT_EQ(png.height, height);
+    ASSERT_FALSE(png.hasAlpha);
+    EXPECT_TRUE(png.pixels == paused) << "the window did not show the last frame drawn";
+}
+
 TEST_F(PlayerEndToEndTest, ClosingTheWindowQuitsThroughThePlayersCleanUp)
 {
     VirtualDisplay display;

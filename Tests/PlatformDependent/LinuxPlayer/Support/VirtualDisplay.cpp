@@ -7,11 +7,74 @@
 
 // Last: Xlib defines plain words such as Bool and None as macros.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
 const char* const kXvfb = "/usr/bin/Xvfb";
 const char* const kXdotool = "/usr/bin/xdotool";
+
+// xdotool's decimal window id; 0 when the text is none.
+unsigned long WindowID(const std::string& window)
+{
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(window.c_str(), &end, 10);
+    return window.empty() || end == nullptr || *end != '\0' ? 0 : id;
+}
+
+// A connection to the display through Xlib, looked up at run time: the tests link no X library of
+// their own.
+struct XConnection
+{
+    explicit XConnection(const std::string& name)
+    {
+        library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        Find(openDisplay, "XOpenDisplay");
+        Find(closeDisplay, "XCloseDisplay");
+        Find(internAtom, "XInternAtom");
+        Find(sendEvent, "XSendEvent");
+        Find(sync, "XSync");
+        Find(getImage, "XGetImage");
+        Find(createSimpleWindow, "XCreateSimpleWindow");
+        Find(mapRaised, "XMapRaised");
+        Find(destroyWindow, "XDestroyWindow");
+        if (allFound)
+            display = openDisplay(name.c_str());
+    }
+    ~XConnection()
+    {
+        if (display != nullptr)
+            closeDisplay(display);
+        if (library != nullptr)
+            dlclose(library);
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool IsOpen() const { return display != nullptr; }
+
+    template <typename Function>
+    void Find(Function*& function, const char* name)
+    {
+        function = reinterpret_cast<Function*>(dlsym(library, name));
+        allFound = allFound && function != nullptr;
+    }
+
+    void* library = nullptr;
+    bool allFound = true;
+    Display* display = nullptr;
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    Window (*createSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long) = nullptr;
+    int (*mapRaised)(Display*, Window) = nullptr;
+    int (*destroyWindow)(Display*, Window) = nullptr;
+};
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -48,36 +111,73 @@ std::string VirtualDisplay::Xdotool(const std::vector<std::string>& arguments) c
 
 bool VirtualDisplay::AskWindowToClose(const std::string& window) const
 {
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(window.c_str(), &end, 10);
-    if (window.empty() || end == nullptr || *end != '\0' || id == 0)
+    const unsigned long id = WindowID(window);
+    XConnection x(m_Display);
+    if (id == 0 || !x.IsOpen())
         return false;
-    // Looked up at run time: the tests link no X library of their own.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return false;
-    auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
-    auto sendEvent = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
-    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
-    auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    bool sent = false;
-    if (openDisplay != nullptr && internAtom != nullptr && sendEvent != nullptr && sync != nullptr && closeDisplay != nullptr)
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(id);
+    event.xclient.message_type = x.internAtom(x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(x.internAtom(x.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = x.sendEvent(x.display, Window(id), False, NoEventMask, &event) != 0;
+    x.sync(x.display, False);
+    return sent;
+}
+
+std::vector<uint8_t> VirtualDisplay::ReadWindowPixels(const std::string& window, int width, int height) const
+{
+    std::vector<uint8_t> pixels;
+    const unsigned long id = WindowID(window);
+    XConnection x(m_Display);
+    if (id == 0 || !x.IsOpen() || width <= 0 || height <= 0)
+        return pixels;
+    XImage* image = x.getImage(x.display, Window(id), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    // Each channel where the visual's mask puts it, scaled to 8 bits.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return uint8_t(0);
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const unsigned long maximum = mask >> shift;
+        return uint8_t(((pixel & mask) >> shift) * 255 / maximum);
+    };
+    pixels.reserve(size_t(width) * size_t(height) * 3);
+    for (int row = 0; row < height; ++row)
     {
-        if (Display* display = openDisplay(m_Display.c_str()))
+        for (int column = 0; column < width; ++column)
         {
-            XEvent event = {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = Window(id);
-            event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(internAtom(display, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            sent = sendEvent(display, Window(id), False, NoEventMask, &event) != 0;
-            sync(display, False);
-            closeDisplay(display);
+            const unsigned long pixel = XGetPixel(image, column, row);
+            pixels.push_back(channel(pixel, image->red_mask));
+            pixels.push_back(channel(pixel, image->green_mask));
+            pixels.push_back(channel(pixel, image->blue_mask));
         }
     }
-    dlclose(x11);
-    return sent;
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool VirtualDisplay::PassWindowOverScreen() const
+{
+    XConnection x(m_Display);
+    if (!x.IsOpen())
+        return false;
+    const int screen = DefaultScreen(x.display);
+    const Window root = RootWindow(x.display, screen);
+    const unsigned long white = WhitePixel(x.display, screen);
+    const Window cover = x.createSimpleWindow(x.display, root, 0, 0, unsigned(DisplayWidth(x.display, screen)),
+        unsigned(DisplayHeight(x.display, screen)), 0, white, white);
+    if (cover == 0)
+        return false;
+    x.mapRaised(x.display, cover);
+    // Mapped and painted by the server before it goes.
+    x.sync(x.display, False);
+    x.destroyWindow(x.display, cover);
+    x.sync(x.display, False);
+    return true;
 }

@@ -3,6 +3,7 @@
 // xdotool to focus, click and drag, and the window manager's close request.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ public:
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW); false when the
     // request could not be sent.
     bool AskWindowToClose(const std::string& window) const;
+    // The window's pixels as the server holds them, red, green and blue, top row first; empty
+    // when they cannot be read.
+    std::vector<uint8_t> ReadWindowPixels(const std::string& window, int width, int height) const;
+    // Shows a white window over the whole screen and takes it away again: the windows it covered
+    // are asked to redraw what it hid. False when that could not be done.
+    bool PassWindowOverScreen() const;
 
 private:
     ChildProcess m_Server;
