@@ -92,7 +92,7 @@ bool KeptWindowFrame::Keep(std::string& error)
 
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(m_Window.GetWindow(), &width, &height);
-    while (glGetError() != GL_NO_ERROR)
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
     }
     if (width > 0 && height > 0)
