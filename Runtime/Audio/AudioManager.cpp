@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/OfflineAudio.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
@@ -110,6 +111,12 @@ void TestSeams::SetAudioDeviceFactory(const AudioDeviceFactory* factory)
 const AudioDeviceFactory* TestSeams::GetAudioDeviceFactory()
 {
     return gFactory;
+}
+
+void UseOfflineAudioOutput()
+{
+    gFactory = &GetOfflineAudioDeviceFactory();
+    PlayingSource::SetStreamingThreadless(true);
 }
 
 void AudioManager::InitializeClass()

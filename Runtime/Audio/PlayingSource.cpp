@@ -22,6 +22,7 @@ std::set<PlayingSource*> gPlayingStreams;
 // Read by the streaming thread on every pass while the main thread sets it.
 std::atomic<bool> gShouldPause(true);
 bool gNeedsStreamingThread = false;
+bool gStreamingThreadless = false;
 // Every voice that exists, so that a clip going away can stop the voices that play it.
 List<PlayingSource> gVoices;
 
@@ -253,13 +254,18 @@ void PlayingSource::UpdateStreams()
         voice->UpdateStream();
 }
 
+void PlayingSource::RunStreamingPass()
+{
+    UpdateStreams();
+    UpdateAudioQueues();
+    DecodeWaitingClips();
+}
+
 void* PlayingSource::StreamingThreadMain(void*)
 {
     while (!gShouldPause)
     {
-        UpdateStreams();
-        UpdateAudioQueues();
-        DecodeWaitingClips();
+        RunStreamingPass();
         Thread::Sleep(kStreamingInterval);
     }
     return nullptr;
@@ -354,8 +360,28 @@ void PlayingSource::SetPauseStreaming(bool pause)
         return;
     if (pause && gStreamingThread.IsRunning())
         gStreamingThread.WaitForExit();
-    else if (!pause && !gStreamingThread.IsRunning())
+    else if (!pause && !gStreamingThreadless && !gStreamingThread.IsRunning())
         gStreamingThread.Run(&StreamingThreadMain, nullptr);
+}
+
+bool PlayingSource::IsStreamingPaused()
+{
+    return gShouldPause;
+}
+
+void PlayingSource::SetStreamingThreadless(bool threadless)
+{
+    gStreamingThreadless = threadless;
+    if (threadless && gStreamingThread.IsRunning())
+    {
+        // The thread ends at its next look at the flag; the flag is put back for the mixer.
+        const bool paused = gShouldPause;
+        gShouldPause = true;
+        gStreamingThread.WaitForExit();
+        gShouldPause = paused;
+    }
+    else if (!threadless)
+        SetPauseStreaming(gShouldPause);
 }
 
 bool PlayingSource::IsStreamingThreadRunning()

@@ -60,6 +60,14 @@ public:
 
     // Stops and restarts the streaming thread (the audio manager's pause and shut-down).
     static void SetPauseStreaming(bool pause);
+    static bool IsStreamingPaused();
+    // For a device that mixes only when asked: the streaming thread is kept from running, and
+    // whoever mixes runs its passes (RunStreamingPass) between the mixes instead, so that the
+    // streams are fed in step with the sound they make however fast it is mixed.
+    static void SetStreamingThreadless(bool threadless);
+    // What the streaming thread does on each pass: refill the playing streams, pump the music's
+    // queues and decode the clips waiting for it.
+    static void RunStreamingPass();
     // Marks the streaming thread as needed from now on, and starts it unless streaming is
     // paused: decoded streams, the music queue and clips decoded on load all ask for it.
     static void RequireStreamingThread();

@@ -1,6 +1,7 @@
 // Music and compressed clips heard on the loopback device: the OpenAL queue on its own, then MP3
 // music and Ogg Vorbis clips played by audio sources. The streaming thread is held still and its
 // passes are run by the tests between the mixes, so every run hears the same samples.
+#include "Runtime/Audio/OfflineAudio.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -41,9 +42,7 @@ protected:
         const int steps = int(seconds * float(kLoopbackFrequency) / 1024.0f + 0.5f);
         for (int i = 0; i < steps; ++i)
         {
-            PlayingSource::UpdateStreams();
-            UpdateAudioQueues();
-            PlayingSource::DecodeWaitingClips();
+            PlayingSource::RunStreamingPass();
             if (update)
                 m_Audio->Update();
             const std::vector<float> mixed = LeftChannel(RenderLoopbackAudio(1024));
@@ -853,4 +852,88 @@ TEST_F(MusicRender, ALoopingOggVorbisStreamPlaysOnAndNewDataStopsItsVoiceFirst)
     EXPECT_EQ(source.GetMainVoice().GetSourceName(), 0u);
     PlayingSource::UpdateStreams();
     EXPECT_LT(PeakLevel(Hear(0.2f)), 0.001f);
+}
+
+namespace
+{
+// Streaming without its thread for the length of a test, and with it again afterwards.
+class ScopedThreadlessStreaming
+{
+public:
+    ScopedThreadlessStreaming() { PlayingSource::SetStreamingThreadless(true); }
+    ~ScopedThreadlessStreaming() { PlayingSource::SetStreamingThreadless(false); }
+    ScopedThreadlessStreaming(const ScopedThreadlessStreaming&) = delete;
+    ScopedThreadlessStreaming& operator=(const ScopedThreadlessStreaming&) = delete;
+};
+}
+
+// Mixed off-line, as fast as the machine goes, the streaming thread never runs: each mix makes its
+// pass first, so a streamed clip, a clip decoded on load and MP3 music all play whole, in step with
+// the mix, the same samples every time. While sound is paused the mixes make no pass, and a stream
+// plays out what it has queued and waits.
+TEST_F(MusicRender, MixedOfflineStreamsAndMusicAreFedByTheMixesWithoutTheThread)
+{
+    ScopedThreadlessStreaming threadless;
+    PlayingSource::SetPauseStreaming(false);
+    EXPECT_FALSE(PlayingSource::IsStreamingThreadRunning());
+    EXPECT_FALSE(PlayingSource::IsStreamingPaused());
+
+    const struct
+    {
+        const char* name;
+        float hertz;
+    } sounds[] = {{"streamed", 880.0f}, {"decoded", 1320.0f}, {"music", 523.0f}};
+    const float seconds = 1.0f;
+    // A tick of a frame at 60 a second, as the player mixes them.
+    const int tick = kLoopbackFrequency / 60;
+    const int ticks = int((seconds + 0.5f) * 60.0f);
+    std::vector<float> runs[2];
+    for (std::vector<float>& heard : runs)
+    {
+        AudioSource& streamed = NewSource("streamed", Vector3f(0.0f, 0.0f, 0.0f),
+            Keep(NewOggClip("streamed", SineSamples(sounds[0].hertz, seconds, 44100, 0.3f, 1), 1, 44100)));
+        AudioSource& decoded = NewSource("decoded", Vector3f(0.0f, 0.0f, 0.0f),
+            Keep(NewOggClip("decoded", SineSamples(sounds[1].hertz, seconds, 44100, 0.3f, 1), 1, 44100, true)));
+        AudioSource& music = NewSource("music", Vector3f(0.0f, 0.0f, 0.0f),
+            Keep(NewMP3Clip("music", SineSamples(sounds[2].hertz, seconds, 44100, 0.3f, 1), 1, 44100)));
+        for (AudioSource* source : {&streamed, &decoded, &music})
+            source->Play();
+        for (int i = 0; i < ticks; ++i)
+        {
+            std::vector<float> mixed(size_t(tick) * 2);
+            ASSERT_TRUE(MixOfflineAudio(mixed.data(), tick));
+            const std::vector<float> left = LeftChannel(mixed);
+            heard.insert(heard.end(), left.begin(), left.end());
+            m_Audio->Update();
+        }
+        EXPECT_FALSE(PlayingSource::IsStreamingThreadRunning());
+        for (AudioSource* source : {&streamed, &decoded, &music})
+            source->Stop();
+    }
+    EXPECT_TRUE(runs[0] == runs[1]) << "two mixes of the same calls differ";
+
+    // Every sound holds its pitch in each tenth of a second of its length: none ran dry.
+    const std::vector<float>& heard = runs[0];
+    for (const auto& sound : sounds)
+    {
+        for (float at = 0.1f; at + 0.1f < seconds; at += 0.1f)
+            EXPECT_GT(ToneLevel(heard, sound.hertz, kLoopbackFrequency, Seconds(at), Seconds(at + 0.1f)), 0.1f)
+                << sound.name << " at " << at << " s";
+    }
+    EXPECT_LT(PeakLevel(heard, Seconds(seconds + 0.2f)), 0.001f);
+
+    // Paused, the mixes feed nothing: a long stream plays what is queued, then nothing more.
+    AudioSource& paused = NewSource("paused", Vector3f(0.0f, 0.0f, 0.0f),
+        Keep(NewOggClip("paused", SineSamples(sounds[0].hertz, 3.0f, 44100, 0.3f, 1), 1, 44100)));
+    paused.Play();
+    PlayingSource::SetPauseStreaming(true);
+    std::vector<float> starved(size_t(kLoopbackFrequency) * 2);
+    ASSERT_TRUE(MixOfflineAudio(starved.data(), kLoopbackFrequency));
+    const float queuedSeconds = float(PlayingSource::kStreamBufferCount * PlayingSource::kStreamBufferBytes / 2) / float(kLoopbackFrequency);
+    const std::vector<float> left = LeftChannel(starved);
+    EXPECT_GT(PeakLevel(left, 0, Seconds(queuedSeconds - 0.05f)), 0.1f);
+    EXPECT_LT(PeakLevel(left, Seconds(queuedSeconds + 0.05f)), 0.001f);
+    PlayingSource::SetPauseStreaming(false);
+    EXPECT_FALSE(PlayingSource::IsStreamingThreadRunning());
+    paused.Stop();
 }

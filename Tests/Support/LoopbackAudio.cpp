@@ -1,58 +1,16 @@
 #include "Tests/Support/LoopbackAudio.h"
 
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/OfflineAudio.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-ALCdevice* gLoopbackDevice = nullptr;
-
-void* OpenLoopbackDevice()
-{
-    LPALCLOOPBACKOPENDEVICESOFT open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    if (open == nullptr)
-        return nullptr;
-    ALCdevice* device = open(nullptr);
-    if (device != nullptr)
-        gLoopbackDevice = device;
-    return device;
-}
-
-void* CreateLoopbackContext(void* device)
-{
-    const ALCint attributes[] = {
-        ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-        ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-        ALC_FREQUENCY, kLoopbackFrequency,
-        ALC_HRTF_SOFT, ALC_FALSE,
-        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
-        0,
-    };
-    return alcCreateContext(static_cast<ALCdevice*>(device), attributes);
-}
-
-bool CloseLoopbackDevice(void* device)
-{
-    if (device == gLoopbackDevice)
-        gLoopbackDevice = nullptr;
-    return alcCloseDevice(static_cast<ALCdevice*>(device)) == ALC_TRUE;
-}
-
-AudioDeviceFactory MakeLoopbackFactory()
-{
-    AudioDeviceFactory factory = GetDefaultAudioDeviceFactory();
-    factory.openDevice = &OpenLoopbackDevice;
-    factory.createContext = &CreateLoopbackContext;
-    factory.closeDevice = &CloseLoopbackDevice;
-    return factory;
-}
-
 bool HaveContext()
 {
     return alcGetCurrentContext() != nullptr;
@@ -101,8 +59,7 @@ Vector3f ListenerVector(ALenum parameter)
 
 const AudioDeviceFactory& GetLoopbackAudioDeviceFactory()
 {
-    static const AudioDeviceFactory factory = MakeLoopbackFactory();
-    return factory;
+    return GetOfflineAudioDeviceFactory();
 }
 
 void InstallLoopbackAudioDevice()
@@ -112,14 +69,9 @@ void InstallLoopbackAudioDevice()
 
 std::vector<float> RenderLoopbackAudio(int frames)
 {
-    std::vector<float> samples;
-    if (gLoopbackDevice == nullptr || frames <= 0)
-        return samples;
-    static const LPALCRENDERSAMPLESSOFT render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (render == nullptr)
-        return samples;
-    samples.resize(size_t(frames) * 2);
-    render(gLoopbackDevice, samples.data(), frames);
+    std::vector<float> samples(size_t(std::max(frames, 0)) * 2);
+    if (frames <= 0 || !RenderOfflineAudio(samples.data(), frames))
+        samples.clear();
     return samples;
 }
 

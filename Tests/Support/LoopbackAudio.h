@@ -1,9 +1,10 @@
 #pragma once
-// The test programs' audio device: OpenAL Soft's loopback device, which has no output of its
-// own and mixes only when a test asks, as stereo floats at 44100 Hz with HRTF and the output
-// limiter off, so that the same calls give the same samples on every run. Also the questions a
-// test asks OpenAL about what the engine set, without the test including OpenAL itself.
+// The test programs' audio device: the engine's offline device (OpenAL Soft's loopback device),
+// which has no output of its own and mixes only when a test asks, as stereo floats at 44100 Hz,
+// the same samples on every run. Also the questions a test asks OpenAL about what the engine set,
+// without the test including OpenAL itself.
 #include "Runtime/Audio/AudioDevice.h"
+#include "Runtime/Audio/OfflineAudio.h"
 #include "Runtime/Utilities/Vector3.h"
 
 #include <vector>
@@ -14,7 +15,7 @@ void InstallLoopbackAudioDevice();
 const AudioDeviceFactory& GetLoopbackAudioDeviceFactory();
 
 // The loopback device's sample rate.
-const int kLoopbackFrequency = 44100;
+const int kLoopbackFrequency = kOfflineAudioFrequency;
 
 // Mixes the next frames of every playing voice: interleaved left and right samples. Empty when
 // no loopback device is open.
