@@ -22,9 +22,13 @@ const char* const kUsage =
     "                   (one event a line: \"frame N touch-begin id=I x=X y=Y\", ...; see README)\n"
     "  --prefs FILE     keep the player preferences in FILE instead of\n"
     "                   $XDG_CONFIG_HOME/halvo/player.prefs\n"
-    "  --fixed-clock    advance time by exactly 1/60 s a frame for repeatable runs; a headless\n"
-    "                   run then does not wait for the next tick\n"
+    "  --fixed-clock    advance time by exactly 1/60 s a frame and start the scripts' random\n"
+    "                   numbers from one seed, for repeatable runs; a headless run then does\n"
+    "                   not wait for the next tick\n"
     "  --screenshot FILE  write the last frame drawn to FILE as a PNG before quitting\n"
+    "  --record-sound FILE  with --fixed-clock, mix the sound in step with the frames, 1/60 s\n"
+    "                   of it a tick, into FILE as a wave file (stereo floats at 44100 Hz)\n"
+    "                   instead of playing it; the same run gives the same samples\n"
     "  --timing         print how long start-up took, from the start of the program to the\n"
     "                   first frame presented, in parts that add up to it: reading files,\n"
     "                   awakening objects, making script instances, collecting, uploading\n"
@@ -34,7 +38,8 @@ const char* const kUsage =
     "  --help           print this text\n"
     "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
-    "command line or input file, 3 when the run quit but its screenshot could not be written.\n";
+    "command line or input file, 3 when the run quit but its screenshot or its sound could not\n"
+    "be written.\n";
 
 // Options that stand alone, and what they switch on.
 struct FlagOption
@@ -60,6 +65,7 @@ const ValueOption kValueOptions[] = {
     {"--input", &HostOptions::inputFile},
     {"--prefs", &HostOptions::prefsFile},
     {"--screenshot", &HostOptions::screenshotFile},
+    {"--record-sound", &HostOptions::soundFile},
 };
 
 bool ParseFrameCount(const std::string& text, long& out)
@@ -147,6 +153,12 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
     if (!haveBundle || options.bundleFolder.empty())
     {
         error = "no bundle folder given";
+        return false;
+    }
+    // A run on the wall's clock is heard as it plays; OpenAL Soft's wave-file backend records it.
+    if (!options.soundFile.empty() && !options.fixedClock)
+    {
+        error = "--record-sound needs --fixed-clock";
         return false;
     }
     return true;

@@ -15,6 +15,8 @@ struct HostOptions
     bool fixedClock = false;
     // A PNG of the last frame drawn, written before quitting.
     std::string screenshotFile;
+    // A wave file that takes the sound of a fixed-clock run, mixed in step with its frames.
+    std::string soundFile;
     // Print how long start-up took, from the start of main to the first frame presented.
     bool timing = false;
     bool help = false;
@@ -24,7 +26,7 @@ struct HostOptions
 enum
 {
     kHostExitUsage = 2,
-    // The run quit cleanly but the screenshot it was asked for could not be written.
+    // The run quit cleanly but the screenshot or the sound it was asked for could not be written.
     kHostExitScreenshot = 3,
 };
 

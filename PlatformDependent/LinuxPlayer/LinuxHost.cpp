@@ -6,6 +6,7 @@
 #include "PlatformDependent/LinuxPlayer/HostKeys.h"
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScreenshot.h"
+#include "PlatformDependent/LinuxPlayer/HostSoundRecording.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/KeptWindowFrame.h"
 #include "PlatformDependent/LinuxPlayer/LinuxPlayerInstalls.h"
@@ -18,6 +19,7 @@
 #include "PlatformDependent/iPhonePlayer/ClassRegistration.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlayerInstalls.h"
+#include "Runtime/Export/RandomDebugBindings.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/OpenURL.h"
@@ -45,6 +47,8 @@
 namespace
 {
 const double kTickSeconds = 1.0 / 60.0;
+// Where the scripts' random numbers start in a fixed-clock run, instead of the calendar's second.
+const SInt32 kFixedClockRandomSeed = 0;
 // Scripted touches are fingers of a device of their own, apart from SDL's.
 const int64_t kScriptedTouchDevice = INT64_MIN;
 
@@ -172,6 +176,16 @@ public:
         return false;
     }
 
+    // Before the engine opens its sound device, which the recording chooses.
+    bool BeginSoundRecording()
+    {
+        std::string error;
+        if (m_Options.soundFile.empty() || m_Sound.Begin(m_Options.soundFile, error))
+            return true;
+        std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+        return false;
+    }
+
     int Run();
     // What Run does before its loop, and each tick's work around the frame.
     void Start();
@@ -201,6 +215,8 @@ private:
     void FollowOrientation();
     // False, after saying why, when a screenshot was asked for and not written.
     bool WriteScreenshot();
+    // False, after saying why, when the sound was to be recorded and was not.
+    bool FinishSoundRecording();
 
     HostOptions m_Options;
     uint64_t m_MainStartTicks;
@@ -214,6 +230,7 @@ private:
     // Whether this tick's input step ran (it does not while the player is paused).
     bool m_InputStepped = false;
     AccelerometerWatchdog m_Accelerometer;
+    HostSoundRecording m_Sound;
     std::unique_ptr<HostGLContext> m_Context;
     SDLWindowGLContext* m_Window = nullptr;
     // What the window shows again while the player is paused; only a window has one.
@@ -239,6 +256,9 @@ void LinuxHost::DidFinishLaunching()
 {
     printf_console("-> applicationDidFinishLaunching()\n");
     SetPlatformBundlePath(m_Options.bundleFolder);
+    // Repeatable runs draw the same random numbers, from the first scene's scripts on.
+    if (m_Options.fixedClock)
+        gScriptingRand.seed = kFixedClockRandomSeed;
     HalvoInitApplication(m_Options.bundleFolder.c_str());
     // Repeatable runs: from here on the engine's clock moves exactly one tick a frame.
     if (m_Options.fixedClock)
@@ -497,6 +517,8 @@ void LinuxHost::ApplyScriptedEvents()
 void LinuxHost::BeginTick()
 {
     ++m_Frame;
+    // The sound of the tick that has passed, before this one's frame starts more.
+    m_Sound.MixTick();
     ApplyScriptedEvents();
     m_InputStepped = !GetPlayerPause();
     HalvoInputProcess();
@@ -530,6 +552,15 @@ bool LinuxHost::WriteScreenshot()
         std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
     else
         return true;
+    return false;
+}
+
+bool LinuxHost::FinishSoundRecording()
+{
+    std::string error;
+    if (m_Sound.Finish(error))
+        return true;
+    std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
     return false;
 }
 
@@ -581,10 +612,11 @@ int LinuxHost::Run()
     if (m_Options.timing && !m_StartupReported)
         ReportStartup(false);
     const bool screenshotWritten = WriteScreenshot();
+    const bool soundWritten = FinishSoundRecording();
     WillTerminate();
     // As on the phone, the application object is not taken down after the quit: the surface,
     // the context and the window end with the process.
-    return screenshotWritten ? 0 : kHostExitScreenshot;
+    return screenshotWritten && soundWritten ? 0 : kHostExitScreenshot;
 }
 }
 
@@ -636,6 +668,8 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
         options.prefsFile = AbsolutePath(options.prefsFile);
     if (!options.screenshotFile.empty())
         options.screenshotFile = AbsolutePath(options.screenshotFile);
+    if (!options.soundFile.empty())
+        options.soundFile = AbsolutePath(options.soundFile);
 
     std::string refused;
     if (!CheckHostSurroundings(options, refused))
@@ -645,7 +679,7 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
     }
 
     gHost = new LinuxHost(options, mainStartTicks);
-    if (!gHost->LoadInput())
+    if (!gHost->LoadInput() || !gHost->BeginSoundRecording())
         return kHostExitUsage;
     if (!options.prefsFile.empty())
         SetUserDefaultsFilePath(options.prefsFile);

@@ -21,6 +21,7 @@ struct GoodCase
     bool fixedClock;
     std::string screenshot;
     bool timing = false;
+    std::string sound = "";
 };
 
 TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
@@ -35,6 +36,8 @@ TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
         {{"--headless", "--", "--odd-folder"}, "--odd-folder", true, -1, "", "", false, ""},
         {{"--frames", "2147483647", "b"}, "b", false, 2147483647L, "", "", false, ""},
         {{"b", "--timing", "--headless"}, "b", true, -1, "", "", false, "", true},
+        {{"--fixed-clock", "--record-sound", "game.wav", "b"}, "b", false, -1, "", "", true, "", false, "game.wav"},
+        {{"--record-sound", "game.wav", "b", "--fixed-clock"}, "b", false, -1, "", "", true, "", false, "game.wav"},
     };
     for (const GoodCase& c : cases)
     {
@@ -49,6 +52,7 @@ TEST(HostOptionsTest, ReadsEveryOptionAroundTheBundleFolder)
         EXPECT_EQ(options.fixedClock, c.fixedClock);
         EXPECT_EQ(options.screenshotFile, c.screenshot);
         EXPECT_EQ(options.timing, c.timing);
+        EXPECT_EQ(options.soundFile, c.sound);
         EXPECT_FALSE(options.help);
     }
 }
@@ -72,6 +76,10 @@ TEST(HostOptionsTest, RefusesNonsenseWithAMessage)
         {{"--frames", "2147483648", "b"}, "--frames needs a whole number"},
         {{"--input", "", "b"}, "--input needs a file name"},
         {{"b", "--prefs"}, "--prefs needs a value"},
+        // A run on the wall's clock is recorded by OpenAL Soft's own wave-file backend.
+        {{"--record-sound", "game.wav", "b"}, "--record-sound needs --fixed-clock"},
+        {{"--fixed-clock", "--record-sound", "", "b"}, "--record-sound needs a file name"},
+        {{"--fixed-clock", "b", "--record-sound"}, "--record-sound needs a value"},
     };
     for (const auto& c : cases)
     {
@@ -92,7 +100,8 @@ TEST(HostOptionsTest, HelpNeedsNothingElseAndNamesEveryOption)
     EXPECT_TRUE(options.help);
 
     const std::string usage = GetHostUsage();
-    for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--timing", "--help", "BUNDLE_DIR"})
+    for (const char* option : {"--headless", "--frames N", "--input FILE", "--prefs FILE", "--fixed-clock", "--screenshot FILE", "--record-sound FILE", "--timing", "--help",
+             "BUNDLE_DIR"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,7 +1,11 @@
-// The sample bundle heard through the real halvo-player: without a sound device, and recorded by
-// OpenAL Soft's wave-file backend.
+// The sample bundle heard through the real halvo-player: without a sound device, recorded in real
+// time by OpenAL Soft's wave-file backend, and recorded by the player itself in a fixed-clock run.
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/WaveFile.h"
+#include "Tests/Support/FuzzCorpus.h"
+#include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -53,82 +59,6 @@ std::string WithoutTimes(const std::string& output)
     return kept;
 }
 
-// The left channel of a wave file, as floats in [-1, 1].
-struct WaveFile
-{
-    int frequency = 0;
-    int channels = 0;
-    std::vector<float> left;
-};
-
-uint32_t Little32(const std::string& bytes, size_t at)
-{
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16
-        | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
-uint16_t Little16(const std::string& bytes, size_t at)
-{
-    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
-}
-
-// Float or 16-bit samples, plain or extensible format; false for anything else.
-bool ReadWaveFile(const std::string& path, WaveFile& wave, std::string& error)
-{
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-    {
-        error = "not a wave file";
-        return false;
-    }
-    int bits = 0;
-    bool isFloat = false;
-    for (size_t at = 12; at + 8 <= bytes.size();)
-    {
-        const std::string id = bytes.substr(at, 4);
-        const size_t size = Little32(bytes, at + 4);
-        const size_t body = at + 8;
-        if (body + size > bytes.size())
-        {
-            error = "chunk " + id + " runs past the file's end: the file was not finished";
-            return false;
-        }
-        if (id == "fmt ")
-        {
-            uint16_t tag = Little16(bytes, body);
-            wave.channels = Little16(bytes, body + 2);
-            wave.frequency = int(Little32(bytes, body + 4));
-            bits = Little16(bytes, body + 14);
-            if (tag == 0xFFFE && size >= 26)
-                tag = Little16(bytes, body + 24);
-            isFloat = tag == 3;
-            if (!((isFloat && bits == 32) || (tag == 1 && bits == 16)) || wave.channels < 1)
-            {
-                error = "an unexpected sample format";
-                return false;
-            }
-        }
-        else if (id == "data" && bits != 0)
-        {
-            const size_t frameBytes = size_t(bits / 8) * size_t(wave.channels);
-            for (size_t frame = body; frame + frameBytes <= body + size; frame += frameBytes)
-            {
-                if (isFloat)
-                {
-                    float value;
-                    std::memcpy(&value, &bytes[frame], 4);
-                    wave.left.push_back(value);
-                }
-                else
-                    wave.left.push_back(float(int16_t(Little16(bytes, frame))) / 32768.0f);
-            }
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    error = "no sample data";
-    return false;
-}
 }
 
 TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
@@ -149,56 +79,220 @@ TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
     EXPECT_EQ(WithoutTimes(without), WithoutTimes(withDevice));
 }
 
+// The showcase's three sounds, each told by its pitch, then silence: recorded in real time by OpenAL
+// Soft's wave-file backend, and recorded by the player itself in a fixed-clock run, whose file then
+// holds exactly the 200 frames' 1/60 s each.
 TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilence)
 {
     const std::string bundle = WriteSampleBundle();
     const std::string wavePath = m_Folder.Join("sound.wav");
     const std::string config = m_Folder.Join("alsoft.conf");
     ASSERT_TRUE(WriteTextFile(config, "[general]\ndrivers=wave\n[wave]\nfile=" + wavePath + "\n"));
-    // Paced in real time, as the wave-file backend writes: 200 frames, a little over 3 seconds.
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--frames", "200", bundle}, &output, &errors,
-                  {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"}, kRunTimeout),
-        0)
-        << output << errors;
-    EXPECT_EQ(errors, "");
+    const int frames = 200;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        // The frames the file must hold; 0 when the wall's clock decides.
+        size_t recordedFrames;
+    } recordings[] = {
+        // Paced in real time, as the wave-file backend writes: a little over 3 seconds.
+        {"in real time", {"--headless", "--frames", std::to_string(frames), bundle}, {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"}, 0},
+        {"with the fixed clock", {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--record-sound", wavePath, bundle}, {},
+            size_t(frames) * kOfflineAudioFrequency / 60},
+    };
+    for (const auto& recording : recordings)
+    {
+        SCOPED_TRACE(recording.name);
+        std::remove(wavePath.c_str());
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(kPlayer, recording.arguments, &output, &errors, recording.environment, kRunTimeout), 0) << output << errors;
+        EXPECT_EQ(errors, "");
+
+        WaveFile wave;
+        std::string error;
+        ASSERT_TRUE(ReadWaveFile(wavePath, wave, error)) << error;
+        ASSERT_GT(wave.frequency, 0);
+        if (recording.recordedFrames != 0)
+        {
+            EXPECT_EQ(wave.frequency, kOfflineAudioFrequency);
+            EXPECT_EQ(wave.left.size(), recording.recordedFrames);
+        }
+
+        // The sound begins where the level first rises above the noise floor and ends where it
+        // last falls below it.
+        const float threshold = 0.02f;
+        size_t first = wave.left.size(), last = 0;
+        for (size_t i = 0; i < wave.left.size(); ++i)
+        {
+            if (std::fabs(wave.left[i]) > threshold)
+            {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        ASSERT_LT(first, wave.left.size()) << "the recording is silent";
+
+        // Each sound by its pitch, in windows of the seconds after the start. The music starts with
+        // the streaming thread's next pass, up to a tenth of a second after the ball's tone.
+        const auto level = [&](float hertz, double from, double to) {
+            return AudioTest::ToneLevel(wave.left, hertz, wave.frequency, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency));
+        };
+        // The ball's tone (a third of the first second) and the crate's chime, both on awake.
+        EXPECT_GT(level(kSampleToneHertz, 0.05, 0.45), 0.05f);
+        EXPECT_LT(level(kSampleToneHertz, 0.65, 1.9), 0.01f);
+        EXPECT_GT(level(kSampleChimeHertz, 0.05, 0.4), 0.03f);
+        // The phrase's two notes, a second each, one after the other.
+        EXPECT_GT(level(kSamplePhraseHertz[0], 0.6, 0.95), 0.1f);
+        EXPECT_LT(level(kSamplePhraseHertz[1], 0.6, 0.95), 0.02f);
+        EXPECT_GT(level(kSamplePhraseHertz[1], 1.25, 1.9), 0.1f);
+        EXPECT_LT(level(kSamplePhraseHertz[0], 1.25, 1.9), 0.02f);
+
+        // The phrase ends the sound; then silence to the end of the run, a good part of a second.
+        EXPECT_NEAR(double(last - first) / double(wave.frequency), 2.0 * kSamplePhraseNoteSeconds, 0.2);
+        const size_t after = wave.left.size() - last;
+        EXPECT_GT(double(after) / double(wave.frequency), 0.3) << "the recording ends with sound";
+    }
+}
+
+namespace
+{
+// As many frames as Tools/run-player runs headless, in which the README's input file scores.
+const int kScoreAGoalFrames = 300;
+const size_t kFramesPerTick = kOfflineAudioFrequency / 60;
+
+// The game's clips by the start of their names: how long each sounds, and a pitch it opens with
+// (0 when it is told by its start alone).
+const struct
+{
+    const char* name;
+    float seconds;
+    float hertz;
+} kGameClips[] = {
+    {"Piece Hit", kImpactClipSeconds, 0.0f},
+    {"Board Hit", kImpactClipSeconds, 0.0f},
+    {"Goal", kGoalSoundSeconds, kGoalFanfareHertz[0]},
+};
+
+struct StartedSound
+{
+    int frame = 0;
+    std::string clip;
+    float seconds = 0.0f;
+    float hertz = 0.0f;
+};
+
+using RecordedGameTest = ProbedSampleTest;
+}
+
+// The README's goal, recorded as a fixed-clock run plays it: its 300 frames give exactly 5 s of
+// sound, whatever the machine's speed. Each sound the game starts (the probe names the frame)
+// begins with that frame's 1/60 s, after silence, and sounds whole: the knock of the piece on the
+// ball, then the goal's cheer, which fades out long before the end. Nothing else sounds, and a
+// second run gives the same samples.
+TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMadeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:SoundStartProbe"}));
+    std::string input;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
+    const std::string recorded[2] = {m_Folder.Join("first.wav"), m_Folder.Join("second.wav")};
+    std::string output;
+    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--record-sound", recorded[0]}), 0) << output;
+
+    std::vector<StartedSound> started;
+    for (const std::string& line : LogLinesAfter(output, "SoundStartProbe: frame "))
+    {
+        StartedSound sound;
+        const size_t space = line.find(' ');
+        sound.frame = std::atoi(line.substr(0, space).c_str());
+        sound.clip = line.substr(space + 1);
+        for (const auto& clip : kGameClips)
+        {
+            if (sound.clip.compare(0, std::strlen(clip.name), clip.name) == 0)
+            {
+                sound.seconds = clip.seconds;
+                sound.hertz = clip.hertz;
+            }
+        }
+        EXPECT_GT(sound.seconds, 0.0f) << "a clip the test does not know: " << line;
+        started.push_back(sound);
+    }
+    ASSERT_EQ(started.size(), 2u) << output;
+    EXPECT_EQ(started[0].clip.compare(0, 9, "Piece Hit"), 0) << started[0].clip;
+    EXPECT_EQ(started[1].clip, "Goal");
 
     WaveFile wave;
     std::string error;
-    ASSERT_TRUE(ReadWaveFile(wavePath, wave, error)) << error;
-    ASSERT_GT(wave.frequency, 0);
+    ASSERT_TRUE(ReadWaveFile(recorded[0], wave, error)) << error;
+    EXPECT_EQ(wave.channels, 2);
+    EXPECT_EQ(wave.frequency, kOfflineAudioFrequency);
+    ASSERT_EQ(wave.left.size(), kScoreAGoalFrames * kFramesPerTick);
+    EXPECT_EQ(wave.declaredFrames, wave.left.size());
 
-    // The sound begins where the level first rises above the noise floor and ends where it last
-    // falls below it.
-    const float threshold = 0.02f;
-    size_t first = wave.left.size(), last = 0;
-    for (size_t i = 0; i < wave.left.size(); ++i)
+    const std::vector<float>& left = wave.left;
+    const size_t rate = size_t(wave.frequency);
+    std::vector<bool> explained(left.size(), false);
+    for (const StartedSound& sound : started)
     {
-        if (std::fabs(wave.left[i]) > threshold)
+        SCOPED_TRACE(sound.clip + " started in frame " + std::to_string(sound.frame));
+        const size_t onset = size_t(sound.frame) * kFramesPerTick;
+        ASSERT_GT(onset, kFramesPerTick);
+        ASSERT_LT(onset + kFramesPerTick, left.size());
+        EXPECT_EQ(PeakLevel(left, onset - kFramesPerTick, onset), 0.0f) << "sound before the frame that started it";
+        EXPECT_GT(PeakLevel(left, onset, onset + kFramesPerTick), 0.1f) << "no sound in the frame that started it";
+        if (sound.hertz > 0.0f)
         {
-            first = std::min(first, i);
-            last = i;
+            EXPECT_GT(AudioTest::ToneLevel(left, sound.hertz, wave.frequency, onset, onset + rate / 5), 0.05f);
         }
+        // Whole: it sounds up to its length, then no more (within a tick, where the voice stops).
+        const size_t end = onset + size_t(sound.seconds * float(rate));
+        ASSERT_LT(end + kFramesPerTick, left.size()) << "the run ended before the sound did";
+        EXPECT_GT(PeakLevel(left, end - rate / 10, end), 0.0005f) << "cut short";
+        for (size_t i = onset; i < end + kFramesPerTick; ++i)
+            explained[i] = true;
     }
-    ASSERT_LT(first, wave.left.size()) << "the recording is silent";
+    size_t unexplained = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (!explained[i] && left[i] != 0.0f)
+            ++unexplained;
+    }
+    EXPECT_EQ(unexplained, 0u) << "samples sound where no sound was started";
+    // The cheer has faded out for good long before the end of the run.
+    const size_t cheerEnd = size_t(started[1].frame) * kFramesPerTick + size_t(kGoalSoundSeconds * float(rate));
+    EXPECT_GT(double(left.size() - cheerEnd) / double(rate), 1.0);
 
-    // Each sound by its pitch, in windows of the seconds after the start. The music starts with
-    // the streaming thread's next pass, up to a tenth of a second after the ball's tone.
-    const auto level = [&](float hertz, double from, double to) {
-        return AudioTest::ToneLevel(wave.left, hertz, wave.frequency, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency));
+    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--record-sound", recorded[1]}), 0) << output;
+    std::string bytes[2];
+    ASSERT_TRUE(ReadWholeFile(recorded[0], bytes[0]) && ReadWholeFile(recorded[1], bytes[1]));
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs recorded different samples";
+}
+
+// A recording that cannot be made is said at once, or at the quit when its file could not be
+// written to the end, and never passes for one that was made.
+TEST_F(PlayerSoundTest, ARecordingThatCannotBeMadeIsRefusedOrReported)
+{
+    const std::string bundle = WriteSampleBundle();
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--headless", "--frames", "5", "--record-sound", m_Folder.Join("sound.wav"), bundle}, 2, "--record-sound needs --fixed-clock"},
+        {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", m_Folder.Join("no-such-folder/sound.wav"), bundle}, 2,
+            "no-such-folder/sound.wav: No such file or directory"},
+        {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", m_Folder.GetPath(), bundle}, 2, "Is a directory"},
+        // The device takes the file and refuses its bytes.
+        {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", "/dev/full", bundle}, 3,
+            "cannot write /dev/full: No space left on device"},
     };
-    // The ball's tone (a third of the first second) and the crate's chime, both on awake.
-    EXPECT_GT(level(kSampleToneHertz, 0.05, 0.45), 0.05f);
-    EXPECT_LT(level(kSampleToneHertz, 0.65, 1.9), 0.01f);
-    EXPECT_GT(level(kSampleChimeHertz, 0.05, 0.4), 0.03f);
-    // The phrase's two notes, a second each, one after the other.
-    EXPECT_GT(level(kSamplePhraseHertz[0], 0.6, 0.95), 0.1f);
-    EXPECT_LT(level(kSamplePhraseHertz[1], 0.6, 0.95), 0.02f);
-    EXPECT_GT(level(kSamplePhraseHertz[1], 1.25, 1.9), 0.1f);
-    EXPECT_LT(level(kSamplePhraseHertz[0], 1.25, 1.9), 0.02f);
-
-    // The phrase ends the sound; then silence to the end of the run, a good part of a second.
-    EXPECT_NEAR(double(last - first) / double(wave.frequency), 2.0 * kSamplePhraseNoteSeconds, 0.2);
-    const size_t after = wave.left.size() - last;
-    EXPECT_GT(double(after) / double(wave.frequency), 0.3) << "the recording ends with sound";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        std::string output, errors;
+        EXPECT_EQ(RunProgram(kPlayer, c.arguments, &output, &errors, {}, kRunTimeout), c.status) << output << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
 }

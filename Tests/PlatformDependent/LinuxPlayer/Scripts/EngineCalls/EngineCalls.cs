@@ -57,6 +57,21 @@ public static class HingeJoint
     public static extern float get_velocity(object hinge);
 }
 
+public static class AudioSource
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool get_isPlaying(object source);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern object get_clip(object source);
+}
+
+public static class Time
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern int get_frameCount();
+}
+
 // A rotation as the engine hands one over, laid out as its quaternion.
 public struct Rotation
 {
