@@ -44,8 +44,8 @@ protected:
     }
 
     // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners; heavier
-    // cars get springs as much stiffer, and their wheels the mass given.
-    Rigidbody* NewCar(const Vector3f& position, float mass = kCarBodyMass, float wheelMass = 1.0f)
+    // cars get springs as much stiffer, and their wheels the mass and radius given.
+    Rigidbody* NewCar(const Vector3f& position, float mass = kCarBodyMass, float wheelMass = 1.0f, float wheelRadius = kCarWheelRadius)
     {
         Rigidbody* car = physics.NewBody("Car", position);
         car->SetMass(mass);
@@ -56,7 +56,7 @@ protected:
         {
             Transform* holder = physics.NewTransform("Wheel", position + place, body);
             WheelCollider* wheel = AddComponentTo<WheelCollider>(*holder);
-            wheel->SetRadius(kCarWheelRadius);
+            wheel->SetRadius(wheelRadius);
             wheel->SetSuspensionDistance(kCarTravel);
             wheel->SetMass(wheelMass);
             JointSpring spring;
@@ -260,6 +260,157 @@ TEST_F(WheelSimulationTest, AWheelLocksOnlyWhenItsBrakeBeatsItsMotor)
     }
 }
 
+// A car of 1000 kg on four wheels of 20 kg and radius 0.35 on a 10 degree hill, the motor turning
+// it uphill. A brake resists its wheels' turning either way: the car climbs when its motor beats
+// the hill and the brake together, rolls down when the hill beats the motor and the brake
+// together, and otherwise holds, whether it starts at rest or rolling down at 2 m/s, on tires
+// that grip and on tires that give 2000 N at most. Its acceleration is the wheels' torques over
+// their radius, less the hill and a hundredth of the weight for rolling, over its mass (the
+// wheels' spin taking up to their 80 kg more).
+TEST_F(WheelSimulationTest, OnAHillTheBrakesHoldWhatTheMotorDoesNotBeatAndNeverRollTheCarBack)
+{
+    const float mass = 1000.0f;
+    const float wheelMass = 20.0f;
+    const float radius = 0.35f;
+    const float slope = 10.0f * 3.1415927f / 180.0f;
+    const Quaternionf tilt = AxisAngleToQuaternion(Vector3f(1, 0, 0), -slope);
+    const Vector3f uphill = tilt * Vector3f(0, 0, 1);
+    const Vector3f normal = tilt * Vector3f(0, 1, 0);
+    // Well below the floor, with its top through (0, -20, 0).
+    const Vector3f foot(0, -20, 0);
+    Transform* hill = physics.NewTransform("Hill", foot - normal * 0.5f);
+    hill->SetRotation(tilt);
+    AddComponentTo<BoxCollider>(*hill)->SetSize(Vector3f(400, 1, 400));
+    WheelFrictionCurve weak;
+    weak.extremumSlip = 1.0f;
+    weak.extremumValue = 2000.0f;
+    weak.asymptoteSlip = 2.0f;
+    weak.asymptoteValue = 2000.0f;
+    weak.stiffnessFactor = 1.0f;
+
+    // The torque on each wheel that holds the car on the hill, and the rolling resistance's.
+    const float hold = mass * 9.81f * std::sin(slope) / 4.0f * radius;
+    const float rolling = 0.01f * mass * 9.81f * std::cos(slope);
+    const struct
+    {
+        float motor;
+        float brake;
+    } rows[] = {
+        {200, 0}, {150, 0}, {200, 100}, {200, 150}, {200, 199}, {150, 100}, {300, 100},
+        {400, 100}, {100, 30}, {0, 100}, {0, 200}, {0, 1000}, {-100, 300},
+    };
+    float x = -150.0f;
+    for (bool weakTires : {false, true})
+    {
+        for (bool moving : {false, true})
+        {
+            for (const auto& r : rows)
+            {
+                SCOPED_TRACE(testing::Message() << "motor " << r.motor << " N m, brake " << r.brake << " N m"
+                                                << (moving ? " rolling down" : " from rest") << (weakTires ? " on weak tires" : ""));
+                wheels.clear();
+                Rigidbody* car = NewCar(foot + Vector3f(x, 0, 0) + normal * 0.9f, mass, wheelMass, radius);
+                x += 6.0f;
+                car->QueryComponent<Transform>()->SetRotation(tilt);
+                for (WheelCollider* wheel : wheels)
+                {
+                    if (weakTires)
+                        wheel->SetForwardFriction(weak);
+                }
+                // Settled on its springs, held by its brakes.
+                Drive(0, 5000, 0);
+                Step(100);
+                if (moving)
+                {
+                    Drive(0, 0, 0);
+                    for (int i = 0; i < 25; ++i)
+                    {
+                        car->SetVelocity(uphill * -2.0f);
+                        Step(1);
+                    }
+                }
+                Drive(r.motor, r.brake, 0);
+                Step(200);
+                // Over the fifth second: how far it went and how much faster it got.
+                const float start = Dot(Position(*car), uphill);
+                const float startSpeed = Dot(car->GetVelocity(), uphill);
+                Step(50);
+                const float meanSpeed = Dot(Position(*car), uphill) - start;
+                const float speed = Dot(car->GetVelocity(), uphill);
+                const float excess = r.motor - hold;
+                const bool holds = std::fabs(excess) <= r.brake + rolling / 4.0f * radius;
+                // Uphill: rolling down, the brakes and the rolling resistance push it up as well;
+                // otherwise the torques beyond the hill and the brakes, less the rolling.
+                float force = 4.0f * (excess + r.brake) / radius + rolling;
+                if (!holds)
+                {
+                    const float torque = excess - std::copysign(r.brake, excess);
+                    force = 4.0f * torque / radius - std::copysign(rolling, torque);
+                }
+                const float heaviest = force / (mass + 4.0f * wheelMass);
+                if (holds && (!moving || 2.0f / heaviest < 3.5f))
+                {
+                    EXPECT_NEAR(meanSpeed, 0.0f, 0.005f);
+                    EXPECT_NEAR(speed, 0.0f, 0.005f);
+                }
+                else
+                {
+                    const float acceleration = speed - startSpeed;
+                    EXPECT_GE(std::fabs(acceleration), std::fabs(heaviest) * 0.98f) << acceleration;
+                    EXPECT_LE(std::fabs(acceleration), std::fabs(force / mass) * 1.02f) << acceleration;
+                    EXPECT_GT(acceleration * force, 0.0f);
+                    // Still rolling down when it holds; otherwise going the way its torques take it.
+                    EXPECT_GT(meanSpeed * (holds ? -1.0f : force), 0.0f) << meanSpeed;
+                }
+                car->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+            }
+        }
+    }
+}
+
+// A wheel reports the slip its tire pushed at: a wheel its brake locks, whether it was spinning
+// under its motor or rolling with the ground, reports the ground sliding under it.
+TEST_F(WheelSimulationTest, ALockedWheelReportsTheGroundSlidingUnderIt)
+{
+    const struct
+    {
+        // The motor before the brake, and the speed the car is held at before it.
+        float motor;
+        float speed;
+    } rows[] = {{100, 0}, {-100, 0}, {0, 10}, {0, -10}};
+    float x = -60.0f;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "motor " << r.motor << " N m at " << r.speed << " m/s");
+        wheels.clear();
+        Rigidbody* car = NewCar(Vector3f(x, 1, -50), 40.0f);
+        x += 5.0f;
+        for (WheelCollider* wheel : wheels)
+            wheel->SetForwardFriction(WeakTires());
+        Step(50);
+        Drive(r.motor, 0, 0);
+        for (int i = 0; i < 25; ++i)
+        {
+            if (r.speed != 0.0f)
+                car->SetVelocity(Vector3f(0, 0, r.speed));
+            Step(1);
+        }
+        EXPECT_GT(std::fabs(wheels[0]->GetRpm()), 10.0f) << "turning before the brake";
+        Drive(0, 1000, 0);
+        Step(1);
+        const float ground = car->GetVelocity().z;
+        ASSERT_GT(std::fabs(ground), 0.5f);
+        for (WheelCollider* wheel : wheels)
+        {
+            EXPECT_EQ(wheel->GetRpm(), 0.0f);
+            WheelHit hit;
+            ASSERT_TRUE(wheel->GetGroundHit(hit));
+            EXPECT_NEAR(hit.forwardSlip, -ground, 0.05f * std::fabs(ground));
+        }
+        car->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    }
+}
+
 // A car whose weight sits towards its front settles tipped forward a little; idle, with a script
 // setting its motor torque to 0 every step, it stays where it settled.
 TEST_F(WheelSimulationTest, AnIdleCarOnLevelGroundStaysWhereItSettled)
@@ -349,3 +500,4 @@ TEST_F(WheelSimulationTest, ABoxOnARaycastColliderStandsTheRaysLengthAboveTheFlo
     // The ray stands on the floor as any collider does.
     EXPECT_EQ(ray->GetRigidbody(), stilt);
 }
+

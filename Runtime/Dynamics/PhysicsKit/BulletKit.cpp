@@ -1943,15 +1943,19 @@ void BulletScene::StepWheels(float dt)
     }
     for (BulletWheelStep& step : steps)
         PushBulletWheel(step, dt);
+    RollBulletWheels(steps, dt);
     size_t index = 0;
     for (KitShape* shape : GetWheels())
     {
         BulletActor& actor = static_cast<BulletActor&>(shape->GetActor());
         if (!actor.IsAwake() || actor.IsKinematic())
             continue;
-        BulletWheelStep& step = steps[index++];
-        RollBulletWheel(step, dt);
+        const BulletWheelStep& step = steps[index++];
         static_cast<BulletShape*>(shape)->SetStepState(step.axleSpeed, step.ground.shape, step.contact);
+        // A motor keeps its car awake: a car it turns round on a hill passes through a standstill
+        // slowly enough to fall asleep there, and would stay asleep with its motor running.
+        if (shape->GetMotorTorque() != 0.0f)
+            actor.GetRigidBody().setDeactivationTime(0.0f);
     }
 }
 

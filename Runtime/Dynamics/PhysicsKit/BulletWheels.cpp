@@ -13,6 +13,8 @@ const btScalar kMaxWheelTorque = 1e20f;
 btScalar Torque(float torque) { return std::max(-kMaxWheelTorque, std::min(kMaxWheelTorque, btScalar(torque))); }
 // A tire's rolling resistance, as a share of the load on it.
 const btScalar kRollingResistance = 0.01f;
+// How often every wheel is asked again for its push along the ground in one step.
+const int kRollingPasses = 8;
 // A rolling direction this short in the ground's plane gives none.
 const btScalar kMinDirection = 1e-6f;
 
@@ -26,6 +28,23 @@ btVector3 RelativeVelocity(const btRigidBody& body, const btRigidBody* ground, c
     btVector3 velocity = body.getVelocityInLocalPoint(Arm(body, point));
     if (ground != nullptr)
         velocity -= ground->getVelocityInLocalPoint(Arm(*ground, point));
+    return velocity;
+}
+
+// How fast the body will move over the ground at the point once the step has added its gravity
+// and forces: the speed the solver goes on to move the body at. A tire that ended only the speed
+// the body had before them would leave a car held on a hill rolling down at what one step of
+// gravity gives it.
+btVector3 SteppedVelocity(const btRigidBody& body, const btRigidBody* ground, const btVector3& point, float dt)
+{
+    auto added = [&](const btRigidBody& b) {
+        const btVector3 linear = (b.getGravity() + b.getTotalForce() * b.getInvMass()) * dt;
+        const btVector3 angular = b.getInvInertiaTensorWorld() * b.getTotalTorque() * dt;
+        return linear * b.getLinearFactor() + (angular * b.getAngularFactor()).cross(Arm(b, point));
+    };
+    btVector3 velocity = RelativeVelocity(body, ground, point) + added(body);
+    if (ground != nullptr)
+        velocity -= added(*ground);
     return velocity;
 }
 
@@ -53,13 +72,6 @@ btScalar TireImpulse(btScalar curveImpulse, btScalar slipEndingImpulse)
     return slipEndingImpulse < 0 ? -magnitude : magnitude;
 }
 
-// The tire's rolling resistance, down to a standstill: without it nothing takes out the last of a
-// free-rolling car's speed, and an idle car creeps on what little its tires are pushed along.
-void ResistRolling(BulletWheelStep& step, float dt, const btVector3& forward, btScalar rollingOn, btScalar along)
-{
-    const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
-    Push(*step.body, step.ground.body, forward * -std::copysign(resistance, rollingOn), step.ground.point);
-}
 
 // The brake holds the wheel's spin back by its torque on the wheel's mass at its rim, down to a
 // standstill, never turning it round.
@@ -71,38 +83,93 @@ void BrakeSpin(BulletWheelStep& step, float dt)
     step.axleSpeed = std::fabs(step.axleSpeed) <= brake ? 0.0f : step.axleSpeed - std::copysign(brake, step.axleSpeed);
 }
 
-// A brake at least as strong as the motor passes both torques to the ground as torques, whatever
-// the wheel weighs. While the tire grips, the wheel rolls with the ground, the brake taking out of
-// the rolling at most its torque over the radius (holding the body still once it has stopped).
-// Beyond the grip the tire slides, and the wheel locks when its brake holds it still against its
-// motor and the ground dragging the tire along: it slides at what its curve gives for the slide.
-// False when the brake does not hold it: the wheel spins, braked.
-bool BrakeBulletWheel(BulletWheelStep& step, float dt, const btVector3& forward, btScalar groundSpeed, btScalar along)
+// The push a tire gives along the ground while its wheel stands still, the ground moving under
+// it at the speed: what ends the slide, held to the curve at the slide's speed. Until the slide is
+// as fast as the curve's extremum the tread has not broken loose: it holds by as much as the
+// extremum, as it does under a car braked at rest, so that a braked car coming to a stop stops
+// instead of creeping on at the speed whose slip carries its weight.
+btScalar StillTireImpulse(const KitTireFunctionDesc& curve, float dt, btScalar groundSpeed, btScalar along)
+{
+    const btScalar slide = std::fabs(groundSpeed);
+    const btScalar grip = slide <= curve.extremumSlip ? curve.extremumValue : std::fabs(curve.HermiteEval(slide));
+    return TireImpulse(curve.stiffnessFactor * grip * dt, -groundSpeed / along);
+}
+
+// What a wheel does along its rolling direction in a step, for the ground moving under it at the
+// speed it would have without this wheel's push: its push on the body (the rolling resistance
+// included), the spin it is left with and the slip its tire pushed at (the rim's speed, once motor
+// and brake have acted, less the ground's).
+struct BulletWheelRoll
+{
+    btScalar impulse = 0;
+    float axleSpeed = 0.0f;
+    btScalar slip = 0;
+};
+
+// The tire's rolling resistance, down to a standstill: without it nothing takes out the last of a
+// free-rolling car's speed, and an idle car creeps on what little its tires are pushed along.
+btScalar RollingResistance(const BulletWheelStep& step, float dt, btScalar rollingOn, btScalar along)
+{
+    const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
+    return -std::copysign(resistance, rollingOn);
+}
+
+BulletWheelRoll RollWheel(const BulletWheelStep& step, float dt, btScalar groundSpeed, btScalar along)
 {
     const KitWheelDesc& settings = step.desc->wheel;
     const KitTireFunctionDesc& curve = settings.longitudalTireForceFunction;
     const btScalar radius = step.desc->radius;
+    const btScalar inverseMass = settings.inverseWheelMass;
     const btScalar motor = Torque(settings.motorTorque) / radius * dt;
-    const btScalar brakeLimit = Torque(settings.brakeTorque) / radius * dt;
-    const btScalar driven = groundSpeed + motor * along;
-    const btScalar brake = std::min(brakeLimit, std::fabs(driven) / along);
-    const btScalar rolling = motor - std::copysign(brake, driven);
-    const btScalar grip = curve.stiffnessFactor * std::max(curve.extremumValue, curve.asymptoteValue) * dt;
-    btRigidBody& body = *step.body;
-    const BulletWheelGround& ground = step.ground;
-    if (std::fabs(rolling) <= grip)
+    const btScalar brake = Torque(settings.brakeTorque) / radius * dt;
+    // The rim's speed with the motor's push of this step.
+    const btScalar rim = step.axleSpeed * radius;
+    const btScalar still = StillTireImpulse(curve, dt, groundSpeed, along);
+    BulletWheelRoll roll;
+    if (brake > 0.0f && brake >= std::fabs(motor))
     {
-        Push(body, ground.body, forward * rolling, ground.point);
-        step.axleSpeed = (groundSpeed + rolling * along) / radius;
-        ResistRolling(step, dt, forward, groundSpeed + rolling * along, along);
-        return true;
+        // A brake at least as strong as the motor passes both torques to the ground as torques,
+        // whatever the wheel weighs. While the tire grips, the wheel rolls with the ground, the
+        // brake holding it back by at most its torque over the radius, and holding it still once
+        // it has stopped.
+        const btScalar rolling = std::max(motor - brake, std::min(motor + brake, -groundSpeed / along));
+        const btScalar grip = curve.stiffnessFactor * std::max(curve.extremumValue, curve.asymptoteValue) * dt;
+        if (std::fabs(rolling) <= grip)
+        {
+            const btScalar rolled = groundSpeed + rolling * along;
+            roll.impulse = rolling + RollingResistance(step, dt, rolled, along);
+            roll.axleSpeed = float(rolled / radius);
+            roll.slip = rolling * along;
+            return roll;
+        }
+        // Beyond the grip the tire slides; the wheel locks when its brake holds it still against
+        // its motor and the ground dragging the tire along.
+        if (std::fabs(motor - still) <= brake)
+        {
+            roll.impulse = still;
+            roll.slip = -groundSpeed;
+            return roll;
+        }
     }
-    const btScalar sliding = TireImpulse(curve.stiffnessFactor * curve.HermiteEval(-groundSpeed) * dt, -groundSpeed / along);
-    if (std::fabs(motor - sliding) > brakeLimit)
-        return false;
-    Push(body, ground.body, forward * sliding, ground.point);
-    step.axleSpeed = 0.0f;
-    return true;
+    else if (brake > 0.0f && std::fabs(rim / inverseMass - still) <= brake)
+    {
+        // A brake weaker than the motor still holds the wheel still when that takes no more than
+        // its torque: against the motor, the wheel's own spin and what the ground asks of a tire
+        // standing still, whichever way they turn it.
+        roll.impulse = still;
+        roll.slip = -groundSpeed;
+        return roll;
+    }
+    // The wheel turns: the brake pulls against the way it turns (against the motor only when the
+    // ground lets the wheel follow the motor), and the tire pushes by its curve at the slip
+    // between rim and ground, the wheel's mass at its rim taking the opposite push.
+    const btScalar braking = std::max(-brake, std::min(brake, rim / inverseMass - still));
+    const btScalar braked = rim - braking * inverseMass;
+    roll.slip = braked - groundSpeed;
+    const btScalar tire = TireImpulse(curve.stiffnessFactor * curve.HermiteEval(roll.slip) * dt, roll.slip / (along + inverseMass));
+    roll.impulse = tire + RollingResistance(step, dt, groundSpeed + tire * along, along);
+    roll.axleSpeed = float((braked - tire * inverseMass) / radius);
+    return roll;
 }
 }
 
@@ -150,20 +217,20 @@ void PushBulletWheel(BulletWheelStep& step, float dt)
     step.contact.contactForce = float(force);
 }
 
-void RollBulletWheel(BulletWheelStep& step, float dt)
+void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
 {
-    const KitWheelDesc& settings = step.desc->wheel;
-    const btScalar radius = step.desc->radius;
-    const BulletWheelGround& ground = step.ground;
-    if (ground.shape != nullptr && dt > 0.0f)
+    std::vector<BulletWheelRoll> rolls(steps.size());
+    std::vector<btScalar> pushed(steps.size(), 0.0f);
+    const bool stepping = dt > 0.0f;
+    for (BulletWheelStep& step : steps)
     {
-        btRigidBody& body = *step.body;
-        btRigidBody* groundBody = ground.body;
-        const btVector3& normal = ground.normal;
-        const btVector3& point = ground.point;
+        const BulletWheelGround& ground = step.ground;
+        if (ground.shape == nullptr || !stepping)
+            continue;
         // The rolling and the sideways direction, in the ground's plane.
+        const btVector3& normal = ground.normal;
         const btMatrix3x3& basis = step.wheel.getBasis();
-        const btScalar steer = settings.steerAngle;
+        const btScalar steer = step.desc->wheel.steerAngle;
         const btVector3 rolling = basis.getColumn(2) * std::cos(steer) + basis.getColumn(0) * std::sin(steer);
         btVector3 forward = rolling - normal * normal.dot(rolling);
         if (forward.length2() < kMinDirection)
@@ -171,40 +238,49 @@ void RollBulletWheel(BulletWheelStep& step, float dt)
             btVector3 unused;
             btPlaneSpace1(normal, forward, unused);
         }
-        forward.normalize();
-        const btVector3 sideways = normal.cross(forward).normalized();
-
-        // Along: the rim against the ground; the rim takes the opposite push.
-        const btScalar groundSpeed = RelativeVelocity(body, groundBody, point).dot(forward);
-        btScalar longitudalSlip = step.axleSpeed * radius - groundSpeed;
-        const btScalar along = Denominator(body, groundBody, point, forward);
-        // A wheel locks only when its brake beats its motor; a weaker brake only drags on its spin.
-        const btScalar brakeTorque = Torque(settings.brakeTorque);
-        if (!(brakeTorque > 0.0f && brakeTorque >= std::fabs(Torque(settings.motorTorque)) && BrakeBulletWheel(step, dt, forward, groundSpeed, along)))
+        step.forward = forward.normalized();
+        step.sideways = normal.cross(step.forward).normalized();
+        step.along = Denominator(*step.body, ground.body, ground.point, step.forward);
+    }
+    // Along: the rim against the ground, the rim taking the opposite push. The wheels of a body
+    // share its weight between them: each pass takes every wheel's push out again and asks it
+    // anew for the speed the others leave, so that the brakes of four wheels hold together what
+    // none holds alone.
+    for (int pass = 0; pass < kRollingPasses; ++pass)
+    {
+        for (size_t i = 0; i < steps.size(); ++i)
         {
-            // Free to spin: the tire pushes by its curve at the slip between rim and ground.
-            BrakeSpin(step, dt);
-            longitudalSlip = step.axleSpeed * radius - groundSpeed;
-            const KitTireFunctionDesc& rollingCurve = settings.longitudalTireForceFunction;
-            const btScalar longitudal = TireImpulse(rollingCurve.stiffnessFactor * rollingCurve.HermiteEval(longitudalSlip) * dt,
-                longitudalSlip / (along + settings.inverseWheelMass));
-            Push(body, groundBody, forward * longitudal, point);
-            step.axleSpeed -= longitudal * settings.inverseWheelMass / radius;
-            ResistRolling(step, dt, forward, groundSpeed + longitudal * along, along);
+            BulletWheelStep& step = steps[i];
+            const BulletWheelGround& ground = step.ground;
+            if (ground.shape == nullptr || !stepping)
+                continue;
+            const btScalar speed = SteppedVelocity(*step.body, ground.body, ground.point, dt).dot(step.forward) - pushed[i] * step.along;
+            rolls[i] = RollWheel(step, dt, speed, step.along);
+            Push(*step.body, ground.body, step.forward * (rolls[i].impulse - pushed[i]), ground.point);
+            pushed[i] = rolls[i].impulse;
         }
-
+    }
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        BulletWheelStep& step = steps[i];
+        const BulletWheelGround& ground = step.ground;
+        if (ground.shape == nullptr || !stepping)
+        {
+            BrakeSpin(step, dt);
+            continue;
+        }
+        step.axleSpeed = rolls[i].axleSpeed;
         // Across: the tire's sideways slide.
-        const btScalar lateralSlip = RelativeVelocity(body, groundBody, point).dot(sideways);
-        const KitTireFunctionDesc& across = settings.lateralTireForceFunction;
+        btRigidBody& body = *step.body;
+        const btScalar lateralSlip = SteppedVelocity(body, ground.body, ground.point, dt).dot(step.sideways);
+        const KitTireFunctionDesc& across = step.desc->wheel.lateralTireForceFunction;
         const btScalar lateral = TireImpulse(across.stiffnessFactor * across.HermiteEval(lateralSlip) * dt,
-            -lateralSlip / Denominator(body, groundBody, point, sideways));
-        Push(body, groundBody, sideways * lateral, point);
+            -lateralSlip / Denominator(body, ground.body, ground.point, step.sideways));
+        Push(body, ground.body, step.sideways * lateral, ground.point);
 
-        step.contact.longitudalDirection = ToVector(forward);
-        step.contact.lateralDirection = ToVector(sideways);
-        step.contact.longitudalSlip = float(longitudalSlip);
+        step.contact.longitudalDirection = ToVector(step.forward);
+        step.contact.lateralDirection = ToVector(step.sideways);
+        step.contact.longitudalSlip = float(rolls[i].slip);
         step.contact.lateralSlip = float(lateralSlip);
     }
-    if (ground.shape == nullptr || !(dt > 0.0f))
-        BrakeSpin(step, dt);
 }

@@ -12,21 +12,32 @@
 // - turns the slips into forces through the tire curves times their stiffness: along the rolling
 //   direction (the shape's +z turned about +y by the steer angle) the speed of the wheel's rim
 //   over the ground, across it the speed the tire slides sideways, both as velocities (the
-//   engine's wheel flags 6); a force never goes beyond the push that would end its slip within
-//   the step, so that stiff curves stay steady; a rolling tire loses a hundredth of its load to
-//   rolling resistance, down to a standstill;
+//   engine's wheel flags 6), the body's speed taken as the step's gravity and forces will leave
+//   it; a force never goes beyond the push that would end its slip within the step, so that stiff
+//   curves stay steady; a rolling tire loses a hundredth of its load to rolling resistance, down
+//   to a standstill;
 // - spins with its motor torque, against the rolling force, as a mass at its rim (the inverse
 //   wheel mass over the radius squared per unit of torque);
-// - braked, passes its torques to the ground as torques, whatever it weighs: it rolls with the
-//   ground, the brake taking out of the rolling at most its torque over the radius (holding the
-//   body still once it has stopped), while the tire's peak grip carries that; beyond it the tire
-//   slides: the wheel locks, sliding at what its curve gives for the slide, when its brake holds
-//   it still against its motor, and otherwise spins under its motor less its brake. Off the ground
-//   the brake stops the spin but never turns it round.
-// A moving ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest.
+// - braked, resists its turning either way by up to the brake's torque: a brake at least as
+//   strong as the motor passes both torques to the ground as torques, whatever the wheel weighs:
+//   it rolls with the ground, the brake taking out of the rolling at most its torque over the
+//   radius (holding the body still once it has stopped), while the tire's peak grip carries
+//   that; beyond it the tire slides: the wheel locks, sliding at what its curve gives for the
+//   slide, when its brake holds it still against its motor, and otherwise spins under its motor
+//   less its brake. A weaker brake holds the wheel still when the motor, the wheel's spin and the
+//   ground together ask no more of it, and otherwise drags against the way the wheel turns. A
+//   tire under a still wheel holds by as much as its curve's extremum until the ground slides
+//   under it faster than the extremum's slip. Off the ground the brake stops the spin but never
+//   turns it round.
+// The wheels' pushes along the ground are asked for again in a few passes, each wheel for the
+// speed the others leave, so that the wheels of one body share its weight. A moving ground takes
+// the opposite pushes. Wheels of sleeping, static and kinematic actors rest; a wheel with a motor
+// keeps its body awake.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <btBulletDynamicsCommon.h>
+
+#include <vector>
 
 class KitShape;
 
@@ -53,6 +64,12 @@ struct BulletWheelStep
     BulletWheelGround ground;
     float axleSpeed = 0.0f;
     KitWheelContactData contact;
+    // On the ground: the rolling and the sideways direction there, and the inverse of the mass the
+    // body and the ground show to a push along the rolling direction.
+    btVector3 forward = btVector3(0, 0, 1);
+    btVector3 sideways = btVector3(1, 0, 0);
+    btScalar along = 0;
 };
 void PushBulletWheel(BulletWheelStep& step, float dt);
-void RollBulletWheel(BulletWheelStep& step, float dt);
+// The tires of all the wheels stepped together, once every wheel's suspension has pushed.
+void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt);
