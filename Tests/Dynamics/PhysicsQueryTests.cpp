@@ -193,3 +193,35 @@ TEST_F(PhysicsQueryTest, AColliderCastsAgainstItsOwnShapeAlone)
     EXPECT_EQ(hit.collider, boxes[1]);
     EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
 }
+
+// A collider's own ray from however far off that comes back towards it meets it at a finite point,
+// as the world's does from within the kit's reach; from farther, the world's ray meets it or
+// nothing, never at a point that is not a finite number. A ray going away meets nothing.
+TEST_F(PhysicsQueryTest, ARayFromAnyFiniteOriginMeetsTheColliderAtAFinitePoint)
+{
+    const float origins[] = {1e3f, 1e7f, 1e8f, 1e9f, 1e18f, 1.8e19f, 2e19f, 1e20f, 1e30f, 3e38f};
+    for (float x : origins)
+    {
+        SCOPED_TRACE(x);
+        const Ray back(Vector3f(-x, 0.25f, 0.1f), Vector3f(1, 0, 0));
+        RaycastHit hit;
+        ASSERT_TRUE(boxes[0]->Raycast(back, kInfinity, hit));
+        EXPECT_EQ(hit.collider, boxes[0]);
+        EXPECT_TRUE(IsFinite(hit.point));
+        EXPECT_NEAR(hit.distance, x - 0.5f, 1e-6f * x);
+        const bool met = Manager().Raycast(back, kInfinity, hit, 1 << 8);
+        if (x <= 1e9f)
+        {
+            ASSERT_TRUE(met);
+        }
+        if (met)
+        {
+            EXPECT_EQ(hit.collider, boxes[0]);
+            EXPECT_TRUE(IsFinite(hit.point));
+            EXPECT_NEAR(hit.distance, x - 0.5f, 1e-6f * x);
+        }
+        const Ray away(Vector3f(-x, 0.25f, 0.1f), Vector3f(-1, 0, 0));
+        EXPECT_FALSE(boxes[0]->Raycast(away, kInfinity, hit));
+        EXPECT_FALSE(Manager().Raycast(away, kInfinity, hit, -1));
+    }
+}

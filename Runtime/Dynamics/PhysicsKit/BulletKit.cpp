@@ -33,15 +33,26 @@ Vector3f FromBullet(const btVector3& v) { return Vector3f(v.x(), v.y(), v.z()); 
 Quaternionf FromBullet(const btQuaternion& q) { return Quaternionf(q.x(), q.y(), q.z(), q.w()); }
 KitPose FromBullet(const btTransform& t) { return KitPose(FromBullet(t.getOrigin()), FromBullet(t.getRotation())); }
 
-// A unit past the corner of the box farthest from the point: no ray from the point needs to reach
-// farther to pass everything inside. The farthest corner lies on the far side along each axis on
-// its own: one length to take, every ray of a query pays for it.
+// A unit past the corner of the box farthest from the point, or a hundred-thousandth of the way
+// farther where that is more (a unit is lost in the rounding of the end of a ray from a hundred
+// million units off): no ray from the point needs to reach farther to pass everything inside. The
+// farthest corner lies on the far side along each axis on its own: one length to take, every ray
+// of a query pays for it. The length is taken in units of its longest side, whose square would
+// overflow from about 2e19 on.
 float Reach(const btVector3& min, const btVector3& max, const btVector3& p)
 {
     const btVector3 farthest(p.x() - min.x() > max.x() - p.x() ? min.x() : max.x(), p.y() - min.y() > max.y() - p.y() ? min.y() : max.y(),
         p.z() - min.z() > max.z() - p.z() ? min.z() : max.z());
-    return (farthest - p).length() + 1.0f;
+    const btVector3 offset = farthest - p;
+    const btVector3 size = offset.absolute();
+    const btScalar longest = std::max(size.x(), std::max(size.y(), size.z()));
+    if (!(longest > 0.0f))
+        return 1.0f;
+    const btScalar length = longest * (offset / longest).length();
+    return length + std::max(btScalar(1), length * 1e-5f);
 }
+
+bool IsFiniteVector(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 btCollisionShape* MakeShape(const KitShapeDesc& desc)
 {
@@ -280,7 +291,6 @@ private:
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
     btTransform m_FinitePose;
-    // Whether the body was put back at all: a setting that keeps it from going on is told once.
 };
 
 class BulletJoint : public KitJoint
@@ -1147,6 +1157,9 @@ bool BulletShape::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
         maxDistance = std::min(maxDistance, Reach(min, max, from));
     }
     const btVector3 to = from + ToBullet(direction) * maxDistance;
+    // A ray whose end single precision cannot hold meets nothing.
+    if (!IsFiniteVector(to))
+        return false;
     std::vector<KitRaycastHit> hits;
     KitRayCallback callback(from, to, maxDistance, ~0u, kKitRaycastClosest, hits);
     callback.SetOnlyShape(const_cast<BulletShape*>(this));
@@ -1453,8 +1466,6 @@ void BulletActor::MakeKinematic(bool kinematic)
 
 namespace
 {
-bool IsFiniteVector(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
-
 bool IsFiniteTransform(const btTransform& t)
 {
     const btMatrix3x3& basis = t.getBasis();
@@ -2297,6 +2308,8 @@ void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction,
     const float length = maxDistance <= 1.0f ? maxDistance : std::min(maxDistance, WorldReach(origin));
     const btVector3 from = ToBullet(origin);
     const btVector3 to = from + ToBullet(direction) * length;
+    if (!IsFiniteVector(to))
+        return;
     KitRayCallback callback(from, to, length, groups, mode, hits);
     BulletRayTest(*m_World, from, to, callback);
 }
