@@ -431,6 +431,9 @@ void Rigidbody::SetMass(float mass)
             m_Actor->UpdateMassFromShapes(0.0f, mass);
         return;
     }
+    if (m_Actor != nullptr
+        && !AcceptsTurning(mass, m_Actor->GetMassSpaceInertiaTensor(), m_Actor->GetCMassLocalPose(), "a mass of " + KitNumberText(mass)))
+        return;
     m_Mass = mass;
     if (m_Actor != nullptr)
         m_Actor->SetMass(mass);
@@ -464,6 +467,15 @@ bool Rigidbody::AcceptsMassFromShapes(float density, float totalMass, const std:
     return Accepts(IsSimulatableMass(mass) && IsSimulatableInertia(inertia) && IsValidPose(pose),
         what + ": its shapes would give it a mass of " + KitNumberText(mass) + " and an inertia of " + KitVectorText(inertia)
             + ", where masses lie between 1e-20 and 1e7 and inertias between 1e-20 and 1e20");
+}
+
+bool Rigidbody::AcceptsTurning(float mass, const Vector3f& inertia, const KitPose& massLocalPose, const std::string& what) const
+{
+    const Vector3f least = m_Actor->LeastInertia(mass, massLocalPose);
+    return Accepts(TurnsNoMoreEasilyThan(inertia, least),
+        what + ": at a mass of " + KitNumberText(mass) + " and an inertia of " + KitVectorText(inertia)
+            + " it would turn too easily for its colliders' reach from its centre of mass, which asks for an inertia of at least "
+            + KitVectorText(least));
 }
 
 float Rigidbody::GetDrag() const { return m_Actor != nullptr ? m_Actor->GetLinearDamping() : m_Drag; }
@@ -581,7 +593,10 @@ Vector3f Rigidbody::GetCenterOfMass() const { return m_Actor != nullptr ? m_Acto
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
-    if (!Accepts(IsFinite(center) && IsWithinReach(center), "a centre of mass of " + KitVectorText(center) + ": places lie within 1e9 units of the origin"))
+    const std::string what = "a centre of mass of " + KitVectorText(center);
+    if (!Accepts(IsFinite(center) && IsWithinReach(center), what + ": places lie within 1e9 units of the origin")
+        || (m_Actor != nullptr
+            && !AcceptsTurning(m_Actor->GetMass(), m_Actor->GetMassSpaceInertiaTensor(), KitPose(center, m_Actor->GetCMassLocalPose().rotation), what)))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor != nullptr)
@@ -600,8 +615,10 @@ Vector3f Rigidbody::GetInertiaTensor() const { return m_Actor != nullptr ? m_Act
 
 void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
 {
+    const std::string what = "an inertia of " + KitVectorText(inertia);
     if (!Accepts(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsSimulatableInertia(inertia),
-            "an inertia that is negative, not finite, or outside 1e-20 to 1e20 about an axis where it is not 0"))
+            what + ": inertias lie between 1e-20 and 1e20 about each axis where they are not 0")
+        || (m_Actor != nullptr && !AcceptsTurning(m_Actor->GetMass(), inertia, m_Actor->GetCMassLocalPose(), what)))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor != nullptr)
@@ -615,7 +632,10 @@ Quaternionf Rigidbody::GetInertiaTensorRotation() const
 
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 {
-    if (!Accepts(IsFinite(rotation) && SqrMagnitude(rotation) > 1e-12f, "an inertia rotation that is not a finite rotation"))
+    if (!Accepts(IsFinite(rotation) && SqrMagnitude(rotation) > 1e-12f, "an inertia rotation that is not a finite rotation")
+        || (m_Actor != nullptr
+            && !AcceptsTurning(m_Actor->GetMass(), m_Actor->GetMassSpaceInertiaTensor(),
+                KitPose(m_Actor->GetCMassLocalPose().position, CleanRotation(rotation)), "that inertia rotation")))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor == nullptr)

@@ -158,6 +158,9 @@ private:
     // With an actor: false without solid shapes, or, after a line naming the body and `what`, when
     // the mass the shapes would take at the density or total mass is one the kit refuses.
     bool AcceptsMassFromShapes(float density, float totalMass, const std::string& what) const;
+    // With an actor: false, after a line naming the body and `what`, when the mass, inertia and
+    // mass frame would turn the body too easily for its colliders' reach from its centre of mass.
+    bool AcceptsTurning(float mass, const Vector3f& inertia, const KitPose& massLocalPose, const std::string& what) const;
 
     ListNode_<Rigidbody> m_DepthNode;
     KitActor* m_Actor;

@@ -324,6 +324,124 @@ TEST_F(RigidbodySimulationTest, BodiesOfEveryMassTheyTakeRestOnTheGroundAndOther
     }
 }
 
+// Every inertia a unit box takes, with the smallest, a middling and the largest mass, rests on
+// static ground and falls under gravity as it should; one that would turn the box too easily for
+// the reach of its corners (a twentieth of its mass at that reach), one below 1e-20 and one above
+// 1e20 are refused with a line naming the body, which keeps what it had.
+TEST_F(RigidbodySimulationTest, BodiesOfEveryInertiaTheyTakeRestAndFallAndOtherInertiasAreRefused)
+{
+    NewFloor();
+    // The unit box's corners reach half a unit along each axis from its centre: about each axis,
+    // half a unit squared.
+    const float least = 0.05f * 0.5f;
+    const struct
+    {
+        float mass;
+        Vector3f inertia;
+        // The refusal's reason; none for an inertia the body takes.
+        const char* refusal;
+    } rows[] = {
+        {1.0f, Vector3f(least, least, least), nullptr},
+        {1.0f, Vector3f(1, 1, 1), nullptr},
+        {1.0f, Vector3f(1e20f, 1e20f, 1e20f), nullptr},
+        {1.0f, Vector3f(least, 1e20f, 0), nullptr},
+        {1.0f, Vector3f(least * 0.96f, least, least), "it would turn too easily"},
+        {1.0f, Vector3f(least, least, 1e-3f), "it would turn too easily"},
+        {1.0f, Vector3f(1.1e20f, 1, 1), "inertias lie between 1e-20 and 1e20"},
+        {1.0f, Vector3f(1e30f, 1e30f, 1e30f), "inertias lie between 1e-20 and 1e20"},
+        {1e7f, Vector3f(least * 1e7f, least * 1e7f, least * 1e7f), nullptr},
+        {1e7f, Vector3f(1e20f, 1e20f, 1e20f), nullptr},
+        {1e7f, Vector3f(least * 0.96e7f, least * 1e7f, least * 1e7f), "it would turn too easily"},
+        {1e7f, Vector3f(1e-20f, 1e-20f, 1e-20f), "it would turn too easily"},
+        {1e7f, Vector3f(2e20f, 2e20f, 2e20f), "inertias lie between 1e-20 and 1e20"},
+        {1e-20f, Vector3f(1e-20f, 1e-20f, 1e-20f), nullptr},
+        {1e-20f, Vector3f(1e20f, 1e20f, 1e20f), nullptr},
+        {1e-20f, Vector3f(9e-21f, 1e-20f, 1e-20f), "inertias lie between 1e-20 and 1e20"},
+        {1e-20f, Vector3f(1e-20f, 1e-20f, 1.1e20f), "inertias lie between 1e-20 and 1e20"},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mass " << r.mass << ", inertia (" << r.inertia.x << ", " << r.inertia.y << ", " << r.inertia.z << ")");
+        const size_t index = size_t(&r - rows);
+        const std::string name = "Turner " + std::to_string(index);
+        Rigidbody* body = physics.NewBoxBody(name, Vector3f(-8.0f + 2.0f * float(index % 9), 1.0f, -6.0f + 3.0f * float(index / 9)));
+        // Set by hand, so that the mass leaves the inertia as it is: first one the mass takes.
+        const Vector3f start = Vector3f(1, 1, 1) * std::max(1.0f, r.mass);
+        body->SetInertiaTensor(start);
+        body->SetMass(r.mass);
+        LogCapture log;
+        body->SetInertiaTensor(r.inertia);
+        const bool taken = r.refusal == nullptr;
+        if (taken)
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        else
+        {
+            ASSERT_EQ(log.Count(), 1u);
+            EXPECT_EQ(log.Reports()[0].context, body);
+            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + "' cannot take an inertia of "), 0u) << log.Messages()[0];
+            EXPECT_NE(log.Reports()[0].message.find(r.refusal), std::string::npos) << log.Messages()[0];
+        }
+        const Vector3f kept = taken ? r.inertia : start;
+        EXPECT_EQ(body->GetInertiaTensor(), kept);
+        EXPECT_FLOAT_EQ(body->GetMass(), r.mass);
+        // A fifth of a second's fall, a quarter of a unit short of the ground.
+        Step(10);
+        EXPECT_NEAR(Height(*body), 1.0f - 9.81f * 0.02f * 0.02f * 55.0f, 1e-3f);
+        Step(90);
+        EXPECT_NEAR(Height(*body), 0.5f, kRestTolerance);
+        EXPECT_EQ(log.Count(), taken ? 0u : 1u) << testing::PrintToString(log.Messages());
+        body->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    }
+}
+
+// A mass, a centre of mass or an inertia rotation that would leave a body whose mass properties
+// were set by hand turning too easily for its colliders' reach is refused with a line naming the
+// body, which keeps what it had and rests on the ground.
+TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefused)
+{
+    NewFloor();
+    const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.7853982f);
+    const struct
+    {
+        const char* what;
+        std::function<void(Rigidbody&)> set;
+        // The refusal's opening; none for a value the body takes.
+        const char* refusal;
+    } rows[] = {
+        {"a heavier mass", [](Rigidbody& b) { b.SetMass(40.0f); }, nullptr},
+        {"too heavy a mass", [](Rigidbody& b) { b.SetMass(41.0f); }, "cannot take a mass of 41"},
+        {"a centre inside", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, -0.4f, 0)); }, nullptr},
+        {"a centre far off", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 6)); }, "cannot take a centre of mass of (0, 0, 6)"},
+        {"the frame turned", [&](Rigidbody& b) { b.SetInertiaTensorRotation(turned); }, nullptr},
+    };
+    float x = -9.0f;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        const std::string name = "Set " + std::to_string(int(x));
+        Rigidbody* body = physics.NewBoxBody(name, Vector3f(x, 1.0f, 0));
+        x += 2.0f;
+        // One unit about each axis: a unit box up to 40 kg at its centre.
+        body->SetInertiaTensor(Vector3f(1, 1, 1));
+        LogCapture log;
+        r.set(*body);
+        if (r.refusal == nullptr)
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        else
+        {
+            ASSERT_EQ(log.Count(), 1u);
+            EXPECT_EQ(log.Reports()[0].context, body);
+            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + "' " + r.refusal), 0u) << log.Messages()[0];
+            EXPECT_NE(log.Reports()[0].message.find("it would turn too easily"), std::string::npos) << log.Messages()[0];
+            EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+            EXPECT_EQ(body->GetCenterOfMass(), Vector3f(0, 0, 0));
+        }
+        Step(100);
+        EXPECT_NEAR(Height(*body), 0.5f, kRestTolerance);
+        body->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    }
+}
+
 // A body set moving at any speed up to the kit's limit of 1e8 units a second moves, its box swept
 // a million units and more a step; a script's faster velocity is refused with a line naming the
 // body and the limit, and a push to a faster one stops the body where it was with a line saying
@@ -426,3 +544,6 @@ TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedAgainWhi
     ASSERT_EQ(log.Count(), 5u);
     EXPECT_EQ(log.Reports()[4].message.find(first), 0u) << log.Messages()[4];
 }
+
+
+

@@ -826,6 +826,11 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     info.m_friction = 0.0f;
     info.m_restitution = 0.0f;
     m_RigidBody = new btRigidBody(info);
+    // The kit's bodies turn as their torques and inertia say, without the library's gyroscopic
+    // term: it multiplies the moments together, and a body that turns far more easily about one
+    // axis than another (a moment of 1e20 beside one of 1) overflows it and is left without a
+    // finite number, even at rest.
+    m_RigidBody->setFlags(m_RigidBody->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     m_RigidBody->setUserPointer(static_cast<KitActor*>(this));
     m_RigidBody->setCollisionFlags(m_RigidBody->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     const btTransform world = ToBullet(desc.globalPose * m_AppliedMassPose);

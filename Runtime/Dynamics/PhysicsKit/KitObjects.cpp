@@ -313,9 +313,10 @@ void KitShape::SetHeight(float height)
     OnGeometryChanged();
 }
 
-void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const
+void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const { GetBounds(GetGlobalPose(), min, max); }
+
+void KitShape::GetBounds(const KitPose& pose, Vector3f& min, Vector3f& max) const
 {
-    const KitPose pose = GetGlobalPose();
     Vector3f extent;
     switch (m_Desc.type)
     {
@@ -603,9 +604,16 @@ void KitActor::PutToSleep()
         PutToSleepImpl();
 }
 
+bool KitActor::AcceptsMassProperties(const char* operation, float mass, const Vector3f& inertia, const KitPose& massLocalPose) const
+{
+    return AcceptsBodyChange(operation, TurnsNoMoreEasilyThan(inertia, LeastInertia(mass, massLocalPose)),
+        "the body would turn too easily for its shapes' reach from its centre of mass");
+}
+
 void KitActor::SetMass(float mass)
 {
-    if (!AcceptsBodyChange("KitActor::SetMass", IsSimulatableMass(mass), "the mass must lie between 1e-20 and 1e7"))
+    if (!AcceptsBodyChange("KitActor::SetMass", IsSimulatableMass(mass), "the mass must lie between 1e-20 and 1e7")
+        || !AcceptsMassProperties("KitActor::SetMass", mass, m_Body.massSpaceInertia, m_Body.massLocalPose))
         return;
     m_Body.mass = mass;
     OnMassChanged();
@@ -614,7 +622,8 @@ void KitActor::SetMass(float mass)
 void KitActor::SetMassSpaceInertiaTensor(const Vector3f& inertia)
 {
     const bool valid = IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsSimulatableInertia(inertia);
-    if (!AcceptsBodyChange("KitActor::SetMassSpaceInertiaTensor", valid, "the inertia about each axis must be 0 or lie between 1e-20 and 1e20"))
+    if (!AcceptsBodyChange("KitActor::SetMassSpaceInertiaTensor", valid, "the inertia about each axis must be 0 or lie between 1e-20 and 1e20")
+        || !AcceptsMassProperties("KitActor::SetMassSpaceInertiaTensor", m_Body.mass, inertia, m_Body.massLocalPose))
         return;
     m_Body.massSpaceInertia = inertia;
     OnMassChanged();
@@ -622,7 +631,8 @@ void KitActor::SetMassSpaceInertiaTensor(const Vector3f& inertia)
 
 void KitActor::SetCMassOffsetLocalPose(const KitPose& pose)
 {
-    if (!AcceptsBodyChange("KitActor::SetCMassOffsetLocalPose", IsValidPose(pose), "the pose is not finite or lies beyond the kit's reach"))
+    if (!AcceptsBodyChange("KitActor::SetCMassOffsetLocalPose", IsValidPose(pose), "the pose is not finite or lies beyond the kit's reach")
+        || !AcceptsMassProperties("KitActor::SetCMassOffsetLocalPose", m_Body.mass, m_Body.massSpaceInertia, NormalizedPose(pose)))
         return;
     m_Body.massLocalPose = NormalizedPose(pose);
     OnMassChanged();
@@ -683,6 +693,23 @@ bool KitActor::MassFromShapes(float density, float totalMass, float& mass, KitPo
     mass = properties.mass;
     properties.GetPrincipal(massLocalPose, inertia);
     return true;
+}
+
+Vector3f KitActor::LeastInertia(float mass, const KitPose& massLocalPose) const
+{
+    // How far the shapes reach from the centre along each axis of the mass frame.
+    const KitPose frame = massLocalPose.Inverse();
+    Vector3f reach(0.0f, 0.0f, 0.0f);
+    for (const KitShape* shape : m_Shapes)
+    {
+        if (shape->IsTrigger())
+            continue;
+        Vector3f min, max;
+        shape->GetBounds(frame * shape->GetLocalPose(), min, max);
+        for (int i = 0; i < 3; ++i)
+            reach[i] = std::max(reach[i], std::max(std::fabs(min[i]), std::fabs(max[i])));
+    }
+    return KitLeastInertia(mass, reach);
 }
 
 void KitActor::SetLinearDamping(float damping)

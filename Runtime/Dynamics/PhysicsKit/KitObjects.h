@@ -251,6 +251,8 @@ public:
 
     // The world-space box around the shape.
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;
+    // The box around the shape placed at the pose, in the frame the pose is given in.
+    void GetBounds(const KitPose& pose, Vector3f& min, Vector3f& max) const;
 
     // This shape alone against a ray from the origin along the direction (normalised here), up
     // to the distance; an infinite distance reaches past the shape. Trigger shapes answer too.
@@ -353,6 +355,10 @@ public:
     // The mass, centre and inertia UpdateMassFromShapes would give, checked or not; false without
     // solid shapes, or for a density and total mass it would refuse.
     bool MassFromShapes(float density, float totalMass, float& mass, KitPose& massLocalPose, Vector3f& inertia) const;
+    // The least inertia about each axis of the mass frame at which the body stands on what it
+    // touches at the mass (KitLeastInertia over the reach of its solid shapes, wheels and rays
+    // included, from the centre); 0 without such shapes.
+    Vector3f LeastInertia(float mass, const KitPose& massLocalPose) const;
 
     // Settings of the body.
     float GetLinearDamping() const { return m_Body.linearDamping; }
@@ -424,6 +430,8 @@ private:
     bool NeedsBody(const char* operation) const;
     // Refuses a change of the body on a static actor, or with a value that is not valid.
     bool AcceptsBodyChange(const char* operation, bool valid, const char* why) const;
+    // Refuses, with a report, mass properties that would turn the body too easily for its shapes.
+    bool AcceptsMassProperties(const char* operation, float mass, const Vector3f& inertia, const KitPose& massLocalPose) const;
     void AddCreatedShapes(const KitActorDesc& desc);
 
     KitScene* m_Scene;

@@ -61,6 +61,28 @@ inline bool IsSimulatableInertia(const Vector3f& inertia)
 {
     return IsSimulatableMoment(inertia.x) && IsSimulatableMoment(inertia.y) && IsSimulatableMoment(inertia.z);
 }
+// A body turns no more easily than a twentieth of its mass at its shapes' reach from its centre
+// would: a contact that far out spins a body that turns more easily instead of holding it up, and
+// the solver lets it sink through the ground. A solid shape of uniform density turns at least four
+// times as hard (a sphere: a fifth).
+const float kKitMinTurningShare = 0.05f;
+// The least inertia about each axis for a body of the mass whose shapes reach the distance along
+// each axis from its centre: the share of the mass at the reach across the axis.
+inline Vector3f KitLeastInertia(float mass, const Vector3f& reach)
+{
+    const Vector3f r2(reach.x * reach.x, reach.y * reach.y, reach.z * reach.z);
+    return Vector3f(r2.y + r2.z, r2.x + r2.z, r2.x + r2.y) * (kKitMinTurningShare * mass);
+}
+// Each moment that is not 0 at least the least one.
+inline bool TurnsNoMoreEasilyThan(const Vector3f& inertia, const Vector3f& least)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (inertia[i] != 0.0f && inertia[i] < least[i])
+            return false;
+    }
+    return true;
+}
 // Finite and within reach, with a rotation far enough from zero length to be normalised.
 bool IsValidPose(const KitPose& pose);
 // A rotation far enough from zero length, and finite, to be normalised.

@@ -583,6 +583,85 @@ TEST_F(KitDescriptorTest, MassFromShapesSumsVolumesCentresAndInertia)
     EXPECT_EQ(empty->GetMass(), 2.0f);
 }
 
+// A body turns no more easily than a twentieth of its mass at its solid shapes' reach from its
+// centre: solid shapes of uniform density turn at least four times as hard, and a mass, inertia or
+// centre of mass set on the body that would turn it more easily is refused with a report, the body
+// keeping what it had. Triggers reach nothing.
+TEST_F(KitDescriptorTest, BodiesTurnNoMoreEasilyThanTheirShapesReachAllows)
+{
+    KitShapeDesc left = KitShapeDesc::Sphere(1.0f), right = KitShapeDesc::Sphere(1.0f);
+    left.localPose.position = Vector3f(-2, 0, 0);
+    right.localPose.position = Vector3f(2, 0, 0);
+    KitShapeDesc turned = BoxShape(Vector3f(2, 0.1f, 0.5f));
+    turned.localPose = KitPose(Vector3f(0, 1, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f));
+    const struct
+    {
+        const char* name;
+        std::vector<KitShapeDesc> shapes;
+    } solids[] = {
+        {"a cube", {BoxShape(Vector3f(1, 1, 1))}},
+        {"a thin rod", {BoxShape(Vector3f(5, 0.05f, 0.05f))}},
+        {"a turned plank off the origin", {turned}},
+        {"a sphere", {KitShapeDesc::Sphere(0.5f)}},
+        {"two spheres apart", {left, right}},
+        {"a capsule", {KitShapeDesc::Capsule(0.5f, 3.0f)}},
+    };
+    for (const auto& solid : solids)
+    {
+        SCOPED_TRACE(solid.name);
+        KitActor* body = Body();
+        for (const KitShapeDesc& shape : solid.shapes)
+            body->CreateShape(shape);
+        ASSERT_TRUE(body->UpdateMassFromShapes(0.0f, 3.0f));
+        const Vector3f inertia = body->GetMassSpaceInertiaTensor();
+        const Vector3f least = body->LeastInertia(body->GetMass(), body->GetCMassLocalPose());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GE(inertia[i], 4.0f * least[i] * 0.999f) << "axis " << i;
+    }
+
+    // A unit box of mass 1 reaches half a unit along each axis: at least 0.025 about each.
+    KitActor* body = Body();
+    body->CreateShape(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
+    EXPECT_EQ(body->LeastInertia(1.0f, KitPose()), Vector3f(0.025f, 0.025f, 0.025f));
+    const struct
+    {
+        const char* name;
+        std::function<void(KitActor&)> set;
+    } refused[] = {
+        {"an inertia", [](KitActor& a) { a.SetMassSpaceInertiaTensor(Vector3f(0.024f, 1, 1)); }},
+        {"a mass", [](KitActor& a) { a.SetMass(41.0f); }},
+        {"a centre of mass", [](KitActor& a) { a.SetCMassOffsetLocalPose(KitPose(Vector3f(0, 0, 6), Quaternionf::identity())); }},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        world.errors.reports.clear();
+        r.set(*body);
+        EXPECT_TRUE(world.errors.Contains("the body would turn too easily for its shapes' reach from its centre of mass"));
+        EXPECT_EQ(body->GetMass(), 1.0f);
+        EXPECT_EQ(body->GetMassSpaceInertiaTensor(), Vector3f(1, 1, 1));
+        EXPECT_EQ(body->GetCMassLocalPose().position, Vector3f(0, 0, 0));
+    }
+    // Exactly the least, or 0 about an axis it does not turn about, it takes.
+    world.errors.reports.clear();
+    body->SetMassSpaceInertiaTensor(Vector3f(0.025f, 0.025f, 0));
+    EXPECT_EQ(body->GetMassSpaceInertiaTensor(), Vector3f(0.025f, 0.025f, 0));
+    body->SetMassSpaceInertiaTensor(Vector3f(1, 1, 1));
+    body->SetMass(40.0f);
+    EXPECT_EQ(body->GetMass(), 40.0f);
+    EXPECT_TRUE(world.errors.reports.empty());
+
+    // A trigger is never stood on.
+    KitActor* ghost = Body();
+    KitShapeDesc trigger = BoxShape(Vector3f(50, 50, 50));
+    trigger.shapeFlags = kKitTriggerEnable;
+    ghost->CreateShape(trigger);
+    EXPECT_EQ(ghost->LeastInertia(1.0f, KitPose()), Vector3f(0, 0, 0));
+    world.errors.reports.clear();
+    ghost->SetMassSpaceInertiaTensor(Vector3f(1e-20f, 1e-20f, 1e-20f));
+    EXPECT_TRUE(world.errors.reports.empty());
+}
+
 TEST(KitCombine, TheHigherOfTwoCombineModesRulesAContact)
 {
     const struct
