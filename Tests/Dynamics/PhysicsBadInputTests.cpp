@@ -249,3 +249,154 @@ TEST(PhysicsBadInput, EveryRefusalNamesTheObjectAndKeepsWhatItHad)
         EXPECT_TRUE(IsFiniteBody(*scene.target));
     }
 }
+
+// Every value a script sets on a box resting on the floor, from the most negative finite number to
+// the largest, leaves it falling under gravity and resting on the floor, or is refused with a line
+// naming it: a body never moves wrongly without a line.
+TEST(PhysicsBadInput, EveryValueSetOnABodyLeavesItRestingOrIsRefusedWithALine)
+{
+    const float values[] = {-kLargest, -1.0f, 0.0f, kTiny, 1e-20f, 1e-10f, 0.01f, 0.2f, 1.0f, 40.0f, 1e7f, 1e20f, kLargest};
+    const struct
+    {
+        const char* what;
+        std::function<void(Rigidbody&, float)> set;
+    } setters[] = {
+        {"mass", [](Rigidbody& b, float v) { b.SetMass(v); }},
+        {"mass set by hand", [](Rigidbody& b, float v) { b.SetInertiaTensor(b.GetInertiaTensor()); b.SetMass(v); }},
+        {"inertia", [](Rigidbody& b, float v) { b.SetInertiaTensor(Vector3f(v, v, v)); }},
+        {"inertia about one axis", [](Rigidbody& b, float v) { b.SetInertiaTensor(Vector3f(1, v, 1)); }},
+        {"centre of mass across", [](Rigidbody& b, float v) { b.SetCenterOfMass(Vector3f(v, 0, 0)); }},
+        {"centre of mass up", [](Rigidbody& b, float v) { b.SetCenterOfMass(Vector3f(0, v, 0)); }},
+        {"inertia rotation", [](Rigidbody& b, float v) { b.SetInertiaTensor(Vector3f(1, 2, 3)); b.SetInertiaTensorRotation(Quaternionf(v, 0, 0, 1)); }},
+        {"density", [](Rigidbody& b, float v) { b.SetDensity(v); }},
+        {"drag", [](Rigidbody& b, float v) { b.SetDrag(v); }},
+        {"angular drag", [](Rigidbody& b, float v) { b.SetAngularDrag(v); }},
+        {"angular limit", [](Rigidbody& b, float v) { b.SetMaxAngularVelocity(v); }},
+        {"sleep velocity", [](Rigidbody& b, float v) { b.SetSleepVelocity(v); }},
+        {"sleep angular velocity", [](Rigidbody& b, float v) { b.SetSleepAngularVelocity(v); }},
+    };
+    ScopedPhysics physics(&CreateBulletSDK);
+    ScopedPhysicsTime time(0.02f);
+    Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+    AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(200, 1, 200));
+    int index = 0;
+    for (const auto& setter : setters)
+    {
+        for (float value : values)
+        {
+            SCOPED_TRACE(testing::Message() << setter.what << " " << value);
+            const std::string name = "Box " + std::to_string(index);
+            // Each on its own spot, half a unit above the floor.
+            Rigidbody* box = physics.NewBoxBody(name, Vector3f(-90.0f + 3.0f * float(index % 60), 1.0f, -90.0f + 3.0f * float(index / 60)));
+            ++index;
+            LogCapture log;
+            setter.set(*box, value);
+            for (int i = 0; i < 150; ++i)
+                physics.Manager().FixedUpdate();
+            bool named = false;
+            for (const std::string& message : log.Messages())
+                named = named || message.find("'" + name + "'") != std::string::npos;
+            const float height = box->QueryComponent<Transform>()->GetPosition().y;
+            const bool rests = std::fabs(height - 0.5f) < 0.03f && Magnitude(box->GetVelocity()) < 0.05f;
+            EXPECT_TRUE(named || rests) << "at " << height << " moving at " << Magnitude(box->GetVelocity());
+            box->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        }
+    }
+}
+
+// Every value a script sets on the four wheels of a car held by its brakes on level ground leaves
+// it on the floor, or lifts it slowly onto larger wheels, never flinging it; or it is refused, or
+// stops a body, with a line naming the wheel or the car. A travel far longer than the wheel stands
+// compresses the spring by as much, which throws the car as such a spring would: travels stay
+// within a unit here.
+TEST(PhysicsBadInput, NoValueSetOnAHeldCarsWheelsFlingsItWithoutALine)
+{
+    const float values[] = {-kLargest, -1.0f, 0.0f, kTiny, 1e-20f, 0.01f, 0.5f, 1.0f, 100.0f, 1e7f, 1e20f, kLargest};
+    auto curve = [](WheelCollider& w, float WheelFrictionCurve::*field, float v) {
+        WheelFrictionCurve c = w.GetForwardFriction();
+        c.*field = v;
+        w.SetForwardFriction(c);
+        c = w.GetSidewaysFriction();
+        c.*field = v;
+        w.SetSidewaysFriction(c);
+    };
+    auto spring = [](WheelCollider& w, float JointSpring::*field, float v) {
+        JointSpring s = w.GetSuspensionSpring();
+        s.*field = v;
+        w.SetSuspensionSpring(s);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(WheelCollider&, float)> set;
+        float largest;
+    } setters[] = {
+        {"radius", [](WheelCollider& w, float v) { w.SetRadius(v); }, kLargest},
+        {"suspension distance", [](WheelCollider& w, float v) { w.SetSuspensionDistance(v); }, 1.0f},
+        {"spring", [&](WheelCollider& w, float v) { spring(w, &JointSpring::spring, v); }, kLargest},
+        {"damper", [&](WheelCollider& w, float v) { spring(w, &JointSpring::damper, v); }, kLargest},
+        {"target", [&](WheelCollider& w, float v) { spring(w, &JointSpring::targetPosition, v); }, kLargest},
+        {"mass", [](WheelCollider& w, float v) { w.SetMass(v); }, kLargest},
+        {"extremum slip", [&](WheelCollider& w, float v) { curve(w, &WheelFrictionCurve::extremumSlip, v); }, kLargest},
+        {"extremum value", [&](WheelCollider& w, float v) { curve(w, &WheelFrictionCurve::extremumValue, v); }, kLargest},
+        {"asymptote slip", [&](WheelCollider& w, float v) { curve(w, &WheelFrictionCurve::asymptoteSlip, v); }, kLargest},
+        {"asymptote value", [&](WheelCollider& w, float v) { curve(w, &WheelFrictionCurve::asymptoteValue, v); }, kLargest},
+        {"stiffness", [&](WheelCollider& w, float v) { curve(w, &WheelFrictionCurve::stiffnessFactor, v); }, kLargest},
+        {"steer", [](WheelCollider& w, float v) { w.SetSteerAngle(v); }, kLargest},
+        {"brake", [](WheelCollider& w, float v) { w.SetBrakeTorque(v); }, kLargest},
+    };
+    ScopedPhysics physics(&CreateBulletSDK);
+    ScopedPhysicsTime time(0.02f);
+    Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+    AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(400, 1, 400));
+    int index = 0;
+    for (const auto& setter : setters)
+    {
+        for (float value : values)
+        {
+            if (value > setter.largest)
+                continue;
+            SCOPED_TRACE(testing::Message() << setter.what << " " << value);
+            const std::string name = "Car " + std::to_string(index);
+            // A box 2 wide, 0.5 tall and 4 long of 40 kg on four wheels of radius 0.3 and travel
+            // 0.3 at its bottom corners, each on its own spot.
+            const Vector3f position(-180.0f + 6.0f * float(index % 60), 1.0f, -180.0f + 8.0f * float(index / 60));
+            ++index;
+            Rigidbody* car = physics.NewBody(name, position);
+            Transform* body = car->QueryComponent<Transform>();
+            AddComponentTo<BoxCollider>(*body)->SetSize(Vector3f(2, 0.5f, 4));
+            car->SetMass(40.0f);
+            std::vector<WheelCollider*> wheels;
+            for (const Vector3f& place : {Vector3f(-0.9f, -0.25f, 1.5f), Vector3f(0.9f, -0.25f, 1.5f), Vector3f(-0.9f, -0.25f, -1.5f), Vector3f(0.9f, -0.25f, -1.5f)})
+            {
+                Transform* holder = physics.NewTransform("Wheel", position + place, body);
+                WheelCollider* wheel = AddComponentTo<WheelCollider>(*holder);
+                wheel->SetRadius(0.3f);
+                wheel->SetSuspensionDistance(0.3f);
+                JointSpring held;
+                held.spring = 800.0f;
+                held.damper = 80.0f;
+                wheel->SetSuspensionSpring(held);
+                wheel->SetBrakeTorque(1000.0f);
+                wheels.push_back(wheel);
+            }
+            for (int i = 0; i < 50; ++i)
+                physics.Manager().FixedUpdate();
+            LogCapture log;
+            for (WheelCollider* wheel : wheels)
+                setter.set(*wheel, value);
+            for (int i = 0; i < 150; ++i)
+                physics.Manager().FixedUpdate();
+            bool named = false;
+            for (const std::string& message : log.Messages())
+                named = named || message.find("'" + name + "'") != std::string::npos || message.find("'Wheel'") != std::string::npos;
+            const Vector3f place = body->GetPosition();
+            const float speed = Magnitude(car->GetVelocity());
+            // On the floor or lifted slowly, within its own length of where it stood.
+            const bool stays = IsFiniteBody(*car) && place.y > 0.2f && speed < 5.0f
+                && Magnitude(Vector3f(place.x, 0, place.z) - Vector3f(position.x, 0, position.z)) < 4.0f;
+            EXPECT_TRUE(named || stays) << "at (" << place.x << ", " << place.y << ", " << place.z << ") moving at " << speed;
+            car->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        }
+    }
+}

@@ -5,8 +5,11 @@
 
 namespace
 {
-// Of the depth a wheel has gone past its travel, the share the ground pushes back out per step.
+// Of the depth a wheel has gone past its travel, the share the ground pushes back out per step, at
+// no more than a speed the body keeps when it is out: a wheel made far larger under a standing car
+// lifts it instead of throwing it.
 const btScalar kBottomedOutRecovery = 0.2f;
+const btScalar kMaxBottomedOutRecoverySpeed = 1.0f;
 // Torques reach the wheel no larger than this: a wheel asked for more would spin, and push its
 // body, faster than the solver's products can carry in one step.
 const btScalar kMaxWheelTorque = 1e20f;
@@ -190,21 +193,25 @@ void PushBulletWheel(BulletWheelStep& step, float dt)
     const btScalar travel = settings.suspensionTravel;
     const btScalar compression = travel + radius - ground.distance;
     const btScalar closing = -RelativeVelocity(body, ground.body, point).dot(up);
-    btScalar force = settings.suspension.spring * (std::min(compression, travel) - settings.suspension.targetValue * travel)
-        + settings.suspension.damper * closing;
-    force = std::max(btScalar(0), force);
     // The ground pushes back along its normal, by the share of the spring's push along its axis
     // that lies along the normal: a wheel turned from the normal, its body tipped, does not push
     // the body along the ground. A free-rolling wheel carries no push along the ground, and an
     // idle car tipped on level ground would otherwise creep at gravity times its tip.
-    if ((settings.wheelFlags & kKitWheelAxisContactNormal) == 0)
-        force *= std::max(btScalar(0), up.dot(normal));
+    const btScalar share = (settings.wheelFlags & kKitWheelAxisContactNormal) == 0 ? std::max(btScalar(0), up.dot(normal)) : btScalar(1);
+    const btScalar squeezed = std::min(compression, travel) - settings.suspension.targetValue * travel;
+    btScalar force = settings.suspension.spring * squeezed + settings.suspension.damper * closing;
+    // A spring or damper too stiff for the step would push the body out past the spring's rest,
+    // faster each step, and fling it: the push goes no further than undoing the compression beyond
+    // the target within the step.
+    const btScalar give = Denominator(body, ground.body, point, normal) * share * share;
+    force = std::min(force, (squeezed / dt + closing) / (give * dt));
+    force = std::max(btScalar(0), force) * share;
     Push(body, ground.body, normal * (force * dt), point);
     if (compression > travel)
     {
         // Past its travel the wheel is a solid: the body stops closing in, and rises back out.
         const btScalar approach = RelativeVelocity(body, ground.body, point).dot(normal);
-        const btScalar wanted = kBottomedOutRecovery * (compression - travel) / dt;
+        const btScalar wanted = std::min(kBottomedOutRecovery * (compression - travel) / dt, kMaxBottomedOutRecoverySpeed);
         const btScalar impulse = (wanted - approach) / Denominator(body, ground.body, point, normal);
         if (impulse > 0)
         {

@@ -7,8 +7,9 @@
 //   compression beyond the target share of the travel, and its damper, on the speed of
 //   compression, never pulling; the spring works along the wheel's own axis (along the ground's
 //   normal with wheel flag 0), and only its share along the normal reaches the body, so that a
-//   tipped body is not pushed along the ground; pressed past its travel, the wheel stands on the
-//   ground as a solid would;
+//   tipped body is not pushed along the ground, and never faster than undoing the compression
+//   beyond the target within the step; pressed past its travel, the wheel stands on the ground as
+//   a solid would, lifting the body back out at no more than a unit a second;
 // - turns the slips into forces through the tire curves times their stiffness: along the rolling
 //   direction (the shape's +z turned about +y by the steer angle) the speed of the wheel's rim
 //   over the ground, across it the speed the tire slides sideways, both as velocities (the
