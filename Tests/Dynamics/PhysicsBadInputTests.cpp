@@ -79,6 +79,19 @@ Object* SetOn(BadInputScene& scene, const std::function<void(T&)>& set)
     return collider;
 }
 
+// A floor of the size, its top at height 0, for the sweeps that put one body on it per value.
+struct SweepFloor
+{
+    explicit SweepFloor(float size) : physics(&CreateBulletSDK), time(0.02f)
+    {
+        Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
+        AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(size, 1, size));
+    }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+};
+
 bool IsFiniteBody(Rigidbody& body)
 {
     Transform& transform = *body.QueryComponent<Transform>();
@@ -275,10 +288,8 @@ TEST(PhysicsBadInput, EveryValueSetOnABodyLeavesItRestingOrIsRefusedWithALine)
         {"sleep velocity", [](Rigidbody& b, float v) { b.SetSleepVelocity(v); }},
         {"sleep angular velocity", [](Rigidbody& b, float v) { b.SetSleepAngularVelocity(v); }},
     };
-    ScopedPhysics physics(&CreateBulletSDK);
-    ScopedPhysicsTime time(0.02f);
-    Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
-    AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(200, 1, 200));
+    SweepFloor scene(200.0f);
+    ScopedPhysics& physics = scene.physics;
     int index = 0;
     for (const auto& setter : setters)
     {
@@ -345,10 +356,8 @@ TEST(PhysicsBadInput, NoValueSetOnAHeldCarsWheelsFlingsItWithoutALine)
         {"steer", [](WheelCollider& w, float v) { w.SetSteerAngle(v); }, kLargest},
         {"brake", [](WheelCollider& w, float v) { w.SetBrakeTorque(v); }, kLargest},
     };
-    ScopedPhysics physics(&CreateBulletSDK);
-    ScopedPhysicsTime time(0.02f);
-    Transform* floor = physics.NewTransform("Floor", Vector3f(0, -0.5f, 0));
-    AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(400, 1, 400));
+    SweepFloor scene(400.0f);
+    ScopedPhysics& physics = scene.physics;
     int index = 0;
     for (const auto& setter : setters)
     {

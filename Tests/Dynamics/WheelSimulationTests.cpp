@@ -21,18 +21,22 @@ const float kCarWheelRadius = 0.3f;
 const float kCarTravel = 0.3f;
 const float kCarSpring = 200.0f;
 
+// A tire curve of stiffness 1 that grips the extremum's newtons at a slip of 1 m/s and the
+// asymptote's from a slip of 2 m/s.
+WheelFrictionCurve TireCurve(float extremum, float asymptote)
+{
+    WheelFrictionCurve curve;
+    curve.extremumSlip = 1.0f;
+    curve.extremumValue = extremum;
+    curve.asymptoteSlip = 2.0f;
+    curve.asymptoteValue = asymptote;
+    curve.stiffnessFactor = 1.0f;
+    return curve;
+}
+
 // A longitudinal tire curve that grips 50 N at a slip of 1 m/s and 40 N from a slip of 2 m/s: a
 // strong motor spins such tires.
-WheelFrictionCurve WeakTires()
-{
-    WheelFrictionCurve weak;
-    weak.extremumSlip = 1.0f;
-    weak.extremumValue = 50.0f;
-    weak.asymptoteSlip = 2.0f;
-    weak.asymptoteValue = 40.0f;
-    weak.stiffnessFactor = 1.0f;
-    return weak;
-}
+WheelFrictionCurve WeakTires() { return TireCurve(50.0f, 40.0f); }
 
 class WheelSimulationTest : public testing::Test
 {
@@ -281,12 +285,7 @@ TEST_F(WheelSimulationTest, OnAHillTheBrakesHoldWhatTheMotorDoesNotBeatAndNeverR
     Transform* hill = physics.NewTransform("Hill", foot - normal * 0.5f);
     hill->SetRotation(tilt);
     AddComponentTo<BoxCollider>(*hill)->SetSize(Vector3f(400, 1, 400));
-    WheelFrictionCurve weak;
-    weak.extremumSlip = 1.0f;
-    weak.extremumValue = 2000.0f;
-    weak.asymptoteSlip = 2.0f;
-    weak.asymptoteValue = 2000.0f;
-    weak.stiffnessFactor = 1.0f;
+    const WheelFrictionCurve weak = TireCurve(2000.0f, 2000.0f);
 
     // The torque on each wheel that holds the car on the hill, and the rolling resistance's.
     const float hold = mass * 9.81f * std::sin(slope) / 4.0f * radius;
