@@ -34,18 +34,18 @@ btVector3 RelativeVelocity(const btRigidBody& body, const btRigidBody* ground, c
     return velocity;
 }
 
-// How fast the body will move over the ground at the point once the step has added its gravity
-// and forces: the speed the solver goes on to move the body at. A tire that ended only the speed
-// the body had before them would leave a car held on a hill rolling down at what one step of
-// gravity gives it.
-btVector3 SteppedVelocity(const btRigidBody& body, const btRigidBody* ground, const btVector3& point, float dt)
+// How much faster the body will move over the ground at the point once the step has added its
+// gravity and forces: with it, the speed the solver goes on to move the body at. A tire that ended
+// only the speed the body had before them would leave a car held on a hill rolling down at what
+// one step of gravity gives it.
+btVector3 PendingVelocity(const btRigidBody& body, const btRigidBody* ground, const btVector3& point, float dt)
 {
     auto added = [&](const btRigidBody& b) {
         const btVector3 linear = (b.getGravity() + b.getTotalForce() * b.getInvMass()) * dt;
         const btVector3 angular = b.getInvInertiaTensorWorld() * b.getTotalTorque() * dt;
         return linear * b.getLinearFactor() + (angular * b.getAngularFactor()).cross(Arm(b, point));
     };
-    btVector3 velocity = RelativeVelocity(body, ground, point) + added(body);
+    btVector3 velocity = added(body);
     if (ground != nullptr)
         velocity -= added(*ground);
     return velocity;
@@ -248,6 +248,7 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
         step.forward = forward.normalized();
         step.sideways = normal.cross(step.forward).normalized();
         step.along = Denominator(*step.body, ground.body, ground.point, step.forward);
+        step.pending = PendingVelocity(*step.body, ground.body, ground.point, dt);
     }
     // Along: the rim against the ground, the rim taking the opposite push. The wheels of a body
     // share its weight between them: each pass takes every wheel's push out again and asks it
@@ -261,7 +262,7 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
             const BulletWheelGround& ground = step.ground;
             if (ground.shape == nullptr || !stepping)
                 continue;
-            const btScalar speed = SteppedVelocity(*step.body, ground.body, ground.point, dt).dot(step.forward) - pushed[i] * step.along;
+            const btScalar speed = (RelativeVelocity(*step.body, ground.body, ground.point) + step.pending).dot(step.forward) - pushed[i] * step.along;
             rolls[i] = RollWheel(step, dt, speed, step.along);
             Push(*step.body, ground.body, step.forward * (rolls[i].impulse - pushed[i]), ground.point);
             pushed[i] = rolls[i].impulse;
@@ -279,7 +280,7 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
         step.axleSpeed = rolls[i].axleSpeed;
         // Across: the tire's sideways slide.
         btRigidBody& body = *step.body;
-        const btScalar lateralSlip = SteppedVelocity(body, ground.body, ground.point, dt).dot(step.sideways);
+        const btScalar lateralSlip = (RelativeVelocity(body, ground.body, ground.point) + step.pending).dot(step.sideways);
         const KitTireFunctionDesc& across = step.desc->wheel.lateralTireForceFunction;
         const btScalar lateral = TireImpulse(across.stiffnessFactor * across.HermiteEval(lateralSlip) * dt,
             -lateralSlip / Denominator(body, ground.body, ground.point, step.sideways));

@@ -65,11 +65,13 @@ struct BulletWheelStep
     BulletWheelGround ground;
     float axleSpeed = 0.0f;
     KitWheelContactData contact;
-    // On the ground: the rolling and the sideways direction there, and the inverse of the mass the
-    // body and the ground show to a push along the rolling direction.
+    // On the ground: the rolling and the sideways direction there, the inverse of the mass the
+    // body and the ground show to a push along the rolling direction, and the speed over the ground
+    // the step's gravity and forces are yet to add there.
     btVector3 forward = btVector3(0, 0, 1);
     btVector3 sideways = btVector3(1, 0, 0);
     btScalar along = 0;
+    btVector3 pending = btVector3(0, 0, 0);
 };
 void PushBulletWheel(BulletWheelStep& step, float dt);
 // The tires of all the wheels stepped together, once every wheel's suspension has pushed.
