@@ -266,7 +266,8 @@ void Joint::ReportHeldLimits(const KitJointDesc& desc)
     std::string what = std::string("holds its ") + names[axis] + " limits at " + Degrees(measure.low[axis]) + " and "
         + Degrees(measure.high[axis]) + " degrees, not " + Degrees(asked[axis][0]) + " and " + Degrees(asked[axis][1]) + ": ";
     if (othersFree)
-        what += "with its other two angles free, it measures this one no farther than a quarter turn";
+        what += "between its two free angles, it measures this one only to a quarter turn and holds it within " + Degrees(kKitMaxSecondAngle)
+            + " degrees of no turn";
     else
         what += "beside a free angle, one of its held angles must stay within " + Degrees(kKitMaxSecondAngle) + " degrees of no turn";
     ReportHeldOtherwise(what);

@@ -423,7 +423,8 @@ TEST_F(JointTurnTest, TwoWideSwingLimitsHoldTheSwingWithinTheirEllipse)
 
 // Stops the joint's measure of its turn cannot read are held where it can, with a line naming the
 // joint and both values: swings of 85 degrees beside a free twist are held at 80.2, which a bar
-// turned about y stops at; a twist of 120 degrees between free swings is held at a quarter turn.
+// turned about y stops at; a twist of 120 degrees between free swings is held at 80.2 too, which a
+// bar twisted either way stops at.
 TEST_F(JointTurnTest, StopsTheTurnsMeasureCannotReadAreHeldWhereItCanWithALine)
 {
     {
@@ -456,9 +457,28 @@ TEST_F(JointTurnTest, StopsTheTurnsMeasureCannotReadAreHeldWhereItCanWithALine)
             joint.SetLowAngularXLimit(LimitAt(-120.0f));
             joint.SetHighAngularXLimit(LimitAt(120.0f));
         });
-        EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Bar' holds its twist limits at -90 and 90 degrees, not -120 and 120: "
-                                      "with its other two angles free, it measures this one no farther than a quarter turn"),
+        EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Bar' holds its twist limits at -80.2141 and 80.2141 degrees, not -120 and 120: "
+                                      "between its two free angles, it measures this one only to a quarter turn and holds it within 80.2141 "
+                                      "degrees of no turn"),
             1)
             << testing::PrintToString(log.Messages());
+        // Twisted about its own axis either way, the bar stops where the line says.
+        Transform& transform = *bar->QueryComponent<Transform>();
+        for (float way : {1.0f, -1.0f})
+        {
+            SCOPED_TRACE(way > 0.0f ? "twisted forwards" : "twisted backwards");
+            bar->SetAngularVelocity(Vector3f(way * 3.0f, 0, 0));
+            float farthest = 0.0f;
+            for (int i = 0; i < 100; ++i)
+            {
+                Step(1);
+                Quaternionf turn = transform.GetRotation();
+                if (turn.w < 0.0f)
+                    turn = turn * -1.0f;
+                farthest = std::max(farthest, std::fabs(2.0f * std::atan2(turn.x, turn.w)) * kTurnDegrees);
+            }
+            EXPECT_NEAR(farthest, 80.2f, 1.0f);
+        }
     }
 }
+

@@ -459,12 +459,10 @@ KitTurnMeasure KitMeasureTurn(const KitD6Motion motions[3], const float low[3], 
         measure.swingAndTwist = true;
         return measure;
     }
-    const bool othersFree = motions[(second + 1) % 3] == kKitD6MotionFree && motions[(second + 2) % 3] == kKitD6MotionFree;
-    const float farthest = othersFree ? kPI * 0.5f : kKitMaxSecondAngle;
-    if (reach[second] > farthest)
+    if (reach[second] > kKitMaxSecondAngle)
     {
-        measure.low[second] = std::max(-farthest, low[second]);
-        measure.high[second] = std::min(farthest, high[second]);
+        measure.low[second] = std::max(-kKitMaxSecondAngle, low[second]);
+        measure.high[second] = std::min(kKitMaxSecondAngle, high[second]);
         measure.narrowed = second;
     }
     return measure;

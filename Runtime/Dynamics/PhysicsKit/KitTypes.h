@@ -555,16 +555,16 @@ struct KitTurnMeasure
     // Twist and swing measured apart, rather than by three angles.
     bool swingAndTwist = false;
     // The stops of each limited axis as held, low and high in radians. They are the asked ones but
-    // where the second angle cannot hold them: within kKitMaxSecondAngle while another angle is
-    // held beside it, within a quarter turn (where it holds nothing) when the other two are free.
+    // where the second angle cannot hold them: within kKitMaxSecondAngle.
     float low[3] = {0.0f, 0.0f, 0.0f};
     float high[3] = {0.0f, 0.0f, 0.0f};
     // The axis whose stops are held narrower than asked, or -1.
     int narrowed = -1;
 };
-// The farthest the angle measured second is held from no turn while another angle is held too:
-// past it, the first and third angles' measures of the turn lie too close to each other to keep
-// either.
+// The farthest the angle measured second is held from no turn: past it, the first and third
+// angles' measures of the turn lie too close to each other to keep either; and a stop at the
+// quarter turn, where that angle reads no farther and turns back, holds nothing, so that one
+// between two free angles needs this much room before it as well.
 const float kKitMaxSecondAngle = 1.4f;
 // Break limits a joint can have: both above 0 (+infinity being the largest finite float).
 inline bool AreValidBreakLimits(float maxForce, float maxTorque) { return maxForce > 0.0f && maxTorque > 0.0f; }

@@ -259,7 +259,7 @@ TEST(KitTurnMeasure, TheNarrowestHeldAngleIsMeasuredSecondAndOnlyWhatItCannotRea
         {"every limit wider than can be read second", -100, 100, 110, 120, 0, true, -1, 0, 0},
         {"a wide swing between locked angles", kLocked, kLocked, 170, kLocked, 2, false, -1, 0, 0},
         {"two wide swings beside a free twist", kFree, kFree, 85, 85, 1, false, 1, -80.2141f, 80.2141f},
-        {"a twist of a third of a turn between free swings", -120, 120, kFree, kFree, 0, false, 0, -90, 90},
+        {"a twist of a third of a turn between free swings", -120, 120, kFree, kFree, 0, false, 0, -80.2141f, 80.2141f},
         {"a twist of 60 degrees between free swings", -60, 60, kFree, kFree, 0, false, -1, 0, 0},
     };
     for (const auto& c : cases)
