@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -482,3 +483,106 @@ TEST_F(JointTurnTest, StopsTheTurnsMeasureCannotReadAreHeldWhereItCanWithALine)
     }
 }
 
+// A bar driven from rest towards targets all round the circle by each kind of angular drive of
+// position: the swing drive with only y free, the twist drive with only x free, and the slerp drive
+// with every angle free; springs soft and stiff, with force limits and without. Each settles at its
+// target the short way round (its turn, followed step by step, ends at the target, not a whole
+// turn off it), and never turns faster than the whole pull of its drive from the start could make
+// it: a drive that added to the bar's motion would show as speed beyond that.
+TEST_F(JointTurnTest, AngularDrivesSettleAtAnyTargetTheShortWayRound)
+{
+    enum DriveKind
+    {
+        kSwingDrive,
+        kTwistDrive,
+        kSlerpDrive,
+    };
+    const char* const kindNames[] = {"swing drive about y", "twist drive about x", "slerp drive about y"};
+    const float kNoLimit = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float spring, damper, force;
+    } strengths[] = {{50.0f, 5.0f, kNoLimit}, {50.0f, 5.0f, 5.0f}, {1e4f, 5.0f, 0.5f}, {1e4f, 5.0f, kNoLimit}};
+    const float targets[] = {-179.0f, -170.0f, -150.0f, -120.0f, -90.0f, -40.0f, 40.0f, 89.0f, 91.0f, 120.0f, 150.0f, 170.0f, 179.0f};
+    // The bar's inertia about its pivot: turned about y at its end, twisted about its long axis.
+    const float inertias[] = {(4.0f + 0.04f) / 12.0f + 1.0f, 0.08f / 12.0f, (4.0f + 0.04f) / 12.0f + 1.0f};
+    struct Case
+    {
+        std::string what;
+        Rigidbody* bar;
+        Vector3f axis;
+        float target;
+        Quaternionf aim;
+        float fastestAllowed;
+        float turned = 0.0f;
+        float lastAngle = 0.0f;
+        float fastest = 0.0f;
+    };
+    std::vector<Case> cases;
+    LogCapture log;
+    for (int kind = kSwingDrive; kind <= kSlerpDrive; ++kind)
+    {
+        for (const auto& strength : strengths)
+        {
+            for (float target : targets)
+            {
+                Case c;
+                c.what = std::string(kindNames[kind]) + " to " + std::to_string(int(target)) + ", spring " + std::to_string(int(strength.spring))
+                    + ", force limit " + std::to_string(strength.force);
+                c.axis = kind == kTwistDrive ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+                c.target = target;
+                c.aim = AxisAngleToQuaternion(c.axis, target / kTurnDegrees);
+                // The pull's whole work over the turn, as speed: a spring's up to the force limit,
+                // the limit's beyond.
+                const float angle = std::fabs(target) / kTurnDegrees;
+                const float reach = std::min(angle, strength.force / strength.spring);
+                const float work = 0.5f * strength.spring * reach * reach + (reach < angle ? strength.force * (angle - reach) : 0.0f);
+                c.fastestAllowed = std::sqrt(2.0f * work / inertias[kind]) * 1.05f + 0.05f;
+                c.bar = Bar(Vector3f(0.0f, 5.0f + 5.0f * float(cases.size() % 13), 5.0f * float(cases.size() / 13)));
+                const Quaternionf aim = c.aim;
+                Join<Halvo::ConfigurableJoint>(*c.bar, Vector3f(-1, 0, 0), [&](Halvo::ConfigurableJoint& joint) {
+                    Motions(joint, kind == kSwingDrive ? 0 : 2, kind == kTwistDrive ? 0 : 2, kind == kSlerpDrive ? 2 : 0);
+                    JointDrive drive;
+                    drive.mode = 1;
+                    drive.positionSpring = strength.spring;
+                    drive.positionDamper = strength.damper;
+                    drive.maximumForce = strength.force;
+                    if (kind == kSwingDrive)
+                        joint.SetAngularYZDrive(drive);
+                    else if (kind == kTwistDrive)
+                        joint.SetAngularXDrive(drive);
+                    else
+                    {
+                        joint.SetRotationDriveMode(1);
+                        joint.SetSlerpDrive(drive);
+                    }
+                    joint.SetTargetRotation(aim);
+                });
+                cases.push_back(c);
+            }
+        }
+    }
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    for (int step = 0; step < 1000; ++step)
+    {
+        Step(1);
+        for (Case& c : cases)
+        {
+            const Quaternionf rotation = c.bar->QueryComponent<Transform>()->GetRotation();
+            const float angle = 2.0f * std::atan2(Dot(Vector3f(rotation.x, rotation.y, rotation.z), c.axis), rotation.w);
+            c.turned += std::remainder(angle - c.lastAngle, 2.0f * 3.14159265f);
+            c.lastAngle = angle;
+            c.fastest = std::max(c.fastest, Magnitude(c.bar->GetAngularVelocity()));
+        }
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Quaternionf rotation = c.bar->QueryComponent<Transform>()->GetRotation();
+        const float apart = 2.0f * std::acos(std::min(1.0f, std::fabs(Dot(rotation, c.aim)))) * kTurnDegrees;
+        EXPECT_LT(apart, 0.1f);
+        EXPECT_NEAR(c.turned * kTurnDegrees, c.target, 0.1f);
+        EXPECT_LT(Magnitude(c.bar->GetAngularVelocity()), 0.01f);
+        EXPECT_LT(c.fastest, c.fastestAllowed);
+    }
+}

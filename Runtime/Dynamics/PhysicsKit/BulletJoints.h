@@ -19,11 +19,14 @@
 // Approximations: the sphere of a linear limit, and outside that second measure the cone of swing,
 // become limits per axis; the springs of soft limits, a limit's hardness and projection are left
 // unused.
-// A drive of position is the library's spring on its axis towards the target, pulling no harder
-// than the drive's force limit; a drive of velocity its motor; a slerp drive is the three angular
-// springs towards the target's angles. Drives are measured in the joint's order, and stand aside
-// where that order cannot read the bodies; with every angle free, in the order farthest from its
-// own quarter turn. A revolute motor is the library's motor, its free spin the motor let go for a
+// A linear drive of position is the library's spring on its axis towards the target, pulling no
+// harder than the drive's force limit. Angular drives of position are the engine's own spring and
+// damper on the turn left to the target, the short way round, reckoned with the turn and speed at
+// the step's end so that they never add to the bodies' motion; held back by a force limit they
+// close on the target no faster than the limit can stop them there. A drive of velocity is the
+// library's motor; angular ones are measured in the joint's order, and stand aside where that
+// order cannot read the bodies; with every angle free, in the order farthest from its own quarter
+// turn. A revolute motor is the library's motor, its free spin the motor let go for a
 // step in which the joint already turns faster than the target; its spring the library's spring.
 //
 // A distance joint is a constraint of the engine's own that holds the distance between its two
