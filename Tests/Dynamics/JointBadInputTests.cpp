@@ -207,3 +207,121 @@ TEST_F(JointBadInputTest, APositionDrivePullsNoHarderThanItsForceLimit)
         }
     }
 }
+
+// A bar of 1 kg (2 by 0.2 by 0.2) on a configurable joint to the world at its left end, free to
+// turn about y alone, which its swing drive (spring 50, damper 5) has brought to rest at 60
+// degrees; then one value of its drive, or its target, is set as a script might, and its target
+// moved to -60 degrees. A value the kit cannot take is refused with one line naming the joint and
+// the bar is driven as before; one it can take comes with no line and the bar goes where it
+// drives it: to -60, or nowhere for a drive that cannot pull. Either way the bar comes to rest on
+// its pivot, its numbers finite, having turned the short way.
+TEST_F(JointBadInputTest, EveryDriveValueDrivesTheBarAsItSaysOrIsRefusedWithALine)
+{
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const float kDegrees = 180.0f / 3.14159265f;
+    const Quaternionf kThere = AxisAngleToQuaternion(Vector3f(0, 1, 0), -60.0f / kDegrees);
+    const char* const kBadDrive = "keeps its physics joint's settings: a joint drive is not finite or negative";
+    const char* const kBadTarget = "keeps its physics joint's settings: the drive target is not finite";
+    const struct
+    {
+        const char* what;
+        std::function<void(JointDrive&)> drive;
+        Quaternionf target;
+        const char* line;
+        float endsAt;
+        // A spring without a damper swings on about its target for ever, never wider than it began.
+        bool swings = false;
+    } cases[] = {
+        {"a spring that is no number", [=](JointDrive& d) { d.positionSpring = kNoNumber; }, kThere, kBadDrive, -60.0f},
+        {"an endless spring", [=](JointDrive& d) { d.positionSpring = kInfinity; }, kThere, kBadDrive, -60.0f},
+        {"a negative spring", [](JointDrive& d) { d.positionSpring = -50.0f; }, kThere, kBadDrive, -60.0f},
+        {"a huge spring", [](JointDrive& d) { d.positionSpring = 1e30f; }, kThere, nullptr, -60.0f},
+        {"no spring", [](JointDrive& d) { d.positionSpring = 0.0f; }, kThere, nullptr, 60.0f},
+        {"a damper that is no number", [=](JointDrive& d) { d.positionDamper = kNoNumber; }, kThere, kBadDrive, -60.0f},
+        {"an endless damper", [=](JointDrive& d) { d.positionDamper = kInfinity; }, kThere, kBadDrive, -60.0f},
+        {"a negative damper", [](JointDrive& d) { d.positionDamper = -5.0f; }, kThere, kBadDrive, -60.0f},
+        {"a huge damper", [](JointDrive& d) { d.positionDamper = 1e30f; }, kThere, nullptr, 60.0f},
+        {"no damper", [](JointDrive& d) { d.positionDamper = 0.0f; }, kThere, nullptr, -60.0f, true},
+        {"a force limit that is no number", [=](JointDrive& d) { d.maximumForce = kNoNumber; }, kThere, kBadDrive, -60.0f},
+        {"a negative force limit", [](JointDrive& d) { d.maximumForce = -1.0f; }, kThere, kBadDrive, -60.0f},
+        {"no force", [](JointDrive& d) { d.maximumForce = 0.0f; }, kThere, nullptr, 60.0f},
+        {"an endless force limit", [=](JointDrive& d) { d.maximumForce = kInfinity; }, kThere, nullptr, -60.0f},
+        {"a huge force limit", [](JointDrive& d) { d.maximumForce = 1e30f; }, kThere, nullptr, -60.0f},
+        {"a small force limit", [](JointDrive& d) { d.maximumForce = 2.0f; }, kThere, nullptr, -60.0f},
+        {"no drive", [](JointDrive& d) { d.mode = 0; }, kThere, nullptr, 60.0f},
+        {"a drive of speed, towards none", [](JointDrive& d) { d.mode = 2; }, kThere, nullptr, 60.0f},
+        {"a drive of place and speed", [](JointDrive& d) { d.mode = 3; }, kThere, nullptr, -60.0f},
+        {"a target of no length", [](JointDrive&) {}, Quaternionf(0, 0, 0, 0), nullptr, 0.0f},
+        {"a target that is no number", [](JointDrive&) {}, Quaternionf(0, kNoNumber, 0, 1), kBadTarget, 60.0f},
+        {"an endless target", [=](JointDrive&) {}, Quaternionf(0, kInfinity, 0, 1), kBadTarget, 60.0f},
+        {"a huge target", [](JointDrive&) {}, kThere * 1e30f, nullptr, -60.0f},
+        {"a tiny target", [](JointDrive&) {}, kThere * 1e-30f, nullptr, -60.0f},
+        {"a target below the smallest normal number", [](JointDrive&) {}, kThere * 1e-40f, nullptr, -60.0f},
+        {"a target twice its length", [](JointDrive&) {}, kThere * 2.0f, nullptr, -60.0f},
+        {"a target turned round whole", [](JointDrive&) {}, kThere * -1.0f, nullptr, -60.0f},
+    };
+    float z = 0.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Rigidbody* bar = physics.NewBoxBody("Bar", Vector3f(0, 5, z), Vector3f(2, 0.2f, 0.2f));
+        z += 5.0f;
+        bar->SetUseGravity(false);
+        bar->SetMass(1.0f);
+        bar->SetAngularDrag(0.0f);
+        Transform& transform = *bar->QueryComponent<Transform>();
+        Halvo::ConfigurableJoint* joint = AddComponentTo<Halvo::ConfigurableJoint>(transform);
+        joint->SetAnchor(Vector3f(-1, 0, 0));
+        joint->SetAxis(Vector3f(1, 0, 0));
+        joint->SetXMotion(0);
+        joint->SetYMotion(0);
+        joint->SetZMotion(0);
+        joint->SetAngularXMotion(0);
+        joint->SetAngularZMotion(0);
+        JointDrive drive;
+        drive.mode = 1;
+        drive.positionSpring = 50.0f;
+        drive.positionDamper = 5.0f;
+        drive.maximumForce = kInfinity;
+        joint->SetAngularYZDrive(drive);
+        joint->SetTargetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 60.0f / kDegrees));
+        Step(250);
+        const Vector3f pivot = transform.TransformPoint(Vector3f(-1, 0, 0));
+        LogCapture log;
+        c.drive(drive);
+        joint->SetAngularYZDrive(drive);
+        joint->SetTargetRotation(c.target);
+        // The turn about y, followed step by step from 60 degrees.
+        float turned = 60.0f / kDegrees;
+        float widest = 0.0f;
+        for (int i = 0; i < 400; ++i)
+        {
+            const Quaternionf before = transform.GetRotation();
+            Step(1);
+            const Quaternionf now = transform.GetRotation();
+            ASSERT_TRUE(IsFinite(now) && IsFinite(transform.GetPosition()));
+            const Quaternionf step = Conjugate(before) * now;
+            turned += 2.0f * std::atan2(step.y, std::fabs(step.w)) * (step.w < 0.0f ? -1.0f : 1.0f);
+            widest = std::max(widest, std::fabs(turned * kDegrees - c.endsAt));
+        }
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+            EXPECT_EQ(log.CountContaining(std::string("The ConfigurableJoint of 'Bar' ") + c.line), 1) << testing::PrintToString(log.Messages());
+        }
+        else
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        EXPECT_LT(Magnitude(transform.TransformPoint(Vector3f(-1, 0, 0)) - pivot), 0.01f);
+        if (c.swings)
+        {
+            EXPECT_LT(widest, std::fabs(c.endsAt - 60.0f) + 1.0f);
+            continue;
+        }
+        const Quaternionf rotation = transform.GetRotation();
+        const Quaternionf aim = AxisAngleToQuaternion(Vector3f(0, 1, 0), c.endsAt / kDegrees);
+        EXPECT_LT(2.0f * std::acos(std::min(1.0f, std::fabs(Dot(rotation, aim)))) * kDegrees, 0.5f);
+        EXPECT_LT(Magnitude(bar->GetAngularVelocity()), 0.01f);
+        // The short way: it ends where it was driven, not a whole turn off.
+        EXPECT_NEAR(turned * kDegrees, c.endsAt, 0.5f);
+    }
+}
