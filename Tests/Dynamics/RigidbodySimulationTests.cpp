@@ -547,3 +547,43 @@ TEST_F(RigidbodySimulationTest, ABodyLeftWithoutNumbersIsStoppedAndNamedAgainWhi
 
 
 
+
+// A bar of 1 kg, 2 long along its x axis and 0.2 across, put at a quarter turn about y by each way
+// a script can put it there, so that its long axis lies along the world's z: a torque about z
+// then turns it as easily as its long axis lets it (inertia 0.2 * 0.2 / 6), and one about x as
+// hard as its length makes it ((4 + 0.04) / 12), from the first step on.
+TEST_F(RigidbodySimulationTest, ABodyPutAtANewTurnIsTurnedByTorquesAsItNowStands)
+{
+    const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f * 0.5f);
+    const struct
+    {
+        const char* what;
+        std::function<void(Rigidbody&)> put;
+    } ways[] = {
+        {"the body's rotation", [&](Rigidbody& body) { body.SetRotation(quarter); }},
+        {"its transform's rotation", [&](Rigidbody& body) { body.QueryComponent<Transform>()->SetRotation(quarter); }},
+        {"a move of a body that is not kinematic", [&](Rigidbody& body) { body.MoveRotation(quarter); }},
+    };
+    const float torque = 0.01f;
+    const float dt = 0.02f;
+    float z = 0.0f;
+    for (const auto& way : ways)
+    {
+        for (int axis : {0, 2})
+        {
+            SCOPED_TRACE(std::string(way.what) + (axis == 0 ? ", turned about x" : ", turned about z"));
+            Rigidbody* bar = physics.NewBoxBody("Bar", Vector3f(0, 5, z), Vector3f(2, 0.2f, 0.2f));
+            z += 4.0f;
+            bar->SetUseGravity(false);
+            bar->SetMass(1.0f);
+            bar->SetAngularDrag(0.0f);
+            way.put(*bar);
+            Vector3f about(0, 0, 0);
+            about[axis] = 1.0f;
+            bar->AddTorque(about * torque, 0);
+            physics.Manager().FixedUpdate();
+            const float inertia = axis == 2 ? 0.08f / 12.0f : 4.04f / 12.0f;
+            ExpectNear(bar->GetAngularVelocity(), about * (torque * dt / inertia), torque * dt / inertia * 0.02f);
+        }
+    }
+}

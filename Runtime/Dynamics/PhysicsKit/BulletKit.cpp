@@ -1203,6 +1203,7 @@ void BulletActor::UpdateCollisionShape()
         const btTransform world = ToBullet(actorPose * m_AppliedMassPose);
         m_RigidBody->setWorldTransform(world);
         m_RigidBody->setInterpolationWorldTransform(world);
+        m_RigidBody->updateInertiaTensor();
     }
     btCollisionShape* wanted = &m_Compound;
     if (m_Compound.getNumChildShapes() == 1)
@@ -1337,6 +1338,9 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     const btTransform world = ToBullet(pose * m_AppliedMassPose);
     m_RigidBody->setWorldTransform(world);
     m_RigidBody->setInterpolationWorldTransform(world);
+    // The library turns the body's inertia with it only as a step moves it: a body put at a new
+    // turn would take its next step's torques and contacts as it stood before.
+    m_RigidBody->updateInertiaTensor();
     if (m_InWorld)
         m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
@@ -1566,6 +1570,7 @@ void BulletActor::Restore()
 {
     m_RigidBody->setWorldTransform(m_FinitePose);
     m_RigidBody->setInterpolationWorldTransform(m_FinitePose);
+    m_RigidBody->updateInertiaTensor();
     m_RigidBody->setLinearVelocity(btVector3(0, 0, 0));
     m_RigidBody->setAngularVelocity(btVector3(0, 0, 0));
     m_RigidBody->setInterpolationLinearVelocity(btVector3(0, 0, 0));
