@@ -4,6 +4,7 @@
 // are stated with each check; tilts and angles in degrees, distances in units.
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -584,5 +585,59 @@ TEST_F(JointTurnTest, AngularDrivesSettleAtAnyTargetTheShortWayRound)
         EXPECT_NEAR(c.turned * kTurnDegrees, c.target, 0.1f);
         EXPECT_LT(Magnitude(c.bar->GetAngularVelocity()), 0.01f);
         EXPECT_LT(c.fastest, c.fastestAllowed);
+    }
+}
+
+// A hinge's spring is the same spring and damper on its angle: the bar, hinged at its end about y
+// and sprung from rest towards targets all round the circle, softly and stiffly, comes to rest at
+// each target, turned the short way round.
+TEST_F(JointTurnTest, AHingeSpringSettlesAtAnyTargetTheShortWayRound)
+{
+    struct Case
+    {
+        float spring, target;
+        Rigidbody* bar;
+        Halvo::HingeJoint* hinge;
+        float turned = 0.0f;
+        float lastAngle = 0.0f;
+    };
+    std::vector<Case> cases;
+    for (float spring : {50.0f, 1e4f})
+    {
+        for (float target : {-179.0f, -170.0f, -150.0f, -90.0f, 40.0f, 120.0f, 150.0f, 170.0f, 179.0f})
+        {
+            Case c;
+            c.spring = spring;
+            c.target = target;
+            c.bar = Bar(Vector3f(0.0f, 5.0f, 5.0f * float(cases.size())));
+            c.hinge = Join<Halvo::HingeJoint>(*c.bar, Vector3f(-1, 0, 0), [&](Halvo::HingeJoint& hinge) {
+                hinge.SetAxis(Vector3f(0, 1, 0));
+                JointSpring settings;
+                settings.spring = spring;
+                settings.damper = 5.0f;
+                settings.targetPosition = target;
+                hinge.SetSpring(settings);
+                hinge.SetUseSpring(true);
+            });
+            cases.push_back(c);
+        }
+    }
+    for (int step = 0; step < 600; ++step)
+    {
+        Step(1);
+        for (Case& c : cases)
+        {
+            const Quaternionf rotation = c.bar->QueryComponent<Transform>()->GetRotation();
+            const float angle = 2.0f * std::atan2(rotation.y, rotation.w);
+            c.turned += std::remainder(angle - c.lastAngle, 2.0f * 3.14159265f);
+            c.lastAngle = angle;
+        }
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("spring " + std::to_string(int(c.spring)) + " to " + std::to_string(int(c.target)));
+        EXPECT_NEAR(c.hinge->GetAngle(), c.target, 0.1f);
+        EXPECT_NEAR(std::fabs(c.turned * kTurnDegrees), std::fabs(c.target), 0.1f);
+        EXPECT_LT(Magnitude(c.bar->GetAngularVelocity()), 0.01f);
     }
 }

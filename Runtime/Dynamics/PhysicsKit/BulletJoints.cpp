@@ -546,6 +546,8 @@ public:
             LimitDrivePulls();
             DriveTowardsOrientation(static_cast<const KitD6JointDesc&>(desc), dt);
         }
+        else if (desc.type == kKitJointRevolute)
+            SpringTowardsAngle(static_cast<const KitRevoluteJointDesc&>(desc), dt);
         if (desc.type != kKitJointRevolute)
             return;
         const KitRevoluteJointDesc& revolute = static_cast<const KitRevoluteJointDesc&>(desc);
@@ -666,13 +668,6 @@ private:
             constraint.setTargetVelocity(3, -Clamped(desc.motor.velTarget, kMaxJointSpeed));
             constraint.setMaxMotorForce(3, Strength(desc.motor.maxForce));
         }
-        if ((desc.flags & kKitRevoluteSpringEnabled) != 0)
-        {
-            constraint.enableSpring(3, true);
-            constraint.setStiffness(3, Strength(desc.spring.spring));
-            constraint.setDamping(3, Strength(desc.spring.damper));
-            constraint.setEquilibriumPoint(3, -KitWrappedAngle(desc.spring.targetValue));
-        }
     }
 
     void ApplySixDegree(const KitD6JointDesc& desc)
@@ -736,14 +731,37 @@ private:
     // than the drive's force limit. Bodies asleep stay asleep.
     void DriveTowardsOrientation(const KitD6JointDesc& desc, float dt)
     {
-        if (desc.IsWeld() || dt <= 0.0f)
+        if (desc.IsWeld())
             return;
         const bool slerp = (desc.flags & kKitD6SlerpDrive) != 0;
-        const KitJointDriveDesc& twistDrive = slerp ? desc.slerpDrive : desc.twistDrive;
-        const KitJointDriveDesc& swingDrive = slerp ? desc.slerpDrive : desc.swingDrive;
+        const bool pinned = desc.xMotion == kKitD6MotionLocked && desc.yMotion == kKitD6MotionLocked && desc.zMotion == kKitD6MotionLocked;
+        PullTowards(desc.driveOrientation, slerp ? desc.slerpDrive : desc.twistDrive, slerp ? desc.slerpDrive : desc.swingDrive, slerp, pinned, dt);
+    }
+
+    // A hinge's spring is such a drive on its twist alone, towards its target angle within a half
+    // turn either way, pulling as hard as it asks.
+    void SpringTowardsAngle(const KitRevoluteJointDesc& desc, float dt)
+    {
+        if ((desc.flags & kKitRevoluteSpringEnabled) == 0)
+            return;
+        KitJointDriveDesc spring;
+        spring.driveType = kKitD6DrivePosition;
+        spring.spring = desc.spring.spring;
+        spring.damping = desc.spring.damper;
+        spring.forceLimit = kMaxJointStrength;
+        const float half = 0.5f * KitWrappedAngle(desc.spring.targetValue);
+        PullTowards(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)), spring, KitJointDriveDesc(), false, true, dt);
+    }
+
+    // The twist drive pulls the turn about the joint's axis, the swing drive the turn square to it
+    // (the slerp drive, given as both, the whole turn), each only as a drive of position. Pinned:
+    // the joint holds the bodies' anchors together.
+    void PullTowards(const Quaternionf& given, const KitJointDriveDesc& twistDrive, const KitJointDriveDesc& swingDrive, bool slerp, bool pinned,
+        float dt)
+    {
         const bool twist = (twistDrive.driveType & kKitD6DrivePosition) != 0;
         const bool swing = (swingDrive.driveType & kKitD6DrivePosition) != 0;
-        if (!twist && !swing)
+        if ((!twist && !swing) || dt <= 0.0f)
             return;
         StoppedSixDegreeConstraint& constraint = Constraint();
         btRigidBody& a = constraint.getRigidBodyA();
@@ -758,7 +776,6 @@ private:
         // The target is the library's second frame in its first, as given: only its direction
         // counts, however long or short (taken over its largest part, so that its square neither
         // overflows nor vanishes), and one of no length is no turn.
-        const Quaternionf& given = desc.driveOrientation;
         const float largest = std::max(std::max(std::fabs(given.x), std::fabs(given.y)), std::max(std::fabs(given.z), std::fabs(given.w)));
         btQuaternion target = btQuaternion::getIdentity();
         if (largest > 0.0f && std::isfinite(largest))
@@ -850,7 +867,7 @@ private:
         if (heldBack && away > kDriveRestAngle && limit > 0.0f)
         {
             const btVector3 direction = frameB * (driven / away);
-            const btScalar inertia = TurningInertia(direction, movesA, movesB, desc);
+            const btScalar inertia = TurningInertia(direction, movesA, movesB, pinned);
             if (inertia > 0.0f)
             {
                 const btScalar closing = -relative.dot(direction);
@@ -879,10 +896,9 @@ private:
 
     // How hard the bodies are to turn against each other about the direction: each about its
     // centre of mass, or about the joint's anchor where the joint holds them there.
-    btScalar TurningInertia(const btVector3& direction, bool movesA, bool movesB, const KitD6JointDesc& desc) const
+    btScalar TurningInertia(const btVector3& direction, bool movesA, bool movesB, bool pinned) const
     {
         StoppedSixDegreeConstraint& constraint = Constraint();
-        const bool pinned = desc.xMotion == kKitD6MotionLocked && desc.yMotion == kKitD6MotionLocked && desc.zMotion == kKitD6MotionLocked;
         const btVector3 anchor = constraint.getCalculatedTransformB().getOrigin();
         btScalar ease = 0.0f;
         const btRigidBody* bodies[2] = {&constraint.getRigidBodyA(), &constraint.getRigidBodyB()};

@@ -27,7 +27,8 @@
 // library's motor; angular ones are measured in the joint's order, and stand aside where that
 // order cannot read the bodies; with every angle free, in the order farthest from its own quarter
 // turn. A revolute motor is the library's motor, its free spin the motor let go for a
-// step in which the joint already turns faster than the target; its spring the library's spring.
+// step in which the joint already turns faster than the target; its spring the engine's angular
+// drive of position on the twist.
 //
 // A distance joint is a constraint of the engine's own that holds the distance between its two
 // anchors within its band, and its spring a force the engine applies along that line before each
