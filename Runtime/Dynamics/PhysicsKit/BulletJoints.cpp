@@ -177,8 +177,8 @@ SwingAndTwist MeasureSwingAndTwist(const btMatrix3x3& connected, const btMatrix3
 // The library's six-degree spring constraint, whose own limits hold all the time: short of a
 // stop they let the body close only a share of the gap in a step, so it brakes long before it
 // gets there, and it bounces by no measure of the stop's bounciness. A limited axis here is free
-// to the library and held by rows of the engine's own: one for each stop the body can reach
-// within the step, which lets it close the gap exactly, and turns it round at the stop's
+// to the library and held by rows of the engine's own: one for each stop, near or far, which
+// lets the body close the gap within the step exactly, and turns it round at the stop's
 // bounciness times its speed when it would pass the stop within the step; past the stop it is
 // pushed back a share at a time. Each stop keeps its own bounciness.
 //
@@ -245,12 +245,12 @@ public:
         m_BaseRows = info->m_numConstraintRows;
         m_Rows.clear();
         m_Impact = false;
+        m_TurnAhead = TurnAhead();
         for (int axis = 0; axis < 3; ++axis)
         {
             if (m_Stops[axis].kind != kStopped)
                 continue;
-            const btScalar speed = LinearSpeed(axis);
-            AddStopRows(axis, m_calculatedLinearDiff[axis], speed, btVector3(0, 0, 0));
+            AddStopRows(axis, m_calculatedLinearDiff[axis], LinearSpeed(axis), LinearSpeedAhead(axis), btVector3(0, 0, 0));
         }
         const bool angular = m_Stops[3].kind != kFree || m_Stops[4].kind != kFree || m_Stops[5].kind != kFree;
         if (angular && m_SwingAndTwist)
@@ -267,16 +267,18 @@ public:
                     continue;
                 const btVector3& rate = turn.rates[i];
                 if (stop.kind == kLocked)
-                    m_Rows.push_back({3 + i, 1.0f, turn.angles[i], 0.0f, 0.0f, rate, true});
+                    m_Rows.push_back({3 + i, 1.0f, turn.angles[i], 0.0f, 0.0f, rate, true, true});
                 else
-                    AddStopRows(3 + i, turn.angles[i], rate.dot(relative), rate);
+                    AddStopRows(3 + i, turn.angles[i], rate.dot(relative), rate.dot(m_TurnAhead), rate);
             }
         }
-        const bool stopped = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked; });
+        const bool stopped = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked && row.near; });
         info->m_numConstraintRows += int(m_Rows.size());
-        // A body stopped at full speed passes the stop's push along its chain only over twice the
-        // scene's sweeps of the solver; one resting on a stop settles with one sweep more.
-        setOverrideNumSolverIterations(m_Impact ? 2 * m_Iterations : stopped ? m_Iterations + 1 : -1);
+        // A body stopped at full speed, or pressed onto a stop, passes the stop's push along its
+        // chain and shares it with the angles held beside it only over four times the scene's
+        // sweeps of the solver: with fewer, a light axis (a bar's twist) gives way to the heavy
+        // ones a little every step, and a held angle creeps off under a steady load.
+        setOverrideNumSolverIterations(m_Impact || stopped ? 4 * m_Iterations : -1);
     }
 
     void getInfo2(btConstraintInfo2* info) override
@@ -362,6 +364,8 @@ private:
         btScalar gap, speed, bounce;
         btVector3 rate;
         bool locked;
+        // Whether the body may reach the stop within the step.
+        bool near;
     };
 
     // The first and third angles hold while the second stays this far from no turn, or this much
@@ -373,6 +377,9 @@ private:
     // a line.
     static constexpr float kSwingMargin = 0.15f;
     static constexpr float kMinSwingEllipse = 1e-3f;
+    // The widest swing (radians) at which the twist's stops are held on its rate half way through
+    // the step.
+    static constexpr float kMidwaySwing = 2.0f;
 
     // How fast the second frame moves against the first along the axis.
     btScalar LinearSpeed(int axis) const
@@ -390,20 +397,29 @@ private:
     // turned round, and grow along the same directions with its first body's turn.
     void AddSwingAndTwistRows()
     {
-        const SwingAndTwist turn = MeasureSwingAndTwist(m_calculatedTransformA.getBasis(), m_calculatedTransformB.getBasis());
+        SwingAndTwist turn = MeasureSwingAndTwist(m_calculatedTransformA.getBasis(), m_calculatedTransformB.getBasis());
+        // A body swinging fast turns the way its twist grows within the step: the twist's rate
+        // taken half way through the step, at the speed the bodies have, carries a fast twist to
+        // its stop rather than some degrees past it. Near the half turn of swing, where the
+        // twist's rate has no bound, the rate at the start stays.
+        const SwingAndTwist midway = MeasureSwingAndTwist(MidwayBasis(m_rbA, m_calculatedTransformA.getBasis()),
+            MidwayBasis(m_rbB, m_calculatedTransformB.getBasis()));
+        if (turn.swing < kMidwaySwing && midway.swing < kMidwaySwing && !midway.twistRate.isZero())
+            turn.twistRate = midway.twistRate;
         const btVector3 relative = m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity();
         const float limits[2] = {m_Stops[4].high, m_Stops[5].high};
         const float widest = std::max(limits[0], limits[1]);
         if (turn.swing > std::min(widest + kSwingMargin, kPI - kSwingMargin * 0.2f) || turn.twistRate.isZero())
         {
-            AddStopRow(4, 1.0f, widest - turn.swing, turn.swingAxis.dot(relative), m_Stops[4].lowBounce, turn.swingAxis);
+            AddStopRow(4, 1.0f, widest - turn.swing, turn.swingAxis.dot(relative), turn.swingAxis.dot(m_TurnAhead), m_Stops[4].lowBounce,
+                turn.swingAxis);
             return;
         }
-        AddStopRows(3, -turn.twist, turn.twistRate.dot(relative), turn.twistRate);
+        AddStopRows(3, -turn.twist, turn.twistRate.dot(relative), turn.twistRate.dot(m_TurnAhead), turn.twistRate);
         if (std::min(limits[0], limits[1]) < kMinSwingEllipse || turn.swing < kMinSwingEllipse)
         {
             for (int i = 0; i < 2; ++i)
-                AddStopRows(4 + i, -turn.parts[i], turn.partRates[i].dot(relative), turn.partRates[i]);
+                AddStopRows(4 + i, -turn.parts[i], turn.partRates[i].dot(relative), turn.partRates[i].dot(m_TurnAhead), turn.partRates[i]);
             return;
         }
         // The ellipse's radius the way the body swings, and the rate the swing nears it at.
@@ -412,27 +428,52 @@ private:
         const btScalar scale = radius * radius / turn.swing;
         const btVector3 rate = (turn.partRates[0] * (turn.parts[0] / Square(limits[0])) + turn.partRates[1] * (turn.parts[1] / Square(limits[1]))) * scale;
         const float bounce = float(Square(shares[0]) * m_Stops[4].lowBounce + Square(shares[1]) * m_Stops[5].lowBounce);
-        AddStopRow(4, 1.0f, radius - turn.swing, rate.dot(relative), bounce, rate);
+        AddStopRow(4, 1.0f, radius - turn.swing, rate.dot(relative), rate.dot(m_TurnAhead), bounce, rate);
     }
 
     static btScalar Square(btScalar value) { return value * value; }
 
-    void AddStopRows(int axis, btScalar position, btScalar speed, const btVector3& rate)
+    void AddStopRows(int axis, btScalar position, btScalar speed, btScalar ahead, const btVector3& rate)
     {
         const Stop& stop = m_Stops[axis];
-        AddStopRow(axis, 1.0f, position - stop.low, speed, stop.lowBounce, rate);
-        AddStopRow(axis, -1.0f, stop.high - position, -speed, stop.highBounce, rate);
+        AddStopRow(axis, 1.0f, position - stop.low, speed, ahead, stop.lowBounce, rate);
+        AddStopRow(axis, -1.0f, stop.high - position, -speed, -ahead, stop.highBounce, rate);
     }
 
-    void AddStopRow(int axis, float side, btScalar gap, btScalar speed, float bounce, const btVector3& rate)
+    // Every stop takes part in every step, however far: the forces on a light axis can carry its
+    // body farther within the step than its speed at the start says, and a stop left out would let
+    // it pass. One the body nears within the step, at the speed it has or the one its forces give
+    // it by the step's end, with room for what the joint itself adds, is solved with more sweeps.
+    void AddStopRow(int axis, float side, btScalar gap, btScalar speed, btScalar ahead, float bounce, const btVector3& rate)
     {
-        // A stop farther than the body can get in a step, with room for what its forces add,
-        // holds nothing this step.
-        if (gap > 2.0f * std::max(btScalar(0), -speed) * m_Step + kStopLookAhead)
-            return;
+        const btScalar closing = std::max(btScalar(0), -std::min(speed, speed + ahead));
+        const bool near = gap <= 2.0f * closing * m_Step + kStopLookAhead;
         const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
-        m_Rows.push_back({axis, side, gap, speed, bounceSpeed, rate, false});
-        m_Impact = m_Impact || gap + speed * m_Step < -kImpactDepth;
+        m_Rows.push_back({axis, side, gap, speed, bounceSpeed, rate, false, near});
+        m_Impact = m_Impact || (near && gap - closing * m_Step < -kImpactDepth);
+    }
+
+    // The frame's axes on the body half way through the step, turned at the speed it has.
+    btMatrix3x3 MidwayBasis(const btRigidBody& body, const btMatrix3x3& basis) const
+    {
+        const btVector3 turn = body.getAngularVelocity() * (0.5f * m_Step);
+        const btScalar angle = turn.length();
+        if (!(angle > SIMD_EPSILON))
+            return basis;
+        return btMatrix3x3(btQuaternion(turn / angle, angle)) * basis;
+    }
+
+    // What the forces and torques on the bodies add within the step to how fast the first turns
+    // against the second, and the second moves against the first along the axis.
+    btVector3 TurnAhead() const
+    {
+        return (m_rbA.getInvInertiaTensorWorld() * m_rbA.getTotalTorque() - m_rbB.getInvInertiaTensorWorld() * m_rbB.getTotalTorque())
+            * m_Step;
+    }
+    btScalar LinearSpeedAhead(int axis) const
+    {
+        const btVector3 change = m_rbB.getTotalForce() * m_rbB.getInvMass() - m_rbA.getTotalForce() * m_rbA.getInvMass();
+        return change.dot(m_calculatedTransformA.getBasis().getColumn(axis)) * m_Step;
     }
 
     Stop m_Stops[6] = {};
@@ -442,6 +483,8 @@ private:
     std::vector<Row> m_Rows;
     // Whether a stop is hit this step, the body's speed taking it well past the stop.
     bool m_Impact = false;
+    // What the bodies' torques add within the step to how fast the first turns against the second.
+    btVector3 m_TurnAhead = btVector3(0, 0, 0);
     int m_BaseRows = 0;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;

@@ -1,0 +1,277 @@
+// Twist and swing stops of character and configurable joints on Bullet against a bar spinning
+// into them fast and pushed hard, through the components and the physics manager's fixed step.
+// Angles are in degrees, in each joint's own measure of its turn.
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+const float kSpeedDegrees = 180.0f / 3.14159265f;
+
+SoftJointLimit StopAt(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
+// The three angles of a turn R = R_third(c) R_second(b) R_first(a) about the frame's axes, by
+// axis: the first turns about the connected frame's axis, the third about the body's own, as the
+// configurable joint measures with the angle it holds second.
+Vector3f AnglesOf(const Quaternionf& turn, int first, int second, int third)
+{
+    // R's transpose is R_first(-a) R_second(-b) R_third(-c).
+    Matrix3x3f m;
+    QuaternionToMatrix(Conjugate(turn), m);
+    const float s = (second - first + 3) % 3 == 1 ? 1.0f : -1.0f;
+    Vector3f angles;
+    angles[second] = -std::asin(std::max(-1.0f, std::min(1.0f, s * m.Get(first, third)))) * kSpeedDegrees;
+    angles[first] = -std::atan2(-s * m.Get(second, third), m.Get(third, third)) * kSpeedDegrees;
+    angles[third] = -std::atan2(-s * m.Get(first, second), m.Get(first, first)) * kSpeedDegrees;
+    return angles;
+}
+
+// The character joint's measure: the twist about the body's own x axis, and the swing of that axis.
+float TwistOf(const Quaternionf& turn)
+{
+    const Quaternionf q = turn.w < 0.0f ? turn * -1.0f : turn;
+    return 2.0f * std::atan2(q.x, q.w) * kSpeedDegrees;
+}
+float SwingOf(const Quaternionf& turn)
+{
+    const Vector3f axis = (turn * Vector3f(1, 0, 0));
+    return std::acos(std::max(-1.0f, std::min(1.0f, axis.x))) * kSpeedDegrees;
+}
+
+// The joints under test, each with the stop it is spun into.
+enum StoppedJoint
+{
+    // Twist -10 to 100, swings 120, resting on its swing stop and spun about its own axis.
+    kCharacterTwist,
+    // Twist -5 to 5, swings 170, resting on its swing stop and spun about its own axis.
+    kNarrowCharacterTwist,
+    // Twist -10 to 100, swings 120, swung into the swing stop about y.
+    kCharacterSwing,
+    // Angular x limited -30 to 90 beside y limited to 20 and z locked, resting on its y stop and
+    // spun about its own axis.
+    kConfigurableTwist,
+    // The same joint swung into its y stop.
+    kConfigurableSwing,
+    // Angular x locked beside y free and z limited to 30, resting on its z stop and turned round y.
+    kConfigurableLockedTwist,
+};
+
+// A bar of 1 kg, 2 long along x and 0.2 across, without gravity or drag and allowed to spin as
+// fast as a step can take it, jointed to the world at its left end (-1, 0, 0), the joint's axis
+// along x and its secondary axis along y.
+class JointStopSpeedTest : public testing::Test
+{
+protected:
+    JointStopSpeedTest() : physics(&CreateBulletSDK), time(0.02f) {}
+
+    Rigidbody* JointedBar(StoppedJoint joint)
+    {
+        Rigidbody* bar = physics.NewBoxBody("Bar", Vector3f(0, 5, 0), Vector3f(2, 0.2f, 0.2f));
+        bar->SetUseGravity(false);
+        bar->SetMass(1.0f);
+        bar->SetDrag(0.0f);
+        bar->SetAngularDrag(0.0f);
+        bar->SetMaxAngularVelocity(100.0f);
+        Transform& transform = *bar->QueryComponent<Transform>();
+        Halvo::Joint* made;
+        if (joint == kCharacterTwist || joint == kNarrowCharacterTwist || joint == kCharacterSwing)
+        {
+            const bool narrow = joint == kNarrowCharacterTwist;
+            Halvo::CharacterJoint* character = Produce<Halvo::CharacterJoint>();
+            character->SetLowTwistLimit(StopAt(narrow ? -5.0f : -10.0f));
+            character->SetHighTwistLimit(StopAt(narrow ? 5.0f : 100.0f));
+            character->SetSwing1Limit(StopAt(narrow ? 170.0f : 120.0f));
+            character->SetSwing2Limit(StopAt(narrow ? 170.0f : 120.0f));
+            made = character;
+        }
+        else
+        {
+            Halvo::ConfigurableJoint* configurable = Produce<Halvo::ConfigurableJoint>();
+            configurable->SetXMotion(0);
+            configurable->SetYMotion(0);
+            configurable->SetZMotion(0);
+            const bool locked = joint == kConfigurableLockedTwist;
+            configurable->SetAngularXMotion(locked ? 0 : 1);
+            configurable->SetAngularYMotion(locked ? 2 : 1);
+            configurable->SetAngularZMotion(locked ? 1 : 0);
+            configurable->SetLowAngularXLimit(StopAt(-30.0f));
+            configurable->SetHighAngularXLimit(StopAt(90.0f));
+            configurable->SetAngularYLimit(StopAt(20.0f));
+            configurable->SetAngularZLimit(StopAt(30.0f));
+            made = configurable;
+        }
+        made->SetAnchor(Vector3f(-1, 0, 0));
+        made->SetAxis(Vector3f(1, 0, 0));
+        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        transform.GetGameObject().AddComponent(made);
+        transform.GetGameObject().Activate();
+        return bar;
+    }
+
+    template <class T>
+    static T* Produce()
+    {
+        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        return joint;
+    }
+
+    // How far past the joint's stops (or off its locked angle) the bar's turn lies; below 0 inside.
+    static float PastStops(StoppedJoint joint, const Quaternionf& turn)
+    {
+        switch (joint)
+        {
+            case kCharacterTwist:
+            case kCharacterSwing:
+            {
+                const float twist = TwistOf(turn);
+                return std::max(std::max(-10.0f - twist, twist - 100.0f), SwingOf(turn) - 120.0f);
+            }
+            case kNarrowCharacterTwist:
+                return std::max(std::fabs(TwistOf(turn)) - 5.0f, SwingOf(turn) - 170.0f);
+            case kConfigurableTwist:
+            case kConfigurableSwing:
+            {
+                // Measured with the locked z second.
+                const Vector3f angles = AnglesOf(turn, 0, 2, 1);
+                return std::max(std::max(std::max(-30.0f - angles.x, angles.x - 90.0f), std::fabs(angles.y) - 20.0f), std::fabs(angles.z));
+            }
+            case kConfigurableLockedTwist:
+            {
+                // Measured with the locked x second, the free y first.
+                const Vector3f angles = AnglesOf(turn, 1, 0, 2);
+                return std::max(std::fabs(angles.x), std::fabs(angles.z) - 30.0f);
+            }
+        }
+        return 0.0f;
+    }
+
+    // Sets the bar against its stop and spinning into it at the speed (radians a second) one way
+    // or the other, pushes it about the world axis for two seconds and says how far past its stops
+    // it went at most. A push of mode 0 is a torque in newton metres, of mode 5 an acceleration.
+    float Overrun(StoppedJoint joint, float speed, float direction, const Vector3f& push, int pushMode, Quaternionf* end = nullptr)
+    {
+        Rigidbody* bar = JointedBar(joint);
+        Transform& transform = *bar->QueryComponent<Transform>();
+        Quaternionf start = Quaternionf::identity();
+        Vector3f spin;
+        switch (joint)
+        {
+            case kCharacterTwist:
+            case kNarrowCharacterTwist:
+                start = AxisAngleToQuaternion(Vector3f(0, 0, 1), (joint == kCharacterTwist ? 119.0f : 169.0f) / kSpeedDegrees);
+                spin = (start * Vector3f(1, 0, 0)) * speed;
+                break;
+            case kConfigurableTwist:
+                start = AxisAngleToQuaternion(Vector3f(0, 1, 0), 19.0f / kSpeedDegrees);
+                spin = (start * Vector3f(1, 0, 0)) * speed;
+                break;
+            case kCharacterSwing:
+            case kConfigurableSwing:
+                spin = Vector3f(0, speed, 0);
+                break;
+            case kConfigurableLockedTwist:
+                start = AxisAngleToQuaternion(Vector3f(0, 0, 1), 29.0f / kSpeedDegrees);
+                spin = Vector3f(0, speed, 0);
+                break;
+        }
+        spin *= direction;
+        const Vector3f pivot(-1, 5, 0);
+        transform.SetRotation(start);
+        transform.SetPosition(pivot + (start * Vector3f(1, 0, 0)));
+        bar->SetAngularVelocity(spin);
+        bar->SetVelocity(Cross(spin, transform.GetPosition() - pivot));
+        float farthest = -180.0f;
+        for (int i = 0; i < 100; ++i)
+        {
+            bar->AddTorque(push * direction, pushMode);
+            physics.Manager().FixedUpdate();
+            farthest = std::max(farthest, PastStops(joint, transform.GetRotation()));
+        }
+        if (end != nullptr)
+            *end = transform.GetRotation();
+        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        return farthest;
+    }
+
+    ScopedPhysics physics;
+    ScopedPhysicsTime time;
+};
+
+const struct
+{
+    const char* name;
+    StoppedJoint joint;
+} kStoppedJoints[] = {
+    {"character joint's twist", kCharacterTwist},
+    {"narrow character joint's twist", kNarrowCharacterTwist},
+    {"character joint's swing", kCharacterSwing},
+    {"configurable joint's twist", kConfigurableTwist},
+    {"configurable joint's swing", kConfigurableSwing},
+    {"configurable joint's locked twist", kConfigurableLockedTwist},
+};
+const Vector3f kWorldAxes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+}
+
+// Each joint's stop, met by the bar at 5, 15 and 30 radians a second while it is pushed about
+// each world axis, each way: twenty times its inertia about that axis (an angular acceleration of
+// 20), or a torque of twenty times its inertia about y (6.7 N m), which about its own axis is
+// fifty times its twist's inertia. The bar never goes more than 5 degrees past a stop, or off a
+// locked angle, and nothing is logged. (The first push once carried a locked twist 6 degrees off;
+// the second carried twists 13 to 16 degrees past their stops and a locked twist 13 off.)
+TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSpeed)
+{
+    LogCapture log;
+    for (const auto& j : kStoppedJoints)
+    {
+        for (float speed : {5.0f, 15.0f, 30.0f})
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                for (bool torque : {false, true})
+                {
+                    for (float direction : {1.0f, -1.0f})
+                    {
+                        SCOPED_TRACE(std::string(j.name) + " met at " + std::to_string(int(speed)) + " radians a second, pushed "
+                            + (direction > 0.0f ? "forwards" : "backwards") + " about " + "xyz"[axis] + (torque ? " by a torque" : " by an acceleration"));
+                        const Vector3f push = kWorldAxes[axis] * (torque ? 20.0f * 0.3367f : 20.0f);
+                        EXPECT_LT(Overrun(j.joint, speed, direction, push, torque ? 0 : 5), 5.0f);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+}
+
+// The same spin and push, twice from the same start, ends in the same pose to the last bit.
+TEST_F(JointStopSpeedTest, ABarSpunIntoItsStopsTurnsTheSameWayTwice)
+{
+    for (const auto& j : kStoppedJoints)
+    {
+        SCOPED_TRACE(j.name);
+        Quaternionf first, second;
+        Overrun(j.joint, 30.0f, 1.0f, Vector3f(0, 0, 20.0f * 0.3367f), 0, &first);
+        Overrun(j.joint, 30.0f, 1.0f, Vector3f(0, 0, 20.0f * 0.3367f), 0, &second);
+        EXPECT_EQ(first.x, second.x);
+        EXPECT_EQ(first.y, second.y);
+        EXPECT_EQ(first.z, second.z);
+        EXPECT_EQ(first.w, second.w);
+    }
+}
