@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -165,9 +166,13 @@ protected:
     // Sets the bar against its stop and spinning into it at the speed (radians a second) one way
     // or the other, pushes it about the world axis for two seconds and says how far past its stops
     // it went at most. A push of mode 0 is a torque in newton metres, of mode 5 an acceleration.
-    float Overrun(StoppedJoint joint, float speed, float direction, const Vector3f& push, int pushMode, Quaternionf* end = nullptr)
+    // The joint may be changed first.
+    float Overrun(StoppedJoint joint, float speed, float direction, const Vector3f& push, int pushMode, Quaternionf* end = nullptr,
+        const std::function<void(Halvo::Joint&)>& change = nullptr)
     {
         Rigidbody* bar = JointedBar(joint);
+        if (change)
+            change(*bar->QueryComponent<Halvo::Joint>());
         Transform& transform = *bar->QueryComponent<Transform>();
         Quaternionf start = Quaternionf::identity();
         Vector3f spin;
@@ -273,5 +278,92 @@ TEST_F(JointStopSpeedTest, ABarSpunIntoItsStopsTurnsTheSameWayTwice)
         EXPECT_EQ(first.y, second.y);
         EXPECT_EQ(first.z, second.z);
         EXPECT_EQ(first.w, second.w);
+    }
+}
+
+// Each field of each stop of both joints, set on the live joint to a value it cannot take as it
+// is (no number, either infinity, 1e30 either way): one line names the joint, which keeps its
+// stops; a spring or damper of 1e30, which a hard stop leaves unused, and a finite limit on an
+// angle the joint locks are taken without one, and so are twist stops given the wrong way round,
+// which hold the right way round. Either way the bar spun into its stops at 30 radians a second
+// stops within 5 degrees of them.
+TEST_F(JointStopSpeedTest, ABadValueOnAStopIsRefusedWithALineAndTheStopsHold)
+{
+    const float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
+    const char* const kFields[] = {"limit", "bounciness", "spring", "damper"};
+    const char* const kStops[] = {"low twist", "high twist", "first swing", "second swing"};
+    for (StoppedJoint joint : {kCharacterTwist, kConfigurableTwist})
+    {
+        const bool character = joint == kCharacterTwist;
+        for (int stop = 0; stop < 4; ++stop)
+        {
+            for (int field = 0; field < 4; ++field)
+            {
+                for (float bad : kBad)
+                {
+                    SCOPED_TRACE(std::string(character ? "character joint's " : "configurable joint's ") + kStops[stop] + " " + kFields[field]
+                        + " of " + std::to_string(bad));
+                    LogCapture log;
+                    const float past = Overrun(joint, 30.0f, 1.0f, Vector3f(0, 0, 20.0f * 0.3367f), 0, nullptr, [&](Halvo::Joint& j) {
+                        SoftJointLimit limit;
+                        if (character)
+                        {
+                            Halvo::CharacterJoint& c = static_cast<Halvo::CharacterJoint&>(j);
+                            limit = stop == 0 ? c.GetLowTwistLimit() : stop == 1 ? c.GetHighTwistLimit() : stop == 2 ? c.GetSwing1Limit() : c.GetSwing2Limit();
+                        }
+                        else
+                        {
+                            Halvo::ConfigurableJoint& c = static_cast<Halvo::ConfigurableJoint&>(j);
+                            limit = stop == 0 ? c.GetLowAngularXLimit() : stop == 1 ? c.GetHighAngularXLimit() : stop == 2 ? c.GetAngularYLimit()
+                                                                                                                         : c.GetAngularZLimit();
+                        }
+                        float* fields[] = {&limit.limit, &limit.bouncyness, &limit.spring, &limit.damper};
+                        *fields[field] = bad;
+                        if (character)
+                        {
+                            Halvo::CharacterJoint& c = static_cast<Halvo::CharacterJoint&>(j);
+                            (stop == 0 ? c.SetLowTwistLimit(limit) : stop == 1 ? c.SetHighTwistLimit(limit) : stop == 2 ? c.SetSwing1Limit(limit)
+                                                                                                                      : c.SetSwing2Limit(limit));
+                        }
+                        else
+                        {
+                            Halvo::ConfigurableJoint& c = static_cast<Halvo::ConfigurableJoint&>(j);
+                            (stop == 0 ? c.SetLowAngularXLimit(limit) : stop == 1 ? c.SetHighAngularXLimit(limit) : stop == 2 ? c.SetAngularYLimit(limit)
+                                                                                                                           : c.SetAngularZLimit(limit));
+                        }
+                    });
+                    EXPECT_LT(past, 5.0f);
+                    // The configurable joint locks its second swing, whose stop it leaves unused.
+                    const bool unused = !character && stop == 3 && field == 0 && std::isfinite(bad);
+                    const bool taken = (field >= 2 && bad == 1e30f) || unused;
+                    EXPECT_EQ(log.CountContaining(std::string("The ") + (character ? "CharacterJoint" : "ConfigurableJoint") + " of 'Bar'"), taken ? 0 : 1)
+                        << testing::PrintToString(log.Messages());
+                    EXPECT_EQ(log.Count(), taken ? 0u : 1u) << testing::PrintToString(log.Messages());
+                }
+            }
+        }
+    }
+    for (StoppedJoint joint : {kCharacterTwist, kConfigurableTwist})
+    {
+        SCOPED_TRACE(joint == kCharacterTwist ? "character joint's twist stops swapped" : "configurable joint's twist stops swapped");
+        LogCapture log;
+        for (float direction : {1.0f, -1.0f})
+        {
+            const float past = Overrun(joint, 30.0f, direction, Vector3f(0, 0, 20.0f * 0.3367f), 0, nullptr, [](Halvo::Joint& j) {
+                if (Halvo::CharacterJoint* c = dynamic_cast<Halvo::CharacterJoint*>(&j))
+                {
+                    c->SetLowTwistLimit(StopAt(100.0f));
+                    c->SetHighTwistLimit(StopAt(-10.0f));
+                }
+                else if (Halvo::ConfigurableJoint* c = dynamic_cast<Halvo::ConfigurableJoint*>(&j))
+                {
+                    c->SetLowAngularXLimit(StopAt(90.0f));
+                    c->SetHighAngularXLimit(StopAt(-30.0f));
+                }
+            });
+            EXPECT_LT(past, 5.0f);
+        }
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
     }
 }
