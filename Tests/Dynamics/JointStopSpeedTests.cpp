@@ -1,8 +1,11 @@
 // Twist and swing stops of character and configurable joints on Bullet against a bar spinning
-// into them fast and pushed hard, through the components and the physics manager's fixed step.
-// Angles are in degrees, in each joint's own measure of its turn.
+// into them fast and pushed hard, and the pivots of joints between the bar and a free box, through
+// the components and the physics manager's fixed step. Angles are in degrees, in each joint's own
+// measure of its turn; distances in units.
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -81,7 +84,7 @@ class JointStopSpeedTest : public testing::Test
 protected:
     JointStopSpeedTest() : physics(&CreateBulletSDK), time(0.02f) {}
 
-    Rigidbody* JointedBar(StoppedJoint joint)
+    Rigidbody* Bar()
     {
         Rigidbody* bar = physics.NewBoxBody("Bar", Vector3f(0, 5, 0), Vector3f(2, 0.2f, 0.2f));
         bar->SetUseGravity(false);
@@ -89,7 +92,25 @@ protected:
         bar->SetDrag(0.0f);
         bar->SetAngularDrag(0.0f);
         bar->SetMaxAngularVelocity(100.0f);
-        Transform& transform = *bar->QueryComponent<Transform>();
+        return bar;
+    }
+
+    // Joins the bar at its left end, to the connected body or the world.
+    static void Join(Rigidbody& bar, Halvo::Joint& joint, Rigidbody* connected = nullptr)
+    {
+        Transform& transform = *bar.QueryComponent<Transform>();
+        joint.SetAnchor(Vector3f(-1, 0, 0));
+        joint.SetAxis(Vector3f(1, 0, 0));
+        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        transform.GetGameObject().AddComponent(&joint);
+        if (connected != nullptr)
+            joint.SetConnectedBody(connected);
+        transform.GetGameObject().Activate();
+    }
+
+    Rigidbody* JointedBar(StoppedJoint joint, Rigidbody* connected = nullptr)
+    {
+        Rigidbody* bar = Bar();
         Halvo::Joint* made;
         if (joint == kCharacterTwist || joint == kNarrowCharacterTwist || joint == kCharacterSwing)
         {
@@ -117,11 +138,7 @@ protected:
             configurable->SetAngularZLimit(StopAt(30.0f));
             made = configurable;
         }
-        made->SetAnchor(Vector3f(-1, 0, 0));
-        made->SetAxis(Vector3f(1, 0, 0));
-        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
-        transform.GetGameObject().AddComponent(made);
-        transform.GetGameObject().Activate();
+        Join(*bar, *made, connected);
         return bar;
     }
 
@@ -366,4 +383,59 @@ TEST_F(JointStopSpeedTest, ABadValueOnAStopIsRefusedWithALineAndTheStopsHold)
         }
         EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
     }
+}
+
+// The bar jointed at its left end to a free box of 2 kg (no gravity, no drag), by a hinge along
+// the bar, a fixed joint, and the configurable and character joints of the stop table; the bar
+// set spinning about its own axis at 5, 15 and 30 radians a second and pushed for two seconds at
+// twenty times its inertia about y, z or a diagonal, each way. The bar's end stays on the box's
+// within 0.08 (the hinge, with the library's own share of correction a step, went 0.17 off; the
+// weld keeps that share and stays within 0.065).
+TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPushed)
+{
+    const Vector3f pushes[] = {Vector3f(0, 1, 0), Vector3f(0, 0, 1), Normalize(Vector3f(0, 1, 1)), Normalize(Vector3f(1, 1, 1))};
+    const char* const kinds[] = {"hinge", "fixed joint", "configurable joint", "character joint"};
+    LogCapture log;
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        for (float speed : {5.0f, 15.0f, 30.0f})
+        {
+            float farthest = 0.0f;
+            for (const Vector3f& push : pushes)
+            {
+                for (float direction : {1.0f, -1.0f})
+                {
+                    Rigidbody* box = physics.NewBody("Box", Vector3f(-1.5f, 5, 0));
+                    box->SetUseGravity(false);
+                    box->SetMass(2.0f);
+                    box->SetInertiaTensor(Vector3f(0.0833f, 0.0833f, 0.0833f));
+                    box->SetDrag(0.0f);
+                    box->SetAngularDrag(0.0f);
+                    box->SetMaxAngularVelocity(100.0f);
+                    Rigidbody* bar;
+                    if (kind < 2)
+                    {
+                        bar = Bar();
+                        Join(*bar, kind == 0 ? static_cast<Halvo::Joint&>(*Produce<Halvo::HingeJoint>()) : *Produce<Halvo::FixedJoint>(), box);
+                    }
+                    else
+                        bar = JointedBar(kind == 2 ? kConfigurableTwist : kCharacterTwist, box);
+                    Transform& transform = *bar->QueryComponent<Transform>();
+                    Transform& boxTransform = *box->QueryComponent<Transform>();
+                    bar->SetAngularVelocity(Vector3f(speed * direction, 0, 0));
+                    for (int i = 0; i < 100; ++i)
+                    {
+                        bar->AddTorque(push * (20.0f * direction), 5);
+                        physics.Manager().FixedUpdate();
+                        const Vector3f apart = transform.TransformPoint(Vector3f(-1, 0, 0)) - boxTransform.TransformPoint(Vector3f(0.5f, 0, 0));
+                        farthest = std::max(farthest, Magnitude(apart));
+                    }
+                    transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+                    boxTransform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+                }
+            }
+            EXPECT_LT(farthest, 0.08f) << kinds[kind] << " at " << speed << " radians a second";
+        }
+    }
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
 }

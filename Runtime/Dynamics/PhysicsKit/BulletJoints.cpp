@@ -35,6 +35,9 @@ const float kStopLookAhead = 0.05f;
 // to be hit rather than rested on.
 const float kImpactDepth = 0.01f;
 
+// The share of the gap between two joined anchors that a step closes.
+const float kPivotCorrection = 0.8f;
+
 // The library measures a turn between two frames by three angles about the frames' axes, taken
 // in an order: the turn of its first body in its second's frame is the turn about the first axis
 // (fixed in the second body), then about the second, then about the third (fixed in the first
@@ -195,6 +198,16 @@ public:
     {
         for (int axis = 3; axis < 6; ++axis)
             setLimit(axis, 1.0f, -1.0f);
+    }
+
+    // A pair of bodies spinning fast drifts apart at its pivot a little every step (the pull that
+    // keeps them together turns within the step): with the library's fifth of the gap closed a
+    // step, a bar and a box pushed hard stand a tenth of a unit or more apart, with four fifths
+    // about a twentieth.
+    void HoldPivotFirmly()
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            setParam(BT_CONSTRAINT_STOP_ERP, kPivotCorrection, axis);
     }
 
     // Axes 0 to 2 move along the first frame's axes, as the library measures them: locked by the
@@ -548,6 +561,10 @@ public:
     SixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, int actor0Side)
         : BulletJointConstraint(new StoppedSixDegreeConstraint(a, b, frameA, frameB), actor0Side)
     {
+        // A weld keeps the library's share, so that a piece welded to a kinematic handle follows
+        // it as it always has.
+        if (actor0Side == 1)
+            Constraint().HoldPivotFirmly();
     }
 
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
