@@ -26,6 +26,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
+#include "Runtime/Utilities/CrashHandler.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -678,6 +679,9 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
         return kHostExitUsage;
     }
 
+    // Before anything starts a thread or the managed runtime: a crash on any thread from here on
+    // ends the process with that thread's stack.
+    InstallCrashHandler("halvo-player");
     gHost = new LinuxHost(options, mainStartTicks);
     if (!gHost->LoadInput() || !gHost->BeginSoundRecording())
         return kHostExitUsage;

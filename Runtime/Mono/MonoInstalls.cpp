@@ -10,6 +10,9 @@
 #include "Runtime/Mono/ScriptAnimation.h"
 #include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Mono/ScriptPasses.h"
+#include "Runtime/Utilities/CrashHandler.h"
+
+#include <mono/metadata/appdomain.h>
 
 namespace
 {
@@ -33,6 +36,15 @@ void DetachTwin(MonoObject* twin)
 }
 
 const ScriptTwinHooks kScriptTwins = {&PinTwin, &UnpinTwin, &DetachTwin};
+
+// Threads the runtime knows have a domain; reading it is a thread-local load, safe in a signal
+// handler.
+bool IsManagedThread()
+{
+    return mono_domain_get() != nullptr;
+}
+
+const CrashHandlerHooks kManagedFaults = {&IsManagedThread};
 }
 
 void InstallMonoIntoLowerLayers()
@@ -44,4 +56,5 @@ void InstallMonoIntoLowerLayers()
     SetGUIScriptHooks(&kScriptHostGUIHooks);
     Varnix::SetScriptPassHooks(&kScriptHostPassHooks);
     SetBuiltinScriptHooks(&kScriptHostBuiltinScriptHooks);
+    SetCrashHandlerHooks(&kManagedFaults);
 }

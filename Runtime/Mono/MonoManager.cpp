@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/CrashHandler.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -471,7 +472,13 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
         RefuseAssembly(gMonoDomainLoadDLL, "is damaged and is not loaded: " + domainProblem);
         return false;
     }
+    // The runtime's fault handlers hand the faults that are not its own to the ones they replace:
+    // a crash in native code then reaches the crash handler instead of the runtime's own report,
+    // which can stop on an assertion and hang the process.
+    if (IsCrashHandlerInstalled())
+        mono_set_signal_chaining(true);
     MonoDomain* domain = mono_jit_init(gMonoDomainLoadDLL.c_str());
+    KeepCrashHandlerFirst();
     if (domain == nullptr)
         return false;
     // From here on objects hold their script twins and script passes reach their scripts.

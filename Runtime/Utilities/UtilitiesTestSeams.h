@@ -10,3 +10,11 @@ namespace TestSeams
 typedef uint64_t (*TimedSectionClock)();
 void SetTimedSectionClock(TimedSectionClock clock);
 }
+
+namespace TestSeams
+{
+// Called by the crash handler on the crashing thread between the report's first line and its
+// stack: a test faults, aborts or stalls there to see that the crash path still ends the process.
+// Null for none.
+void SetCrashReportProbe(void (*probe)());
+}

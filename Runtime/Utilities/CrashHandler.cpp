@@ -1,0 +1,323 @@
+#include "Runtime/Utilities/CrashHandler.h"
+#include "Runtime/Utilities/UtilitiesTestSeams.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+// Everything below the handler's entry runs inside a signal handler, on a thread that may have
+// been stopped anywhere, holding any lock: it formats by hand, writes with write(2), and takes no
+// lock and no memory.
+namespace
+{
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Enough of a stack to see where the fault came from; deeper frames are rarely the cause.
+const int kMaxStackFrames = 64;
+// Long enough for any report on a loaded machine; a report that takes longer is stuck.
+const unsigned kWatchdogSeconds = 5;
+
+bool IsDefaultCrashHandlerThread()
+{
+    return false;
+}
+const CrashHandlerHooks kNoManagedRuntime = {&IsDefaultCrashHandlerThread};
+LayerHook<CrashHandlerHooks> gHooks(kNoManagedRuntime);
+
+const char* gProgram = "crash";
+std::atomic<bool> gInstalled(false);
+// The handlers that held the signals before, which faults of managed threads go to.
+struct sigaction gPrevious[NSIG];
+bool gHasPrevious[NSIG];
+// The thread that reports, and what it reports; 0 while nothing has crashed.
+std::atomic<pid_t> gCrashingThread(0);
+std::atomic<int> gCrashSignal(0);
+void (*gReportProbe)() = nullptr;
+// Set while a fault of this thread is with the previous handler, so that what it hands back is
+// reported rather than handed to it again.
+thread_local bool t_Forwarding = false;
+
+pid_t CurrentThreadID()
+{
+    return pid_t(syscall(SYS_gettid));
+}
+
+// A line being put together in a fixed buffer, written in one call so that lines of two
+// reports never interleave within a line.
+class ReportLine
+{
+public:
+    ReportLine() { Text(gProgram).Text(": "); }
+    ReportLine& Text(const char* text)
+    {
+        for (; *text != '\0' && m_Length < sizeof(m_Buffer) - 1; ++text)
+            m_Buffer[m_Length++] = *text;
+        return *this;
+    }
+    ReportLine& Number(unsigned long value, unsigned base = 10)
+    {
+        char digits[32];
+        size_t count = 0;
+        do
+        {
+            digits[count++] = "0123456789abcdef"[value % base];
+            value /= base;
+        } while (value != 0 && count < sizeof(digits));
+        if (base == 16)
+            Text("0x");
+        while (count > 0 && m_Length < sizeof(m_Buffer) - 1)
+            m_Buffer[m_Length++] = digits[--count];
+        return *this;
+    }
+    void Write()
+    {
+        m_Buffer[m_Length++] = '\n';
+        for (size_t written = 0; written < m_Length;)
+        {
+            const ssize_t result = write(STDERR_FILENO, m_Buffer + written, m_Length - written);
+            if (result <= 0 && errno != EINTR)
+                return;
+            if (result > 0)
+                written += size_t(result);
+        }
+    }
+
+private:
+    char m_Buffer[256];
+    size_t m_Length = 0;
+};
+
+const char* SignalName(int signal)
+{
+    switch (signal)
+    {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGSYS: return "SIGSYS";
+    case SIGALRM: return "SIGALRM";
+    default: return "signal";
+    }
+}
+
+// Faults the processor raised, as opposed to signals some process sent: only these can be the
+// managed runtime's null references.
+bool IsRaisedByFault(int signal, const siginfo_t* info)
+{
+    if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL)
+        return false;
+    return info != nullptr && info->si_code > 0;
+}
+
+// Ends the process by the signal, as if nothing had caught it: the parent and the system's crash
+// tools see a crash. The exit is for a signal that cannot end it that way.
+[[noreturn]] void EndProcess(int signal)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    syscall(SYS_tgkill, getpid(), CurrentThreadID(), signal);
+    _exit(128 + signal);
+}
+
+void OnWatchdog(int)
+{
+    ReportLine().Text("the crash report did not end within ").Number(kWatchdogSeconds).Text(" s; ending the process").Write();
+    const int signal = gCrashSignal.load();
+    EndProcess(signal != 0 ? signal : SIGABRT);
+}
+
+// Whatever the report then runs into (a lock held by the stopped code, a fault of its own), the
+// process ends within the watchdog's time.
+void ArmWatchdog()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = &OnWatchdog;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    alarm(kWatchdogSeconds);
+}
+
+void WriteHeader(int signal, const siginfo_t* info, pid_t thread)
+{
+    char name[17] = {};
+    prctl(PR_GET_NAME, name, 0, 0, 0);
+    ReportLine line;
+    line.Text("crashed: ").Text(SignalName(signal));
+    if (IsRaisedByFault(signal, info))
+        line.Text(" at address ").Number(reinterpret_cast<unsigned long>(info->si_addr), 16);
+    else if (info != nullptr && info->si_code <= 0 && info->si_pid == getpid())
+        line.Text(" raised by the process itself");
+    else if (info != nullptr && info->si_code <= 0)
+        line.Text(" sent by process ").Number(static_cast<unsigned long>(info->si_pid));
+    line.Text(" on thread ").Number(static_cast<unsigned long>(thread)).Text(" (").Text(name).Text(")").Write();
+}
+
+// The frames from the one that took the signal down; the handler's own are left out.
+void WriteStack(pid_t thread, const void* context)
+{
+    ReportLine().Text("native stack of thread ").Number(static_cast<unsigned long>(thread)).Text(":").Write();
+    void* frames[kMaxStackFrames];
+    const int count = backtrace(frames, kMaxStackFrames);
+    int first = 0;
+#if defined(__x86_64__)
+    if (context != nullptr)
+    {
+        const void* faultAddress = reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+        for (int i = 0; i < count; ++i)
+        {
+            if (frames[i] == faultAddress)
+            {
+                first = i;
+                break;
+            }
+        }
+    }
+#else
+    (void)context;
+#endif
+    backtrace_symbols_fd(frames + first, count - first, STDERR_FILENO);
+}
+
+[[noreturn]] void ReportAndEnd(int signal, const siginfo_t* info, const void* context)
+{
+    const pid_t thread = CurrentThreadID();
+    pid_t reporting = 0;
+    if (!gCrashingThread.compare_exchange_strong(reporting, thread))
+    {
+        if (reporting == thread)
+        {
+            ReportLine().Text("crashed again while reporting: ").Text(SignalName(signal)).Write();
+            EndProcess(gCrashSignal.load());
+        }
+        // Another thread reports and ends the process; its watchdog covers this one too.
+        for (;;)
+            pause();
+    }
+    gCrashSignal = signal;
+    ArmWatchdog();
+    WriteHeader(signal, info, thread);
+    if (gReportProbe != nullptr)
+        gReportProbe();
+    WriteStack(thread, context);
+    EndProcess(signal);
+}
+
+void CallPrevious(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& previous = gPrevious[signal];
+    if ((previous.sa_flags & SA_SIGINFO) != 0)
+        previous.sa_sigaction(signal, info, context);
+    else
+        previous.sa_handler(signal);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* context)
+{
+    const int savedErrno = errno;
+    if (gHasPrevious[signal] && !t_Forwarding && IsRaisedByFault(signal, info) && gHooks->isManagedThread())
+    {
+        // The runtime turns faults of its compiled code into exceptions and returns; other faults
+        // it hands back through its signal chaining, and they come here with the flag still set.
+        t_Forwarding = true;
+        CallPrevious(signal, info, context);
+        t_Forwarding = false;
+        errno = savedErrno;
+        return;
+    }
+    ReportAndEnd(signal, info, context);
+}
+
+bool IsOurs(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &OnFatalSignal;
+}
+
+bool IsHandler(const struct sigaction& action)
+{
+    if ((action.sa_flags & SA_SIGINFO) != 0)
+        return action.sa_sigaction != nullptr;
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Puts the crash handler in front of each signal; a handler found there becomes the one managed
+// faults go to, and the crash handler runs as that one expects to (its stack, its blocked signals).
+void TakeSignals()
+{
+    for (int signal : kFatalSignals)
+    {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) != 0)
+            continue;
+        struct sigaction ours;
+        std::memset(&ours, 0, sizeof(ours));
+        ours.sa_sigaction = &OnFatalSignal;
+        // A fault inside the report comes back here and ends the process at once.
+        ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&ours.sa_mask);
+        if (IsOurs(current))
+            continue;
+        if (IsHandler(current))
+        {
+            gPrevious[signal] = current;
+            gHasPrevious[signal] = true;
+            ours.sa_flags = current.sa_flags | SA_SIGINFO;
+            ours.sa_mask = current.sa_mask;
+        }
+        sigaction(signal, &ours, nullptr);
+    }
+}
+}
+
+void SetCrashHandlerHooks(const CrashHandlerHooks* hooks)
+{
+    gHooks.Install(hooks);
+}
+
+void InstallCrashHandler(const char* program)
+{
+    gProgram = program;
+    // The first backtrace loads the unwinder, which allocates: not inside a signal handler.
+    void* frame[1];
+    backtrace(frame, 1);
+    TakeSignals();
+    gInstalled = true;
+}
+
+bool IsCrashHandlerInstalled()
+{
+    return gInstalled;
+}
+
+void KeepCrashHandlerFirst()
+{
+    if (gInstalled)
+        TakeSignals();
+}
+
+namespace TestSeams
+{
+void SetCrashReportProbe(void (*probe)())
+{
+    gReportProbe = probe;
+}
+}
