@@ -39,7 +39,8 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
     "command line or input file, 3 when the run quit but its screenshot or its sound could not\n"
-    "be written.\n";
+    "be written. A crash ends the player by its signal, after printing the crashing thread's\n"
+    "native stack.\n";
 
 // Options that stand alone, and what they switch on.
 struct FlagOption

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/LinuxPlayer/AccelerometerWatchdog.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
+#include "PlatformDependent/LinuxPlayer/HostCrashTest.h"
 #include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
 #include "PlatformDependent/LinuxPlayer/HostKeys.h"
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
@@ -164,6 +165,15 @@ public:
         m_Surface = MyEAGLSurface();
     }
 
+    bool ReadCrashTest()
+    {
+        std::string error;
+        if (m_CrashTest.Read(error))
+            return true;
+        std::fprintf(stderr, "halvo-player: %s\n", error.c_str());
+        return false;
+    }
+
     bool LoadInput()
     {
         if (m_Options.inputFile.empty())
@@ -232,6 +242,7 @@ private:
     bool m_InputStepped = false;
     AccelerometerWatchdog m_Accelerometer;
     HostSoundRecording m_Sound;
+    HostCrashTest m_CrashTest;
     std::unique_ptr<HostGLContext> m_Context;
     SDLWindowGLContext* m_Window = nullptr;
     // What the window shows again while the player is paused; only a window has one.
@@ -539,6 +550,7 @@ void LinuxHost::EndTick()
         m_FrameDrawn = true;
     }
     m_InputStepped = false;
+    m_CrashTest.EndTick(m_Frame);
 }
 
 bool LinuxHost::WriteScreenshot()
@@ -683,7 +695,7 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
     // ends the process with that thread's stack.
     InstallCrashHandler("halvo-player");
     gHost = new LinuxHost(options, mainStartTicks);
-    if (!gHost->LoadInput() || !gHost->BeginSoundRecording())
+    if (!gHost->ReadCrashTest() || !gHost->LoadInput() || !gHost->BeginSoundRecording())
         return kHostExitUsage;
     if (!options.prefsFile.empty())
         SetUserDefaultsFilePath(options.prefsFile);

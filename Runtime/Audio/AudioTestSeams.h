@@ -1,6 +1,7 @@
 #pragma once
 // Where tests put a device, a queue or a decoder of their own in place of the engine's. Not layer
-// hooks: the player never sets them (the data builder, which plays nothing, sets no device).
+// hooks: the player never sets them (the data builder, which plays nothing, sets no device), but
+// for the streaming thread's probe, which only the player's crash test sets.
 #include "Runtime/Audio/AudioDevice.h"
 #include "Runtime/Audio/AudioQueue.h"
 #include "Runtime/Audio/VorbisStream.h"
@@ -15,4 +16,6 @@ const AudioDeviceFactory* GetAudioDeviceFactory();
 void SetAudioQueueFactory(NewAudioQueueFunction* factory);
 // Makes the decoder of each newly streamed voice; null for the engine's Vorbis decoder.
 void SetAudioStreamDecoderFactory(CreateAudioStreamDecoder* create);
+// Called on the streaming thread before each of its passes; null for none.
+void SetStreamingThreadProbe(void (*probe)());
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTestSeams.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -25,6 +26,7 @@ bool gNeedsStreamingThread = false;
 bool gStreamingThreadless = false;
 // Every voice that exists, so that a clip going away can stop the voices that play it.
 List<PlayingSource> gVoices;
+std::atomic<void (*)()> gStreamingThreadProbe(nullptr);
 
 // A clip decoded whole on the streaming thread: its bytes going in, its PCM coming out.
 struct ClipDecodeJob
@@ -265,6 +267,8 @@ void* PlayingSource::StreamingThreadMain(void*)
 {
     while (!gShouldPause)
     {
+        if (void (*probe)() = gStreamingThreadProbe.load())
+            probe();
         RunStreamingPass();
         Thread::Sleep(kStreamingInterval);
     }
@@ -580,4 +584,9 @@ void PlayingSource::CleanupVoicesOfClip(const AudioClip& clip)
         if (voice.m_Clip.GetInstanceID() == clipID)
             voice.Cleanup();
     }
+}
+
+void TestSeams::SetStreamingThreadProbe(void (*probe)())
+{
+    gStreamingThreadProbe = probe;
 }

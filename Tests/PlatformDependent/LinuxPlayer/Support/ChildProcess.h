@@ -23,6 +23,8 @@ public:
     // text did not come within the time (a safety net, not a measurement).
     bool WaitForOutput(const std::string& text, double timeoutSeconds);
     void Signal(int signal);
+    // The child's process id while it runs (its threads are under /proc/PID/task); -1 before.
+    pid_t GetPid() const { return m_Pid; }
     // Reads everything until the child ends; kills it when it outlives the time. False then.
     bool Wait(double timeoutSeconds);
 

@@ -1,0 +1,184 @@
+// How a crash ends the real player: on any thread, at once, by the signal, with the crashing
+// thread's native stack on the standard error, and never by the managed runtime's own report.
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const kPlayer = HALVO_PLAYER_PATH;
+// Generous: a sanitizer build starts the player many times slower.
+const double kStartTimeout = 240.0;
+// A crash ends the player within seconds whatever it was doing; the margin is the sanitizer build's.
+const double kCrashEndTimeout = 30.0;
+// Logged by the showcase about half a second in, when every thread of a running player is up.
+const char* const kRunningLine = "PixelPainter: thumbnail of frame 30";
+// Players crashed at once, to keep the test's time down.
+const size_t kRunsAtOnce = 6;
+
+// A thread of the player, known across runs by its name and how many threads of that name were
+// started before it.
+struct PlayerThread
+{
+    std::string name;
+    int ordinal;
+    pid_t id;
+};
+
+std::vector<PlayerThread> ListThreads(pid_t process)
+{
+    std::vector<pid_t> ids;
+    const std::string folder = "/proc/" + std::to_string(process) + "/task";
+    if (DIR* tasks = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] != '.')
+                ids.push_back(pid_t(std::stol(entry->d_name)));
+        }
+        closedir(tasks);
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<PlayerThread> threads;
+    std::map<std::string, int> seen;
+    for (pid_t id : ids)
+    {
+        std::string name;
+        std::ifstream comm(folder + "/" + std::to_string(id) + "/comm");
+        if (!std::getline(comm, name))
+            continue;
+        threads.push_back({name, seen[name]++, id});
+    }
+    return threads;
+}
+
+// What the player writes about a crash of the thread: the signal and cause, then the stack.
+void ExpectCrashReport(const ChildProcess& player, const std::string& cause, pid_t thread)
+{
+    EXPECT_FALSE(player.Exited()) << "exited with " << player.GetExitStatus() << "\n" << player.GetStderr();
+    EXPECT_EQ(player.GetTermSignal(), SIGSEGV) << player.GetStderr();
+    const std::string& errors = player.GetStderr();
+    const std::string first = "halvo-player: crashed: SIGSEGV " + cause + " on thread " + (thread > 0 ? std::to_string(thread) + " (" : "");
+    EXPECT_NE(errors.find(first), std::string::npos) << errors;
+    const size_t stack = errors.find("halvo-player: native stack of thread ");
+    ASSERT_NE(stack, std::string::npos) << errors;
+    const size_t frames = errors.find(":\n", stack);
+    ASSERT_NE(frames, std::string::npos) << errors;
+    EXPECT_GT(errors.size(), frames + 3) << "no frame under the heading\n" << errors;
+    // The runtime's report is the one that hung or ended with status 0.
+    EXPECT_EQ(player.GetStdout().find("Native Crash Reporting"), std::string::npos) << player.GetStdout();
+    EXPECT_EQ(errors.find("Native Crash Reporting"), std::string::npos) << errors;
+}
+
+class PlayerCrashTest : public ProbedSampleTest
+{
+protected:
+    bool StartShowcase(ChildProcess& player, const std::vector<std::string>& environment = {})
+    {
+        return player.Start(kPlayer, {"--headless", m_Bundle}, environment) && player.WaitForOutput(kRunningLine, kStartTimeout);
+    }
+};
+
+// Sent from outside with tgkill, a SIGSEGV is no fault of the thread's own, but it is what a crash
+// of that thread looks like to the process: each thread of a running showcase in turn, each in a
+// fresh run (Mesa's, the managed runtime's, the sound's and the player's own).
+TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack)
+{
+    WriteBundle({}, true);
+    std::vector<PlayerThread> survey;
+    {
+        ChildProcess player;
+        ASSERT_TRUE(StartShowcase(player)) << player.GetStdout() << player.GetStderr();
+        survey = ListThreads(player.GetPid());
+        player.Signal(SIGKILL);
+        player.Wait(kCrashEndTimeout);
+    }
+    // The main thread, the collector's, the finalizer, Mesa's and the sound's at the least.
+    ASSERT_GE(survey.size(), 5u);
+
+    for (size_t batch = 0; batch < survey.size(); batch += kRunsAtOnce)
+    {
+        const size_t end = std::min(survey.size(), batch + kRunsAtOnce);
+        std::vector<std::unique_ptr<ChildProcess>> players;
+        for (size_t i = batch; i < end; ++i)
+        {
+            players.emplace_back(new ChildProcess());
+            ASSERT_TRUE(players.back()->Start(kPlayer, {"--headless", m_Bundle}));
+        }
+        std::vector<pid_t> targets(players.size(), 0);
+        for (size_t i = batch; i < end; ++i)
+        {
+            ChildProcess& player = *players[i - batch];
+            ASSERT_TRUE(player.WaitForOutput(kRunningLine, kStartTimeout)) << player.GetStdout() << player.GetStderr();
+            for (const PlayerThread& thread : ListThreads(player.GetPid()))
+            {
+                if (thread.name == survey[i].name && thread.ordinal == survey[i].ordinal)
+                    targets[i - batch] = thread.id;
+            }
+            if (targets[i - batch] != 0)
+                syscall(SYS_tgkill, player.GetPid(), targets[i - batch], SIGSEGV);
+        }
+        for (size_t i = batch; i < end; ++i)
+        {
+            SCOPED_TRACE(survey[i].name + " #" + std::to_string(survey[i].ordinal));
+            ChildProcess& player = *players[i - batch];
+            // A thread of the survey that this run did not start: nothing was sent.
+            if (targets[i - batch] == 0)
+                continue;
+            ASSERT_TRUE(player.Wait(kCrashEndTimeout)) << "still running after the signal\n" << player.GetStderr();
+            ExpectCrashReport(player, "sent by process " + std::to_string(getpid()), targets[i - batch]);
+        }
+    }
+}
+
+// A write through a null pointer in native code, on the main thread (which runs managed code, so
+// the runtime sees the fault first and hands it back) and on the sound streaming thread.
+TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
+{
+    WriteBundle({}, true);
+    struct Case
+    {
+        const char* where;
+        // A function the thread's stack passes through.
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"main", "HalvoHostMain"},
+        {"sound", "StreamingThreadMain"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(kPlayer, {"--headless", m_Bundle}, {std::string("HALVO_TEST_CRASH=") + c.where}));
+        ASSERT_TRUE(player.Wait(kStartTimeout)) << player.GetStdout() << player.GetStderr();
+        ExpectCrashReport(player, "at address 0x0", 0);
+        const std::string& errors = player.GetStderr();
+        EXPECT_NE(errors.find(c.frame, errors.find("native stack of thread")), std::string::npos) << errors;
+    }
+}
+
+// Faults of compiled script code stay the runtime's: they are null references, caught by the
+// script or logged by the engine, and the player runs on.
+TEST_F(PlayerCrashTest, AScriptsNullReferenceStaysAnException)
+{
+    WriteBundle({"1:NullReferenceProbe"});
+    std::string output;
+    ASSERT_EQ(RunPlayer(20, "", output), 0) << output;
+    const std::vector<std::string> lines = LogLinesAfter(output, "NullReferenceProbe: ");
+    const std::vector<std::string> expected = {"caught in frame 1", "caught in frame 2"};
+    EXPECT_EQ(lines, expected) << output;
+    EXPECT_NE(output.find("NullReferenceException"), std::string::npos) << output;
+    EXPECT_EQ(output.find("crashed"), std::string::npos) << output;
+}
+}
