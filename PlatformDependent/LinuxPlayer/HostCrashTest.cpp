@@ -11,8 +11,9 @@ namespace
 const long kCrashFrame = 30;
 
 // A write the compiler cannot prove goes nowhere, so it stays a real fault in native code rather
-// than a trap the compiler puts in its place.
-int* volatile gNowhere = nullptr;
+// than a trap the compiler puts in its place: into the first page, which is never mapped, and not
+// through null, which the sanitizer build's undefined-behaviour checker catches before the write.
+int* volatile gNowhere = reinterpret_cast<int*>(16);
 
 void FaultOnPurpose()
 {

@@ -14,7 +14,9 @@
 
 namespace
 {
-int* volatile gCrashTarget = nullptr;
+// In the first page, which is never mapped; not null, which the undefined-behaviour checker would
+// catch before the write.
+int* volatile gCrashTarget = reinterpret_cast<int*>(16);
 
 void Fault()
 {
@@ -111,25 +113,25 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
 {
     const CrashCase cases[] = {
         {"a fault on the main thread", &InstallAlone, &Fault, testing::KilledBySignal(SIGSEGV),
-            CRASH_LINE("SIGSEGV at address 0x0") STACK_LINE ".+"},
+            CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault on another thread", &InstallAlone, &FaultOnNamedThread, testing::KilledBySignal(SIGSEGV),
-            "crashed: SIGSEGV at address 0x0 on thread [0-9]+ \\(faulting\\)\n" STACK_LINE ".+"},
+            "crashed: SIGSEGV at address 0x10 on thread [0-9]+ \\(faulting\\)\n" STACK_LINE ".+"},
         {"an abort", &InstallAlone, &abort, testing::KilledBySignal(SIGABRT),
             CRASH_LINE("SIGABRT raised by the process itself") STACK_LINE ".+"},
         {"a fault inside the report", [] { InstallAlone(); TestSeams::SetCrashReportProbe(&Fault); }, &Fault,
-            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x0") "crash-test: crashed again while reporting: SIGSEGV\n"},
+            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: crashed again while reporting: SIGSEGV\n"},
         {"an abort inside the report", [] { InstallAlone(); TestSeams::SetCrashReportProbe(&abort); }, &Fault,
-            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x0") "crash-test: crashed again while reporting: SIGABRT\n"},
+            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: crashed again while reporting: SIGABRT\n"},
         {"a report that never ends", [] { InstallAlone(); TestSeams::SetCrashReportProbe(&Stall); }, &Fault,
-            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x0") "crash-test: the crash report did not end within 5 s"},
+            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: the crash report did not end within 5 s"},
 #if defined(__x86_64__)
         {"a managed thread's fault that the runtime takes", [] { InstallWithRuntime(true, true); }, &Fault,
             testing::ExitedWithCode(7), ""},
 #endif
         {"a managed thread's fault that the runtime hands back", [] { InstallWithRuntime(true, false); }, &Fault,
-            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x0") STACK_LINE ".+"},
+            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault of a thread the runtime does not know", [] { InstallWithRuntime(false, true); }, &Fault,
-            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x0") STACK_LINE ".+"},
+            testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault signal that was sent, not raised by a fault", [] { InstallWithRuntime(true, true); }, &RaiseSegv,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV raised by the process itself") STACK_LINE ".+"},
     };

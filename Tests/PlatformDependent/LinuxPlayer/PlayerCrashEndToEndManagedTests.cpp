@@ -141,7 +141,7 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
     }
 }
 
-// A write through a null pointer in native code, on the main thread (which runs managed code, so
+// A write into the never-mapped first page in native code, on the main thread (which runs managed code, so
 // the runtime sees the fault first and hands it back) and on the sound streaming thread.
 TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
 {
@@ -162,7 +162,7 @@ TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
         ChildProcess player;
         ASSERT_TRUE(player.Start(kPlayer, {"--headless", m_Bundle}, {std::string("HALVO_TEST_CRASH=") + c.where}));
         ASSERT_TRUE(player.Wait(kStartTimeout)) << player.GetStdout() << player.GetStderr();
-        ExpectCrashReport(player, "at address 0x0", 0);
+        ExpectCrashReport(player, "at address 0x10", 0);
         const std::string& errors = player.GetStderr();
         EXPECT_NE(errors.find(c.frame, errors.find("native stack of thread")), std::string::npos) << errors;
     }
