@@ -106,6 +106,7 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
     // The main thread, the collector's, the finalizer, Mesa's and the sound's at the least.
     ASSERT_GE(survey.size(), 5u);
 
+    size_t sent = 0;
     for (size_t batch = 0; batch < survey.size(); batch += kRunsAtOnce)
     {
         const size_t end = std::min(survey.size(), batch + kRunsAtOnce);
@@ -125,8 +126,8 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
                 if (thread.name == survey[i].name && thread.ordinal == survey[i].ordinal)
                     targets[i - batch] = thread.id;
             }
-            if (targets[i - batch] != 0)
-                syscall(SYS_tgkill, player.GetPid(), targets[i - batch], SIGSEGV);
+            if (targets[i - batch] != 0 && syscall(SYS_tgkill, player.GetPid(), targets[i - batch], SIGSEGV) == 0)
+                ++sent;
         }
         for (size_t i = batch; i < end; ++i)
         {
@@ -139,6 +140,8 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
             ExpectCrashReport(player, "sent by process " + std::to_string(getpid()), targets[i - batch]);
         }
     }
+    // A short-lived thread or two of the survey may be missing from a later run, not more.
+    EXPECT_GE(sent + 2, survey.size());
 }
 
 // A write into the never-mapped first page in native code, on the main thread (which runs managed code, so
