@@ -22,11 +22,11 @@ const int kMaxStackFrames = 64;
 // Long enough for any report on a loaded machine; a report that takes longer is stuck.
 const unsigned kWatchdogSeconds = 5;
 
-bool IsDefaultCrashHandlerThread()
+bool NoThreadIsManaged()
 {
     return false;
 }
-const CrashHandlerHooks kNoManagedRuntime = {&IsDefaultCrashHandlerThread};
+const CrashHandlerHooks kNoManagedRuntime = {&NoThreadIsManaged};
 LayerHook<CrashHandlerHooks> gHooks(kNoManagedRuntime);
 
 const char* gProgram = "crash";
