@@ -24,7 +24,7 @@ const double kCrashEndTimeout = 30.0;
 // Logged by the showcase about half a second in, when every thread of a running player is up.
 const char* const kRunningLine = "PixelPainter: thumbnail of frame 30";
 // Players crashed at once, to keep the test's time down.
-const size_t kRunsAtOnce = 8;
+const size_t kRunsAtOnce = 12;
 
 // A thread of the player, known across runs by its name and how many threads of that name were
 // started before it.
