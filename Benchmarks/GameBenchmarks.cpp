@@ -25,6 +25,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/TimedSections.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -276,14 +276,14 @@ public:
 private:
     Game()
     {
-        std::snprintf(s_Folder, sizeof(s_Folder), "/tmp/halvo-game-benchmark-XXXXXX");
-        if (mkdtemp(s_Folder) == nullptr)
+        // Goes with the program's run folder, after the game is destroyed.
+        const std::string folder = MakeTestFolder("game-benchmark");
+        if (folder.empty())
         {
             m_Error = "no temporary folder";
             return;
         }
-        std::atexit(&RemoveFolder);
-        const std::string bundle = std::string(s_Folder) + "/bundle";
+        const std::string bundle = folder + "/bundle";
         if (!RunDataBuilder(bundle))
         {
             m_Error = "halvo-databuilder failed";
@@ -300,12 +300,6 @@ private:
             RunFrame();
     }
 
-    static void RemoveFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(s_Folder, ignored);
-    }
-
     static HostTouches::FingerKey Key(int finger) { return {kBenchmarkTouchDevice, finger}; }
     // The pitch point under a finger's place, on the 10 by 16 pitch seen from straight above.
     Vector3f StandInPlace(int finger) const
@@ -319,8 +313,6 @@ private:
     // The fixed clock's time of the next frame, when the touches are read.
     double Now() const { return double(m_Frame + 1) * kFrameSeconds; }
 
-    // Plain characters: the exit handler that removes the folder runs after the game is destroyed.
-    static char s_Folder[64];
     std::string m_Error;
     bool m_Running = false;
     long m_Frame = 0;
@@ -328,8 +320,6 @@ private:
     Halvo::GameObject* m_Template = nullptr;
     std::vector<Halvo::GameObject*> m_StandIns;
 };
-
-char Game::s_Folder[64] = {};
 
 double Percentile(std::vector<double> samples, double fraction)
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +27,8 @@ double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::ste
 void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)
 {
     RegisterClassesQuietly();
-    char folder[] = "/tmp/halvo-script-host-XXXXXX";
-    if (mkdtemp(folder) == nullptr || !CopyManagedAssemblies(folder, GetPlayerAssemblies()))
+    const std::string folder = MakeTestFolder("script-host");
+    if (folder.empty() || !CopyManagedAssemblies(folder, GetPlayerAssemblies()))
     {
         state.SkipWithError("cannot make the Data folder");
         return;
@@ -53,8 +54,6 @@ void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)
         state.counters["runtime_start_ms"] = Milliseconds(start, started);
         state.counters["assembly_load_ms"] = Milliseconds(started, loaded);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_ScriptHostStartAndAssemblyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 namespace
@@ -91,8 +92,7 @@ struct Files
         Object::RegisterClass(4062, ClassID(NamedObject), "BenchBulkObject", typeid(BulkObject*).name(),
             (int)sizeof(BulkObject), &BulkObject::Produce, false);
 
-        char pattern[] = "/tmp/halvo-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = MakeTestFolder("bench");
         small = folder + "/small";
         bulk = folder + "/bulk";
 

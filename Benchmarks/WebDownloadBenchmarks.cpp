@@ -9,6 +9,7 @@
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Misc/WWWCurl.h"
 #include "Tests/Misc/Support/LocalWebServer.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -161,10 +162,9 @@ struct Served
 
     Served()
     {
-        char pattern[] = "/tmp/halvo-download-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        folder = MakeTestFolder("download");
+        if (folder.empty())
             return;
-        folder = pattern;
         {
             const std::vector<UInt8> body = NoiseBytes(kBodyBytes);
             std::ofstream(folder + "/body.bin", std::ios::binary).write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));

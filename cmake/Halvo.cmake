@@ -309,7 +309,7 @@ function(halvo_benchmarks)
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
     add_executable(${n} ${b})
-    target_link_libraries(${n} PRIVATE ${libs} HalvoAssetWriter HalvoLinuxPlayer benchmark::benchmark_main)
+    target_link_libraries(${n} PRIVATE ${libs} HalvoAssetWriter HalvoLinuxPlayer HalvoTestFolders benchmark::benchmark_main)
   endforeach()
 endfunction()
 

@@ -8,10 +8,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,16 +27,11 @@ inline MonoManager* StartBenchmarkRuntime(void (*registerCalls)() = nullptr)
         return manager;
     started = true;
     RegisterClassesQuietly();
-    char pattern[] = "/tmp/halvo-benchmark-runtime-XXXXXX";
     std::vector<std::string> assemblies = GetPlayerAssemblies();
     assemblies.push_back(kBenchmarkScripts);
-    if (mkdtemp(pattern) == nullptr || !CopyManagedAssemblies(pattern, assemblies))
+    folder = MakeTestFolder("benchmark-runtime");
+    if (folder.empty() || !CopyManagedAssemblies(folder, assemblies))
         return nullptr;
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
     // The script host registers the binding units the start-up's installs handed it as the
     // runtime starts.
     const char* arguments[] = {""};

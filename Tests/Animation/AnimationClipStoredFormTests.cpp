@@ -10,6 +10,7 @@
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -325,12 +326,12 @@ TEST_F(AnimationClipStoredForm, StoredWrapCodesAreKeptAsTheyStand)
 // either byte order and loaded back the way a scene's assets are.
 TEST_F(AnimationClipStoredForm, FixtureFilesOfBothByteOrdersLoadBackWhole)
 {
-    char pattern[] = "/tmp/halvo-clips-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    TemporaryFolder folder("clips");
+    ASSERT_FALSE(folder.GetPath().empty());
     for (bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        const std::string path = std::string(pattern) + (bigEndian ? "/big" : "/little");
+        const std::string path = folder.Join(bigEndian ? "big" : "little");
         std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
         std::string expected;
         {
@@ -359,9 +360,7 @@ TEST_F(AnimationClipStoredForm, FixtureFilesOfBothByteOrdersLoadBackWhole)
         for (SInt32 fileID : {1, 2, 3})
             DestroyObject(Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, fileID)));
         manager.reset();
-        std::remove(path.c_str());
     }
-    rmdir(pattern);
 }
 
 // Keys that are no numbers cannot be evaluated: the clip is refused, by any reader, with a line

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,8 @@ protected:
     void SetUp() override
     {
         EnsureMessageHandlersBuilt();
-        char pattern[] = "/tmp/halvo-scene-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        ASSERT_NE(folder, nullptr);
-        m_Folder = folder;
+        m_Folder = MakeTestFolder("scene");
+        ASSERT_FALSE(m_Folder.empty());
         m_Path = m_Folder + "/level1";
         m_Manager.reset(new PathNamePersistentManager(0, 2));
     }

@@ -2,6 +2,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -202,9 +203,9 @@ TEST_F(LoadedTransforms, AHierarchyTooDeepToWalkIsCut)
 TEST_F(LoadedTransforms, AChildLoadedOnDemandMayRepairTheListItWasReachedFrom)
 {
     std::unique_ptr<PathNamePersistentManager> manager(new PathNamePersistentManager(0, 2));
-    char pattern[] = "/tmp/halvo-transforms-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/level0";
+    TemporaryFolder folder("transforms");
+    ASSERT_FALSE(folder.GetPath().empty());
+    const std::string path = folder.Join("level0");
     {
         // Each is the other's father and child; the first in the file lists the second.
         std::vector<Transform*> t = Produce(2);
@@ -239,6 +240,4 @@ TEST_F(LoadedTransforms, AChildLoadedOnDemandMayRepairTheListItWasReachedFrom)
     for (Transform* transform : loaded)
         DestroyObject(transform);
     manager.reset();
-    std::remove(path.c_str());
-    rmdir(pattern);
 }

@@ -29,6 +29,7 @@
 #include "Tests/Export/Support/ManagedCall.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -808,9 +809,9 @@ TEST_F(ObjectServiceBindings, ScriptableObjectsByNameAndByConstructorAndBuiltinR
 // where a script's lookup by name finds the resource: of its class or a base class, never of another.
 TEST_F(ObjectServiceBindings, BuiltinResourcesAreFoundInTheBuiltinResourcesFileByNameAndClass)
 {
-    char folder[] = "/tmp/halvo-builtin-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string file = AppendPathName(folder, "halvo default resources");
+    TemporaryFolder folder("builtin");
+    ASSERT_FALSE(folder.GetPath().empty());
+    const std::string file = folder.Join("halvo default resources");
     const SInt32 cubeFileID = 10202;
     {
         Mesh* written = static_cast<Mesh*>(Object::Produce(ClassID(Mesh)));
@@ -838,8 +839,6 @@ TEST_F(ObjectServiceBindings, BuiltinResourcesAreFoundInTheBuiltinResourcesFileB
     EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
 
     DestroyObject(found);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 namespace

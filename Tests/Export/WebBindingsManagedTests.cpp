@@ -96,7 +96,7 @@ protected:
     MonoObject* Get(const std::string& path) { return Call("Get", {Str(m_Server.Url(path))}); }
 
     TemporaryFolder m_Files;
-    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.Path()};
+    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.GetPath()};
     int m_LiveRequests = 0;
 };
 
@@ -153,7 +153,7 @@ TEST_F(WebBindings, ADisposedRequestIsCancelledAndEveryOtherCallRaises)
 TEST_F(WebBindings, TheBundleOfARequestIsOpenedOnceAndOtherDataHasNone)
 {
     const std::vector<UInt8> file = BundleTest::SampleWebDataFile();
-    TemporaryFolder::Write(m_Files.PathOf("sample.halvoweb"), std::string(file.begin(), file.end()));
+    TemporaryFolder::Write(m_Files.Join("sample.halvoweb"), std::string(file.begin(), file.end()));
     MonoObject* request = Get("/files/sample.halvoweb?piece=500");
     Finished(request);
     MonoObject* bundle = Call("Bundle", {request});
@@ -243,7 +243,7 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGives
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string path = m_Files.PathOf(c.name);
+        const std::string path = m_Files.Join(c.name);
         TemporaryFolder::Write(path, std::string(c.bytes.begin(), c.bytes.end()));
         MonoObject* request = Call("Get", {Str("file://" + path)});
         Finished(request);
@@ -271,7 +271,7 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGives
 
 TEST_F(WebBindings, TheSynchronousFetchReadsFilesAndGivesNothingForUnfinishedDownloads)
 {
-    const std::string path = m_Files.PathOf("note.txt");
+    const std::string path = m_Files.Join("note.txt");
     TemporaryFolder::Write(path, "a note");
     EXPECT_EQ(Text("Fetch", {Str("file://" + path)}), "a note");
     LogCapture log;

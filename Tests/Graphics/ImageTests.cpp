@@ -7,6 +7,7 @@
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PNGFile.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,8 @@ class ImageFiles : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvo-image-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTestFolder("image");
+        ASSERT_FALSE(m_Folder.empty());
     }
     void TearDown() override
     {

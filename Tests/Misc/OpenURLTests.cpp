@@ -14,14 +14,14 @@ TEST(OpeningAddresses, TheOpenerGetsTheAddressAsItsOneArgument)
 {
     // A stand-in opener first on the path, writing down how many arguments it got and the first.
     TemporaryFolder folder;
-    const std::string record = folder.PathOf("opened");
-    const std::string opener = folder.PathOf("xdg-open");
+    const std::string record = folder.Join("opened");
+    const std::string opener = folder.Join("xdg-open");
     TemporaryFolder::Write(opener, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" >> '" + record + "'\n");
     chmod(opener.c_str(), 0755);
     const char* path = std::getenv("PATH");
-    ScopedEnvironmentVariable searched("PATH", folder.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    ScopedEnvironmentVariable searched("PATH", folder.GetPath() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
 
-    const std::string tricky = "https://example.invalid/a b?c=1&d=$(touch " + folder.PathOf("ran") + ");e";
+    const std::string tricky = "https://example.invalid/a b?c=1&d=$(touch " + folder.Join("ran") + ");e";
     const struct
     {
         std::string url;
@@ -51,7 +51,7 @@ TEST(OpeningAddresses, TheOpenerGetsTheAddressAsItsOneArgument)
     }
     EXPECT_EQ(TemporaryFolder::Contents(record), expected);
     struct stat info;
-    EXPECT_NE(stat(folder.PathOf("ran").c_str(), &info), 0) << "a shell ran the address";
+    EXPECT_NE(stat(folder.Join("ran").c_str(), &info), 0) << "a shell ran the address";
 }
 
 TEST(OpeningAddresses, AHandlerTakesEveryAddress)

@@ -61,7 +61,7 @@ private:
 TEST(UserDefaults, ValuesSurviveARestartWithTheirKinds)
 {
     TemporaryFolder folder;
-    const std::string path = folder.PathOf("nested/deeper/player.prefs");
+    const std::string path = folder.Join("nested/deeper/player.prefs");
     {
         UserDefaults store(path);
         store.SetInt("int", 7);
@@ -74,7 +74,7 @@ TEST(UserDefaults, ValuesSurviveARestartWithTheirKinds)
         EXPECT_FALSE(store.HasUnsavedChanges());
     }
     // The write leaves only the file itself behind, in folders made for it.
-    EXPECT_EQ(FolderEntries(folder.PathOf("nested/deeper")), std::vector<std::string>{"player.prefs"});
+    EXPECT_EQ(FolderEntries(folder.Join("nested/deeper")), std::vector<std::string>{"player.prefs"});
 
     UserDefaults restarted(path);
     EXPECT_EQ(restarted.GetAllKeys(), (std::vector<std::string>{"float", "int", "text"}));
@@ -87,7 +87,7 @@ TEST(UserDefaults, ValuesSurviveARestartWithTheirKinds)
 TEST(UserDefaults, NothingIsWrittenUntilSomethingChanges)
 {
     TemporaryFolder folder;
-    const std::string path = folder.PathOf("player.prefs");
+    const std::string path = folder.Join("player.prefs");
     UserDefaults store(path);
     EXPECT_TRUE(store.Synchronize());
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -106,7 +106,7 @@ TEST(UserDefaults, NothingIsWrittenUntilSomethingChanges)
 TEST(UserDefaults, UnreadableFilesAreReportedByNameAndReadAsEmpty)
 {
     TemporaryFolder folder;
-    const std::string good = folder.PathOf("good.prefs");
+    const std::string good = folder.Join("good.prefs");
     {
         UserDefaults store(good);
         store.SetInt("kept", 1);
@@ -115,19 +115,19 @@ TEST(UserDefaults, UnreadableFilesAreReportedByNameAndReadAsEmpty)
     }
     const std::string bytes = TemporaryFolder::Contents(good);
 
-    const std::string truncated = folder.PathOf("truncated.prefs");
+    const std::string truncated = folder.Join("truncated.prefs");
     TemporaryFolder::Write(truncated, bytes.substr(0, bytes.size() / 2));
-    const std::string garbage = folder.PathOf("garbage.prefs");
+    const std::string garbage = folder.Join("garbage.prefs");
     TemporaryFolder::Write(garbage, "key=value\n");
-    const std::string empty = folder.PathOf("empty.prefs");
+    const std::string empty = folder.Join("empty.prefs");
     TemporaryFolder::Write(empty, "");
-    const std::string aFolder = folder.PathOf("folder.prefs");
+    const std::string aFolder = folder.Join("folder.prefs");
     std::filesystem::create_directory(aFolder);
-    const std::string pipe = folder.PathOf("pipe.prefs");
+    const std::string pipe = folder.Join("pipe.prefs");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string loop = folder.PathOf("loop.prefs");
+    const std::string loop = folder.Join("loop.prefs");
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
-    const std::string huge = folder.PathOf("huge.prefs");
+    const std::string huge = folder.Join("huge.prefs");
     {
         int fd = open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
@@ -181,7 +181,7 @@ TEST(UserDefaults, AMissingFileIsAFirstRunAndNoError)
 {
     TemporaryFolder folder;
     LogCapture log;
-    UserDefaults store(folder.PathOf("none/player.prefs"));
+    UserDefaults store(folder.Join("none/player.prefs"));
     EXPECT_TRUE(store.GetAllKeys().empty());
     EXPECT_EQ(log.Count(), 0u);
 }
@@ -189,7 +189,7 @@ TEST(UserDefaults, AMissingFileIsAFirstRunAndNoError)
 TEST(UserDefaults, AFailedSaveKeepsTheOldFileWhole)
 {
     TemporaryFolder folder;
-    const std::string path = folder.PathOf("player.prefs");
+    const std::string path = folder.Join("player.prefs");
     UserDefaults store(path);
     store.SetInt("level", 3);
     ASSERT_TRUE(store.Synchronize());
@@ -205,7 +205,7 @@ TEST(UserDefaults, AFailedSaveKeepsTheOldFileWhole)
     EXPECT_TRUE(store.HasUnsavedChanges());
 
     // A folder where the file's folder should be: nothing can be written, the store goes on.
-    const std::string blocked = folder.PathOf("blocked");
+    const std::string blocked = folder.Join("blocked");
     TemporaryFolder::Write(blocked, "a file, not a folder");
     UserDefaults nowhere(AppendPathName(blocked, "player.prefs"));
     nowhere.SetInt("a", 1);
@@ -213,7 +213,7 @@ TEST(UserDefaults, AFailedSaveKeepsTheOldFileWhole)
     EXPECT_FALSE(nowhere.Synchronize());
     EXPECT_TRUE(log.Contains("could not create the folder"));
     EXPECT_EQ(TextOf(nowhere, "a"), "1");
-    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"blocked", "player.prefs"}));
+    EXPECT_EQ(FolderEntries(folder.GetPath()), (std::vector<std::string>{"blocked", "player.prefs"}));
 }
 
 TEST(UserDefaults, AStoreWithoutAFileKeepsValuesForTheRunAndSaysSoOnSave)
@@ -261,8 +261,8 @@ TEST(UserDefaults, TheDefaultFileFollowsTheConfigurationFolderRules)
 TEST(UserDefaults, NamingAnotherFileSavesPendingChangesToTheFirst)
 {
     TemporaryFolder folder;
-    const std::string first = folder.PathOf("first.prefs");
-    const std::string second = folder.PathOf("second.prefs");
+    const std::string first = folder.Join("first.prefs");
+    const std::string second = folder.Join("second.prefs");
     SetUserDefaultsFilePath(first);
     EXPECT_EQ(GetStandardUserDefaults().GetPath(), first);
     GetStandardUserDefaults().SetInt("where", 1);

@@ -92,7 +92,7 @@ protected:
     }
 
     TemporaryFolder m_Files;
-    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.Path()};
+    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.GetPath()};
     int m_LiveBefore = 0;
 };
 
@@ -185,7 +185,7 @@ TEST_F(WebRequests, RedirectsEndAfterSixteenWithAnErrorThatSaysSo)
 TEST_F(WebRequests, OnlyTheWebsProtocolsAndLocalFilesAreReachedAndRedirectsOnlyTheWeb)
 {
     const std::string port = m_Server.Url("").substr(std::string("http://127.0.0.1:").size());
-    const std::string file = m_Files.PathOf("local.txt");
+    const std::string file = m_Files.Join("local.txt");
     TemporaryFolder::Write(file, "local");
     const struct
     {
@@ -281,7 +281,7 @@ TEST_F(WebRequests, ReadingUnfinishedDataLogsForHttpAndBlocksForFiles)
     EXPECT_EQ(log.Reports()[0].line, 748);
     EXPECT_EQ(log.Reports()[0].file, "Runtime/Export/WWW");
 
-    const std::string path = m_Files.PathOf("local.bin");
+    const std::string path = m_Files.Join("local.bin");
     TemporaryFolder::Write(path, Pattern(300000));
     Request local("file://" + path);
     EXPECT_TRUE(local->HasDownloadedOrMayBlock());
@@ -333,7 +333,7 @@ TEST_F(WebRequests, AWebDataFileIsReadWhileItArrivesAndCanBeDoneEarly)
     }
     const std::vector<UInt8> file = BuildWebDataFile(files, {{1, 2}, 1});
     ASSERT_FALSE(file.empty());
-    TemporaryFolder::Write(m_Files.PathOf("game.halvoweb"), std::string(file.begin(), file.end()));
+    TemporaryFolder::Write(m_Files.Join("game.halvoweb"), std::string(file.begin(), file.end()));
 
     // The whole file, in small pieces: a stream with both files and no error.
     Request whole(m_Server.Url("/files/game.halvoweb?piece=997"));
@@ -356,7 +356,7 @@ TEST_F(WebRequests, AWebDataFileIsReadWhileItArrivesAndCanBeDoneEarly)
     HalvoWebStreamHeader header;
     ASSERT_EQ(ParseStreamHeader(header, damaged.data(), damaged.data() + damaged.size()), 0);
     damaged[size_t(header.dataOffset) + 13] = 0x80;
-    TemporaryFolder::Write(m_Files.PathOf("damaged.halvoweb"), std::string(damaged.begin(), damaged.end()));
+    TemporaryFolder::Write(m_Files.Join("damaged.halvoweb"), std::string(damaged.begin(), damaged.end()));
     const std::string url = m_Server.Url("/files/damaged.halvoweb");
     Request bad(url);
     bad->BlockUntilDone();
@@ -382,7 +382,7 @@ TEST_F(SilentServers, EndTheRequestWithTheReason)
     SilentServer silent;
     SilentServer full(true);
     TemporaryFolder files;
-    LocalWebServer stalling(LocalWebServer::kHTTP, files.Path());
+    LocalWebServer stalling(LocalWebServer::kHTTP, files.GetPath());
     ASSERT_TRUE(silent.IsListening());
     ASSERT_TRUE(full.IsListening());
     ASSERT_TRUE(stalling.IsRunning()) << stalling.GetProblem();

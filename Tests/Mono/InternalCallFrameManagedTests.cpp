@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 #include "Tools/AssetWriter/PrimitiveMeshes.h"
 
@@ -266,9 +267,9 @@ TEST_F(InternalCallFrame, RequiredArgumentsResolveOrRaiseTheNullReferenceExcepti
 TEST_F(InternalCallFrame, AFreedAssetWhoseFileIsStillOpenIsReadAgainOnNextUse)
 {
     PathNamePersistentManager persistent(0, 2);
-    char folder[] = "/tmp/halvo-frame-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/meshes.asset";
+    TemporaryFolder folder("frame");
+    ASSERT_FALSE(folder.GetPath().empty());
+    const std::string path = folder.Join("meshes.asset");
     Mesh* stored = NewPrimitiveMesh(kCubeShape, "Stored Cube");
     AssetFileWriter writer(path);
     writer.AddObject(*stored, 1);
@@ -293,8 +294,6 @@ TEST_F(InternalCallFrame, AFreedAssetWhoseFileIsStillOpenIsReadAgainOnNextUse)
     // Destroyed for good, it leaves its file too and every use raises.
     DestroyObject(reread);
     EXPECT_EQ(CallText("ResolveObjectOutcome", {twin}), kNullReference);
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 TEST_F(InternalCallFrame, AReloadForgetsTheRememberedTwinClass)

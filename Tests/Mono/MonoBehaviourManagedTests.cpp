@@ -13,6 +13,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,8 @@ class StoredScene
 public:
     StoredScene()
     {
-        char pattern[] = "/tmp/halvo-behaviour-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        m_Folder = folder != nullptr ? folder : "/tmp";
+        m_Folder = MakeTestFolder("behaviour");
+        EXPECT_FALSE(m_Folder.empty());
         m_Path = m_Folder + "/level1";
         m_Manager.reset(new PathNamePersistentManager(0, 2));
     }

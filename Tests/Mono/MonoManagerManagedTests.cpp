@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ManagedRuntime.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
@@ -491,8 +492,7 @@ protected:
     // A Data folder holding the player's assemblies, with the domain-load assembly replaced.
     static std::string DataFolder(const std::string& name)
     {
-        const std::string folder = std::string(testing::TempDir()) + "halvo-startup-" + name;
-        mkdir(folder.c_str(), 0700);
+        const std::string folder = MakeTestFolder("startup-" + name);
         std::string error;
         EXPECT_TRUE(CopyManagedAssemblies(folder, GetPlayerAssemblies(), &error)) << error;
         return folder;

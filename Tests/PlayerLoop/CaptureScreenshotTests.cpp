@@ -91,8 +91,8 @@ protected:
 
 TEST_F(CaptureScreenshotTest, TheLastRequestOfAFrameIsWrittenAsRGBOfTheWindowRectangle)
 {
-    const std::string first = m_Folder.PathOf("first.png");
-    const std::string second = m_Folder.PathOf("second.png");
+    const std::string first = m_Folder.Join("first.png");
+    const std::string second = m_Folder.Join("second.png");
     QueueScreenshot(first);
     QueueScreenshot(second);
     // Nothing happens before the end of the frame.
@@ -159,7 +159,7 @@ TEST_F(CaptureScreenshotTest, AFailedCaptureIsReportedAndDropped)
     {
         SCOPED_TRACE(c.what);
         c.arrange();
-        const std::string path = m_Folder.PathOf("shot.png");
+        const std::string path = m_Folder.Join("shot.png");
         QueueScreenshot(path);
         LogCapture log;
         UpdateCaptureScreenshot();

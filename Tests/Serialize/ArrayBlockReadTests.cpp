@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SerializeTestUtility.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 using namespace SerializeTest;
 
@@ -62,9 +63,8 @@ class ArrayBlockReads : public ::testing::TestWithParam<BlockCase>
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvo-arrayblocks-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTestFolder("arrayblocks");
+        ASSERT_FALSE(m_Folder.empty());
         m_Path = m_Folder + "/stream";
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 
 #include "Runtime/Serialize/FileCacher.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -16,9 +17,8 @@ class FileCacherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvo-filecacher-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTestFolder("filecacher");
+        ASSERT_FALSE(m_Folder.empty());
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -47,20 +47,12 @@ std::string gDataFolder;
 MonoManager* gManager = nullptr;
 bool gStarted = false;
 
-void RemoveDataFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(gDataFolder, ignored);
-}
-
+// Lasts as long as the runtime, which starts once per process: it goes with the run folder.
 bool MakeDataFolder()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/halvo-managed-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr)
+    gDataFolder = MakeTestFolder("managed");
+    if (gDataFolder.empty())
         return false;
-    gDataFolder = pattern;
-    std::atexit(RemoveDataFolder);
     std::vector<std::string> assemblies = GetPlayerAssemblies();
     assemblies.insert(assemblies.end(), std::begin(kSharedScriptAssemblies), std::end(kSharedScriptAssemblies));
     assemblies.insert(assemblies.end(), std::begin(kSpareAssemblies), std::end(kSpareAssemblies));

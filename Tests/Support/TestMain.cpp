@@ -5,8 +5,9 @@
 // HALVO_TEST_TIER 1 programs link the libraries below the physics kit, 2 those below the script
 // host, and 3 the whole engine, which also keeps every engine class, as the player does.
 #include "Runtime/Misc/UserDefaults.h"
-#include "Tests/Support/TestProgram.h"
 #include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/TestProgram.h"
 #if HALVO_TEST_TIER >= 3
 #include "Tests/Support/EveryEngineClass.h"
 #else
@@ -30,10 +31,6 @@
 
 namespace
 {
-std::string gTestPrefsPath;
-// Registered before anything can use the store, so it runs after the store's own exit save.
-void RemoveTestPrefs() { unlink(gTestPrefsPath.c_str()); }
-
 #if HALVO_TEST_TIER < 3
 void PrepareLinkedClasses()
 {
@@ -55,10 +52,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     Halvo::PrepareTestProgram();
-    const char* tmp = getenv("TMPDIR");
-    gTestPrefsPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvo-test-prefs-" + std::to_string(getpid());
-    atexit(RemoveTestPrefs);
-    SetUserDefaultsFilePath(gTestPrefsPath);
+    // In the run folder, which goes after the store's own save at exit: the program made it first.
+    SetUserDefaultsFilePath(GetTestRunFolder() + "/prefs-" + std::to_string(getpid()));
 #if HALVO_TEST_TIER >= 3
     SetEngineClassPreparation(&KeepEveryEngineClass);
 #else

@@ -1,5 +1,7 @@
 #include "Tests/Support/TestProgram.h"
 
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +77,7 @@ void CollectDescendants(pid_t pid, std::vector<pid_t>& into)
     CollectDescendants(getpid(), descendants);
     for (pid_t pid : descendants)
         kill(pid, SIGKILL);
+    RemoveOwnTestRunFolder();
     _exit(kHungProgramStatus);
 }
 
@@ -140,6 +143,11 @@ void PrepareTestProgram()
     const bool deathTestChild = !testing::GTEST_FLAG(internal_run_death_test).empty();
     if (deathTestChild)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Made before the first case, so that a death test's child finds it named in the environment.
+    // Without it the tests would have nowhere of their own to write: the program stops (the reason
+    // is on the standard error).
+    if (GetTestRunFolder().empty())
+        exit(1);
 
     const int limit = CaseLimitSeconds();
     if (limit == 0)

@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformBundle.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,8 @@ class FileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvo-file-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Folder = pattern;
+        m_Folder = MakeTestFolder("file");
+        ASSERT_FALSE(m_Folder.empty());
         m_SavedCurrentDirectory = File::GetCurrentDirectory();
     }
 

@@ -1,17 +1,81 @@
-// The test programs' own watchdog (Tests/Support/TestProgram.cpp), checked in the smallest program
-// that has it: a death test's child is started anew with a bound of one second and never ends.
+// What every test program does for itself (Tests/Support/TestProgram.cpp, TemporaryFolder.cpp),
+// checked in the smallest program that has it: the watchdog that ends a hung case, and temporary
+// folders that all go when the program ends. The
+// cases named ProgramUnderTest.DISABLED_* run only in processes these tests start.
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
+std::string SelfPath()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+// The environment of this process without the named variables, with the given "NAME=value" ones.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& dropped, const std::vector<std::string>& added)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text = *entry;
+        bool drop = false;
+        for (const std::string& name : dropped)
+            drop = drop || text.compare(0, name.size() + 1, name + "=") == 0;
+        for (const std::string& entryAdded : added)
+            drop = drop || text.compare(0, entryAdded.find('=') + 1, entryAdded, 0, entryAdded.find('=') + 1) == 0;
+        if (!drop)
+            result.push_back(text);
+    }
+    result.insert(result.end(), added.begin(), added.end());
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str()))
+    {
+        while (dirent* entry = readdir(folder))
+        {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(folder);
+    }
+    return names;
+}
+
 class TestProgramDeathTest : public testing::Test
 {
 protected:
@@ -19,7 +83,7 @@ protected:
     void SetUp() override
     {
         setenv("HALVO_TEST_CASE_LIMIT", "1", 1);
-        const std::string file = testing::TempDir() + "hung-case-child-" + std::to_string(getpid());
+        const std::string file = GetTestRunFolder() + "/hung-case-child-" + std::to_string(getpid());
         setenv("HUNG_CASE_CHILD_FILE", file.c_str(), 0);
         m_PidFile = getenv("HUNG_CASE_CHILD_FILE");
     }
@@ -53,12 +117,103 @@ TEST_F(TestProgramDeathTest, AHungCaseIsEndedAndNamedWithWhatItStarted)
     pid_t child = 0;
     std::ifstream(m_PidFile) >> child;
     ASSERT_GT(child, 0);
-    // Killed at once: gone, or left for the init process to reap.
+    // Killed at once: gone, or left for the init process to reap. It closes its files (the death
+    // test's pipe among them) a moment before it becomes a zombie: on a loaded machine, that
+    // moment is seen.
     auto gone = [child] {
         std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
         std::string pid, name, state;
         return !(stat >> pid >> name >> state) || state == "Z";
     };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(gone()) << "the hung case's own process " << child << " outlived it";
+}
+
+// Played by a test program whose cases leave their folders to the run: the folder of a death
+// test's child, which ends before its fixture's tear-down, and those of a case that hangs. It
+// says where its run folder is.
+class FoldersUnderTest : public testing::Test
+{
+protected:
+    FoldersUnderTest() { printf("RUN FOLDER: %s\n", GetTestRunFolder().c_str()); fflush(stdout); }
+    TemporaryFolder m_Folder{"fixture"};
+};
+
+TEST_F(FoldersUnderTest, DISABLED_ADeathTestsChildEndsBeforeItsTearDown)
+{
+    TemporaryFolder::Write(m_Folder.Join("parent"), "made before the death test");
+    // One child leaves without its exit handlers, the other runs them.
+    EXPECT_EXIT(
+        {
+            TemporaryFolder::Write(MakeTestFolder("lasting") + "/child", "made in the child");
+            _exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            TemporaryFolder::Write(MakeTestFolder("lasting") + "/child", "made in the child");
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // The second child's exit handlers took nothing of the parent's away.
+    EXPECT_EQ(TemporaryFolder::Contents(m_Folder.Join("parent")), "made before the death test");
+}
+
+TEST_F(FoldersUnderTest, DISABLED_HangsWithItsFolders)
+{
+    TemporaryFolder::Write(MakeTestFolder("lasting") + "/file", "made before hanging");
+    for (;;)
+        pause();
+}
+
+// A test program's run leaves the temporary folder as it found it, however its cases end: the
+// program runs here with a temporary folder of its own (TMPDIR), which must be empty afterwards
+// and must have held the run folder.
+TEST(TestProgramRun, LeavesTheTemporaryFolderAsItFoundIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* filter;
+        std::vector<std::string> environment;
+        int status;
+    } cases[] = {
+        {"a death test's child ends before its tear-down", "FoldersUnderTest.DISABLED_ADeathTestsChildEndsBeforeItsTearDown", {}, 0},
+        {"the watchdog ends a hung case", "FoldersUnderTest.DISABLED_HangsWithItsFolders", {"HALVO_TEST_CASE_LIMIT=1"}, 124},
+    };
+    const std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    TemporaryFolder outputs("outputs");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder tmp("tmpdir");
+        ASSERT_FALSE(tmp.GetPath().empty());
+        std::vector<std::string> arguments = {self, std::string("--gtest_filter=") + c.filter, "--gtest_also_run_disabled_tests"};
+        std::vector<std::string> added = c.environment;
+        added.push_back("TMPDIR=" + tmp.GetPath());
+        // Nothing of this program's own run: the program under test starts one of its own.
+        std::vector<std::string> environment =
+            EnvironmentWith({"HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR", "HALVO_DEATH_TEST_PARENT"}, added);
+        std::vector<char*> argv = Pointers(arguments);
+        std::vector<char*> envp = Pointers(environment);
+        const std::string output = outputs.Join("output");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t program = -1;
+        const int spawned = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0) << strerror(spawned);
+        int status = 0;
+        ASSERT_EQ(waitpid(program, &status, 0), program);
+        const std::string printed = TemporaryFolder::Contents(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << printed;
+        EXPECT_NE(printed.find("RUN FOLDER: " + tmp.GetPath() + "/halvo-"), std::string::npos) << printed;
+        EXPECT_EQ(FolderEntries(tmp.GetPath()), std::vector<std::string>()) << printed;
+    }
 }
 }

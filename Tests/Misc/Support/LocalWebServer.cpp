@@ -1,6 +1,7 @@
 #include "Tests/Misc/Support/LocalWebServer.h"
 
 #include "Tests/Support/FuzzCorpus.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -52,13 +53,12 @@ LocalWebServer::LocalWebServer(Kind kind, const std::string& root)
     , m_Port(0)
     , m_Secure(kind != kHTTP)
 {
-    char pattern[] = "/tmp/halvo-web-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    m_Folder = MakeTestFolder("web");
+    if (m_Folder.empty())
     {
         m_Problem = "no temporary folder";
         return;
     }
-    m_Folder = pattern;
     std::vector<std::string> arguments = {"python3", SourceTreePath("Tests/Misc/Support/WebTestServer.py"), "--root",
         root.empty() ? m_Folder : root};
     if (m_Secure)

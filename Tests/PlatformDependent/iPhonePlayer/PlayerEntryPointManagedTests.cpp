@@ -19,6 +19,7 @@
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
@@ -107,15 +108,15 @@ protected:
 
     std::string NewBundleFolder()
     {
-        char pattern[] = "/tmp/halvo-bundle-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        const std::string bundle = MakeTestFolder("bundle");
+        if (bundle.empty())
             return std::string();
-        m_Folders.push_back(pattern);
-        const std::string data = AppendPathName(pattern, "Data");
+        m_Folders.push_back(bundle);
+        const std::string data = AppendPathName(bundle, "Data");
         mkdir(data.c_str(), 0700);
         std::string error;
         EXPECT_TRUE(CopyManagedAssemblies(data, GetPlayerAssemblies(), &error)) << error;
-        return pattern;
+        return bundle;
     }
 
     std::string WriteBundle(const Adjustment& adjust = Adjustment())

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -158,9 +159,8 @@ void DataFolderTest::SetUp()
     Object::FindAllDerivedObjects(ClassID(Object), &live);
     m_ObjectsBefore.insert(live.begin(), live.end());
 
-    char pattern[] = "/tmp/halvo-data-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_BundleFolder = pattern;
+    m_BundleFolder = MakeTestFolder("data");
+    ASSERT_FALSE(m_BundleFolder.empty());
     m_DataFolder = AppendPathName(m_BundleFolder, "Data");
     ASSERT_EQ(mkdir(m_DataFolder.c_str(), 0700), 0);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +38,8 @@ void AssetFileFixture::SetUp()
     AssetTest::ConsistencyChecks() = 0;
     AssetTest::FollowLinksOnAwake() = true;
     m_Manager.reset(new PathNamePersistentManager(0, 2));
-    char pattern[] = "/tmp/halvo-asset-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    ASSERT_NE(folder, nullptr);
-    m_Folder = folder;
+    m_Folder = MakeTestFolder("asset");
+    ASSERT_FALSE(m_Folder.empty());
 }
 
 void AssetFileFixture::TearDown()

@@ -1,5 +1,6 @@
 // The layer check on small source trees of its own; CTest runs it on the project's own tree.
 #include "Tools/LayerCheck/LayerTable.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,14 @@ const char kRuledTable[] = "Runtime/Utilities\n"
                            "<window.h> <GL/*> PlatformDependent/Host Runtime/Graphics  # two units\n";
 }
 
-// A source tree of the test's own under /tmp, and the table above.
+// A source tree of the test's own in a temporary folder, and the table above.
 class SourceTree : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvo-layers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
+        m_Root = MakeTestFolder("layers");
+        ASSERT_FALSE(m_Root.empty());
         std::string error;
         ASSERT_TRUE(ParseLayerTable(kTable, m_Table, error)) << error;
     }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -210,21 +209,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     if (errors != nullptr)
         *errors = child.GetStderr();
     return ended && child.Exited() ? child.GetExitStatus() : -1;
-}
-
-TemporaryFolder::TemporaryFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/halvo-host-XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr)
-        m_Path = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    std::error_code ignored;
-    if (!m_Path.empty())
-        std::filesystem::remove_all(m_Path, ignored);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text)

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program of the build as a child process and collects what it prints, for the tests
 // that drive halvo-player and halvo-databuilder from outside.
+#include "Tests/Support/TemporaryFolder.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -56,21 +58,6 @@ private:
 // Runs a program to its end; the exit status, or -1 when it did not end normally within the time.
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* output,
     std::string* errors = nullptr, const std::vector<std::string>& environment = {}, double timeoutSeconds = 120.0);
-
-// A fresh folder of its own under the temporary folder, removed with everything in it at the end.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::string& GetPath() const { return m_Path; }
-    std::string Join(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
 
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& out);
