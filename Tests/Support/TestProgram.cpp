@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -120,6 +121,28 @@ class HungCaseWatchdog : public testing::EmptyTestEventListener
     void OnTestProgramEnd(const testing::UnitTest&) override { Arm("the program's exit after its last case"); }
 };
 
+// Names the program that waits for its death tests' children, in their environment.
+const char* const kDeathTestParentVariable = "HALVO_DEATH_TEST_PARENT";
+
+// A death test's child asks to die with the program that waits for it before anything else of it
+// runs: asked later, a parent ended in between (by its watchdog, by CTest's timeout) leaves the
+// child running on its own. The child is the program started anew, so it asks as the executable's
+// first initialiser runs, where glibc hands over the arguments. A parent gone before the ask cannot
+// signal it, so the child then checks it is still its parent's.
+__attribute__((constructor(101))) void DieWithTheWaitingProgram(int argc, char** argv, char**)
+{
+    const char kChildFlag[] = "--gtest_internal_run_death_test=";
+    bool deathTestChild = false;
+    for (int i = 1; i < argc && !deathTestChild; ++i)
+        deathTestChild = strncmp(argv[i], kChildFlag, sizeof(kChildFlag) - 1) == 0;
+    if (!deathTestChild)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const char* parent = getenv(kDeathTestParentVariable);
+    if (parent != nullptr && *parent != '\0' && strtol(parent, nullptr, 10) != long(getppid()))
+        raise(SIGKILL);
+}
+
 int CaseLimitSeconds()
 {
     const char* text = getenv("HALVO_TEST_CASE_LIMIT");
@@ -139,10 +162,9 @@ void PrepareTestProgram()
     // and the managed runtime's threads left behind in the parent: a child whose exit handlers
     // wait for one of them never ends. This style starts the program anew for each death test.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A death test's child dies with the program that waits for it, even when a watchdog ends it.
     const bool deathTestChild = !testing::GTEST_FLAG(internal_run_death_test).empty();
-    if (deathTestChild)
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!deathTestChild)
+        setenv(kDeathTestParentVariable, std::to_string(getpid()).c_str(), 1);
     // Made before the first case, so that a death test's child finds it named in the environment.
     // Without it the tests would have nowhere of their own to write: the program stops (the reason
     // is on the standard error).

@@ -1,6 +1,7 @@
 // What every test program sets up before its cases run, whatever it links: death tests that are
-// safe in a process with threads, a watchdog that ends a case that never ends, and the run folder
-// that holds every temporary folder of its tests (Tests/Support/TemporaryFolder.h).
+// safe in a process with threads, whose children die with the program; a watchdog that ends a
+// case that never ends; and the run folder that holds every temporary folder of its tests
+// (Tests/Support/TemporaryFolder.h).
 #pragma once
 
 namespace Halvo

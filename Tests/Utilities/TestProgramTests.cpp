@@ -1,6 +1,6 @@
 // What every test program does for itself (Tests/Support/TestProgram.cpp, TemporaryFolder.cpp),
-// checked in the smallest program that has it: the watchdog that ends a hung case, and temporary
-// folders that all go when the program ends. The
+// checked in the smallest program that has it: the watchdog that ends a hung case, a death test's
+// child that dies with its parent, and temporary folders that all go when the program ends. The
 // cases named ProgramUnderTest.DISABLED_* run only in processes these tests start.
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/TestProgram.h"
@@ -17,8 +17,10 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,6 +131,122 @@ TEST_F(TestProgramDeathTest, AHungCaseIsEndedAndNamedWithWhatItStarted)
     while (!gone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(gone()) << "the hung case's own process " << child << " outlived it";
+}
+
+// Played by a death test's child that its parent leaves: it says when its case has started.
+TEST(ProgramUnderTest, DISABLED_WaitsForItsParent)
+{
+    if (const char* ready = getenv("HALVO_TEST_READY_FD"))
+    {
+        ssize_t written = write(atoi(ready), "r", 1);
+        (void)written;
+    }
+    for (;;)
+        pause();
+}
+
+// A death test's child whose parent ends, at any moment of the child's start, ends as well: it is
+// not left running on its own. The parent here is a process of the test's own, which starts this
+// program as googletest starts a death test's child and then ends; this process takes the orphan
+// in (a subreaper) to see how it ended.
+TEST(DeathTestChild, EndsWithItsParentWheneverTheParentEnds)
+{
+    enum class ParentEnds
+    {
+        BeforeTheChildStarts,
+        OnceTheChildsCaseRuns
+    };
+    const struct
+    {
+        const char* name;
+        ParentEnds when;
+    } cases[] = {
+        {"before the child starts", ParentEnds::BeforeTheChildStarts},
+        {"once the child's case runs", ParentEnds::OnceTheChildsCaseRuns},
+    };
+    const std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int ready[2], told[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
+        fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        // Everything the parent and child need is made before the fork: this process has threads,
+        // so only async-signal-safe calls follow it. The parent writes its own id into its slot.
+        std::vector<std::string> arguments = {self, "--gtest_filter=ProgramUnderTest.DISABLED_WaitsForItsParent",
+            "--gtest_also_run_disabled_tests",
+            "--gtest_internal_run_death_test=" __FILE__ "|1|0|" + std::to_string(ready[1])};
+        std::vector<std::string> environment = EnvironmentWith({},
+            {"HALVO_DEATH_TEST_PARENT=0000000000", "HALVO_TEST_READY_FD=" + std::to_string(ready[1])});
+        char* parentSlot = nullptr;
+        for (std::string& entry : environment)
+        {
+            if (entry.rfind("HALVO_DEATH_TEST_PARENT=", 0) == 0)
+                parentSlot = &entry[strlen("HALVO_DEATH_TEST_PARENT=")];
+        }
+        std::vector<char*> argv = Pointers(arguments);
+        std::vector<char*> envp = Pointers(environment);
+
+        const pid_t parent = fork();
+        ASSERT_GE(parent, 0);
+        if (parent == 0)
+        {
+            const pid_t parentId = getpid();
+            pid_t id = parentId;
+            for (int digit = 9; digit >= 0; --digit, id /= 10)
+                parentSlot[digit] = char('0' + id % 10);
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                // The child waits until its parent is gone, so that it starts an orphan.
+                const timespec pause = {0, 1000000};
+                while (c.when == ParentEnds::BeforeTheChildStarts && getppid() == parentId)
+                    nanosleep(&pause, nullptr);
+                const int quiet = open("/dev/null", O_WRONLY);
+                dup2(quiet, STDOUT_FILENO);
+                dup2(quiet, STDERR_FILENO);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            ssize_t written = write(told[1], &child, sizeof(child));
+            (void)written;
+            char byte;
+            if (c.when == ParentEnds::OnceTheChildsCaseRuns)
+                written = read(ready[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(told[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(parent, &status, 0), parent);
+        pid_t child = -1;
+        ASSERT_EQ(read(told[0], &child, sizeof(child)), ssize_t(sizeof(child)));
+        close(told[0]);
+
+        // Far beyond a start of this program; only a child left running waits this long.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the child outlived its parent by a minute";
+        }
+        else
+        {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        }
+        // An orphan ends before its case starts (the other child's word was taken by its parent).
+        char byte;
+        EXPECT_EQ(read(ready[0], &byte, 1), 0) << "the child's case ran after its parent had ended";
+        close(ready[0]);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // Played by a test program whose cases leave their folders to the run: the folder of a death
