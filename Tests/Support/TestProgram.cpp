@@ -10,14 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace Halvo
 {
@@ -44,40 +42,122 @@ struct Watch
 
 Watch* gWatch = nullptr;
 
-void CollectDescendants(pid_t pid, std::vector<pid_t>& into)
+// Text put together in a fixed buffer: the way out of a hung program allocates nothing, since the
+// hung thread may hold the allocator's lock (or that of stdio).
+class FixedText
 {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (!dir)
-        return;
-    while (dirent* task = readdir(dir))
+public:
+    FixedText& operator<<(const char* text)
     {
-        if (task->d_name[0] == '.')
-            continue;
-        std::ifstream children(tasks + "/" + task->d_name + "/children");
-        pid_t child;
-        while (children >> child)
+        while (*text != '\0' && m_Length + 1 < sizeof(m_Text))
+            m_Text[m_Length++] = *text++;
+        m_Text[m_Length] = '\0';
+        return *this;
+    }
+    FixedText& operator<<(long number)
+    {
+        char digits[24];
+        int count = 0;
+        unsigned long magnitude = number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+        do
         {
-            into.push_back(child);
-            CollectDescendants(child, into);
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (number < 0)
+            digits[count++] = '-';
+        char text[24];
+        for (int i = 0; i < count; ++i)
+            text[i] = digits[count - 1 - i];
+        text[count] = '\0';
+        return *this << text;
+    }
+    const char* CString() const { return m_Text; }
+    size_t Length() const { return m_Length; }
+
+private:
+    char m_Text[1024] = {};
+    size_t m_Length = 0;
+};
+
+struct Descendants
+{
+    pid_t pids[4096];
+    size_t count = 0;
+};
+
+void CollectDescendants(pid_t pid, Descendants& into)
+{
+    FixedText tasks;
+    tasks << "/proc/" << long(pid) << "/task";
+    const int folder = open(tasks.CString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    alignas(dirent64) char listing[1024];
+    ssize_t size;
+    while ((size = getdents64(folder, listing, sizeof(listing))) > 0)
+    {
+        for (ssize_t at = 0; at < size;)
+        {
+            const dirent64* task = reinterpret_cast<const dirent64*>(listing + at);
+            at += task->d_reclen;
+            if (task->d_name[0] == '.')
+                continue;
+            FixedText path;
+            path << tasks.CString() << "/" << task->d_name << "/children";
+            const int children = open(path.CString(), O_RDONLY | O_CLOEXEC);
+            if (children < 0)
+                continue;
+            // Space-separated process ids; a number cut at the buffer's end is carried over.
+            char text[512];
+            long child = 0;
+            bool inNumber = false;
+            ssize_t got;
+            while ((got = read(children, text, sizeof(text))) > 0)
+            {
+                for (ssize_t i = 0; i < got; ++i)
+                {
+                    if (text[i] >= '0' && text[i] <= '9')
+                    {
+                        child = child * 10 + (text[i] - '0');
+                        inNumber = true;
+                    }
+                    else if (inNumber)
+                    {
+                        if (into.count < sizeof(into.pids) / sizeof(into.pids[0]))
+                            into.pids[into.count++] = static_cast<pid_t>(child);
+                        CollectDescendants(static_cast<pid_t>(child), into);
+                        child = 0;
+                        inNumber = false;
+                    }
+                }
+            }
+            if (inNumber)
+            {
+                if (into.count < sizeof(into.pids) / sizeof(into.pids[0]))
+                    into.pids[into.count++] = static_cast<pid_t>(child);
+                CollectDescendants(static_cast<pid_t>(child), into);
+            }
+            close(children);
         }
     }
-    closedir(dir);
+    close(folder);
 }
 
 // The whole tree is collected before anything is killed: a killed child's own children would be
-// handed to another parent and lost from sight.
+// handed to another parent and lost from sight. System calls alone from here on, into buffers on
+// the stack.
 [[noreturn]] void EndHungProgram(int reportTo, const std::string& running, int limitSeconds)
 {
-    // write() alone: the hung thread may hold the lock of stdio or of the allocator.
-    const std::string line = "\nHUNG TEST: " + running + " has run for " + std::to_string(limitSeconds) +
-        " s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n";
-    ssize_t written = write(reportTo, line.data(), line.size());
+    FixedText line;
+    line << "\nHUNG TEST: " << running.c_str() << " has run for " << long(limitSeconds)
+         << " s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n";
+    ssize_t written = write(reportTo, line.CString(), line.Length());
     (void)written;
-    std::vector<pid_t> descendants;
+    static Descendants descendants;
     CollectDescendants(getpid(), descendants);
-    for (pid_t pid : descendants)
-        kill(pid, SIGKILL);
+    for (size_t i = 0; i < descendants.count; ++i)
+        kill(descendants.pids[i], SIGKILL);
     RemoveOwnTestRunFolder();
     _exit(kHungProgramStatus);
 }

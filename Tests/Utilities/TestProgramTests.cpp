@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <new>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
@@ -25,6 +27,52 @@
 #include <vector>
 
 extern char** environ;
+
+namespace
+{
+// Set by a case that plays a thread stuck in the allocator: from then on, any allocation through
+// operator new ends the process with this status and says so.
+std::atomic<bool> gAllocatorHeld{false};
+constexpr int kAllocatedWhileHeld = 86;
+// The hung case's own process, which holds the death test's pipe open: it goes too, or the
+// waiting parent would wait for it.
+std::atomic<pid_t> gHungCaseChild{0};
+
+[[noreturn]] void RefuseAllocation()
+{
+    const char line[] = "\nALLOCATED while the allocator was held\n";
+    ssize_t written = write(STDERR_FILENO, line, sizeof(line) - 1);
+    (void)written;
+    if (gHungCaseChild.load() > 0)
+        kill(gHungCaseChild.load(), SIGKILL);
+    _exit(kAllocatedWhileHeld);
+}
+}
+
+// The program's allocation goes through these; all of them are plain malloc and free, so the
+// sanitizers see one kind of block.
+void* operator new(std::size_t size)
+{
+    if (gAllocatorHeld.load())
+        RefuseAllocation();
+    if (void* block = malloc(size != 0 ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gAllocatorHeld.load())
+        RefuseAllocation();
+    return malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return operator new(size, nothrow); }
+void operator delete(void* block) noexcept { free(block); }
+void operator delete[](void* block) noexcept { free(block); }
+void operator delete(void* block, std::size_t) noexcept { free(block); }
+void operator delete[](void* block, std::size_t) noexcept { free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block); }
 
 namespace
 {
@@ -100,6 +148,8 @@ protected:
 
 // The line names the case, and the run ends with the status `timeout` gives, even when the case
 // waits on a process of its own: that one is ended too, so it cannot hold the run's output open.
+// The case holds the allocator as it hangs, as a thread stuck in malloc would: the way out
+// allocates nothing.
 TEST_F(TestProgramDeathTest, AHungCaseIsEndedAndNamedWithWhatItStarted)
 {
     EXPECT_EXIT(
@@ -111,6 +161,8 @@ TEST_F(TestProgramDeathTest, AHungCaseIsEndedAndNamedWithWhatItStarted)
                     pause();
             }
             std::ofstream(m_PidFile) << child;
+            gHungCaseChild = child;
+            gAllocatorHeld = true;
             for (;;)
                 pause();
         },
