@@ -5,7 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace
+{
+// What the child prints is of no use. Not googletest's capture: its file, made in /tmp, would
+// outlive the child's _exit.
+void SilenceStandardOutput()
+{
+    fflush(stdout);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0)
+    {
+        dup2(quiet, STDOUT_FILENO);
+        close(quiet);
+    }
+}
+}
 
 // Parses register property names, keywords and program texts for the whole process; the replays
 // run in a child of their own so that the other tests of the program see none of it.
@@ -17,7 +35,7 @@ TEST(ShaderParseFuzzCorpus, KeptInputsReplay)
     EXPECT_EXIT(
         {
             LogCapture quiet;
-            testing::internal::CaptureStdout();
+            SilenceStandardOutput();
             for (const std::vector<uint8_t>& input : inputs)
             {
                 ShaderParseFuzz::ParseShaderInput(input.data(), input.size());
@@ -35,7 +53,7 @@ TEST(ShaderParseFuzzCorpus, DamagedSeedsAreRefusedSafely)
     EXPECT_EXIT(
         {
             LogCapture quiet;
-            testing::internal::CaptureStdout();
+            SilenceStandardOutput();
             for (const std::vector<uint8_t>& seed : ShaderParseFuzz::ShaderSeeds())
             {
                 ShaderParseFuzz::ParseShaderInput(seed.data(), seed.size());
