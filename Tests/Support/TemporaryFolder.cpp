@@ -85,6 +85,10 @@ std::string OpenRunFolder()
     atexit(RemoveOwnTestRunFolder);
     setenv(kRunFolderVariable, pattern.c_str(), 1);
     setenv("TEST_TMPDIR", pattern.c_str(), 1);
+    // Without a session's runtime folder, PulseAudio's client library, which OpenAL Soft loads as
+    // it starts (even for the loopback device), makes a folder of its own in TMPDIR and leaves it.
+    if (getenv("XDG_RUNTIME_DIR") == nullptr && getenv("PULSE_RUNTIME_PATH") == nullptr)
+        setenv("PULSE_RUNTIME_PATH", (pattern + "/pulse").c_str(), 1);
     return pattern;
 }
 }

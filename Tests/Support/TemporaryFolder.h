@@ -12,8 +12,10 @@
 // $TMPDIR (or /tmp when it is unset), which the process that made it removes at its exit, whatever
 // its tests left there. A death test's child is started anew and often ends before its fixture's
 // tear-down; it finds its parent's run folder in HALVO_TEST_RUN_FOLDER, makes its folders there,
-// and leaves them to the parent. googletest's own files (testing::TempDir(), the standard error a
-// death test captures) go into the run folder as well.
+// and leaves them to the parent. testing::TempDir() and, without a session's runtime folder,
+// PulseAudio's files name the run folder as well. googletest's captures of the standard output
+// and error are made in /tmp whatever TMPDIR says: a death test's child must not capture, as it
+// ends before it could give its capture back.
 #include <string>
 
 // The run folder of this test program: made on the first call (test programs make it before their
