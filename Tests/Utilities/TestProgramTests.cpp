@@ -86,12 +86,16 @@ std::string SelfPath()
 // The environment of this process without the named variables, with the given "NAME=value" ones.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& dropped, const std::vector<std::string>& added)
 {
+    // The program runs the one case it is given: under ctest's shards it would find it in
+    // another shard and run nothing.
+    std::vector<std::string> names = {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"};
+    names.insert(names.end(), dropped.begin(), dropped.end());
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string text = *entry;
         bool drop = false;
-        for (const std::string& name : dropped)
+        for (const std::string& name : names)
             drop = drop || text.compare(0, name.size() + 1, name + "=") == 0;
         for (const std::string& entryAdded : added)
             drop = drop || text.compare(0, entryAdded.find('=') + 1, entryAdded, 0, entryAdded.find('=') + 1) == 0;
