@@ -34,6 +34,30 @@ protected:
         PlayingSource::SetPauseStreaming(false);
     }
 
+    // An Ogg Vorbis clip of the bytes, made by a script or stored and loaded, streamed or decoded
+    // on load; the log holds only what making (or, stored, loading) it said.
+    AudioClip* OggClip(const std::string& name, const std::vector<UInt8>& bytes, bool stored, bool decompress, LogCapture& log)
+    {
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName(name);
+        clip->SetDecompressOnLoad(decompress);
+        if (!clip->SetOggVorbis(bytes.data(), int(bytes.size())))
+            return nullptr;
+        // The binding awakes what it made; a stored clip awakes as it loads.
+        clip->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (stored)
+        {
+            const std::vector<UInt8> image = WriteObjectToBytes(*clip);
+            clip = Keep(new AudioClip(kCreateObjectDefault));
+            clip->Reset();
+            log.Clear();
+            ReadObjectFromBytes(*clip, image);
+            clip->AwakeFromLoad(kDidLoadFromDisk);
+        }
+        return clip;
+    }
+
     // Mixes the seconds in steps of 1024 frames, each after a pass of the streaming thread and
     // the frame's audio update; the left channel.
     std::vector<float> Hear(float seconds, bool update = true)
@@ -630,22 +654,8 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
             {
                 SCOPED_TRACE(std::string(file.name) + (stored ? ", stored" : ", made") + (decompress ? ", decoded on load" : ", streamed"));
                 LogCapture log;
-                AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
-                clip->Reset();
-                clip->SetName(file.name);
-                clip->SetDecompressOnLoad(decompress);
-                ASSERT_TRUE(clip->SetOggVorbis(file.bytes->data(), int(file.bytes->size())));
-                // The binding awakes what it made; a stored clip awakes as it loads.
-                clip->AwakeFromLoad(kDefaultAwakeFromLoad);
-                if (stored)
-                {
-                    const std::vector<UInt8> image = WriteObjectToBytes(*clip);
-                    clip = Keep(new AudioClip(kCreateObjectDefault));
-                    clip->Reset();
-                    log.Clear();
-                    ReadObjectFromBytes(*clip, image);
-                    clip->AwakeFromLoad(kDidLoadFromDisk);
-                }
+                AudioClip* clip = OggClip(file.name, *file.bytes, stored, decompress, log);
+                ASSERT_NE(clip, nullptr);
                 ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
                 EXPECT_NE(log.Reports()[0].message.find(file.name + file.report), std::string::npos) << log.Reports()[0].message;
                 char played[64];
@@ -754,21 +764,8 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
             {
                 SCOPED_TRACE(std::string(file.name) + (stored ? ", stored" : ", made") + (decompress ? ", decoded on load" : ", streamed"));
                 LogCapture log;
-                AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
-                clip->Reset();
-                clip->SetName(file.name);
-                clip->SetDecompressOnLoad(decompress);
-                ASSERT_TRUE(clip->SetOggVorbis(file.bytes->data(), int(file.bytes->size())));
-                clip->AwakeFromLoad(kDefaultAwakeFromLoad);
-                if (stored)
-                {
-                    const std::vector<UInt8> image = WriteObjectToBytes(*clip);
-                    clip = Keep(new AudioClip(kCreateObjectDefault));
-                    clip->Reset();
-                    log.Clear();
-                    ReadObjectFromBytes(*clip, image);
-                    clip->AwakeFromLoad(kDidLoadFromDisk);
-                }
+                AudioClip* clip = OggClip(file.name, *file.bytes, stored, decompress, log);
+                ASSERT_NE(clip, nullptr);
                 ASSERT_EQ(log.Count(), file.report != nullptr ? 1u : 0u) << testing::PrintToString(log.Messages());
                 if (file.report != nullptr)
                 {

@@ -40,6 +40,22 @@ class JointTurnTest : public testing::Test
 protected:
     JointTurnTest() : physics(&CreateBulletSDK), time(0.02f) {}
 
+    // The farthest a body twists about its own x axis (taken after its swing) over the steps, in
+    // degrees either way.
+    float FarthestTwist(const Transform& transform, int steps)
+    {
+        float farthest = 0.0f;
+        for (int i = 0; i < steps; ++i)
+        {
+            Step(1);
+            Quaternionf turn = transform.GetRotation();
+            if (turn.w < 0.0f)
+                turn = turn * -1.0f;
+            farthest = std::max(farthest, std::fabs(2.0f * std::atan2(turn.x, turn.w)) * kTurnDegrees);
+        }
+        return farthest;
+    }
+
     Rigidbody* Bar(const Vector3f& position)
     {
         Rigidbody* bar = physics.NewBoxBody("Bar", position, Vector3f(2, 0.2f, 0.2f));
@@ -375,17 +391,7 @@ TEST_F(JointTurnTest, ATwistStopHoldsAboutTheBodysOwnAxisHoweverFarItIsSwung)
             Transform& transform = *cube->QueryComponent<Transform>();
             transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), swing / kTurnDegrees));
             cube->SetAngularVelocity(transform.TransformDirection(Vector3f(1, 0, 0)) * direction);
-            float farthest = 0.0f;
-            for (int i = 0; i < 100; ++i)
-            {
-                Step(1);
-                // The twist of the cube's turn, taken after its swing.
-                Quaternionf turn = transform.GetRotation();
-                if (turn.w < 0.0f)
-                    turn = turn * -1.0f;
-                farthest = std::max(farthest, std::fabs(2.0f * std::atan2(turn.x, turn.w)) * kTurnDegrees);
-            }
-            EXPECT_NEAR(farthest, 35.0f, 1.0f);
+            EXPECT_NEAR(FarthestTwist(transform, 100), 35.0f, 1.0f);
         }
     }
 }
@@ -470,16 +476,7 @@ TEST_F(JointTurnTest, StopsTheTurnsMeasureCannotReadAreHeldWhereItCanWithALine)
         {
             SCOPED_TRACE(way > 0.0f ? "twisted forwards" : "twisted backwards");
             bar->SetAngularVelocity(Vector3f(way * 3.0f, 0, 0));
-            float farthest = 0.0f;
-            for (int i = 0; i < 100; ++i)
-            {
-                Step(1);
-                Quaternionf turn = transform.GetRotation();
-                if (turn.w < 0.0f)
-                    turn = turn * -1.0f;
-                farthest = std::max(farthest, std::fabs(2.0f * std::atan2(turn.x, turn.w)) * kTurnDegrees);
-            }
-            EXPECT_NEAR(farthest, 80.2f, 1.0f);
+            EXPECT_NEAR(FarthestTwist(transform, 100), 80.2f, 1.0f);
         }
     }
 }
