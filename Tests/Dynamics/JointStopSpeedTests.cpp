@@ -256,20 +256,14 @@ const Vector3f kWorldAxes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0,
 // 20), or a torque of twenty times its inertia about y (6.7 N m), which about its own axis is
 // fifty times its twist's inertia. The bar never goes more than 5 degrees past a stop, or off a
 // locked angle, and nothing is logged. (The first push once carried a locked twist 6 degrees off;
-// the second carried twists 13 to 16 degrees past their stops and a locked twist 13 off.)
-// A locked angle beside a free one and a stopped one, with the bar's inertia turned with it as it
-// is put in place, still goes 5 to 7 degrees off at 15 and 30 radians a second when pushed
-// backwards about z: that row is held apart below until it holds.
-bool HoldsAtEverySpeed(const char* name) { return std::string(name) != "configurable joint's locked twist"; }
-
-template <class Overrun>
-void ExpectStopsHold(bool (*which)(const char*), Overrun overrun)
+// the second carried twists 13 to 16 degrees past their stops and a locked twist 13 off; a locked
+// angle beside a free one and a stopped one, pushed backwards about z, went 5 to 7 degrees off at
+// 15 and 30 radians a second.)
+TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSpeed)
 {
     LogCapture log;
     for (const auto& j : kStoppedJoints)
     {
-        if (!which(j.name))
-            continue;
         for (float speed : {5.0f, 15.0f, 30.0f})
         {
             for (int axis = 0; axis < 3; ++axis)
@@ -281,26 +275,13 @@ void ExpectStopsHold(bool (*which)(const char*), Overrun overrun)
                         SCOPED_TRACE(std::string(j.name) + " met at " + std::to_string(int(speed)) + " radians a second, pushed "
                             + (direction > 0.0f ? "forwards" : "backwards") + " about " + "xyz"[axis] + (torque ? " by a torque" : " by an acceleration"));
                         const Vector3f push = kWorldAxes[axis] * (torque ? 20.0f * 0.3367f : 20.0f);
-                        EXPECT_LT(overrun(j.joint, speed, direction, push, torque ? 0 : 5), 5.0f);
+                        EXPECT_LT(Overrun(j.joint, speed, direction, push, torque ? 0 : 5), 5.0f);
                     }
                 }
             }
         }
     }
     EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
-}
-
-TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSpeed)
-{
-    ExpectStopsHold(HoldsAtEverySpeed, [this](StoppedJoint joint, float speed, float direction, const Vector3f& push, int mode) {
-        return Overrun(joint, speed, direction, push, mode);
-    });
-}
-
-TEST_F(JointStopSpeedTest, DISABLED_ALockedAngleBesideAFreeOneHoldsWithinFiveDegreesAtSpeed)
-{
-    ExpectStopsHold([](const char* name) { return !HoldsAtEverySpeed(name); },
-        [this](StoppedJoint joint, float speed, float direction, const Vector3f& push, int mode) { return Overrun(joint, speed, direction, push, mode); });
 }
 
 // The same spin and push, twice from the same start, ends in the same pose to the last bit.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -284,6 +285,7 @@ public:
                 else
                     AddStopRows(3 + i, turn.angles[i], rate.dot(relative), rate.dot(m_TurnAhead), rate);
             }
+            HoldLockedAnglesMidway();
         }
         const bool stopped = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked && row.near; });
         info->m_numConstraintRows += int(m_Rows.size());
@@ -393,6 +395,11 @@ private:
     // The widest swing (radians) at which the twist's stops are held on its rate half way through
     // the step.
     static constexpr float kMidwaySwing = 2.0f;
+    // The share of a locked angle's turn the library's solver takes back in a step, and the
+    // passes and sweeps over the angular rows that foresee the spins the step ends with.
+    static constexpr float kAngleCorrection = 0.2f;
+    static constexpr int kPredictPasses = 4;
+    static constexpr int kPredictSweeps = 30;
 
     // How fast the second frame moves against the first along the axis.
     btScalar LinearSpeed(int axis) const
@@ -466,10 +473,128 @@ private:
         m_Impact = m_Impact || (near && gap - closing * m_Step < -kImpactDepth);
     }
 
-    // The frame's axes on the body half way through the step, turned at the speed it has.
-    btMatrix3x3 MidwayBasis(const btRigidBody& body, const btMatrix3x3& basis) const
+    // A locked angle beside a free one turns its rate within the step as the free one spins: held
+    // on its rate at the start, the body slips off it by the step's turn times the speed the other
+    // angles gain within the step, some degrees a step at 30 radians a second. Its rate half way
+    // through the step, at the spins the bodies will end it with, carries the angle through the
+    // step unchanged. Those spins come from the bodies' torques and the angular rows alone; where
+    // the joint holds its pivot, the bodies turn about it. Far off the second angle's stops, where
+    // the rates have no bound, the rate at the start stays.
+    void HoldLockedAnglesMidway()
     {
-        const btVector3 turn = body.getAngularVelocity() * (0.5f * m_Step);
+        if (std::none_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return row.locked && row.axis >= 3; }))
+            return;
+        btVector3 spinA, spinB;
+        PredictSpins(spinA, spinB);
+        btTransform midwayA = m_calculatedTransformA, midwayB = m_calculatedTransformB;
+        midwayA.setBasis(MidwayBasis(spinA, m_calculatedTransformA.getBasis()));
+        midwayB.setBasis(MidwayBasis(spinB, m_calculatedTransformB.getBasis()));
+        const TurnAngles midway = MeasureTurn(Order(), midwayA, midwayB);
+        if (Unsteady(midway))
+            return;
+        for (Row& row : m_Rows)
+        {
+            if (row.locked && row.axis >= 3)
+                row.rate = midway.rates[row.axis - 3];
+        }
+    }
+
+    // The body's inverse inertia in the world, about the joint's pivot where the joint holds it.
+    btMatrix3x3 InverseInertia(const btRigidBody& body, bool aboutPivot) const
+    {
+        if (body.getInvMass() == 0.0f)
+            return btMatrix3x3(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (!aboutPivot)
+            return body.getInvInertiaTensorWorld();
+        const btVector3 d = m_calculatedTransformB.getOrigin() - body.getCenterOfMassPosition();
+        const btScalar mass = 1.0f / body.getInvMass();
+        const btScalar length = d.length2();
+        btMatrix3x3 inertia = body.getInvInertiaTensorWorld().inverse();
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+                inertia[r][c] += mass * ((r == c ? length : 0.0f) - d[r] * d[c]);
+        }
+        return inertia.inverse();
+    }
+
+    // The spins the bodies end the step with as their torques and the angular rows leave them: the
+    // locked rows, and the stops the bodies would pass, solved together.
+    void PredictSpins(btVector3& spinA, btVector3& spinB) const
+    {
+        const bool aboutPivot = m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked;
+        const btMatrix3x3 inverseA = InverseInertia(m_rbA, aboutPivot), inverseB = InverseInertia(m_rbB, aboutPivot);
+        const btVector3 pivot = m_calculatedTransformB.getOrigin();
+        const btVector3 torqueA = m_rbA.getTotalTorque() + (aboutPivot ? (m_rbA.getCenterOfMassPosition() - pivot).cross(m_rbA.getTotalForce()) : btVector3(0, 0, 0));
+        const btVector3 torqueB = m_rbB.getTotalTorque() + (aboutPivot ? (m_rbB.getCenterOfMassPosition() - pivot).cross(m_rbB.getTotalForce()) : btVector3(0, 0, 0));
+        const btVector3 freeA = m_rbA.getAngularVelocity() + inverseA * torqueA * m_Step;
+        const btVector3 freeB = m_rbB.getAngularVelocity() + inverseB * torqueB * m_Step;
+        const btMatrix3x3 inverse = inverseA + inverseB;
+        // The rows taking part, and the impulse each passes: a row joins when the spins would
+        // break it, and the rows in are then solved afresh.
+        std::vector<size_t> rows;
+        std::vector<btScalar> impulses;
+        btVector3 impulse(0, 0, 0);
+        for (int pass = 0; pass < kPredictPasses; ++pass)
+        {
+            const btVector3 relative = freeA - freeB + inverse * impulse;
+            bool joined = false;
+            for (size_t i = 0; i < m_Rows.size(); ++i)
+            {
+                const Row& row = m_Rows[i];
+                if (row.axis < 3 || std::find(rows.begin(), rows.end(), i) != rows.end())
+                    continue;
+                if (row.locked || row.side * row.rate.dot(relative) < RowSpeed(row))
+                {
+                    rows.push_back(i);
+                    joined = true;
+                }
+            }
+            if (!joined)
+                break;
+            impulses.assign(rows.size(), 0.0f);
+            impulse.setZero();
+            for (int sweep = 0; sweep < kPredictSweeps; ++sweep)
+            {
+                for (size_t k = 0; k < rows.size(); ++k)
+                {
+                    const Row& row = m_Rows[rows[k]];
+                    const btVector3 axis = row.rate * row.side;
+                    const btScalar mass = axis.dot(inverse * axis);
+                    if (!(mass > SIMD_EPSILON))
+                        continue;
+                    const btScalar speed = axis.dot(freeA - freeB + inverse * impulse);
+                    btScalar next = impulses[k] + (RowSpeed(row) - speed) / mass;
+                    if (!row.locked)
+                        next = std::max(btScalar(0), next);
+                    impulse += axis * (next - impulses[k]);
+                    impulses[k] = next;
+                }
+            }
+        }
+        spinA = freeA + inverseA * impulse;
+        spinB = freeB - inverseB * impulse;
+    }
+
+    // The speed away from its stop (or, locked, along its angle's growth) the row asks of an
+    // angular row, as the step sets it.
+    btScalar RowSpeed(const Row& row) const
+    {
+        const btScalar fps = m_Step > 0.0f ? 1.0f / m_Step : 0.0f;
+        if (row.locked)
+            return -row.gap * kAngleCorrection * fps;
+        if (row.gap < 0.0f)
+            return std::max(-row.gap * kAngleCorrection * fps, row.bounce);
+        if (row.bounce > 0.0f && row.gap < -row.speed * m_Step)
+            return row.bounce;
+        return -row.gap * fps;
+    }
+
+    // The frame's axes on the body half way through the step, turned at the speed it has.
+    btMatrix3x3 MidwayBasis(const btRigidBody& body, const btMatrix3x3& basis) const { return MidwayBasis(body.getAngularVelocity(), basis); }
+    btMatrix3x3 MidwayBasis(const btVector3& spin, const btMatrix3x3& basis) const
+    {
+        const btVector3 turn = spin * (0.5f * m_Step);
         const btScalar angle = turn.length();
         if (!(angle > SIMD_EPSILON))
             return basis;
