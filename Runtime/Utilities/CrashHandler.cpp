@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/CrashHandler.h"
+#include "Runtime/Utilities/FixedText.h"
 #include "Runtime/Utilities/UtilitiesTestSeams.h"
 
 #include <atomic>
@@ -47,50 +48,13 @@ pid_t CurrentThreadID()
     return pid_t(syscall(SYS_gettid));
 }
 
-// A line being put together in a fixed buffer, written in one call so that lines of two
-// reports never interleave within a line.
-class ReportLine
+// A line of the report, begun with the program's name.
+Halvo::FixedText<257> ReportLine()
 {
-public:
-    ReportLine() { Text(gProgram).Text(": "); }
-    ReportLine& Text(const char* text)
-    {
-        for (; *text != '\0' && m_Length < sizeof(m_Buffer) - 1; ++text)
-            m_Buffer[m_Length++] = *text;
-        return *this;
-    }
-    ReportLine& Number(unsigned long value, unsigned base = 10)
-    {
-        char digits[32];
-        size_t count = 0;
-        do
-        {
-            digits[count++] = "0123456789abcdef"[value % base];
-            value /= base;
-        } while (value != 0 && count < sizeof(digits));
-        if (base == 16)
-            Text("0x");
-        while (count > 0 && m_Length < sizeof(m_Buffer) - 1)
-            m_Buffer[m_Length++] = digits[--count];
-        return *this;
-    }
-    void Write()
-    {
-        m_Buffer[m_Length++] = '\n';
-        for (size_t written = 0; written < m_Length;)
-        {
-            const ssize_t result = write(STDERR_FILENO, m_Buffer + written, m_Length - written);
-            if (result <= 0 && errno != EINTR)
-                return;
-            if (result > 0)
-                written += size_t(result);
-        }
-    }
-
-private:
-    char m_Buffer[256];
-    size_t m_Length = 0;
-};
+    Halvo::FixedText<257> line;
+    line.Text(gProgram).Text(": ");
+    return line;
+}
 
 const char* SignalName(int signal)
 {
@@ -136,7 +100,7 @@ bool IsRaisedByFault(int signal, const siginfo_t* info)
 
 void OnWatchdog(int)
 {
-    ReportLine().Text("the crash report did not end within ").Number(kWatchdogSeconds).Text(" s; ending the process").Write();
+    ReportLine().Text("the crash report did not end within ").Number(kWatchdogSeconds).Text(" s; ending the process").WriteLine(STDERR_FILENO);
     const int signal = gCrashSignal.load();
     EndProcess(signal != 0 ? signal : SIGABRT);
 }
@@ -161,7 +125,7 @@ void WriteHeader(int signal, const siginfo_t* info, pid_t thread)
 {
     char name[17] = {};
     prctl(PR_GET_NAME, name, 0, 0, 0);
-    ReportLine line;
+    Halvo::FixedText<257> line = ReportLine();
     line.Text("crashed: ").Text(SignalName(signal));
     if (IsRaisedByFault(signal, info))
         line.Text(" at address ").Number(reinterpret_cast<unsigned long>(info->si_addr), 16);
@@ -169,13 +133,13 @@ void WriteHeader(int signal, const siginfo_t* info, pid_t thread)
         line.Text(" raised by the process itself");
     else if (info != nullptr && info->si_code <= 0)
         line.Text(" sent by process ").Number(static_cast<unsigned long>(info->si_pid));
-    line.Text(" on thread ").Number(static_cast<unsigned long>(thread)).Text(" (").Text(name).Text(")").Write();
+    line.Text(" on thread ").Number(static_cast<unsigned long>(thread)).Text(" (").Text(name).Text(")").WriteLine(STDERR_FILENO);
 }
 
 // The frames from the one that took the signal down; the handler's own are left out.
 void WriteStack(pid_t thread, const void* context)
 {
-    ReportLine().Text("native stack of thread ").Number(static_cast<unsigned long>(thread)).Text(":").Write();
+    ReportLine().Text("native stack of thread ").Number(static_cast<unsigned long>(thread)).Text(":").WriteLine(STDERR_FILENO);
     void* frames[kMaxStackFrames];
     const int count = backtrace(frames, kMaxStackFrames);
     int first = 0;
@@ -206,7 +170,7 @@ void WriteStack(pid_t thread, const void* context)
     {
         if (reporting == thread)
         {
-            ReportLine().Text("crashed again while reporting: ").Text(SignalName(signal)).Write();
+            ReportLine().Text("crashed again while reporting: ").Text(SignalName(signal)).WriteLine(STDERR_FILENO);
             EndProcess(gCrashSignal.load());
         }
         // Another thread reports and ends the process; its watchdog covers this one too.

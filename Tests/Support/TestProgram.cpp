@@ -1,5 +1,6 @@
 #include "Tests/Support/TestProgram.h"
 
+#include "Runtime/Utilities/FixedText.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,43 +43,8 @@ struct Watch
 
 Watch* gWatch = nullptr;
 
-// Text put together in a fixed buffer: the way out of a hung program allocates nothing, since the
-// hung thread may hold the allocator's lock (or that of stdio).
-class FixedText
-{
-public:
-    FixedText& operator<<(const char* text)
-    {
-        while (*text != '\0' && m_Length + 1 < sizeof(m_Text))
-            m_Text[m_Length++] = *text++;
-        m_Text[m_Length] = '\0';
-        return *this;
-    }
-    FixedText& operator<<(long number)
-    {
-        char digits[24];
-        int count = 0;
-        unsigned long magnitude = number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
-        do
-        {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (number < 0)
-            digits[count++] = '-';
-        char text[24];
-        for (int i = 0; i < count; ++i)
-            text[i] = digits[count - 1 - i];
-        text[count] = '\0';
-        return *this << text;
-    }
-    const char* CString() const { return m_Text; }
-    size_t Length() const { return m_Length; }
-
-private:
-    char m_Text[1024] = {};
-    size_t m_Length = 0;
-};
+// The way out of a hung program puts its text together in fixed buffers.
+using FixedLine = FixedText<1024>;
 
 struct Descendants
 {
@@ -88,8 +54,8 @@ struct Descendants
 
 void CollectDescendants(pid_t pid, Descendants& into)
 {
-    FixedText tasks;
-    tasks << "/proc/" << long(pid) << "/task";
+    FixedLine tasks;
+    tasks.Text("/proc/").Number(static_cast<unsigned long>(pid)).Text("/task");
     const int folder = open(tasks.CString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return;
@@ -103,8 +69,8 @@ void CollectDescendants(pid_t pid, Descendants& into)
             at += task->d_reclen;
             if (task->d_name[0] == '.')
                 continue;
-            FixedText path;
-            path << tasks.CString() << "/" << task->d_name << "/children";
+            FixedLine path;
+            path.Text(tasks.CString()).Text("/").Text(task->d_name).Text("/children");
             const int children = open(path.CString(), O_RDONLY | O_CLOEXEC);
             if (children < 0)
                 continue;
@@ -149,9 +115,9 @@ void CollectDescendants(pid_t pid, Descendants& into)
 // the stack.
 [[noreturn]] void EndHungProgram(int reportTo, const std::string& running, int limitSeconds)
 {
-    FixedText line;
-    line << "\nHUNG TEST: " << running.c_str() << " has run for " << long(limitSeconds)
-         << " s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n";
+    FixedLine line;
+    line.Text("\nHUNG TEST: ").Text(running.c_str()).Text(" has run for ").Number(static_cast<unsigned long>(limitSeconds));
+    line.Text(" s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n");
     ssize_t written = write(reportTo, line.CString(), line.Length());
     (void)written;
     static Descendants descendants;
