@@ -182,8 +182,9 @@ protected:
 
     // Sets the bar against its stop and spinning into it at the speed (radians a second) one way
     // or the other, pushes it about the world axis for two seconds and says how far past its stops
-    // it went at most. A push of mode 0 is a torque in newton metres, of mode 5 an acceleration.
-    // The joint may be changed first.
+    // it went at most, and in farthestFromAnchor how far its end went from the world's anchor. A
+    // push of mode 0 is a torque in newton metres, of mode 5 an acceleration. The joint may be
+    // changed first.
     float Overrun(StoppedJoint joint, float speed, float direction, const Vector3f& push, int pushMode, Quaternionf* end = nullptr,
         const std::function<void(Halvo::Joint&)>& change = nullptr)
     {
@@ -220,11 +221,13 @@ protected:
         bar->SetAngularVelocity(spin);
         bar->SetVelocity(Cross(spin, transform.GetPosition() - pivot));
         float farthest = -180.0f;
+        farthestFromAnchor = 0.0f;
         for (int i = 0; i < 100; ++i)
         {
             bar->AddTorque(push * direction, pushMode);
             physics.Manager().FixedUpdate();
             farthest = std::max(farthest, PastStops(joint, transform.GetRotation()));
+            farthestFromAnchor = std::max(farthestFromAnchor, Magnitude(transform.TransformPoint(Vector3f(-1, 0, 0)) - pivot));
         }
         if (end != nullptr)
             *end = transform.GetRotation();
@@ -234,7 +237,11 @@ protected:
 
     ScopedPhysics physics;
     ScopedPhysicsTime time;
+    float farthestFromAnchor = 0.0f;
 };
+
+// How far apart two joined anchors may be seen after a step.
+const float kAnchorSlack = 0.0105f;
 
 const struct
 {
@@ -255,7 +262,8 @@ const Vector3f kWorldAxes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0,
 // each world axis, each way: twenty times its inertia about that axis (an angular acceleration of
 // 20), or a torque of twenty times its inertia about y (6.7 N m), which about its own axis is
 // fifty times its twist's inertia. The bar never goes more than 5 degrees past a stop, or off a
-// locked angle, and nothing is logged. (The first push once carried a locked twist 6 degrees off;
+// locked angle, nor its end more than a hundredth off its anchor (once a quarter of a unit), and
+// nothing is logged. (The first push once carried a locked twist 6 degrees off;
 // the second carried twists 13 to 16 degrees past their stops and a locked twist 13 off; a locked
 // angle beside a free one and a stopped one, pushed backwards about z, went 5 to 7 degrees off at
 // 15 and 30 radians a second.)
@@ -276,6 +284,7 @@ TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSp
                             + (direction > 0.0f ? "forwards" : "backwards") + " about " + "xyz"[axis] + (torque ? " by a torque" : " by an acceleration"));
                         const Vector3f push = kWorldAxes[axis] * (torque ? 20.0f * 0.3367f : 20.0f);
                         EXPECT_LT(Overrun(j.joint, speed, direction, push, torque ? 0 : 5), 5.0f);
+                        EXPECT_LT(farthestFromAnchor, kAnchorSlack);
                     }
                 }
             }
@@ -389,10 +398,11 @@ TEST_F(JointStopSpeedTest, ABadValueOnAStopIsRefusedWithALineAndTheStopsHold)
 
 // The bar jointed at its left end to a free box of 2 kg (no gravity, no drag), by a hinge along
 // the bar, a fixed joint, and the configurable and character joints of the stop table; the bar
-// set spinning about its own axis at 5, 15 and 30 radians a second and pushed for two seconds at
-// twenty times its inertia about y, z or a diagonal, each way. The bar's end stays on the box's
-// within 0.08 (the hinge, with the library's own share of correction a step, went 0.17 off; the
-// weld keeps that share and stays within 0.065).
+// set spinning about its own axis at 5, 15 and 30 radians a second and pushed for two seconds
+// about y, z or a diagonal, each way, at twenty times its inertia or by a torque of 6.7 N m,
+// which spins the pair up to 70 radians a second. After every step the bar's end is within a
+// hundredth of the box's (with the library's own share of correction a step the hinge went 0.17
+// off; with four fifths, the fixed joint went 0.27 off and the others 0.1).
 TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPushed)
 {
     const Vector3f pushes[] = {Vector3f(0, 1, 0), Vector3f(0, 0, 1), Normalize(Vector3f(0, 1, 1)), Normalize(Vector3f(1, 1, 1))};
@@ -406,6 +416,7 @@ TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPus
             for (const Vector3f& push : pushes)
             {
                 for (float direction : {1.0f, -1.0f})
+                for (bool torque : {false, true})
                 {
                     Rigidbody* box = physics.NewBody("Box", Vector3f(-1.5f, 5, 0));
                     box->SetUseGravity(false);
@@ -427,7 +438,7 @@ TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPus
                     bar->SetAngularVelocity(Vector3f(speed * direction, 0, 0));
                     for (int i = 0; i < 100; ++i)
                     {
-                        bar->AddTorque(push * (20.0f * direction), 5);
+                        bar->AddTorque(push * ((torque ? 20.0f * 0.3367f : 20.0f) * direction), torque ? 0 : 5);
                         physics.Manager().FixedUpdate();
                         const Vector3f apart = transform.TransformPoint(Vector3f(-1, 0, 0)) - boxTransform.TransformPoint(Vector3f(0.5f, 0, 0));
                         farthest = std::max(farthest, Magnitude(apart));
@@ -436,7 +447,7 @@ TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPus
                     boxTransform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
                 }
             }
-            EXPECT_LT(farthest, 0.08f) << kinds[kind] << " at " << speed << " radians a second";
+            EXPECT_LT(farthest, kAnchorSlack) << kinds[kind] << " at " << speed << " radians a second";
         }
     }
     EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());

@@ -38,6 +38,8 @@ const float kImpactDepth = 0.01f;
 
 // The share of the gap between two joined anchors that a step closes.
 const float kPivotCorrection = 0.8f;
+// How far apart (units) two joined anchors may stand after a step before they are moved together.
+const float kPivotSlack = 0.01f;
 
 // The library measures a turn between two frames by three angles about the frames' axes, taken
 // in an order: the turn of its first body in its second's frame is the turn about the first axis
@@ -209,6 +211,32 @@ public:
     {
         for (int axis = 0; axis < 3; ++axis)
             setParam(BT_CONSTRAINT_STOP_ERP, kPivotCorrection, axis);
+    }
+
+    // What the step's rows leave of a held pivot's gap, where the bodies spin fast or hit a stop
+    // hard, is more than the next step's share takes back: a bar spun into its stops stood a
+    // quarter of a unit off its anchor. Past a small slack the bodies are moved together, each by
+    // its share of the gap, their speeds left as the step made them.
+    void ClosePivotGap()
+    {
+        if (m_Stops[0].kind != kLocked || m_Stops[1].kind != kLocked || m_Stops[2].kind != kLocked)
+            return;
+        // A body led by a kinematic one through the joint follows it by the speed the rows give
+        // it, which moving it would take away.
+        if ((!m_rbA.isActive() && !m_rbB.isActive()) || m_rbA.isKinematicObject() || m_rbB.isKinematicObject())
+            return;
+        const btScalar shareA = Movable(m_rbA) ? m_rbA.getInvMass() : 0.0f;
+        const btScalar shareB = Movable(m_rbB) ? m_rbB.getInvMass() : 0.0f;
+        if (!(shareA + shareB > 0.0f))
+            return;
+        const btVector3 gap = m_rbB.getCenterOfMassTransform() * getFrameOffsetB().getOrigin()
+            - m_rbA.getCenterOfMassTransform() * getFrameOffsetA().getOrigin();
+        const btScalar length = gap.length();
+        if (!(length > kPivotSlack) || !std::isfinite(length))
+            return;
+        const btVector3 close = gap * ((length - kPivotSlack) / (length * (shareA + shareB)));
+        Move(m_rbA, close * shareA);
+        Move(m_rbB, close * -shareB);
     }
 
     // Axes 0 to 2 move along the first frame's axes, as the library measures them: locked by the
@@ -453,6 +481,16 @@ private:
 
     static btScalar Square(btScalar value) { return value * value; }
 
+    static bool Movable(const btRigidBody& body) { return !body.isStaticOrKinematicObject() && body.getInvMass() > 0.0f; }
+    static void Move(btRigidBody& body, const btVector3& by)
+    {
+        btTransform moved = body.getWorldTransform();
+        moved.setOrigin(moved.getOrigin() + by);
+        body.setWorldTransform(moved);
+        body.setInterpolationWorldTransform(moved);
+        body.activate();
+    }
+
     void AddStopRows(int axis, btScalar position, btScalar speed, btScalar ahead, const btVector3& rate)
     {
         const Stop& stop = m_Stops[axis];
@@ -693,6 +731,8 @@ public:
     }
 
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
+
+    void FinishStep() override { Constraint().ClosePivotGap(); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override

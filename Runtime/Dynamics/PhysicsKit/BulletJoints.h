@@ -63,6 +63,8 @@ public:
     // Before each step of the length, which the solver sweeps the scene's constraints the given
     // number of times in.
     virtual void PrepareStep(const KitJointDesc&, float, int) {}
+    // After each step, with the frames as built.
+    virtual void FinishStep() {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }

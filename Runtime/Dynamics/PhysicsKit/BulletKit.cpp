@@ -1656,10 +1656,14 @@ void BulletJoint::PrepareStep(float dt, int iterations)
 
 void BulletJoint::FinishStep()
 {
-    if (m_Constraint == nullptr || !m_FramesShifted)
+    if (m_Constraint == nullptr)
         return;
-    m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
-    m_FramesShifted = false;
+    if (m_FramesShifted)
+    {
+        m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
+        m_FramesShifted = false;
+    }
+    m_Constraint->FinishStep();
 }
 
 bool BulletJoint::ExceedsLimits(float& breakForce) const
