@@ -502,6 +502,33 @@ TEST_F(RigidbodySimulationTest, BodiesMoveAtEverySpeedUpToTheLimitAndFasterOnesA
     EXPECT_LT(Height(*huge), -4.0f);
 }
 
+// A body spinning at any speed its limit lets it, below and past an eighth of a turn a step, turns
+// by its whole spin each step about its axis and keeps the spin (the library's own step turned one
+// at 100 radians a second 93 degrees a step, not 115, and one at 1000 about another axis).
+TEST_F(RigidbodySimulationTest, BodiesTurnByTheirWholeSpinAtEverySpeed)
+{
+    const Vector3f axis = Normalize(Vector3f(1, 2, 3));
+    for (float speed : {5.0f, 39.0f, 40.0f, 100.0f, 1000.0f, 1e5f})
+    {
+        SCOPED_TRACE(speed);
+        LogCapture log;
+        Rigidbody* body = physics.NewBoxBody("Spinner", Vector3f(0, 50, 0));
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0f);
+        body->SetMaxAngularVelocity(1e6f);
+        body->SetAngularVelocity(axis * speed);
+        Step(3);
+        const Quaternionf turned = body->QueryComponent<Transform>()->GetRotation();
+        const float angle = std::fmod(double(speed) * 0.06, 2.0 * 3.14159265358979);
+        const Quaternionf due = AxisAngleToQuaternion(axis, angle);
+        // The same turn either way round the quaternion's sphere.
+        EXPECT_NEAR(std::fabs(Dot(turned, due)), 1.0f, speed < 1e4f ? 1e-5f : 1e-3f);
+        EXPECT_NEAR(Magnitude(body->GetAngularVelocity() - axis * speed), 0.0f, speed * 1e-5f);
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        body->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    }
+}
+
 // Forces a script adds that overflow once summed: the body is stopped where it stands, and the box
 // on it rests on. While it keeps being given them, a line names it at once, then no more than once
 // a second with the number of stops since; after a quiet spell the next stop is named at once.

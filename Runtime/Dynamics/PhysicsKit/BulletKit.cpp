@@ -449,6 +449,11 @@ public:
     // broadphase the kit uses takes boxes of any finite size.
     void updateAabbs() override;
     void UpdateAabb(btCollisionObject& object);
+    // The library's own, save that a body spinning faster than a step's largest turn (an eighth of
+    // a turn) is turned by its whole spin: the library turns it less, and by a turn that is not
+    // its spin's, so that its pose and the spin it reports part ways, a body at 100 radians a
+    // second turning 93 degrees a step where 115 are due.
+    void integrateTransforms(btScalar timeStep) override;
 
 private:
     static int IslandOf(const btTypedConstraint* constraint)
@@ -528,6 +533,36 @@ private:
     // Per island, where its constraints start in the sorted list and how many there are.
     std::vector<std::pair<int, int>> m_IslandRanges;
 };
+
+void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
+{
+    struct FastTurn
+    {
+        btRigidBody* body;
+        btQuaternion start;
+        btVector3 spin;
+    };
+    std::vector<FastTurn> fast;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isActive() || body->isStaticOrKinematicObject())
+            continue;
+        const btVector3 spin = body->getAngularVelocity();
+        if (spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD)
+            fast.push_back({body, body->getWorldTransform().getRotation(), spin});
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    for (const FastTurn& turn : fast)
+    {
+        const btScalar speed = turn.spin.length();
+        if (!std::isfinite(speed))
+            continue;
+        btTransform pose = turn.body->getWorldTransform();
+        pose.setRotation((btQuaternion(turn.spin / speed, speed * timeStep) * turn.start).normalized());
+        turn.body->proceedToTransform(pose);
+    }
+}
 
 void KitDynamicsWorld::updateAabbs()
 {
