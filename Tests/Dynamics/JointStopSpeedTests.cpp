@@ -258,21 +258,22 @@ const struct
 const Vector3f kWorldAxes[] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
 }
 
-// Each joint's stop, met by the bar at 5, 15 and 30 radians a second while it is pushed about
-// each world axis, each way: twenty times its inertia about that axis (an angular acceleration of
-// 20), or a torque of twenty times its inertia about y (6.7 N m), which about its own axis is
-// fifty times its twist's inertia. The bar never goes more than 5 degrees past a stop, or off a
-// locked angle, nor its end more than a hundredth off its anchor (once a quarter of a unit), and
-// nothing is logged. (The first push once carried a locked twist 6 degrees off;
-// the second carried twists 13 to 16 degrees past their stops and a locked twist 13 off; a locked
-// angle beside a free one and a stopped one, pushed backwards about z, went 5 to 7 degrees off at
-// 15 and 30 radians a second.)
+// Each joint's stop, met by the bar at 5, 15, 30, 32 and 60 radians a second (past 39 a step
+// turns it more than an eighth of a turn) while it is pushed about each world axis, each way:
+// twenty times its inertia about that axis (an angular acceleration of 20), or a torque of twenty
+// times its inertia about y (6.7 N m), which about its own axis is fifty times its twist's
+// inertia. The bar never goes more than 5 degrees past a stop, or off a locked angle, nor its end
+// more than a hundredth off its anchor (once a quarter of a unit), and nothing is logged. (The
+// first push once carried a locked twist 6 degrees off; the second carried twists 13 to 16
+// degrees past their stops and a locked twist 13 off; a locked angle beside a free one and a
+// stopped one, pushed backwards about z, went 5 to 7 degrees off at 15, 30 and 32 radians a
+// second, where the bar, turned end on to the push, crosses its whole stopped range in a step.)
 TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSpeed)
 {
     LogCapture log;
     for (const auto& j : kStoppedJoints)
     {
-        for (float speed : {5.0f, 15.0f, 30.0f})
+        for (float speed : {5.0f, 15.0f, 30.0f, 32.0f, 60.0f})
         {
             for (int axis = 0; axis < 3; ++axis)
             {

@@ -427,6 +427,10 @@ private:
     // passes and sweeps over the angular rows that foresee the spins the step ends with.
     static constexpr float kAngleCorrection = 0.2f;
     static constexpr int kPredictPasses = 4;
+    static constexpr int kMidwayRounds = 2;
+    // How far a locked angle's rate may move from its start to midway before the spins are
+    // foreseen again.
+    static constexpr float kMidwayRateChange = 0.05f;
     static constexpr int kPredictSweeps = 30;
 
     // How fast the second frame moves against the first along the axis.
@@ -522,18 +526,32 @@ private:
     {
         if (std::none_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return row.locked && row.axis >= 3; }))
             return;
-        btVector3 spinA, spinB;
-        PredictSpins(spinA, spinB);
-        btTransform midwayA = m_calculatedTransformA, midwayB = m_calculatedTransformB;
-        midwayA.setBasis(MidwayBasis(spinA, m_calculatedTransformA.getBasis()));
-        midwayB.setBasis(MidwayBasis(spinB, m_calculatedTransformB.getBasis()));
-        const TurnAngles midway = MeasureTurn(Order(), midwayA, midwayB);
-        if (Unsteady(midway))
-            return;
-        for (Row& row : m_Rows)
+        // The spins hang on the rates the rows hold, and the rates on the spins: where the step's
+        // turn brings a light axis under the bodies' torque (a bar turned end on to the push), the
+        // spins foreseen on the rates at the start fall short of the ones the midway rates give,
+        // and the angle slips some degrees. Where the rates turn that far, the spins are foreseen
+        // again on the midway rates.
+        for (int round = 0; round < kMidwayRounds; ++round)
         {
-            if (row.locked && row.axis >= 3)
-                row.rate = midway.rates[row.axis - 3];
+            btVector3 spinA, spinB;
+            PredictSpins(spinA, spinB);
+            btTransform midwayA = m_calculatedTransformA, midwayB = m_calculatedTransformB;
+            midwayA.setBasis(MidwayBasis(spinA, m_calculatedTransformA.getBasis()));
+            midwayB.setBasis(MidwayBasis(spinB, m_calculatedTransformB.getBasis()));
+            const TurnAngles midway = MeasureTurn(Order(), midwayA, midwayB);
+            if (Unsteady(midway))
+                return;
+            btScalar turned = 0.0f;
+            for (Row& row : m_Rows)
+            {
+                if (!row.locked || row.axis < 3)
+                    continue;
+                const btVector3& rate = midway.rates[row.axis - 3];
+                turned = std::max(turned, (rate - row.rate).length2());
+                row.rate = rate;
+            }
+            if (turned < kMidwayRateChange * kMidwayRateChange)
+                return;
         }
     }
 
