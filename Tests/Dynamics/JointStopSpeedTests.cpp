@@ -453,3 +453,96 @@ TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPus
     }
     EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
 }
+
+// A chain of eight bars hung end to end from the world by hinges, fixed, configurable or character
+// joints, under gravity, its last bar whipped for two seconds by a torque of 57 N m and then let
+// go. Every hinge, configurable and character joint keeps its bar's end within 0.06 of the one
+// before (0.12 to 0.31 once, with one sweep over the joints after the step 0.1), and once let go
+// no chain gains more than a tenth in energy over the next four seconds (hinges gained nearly a
+// half, welds more than doubled it).
+TEST_F(JointStopSpeedTest, AWhippedChainHoldsTogetherAndDoesNotSpeedUpOnceLetGo)
+{
+    const char* const kinds[] = {"hinge", "fixed joint", "configurable joint", "character joint"};
+    LogCapture log;
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SCOPED_TRACE(kinds[kind]);
+        std::vector<Rigidbody*> links;
+        Rigidbody* previous = nullptr;
+        for (int i = 0; i < 8; ++i)
+        {
+            Rigidbody* link = physics.NewBoxBody("Link", Vector3f(2.0f * i, 5, 0), Vector3f(2, 0.2f, 0.2f));
+            link->SetMass(1.0f);
+            link->SetMaxAngularVelocity(100.0f);
+            Halvo::Joint* joint;
+            if (kind == 0)
+                joint = Produce<Halvo::HingeJoint>();
+            else if (kind == 1)
+                joint = Produce<Halvo::FixedJoint>();
+            else if (kind == 2)
+            {
+                Halvo::ConfigurableJoint* configurable = Produce<Halvo::ConfigurableJoint>();
+                configurable->SetXMotion(0);
+                configurable->SetYMotion(0);
+                configurable->SetZMotion(0);
+                configurable->SetAngularXMotion(1);
+                configurable->SetAngularYMotion(1);
+                configurable->SetAngularZMotion(1);
+                configurable->SetLowAngularXLimit(StopAt(-30.0f));
+                configurable->SetHighAngularXLimit(StopAt(30.0f));
+                configurable->SetAngularYLimit(StopAt(40.0f));
+                configurable->SetAngularZLimit(StopAt(40.0f));
+                joint = configurable;
+            }
+            else
+            {
+                Halvo::CharacterJoint* character = Produce<Halvo::CharacterJoint>();
+                character->SetLowTwistLimit(StopAt(-20.0f));
+                character->SetHighTwistLimit(StopAt(20.0f));
+                character->SetSwing1Limit(StopAt(45.0f));
+                character->SetSwing2Limit(StopAt(45.0f));
+                joint = character;
+            }
+            Join(*link, *joint, previous);
+            links.push_back(link);
+            previous = link;
+        }
+        auto energy = [&links] {
+            float sum = 0.0f;
+            for (Rigidbody* link : links)
+            {
+                const Transform& transform = *link->QueryComponent<Transform>();
+                const Vector3f v = link->GetVelocity();
+                const Vector3f w = transform.InverseTransformDirection(link->GetAngularVelocity());
+                const Vector3f inertia = link->GetInertiaTensor();
+                sum += 0.5f * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z)
+                    + 9.81f * transform.GetPosition().y;
+            }
+            return sum;
+        };
+        float farthest = 0.0f, letGo = 0.0f;
+        for (int step = 0; step < 300; ++step)
+        {
+            if (step < 100)
+                links.back()->AddTorque(Vector3f(0, 40, 40), 0);
+            else if (step == 100)
+                letGo = energy();
+            physics.Manager().FixedUpdate();
+            for (size_t i = 0; i < links.size(); ++i)
+            {
+                const Vector3f end = links[i]->QueryComponent<Transform>()->TransformPoint(Vector3f(-1, 0, 0));
+                const Vector3f before = i == 0 ? Vector3f(-1, 5, 0) : links[i - 1]->QueryComponent<Transform>()->TransformPoint(Vector3f(1, 0, 0));
+                farthest = std::max(farthest, Magnitude(end - before));
+            }
+        }
+        // A weld holds its bars' whole pose, not their ends: a chain of them sags under its own weight.
+        if (kind != 1)
+        {
+            EXPECT_LT(farthest, 0.06f);
+        }
+        EXPECT_LT(energy(), letGo * 1.1f);
+        for (Rigidbody* link : links)
+            link->QueryComponent<Transform>()->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    }
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+}

@@ -217,26 +217,27 @@ public:
     // hard, is more than the next step's share takes back: a bar spun into its stops stood a
     // quarter of a unit off its anchor. Past a small slack the bodies are moved together, each by
     // its share of the gap, their speeds left as the step made them.
-    void ClosePivotGap()
+    bool ClosePivotGap()
     {
         if (m_Stops[0].kind != kLocked || m_Stops[1].kind != kLocked || m_Stops[2].kind != kLocked)
-            return;
+            return false;
         // A body led by a kinematic one through the joint follows it by the speed the rows give
         // it, which moving it would take away.
         if ((!m_rbA.isActive() && !m_rbB.isActive()) || m_rbA.isKinematicObject() || m_rbB.isKinematicObject())
-            return;
+            return false;
         const btScalar shareA = Movable(m_rbA) ? m_rbA.getInvMass() : 0.0f;
         const btScalar shareB = Movable(m_rbB) ? m_rbB.getInvMass() : 0.0f;
         if (!(shareA + shareB > 0.0f))
-            return;
+            return false;
         const btVector3 gap = m_rbB.getCenterOfMassTransform() * getFrameOffsetB().getOrigin()
             - m_rbA.getCenterOfMassTransform() * getFrameOffsetA().getOrigin();
         const btScalar length = gap.length();
         if (!(length > kPivotSlack) || !std::isfinite(length))
-            return;
+            return false;
         const btVector3 close = gap * ((length - kPivotSlack) / (length * (shareA + shareB)));
         Move(m_rbA, close * shareA);
         Move(m_rbB, close * -shareB);
+        return true;
     }
 
     // Axes 0 to 2 move along the first frame's axes, as the library measures them: locked by the
@@ -750,7 +751,7 @@ public:
 
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
-    void FinishStep() override { Constraint().ClosePivotGap(); }
+    bool CloseGap() override { return Constraint().ClosePivotGap(); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override

@@ -63,8 +63,9 @@ public:
     // Before each step of the length, which the solver sweeps the scene's constraints the given
     // number of times in.
     virtual void PrepareStep(const KitJointDesc&, float, int) {}
-    // After each step, with the frames as built.
-    virtual void FinishStep() {}
+    // After each step, with the frames as built: moves the bodies together where the step left
+    // the anchors the joint holds together apart, and says whether it moved them.
+    virtual bool CloseGap() { return false; }
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }

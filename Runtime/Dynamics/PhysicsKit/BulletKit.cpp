@@ -25,6 +25,8 @@ const float kMinBoxExtent = 0.00001f;
 const float kSlidingSpeed = 0.1f;
 // A friction direction shorter than this in the contact plane gives no direction.
 const float kMinFrictionDirection = 0.001f;
+// The most sweeps over the joints that close the gaps a step left at their anchors.
+const int kGapSweeps = 4;
 
 btVector3 ToBullet(const Vector3f& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBullet(const Quaternionf& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -316,6 +318,8 @@ public:
     // and follows its velocity from there.
     void PrepareStep(float dt, int iterations);
     void FinishStep();
+    // Moves the joint's bodies together where the step left its held anchors apart; true if it did.
+    bool CloseGap();
 
 protected:
     void OnDescChanged() override { Build(); }
@@ -1691,14 +1695,15 @@ void BulletJoint::PrepareStep(float dt, int iterations)
 
 void BulletJoint::FinishStep()
 {
-    if (m_Constraint == nullptr)
+    if (m_Constraint == nullptr || !m_FramesShifted)
         return;
-    if (m_FramesShifted)
-    {
-        m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
-        m_FramesShifted = false;
-    }
-    m_Constraint->FinishStep();
+    m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
+    m_FramesShifted = false;
+}
+
+bool BulletJoint::CloseGap()
+{
+    return m_Constraint != nullptr && m_Constraint->CloseGap();
 }
 
 bool BulletJoint::ExceedsLimits(float& breakForce) const
@@ -1915,6 +1920,16 @@ void BulletScene::Step(float dt)
     m_World->stepSimulation(dt, 0, dt);
     for (BulletJoint* joint : m_BulletJoints)
         joint->FinishStep();
+    // A body moved to close one joint's gap opens its other joints' a little: down a chain the
+    // gaps close over a few sweeps.
+    for (int sweep = 0; sweep < kGapSweeps; ++sweep)
+    {
+        bool moved = false;
+        for (BulletJoint* joint : m_BulletJoints)
+            moved = joint->CloseGap() || moved;
+        if (!moved)
+            break;
+    }
     for (KitActor* actor : GetActors())
     {
         BulletActor* bullet = static_cast<BulletActor*>(actor);
