@@ -115,31 +115,44 @@ protected:
         if (joint == kCharacterTwist || joint == kNarrowCharacterTwist || joint == kCharacterSwing)
         {
             const bool narrow = joint == kNarrowCharacterTwist;
-            Halvo::CharacterJoint* character = Produce<Halvo::CharacterJoint>();
-            character->SetLowTwistLimit(StopAt(narrow ? -5.0f : -10.0f));
-            character->SetHighTwistLimit(StopAt(narrow ? 5.0f : 100.0f));
-            character->SetSwing1Limit(StopAt(narrow ? 170.0f : 120.0f));
-            character->SetSwing2Limit(StopAt(narrow ? 170.0f : 120.0f));
-            made = character;
+            made = NewCharacterJoint(narrow ? -5.0f : -10.0f, narrow ? 5.0f : 100.0f, narrow ? 170.0f : 120.0f);
         }
         else
         {
-            Halvo::ConfigurableJoint* configurable = Produce<Halvo::ConfigurableJoint>();
-            configurable->SetXMotion(0);
-            configurable->SetYMotion(0);
-            configurable->SetZMotion(0);
             const bool locked = joint == kConfigurableLockedTwist;
-            configurable->SetAngularXMotion(locked ? 0 : 1);
-            configurable->SetAngularYMotion(locked ? 2 : 1);
-            configurable->SetAngularZMotion(locked ? 1 : 0);
-            configurable->SetLowAngularXLimit(StopAt(-30.0f));
-            configurable->SetHighAngularXLimit(StopAt(90.0f));
-            configurable->SetAngularYLimit(StopAt(20.0f));
-            configurable->SetAngularZLimit(StopAt(30.0f));
-            made = configurable;
+            made = NewConfigurableJoint(locked ? 0 : 1, locked ? 2 : 1, locked ? 1 : 0, 90.0f, 20.0f, 30.0f);
         }
         Join(*bar, *made, connected);
         return bar;
+    }
+
+    // A character joint with its twist's stops and both swings' limit.
+    static Halvo::CharacterJoint* NewCharacterJoint(float lowTwist, float highTwist, float swing)
+    {
+        Halvo::CharacterJoint* character = Produce<Halvo::CharacterJoint>();
+        character->SetLowTwistLimit(StopAt(lowTwist));
+        character->SetHighTwistLimit(StopAt(highTwist));
+        character->SetSwing1Limit(StopAt(swing));
+        character->SetSwing2Limit(StopAt(swing));
+        return character;
+    }
+
+    // A configurable joint locked in place, with its angular motions, the high stop of angular x
+    // (the low one at -30) and the limits of y and z.
+    static Halvo::ConfigurableJoint* NewConfigurableJoint(int angularX, int angularY, int angularZ, float highX, float y, float z)
+    {
+        Halvo::ConfigurableJoint* configurable = Produce<Halvo::ConfigurableJoint>();
+        configurable->SetXMotion(0);
+        configurable->SetYMotion(0);
+        configurable->SetZMotion(0);
+        configurable->SetAngularXMotion(angularX);
+        configurable->SetAngularYMotion(angularY);
+        configurable->SetAngularZMotion(angularZ);
+        configurable->SetLowAngularXLimit(StopAt(-30.0f));
+        configurable->SetHighAngularXLimit(StopAt(highX));
+        configurable->SetAngularYLimit(StopAt(y));
+        configurable->SetAngularZLimit(StopAt(z));
+        return configurable;
     }
 
     template <class T>
@@ -480,29 +493,9 @@ TEST_F(JointStopSpeedTest, AWhippedChainHoldsTogetherAndDoesNotSpeedUpOnceLetGo)
             else if (kind == 1)
                 joint = Produce<Halvo::FixedJoint>();
             else if (kind == 2)
-            {
-                Halvo::ConfigurableJoint* configurable = Produce<Halvo::ConfigurableJoint>();
-                configurable->SetXMotion(0);
-                configurable->SetYMotion(0);
-                configurable->SetZMotion(0);
-                configurable->SetAngularXMotion(1);
-                configurable->SetAngularYMotion(1);
-                configurable->SetAngularZMotion(1);
-                configurable->SetLowAngularXLimit(StopAt(-30.0f));
-                configurable->SetHighAngularXLimit(StopAt(30.0f));
-                configurable->SetAngularYLimit(StopAt(40.0f));
-                configurable->SetAngularZLimit(StopAt(40.0f));
-                joint = configurable;
-            }
+                joint = NewConfigurableJoint(1, 1, 1, 30.0f, 40.0f, 40.0f);
             else
-            {
-                Halvo::CharacterJoint* character = Produce<Halvo::CharacterJoint>();
-                character->SetLowTwistLimit(StopAt(-20.0f));
-                character->SetHighTwistLimit(StopAt(20.0f));
-                character->SetSwing1Limit(StopAt(45.0f));
-                character->SetSwing2Limit(StopAt(45.0f));
-                joint = character;
-            }
+                joint = NewCharacterJoint(-20.0f, 20.0f, 45.0f);
             Join(*link, *joint, previous);
             links.push_back(link);
             previous = link;
