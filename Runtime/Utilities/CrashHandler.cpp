@@ -81,19 +81,25 @@ bool IsRaisedByFault(int signal, const siginfo_t* info)
     return info != nullptr && info->si_code > 0;
 }
 
-// Ends the process by the signal, as if nothing had caught it: the parent and the system's crash
-// tools see a crash. The exit is for a signal that cannot end it that way.
-[[noreturn]] void EndProcess(int signal)
+// Gives the signal to the handler (or the default) and lets it reach this thread.
+void HandleUnblocked(int signal, void (*handler)(int))
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
-    action.sa_handler = SIG_DFL;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal);
     pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+}
+
+// Ends the process by the signal, as if nothing had caught it: the parent and the system's crash
+// tools see a crash. The exit is for a signal that cannot end it that way.
+[[noreturn]] void EndProcess(int signal)
+{
+    HandleUnblocked(signal, SIG_DFL);
     syscall(SYS_tgkill, getpid(), CurrentThreadID(), signal);
     _exit(128 + signal);
 }
@@ -109,15 +115,7 @@ void OnWatchdog(int)
 // process ends within the watchdog's time.
 void ArmWatchdog()
 {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = &OnWatchdog;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigaddset(&unblocked, SIGALRM);
-    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    HandleUnblocked(SIGALRM, &OnWatchdog);
     alarm(kWatchdogSeconds);
 }
 

@@ -24,6 +24,7 @@ const float kMaxJointStrength = 1e20f;
 const float kMaxJointSpeed = 1e8f;
 float Strength(float value) { return std::min(value, kMaxJointStrength); }
 float Clamped(float value, float limit) { return std::max(-limit, std::min(limit, value)); }
+btScalar Square(btScalar value) { return value * value; }
 
 // A body's speed towards a stop below this (units or radians a second) rests on it rather than
 // bouncing off it.
@@ -219,7 +220,7 @@ public:
     // its share of the gap, their speeds left as the step made them.
     bool ClosePivotGap()
     {
-        if (m_Stops[0].kind != kLocked || m_Stops[1].kind != kLocked || m_Stops[2].kind != kLocked)
+        if (!PivotHeld())
             return false;
         // A body led by a kinematic one through the joint follows it by the speed the rows give
         // it, which moving it would take away.
@@ -434,6 +435,9 @@ private:
     static constexpr float kMidwayRateChange = 0.05f;
     static constexpr int kPredictSweeps = 30;
 
+    // Whether the joint holds its anchors together: every linear axis locked.
+    bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }
+
     // How fast the second frame moves against the first along the axis.
     btScalar LinearSpeed(int axis) const
     {
@@ -483,8 +487,6 @@ private:
         const float bounce = float(Square(shares[0]) * m_Stops[4].lowBounce + Square(shares[1]) * m_Stops[5].lowBounce);
         AddStopRow(4, 1.0f, radius - turn.swing, rate.dot(relative), rate.dot(m_TurnAhead), bounce, rate);
     }
-
-    static btScalar Square(btScalar value) { return value * value; }
 
     static bool Movable(const btRigidBody& body) { return !body.isStaticOrKinematicObject() && body.getInvMass() > 0.0f; }
     static void Move(btRigidBody& body, const btVector3& by)
@@ -577,9 +579,9 @@ private:
 
     // The spins the bodies end the step with as their torques and the angular rows leave them: the
     // locked rows, and the stops the bodies would pass, solved together.
-    void PredictSpins(btVector3& spinA, btVector3& spinB) const
+    void PredictSpins(btVector3& spinA, btVector3& spinB)
     {
-        const bool aboutPivot = m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked;
+        const bool aboutPivot = PivotHeld();
         const btMatrix3x3 inverseA = InverseInertia(m_rbA, aboutPivot), inverseB = InverseInertia(m_rbB, aboutPivot);
         const btVector3 pivot = m_calculatedTransformB.getOrigin();
         const btVector3 torqueA = m_rbA.getTotalTorque() + (aboutPivot ? (m_rbA.getCenterOfMassPosition() - pivot).cross(m_rbA.getTotalForce()) : btVector3(0, 0, 0));
@@ -589,8 +591,9 @@ private:
         const btMatrix3x3 inverse = inverseA + inverseB;
         // The rows taking part, and the impulse each passes: a row joins when the spins would
         // break it, and the rows in are then solved afresh.
-        std::vector<size_t> rows;
-        std::vector<btScalar> impulses;
+        std::vector<size_t>& rows = m_PredictRows;
+        std::vector<btScalar>& impulses = m_PredictImpulses;
+        rows.clear();
         btVector3 impulse(0, 0, 0);
         for (int pass = 0; pass < kPredictPasses; ++pass)
         {
@@ -676,6 +679,9 @@ private:
     bool m_SwingAndTwist = false;
     btScalar m_SteadyCosine = std::cos(kSteadySecondAngle);
     std::vector<Row> m_Rows;
+    // The rows the spins are foreseen with and their impulses, kept to spare the step their memory.
+    std::vector<size_t> m_PredictRows;
+    std::vector<btScalar> m_PredictImpulses;
     // Whether a stop is hit this step, the body's speed taking it well past the stop.
     bool m_Impact = false;
     // What the bodies' torques add within the step to how fast the first turns against the second.
@@ -1166,19 +1172,22 @@ private:
         return ease > 0.0f ? 1.0f / ease : 0.0f;
     }
 
-    static btScalar Square(btScalar value) { return value * value; }
-
     static btVector3 WithinLength(const btVector3& value, btScalar length)
     {
         const btScalar have = value.length();
         return have > length && have > 0.0f ? value * (length / have) : value;
     }
 
+    static double Determinant3(const double m[3][3])
+    {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+            + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    }
+
     // Cramer's rule; false where the matrix has no inverse or the answer no numbers.
     static bool Solve3(const double m[3][3], const double rhs[3], double out[3])
     {
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-            + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        const double det = Determinant3(m);
         if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
             return false;
         for (int col = 0; col < 3; ++col)
@@ -1187,8 +1196,7 @@ private:
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
                     t[r][c] = c == col ? rhs[r] : m[r][c];
-            out[col] = (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0])
-                + t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) / det;
+            out[col] = Determinant3(t) / det;
             if (!std::isfinite(out[col]))
                 return false;
         }
