@@ -146,55 +146,52 @@ void CharacterJoint::WriteDrives(KitD6JointDesc& desc) const
 }
 
 template <class Writer>
-void CharacterJoint::UpdateKitJoint(Writer write)
+bool CharacterJoint::UpdateKitJoint(Writer write)
 {
     KitD6JointDesc desc;
     if (!ReadBackKitJoint(desc))
-        return;
+        return true;
     LimitAngularMotions(desc);
     write(desc);
-    LoadIntoKitJoint(desc);
+    return LoadIntoKitJoint(desc);
 }
 
 void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
 {
     SetDirty();
-    m_LowTwistLimit = limit;
-    UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); });
+    StoreUnlessRefused(m_LowTwistLimit, limit, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); }); });
 }
 
 void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
 {
     SetDirty();
-    m_HighTwistLimit = limit;
-    UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); });
+    StoreUnlessRefused(m_HighTwistLimit, limit, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); }); });
 }
 
 void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
 {
     SetDirty();
-    m_Swing1Limit = limit;
-    UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing1Limit = ConvertSoftLimit(m_Swing1Limit); });
+    StoreUnlessRefused(m_Swing1Limit, limit,
+        [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing1Limit = ConvertSoftLimit(m_Swing1Limit); }); });
 }
 
 void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
 {
     SetDirty();
-    m_Swing2Limit = limit;
-    UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing2Limit = ConvertSoftLimit(m_Swing2Limit); });
+    StoreUnlessRefused(m_Swing2Limit, limit,
+        [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing2Limit = ConvertSoftLimit(m_Swing2Limit); }); });
 }
 
 void CharacterJoint::SetRotationDrive(const JointDrive& drive)
 {
     SetDirty();
-    m_RotationDrive = drive;
-    UpdateKitJoint([this](KitD6JointDesc& desc) { WriteDrives(desc); });
+    StoreUnlessRefused(m_RotationDrive, drive, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteDrives(desc); }); });
 }
 
 void CharacterJoint::SetTargetRotation(const Quaternionf& rotation)
 {
     SetDirty();
-    if (m_Joint == nullptr)
+    if (m_Joint == nullptr || RefusesTarget(IsFinite(rotation)))
         return;
     m_TargetRotation = NormalizeSafe(rotation);
     UpdateTargetRotation();
@@ -211,8 +208,10 @@ void CharacterJoint::UpdateTargetRotation()
 void CharacterJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 {
     SetDirty();
+    if (RefusesTarget(IsFinite(velocity)))
+        return;
     m_TargetAngularVelocity = velocity;
-    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetAngularVelocity)))
+    if (KitJoint* joint = SimulatingKitJoint())
         joint->SetDriveAngularVelocity(m_TargetAngularVelocity);
 }
 

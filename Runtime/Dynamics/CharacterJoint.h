@@ -60,9 +60,9 @@ private:
     void WriteTwistLimits(KitD6JointDesc& desc) const;
     void WriteDrives(KitD6JointDesc& desc) const;
     // A live kit joint read back with its angular motions limited, changed by the writer and
-    // applied; nothing without a simulating kit joint.
+    // applied; nothing without a simulating kit joint. False where the kit joint refused it.
     template <class Writer>
-    void UpdateKitJoint(Writer write);
+    bool UpdateKitJoint(Writer write);
     void RefreshFrames(int flags);
     // The kit's drive orientation for the stored target rotation.
     void UpdateTargetRotation();

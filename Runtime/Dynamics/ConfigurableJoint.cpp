@@ -128,22 +128,21 @@ void ConfigurableJoint::SetupD6Desc(KitD6JointDesc& desc) const
     desc.drivePosition = m_TargetPosition;
 }
 
-void ConfigurableJoint::ApplyKeepConfigurationSpace()
+bool ConfigurableJoint::ApplyKeepConfigurationSpace()
 {
     SetDirty();
     KitD6JointDesc desc;
     if (!ReadBackKitJoint(desc))
-        return;
+        return true;
     SetupD6Desc(desc);
-    LoadIntoKitJoint(desc);
+    return LoadIntoKitJoint(desc);
 }
 
 template <class T>
 void ConfigurableJoint::SetAndApply(T& field, const T& value)
 {
-    field = value;
     SetDirty();
-    ApplyKeepConfigurationSpace();
+    StoreUnlessRefused(field, value, [this] { return ApplyKeepConfigurationSpace(); });
 }
 
 void ConfigurableJoint::SetXMotion(int motion) { SetAndApply(m_XMotion, motion); }
@@ -170,29 +169,37 @@ void ConfigurableJoint::SetProjectionAngle(float angle) { SetAndApply(m_Projecti
 
 void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
 {
+    if (RefusesTarget(IsFinite(position)))
+        return;
     m_TargetPosition = position;
-    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetPosition)))
+    if (KitJoint* joint = SimulatingKitJoint())
         joint->SetDrivePosition(m_TargetPosition);
 }
 
 void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
 {
+    if (RefusesTarget(IsFinite(rotation)))
+        return;
     m_TargetRotation = rotation;
-    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetRotation)))
+    if (KitJoint* joint = SimulatingKitJoint())
         joint->SetDriveOrientation(m_TargetRotation);
 }
 
 void ConfigurableJoint::SetTargetVelocity(const Vector3f& velocity)
 {
+    if (RefusesTarget(IsFinite(velocity)))
+        return;
     m_TargetVelocity = velocity;
-    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetVelocity)))
+    if (KitJoint* joint = SimulatingKitJoint())
         joint->SetDriveLinearVelocity(m_TargetVelocity);
 }
 
 void ConfigurableJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 {
+    if (RefusesTarget(IsFinite(velocity)))
+        return;
     m_TargetAngularVelocity = velocity;
-    if (KitJoint* joint = KitJointForTarget(IsFinite(m_TargetAngularVelocity)))
+    if (KitJoint* joint = SimulatingKitJoint())
         joint->SetDriveAngularVelocity(m_TargetAngularVelocity);
 }
 

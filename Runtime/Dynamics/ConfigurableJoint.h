@@ -101,8 +101,9 @@ private:
     void ResetValues();
     // Every setting of the joint into the descriptor, its frames and actors left as they are.
     void SetupD6Desc(KitD6JointDesc& desc) const;
-    // The live kit joint with the stored settings, its frames and actors kept.
-    void ApplyKeepConfigurationSpace();
+    // The live kit joint with the stored settings, its frames and actors kept; false where it
+    // refused them.
+    bool ApplyKeepConfigurationSpace();
     // A new kit joint, with frames set up afresh.
     void ApplyRebuildConfigurationSpace();
     // Part of the frames of a live kit joint set up afresh, each frame with its own actor.

@@ -96,14 +96,14 @@ void HingeJoint::SetUseSpring(bool use)
 void HingeJoint::SetLimits(const JointLimits& limits)
 {
     SetDirty();
-    m_Limits = limits;
     KitJoint* joint = SimulatingKitJoint();
+    const KitJointLimitPairDesc pair = ToKitLimitPair(limits);
+    std::string why;
+    if (joint != nullptr && !pair.IsValid(&why))
+        return ReportKeptSettings(why);
+    m_Limits = limits;
     if (joint == nullptr)
         return;
-    const KitJointLimitPairDesc pair = ToKitLimitPair(m_Limits);
-    std::string why;
-    if (!pair.IsValid(&why))
-        return ReportKeptSettings(why);
     ReportHeldStops();
     joint->SetLimits(pair);
 }
@@ -111,28 +111,27 @@ void HingeJoint::SetLimits(const JointLimits& limits)
 void HingeJoint::SetMotor(const JointMotor& motor)
 {
     SetDirty();
-    m_Motor = motor;
     KitJoint* joint = SimulatingKitJoint();
-    if (joint == nullptr)
-        return;
-    const KitMotorDesc desc = MotorForKit(m_Motor);
+    const KitMotorDesc desc = MotorForKit(motor);
     std::string why;
-    if (!desc.IsValid(&why))
+    if (joint != nullptr && !desc.IsValid(&why))
         return ReportKeptSettings(why);
-    joint->SetMotor(desc);
+    m_Motor = motor;
+    if (joint != nullptr)
+        joint->SetMotor(desc);
 }
 
 void HingeJoint::SetSpring(const JointSpring& spring)
 {
     SetDirty();
-    m_Spring = spring;
     KitJoint* joint = SimulatingKitJoint();
+    const KitSpringDesc desc = SpringForKit(spring);
+    std::string why;
+    if (joint != nullptr && !desc.IsValid(&why))
+        return ReportKeptSettings(why);
+    m_Spring = spring;
     if (joint == nullptr)
         return;
-    const KitSpringDesc desc = SpringForKit(m_Spring);
-    std::string why;
-    if (!desc.IsValid(&why))
-        return ReportKeptSettings(why);
     ReportHeldSpringTarget();
     joint->SetSpring(desc);
 }

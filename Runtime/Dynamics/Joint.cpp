@@ -284,6 +284,14 @@ KitJoint* Joint::SimulatingKitJoint() const
     return m_Joint != nullptr && m_Joint->GetState() == kKitJointSimulating ? m_Joint : nullptr;
 }
 
+bool Joint::RefusesTarget(bool finite)
+{
+    if (finite || SimulatingKitJoint() == nullptr)
+        return false;
+    ReportKeptSettings("the drive target is not finite");
+    return true;
+}
+
 KitJoint* Joint::KitJointForTarget(bool finite)
 {
     KitJoint* joint = SimulatingKitJoint();

@@ -105,6 +105,17 @@ protected:
     // A line naming the joint: the live kit joint keeps its settings, as the kit refuses a new one
     // for the reason given.
     void ReportKeptSettings(const std::string& why);
+    // Stores the value and hands it on through apply, which says false where the live kit joint
+    // refused it: the field then goes back to what the joint still does, so that a script reads
+    // back what the joint holds.
+    template <class T, class Apply>
+    static void StoreUnlessRefused(T& field, const T& value, Apply apply)
+    {
+        const T previous = field;
+        field = value;
+        if (!apply())
+            field = previous;
+    }
     // A line naming the joint: what it holds otherwise than set, and why.
     void ReportHeldOtherwise(const std::string& what);
     // Says, naming the joint, which of the descriptor's limits the physics holds otherwise than
@@ -118,6 +129,8 @@ protected:
     // The simulating kit joint a drive target goes to; null for none, and for a target that is
     // not finite, which the kit would refuse: a line names the joint instead.
     KitJoint* KitJointForTarget(bool finite);
+    // With a simulating kit joint, a target that is not finite is refused with a line; true then.
+    bool RefusesTarget(bool finite);
     // SetAxis and SetAnchor of a live, simulating kit joint: only that part of its frames is made
     // anew, in a descriptor of the joint's own kind.
     void UpdateFrames(KitJointDesc& desc, int flags);

@@ -51,41 +51,37 @@ void SpringJoint::WriteSettings(KitDistanceJointDesc& desc) const
     desc.spring.damper = m_Damper;
 }
 
-void SpringJoint::UpdateKitJoint()
+bool SpringJoint::UpdateKitJoint()
 {
     KitDistanceJointDesc desc;
     if (!ReadBackKitJoint(desc))
-        return;
+        return true;
     WriteSettings(desc);
-    LoadIntoKitJoint(desc);
+    return LoadIntoKitJoint(desc);
 }
 
 void SpringJoint::SetSpring(float spring)
 {
     SetDirty();
-    m_Spring = spring;
-    UpdateKitJoint();
+    StoreUnlessRefused(m_Spring, spring, [this] { return UpdateKitJoint(); });
 }
 
 void SpringJoint::SetDamper(float damper)
 {
     SetDirty();
-    m_Damper = damper;
-    UpdateKitJoint();
+    StoreUnlessRefused(m_Damper, damper, [this] { return UpdateKitJoint(); });
 }
 
 void SpringJoint::SetMinDistance(float distance)
 {
     SetDirty();
-    m_MinDistance = distance;
-    UpdateKitJoint();
+    StoreUnlessRefused(m_MinDistance, distance, [this] { return UpdateKitJoint(); });
 }
 
 void SpringJoint::SetMaxDistance(float distance)
 {
     SetDirty();
-    m_MaxDistance = distance;
-    UpdateKitJoint();
+    StoreUnlessRefused(m_MaxDistance, distance, [this] { return UpdateKitJoint(); });
 }
 
 void SpringJoint::SetAxis(const Vector3f& axis)

@@ -36,8 +36,9 @@ public:
 
 private:
     void ResetValues();
-    // The stored values into a descriptor read back from the live kit joint, then applied.
-    void UpdateKitJoint();
+    // The stored values into a descriptor read back from the live kit joint, then applied; false
+    // where the kit joint refused them.
+    bool UpdateKitJoint();
     void WriteSettings(KitDistanceJointDesc& desc) const;
 
     float m_MinDistance;

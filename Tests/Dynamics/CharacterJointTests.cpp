@@ -117,11 +117,11 @@ TEST_F(CharacterJointTest, TwistLimitsComeToTheKitInOrderAndLiveChangesKeepTheKi
     EXPECT_EQ(limb->GetLowTwistLimit().limit, 50.0f);
     EXPECT_EQ(limb->GetRotationDrive().mode, 3);
 
-    // A swing limit the kit cannot take is stored; the kit keeps its old one, and a line names the
-    // joint and says why.
+    // A swing limit the kit cannot take is refused: the joint keeps and reads back its old one,
+    // and a line names the joint and says why.
     LogCapture log;
     limb->SetSwing1Limit(LimbLimit(200.0f));
-    EXPECT_EQ(limb->GetSwing1Limit().limit, 200.0f);
+    EXPECT_EQ(limb->GetSwing1Limit().limit, 30.0f);
     EXPECT_EQ(limb->GetKitJoint(), live);
     EXPECT_EQ(LimbDescOf(*limb).swing1Limit.value, JointDegreesToRadians(30.0f));
     EXPECT_EQ(log.CountContaining("The CharacterJoint of 'Leg' keeps its physics joint's settings: a swing limit must lie between 0 and pi"), 1);
@@ -130,7 +130,9 @@ TEST_F(CharacterJointTest, TwistLimitsComeToTheKitInOrderAndLiveChangesKeepTheKi
 
 TEST_F(CharacterJointTest, LoadedLimitsAreClampedIntoTheirRanges)
 {
+    // Stored out of range while the joint has no kit joint, which would refuse them.
     Halvo::CharacterJoint* stored = Limb("Stored");
+    stored->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
     stored->SetLowTwistLimit(LimbLimit(-300.0f));
     stored->SetHighTwistLimit(LimbLimit(200.0f));
     stored->SetSwing1Limit(LimbLimit(-5.0f));

@@ -185,7 +185,10 @@ TEST_F(ConfigurableJointTest, AMotionTheKitDoesNotKnowMakesNoKitJointAndALiveOne
         EXPECT_EQ(ConfiguredDescOf(*joint).swing1Motion, kKitD6MotionFree);
         EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Unknown motion' keeps its physics joint's settings: unknown joint motion"), 1);
         EXPECT_EQ(log.Count(), 1u);
+        EXPECT_EQ(joint->GetAngularYMotion(), 2);
+        // Stored while the joint has no kit joint, it makes none at the next creation.
         joint->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        joint->SetAngularYMotion(motion);
         log.Clear();
         joint->GetGameObject().Activate();
         EXPECT_EQ(joint->GetKitJoint(), nullptr);

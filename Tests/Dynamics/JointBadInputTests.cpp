@@ -215,6 +215,14 @@ TEST_F(JointBadInputTest, APositionDrivePullsNoHarderThanItsForceLimit)
 // the bar is driven as before; one it can take comes with no line and the bar goes where it
 // drives it: to -60, or nowhere for a drive that cannot pull. Either way the bar comes to rest on
 // its pivot, its numbers finite, having turned the short way.
+namespace
+{
+std::string DriveText(const JointDrive& d)
+{
+    return testing::PrintToString(std::vector<float>{float(d.mode), d.positionSpring, d.positionDamper, d.maximumForce});
+}
+}
+
 TEST_F(JointBadInputTest, EveryDriveValueDrivesTheBarAsItSaysOrIsRefusedWithALine)
 {
     const float kInfinity = std::numeric_limits<float>::infinity();
@@ -288,9 +296,20 @@ TEST_F(JointBadInputTest, EveryDriveValueDrivesTheBarAsItSaysOrIsRefusedWithALin
         Step(250);
         const Vector3f pivot = transform.TransformPoint(Vector3f(-1, 0, 0));
         LogCapture log;
+        const JointDrive kept = drive;
+        const Quaternionf keptTarget = joint->GetTargetRotation();
         c.drive(drive);
         joint->SetAngularYZDrive(drive);
         joint->SetTargetRotation(c.target);
+        // A refused value is not kept: the joint reads back what it drives by.
+        if (c.line == kBadDrive)
+        {
+            EXPECT_EQ(DriveText(joint->GetAngularYZDrive()), DriveText(kept));
+        }
+        else if (c.line == kBadTarget)
+        {
+            EXPECT_EQ(joint->GetTargetRotation(), keptTarget);
+        }
         // The turn about y, followed step by step from 60 degrees.
         float turned = 60.0f / kDegrees;
         float widest = 0.0f;

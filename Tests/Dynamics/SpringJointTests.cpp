@@ -108,16 +108,21 @@ TEST_F(SpringJointTest, NegativeValuesAreRefusedAtTheNextCreationWithALineNaming
         Halvo::SpringJoint* joint = Spring(c.what);
         KitJoint* live = joint->GetKitJoint();
         ASSERT_NE(live, nullptr);
-        // Refused for the live kit joint, which keeps what it had, with a line naming the joint.
+        // Refused for the live kit joint, which keeps what it had, with a line naming the joint;
+        // the joint reads back what it keeps.
+        const std::vector<UInt8> before = WriteObjectToBytes(*joint);
         LogCapture log;
         (joint->*c.set)(-1.0f);
         EXPECT_EQ(joint->GetKitJoint(), live);
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_EQ(log.CountContaining(std::string("The SpringJoint of '") + c.what + "' keeps its physics joint's settings: "), 1);
         EXPECT_EQ(log.CountContaining(c.rule), 1) << log.Messages()[0];
-        // Refused at the next creation: no kit joint.
+        EXPECT_EQ(WriteObjectToBytes(*joint), before);
+        // Set while the joint has no kit joint, it is stored, and refused at the next creation: no
+        // kit joint.
         log.Clear();
         joint->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        (joint->*c.set)(-1.0f);
         joint->GetGameObject().Activate();
         EXPECT_EQ(joint->GetKitJoint(), nullptr);
         ASSERT_EQ(log.Count(), 1u);

@@ -302,7 +302,10 @@ std::vector<std::vector<uint8_t>> StoredJointSeeds()
     }));
 
     // Values the kit refuses (a bounce above 1, a negative damper, a slerp drive beside locked
-    // angles, a target that is no number) and limits that loading brings into range.
+    // angles, a target that is no number) and limits that loading brings into range, set while
+    // the joints have no kit joints: a live one would refuse them and keep what it has.
+    for (Halvo::GameObject* gameObject : bodies.All())
+        gameObject->Deactivate(Halvo::kNormalDeactivate);
     JointLimits limits;
     limits.minBounce = 1.5f;
     bodies.paddle->QueryComponent<Halvo::HingeJoint>()->SetLimits(limits);
@@ -313,6 +316,8 @@ std::vector<std::vector<uint8_t>> StoredJointSeeds()
     bodies.lowerLimb->QueryComponent<Halvo::CharacterJoint>()->SetSwing2Limit(wide);
     bodies.slide->SetRotationDriveMode(1);
     bodies.slide->SetTargetPosition(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    for (Halvo::GameObject* gameObject : bodies.All())
+        gameObject->Activate();
     seeds.push_back(write(bodies.All(), false, nullptr));
 
     for (Halvo::GameObject* gameObject : bodies.All())
