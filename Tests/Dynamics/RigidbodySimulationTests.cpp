@@ -326,14 +326,14 @@ TEST_F(RigidbodySimulationTest, BodiesOfEveryMassTheyTakeRestOnTheGroundAndOther
 
 // Every inertia a unit box takes, with the smallest, a middling and the largest mass, rests on
 // static ground and falls under gravity as it should; one that would turn the box too easily for
-// the reach of its corners (a twentieth of its mass at that reach), one below 1e-20 and one above
+// the reach of its corners (a fiftieth of its mass at that reach), one below 1e-20 and one above
 // 1e20 are refused with a line naming the body, which keeps what it had.
 TEST_F(RigidbodySimulationTest, BodiesOfEveryInertiaTheyTakeRestAndFallAndOtherInertiasAreRefused)
 {
     NewFloor();
     // The unit box's corners reach half a unit along each axis from its centre: about each axis,
     // half a unit squared.
-    const float least = 0.05f * 0.5f;
+    const float least = 0.02f * 0.5f;
     const struct
     {
         float mass;
@@ -394,6 +394,28 @@ TEST_F(RigidbodySimulationTest, BodiesOfEveryInertiaTheyTakeRestAndFallAndOtherI
     }
 }
 
+// What stands firm on its contacts is taken and rests: a ball of radius 0.5 and 1 kg given an
+// inertia of 0.005, far below a box's least (what it touches pushes through its centre), and a
+// unit box whose centre of mass is set 2 below its middle, which turns it no more easily than a
+// fiftieth of its mass at its corners' reach. Both were refused once.
+TEST_F(RigidbodySimulationTest, ABallOfSmallInertiaAndABoxWeightedLowAreTakenAndRest)
+{
+    NewFloor();
+    LogCapture log;
+    SphereCollider* sphere = nullptr;
+    Rigidbody* ball = NewBodyWith<SphereCollider>("Ball", Vector3f(-2, 1, 0), &sphere);
+    ball->SetInertiaTensor(Vector3f(0.005f, 0.005f, 0.005f));
+    Rigidbody* box = physics.NewBoxBody("Weighted", Vector3f(2, 1, 0));
+    box->SetCenterOfMass(Vector3f(0, -2, 0));
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(ball->GetInertiaTensor(), Vector3f(0.005f, 0.005f, 0.005f));
+    EXPECT_EQ(box->GetCenterOfMass(), Vector3f(0, -2, 0));
+    Step(150);
+    EXPECT_NEAR(Height(*ball), 0.5f, kRestTolerance);
+    EXPECT_NEAR(Height(*box), 0.5f, kRestTolerance);
+    EXPECT_NEAR(std::fabs(box->QueryComponent<Transform>()->GetRotation().w), 1.0f, 1e-3f);
+}
+
 // A mass, a centre of mass or an inertia rotation that would leave a body whose mass properties
 // were set by hand turning too easily for its colliders' reach is refused with a line naming the
 // body, which keeps what it had and rests on the ground.
@@ -408,10 +430,10 @@ TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefu
         // The refusal's opening; none for a value the body takes.
         const char* refusal;
     } rows[] = {
-        {"a heavier mass", [](Rigidbody& b) { b.SetMass(40.0f); }, nullptr},
-        {"too heavy a mass", [](Rigidbody& b) { b.SetMass(41.0f); }, "cannot take a mass of 41"},
+        {"a heavier mass", [](Rigidbody& b) { b.SetMass(100.0f); }, nullptr},
+        {"too heavy a mass", [](Rigidbody& b) { b.SetMass(101.0f); }, "cannot take a mass of 101"},
         {"a centre inside", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, -0.4f, 0)); }, nullptr},
-        {"a centre far off", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 6)); }, "cannot take a centre of mass of (0, 0, 6)"},
+        {"a centre far off", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 8)); }, "cannot take a centre of mass of (0, 0, 8)"},
         {"the frame turned", [&](Rigidbody& b) { b.SetInertiaTensorRotation(turned); }, nullptr},
     };
     float x = -9.0f;
@@ -421,7 +443,7 @@ TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefu
         const std::string name = "Set " + std::to_string(int(x));
         Rigidbody* body = physics.NewBoxBody(name, Vector3f(x, 1.0f, 0));
         x += 2.0f;
-        // One unit about each axis: a unit box up to 40 kg at its centre.
+        // One unit about each axis: a unit box up to 100 kg at its centre.
         body->SetInertiaTensor(Vector3f(1, 1, 1));
         LogCapture log;
         r.set(*body);

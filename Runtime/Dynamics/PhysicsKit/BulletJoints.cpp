@@ -36,11 +36,9 @@ const float kStopLookAhead = 0.05f;
 // How far past a stop (radians or units) its speed would take a body within the step for the stop
 // to be hit rather than rested on.
 const float kImpactDepth = 0.01f;
-
-// The share of the gap between two joined anchors that a step closes.
-const float kPivotCorrection = 0.8f;
-// How far apart (units) two joined anchors may stand after a step before they are moved together.
-const float kPivotSlack = 0.01f;
+// How much farther than the bodies can turn within the step (radians) a stop may lie and still
+// take part in it.
+const float kStopReachMargin = 0.1f;
 
 // The library measures a turn between two frames by three angles about the frames' axes, taken
 // in an order: the turn of its first body in its second's frame is the turn about the first axis
@@ -184,61 +182,28 @@ SwingAndTwist MeasureSwingAndTwist(const btMatrix3x3& connected, const btMatrix3
 // The library's six-degree spring constraint, whose own limits hold all the time: short of a
 // stop they let the body close only a share of the gap in a step, so it brakes long before it
 // gets there, and it bounces by no measure of the stop's bounciness. A limited axis here is free
-// to the library and held by rows of the engine's own: one for each stop, near or far, which
-// lets the body close the gap within the step exactly, and turns it round at the stop's
-// bounciness times its speed when it would pass the stop within the step; past the stop it is
-// pushed back a share at a time. Each stop keeps its own bounciness.
+// to the library and held by rows of the engine's own: one for each stop the body could reach
+// within the step, which lets the body close the gap within the step exactly, and turns it round
+// at the stop's bounciness times its speed when it would pass the stop within the step; past the
+// stop it is pushed back a share at a time. Each stop keeps its own bounciness. For a few steps
+// after a body was put somewhere new, the rows that close gaps (locked axes, stops passed) do it
+// in the solver's pass of split impulses instead, moving the bodies rather than speeding them.
 //
 // The angular axes are all free to the library, whose measure of the turn would change with its
 // drives' order: the engine's rows hold the locked ones at no turn and the limited ones at their
 // stops, on its own measure in the one order the joint's motions give it (KitMeasureTurn). Only a
 // body forced most of a quarter turn off the angle measured second takes the first and third out
 // of that measure: their rows stand aside until the second angle's row has brought it back.
-class StoppedSixDegreeConstraint : public btGeneric6DofSpring2Constraint
+class StoppedSixDegreeConstraint : public btGeneric6DofSpring2Constraint, public BulletPushRows
 {
 public:
     StoppedSixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
         : btGeneric6DofSpring2Constraint(a, b, frameA, frameB)
     {
+        setUserConstraintType(kBulletPushRowsType);
+        setUserConstraintPtr(static_cast<BulletPushRows*>(this));
         for (int axis = 3; axis < 6; ++axis)
             setLimit(axis, 1.0f, -1.0f);
-    }
-
-    // A pair of bodies spinning fast drifts apart at its pivot a little every step (the pull that
-    // keeps them together turns within the step): with the library's fifth of the gap closed a
-    // step, a bar and a box pushed hard stand a tenth of a unit or more apart, with four fifths
-    // about a twentieth.
-    void HoldPivotFirmly()
-    {
-        for (int axis = 0; axis < 3; ++axis)
-            setParam(BT_CONSTRAINT_STOP_ERP, kPivotCorrection, axis);
-    }
-
-    // What the step's rows leave of a held pivot's gap, where the bodies spin fast or hit a stop
-    // hard, is more than the next step's share takes back: a bar spun into its stops stood a
-    // quarter of a unit off its anchor. Past a small slack the bodies are moved together, each by
-    // its share of the gap, their speeds left as the step made them.
-    bool ClosePivotGap()
-    {
-        if (!PivotHeld())
-            return false;
-        // A body led by a kinematic one through the joint follows it by the speed the rows give
-        // it, which moving it would take away.
-        if ((!m_rbA.isActive() && !m_rbB.isActive()) || m_rbA.isKinematicObject() || m_rbB.isKinematicObject())
-            return false;
-        const btScalar shareA = Movable(m_rbA) ? m_rbA.getInvMass() : 0.0f;
-        const btScalar shareB = Movable(m_rbB) ? m_rbB.getInvMass() : 0.0f;
-        if (!(shareA + shareB > 0.0f))
-            return false;
-        const btVector3 gap = m_rbB.getCenterOfMassTransform() * getFrameOffsetB().getOrigin()
-            - m_rbA.getCenterOfMassTransform() * getFrameOffsetA().getOrigin();
-        const btScalar length = gap.length();
-        if (!(length > kPivotSlack) || !std::isfinite(length))
-            return false;
-        const btVector3 close = gap * ((length - kPivotSlack) / (length * (shareA + shareB)));
-        Move(m_rbA, close * shareA);
-        Move(m_rbB, close * -shareB);
-        return true;
     }
 
     // Axes 0 to 2 move along the first frame's axes, as the library measures them: locked by the
@@ -268,11 +233,16 @@ public:
     void SetAngleOrder(int order, float secondReach)
     {
         m_Order = order;
+        m_Measured = kNotMeasured;
         m_SteadyCosine = std::cos(std::max(kSteadySecondAngle, secondReach + kSecondAngleMargin));
     }
     const AngleOrder& Order() const { return kAngleOrders[m_Order]; }
     // Twist and swing measured apart, every angular axis limited.
-    void SetSwingAndTwist(bool on) { m_SwingAndTwist = on; }
+    void SetSwingAndTwist(bool on)
+    {
+        m_SwingAndTwist = on;
+        m_Measured = kNotMeasured;
+    }
 
     // The turn between the frames where the bodies stand.
     TurnAngles Turn() const
@@ -282,6 +252,9 @@ public:
     // Whether the bodies stand so far off the second angle's stops that the first and third are
     // not held.
     bool Unsteady(const TurnAngles& turn) const { return turn.secondCosine < m_SteadyCosine; }
+    // Whether the bodies stood that far off as the last step set its rows up; measured anew where
+    // that step did not measure it.
+    bool LastUnsteady() const { return m_Measured == kNotMeasured ? Unsteady(Turn()) : m_Measured == kMeasuredUnsteady; }
 
     void getInfo1(btConstraintInfo1* info) override
     {
@@ -290,6 +263,7 @@ public:
         m_Rows.clear();
         m_Impact = false;
         m_TurnAhead = TurnAhead();
+        m_AngularReach = AngularReach();
         for (int axis = 0; axis < 3; ++axis)
         {
             if (m_Stops[axis].kind != kStopped)
@@ -303,6 +277,7 @@ public:
         {
             const TurnAngles turn = MeasureTurn(Order(), m_calculatedTransformA, m_calculatedTransformB);
             const bool unsteady = Unsteady(turn);
+            m_Measured = unsteady ? kMeasuredUnsteady : kMeasuredSteady;
             const btVector3 relative = m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity();
             for (int i = 0; i < 3; ++i)
             {
@@ -315,25 +290,54 @@ public:
                 else
                     AddStopRows(3 + i, turn.angles[i], rate.dot(relative), rate.dot(m_TurnAhead), rate);
             }
-            HoldLockedAnglesMidway();
+            // Bodies that turn against each other too slowly for their rates to move within the
+            // step (a hanging chain) keep the rates at the start: foreseen, they come out the same.
+            const btScalar fastest = std::max(relative.length(), (relative + m_TurnAhead).length());
+            if (0.5f * m_Step * fastest > kMidwayTurn)
+                HoldLockedAnglesMidway();
         }
-        const bool stopped = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked && row.near; });
         info->m_numConstraintRows += int(m_Rows.size());
-        // A body stopped at full speed, or pressed onto a stop, passes the stop's push along its
-        // chain and shares it with the angles held beside it only over four times the scene's
-        // sweeps of the solver: with fewer, a light axis (a bar's twist) gives way to the heavy
-        // ones a little every step, and a held angle creeps off under a steady load.
-        setOverrideNumSolverIterations(m_Impact || stopped ? 4 * m_Iterations : -1);
+        // A body stopped at full speed passes the stop's push along its chain and shares it with
+        // the angles held beside it only over four times the scene's sweeps of the solver: with
+        // fewer, a light axis (a bar's twist) gives way to the heavy ones. One resting on a stop
+        // takes two sweeps more, which a limb hanging at its swing limits needs to keep its pivot
+        // within a hundredth; beside a free angle, twice the sweeps: with fewer, a held angle there
+        // creeps off under a steady load (7 degrees, where twice holds it within 3).
+        const bool pressed = std::any_of(m_Rows.begin(), m_Rows.end(), [](const Row& row) { return !row.locked && row.near; });
+        const bool freeAngle = m_Stops[3].kind == kFree || m_Stops[4].kind == kFree || m_Stops[5].kind == kFree;
+        int sweeps = -1;
+        if (m_Impact)
+            sweeps = 4 * m_Iterations;
+        else if (pressed)
+            sweeps = freeAngle ? 2 * m_Iterations : m_Iterations + 2;
+        setOverrideNumSolverIterations(sweeps);
     }
 
     void getInfo2(btConstraintInfo2* info) override
     {
         btGeneric6DofSpring2Constraint::getInfo2(info);
         const btScalar dt = info->fps > 0.0f ? 1.0f / info->fps : 0.0f;
+        // For a few steps after a body was put somewhere new, the joint's gaps close by moving its
+        // bodies, unless a kinematic body leads the other: the led body follows by the speed the
+        // joint gives it.
+        m_PushRows.clear();
+        const bool push = m_PushSteps > 0 && !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
+        m_PushSteps = std::max(0, m_PushSteps - 1);
+        if (push)
+        {
+            // The library's locked axes close their gaps by the share it gives them a step.
+            for (const LibraryLock& lock : LibraryLocks())
+            {
+                btScalar& error = info->m_constraintError[lock.row * info->rowskip];
+                m_PushRows.push_back({lock.row, info->erp > 0.0f ? float(error / info->erp) : 0.0f, false});
+                error = 0.0f;
+            }
+        }
         for (size_t i = 0; i < m_Rows.size(); ++i)
         {
             const Row& row = m_Rows[i];
-            const int s = (m_BaseRows + int(i)) * info->rowskip;
+            const int index = m_BaseRows + int(i);
+            const int s = index * info->rowskip;
             btVector3 linear(0, 0, 0), angularA, angularB;
             if (row.axis < 3)
             {
@@ -357,26 +361,49 @@ public:
             if (row.locked)
             {
                 // Held at no turn: back a share at a time, whichever way it has gone.
-                info->m_constraintError[s] = -row.gap * info->erp * info->fps;
                 info->m_lowerLimit[s] = -SIMD_INFINITY;
                 info->m_upperLimit[s] = SIMD_INFINITY;
+                if (push)
+                {
+                    m_PushRows.push_back({index, float(-row.gap * info->fps), false});
+                    info->m_constraintError[s] = 0.0f;
+                }
+                else
+                    info->m_constraintError[s] = -row.gap * info->erp * info->fps;
                 continue;
             }
             btScalar target;
             if (row.gap < 0.0f)
+            {
                 // Past the stop: back a share at a time, or off it at the bounce if that is more.
-                target = std::max(-row.gap * info->erp * info->fps, row.bounce);
-            else if (row.bounce > 0.0f && row.gap < -row.speed * dt)
-                // It would pass the stop within the step: it turns round there.
-                target = row.bounce;
+                if (push)
+                {
+                    m_PushRows.push_back({index, float(-row.gap * info->fps), true});
+                    target = row.bounce;
+                }
+                else
+                    target = std::max(-row.gap * info->erp * info->fps, row.bounce);
+            }
             else
-                // Short of the stop: it may close the gap, and no more.
-                target = -row.gap * info->fps;
+            {
+                if (row.bounce > 0.0f && row.gap < -row.speed * dt)
+                    // It would pass the stop within the step: it turns round there.
+                    target = row.bounce;
+                else
+                    // Short of the stop: it may close the gap, and no more.
+                    target = -row.gap * info->fps;
+                // Nor may another row's push carry it past.
+                if (push)
+                    m_PushRows.push_back({index, float(-row.gap * info->fps), true});
+            }
             info->m_constraintError[s] = target;
             info->m_lowerLimit[s] = 0.0f;
             info->m_upperLimit[s] = SIMD_INFINITY;
         }
     }
+
+    const std::vector<BulletPushRow>& PushRows() const override { return m_PushRows; }
+    void PutElsewhere() { m_PushSteps = kPushSteps; }
 
     // The length of the step the stops look ahead over, and the solver's sweeps of the scene.
     void SetStep(float dt, int iterations)
@@ -434,6 +461,39 @@ private:
     // foreseen again.
     static constexpr float kMidwayRateChange = 0.05f;
     static constexpr int kPredictSweeps = 30;
+    // The least turn (radians) the bodies make against each other half way through the step for
+    // the locked angles' rates to be foreseen there.
+    static constexpr float kMidwayTurn = 0.02f;
+    // The steps after a body of the joint was put somewhere new in which its gaps close by moving
+    // the bodies: a gap of a unit closes to a millionth in ten at the split impulses' share.
+    static constexpr int kPushSteps = 10;
+
+    // The library's rows of its locked linear axes, by their place among its rows: its angular
+    // rows come first, then each linear axis's limit, motor and spring rows in turn.
+    struct LibraryLock
+    {
+        int row;
+        int axis;
+    };
+    static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
+    const std::vector<LibraryLock>& LibraryLocks()
+    {
+        m_Locks.clear();
+        int row = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const btRotationalLimitMotor2& motor = m_angularLimits[i];
+            row += LimitRows(motor.m_currentLimit) + (motor.m_enableMotor ? 1 : 0) + (motor.m_enableSpring ? 1 : 0);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            const int limit = m_linearLimits.m_currentLimit[i];
+            if (limit == 3)
+                m_Locks.push_back({row, i});
+            row += LimitRows(limit) + (m_linearLimits.m_enableMotor[i] ? 1 : 0) + (m_linearLimits.m_enableSpring[i] ? 1 : 0);
+        }
+        return m_Locks;
+    }
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }
@@ -488,16 +548,6 @@ private:
         AddStopRow(4, 1.0f, radius - turn.swing, rate.dot(relative), rate.dot(m_TurnAhead), bounce, rate);
     }
 
-    static bool Movable(const btRigidBody& body) { return !body.isStaticOrKinematicObject() && body.getInvMass() > 0.0f; }
-    static void Move(btRigidBody& body, const btVector3& by)
-    {
-        btTransform moved = body.getWorldTransform();
-        moved.setOrigin(moved.getOrigin() + by);
-        body.setWorldTransform(moved);
-        body.setInterpolationWorldTransform(moved);
-        body.activate();
-    }
-
     void AddStopRows(int axis, btScalar position, btScalar speed, btScalar ahead, const btVector3& rate)
     {
         const Stop& stop = m_Stops[axis];
@@ -505,17 +555,24 @@ private:
         AddStopRow(axis, -1.0f, stop.high - position, -speed, -ahead, stop.highBounce, rate);
     }
 
-    // Every stop takes part in every step, however far: the forces on a light axis can carry its
-    // body farther within the step than its speed at the start says, and a stop left out would let
-    // it pass. One the body nears within the step, at the speed it has or the one its forces give
-    // it by the step's end, with room for what the joint itself adds, is solved with more sweeps.
+    // Every stop the bodies could reach within the step takes part in it: the forces on a light
+    // axis can carry its body farther within the step than its speed at the start says, and a
+    // stop left out would let it pass. One the body nears within the step, at the speed it has or
+    // the one its forces give it by the step's end, with room for what the joint itself adds, is
+    // solved with more sweeps.
     void AddStopRow(int axis, float side, btScalar gap, btScalar speed, btScalar ahead, float bounce, const btVector3& rate)
     {
         const btScalar closing = std::max(btScalar(0), -std::min(speed, speed + ahead));
         const bool near = gap <= 2.0f * closing * m_Step + kStopLookAhead;
         const btScalar bounceSpeed = -speed > kMinBounceSpeed ? -speed * bounce : btScalar(0);
+        // An angular stop farther than the bodies can turn within the step, at their relative
+        // spin and what their torques add to it about their lightest axes (a torque on a bar's
+        // heavy axis comes onto its light one as it turns end on), never acts in it.
+        if (axis >= 3 && gap > 2.0f * m_AngularReach * rate.length() * m_Step + kStopLookAhead + kStopReachMargin)
+            return;
         m_Rows.push_back({axis, side, gap, speed, bounceSpeed, rate, false, near});
-        m_Impact = m_Impact || (near && gap - closing * m_Step < -kImpactDepth);
+        // A hit: the speed the body comes on at would carry it past the stop within the step.
+        m_Impact = m_Impact || (near && closing * m_Step - std::max(gap, btScalar(0)) > kImpactDepth);
     }
 
     // A locked angle beside a free one turns its rate within the step as the free one spins: held
@@ -668,6 +725,16 @@ private:
         return (m_rbA.getInvInertiaTensorWorld() * m_rbA.getTotalTorque() - m_rbB.getInvInertiaTensorWorld() * m_rbB.getTotalTorque())
             * m_Step;
     }
+    // The fastest the first body can turn against the second within the step (radians a second).
+    btScalar AngularReach() const
+    {
+        auto lightest = [](const btRigidBody& body) {
+            const btVector3& inverse = body.getInvInertiaDiagLocal();
+            return std::max(inverse.x(), std::max(inverse.y(), inverse.z()));
+        };
+        return (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()).length()
+            + (m_rbA.getTotalTorque().length() * lightest(m_rbA) + m_rbB.getTotalTorque().length() * lightest(m_rbB)) * m_Step;
+    }
     btScalar LinearSpeedAhead(int axis) const
     {
         const btVector3 change = m_rbB.getTotalForce() * m_rbB.getInvMass() - m_rbA.getTotalForce() * m_rbA.getInvMass();
@@ -679,6 +746,17 @@ private:
     bool m_SwingAndTwist = false;
     btScalar m_SteadyCosine = std::cos(kSteadySecondAngle);
     std::vector<Row> m_Rows;
+    std::vector<LibraryLock> m_Locks;
+    enum Measured
+    {
+        kNotMeasured,
+        kMeasuredSteady,
+        kMeasuredUnsteady,
+    };
+    Measured m_Measured = kNotMeasured;
+    std::vector<BulletPushRow> m_PushRows;
+    // The steps left in which the joint's gaps close by moving its bodies.
+    int m_PushSteps = 0;
     // The rows the spins are foreseen with and their impulses, kept to spare the step their memory.
     std::vector<size_t> m_PredictRows;
     std::vector<btScalar> m_PredictImpulses;
@@ -686,6 +764,7 @@ private:
     bool m_Impact = false;
     // What the bodies' torques add within the step to how fast the first turns against the second.
     btVector3 m_TurnAhead = btVector3(0, 0, 0);
+    btScalar m_AngularReach = 0.0f;
     int m_BaseRows = 0;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
@@ -749,15 +828,11 @@ public:
     SixDegreeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, int actor0Side)
         : BulletJointConstraint(new StoppedSixDegreeConstraint(a, b, frameA, frameB), actor0Side)
     {
-        // A weld keeps the library's share, so that a piece welded to a kinematic handle follows
-        // it as it always has.
-        if (actor0Side == 1)
-            Constraint().HoldPivotFirmly();
     }
 
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
-    bool CloseGap() override { return Constraint().ClosePivotGap(); }
+    void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override
@@ -785,7 +860,8 @@ public:
             changed = ChooseDriveOrder();
         else
         {
-            const bool aside = constraint.Unsteady(constraint.Turn());
+            // A step late: the step's own set-up measures the turn anyway.
+            const bool aside = constraint.LastUnsteady();
             changed = aside != m_DrivesAside;
             m_DrivesAside = aside;
         }

@@ -40,6 +40,7 @@
 #include <LinearMath/btTransform.h>
 
 #include <memory>
+#include <vector>
 
 class btRigidBody;
 class btTypedConstraint;
@@ -63,9 +64,9 @@ public:
     // Before each step of the length, which the solver sweeps the scene's constraints the given
     // number of times in.
     virtual void PrepareStep(const KitJointDesc&, float, int) {}
-    // After each step, with the frames as built: moves the bodies together where the step left
-    // the anchors the joint holds together apart, and says whether it moved them.
-    virtual bool CloseGap() { return false; }
+    // A body the joint holds was put somewhere new: the gap that opened closes by moving the
+    // bodies, not by speed, so that the move throws nothing.
+    virtual void BodyPutElsewhere() {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }
@@ -76,6 +77,28 @@ protected:
     std::unique_ptr<btTypedConstraint> m_Constraint;
     int m_Actor0Side;
 };
+
+// The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of
+// split impulses, rather than by giving them speed: a gap closed by speed keeps that speed after
+// it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart).
+// The rows are listed by their place among the constraint's rows, each with the speed along the
+// row that closes its share of the gap within the step; a row short of a stop lists the speed it
+// may approach the stop at, and holds only beyond it.
+struct BulletPushRow
+{
+    int row;
+    float speed;
+    bool oneWay;
+};
+class BulletPushRows
+{
+public:
+    virtual ~BulletPushRows() {}
+    virtual const std::vector<BulletPushRow>& PushRows() const = 0;
+};
+// The library constraints that are BulletPushRows carry this as their user type, and themselves
+// as BulletPushRows as their user pointer.
+const int kBulletPushRowsType = 0x4b505352;
 
 // The engine's constraint that holds two anchors, each the origin of its frame (relative to its
 // body's centre of mass), within a band of distances; a bound below 0 holds nothing.

@@ -25,8 +25,8 @@ const float kMinBoxExtent = 0.00001f;
 const float kSlidingSpeed = 0.1f;
 // A friction direction shorter than this in the contact plane gives no direction.
 const float kMinFrictionDirection = 0.001f;
-// The most sweeps over the joints that close the gaps a step left at their anchors.
-const int kGapSweeps = 4;
+// The largest turn (radians) a step may make of a body for its gyroscopic term to be taken.
+const float kGyroscopicTurn = 4.0f;
 
 btVector3 ToBullet(const Vector3f& v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBullet(const Quaternionf& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -218,6 +218,8 @@ public:
     // target. When the forces gathered for the step sum to no finite number the body is stopped
     // where it stands and takes none of them, and false tells so.
     bool PreStep(float dt, const btVector3& gravity);
+    // The change of spin the body's own turning makes within the step (the gyroscopic term).
+    void TurnGyroscopically(float dt);
     // After each step: the angular speed limit.
     void PostStep();
     // Before each step the body's place is noted while it is a finite number; after it, a body
@@ -311,6 +313,9 @@ public:
     // The body was put somewhere by its owner: when the joint holds it, both bodies wake, so
     // that the other one follows instead of sleeping through the move.
     void WakeIfHolding(const btRigidBody& body);
+    // Tells the constraint a body it holds was put somewhere new; the other body, or null if it
+    // does not hold this one.
+    const btRigidBody* PutElsewhereIfHolding(const btRigidBody& body);
     // A kinematic body is put at its new place before the library steps, and moves at the
     // velocity that takes it there. Held to it, a body would be asked to close the whole move as
     // an error on top of following that velocity: it would overshoot, then trail its handle for
@@ -318,8 +323,6 @@ public:
     // and follows its velocity from there.
     void PrepareStep(float dt, int iterations);
     void FinishStep();
-    // Moves the joint's bodies together where the step left its held anchors apart; true if it did.
-    bool CloseGap();
 
 protected:
     void OnDescChanged() override { Build(); }
@@ -408,6 +411,19 @@ protected:
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
         int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
         btIDebugDraw* debugDrawer) override;
+    // A group of bodies with a contact deeper than the library closes by speed (a light body
+    // pressed into the ground by a heavy one, or dragged at a wall by a heavy one jointed to it)
+    // is swept twice as often: the library's sweeps share a push between bodies of very different
+    // masses too slowly, and left the light one in what it touches.
+    btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+    // The library's pass of split impulses, which closes deep contacts' gaps by moving the bodies,
+    // takes the joints' rows that close gaps that way too (BulletPushRows); with them, every
+    // contact takes part, so that no joint's push moves a body into what it touches: a contact
+    // may close no more than its distance and push no deeper.
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+        int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+        btIDebugDraw* debugDrawer) override;
 
 private:
     struct PointFriction
@@ -426,10 +442,26 @@ private:
     // Sets the row's impulse and passes the change on to its two bodies.
     void SetRowImpulse(btSolverConstraint& row, btScalar impulse);
     void ProjectOntoCone(const ConeRows& cone);
+    // Whether a contact row closes its gap by moving the bodies: one deeper than the library
+    // closes by speed.
+    bool HasDeepContact() const;
+    // Finds the joints' push rows among the rows the library set up and gives them their speeds.
+    void PrepareJointPushes(const btContactSolverInfo& info);
+    // One sweep's push along the row towards the push speed its right-hand side asks; returns the
+    // change in impulse. A joint's row keeps the turn it gives its bodies apart.
+    btScalar Push(btSolverConstraint& row, btScalar rhs, bool joint);
 
     // The points the kit sets the friction of, in the order the manifolds hold them.
     std::vector<std::pair<btManifoldPoint*, PointFriction>> m_Points;
     std::vector<ConeRows> m_Cones;
+    // The joints' push rows among the library's rows of constraints, and each contact row's push
+    // right-hand side for a step with such rows.
+    std::vector<int> m_JointPushes;
+    std::vector<btScalar> m_ContactPushes;
+    // The turn the joints' push rows gave each of the solver's bodies.
+    std::vector<btVector3> m_JointTurns;
+    // Whether the group being solved has a deep contact.
+    bool m_Deep = false;
 };
 
 // The library's world, its constraints handed to the solver island by island through a table
@@ -452,12 +484,8 @@ public:
     // a step of 0.02 s, or one that large) out of the simulation for good, without a word. The
     // broadphase the kit uses takes boxes of any finite size.
     void updateAabbs() override;
-    void UpdateAabb(btCollisionObject& object);
-    // The library's own, save that a body spinning faster than a step's largest turn (an eighth of
-    // a turn) is turned by its whole spin: the library turns it less, and by a turn that is not
-    // its spin's, so that its pose and the spin it reports part ways, a body at 100 radians a
-    // second turning 93 degrees a step where 115 are due.
     void integrateTransforms(btScalar timeStep) override;
+    void UpdateAabb(btCollisionObject& object);
 
 private:
     static int IslandOf(const btTypedConstraint* constraint)
@@ -536,17 +564,20 @@ private:
 
     // Per island, where its constraints start in the sorted list and how many there are.
     std::vector<std::pair<int, int>> m_IslandRanges;
-};
-
-void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
-{
+    // The bodies a step turns by their whole spin, and their turn and spin at its start.
     struct FastTurn
     {
         btRigidBody* body;
         btQuaternion start;
         btVector3 spin;
     };
-    std::vector<FastTurn> fast;
+    std::vector<FastTurn> m_FastTurns;
+};
+
+void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
+{
+    std::vector<FastTurn>& fast = m_FastTurns;
+    fast.clear();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
     {
         btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -555,6 +586,23 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
         const btVector3 spin = body->getAngularVelocity();
         if (spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD)
             fast.push_back({body, body->getWorldTransform().getRotation(), spin});
+    }
+    if (!fast.empty())
+    {
+        // A body touching something keeps the library's turn: its contacts are found where it
+        // stands at the step's start, and its whole turn left them behind (a cube spun on the
+        // ground at 100 radians a second got up on a corner); the library's smaller one keeps it
+        // on what it stands on while friction slows it.
+        const int manifolds = getDispatcher()->getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+        {
+            const btPersistentManifold* manifold = getDispatcher()->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0 || TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
+                continue;
+            fast.erase(std::remove_if(fast.begin(), fast.end(),
+                           [manifold](const FastTurn& turn) { return turn.body == manifold->getBody0() || turn.body == manifold->getBody1(); }),
+                fast.end());
+        }
     }
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     for (const FastTurn& turn : fast)
@@ -651,6 +699,9 @@ public:
     void ActorMassChanged(const KitActor& actor);
     // Wakes both bodies of every joint that holds the body.
     void WakeJointedTo(const btRigidBody& body);
+    // Tells the joints that hold the body, and those that hold the bodies they hold, that it was
+    // put somewhere new.
+    void NoteBodyPutElsewhere(const btRigidBody& body);
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
@@ -865,10 +916,7 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     info.m_friction = 0.0f;
     info.m_restitution = 0.0f;
     m_RigidBody = new btRigidBody(info);
-    // The kit's bodies turn as their torques and inertia say, without the library's gyroscopic
-    // term: it multiplies the moments together, and a body that turns far more easily about one
-    // axis than another (a moment of 1e20 beside one of 1) overflows it and is left without a
-    // finite number, even at rest.
+    // The gyroscopic term is the kit's own (TurnGyroscopically), not the library's.
     m_RigidBody->setFlags(m_RigidBody->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     m_RigidBody->setUserPointer(static_cast<KitActor*>(this));
     m_RigidBody->setCollisionFlags(m_RigidBody->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -1087,7 +1135,151 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
     }
     for (const std::pair<btManifoldPoint*, PointFriction>& entry : m_Points)
         entry.first->m_userPersistentData = nullptr;
+    PrepareJointPushes(info);
     return result;
+}
+
+bool KitContactSolver::HasDeepContact() const
+{
+    for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i)
+    {
+        if (m_tmpSolverContactConstraintPool[i].m_rhsPenetration != 0.0f)
+            return true;
+    }
+    return false;
+}
+
+btScalar KitContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+    int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
+{
+    m_Deep = HasDeepContact();
+    if (!m_Deep)
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+            numConstraints, info, debugDrawer);
+    btContactSolverInfo twice = info;
+    twice.m_numIterations *= 2;
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+        numConstraints, twice, debugDrawer);
+}
+
+void KitContactSolver::PrepareJointPushes(const btContactSolverInfo& info)
+{
+    m_JointPushes.clear();
+    if (!info.m_splitImpulse)
+        return;
+    // A constraint's rows follow one another in the order it gave them.
+    const btTypedConstraint* current = nullptr;
+    const BulletPushRows* pushes = nullptr;
+    int first = 0;
+    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i)
+    {
+        btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[i];
+        btTypedConstraint* constraint = static_cast<btTypedConstraint*>(row.m_originalContactPoint);
+        if (constraint != current)
+        {
+            current = constraint;
+            first = i;
+            pushes = constraint != nullptr && constraint->getUserConstraintType() == kBulletPushRowsType
+                ? static_cast<const BulletPushRows*>(constraint->getUserConstraintPtr())
+                : nullptr;
+            if (pushes == nullptr || pushes->PushRows().empty())
+                continue;
+            for (const BulletPushRow& push : pushes->PushRows())
+            {
+                const int index = first + push.row;
+                if (index >= m_tmpSolverNonContactConstraintPool.size()
+                    || m_tmpSolverNonContactConstraintPool[index].m_originalContactPoint != constraint)
+                    continue;
+                btSolverConstraint& pushed = m_tmpSolverNonContactConstraintPool[index];
+                // A gap closes by the library's share for split impulses; a stop's room is all the
+                // row allows.
+                const btScalar share = !push.oneWay || push.speed > 0.0f ? info.m_erp2 : 1.0f;
+                pushed.m_rhsPenetration = push.speed * share * pushed.m_jacDiagABInv;
+                m_JointPushes.push_back(index);
+            }
+        }
+    }
+}
+
+btScalar KitContactSolver::Push(btSolverConstraint& row, btScalar rhs, bool joint)
+{
+    btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+    btScalar delta = rhs - btScalar(row.m_appliedPushImpulse) * row.m_cfm;
+    const btScalar speedA = row.m_contactNormal1.dot(a.internalGetPushVelocity()) + row.m_relpos1CrossNormal.dot(a.internalGetTurnVelocity());
+    const btScalar speedB = row.m_contactNormal2.dot(b.internalGetPushVelocity()) + row.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
+    delta -= (speedA + speedB) * row.m_jacDiagABInv;
+    const btScalar sum = btScalar(row.m_appliedPushImpulse) + delta;
+    const btScalar clamped = std::max(btScalar(row.m_lowerLimit), std::min(btScalar(row.m_upperLimit), sum));
+    delta = clamped - btScalar(row.m_appliedPushImpulse);
+    row.m_appliedPushImpulse = clamped;
+    a.internalApplyPushImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
+    b.internalApplyPushImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, delta);
+    if (joint)
+    {
+        if (a.m_originalBody != nullptr)
+            m_JointTurns[size_t(row.m_solverBodyIdA)] += row.m_angularComponentA * (delta * a.m_angularFactor);
+        if (b.m_originalBody != nullptr)
+            m_JointTurns[size_t(row.m_solverBodyIdB)] += row.m_angularComponentB * (delta * b.m_angularFactor);
+    }
+    return delta;
+}
+
+void KitContactSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+    btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* debugDrawer)
+{
+    if (m_JointPushes.empty() && !m_Deep)
+    {
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds,
+            constraints, numConstraints, info, debugDrawer);
+        return;
+    }
+    const btScalar fps = info.m_timeStep > 0.0f ? 1.0f / info.m_timeStep : 0.0f;
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    m_ContactPushes.resize(size_t(contacts));
+    for (int i = 0; i < contacts; ++i)
+    {
+        const btSolverConstraint& row = m_tmpSolverContactConstraintPool[i];
+        btScalar rhs = row.m_rhsPenetration;
+        if (rhs == 0.0f)
+        {
+            // A contact the library leaves to speed: it may close what lies between, no more.
+            const btManifoldPoint* point = static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
+            const btScalar distance = point != nullptr ? point->getDistance() : 0.0f;
+            rhs = -std::max(btScalar(0), distance) * fps * row.m_jacDiagABInv;
+        }
+        m_ContactPushes[size_t(i)] = rhs;
+    }
+    m_JointTurns.assign(size_t(m_tmpSolverBodyPool.size()), btVector3(0, 0, 0));
+    for (int iteration = 0; iteration < info.m_numIterations; ++iteration)
+    {
+        btScalar residual = 0.0f;
+        // The contacts have the last word in each sweep: a joint's push never ends a sweep inside
+        // what a body touches.
+        for (int i : m_JointPushes)
+        {
+            btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[i];
+            const btScalar delta = Push(row, row.m_rhsPenetration, true);
+            residual = std::max(residual, delta * delta);
+        }
+        for (int j = 0; j < contacts; ++j)
+        {
+            const int i = m_orderTmpConstraintPool[j];
+            const btScalar delta = Push(m_tmpSolverContactConstraintPool[i], m_ContactPushes[size_t(i)], false);
+            residual = std::max(residual, delta * delta);
+        }
+        if (residual <= info.m_leastSquaresResidualThreshold)
+            break;
+    }
+    // The library turns a body by a share of its split impulses' turn, which keeps a deep contact
+    // from spinning what it pushes out; a joint's turn is its whole gap and is taken whole.
+    const btScalar share = info.m_splitImpulseTurnErp;
+    if (share > 0.0f)
+    {
+        for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i)
+            m_tmpSolverBodyPool[i].internalGetTurnVelocity() += m_JointTurns[size_t(i)] * (1.0f / share - 1.0f);
+    }
 }
 
 btScalar KitContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
@@ -1375,6 +1567,7 @@ KitPose BulletActor::GetGlobalPoseImpl() const
 void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
 {
     const btTransform world = ToBullet(pose * m_AppliedMassPose);
+    const btTransform before = m_RigidBody->getWorldTransform();
     m_RigidBody->setWorldTransform(world);
     m_RigidBody->setInterpolationWorldTransform(world);
     // The library turns the body's inertia with it only as a step moves it: a body put at a new
@@ -1387,7 +1580,13 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     if (IsKinematic())
         m_Scene->WakeJointedTo(*m_RigidBody);
     else if (IsDynamic())
+    {
         m_RigidBody->activate();
+        // Put where it stands (as the engine does when it wakes a body's components), it opens
+        // no gap.
+        if (!(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis()))
+            m_Scene->NoteBodyPutElsewhere(*m_RigidBody);
+    }
 }
 
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
@@ -1546,6 +1745,7 @@ bool BulletActor::PreStep(float dt, const btVector3& gravity)
         m_RigidBody->setAngularVelocity(m_RigidBody->getAngularVelocity() * (1.0f / (1.0f + body.angularDamping * dt)));
     if (dt > 0.0f)
     {
+        TurnGyroscopically(dt);
         // Each force was finite, their sum need not be: the solver would hand it on to every
         // body this one touches.
         const btVector3 force = m_Force + m_SmoothImpulse / dt;
@@ -1559,6 +1759,59 @@ bool BulletActor::PreStep(float dt, const btVector3& gravity)
         m_RigidBody->applyTorque(torque);
     }
     return true;
+}
+
+// A body spinning about an axis that is not one of its principal axes tumbles: its angular
+// momentum keeps still while its spin wanders, and one spun about its middle axis flips over. The
+// term is taken by one implicit (Newton) step in the body's frame, I (w' - w) + dt w' x I w' = 0,
+// which keeps it stable at any spin, the way the library's own takes it; but in double and with
+// the moments divided by the largest, which leaves the answer as it is: the library's multiplies
+// the moments together in float, overflowing for large ones (a moment of 1e20 left a body at rest
+// without numbers) and dropping the term for small ones (under about 5e-3 on every axis).
+void BulletActor::TurnGyroscopically(float dt)
+{
+    const btVector3& inverse = m_RigidBody->getInvInertiaDiagLocal();
+    // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
+    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || m_RigidBody->getAngularFactor() != btVector3(1, 1, 1))
+        return;
+    const btVector3 spin = m_RigidBody->getAngularVelocity();
+    // One Newton step answers for a turn of a few radians a step; far past that its answer is no
+    // longer the body's (a rod spun on the ground at 1,000 radians a second was thrown into it),
+    // and the library turns such a body by a turn that is not its spin's anyway.
+    if (spin.isZero() || spin.length() * dt > kGyroscopicTurn)
+        return;
+    const btMatrix3x3& basis = m_RigidBody->getCenterOfMassTransform().getBasis();
+    const btVector3 local = spin * basis;
+    double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
+    const double largest = std::max(moment[0], std::max(moment[1], moment[2]));
+    double w[3], momentum[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        moment[i] /= largest;
+        w[i] = local[i];
+        momentum[i] = moment[i] * w[i];
+    }
+    const double step = dt;
+    // The residual f = dt w x Iw: none for a body turning about a principal axis.
+    const double f[3] = {step * (w[1] * momentum[2] - w[2] * momentum[1]), step * (w[2] * momentum[0] - w[0] * momentum[2]),
+        step * (w[0] * momentum[1] - w[1] * momentum[0])};
+    if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
+        return;
+    // Its Jacobian J = I + dt (skew(w) I - skew(Iw)), solved by its adjugate.
+    const double j00 = moment[0], j01 = step * (-w[2] * moment[1] + momentum[2]), j02 = step * (w[1] * moment[2] - momentum[1]);
+    const double j10 = step * (w[2] * moment[0] - momentum[2]), j11 = moment[1], j12 = step * (-w[0] * moment[2] + momentum[0]);
+    const double j20 = step * (-w[1] * moment[0] + momentum[1]), j21 = step * (w[0] * moment[1] - momentum[0]), j22 = moment[2];
+    const double c00 = j11 * j22 - j12 * j21, c01 = j02 * j21 - j01 * j22, c02 = j01 * j12 - j02 * j11;
+    const double c10 = j12 * j20 - j10 * j22, c11 = j00 * j22 - j02 * j20, c12 = j02 * j10 - j00 * j12;
+    const double c20 = j10 * j21 - j11 * j20, c21 = j01 * j20 - j00 * j21, c22 = j00 * j11 - j01 * j10;
+    const double det = j00 * c00 + j01 * c10 + j02 * c20;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return;
+    const btVector3 changed(btScalar(w[0] - (c00 * f[0] + c01 * f[1] + c02 * f[2]) / det), btScalar(w[1] - (c10 * f[0] + c11 * f[1] + c12 * f[2]) / det),
+        btScalar(w[2] - (c20 * f[0] + c21 * f[1] + c22 * f[2]) / det));
+    const btVector3 next = basis * changed;
+    if (IsFiniteVector(next))
+        m_RigidBody->setAngularVelocity(next);
 }
 
 bool BulletActor::StopIfTooFast(float dt)
@@ -1699,11 +1952,6 @@ void BulletJoint::FinishStep()
         return;
     m_Constraint->SetFrames(m_Frames[0], m_Frames[1]);
     m_FramesShifted = false;
-}
-
-bool BulletJoint::CloseGap()
-{
-    return m_Constraint != nullptr && m_Constraint->CloseGap();
 }
 
 bool BulletJoint::ExceedsLimits(float& breakForce) const
@@ -1920,16 +2168,6 @@ void BulletScene::Step(float dt)
     m_World->stepSimulation(dt, 0, dt);
     for (BulletJoint* joint : m_BulletJoints)
         joint->FinishStep();
-    // A body moved to close one joint's gap opens its other joints' a little: down a chain the
-    // gaps close over a few sweeps.
-    for (int sweep = 0; sweep < kGapSweeps; ++sweep)
-    {
-        bool moved = false;
-        for (BulletJoint* joint : m_BulletJoints)
-            moved = joint->CloseGap() || moved;
-        if (!moved)
-            break;
-    }
     for (KitActor* actor : GetActors())
     {
         BulletActor* bullet = static_cast<BulletActor*>(actor);
@@ -2034,6 +2272,18 @@ void BulletScene::StepWheels(float dt)
     }
 }
 
+const btRigidBody* BulletJoint::PutElsewhereIfHolding(const btRigidBody& body)
+{
+    if (m_Constraint == nullptr)
+        return nullptr;
+    const btRigidBody& a = Constraint().getRigidBodyA();
+    const btRigidBody& b = Constraint().getRigidBodyB();
+    if (&a != &body && &b != &body)
+        return nullptr;
+    m_Constraint->BodyPutElsewhere();
+    return &a == &body ? &b : &a;
+}
+
 void BulletJoint::WakeIfHolding(const btRigidBody& body)
 {
     if (m_Constraint == nullptr)
@@ -2044,6 +2294,22 @@ void BulletJoint::WakeIfHolding(const btRigidBody& body)
     {
         a.activate();
         b.activate();
+    }
+}
+
+void BulletScene::NoteBodyPutElsewhere(const btRigidBody& body)
+{
+    // Through moving bodies only: the world, and a kinematic body, hold the gaps of their joints
+    // apart from one another.
+    std::vector<const btRigidBody*> reached(1, &body);
+    for (size_t next = 0; next < reached.size(); ++next)
+    {
+        for (BulletJoint* joint : m_BulletJoints)
+        {
+            const btRigidBody* other = joint->PutElsewhereIfHolding(*reached[next]);
+            if (other != nullptr && !other->isStaticOrKinematicObject() && std::find(reached.begin(), reached.end(), other) == reached.end())
+                reached.push_back(other);
+        }
     }
 }
 

@@ -705,7 +705,11 @@ Vector3f KitActor::LeastInertia(float mass, const KitPose& massLocalPose) const
         if (shape->IsTrigger())
             continue;
         Vector3f min, max;
-        shape->GetBounds(frame * shape->GetLocalPose(), min, max);
+        const KitPose pose = frame * shape->GetLocalPose();
+        if (shape->GetType() == kKitShapeSphere)
+            min = max = pose.position;
+        else
+            shape->GetBounds(pose, min, max);
         for (int i = 0; i < 3; ++i)
             reach[i] = std::max(reach[i], std::max(std::fabs(min[i]), std::fabs(max[i])));
     }

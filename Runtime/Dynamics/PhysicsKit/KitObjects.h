@@ -357,7 +357,7 @@ public:
     bool MassFromShapes(float density, float totalMass, float& mass, KitPose& massLocalPose, Vector3f& inertia) const;
     // The least inertia about each axis of the mass frame at which the body stands on what it
     // touches at the mass (KitLeastInertia over the reach of its solid shapes, wheels and rays
-    // included, from the centre); 0 without such shapes.
+    // included, from the centre; a sphere's reach is its centre's); 0 without such shapes.
     Vector3f LeastInertia(float mass, const KitPose& massLocalPose) const;
 
     // Settings of the body.

@@ -61,11 +61,13 @@ inline bool IsSimulatableInertia(const Vector3f& inertia)
 {
     return IsSimulatableMoment(inertia.x) && IsSimulatableMoment(inertia.y) && IsSimulatableMoment(inertia.z);
 }
-// A body turns no more easily than a twentieth of its mass at its shapes' reach from its centre
+// A body turns no more easily than a fiftieth of its mass at its shapes' reach from its centre
 // would: a contact that far out spins a body that turns more easily instead of holding it up, and
-// the solver lets it sink through the ground. A solid shape of uniform density turns at least four
-// times as hard (a sphere: a fifth).
-const float kKitMinTurningShare = 0.05f;
+// the solver lets it sink through the ground (a unit box of 1 kg sank 3 centimetres at a two
+// hundredth, and through the ground at a thousandth). A solid shape of uniform density turns at
+// least ten times as hard. A sphere reaches only as far as its centre: what it touches pushes
+// through that.
+const float kKitMinTurningShare = 0.02f;
 // The least inertia about each axis for a body of the mass whose shapes reach the distance along
 // each axis from its centre: the share of the mass at the reach across the axis.
 inline Vector3f KitLeastInertia(float mass, const Vector3f& reach)

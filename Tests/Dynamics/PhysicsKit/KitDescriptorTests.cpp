@@ -583,10 +583,11 @@ TEST_F(KitDescriptorTest, MassFromShapesSumsVolumesCentresAndInertia)
     EXPECT_EQ(empty->GetMass(), 2.0f);
 }
 
-// A body turns no more easily than a twentieth of its mass at its solid shapes' reach from its
-// centre: solid shapes of uniform density turn at least four times as hard, and a mass, inertia or
-// centre of mass set on the body that would turn it more easily is refused with a report, the body
-// keeping what it had. Triggers reach nothing.
+// A body turns no more easily than a fiftieth of its mass at its solid shapes' reach from its
+// centre, a sphere reaching only as far as its centre: solid shapes of uniform density turn at
+// least ten times as hard, and a mass, inertia or centre of mass set on the body that would
+// turn it more easily is refused with a report, the body keeping what it had. Triggers reach
+// nothing.
 TEST_F(KitDescriptorTest, BodiesTurnNoMoreEasilyThanTheirShapesReachAllows)
 {
     KitShapeDesc left = KitShapeDesc::Sphere(1.0f), right = KitShapeDesc::Sphere(1.0f);
@@ -616,21 +617,27 @@ TEST_F(KitDescriptorTest, BodiesTurnNoMoreEasilyThanTheirShapesReachAllows)
         const Vector3f inertia = body->GetMassSpaceInertiaTensor();
         const Vector3f least = body->LeastInertia(body->GetMass(), body->GetCMassLocalPose());
         for (int i = 0; i < 3; ++i)
-            EXPECT_GE(inertia[i], 4.0f * least[i] * 0.999f) << "axis " << i;
+            EXPECT_GE(inertia[i], 10.0f * least[i] * 0.999f) << "axis " << i;
     }
 
-    // A unit box of mass 1 reaches half a unit along each axis: at least 0.025 about each.
+    // A unit box of mass 1 reaches half a unit along each axis: at least 0.01 about each. A sphere
+    // at the centre asks for nothing, one 2 along x for 0.08 about y and z.
+    KitActor* sphere = Body();
+    sphere->CreateShape(KitShapeDesc::Sphere(0.5f));
+    EXPECT_EQ(sphere->LeastInertia(1.0f, KitPose()), Vector3f(0, 0, 0));
+    sphere->SetCMassOffsetLocalPose(KitPose(Vector3f(-2, 0, 0), Quaternionf::identity()));
+    EXPECT_EQ(sphere->LeastInertia(1.0f, sphere->GetCMassLocalPose()), Vector3f(0, 0.08f, 0.08f));
     KitActor* body = Body();
     body->CreateShape(BoxShape(Vector3f(0.5f, 0.5f, 0.5f)));
-    EXPECT_EQ(body->LeastInertia(1.0f, KitPose()), Vector3f(0.025f, 0.025f, 0.025f));
+    EXPECT_EQ(body->LeastInertia(1.0f, KitPose()), Vector3f(0.01f, 0.01f, 0.01f));
     const struct
     {
         const char* name;
         std::function<void(KitActor&)> set;
     } refused[] = {
-        {"an inertia", [](KitActor& a) { a.SetMassSpaceInertiaTensor(Vector3f(0.024f, 1, 1)); }},
-        {"a mass", [](KitActor& a) { a.SetMass(41.0f); }},
-        {"a centre of mass", [](KitActor& a) { a.SetCMassOffsetLocalPose(KitPose(Vector3f(0, 0, 6), Quaternionf::identity())); }},
+        {"an inertia", [](KitActor& a) { a.SetMassSpaceInertiaTensor(Vector3f(0.0096f, 1, 1)); }},
+        {"a mass", [](KitActor& a) { a.SetMass(101.0f); }},
+        {"a centre of mass", [](KitActor& a) { a.SetCMassOffsetLocalPose(KitPose(Vector3f(0, 0, 8), Quaternionf::identity())); }},
     };
     for (const auto& r : refused)
     {
@@ -644,11 +651,11 @@ TEST_F(KitDescriptorTest, BodiesTurnNoMoreEasilyThanTheirShapesReachAllows)
     }
     // Exactly the least, or 0 about an axis it does not turn about, it takes.
     world.errors.reports.clear();
-    body->SetMassSpaceInertiaTensor(Vector3f(0.025f, 0.025f, 0));
-    EXPECT_EQ(body->GetMassSpaceInertiaTensor(), Vector3f(0.025f, 0.025f, 0));
+    body->SetMassSpaceInertiaTensor(Vector3f(0.01f, 0.01f, 0));
+    EXPECT_EQ(body->GetMassSpaceInertiaTensor(), Vector3f(0.01f, 0.01f, 0));
     body->SetMassSpaceInertiaTensor(Vector3f(1, 1, 1));
-    body->SetMass(40.0f);
-    EXPECT_EQ(body->GetMass(), 40.0f);
+    body->SetMass(100.0f);
+    EXPECT_EQ(body->GetMass(), 100.0f);
     EXPECT_TRUE(world.errors.reports.empty());
 
     // A trigger is never stood on.
