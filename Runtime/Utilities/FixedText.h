@@ -45,18 +45,21 @@ public:
         return Text("\n");
     }
 
+    typedef ssize_t (*Writer)(int fd, const void* bytes, size_t count);
+
     // Ends the line and writes it in one call, so that lines of two writers never interleave
-    // within a line.
-    void WriteLine(int fd)
+    // within a line. Tests put a writer of their own in write(2)'s place.
+    void WriteLine(int fd, Writer writer = &write)
     {
         EndLine();
         for (size_t written = 0; written < m_Length;)
         {
-            const ssize_t result = write(fd, m_Text + written, m_Length - written);
-            if (result <= 0 && errno != EINTR)
-                return;
+            const ssize_t result = writer(fd, m_Text + written, m_Length - written);
             if (result > 0)
                 written += size_t(result);
+            // Only a failed call sets errno: a call that wrote nothing leaves an older error there.
+            else if (result == 0 || errno != EINTR)
+                return;
         }
     }
 
