@@ -7,14 +7,18 @@
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 // Everything below the handler's entry runs inside a signal handler, on a thread that may have
-// been stopped anywhere, holding any lock: it formats by hand, writes with write(2), and takes no
-// lock and no memory.
+// been stopped anywhere, holding any lock: it formats by hand, writes with write(2) and takes no
+// memory. Only the stack can wait on a lock: naming its frames (dladdr) takes the loader's, and
+// walking them takes the unwinder's while a JIT has code registered with it. The walk's first
+// call, which loads the unwinder and allocates, is made at install; a report stuck on a lock
+// ends by the watchdog.
 namespace
 {
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -22,6 +26,8 @@ const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, 
 const int kMaxStackFrames = 64;
 // Long enough for any report on a loaded machine; a report that takes longer is stuck.
 const unsigned kWatchdogSeconds = 5;
+// Room for the report (the stack walk takes a few KiB) on an alternate signal stack.
+const size_t kSignalStackSize = 64 * 1024;
 
 bool NoThreadIsManaged()
 {
@@ -222,7 +228,8 @@ bool IsHandler(const struct sigaction& action)
 }
 
 // Puts the crash handler in front of each signal; a handler found there becomes the one managed
-// faults go to, and the crash handler runs as that one expects to (its stack, its blocked signals).
+// faults go to, and the crash handler runs as that one expects to (its stack, its blocked signals),
+// re-entered by a fault inside the report all the same.
 void TakeSignals()
 {
     for (int signal : kFatalSignals)
@@ -242,11 +249,38 @@ void TakeSignals()
         {
             gPrevious[signal] = current;
             gHasPrevious[signal] = true;
-            ours.sa_flags = current.sa_flags | SA_SIGINFO;
+            ours.sa_flags = current.sa_flags | SA_SIGINFO | SA_NODEFER;
             ours.sa_mask = current.sa_mask;
         }
         sigaction(signal, &ours, nullptr);
     }
+}
+
+size_t PageSize()
+{
+    return size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Maps a signal stack with a guard page under it and makes it the calling thread's; the mapping,
+// or null when the thread has a signal stack already or none could be made.
+void* GiveSignalStack()
+{
+    stack_t current;
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return nullptr;
+    const size_t guard = PageSize();
+    void* mapping = mmap(nullptr, guard + kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    stack_t stack = {};
+    stack.ss_sp = static_cast<char*>(mapping) + guard;
+    stack.ss_size = kSignalStackSize;
+    if (mprotect(mapping, guard, PROT_NONE) != 0 || sigaltstack(&stack, nullptr) != 0)
+    {
+        munmap(mapping, guard + kSignalStackSize);
+        return nullptr;
+    }
+    return mapping;
 }
 }
 
@@ -258,9 +292,12 @@ void SetCrashHandlerHooks(const CrashHandlerHooks* hooks)
 void InstallCrashHandler(const char* program)
 {
     gProgram = program;
-    // The first backtrace loads the unwinder, which allocates: not inside a signal handler.
+    // The first backtrace loads the unwinder, which allocates and takes the loader's lock: not
+    // inside a signal handler.
     void* frame[1];
     backtrace(frame, 1);
+    // The installing thread is the program's main thread, which keeps its stack to the end.
+    GiveSignalStack();
     TakeSignals();
     gInstalled = true;
 }
@@ -274,6 +311,27 @@ void KeepCrashHandlerFirst()
 {
     if (gInstalled)
         TakeSignals();
+}
+
+CrashSignalStack::CrashSignalStack()
+    : m_Mapping(GiveSignalStack())
+{
+}
+
+CrashSignalStack::~CrashSignalStack()
+{
+    if (m_Mapping == nullptr)
+        return;
+    const size_t guard = PageSize();
+    // A stack another took the place of (the runtime's, for a thread it was told of) stays.
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == static_cast<char*>(m_Mapping) + guard)
+    {
+        stack_t none = {};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+    munmap(m_Mapping, guard + kSignalStackSize);
 }
 
 namespace TestSeams

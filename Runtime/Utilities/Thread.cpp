@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/Thread.h"
+#include "Runtime/Utilities/CrashHandler.h"
 #include "Runtime/Utilities/FloatConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -40,6 +41,8 @@ void* Thread::RunThreadWrapper(void* arg)
     delete handover;
     pthread_setcancelstate(previousState, nullptr);
 
+    // An overflow of this thread's stack is then still reported.
+    CrashSignalStack signalStack;
     void* result = state->entry(state->userData);
     state->running = false;
     return result;

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/CrashHandler.h"
+#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/UtilitiesTestSeams.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,35 @@ void FaultOnNamedThread()
 void RaiseSegv()
 {
     raise(SIGSEGV);
+}
+
+// Frames the compiler can neither drop nor turn into a loop: the recursion really runs the thread
+// out of stack.
+volatile bool gRecurse = true;
+
+int Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[size_t(depth) % sizeof(frame)] = 1;
+    return gRecurse ? Recurse(depth + 1) + frame[0] : 0;
+}
+
+void OverflowTheStack()
+{
+    Recurse(0);
+}
+
+void* OverflowTheStackOnThread(void*)
+{
+    Recurse(0);
+    return nullptr;
+}
+
+void OverflowAnEngineThreadsStack()
+{
+    Thread thread;
+    thread.Run(&OverflowTheStackOnThread, nullptr);
+    thread.WaitForExit();
 }
 
 void Stall()
@@ -124,6 +154,10 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: crashed again while reporting: SIGABRT\n"},
         {"a report that never ends", [] { InstallAlone(); TestSeams::SetCrashReportProbe(&Stall); }, &Fault,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: the crash report did not end within 5 s"},
+        {"a stack overflow on the main thread", &InstallAlone, &OverflowTheStack, testing::KilledBySignal(SIGSEGV),
+            CRASH_LINE("SIGSEGV at address 0x[0-9a-f]+") STACK_LINE ".+"},
+        {"a stack overflow on an engine thread", &InstallAlone, &OverflowAnEngineThreadsStack, testing::KilledBySignal(SIGSEGV),
+            CRASH_LINE("SIGSEGV at address 0x[0-9a-f]+") STACK_LINE ".+"},
 #if defined(__x86_64__)
         {"a managed thread's fault that the runtime takes", [] { InstallWithRuntime(true, true); }, &Fault,
             testing::ExitedWithCode(7), ""},
@@ -132,6 +166,8 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault of a thread the runtime does not know", [] { InstallWithRuntime(false, true); }, &Fault,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
+        {"a fault inside the report, the runtime's handler kept", [] { InstallWithRuntime(false, false); TestSeams::SetCrashReportProbe(&Fault); },
+            &Fault, testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: crashed again while reporting: SIGSEGV\n"},
         {"a fault signal that was sent, not raised by a fault", [] { InstallWithRuntime(true, true); }, &RaiseSegv,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV raised by the process itself") STACK_LINE ".+"},
     };
