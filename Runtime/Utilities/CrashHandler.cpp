@@ -29,11 +29,11 @@ const unsigned kWatchdogSeconds = 5;
 // Room for the report (the stack walk takes a few KiB) on an alternate signal stack.
 const size_t kSignalStackSize = 64 * 1024;
 
-bool NoThreadIsManaged()
+bool NoManagedException(int, const void*, const void*, const void*)
 {
     return false;
 }
-const CrashHandlerHooks kNoManagedRuntime = {&NoThreadIsManaged};
+const CrashHandlerHooks kNoManagedRuntime = {&NoManagedException};
 LayerHook<CrashHandlerHooks> gHooks(kNoManagedRuntime);
 
 const char* gProgram = "crash";
@@ -190,6 +190,22 @@ void WriteStack(pid_t thread, const void* context)
     EndProcess(signal);
 }
 
+// Whether the managed runtime makes an exception of the fault, from the address it names and the
+// thread's registers.
+bool IsManagedException(int signal, const siginfo_t* info, const void* context)
+{
+    const void* instruction = nullptr;
+    const void* stack = nullptr;
+#if defined(__x86_64__)
+    const greg_t* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
+    instruction = reinterpret_cast<const void*>(registers[REG_RIP]);
+    stack = reinterpret_cast<const void*>(registers[REG_RSP]);
+#else
+    (void)context;
+#endif
+    return gHooks->isManagedException(signal, info->si_addr, instruction, stack);
+}
+
 void CallPrevious(int signal, siginfo_t* info, void* context)
 {
     const struct sigaction& previous = gPrevious[signal];
@@ -202,10 +218,12 @@ void CallPrevious(int signal, siginfo_t* info, void* context)
 void OnFatalSignal(int signal, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
-    if (gHasPrevious[signal] && !t_Forwarding && IsRaisedByFault(signal, info) && gHooks->isManagedThread())
+    if (gHasPrevious[signal] && !t_Forwarding && IsRaisedByFault(signal, info) && context != nullptr
+        && IsManagedException(signal, info, context))
     {
-        // The runtime turns faults of its compiled code into exceptions and returns; other faults
-        // it hands back through its signal chaining, and they come here with the flag still set.
+        // The runtime makes the fault an exception and returns. Any other fault it would report
+        // as its own crash; should it hand one back through its signal chaining, it comes here
+        // with the flag still set.
         t_Forwarding = true;
         CallPrevious(signal, info, context);
         t_Forwarding = false;

@@ -7,19 +7,21 @@
 // faulting thread: async-signal-safe.
 struct CrashHandlerHooks
 {
-    // Whether the calling thread runs managed code: its faults may be the runtime's own null
-    // references, which its handler turns into exceptions.
-    bool (*isManagedThread)();
+    // Whether the runtime turns this processor fault of the calling thread into an exception of
+    // the code that raised it, so that the thread goes on: only such faults go to the runtime's
+    // handler. `address` is the address the fault names, `instruction` and `stack` the thread's
+    // instruction and stack pointers when it faulted (null where unknown).
+    bool (*isManagedException)(int signal, const void* address, const void* instruction, const void* stack);
 };
 void SetCrashHandlerHooks(const CrashHandlerHooks* hooks);
 
 // Takes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and SIGSYS for the process: one of them
 // on any thread writes "PROGRAM: crashed: ..." with the signal and the thread, then the thread's
-// native stack, and ends the process by that signal. A fault of a managed thread goes first to the
-// handler that held the signal before (the runtime's); what it does not take comes back here. A
-// report that does not end within a few seconds, or a second fault inside it, ends the process
-// all the same. The calling thread keeps an alternate signal stack (see CrashSignalStack) to the
-// end of the process.
+// native stack, and ends the process by that signal. A fault that the managed runtime turns into
+// an exception goes to the handler that held the signal before (the runtime's); should that one
+// hand it back, it is reported all the same. A report that does not end within a few seconds, or a
+// second fault inside it, ends the process all the same. The calling thread keeps an alternate
+// signal stack (see CrashSignalStack) to the end of the process.
 void InstallCrashHandler(const char* program);
 bool IsCrashHandlerInstalled();
 // For a library that installs handlers of its own for these signals, once it has: puts the crash

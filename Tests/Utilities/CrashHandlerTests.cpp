@@ -104,15 +104,17 @@ void InstallAlone()
     InstallCrashHandler("crash-test");
 }
 
-bool IsManaged()
+// The runtime makes an exception of the write into the first page, and only of that: the hook sees
+// the fault's address and the faulting thread's registers.
+bool IsTheTargetsFault(int signal, const void* address, const void* instruction, const void* stack)
 {
-    return true;
+    return signal == SIGSEGV && address == gCrashTarget && instruction != nullptr && stack != nullptr;
 }
-const CrashHandlerHooks kEveryThreadManaged = {&IsManaged};
+const CrashHandlerHooks kTheTargetsFault = {&IsTheTargetsFault};
 
 // The crash handler first, then the runtime over it, then the crash handler back in front: the
 // order of the player's start-up.
-void InstallWithRuntime(bool managedThreads, bool runtimeTakesFaults)
+void InstallWithRuntime(bool managedFaults, bool runtimeTakesFaults)
 {
     InstallCrashHandler("crash-test");
     struct sigaction runtime;
@@ -123,7 +125,7 @@ void InstallWithRuntime(bool managedThreads, bool runtimeTakesFaults)
     sigaction(SIGSEGV, &runtime, &gFoundByRuntime);
     gRuntimeTakesFaults = runtimeTakesFaults;
     KeepCrashHandlerFirst();
-    SetCrashHandlerHooks(managedThreads ? &kEveryThreadManaged : nullptr);
+    SetCrashHandlerHooks(managedFaults ? &kTheTargetsFault : nullptr);
 }
 
 struct CrashCase
@@ -159,12 +161,12 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
         {"a stack overflow on an engine thread", &InstallAlone, &OverflowAnEngineThreadsStack, testing::KilledBySignal(SIGSEGV),
             CRASH_LINE("SIGSEGV at address 0x[0-9a-f]+") STACK_LINE ".+"},
 #if defined(__x86_64__)
-        {"a managed thread's fault that the runtime takes", [] { InstallWithRuntime(true, true); }, &Fault,
+        {"a fault the runtime makes an exception", [] { InstallWithRuntime(true, true); }, &Fault,
             testing::ExitedWithCode(7), ""},
 #endif
-        {"a managed thread's fault that the runtime hands back", [] { InstallWithRuntime(true, false); }, &Fault,
+        {"a fault the runtime would make an exception but hands back", [] { InstallWithRuntime(true, false); }, &Fault,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
-        {"a fault of a thread the runtime does not know", [] { InstallWithRuntime(false, true); }, &Fault,
+        {"a fault the runtime would not make an exception", [] { InstallWithRuntime(false, true); }, &Fault,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault inside the report, the runtime's handler kept", [] { InstallWithRuntime(false, false); TestSeams::SetCrashReportProbe(&Fault); },
             &Fault, testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") "crash-test: crashed again while reporting: SIGSEGV\n"},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,14 +63,17 @@ std::vector<PlayerThread> ListThreads(pid_t process)
     return threads;
 }
 
-// What the player writes about a crash of the thread: the signal and cause, then the stack.
-void ExpectCrashReport(const ChildProcess& player, const std::string& cause, pid_t thread)
+// What the program writes about a crash of the thread: the signal and the cause (its beginning),
+// then the stack; and it ends by that signal.
+void ExpectCrashReport(const ChildProcess& player, const std::string& cause, pid_t thread, int signal = SIGSEGV)
 {
     EXPECT_FALSE(player.Exited()) << "exited with " << player.GetExitStatus() << "\n" << player.GetStderr();
-    EXPECT_EQ(player.GetTermSignal(), SIGSEGV) << player.GetStderr();
+    EXPECT_EQ(player.GetTermSignal(), signal) << player.GetStderr();
     const std::string& errors = player.GetStderr();
-    const std::string first = "halvo-player: crashed: SIGSEGV " + cause + " on thread " + (thread > 0 ? std::to_string(thread) + " (" : "");
-    EXPECT_NE(errors.find(first), std::string::npos) << errors;
+    const size_t first = errors.find(std::string("halvo-player: crashed: SIG") + sigabbrev_np(signal) + " " + cause);
+    ASSERT_NE(first, std::string::npos) << errors;
+    const std::string line = errors.substr(first, errors.find('\n', first) - first);
+    EXPECT_NE(line.find(" on thread " + (thread > 0 ? std::to_string(thread) + " (" : "")), std::string::npos) << line;
     const size_t stack = errors.find("halvo-player: native stack of thread ");
     ASSERT_NE(stack, std::string::npos) << errors;
     const size_t frames = errors.find(":\n", stack);
@@ -168,6 +172,73 @@ TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
         ExpectCrashReport(player, "at address 0x10", 0);
         const std::string& errors = player.GetStderr();
         EXPECT_NE(errors.find(c.frame, errors.find("native stack of thread")), std::string::npos) << errors;
+    }
+}
+
+// The faults a script raises, on the main thread in Update and on a thread it joins: those the
+// runtime makes exceptions stay the script's, which catches them while the player runs on; every
+// other one ends the player by its own signal with its report, never with the runtime's.
+TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
+{
+    WriteBundle({"1:ScriptFaultProbe"});
+    struct Case
+    {
+        const char* fault;
+        // The exception the script catches, or null.
+        const char* caught;
+        // Or the signal that ends the player, and the report's cause.
+        int signal;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"null-read", "NullReferenceException", 0, ""},
+        // The processor refuses the address outright and names none: to the runtime, a null.
+        {"non-canonical-read", "NullReferenceException", 0, ""},
+        {"divide-by-zero", "DivideByZeroException", 0, ""},
+        {"int-min-by-minus-one", "OverflowException", 0, ""},
+        {"stack-overflow", "StackOverflowException", 0, ""},
+        {"wild-read", nullptr, SIGSEGV, "at address 0x12345678"},
+        {"illegal-instruction", nullptr, SIGILL, "at address 0x"},
+    };
+    struct Run
+    {
+        const Case* c;
+        std::string where;
+        std::unique_ptr<ChildProcess> player;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases)
+    {
+        for (const char* where : {"main", "thread"})
+            runs.push_back({&c, where, std::unique_ptr<ChildProcess>(new ChildProcess())});
+    }
+    for (size_t batch = 0; batch < runs.size(); batch += kRunsAtOnce)
+    {
+        const size_t end = std::min(runs.size(), batch + kRunsAtOnce);
+        for (size_t i = batch; i < end; ++i)
+        {
+            const std::string order = std::string("SCRIPT_FAULT_PROBE=") + runs[i].c->fault + " " + runs[i].where;
+            ASSERT_TRUE(runs[i].player->Start(kPlayer, {"--headless", "--fixed-clock", "--frames", "6", m_Bundle}, {order}));
+        }
+        for (size_t i = batch; i < end; ++i)
+        {
+            const Case& c = *runs[i].c;
+            SCOPED_TRACE(std::string(c.fault) + " on " + runs[i].where);
+            ChildProcess& player = *runs[i].player;
+            ASSERT_TRUE(player.Wait(kStartTimeout)) << player.GetStdout() << player.GetStderr();
+            const std::vector<std::string> lines = LogLinesAfter(player.GetStdout(), "ScriptFaultProbe: ");
+            if (c.signal != 0)
+            {
+                ExpectCrashReport(player, c.cause, 0, c.signal);
+                EXPECT_TRUE(lines.empty()) << player.GetStdout();
+                continue;
+            }
+            EXPECT_TRUE(player.Exited() && player.GetExitStatus() == 0) << player.GetStdout() << player.GetStderr();
+            std::vector<std::string> expected = {"frame 4 ran"};
+            if (c.caught != nullptr)
+                expected.insert(expected.begin(), std::string("caught ") + c.caught);
+            EXPECT_EQ(lines, expected) << player.GetStdout() << player.GetStderr();
+        }
     }
 }
 

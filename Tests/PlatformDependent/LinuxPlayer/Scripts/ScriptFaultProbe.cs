@@ -1,0 +1,98 @@
+using System;
+using System.Runtime.InteropServices;
+using System.Threading;
+using HalvoEngine;
+
+// Raises the fault that SCRIPT_FAULT_PROBE names, "FAULT WHERE": in Update of its second frame on
+// the main thread ("main") or on a thread it starts and joins there ("thread"). A fault the
+// runtime turns into an exception is caught and named in the log, and the frames go on; any other
+// ends the process.
+public class ScriptFaultProbe : MonoBehaviour
+{
+    const int kReadWriteExecute = 7;
+    const int kPrivateAnonymous = 0x22;
+
+    [DllImport("libc")]
+    static extern IntPtr mmap(IntPtr address, UIntPtr length, int protection, int flags, int file, IntPtr offset);
+
+    delegate void NativeCode();
+
+    // Read from fields, so that the compiler folds none of the faulting operations away.
+    static int zero = 0;
+    static int minusOne = -1;
+    static int smallest = int.MinValue;
+    static string missing = null;
+
+    int frames;
+    string caught;
+
+    static string[] Order()
+    {
+        string order = Environment.GetEnvironmentVariable("SCRIPT_FAULT_PROBE");
+        string[] words = order != null ? order.Split(' ') : new string[0];
+        return words.Length == 2 ? words : new string[] {"", ""};
+    }
+
+    void Update()
+    {
+        ++frames;
+        string[] order = Order();
+        if (frames == 2 && order[1] == "main")
+            Catch(order[0]);
+        if (frames == 2 && order[1] == "thread")
+        {
+            Thread thread = new Thread(() => Catch(order[0]));
+            thread.Start();
+            thread.Join();
+        }
+        if (frames == 2 && caught != null)
+            Debug.Log("ScriptFaultProbe: caught " + caught);
+        if (frames == 4)
+            Debug.Log("ScriptFaultProbe: frame 4 ran");
+    }
+
+    void Catch(string fault)
+    {
+        try
+        {
+            Raise(fault);
+        }
+        catch (Exception exception)
+        {
+            caught = exception.GetType().Name;
+        }
+    }
+
+    static int Recurse(int depth)
+    {
+        return Recurse(depth + 1) + 1;
+    }
+
+    static void Raise(string fault)
+    {
+        int result = 0;
+        if (fault == "illegal-instruction")
+        {
+            // ud2, in a page of its own, reached through a delegate as any native code is.
+            IntPtr code = mmap(IntPtr.Zero, (UIntPtr)4096u, kReadWriteExecute, kPrivateAnonymous, -1, IntPtr.Zero);
+            Marshal.WriteByte(code, 0, 0x0F);
+            Marshal.WriteByte(code, 1, 0x0B);
+            NativeCode call = (NativeCode)Marshal.GetDelegateForFunctionPointer(code, typeof(NativeCode));
+            call();
+        }
+        else if (fault == "wild-read")
+            result = Marshal.ReadInt32(new IntPtr(0x12345678));
+        else if (fault == "non-canonical-read")
+            result = Marshal.ReadInt32(new IntPtr(long.MinValue));
+        else if (fault == "null-read")
+            result = missing.Length;
+        else if (fault == "divide-by-zero")
+            result = 1 / zero;
+        else if (fault == "int-min-by-minus-one")
+            result = smallest / minusOne;
+        else if (fault == "stack-overflow")
+            result = Recurse(0);
+        if (result == 1)
+            Debug.Log("ScriptFaultProbe: read 1");
+    }
+}
