@@ -56,8 +56,12 @@ const int64_t kScriptedTouchDevice = INT64_MIN;
 
 volatile std::sig_atomic_t gQuitSignal = 0;
 
-void OnQuitSignal(int signal)
+void OnQuitSignal(int signal, siginfo_t* info, void*)
 {
+    // The managed runtime collects its threads' stacks, for its crash report or a dump of its
+    // state, by sending each of them SIGTERM from within the process: no one asked to quit.
+    if (signal == SIGTERM && info != nullptr && info->si_code == SI_TKILL && info->si_pid == getpid())
+        return;
     // The first signal asks for the clean quit at the end of the frame. A frame that never ends
     // never gets there: a second signal ends the process at once, as if nothing had caught it.
     if (gQuitSignal != 0)
@@ -75,7 +79,8 @@ void OnQuitSignal(int signal)
 void InstallQuitSignals()
 {
     struct sigaction action = {};
-    action.sa_handler = &OnQuitSignal;
+    action.sa_sigaction = &OnQuitSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

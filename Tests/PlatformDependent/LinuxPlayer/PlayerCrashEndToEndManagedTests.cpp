@@ -177,7 +177,8 @@ TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
 
 // The faults a script raises, on the main thread in Update and on a thread it joins: those the
 // runtime makes exceptions stay the script's, which catches them while the player runs on; every
-// other one ends the player by its own signal with its report, never with the runtime's.
+// other one ends the player by its own signal with its report, never with the runtime's. The
+// runtime's collection of its threads' stacks signals each of them, and asks no one to quit.
 TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
 {
     WriteBundle({"1:ScriptFaultProbe"});
@@ -197,6 +198,7 @@ TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
         {"divide-by-zero", "DivideByZeroException", 0, ""},
         {"int-min-by-minus-one", "OverflowException", 0, ""},
         {"stack-overflow", "StackOverflowException", 0, ""},
+        {"runtime-state-dump", nullptr, 0, ""},
         {"wild-read", nullptr, SIGSEGV, "at address 0x12345678"},
         {"illegal-instruction", nullptr, SIGILL, "at address 0x"},
     };

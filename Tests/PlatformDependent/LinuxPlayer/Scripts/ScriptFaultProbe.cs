@@ -1,4 +1,5 @@
 using System;
+using System.Reflection;
 using System.Runtime.InteropServices;
 using System.Threading;
 using HalvoEngine;
@@ -6,7 +7,8 @@ using HalvoEngine;
 // Raises the fault that SCRIPT_FAULT_PROBE names, "FAULT WHERE": in Update of its second frame on
 // the main thread ("main") or on a thread it starts and joins there ("thread"). A fault the
 // runtime turns into an exception is caught and named in the log, and the frames go on; any other
-// ends the process.
+// ends the process. "runtime-state-dump" is no fault: the runtime collects every thread's stack,
+// as its own crash report does, by signalling each of them.
 public class ScriptFaultProbe : MonoBehaviour
 {
     const int kReadWriteExecute = 7;
@@ -92,6 +94,12 @@ public class ScriptFaultProbe : MonoBehaviour
             result = smallest / minusOne;
         else if (fault == "stack-overflow")
             result = Recurse(0);
+        else if (fault == "runtime-state-dump")
+        {
+            Type runtime = Type.GetType("Mono.Runtime");
+            BindingFlags any = BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
+            runtime.GetMethod("DumpStateTotal", any).Invoke(null, null);
+        }
         if (result == 1)
             Debug.Log("ScriptFaultProbe: read 1");
     }
