@@ -1,6 +1,7 @@
 // halvo-databuilder: writes the sample game's bundle folder for halvo-player.
 #include "Runtime/Mono/ManagedSanitizerOptions.h"
 #include "Runtime/Utilities/AddressSanitizer.h"
+#include "Runtime/Utilities/CrashHandler.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/SampleScripts.h"
 
@@ -62,6 +63,9 @@ void PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // As in the player, before the managed runtime starts: a crash of any thread ends the builder
+    // by its signal with that thread's stack, and never in the runtime's own report.
+    InstallCrashHandler("halvo-databuilder");
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     {
         PrintHelp();

@@ -1,5 +1,6 @@
-// How a crash ends the real player: on any thread, at once, by the signal, with the crashing
-// thread's native stack on the standard error, and never by the managed runtime's own report.
+// How a crash ends the real player and the data builder: on any thread, at once, by the signal,
+// with the crashing thread's native stack on the standard error, and never by the managed
+// runtime's own report.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 
@@ -65,16 +66,17 @@ std::vector<PlayerThread> ListThreads(pid_t process)
 
 // What the program writes about a crash of the thread: the signal and the cause (its beginning),
 // then the stack; and it ends by that signal.
-void ExpectCrashReport(const ChildProcess& player, const std::string& cause, pid_t thread, int signal = SIGSEGV)
+void ExpectCrashReport(const ChildProcess& player, const std::string& cause, pid_t thread, int signal = SIGSEGV,
+    const std::string& program = "halvo-player")
 {
     EXPECT_FALSE(player.Exited()) << "exited with " << player.GetExitStatus() << "\n" << player.GetStderr();
     EXPECT_EQ(player.GetTermSignal(), signal) << player.GetStderr();
     const std::string& errors = player.GetStderr();
-    const size_t first = errors.find(std::string("halvo-player: crashed: SIG") + sigabbrev_np(signal) + " " + cause);
+    const size_t first = errors.find(program + ": crashed: SIG" + sigabbrev_np(signal) + " " + cause);
     ASSERT_NE(first, std::string::npos) << errors;
     const std::string line = errors.substr(first, errors.find('\n', first) - first);
     EXPECT_NE(line.find(" on thread " + (thread > 0 ? std::to_string(thread) + " (" : "")), std::string::npos) << line;
-    const size_t stack = errors.find("halvo-player: native stack of thread ");
+    const size_t stack = errors.find(program + ": native stack of thread ");
     ASSERT_NE(stack, std::string::npos) << errors;
     const size_t frames = errors.find(":\n", stack);
     ASSERT_NE(frames, std::string::npos) << errors;
@@ -241,6 +243,33 @@ TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
                 expected.insert(expected.begin(), std::string("caught ") + c.caught);
             EXPECT_EQ(lines, expected) << player.GetStdout() << player.GetStderr();
         }
+    }
+}
+
+// The data builder makes the scripts' instances, running their constructors: a crash there ends it
+// as one ends the player. The runtime's report once hung it.
+TEST_F(PlayerCrashTest, ACrashInTheDataBuilderEndsItByTheSignalWithItsStack)
+{
+    struct Case
+    {
+        const char* fault;
+        int signal;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"wild-read", SIGSEGV, "at address 0x12345678"},
+        {"illegal-instruction", SIGILL, "at address 0x"},
+        {"abort", SIGABRT, "raised by the process itself"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::vector<std::string> arguments = ProbeArguments({"1:ScriptFaultProbe"});
+        arguments.push_back(m_Folder.Join(c.fault));
+        ChildProcess builder;
+        ASSERT_TRUE(builder.Start(HALVO_DATABUILDER_PATH, arguments, {std::string("SCRIPT_FAULT_PROBE=") + c.fault + " constructor"}));
+        ASSERT_TRUE(builder.Wait(kStartTimeout)) << builder.GetStdout() << builder.GetStderr();
+        ExpectCrashReport(builder, c.cause, 0, c.signal, "halvo-databuilder");
     }
 }
 

@@ -5,10 +5,11 @@ using System.Threading;
 using HalvoEngine;
 
 // Raises the fault that SCRIPT_FAULT_PROBE names, "FAULT WHERE": in Update of its second frame on
-// the main thread ("main") or on a thread it starts and joins there ("thread"). A fault the
-// runtime turns into an exception is caught and named in the log, and the frames go on; any other
-// ends the process. "runtime-state-dump" is no fault: the runtime collects every thread's stack,
-// as its own crash report does, by signalling each of them.
+// the main thread ("main") or on a thread it starts and joins there ("thread"), or as its instance
+// is made ("constructor", which the data builder does). A fault the runtime turns into an
+// exception is caught and named in the log, and the frames go on; any other ends the process.
+// "runtime-state-dump" is no fault: the runtime collects every thread's stack, as its own crash
+// report does, by signalling each of them.
 public class ScriptFaultProbe : MonoBehaviour
 {
     const int kReadWriteExecute = 7;
@@ -16,6 +17,9 @@ public class ScriptFaultProbe : MonoBehaviour
 
     [DllImport("libc")]
     static extern IntPtr mmap(IntPtr address, UIntPtr length, int protection, int flags, int file, IntPtr offset);
+
+    [DllImport("libc")]
+    static extern void abort();
 
     delegate void NativeCode();
 
@@ -27,6 +31,13 @@ public class ScriptFaultProbe : MonoBehaviour
 
     int frames;
     string caught;
+
+    public ScriptFaultProbe()
+    {
+        string[] order = Order();
+        if (order[1] == "constructor")
+            Catch(order[0]);
+    }
 
     static string[] Order()
     {
@@ -94,6 +105,8 @@ public class ScriptFaultProbe : MonoBehaviour
             result = smallest / minusOne;
         else if (fault == "stack-overflow")
             result = Recurse(0);
+        else if (fault == "abort")
+            abort();
         else if (fault == "runtime-state-dump")
         {
             Type runtime = Type.GetType("Mono.Runtime");
