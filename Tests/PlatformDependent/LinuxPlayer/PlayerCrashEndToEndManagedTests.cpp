@@ -150,6 +150,37 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
     EXPECT_GE(sent + 2, survey.size());
 }
 
+// Mesa starts its threads with the signals other than SIGSEGV and SIGSYS blocked, and a fault
+// that raises a blocked one ends the process by it with no report, as the README says.
+TEST_F(PlayerCrashTest, MesasThreadsBlockTheFaultSignalsButSIGSEGV)
+{
+    WriteBundle({}, true);
+    ChildProcess player;
+    ASSERT_TRUE(StartShowcase(player)) << player.GetStdout() << player.GetStderr();
+    size_t seen = 0;
+    for (const PlayerThread& thread : ListThreads(player.GetPid()))
+    {
+        if (thread.name.compare(0, 9, "llvmpipe-") != 0)
+            continue;
+        SCOPED_TRACE(thread.name);
+        ++seen;
+        std::ifstream status("/proc/" + std::to_string(player.GetPid()) + "/task/" + std::to_string(thread.id) + "/status");
+        std::string line;
+        unsigned long long blocked = 0;
+        while (std::getline(status, line))
+        {
+            if (line.compare(0, 7, "SigBlk:") == 0)
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+        }
+        for (int signal : {SIGILL, SIGBUS, SIGFPE, SIGTRAP, SIGABRT})
+            EXPECT_NE(blocked & (1ull << (signal - 1)), 0u) << sigabbrev_np(signal);
+        EXPECT_EQ(blocked & (1ull << (SIGSEGV - 1)), 0u);
+    }
+    EXPECT_GT(seen, 0u);
+    player.Signal(SIGKILL);
+    player.Wait(kCrashEndTimeout);
+}
+
 // A write into the never-mapped first page in native code, on the main thread (which runs managed code, so
 // the runtime sees the fault first and hands it back) and on the sound streaming thread.
 TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
@@ -271,6 +302,16 @@ TEST_F(PlayerCrashTest, ACrashInTheDataBuilderEndsItByTheSignalWithItsStack)
         ASSERT_TRUE(builder.Wait(kStartTimeout)) << builder.GetStdout() << builder.GetStderr();
         ExpectCrashReport(builder, c.cause, 0, c.signal, "halvo-databuilder");
     }
+}
+
+// The crash tests' seam names the thread to crash; any other value stops the player before it
+// starts, as a bad command line does.
+TEST_F(PlayerCrashTest, TheCrashSeamRefusesAThreadItDoesNotKnow)
+{
+    std::string output, errors;
+    EXPECT_EQ(RunProgram(kPlayer, {"--headless", m_Folder.GetPath()}, &output, &errors, {"HALVO_TEST_CRASH=mesa"}), 2);
+    EXPECT_EQ(errors, "halvo-player: HALVO_TEST_CRASH='mesa' names no thread to crash (main, sound)\n");
+    EXPECT_EQ(output, "");
 }
 
 // Faults of compiled script code stay the runtime's: they are null references, caught by the
