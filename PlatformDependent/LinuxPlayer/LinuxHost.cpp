@@ -142,17 +142,9 @@ bool CheckHostSurroundings(const HostOptions& options, std::string& error)
             return false;
         }
     }
-    // Without a display SDL falls back to a window nobody sees, which would run until killed. A
-    // video driver chosen through SDL's own variable is the user's call.
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!options.headless && (display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0')
-        && (driver == nullptr || driver[0] == '\0'))
-    {
-        error = "no display to open a window on (DISPLAY is not set); run with --headless to draw off-screen";
+    // Without a display SDL falls back to a window nobody sees, which would run until killed.
+    if (!options.headless && !SDLWindowGLContext::ChooseDisplay(error))
         return false;
-    }
     return true;
 }
 
@@ -689,6 +681,9 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
     if (!options.soundFile.empty())
         options.soundFile = AbsolutePath(options.soundFile);
 
+    // Quitting goes through the player's clean-up, so SDL must not take these signals over, from
+    // the display's check on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string refused;
     if (!CheckHostSurroundings(options, refused))
     {
@@ -704,8 +699,6 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
         return kHostExitUsage;
     if (!options.prefsFile.empty())
         SetUserDefaultsFilePath(options.prefsFile);
-    // Quitting goes through the player's clean-up, so SDL must not take these signals over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     InstallQuitSignals();
     return -1;
 }

@@ -2,6 +2,41 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
+bool SDLWindowGLContext::ChooseDisplay(std::string& error)
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0')
+        return true;
+    static const struct
+    {
+        const char* variable;
+        const char* driver;
+    } kDisplays[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    std::string unopened;
+    for (const auto& display : kDisplays)
+    {
+        const char* name = std::getenv(display.variable);
+        if (name == nullptr || name[0] == '\0')
+            continue;
+        // Over the variable too, which may be there and empty.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, display.driver, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        {
+            // The hint stays for the window's own start.
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return true;
+        }
+        unopened += std::string(unopened.empty() ? "" : " nor ") + "the display '" + name + "' (" + display.variable + ")";
+    }
+    if (unopened.empty())
+        error = "no display to open a window on (DISPLAY is not set); run with --headless to draw off-screen";
+    else
+        error = "cannot open " + unopened + " for a window; run with --headless to draw off-screen";
+    return false;
+}
+
 std::unique_ptr<SDLWindowGLContext> SDLWindowGLContext::Create(int width, int height, std::string& error)
 {
     // The mouse stands in for a finger; the mouse events SDL makes from real touches are not wanted.

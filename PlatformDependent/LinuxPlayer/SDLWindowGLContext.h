@@ -14,6 +14,11 @@ public:
     // Starts SDL's video, opens the window (hidden until Show) and makes its context. Null with
     // the reason in error when that fails.
     static std::unique_ptr<SDLWindowGLContext> Create(int width, int height, std::string& error);
+    // Before Create: holds SDL's video to the display the environment names (DISPLAY, else
+    // WAYLAND_DISPLAY), which must open; SDL would otherwise fall back to a window nobody sees. A
+    // video driver chosen through SDL_VIDEODRIVER is the user's call and is not checked. False,
+    // with the reason naming the display, when none is named or none named opens.
+    static bool ChooseDisplay(std::string& error);
     ~SDLWindowGLContext() override;
 
     bool IsCurrent() const override;

@@ -647,6 +647,59 @@ TEST_F(PlayerEndToEndTest, AWindowThatCannotBeOpenedFailsTheGraphicsDeviceStage)
     EXPECT_EQ(CountOf(HostLines(run.output), "-> applicationDidBecomeActive()"), 0u);
 }
 
+// A window opens on the display the environment names or not at all: SDL would fall back to a
+// window nobody sees and run on. A display that is not there is named and ends the run as a bad
+// command line does, before anything starts; a video driver chosen through SDL's own variable is
+// the user's call.
+TEST_F(PlayerEndToEndTest, AWindowOpensOnTheDisplayNamedOrTheRunEndsNamingIt)
+{
+    const std::string bundle = WriteSampleBundle();
+    // A display number no server holds: neither its socket nor its lock file is there.
+    std::string absent;
+    for (int number = 4242; absent.empty(); ++number)
+    {
+        const std::string n = std::to_string(number);
+        if (access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 && access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0)
+            absent = ":" + n;
+    }
+    VirtualDisplay display;
+    const bool haveServer = display.Start();
+    const std::string refused = " for a window; run with --headless to draw off-screen\n";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> environment;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"no X server", {"DISPLAY=" + absent, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 2,
+            "halvo-player: cannot open the display '" + absent + "' (DISPLAY)" + refused},
+        {"no Wayland server", {"DISPLAY=", "WAYLAND_DISPLAY=halvo-no-such-display", "SDL_VIDEODRIVER="}, 2,
+            "halvo-player: cannot open the display 'halvo-no-such-display' (WAYLAND_DISPLAY)" + refused},
+        {"neither", {"DISPLAY=" + absent, "WAYLAND_DISPLAY=halvo-no-such-display", "SDL_VIDEODRIVER="}, 2,
+            "halvo-player: cannot open the display '" + absent + "' (DISPLAY) nor the display 'halvo-no-such-display' (WAYLAND_DISPLAY)" + refused},
+        {"a driver of the user's", {"DISPLAY=" + absent, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"}, 0, ""},
+        {"an X server", {display.Environment(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.environment[0] == display.Environment() && !haveServer)
+            continue;
+        const PlayerRun run = RunPlayer({"--frames", "5", bundle}, c.environment);
+        EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+        if (c.status != 0)
+        {
+            EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+            EXPECT_EQ(run.output, "") << "nothing may start";
+            continue;
+        }
+        const std::vector<std::string> lines = HostLines(run.output);
+        ASSERT_FALSE(lines.empty()) << run.errors;
+        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    }
+}
+
 // The windowed path without a display: SDL's offscreen video driver also gives an ES 1.1 context.
 TEST_F(PlayerEndToEndTest, RunsInAnSDLWindow)
 {
