@@ -115,6 +115,11 @@ const AudioDeviceFactory* TestSeams::GetAudioDeviceFactory()
 
 void UseOfflineAudioOutput()
 {
+    // OpenAL Soft starts every backend of its list at its first call, and PulseAudio's client then
+    // makes folders for a server it never talks to, which it leaves when the session has no
+    // runtime folder. The loopback device mixes without any backend: only the silent one is listed,
+    // before that first call.
+    setenv("ALSOFT_DRIVERS", "null", 1);
     gFactory = &GetOfflineAudioDeviceFactory();
     PlayingSource::SetStreamingThreadless(true);
 }

@@ -18,7 +18,8 @@ bool IsOfflineAudioOpen();
 bool RenderOfflineAudio(float* stereo, int frames);
 
 // Makes the sound of this process offline: the next audio start-up opens the offline device, and
-// the streaming thread's passes are left to MixOfflineAudio.
+// the streaming thread's passes are left to MixOfflineAudio. Called before anything else calls
+// OpenAL, it also keeps OpenAL from opening any sound server or device of the system.
 void UseOfflineAudioOutput();
 // The streaming pass the thread would have made (none while sound is paused), then the frames
 // mixed as RenderOfflineAudio mixes them.

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -59,6 +61,22 @@ std::string WithoutTimes(const std::string& output)
     return kept;
 }
 
+
+// The names in a folder.
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str()))
+    {
+        while (const dirent* entry = readdir(folder))
+        {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(folder);
+    }
+    return names;
+}
 }
 
 TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
@@ -267,6 +285,32 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
     std::string bytes[2];
     ASSERT_TRUE(ReadWholeFile(recorded[0], bytes[0]) && ReadWholeFile(recorded[1], bytes[1]));
     EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs recorded different samples";
+}
+
+// An off-line recording mixes through OpenAL Soft's loopback device alone and opens no sound
+// server: without a session's runtime folder (XDG_RUNTIME_DIR), PulseAudio's client would leave a
+// folder in TMPDIR and a link to it under the home folder.
+TEST_F(PlayerSoundTest, AFixedClockRecordingOpensNoSoundServerAndLeavesNothingBehind)
+{
+    const std::string bundle = WriteSampleBundle();
+    const std::string home = m_Folder.Join("home"), temporary = m_Folder.Join("tmp"), wavePath = m_Folder.Join("sound.wav");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+    const int frames = 30;
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--record-sound", wavePath, bundle},
+                  &output, &errors,
+                  {"HOME=" + home, "TMPDIR=" + temporary, "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "XDG_CONFIG_HOME", "ALSOFT_DRIVERS"},
+                  kRunTimeout),
+        0)
+        << output << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(FolderEntries(home), std::vector<std::string>());
+    EXPECT_EQ(FolderEntries(temporary), std::vector<std::string>());
+    WaveFile wave;
+    std::string error;
+    ASSERT_TRUE(ReadWaveFile(wavePath, wave, error)) << error;
+    EXPECT_EQ(wave.left.size(), size_t(frames) * kOfflineAudioFrequency / 60);
 }
 
 // A recording that cannot be made is said at once, or at the quit when its file could not be

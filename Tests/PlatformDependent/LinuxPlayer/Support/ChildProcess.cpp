@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -61,21 +62,21 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     // The player's sound goes to OpenAL Soft's silent backend unless a test names another: the
     // machine may have no sound card, and ALSA would complain of it on the standard error.
     std::vector<std::string> given = environment;
-    if (std::none_of(given.begin(), given.end(), [](const std::string& entry) { return entry.rfind("ALSOFT_DRIVERS=", 0) == 0; }))
+    // The name an entry sets or, without "=", takes away.
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    if (std::none_of(given.begin(), given.end(), [&](const std::string& entry) { return nameOf(entry) == "ALSOFT_DRIVERS"; }))
         given.insert(given.begin(), "ALSOFT_DRIVERS=null");
     std::vector<std::string> environmentStrings;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         // A given entry replaces the inherited one of its name.
         const std::string inherited = *entry;
-        const std::string name = inherited.substr(0, inherited.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& replacement : given)
-            replaced = replaced || replacement.compare(0, name.size(), name) == 0;
-        if (!replaced)
+        const std::string name = nameOf(inherited);
+        if (std::none_of(given.begin(), given.end(), [&](const std::string& replacement) { return nameOf(replacement) == name; }))
             environmentStrings.push_back(inherited);
     }
-    environmentStrings.insert(environmentStrings.end(), given.begin(), given.end());
+    std::copy_if(given.begin(), given.end(), std::back_inserter(environmentStrings),
+        [](const std::string& entry) { return entry.find('=') != std::string::npos; });
     std::vector<char*> envp;
     for (std::string& entry : environmentStrings)
         envp.push_back(&entry[0]);

@@ -16,9 +16,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program with the arguments; environment entries "NAME=value" are added to the
-    // test's own, replacing those of the same name. Unless an entry names another, the child's
-    // sound goes to OpenAL Soft's silent backend (ALSOFT_DRIVERS=null). False when it could not
-    // be started.
+    // test's own, replacing those of the same name, and an entry "NAME" takes the test's away.
+    // Unless an entry names another, the child's sound goes to OpenAL Soft's silent backend
+    // (ALSOFT_DRIVERS=null). False when it could not be started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
         const std::vector<std::string>& environment = {});
     // Reads output until the standard output holds the text or the child ends; false when the
