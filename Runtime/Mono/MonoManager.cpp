@@ -262,13 +262,16 @@ void SetScriptAssemblySearchPath(const std::vector<std::string>& folders)
     mono_set_assemblies_path(joined.c_str());
 }
 
-// The data folders' file of an assembly a reference names; empty when there is none, or when the
-// name, read from an assembly, is no plain file name.
-std::string FindDataFolderAssembly(const std::string& name)
+// The file of an assembly a reference names, where the runtime would look for it: the data
+// folders, then the folder of the assembly that refers to it. Empty when there is none, or when
+// the name, read from an assembly, is no plain file name.
+std::string FindReferencedAssembly(const std::string& name, const std::string& referrerFolder)
 {
     if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos)
         return std::string();
-    for (const std::string& folder : gAssemblyPaths)
+    std::vector<std::string> folders = gAssemblyPaths;
+    folders.push_back(referrerFolder);
+    for (const std::string& folder : folders)
     {
         for (const char* extension : {".dll", ".exe"})
         {
@@ -278,6 +281,28 @@ std::string FindDataFolderAssembly(const std::string& name)
         }
     }
     return std::string();
+}
+
+// Whether the runtime has an assembly of that name of its own, the class library's.
+bool IsRuntimeAssembly(const std::string& name)
+{
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    return mono_assembly_load_with_partial_name(name.c_str(), &status) != nullptr;
+}
+
+// The assemblies named as missing by the last load and by the scripts since, by assembly name:
+// one that several assemblies or scripts need is named once, by whichever needs it first.
+std::set<std::string> gAssembliesNamedMissing;
+
+// True the first time the assembly is named as missing.
+bool NoteMissingAssembly(const std::string& name)
+{
+    return gAssembliesNamedMissing.insert(name).second;
+}
+
+std::string AssemblyNameOfFile(const std::string& path)
+{
+    return DeletePathNameExtension(GetLastPathNameComponent(path));
 }
 
 // The assemblies being loaded right now: references load first, and may run in a circle.
@@ -291,7 +316,11 @@ int gAssemblyLoadDepth = 0;
 
 struct AssemblyLoadPass
 {
-    AssemblyLoadPass() { ++gAssemblyLoadDepth; }
+    AssemblyLoadPass()
+    {
+        if (gAssemblyLoadDepth++ == 0)
+            gAssembliesNamedMissing.clear();
+    }
     ~AssemblyLoadPass()
     {
         if (--gAssemblyLoadDepth == 0)
@@ -379,7 +408,14 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     if (data == nullptr)
     {
         if (!ReadStringFromFile(&bytes, absolute))
+        {
+            bool missing = false;
+            const std::string why = DescribeUnreadableFile(absolute, &missing);
+            if (missing)
+                NoteMissingAssembly(AssemblyNameOfFile(absolute));
+            ErrorString("The assembly '" + EscapeForLog(missing ? absolute : path) + "' " + (why.empty() ? "cannot be read" : why));
             return nullptr;
+        }
         data = bytes.data();
         size = bytes.size();
     }
@@ -391,21 +427,24 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     // The data folders' assemblies it refers to are loaded first, through this same check: the
     // runtime then finds them loaded, and never opens a damaged one itself.
     gAssembliesBeingLoaded.insert(absolute);
-    std::string missing;
+    std::string unloaded;
+    // References found nowhere: the runtime takes the assembly anyway and fails on the first use
+    // of one, unless it is one of the runtime's own.
+    std::vector<std::string> absent;
     for (const std::string& reference : references)
     {
-        const std::string referencePath = FindDataFolderAssembly(reference);
-        if (referencePath.empty() || gAssembliesBeingLoaded.count(PathToAbsolutePath(referencePath)) != 0)
-            continue;
-        if (LoadAssemblyWrapper(nullptr, 0, referencePath) == nullptr)
+        const std::string referencePath = FindReferencedAssembly(reference, DeleteLastPathNameComponent(absolute));
+        if (referencePath.empty())
+            absent.push_back(reference);
+        else if (gAssembliesBeingLoaded.count(PathToAbsolutePath(referencePath)) == 0 && LoadAssemblyWrapper(nullptr, 0, referencePath) == nullptr)
         {
-            missing = reference;
+            unloaded = reference;
             break;
         }
     }
     gAssembliesBeingLoaded.erase(absolute);
-    if (!missing.empty())
-        return RefuseAssembly(path, "is not loaded: it needs the assembly '" + EscapeForLog(missing) + "', which is not loaded");
+    if (!unloaded.empty())
+        return RefuseAssembly(path, "is not loaded: it needs the assembly '" + EscapeForLog(unloaded) + "', which is not loaded");
 
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     MonoImage* image = mono_image_open_from_data_with_name(static_cast<char*>(const_cast<void*>(data)), uint32_t(size), true, &status,
@@ -428,9 +467,17 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     // Compiled code trusts the instructions it was made from: an assembly with a method that
     // cannot be run as written is left unused, before any of its code runs.
     const std::string damage = FindDamagedMethod(mono_assembly_get_image(assembly));
-    if (!damage.empty())
-        return RefuseAssembly(path, "is damaged and is not loaded: " + damage);
-    return assembly;
+    if (damage.empty())
+        return assembly;
+    // Methods whose types live in an assembly that is not there cannot be read either: that
+    // assembly is to blame, not this one.
+    for (const std::string& reference : absent)
+    {
+        if (!IsRuntimeAssembly(reference))
+            return RefuseAssembly(path, "is not loaded: it needs the assembly '" + EscapeForLog(reference) + "', which "
+                + (NoteMissingAssembly(reference) ? "does not exist" : "is not loaded"));
+    }
+    return RefuseAssembly(path, "is damaged and is not loaded: " + damage);
 }
 }
 
@@ -463,7 +510,8 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     std::string domainBytes;
     if (!ReadStringFromFile(&domainBytes, PathToAbsolutePath(gMonoDomainLoadDLL)))
     {
-        ErrorString("The assembly '" + EscapeForLog(gMonoDomainLoadDLL) + "' cannot be read");
+        const std::string why = DescribeUnreadableFile(gMonoDomainLoadDLL);
+        ErrorString("The assembly '" + EscapeForLog(gMonoDomainLoadDLL) + "' " + (why.empty() ? "cannot be read" : why));
         return false;
     }
     const std::string domainProblem = CheckManagedAssemblyImage(domainBytes.data(), domainBytes.size());
@@ -622,7 +670,9 @@ int MonoManager::ReloadAssembly(const dynamic_bitset& mask)
 
     int result = kAllAssembliesLoaded;
     LoadAssemblies(mask);
-    for (int slot = 0; slot < int(m_AssemblyNames.size()); ++slot)
+    // Without the engine's assembly the others were not tried.
+    const int tried = IsSelected(mask, 0) && GetAssemblyImage(0) == nullptr ? 1 : int(m_AssemblyNames.size());
+    for (int slot = 0; slot < tried; ++slot)
     {
         if (IsSelected(mask, slot) && GetAssemblyImage(slot) == nullptr)
         {
@@ -688,6 +738,12 @@ void MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         {
             for (const std::string& path : m_CustomDlls)
                 LoadAssemblyWrapper(nullptr, 0, path);
+        }
+        // Every script assembly needs the engine's: without it they would only be refused for it.
+        if (slot == 0 && IsSelected(mask, 0) && GetAssemblyImage(0) == nullptr)
+        {
+            std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
+            return;
         }
     }
 }
@@ -799,6 +855,19 @@ MonoImage* MonoManager::GetAssemblyImage(int slot) const
     if (slot < 0 || slot >= int(m_AssemblyImages.size()))
         return nullptr;
     return m_AssemblyImages[size_t(slot)];
+}
+
+std::string MonoManager::FindUnloadedScriptAssembly(const std::string& identifier)
+{
+    const int slot = GetAssemblyIndexFromIdentifier(identifier);
+    const std::string path = GetAssemblyPath(slot);
+    if (path.empty() || GetAssemblyImage(slot) != nullptr)
+        return std::string();
+    bool missing = false;
+    DescribeUnreadableFile(path, &missing);
+    if (missing && NoteMissingAssembly(AssemblyNameOfFile(path)))
+        ErrorString("The assembly '" + EscapeForLog(PathToAbsolutePath(path)) + "' does not exist");
+    return GetLastPathNameComponent(path);
 }
 
 MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpace) const

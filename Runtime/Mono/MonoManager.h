@@ -141,7 +141,8 @@ public:
     explicit MonoManager(ObjectCreationMode mode);
     ~MonoManager() override;
 
-    // Loads the engine assembly and every script assembly whose file exists.
+    // Loads the engine assembly and every script assembly whose file exists; without the
+    // engine's, which every script assembly needs, none is tried.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     int LoadAllNecessaryAssemblies();
@@ -171,6 +172,11 @@ public:
     int GetAssemblyCount() const { return int(m_AssemblyNames.size()); }
     // The loaded image of a slot, or null.
     MonoImage* GetAssemblyImage(int slot) const;
+    // The file name of the assembly that the scripts of this identifier live in when it is not
+    // loaded, so that their classes cannot be found there; empty when it is loaded or no slot
+    // holds it. An assembly file that does not exist, skipped as never built, is named as
+    // missing the first time a script needs it.
+    std::string FindUnloadedScriptAssembly(const std::string& identifier);
 
     // The live script asset of the registry with that class name or class; entries whose
     // script is gone are dropped on the way.

@@ -260,10 +260,16 @@ bool MonoScript::Rebuild(MonoClass* klass, MonoDomain*, MonoManager* manager)
     const int identifier = manager != nullptr ? manager->GetInstanceID() : 0;
     if (klass == nullptr)
     {
-        DebugStringToFile("Couldn't load the script \"" + m_ClassName
-                + "\" because its file name doesn't match the class name.\n"
-                  "Please make sure the file name of the script is the same as the class defined inside it.",
-            0, __FILE__, __LINE__, kClassNotFoundMode, this, identifier);
+        // An assembly that is not loaded has no classes to find: it is to blame, not the script.
+        const std::string assembly = manager != nullptr ? manager->FindUnloadedScriptAssembly(m_AssemblyIdentifier) : std::string();
+        if (!assembly.empty())
+            DebugStringToFile("Couldn't load the script \"" + m_ClassName + "\": its assembly '" + assembly + "' is not loaded.", 0,
+                __FILE__, __LINE__, kClassNotFoundMode, this, identifier);
+        else
+            DebugStringToFile("Couldn't load the script \"" + m_ClassName
+                    + "\" because its file name doesn't match the class name.\n"
+                      "Please make sure the file name of the script is the same as the class defined inside it.",
+                0, __FILE__, __LINE__, kClassNotFoundMode, this, identifier);
         m_ScriptType = kScriptTypeClassNotFound;
         return false;
     }

@@ -71,3 +71,45 @@ TEST(ManagedAssemblyLoad, ARefusedFileIsCheckedAfreshByTheNextLoad)
         EXPECT_EQ(log.CountContaining(named), 1) << testing::PrintToString(log.Messages());
     }
 }
+
+// What an assembly refers to is looked for where the runtime would look: the data folders, then
+// beside the assembly. A damaged one beside it is refused before the runtime could open it; one
+// found nowhere leaves the assembly loaded when it can be read without it, as the runtime names
+// the missing one when a call first needs it.
+TEST(ManagedAssemblyLoad, AnAssemblysReferenceBesideItIsCheckedAndOneFoundNowhereIsLeftToItsFirstUse)
+{
+    const std::string data = GetManagedTestDataFolder();
+    ASSERT_FALSE(data.empty());
+    const struct
+    {
+        const char* folder;
+        AssemblyDamage beside;
+        bool loaded;
+    } cases[] = {
+        {"BesideDamaged", kModuleName, false},
+        {"Alone", kNoDamage, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = data + "/" + c.folder;
+        std::filesystem::create_directories(folder);
+        const std::string user = folder + "/DamageProbeUser.dll", reference = folder + "/DamageProbe.dll";
+        std::filesystem::copy_file(GetBuiltAssemblyPath("DamageProbeUser.dll"), user, std::filesystem::copy_options::overwrite_existing);
+        if (c.beside != kNoDamage)
+        {
+            ASSERT_TRUE(WriteBytes(reference, DamagedBuiltAssembly("DamageProbe.dll", c.beside)));
+        }
+        LogCapture log;
+        EXPECT_EQ(LoadAssemblyWrapper(nullptr, 0, user) != nullptr, c.loaded);
+        std::vector<std::string> expected;
+        if (!c.loaded)
+        {
+            expected = {"The assembly '" + reference + "' is damaged and is not loaded: " + DamagePhrase(c.beside),
+                "The assembly '" + user + "' is not loaded: it needs the assembly 'DamageProbe', which is not loaded"};
+        }
+        EXPECT_EQ(log.Count(), expected.size()) << testing::PrintToString(log.Messages());
+        for (const std::string& message : expected)
+            EXPECT_EQ(log.CountContaining(message), 1) << message;
+    }
+}

@@ -311,6 +311,10 @@ TEST_F(ScriptHost, WithoutTheEngineAssemblyNothingIsMapped)
     LogCapture log;
     EXPECT_EQ(m_Manager->ReloadAssembly(Mask({0, 2, 3}, m_Manager->GetAssemblyCount())), MonoManager::kNoEngineAssembly);
     EXPECT_EQ(log.CountContaining("Loading script assembly \"NoEngine.dll\" failed!"), 1);
+    EXPECT_EQ(log.CountContaining("NoEngine.dll' does not exist"), 1);
+    // Every script assembly needs the engine's: none is tried without it, and none is named for it.
+    EXPECT_EQ(log.CountContaining("Loading script assembly"), 1) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(log.CountContaining(kTestScriptsAssembly), 0) << testing::PrintToString(log.Messages());
     for (int slot = 0; slot < m_Manager->GetAssemblyCount(); ++slot)
         EXPECT_EQ(m_Manager->GetAssemblyImage(slot), nullptr) << slot;
     EXPECT_EQ(m_Manager->ClassIDToMonoClass(ClassID(Transform)), nullptr);
@@ -319,6 +323,51 @@ TEST_F(ScriptHost, WithoutTheEngineAssemblyNothingIsMapped)
     EXPECT_EQ(std::memcmp(&m_Manager->GetCommonClasses(), &none, sizeof(none)), 0);
     EXPECT_EQ(m_Manager->GetMonoClassWithAssemblyIdentifier("AllSlots", "", kTestScriptsAssembly), nullptr);
     DestroyObject(script);
+}
+
+// A script whose class is missing because its assembly is not loaded blames the assembly, never
+// its own file name. An assembly that does not exist, skipped as never built, is named as missing
+// once, by the first script that needs it; one refused as it was loaded was named then.
+TEST_F(ScriptHost, AScriptOfAnAssemblyThatIsNotLoadedBlamesItAndAMissingOneIsNamedOnce)
+{
+    m_Changed = true;
+    WriteDataFile("Refused.dll", "not an assembly");
+    m_Manager->SetAssemblyName(4, "Gone.dll", "gone");
+    m_Manager->SetAssemblyName(5, "Refused.dll", "refused");
+    {
+        LogCapture refusal;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(m_Manager->LoadAllNecessaryAssemblies(), MonoManager::kSomeAssemblyFailed);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refusal.CountContaining("Gone.dll"), 0) << "named before any script needs it";
+    }
+    const struct
+    {
+        const char* identifier;
+        const char* file;
+        bool namedMissing;
+    } cases[] = {
+        {"gone", "Gone.dll", true},
+        {"refused", "Refused.dll", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        std::vector<std::string> expected;
+        if (c.namedMissing)
+            expected.push_back("The assembly '" + AppendPathName(GetManagedTestDataFolder(), c.file) + "' does not exist");
+        for (const char* className : {"AllSlots", "BaseScript"})
+        {
+            MonoScript* script = NewScriptAsset(className, c.identifier);
+            EXPECT_EQ(script->GetScriptType(), kScriptTypeClassNotFound);
+            expected.push_back(std::string("Couldn't load the script \"") + className + "\": its assembly '" + c.file + "' is not loaded.");
+            ASSERT_FALSE(log.Reports().empty());
+            EXPECT_EQ(log.Reports().back().context, script);
+            DestroyObject(script);
+        }
+        EXPECT_EQ(log.Messages(), expected);
+    }
 }
 
 TEST_F(ScriptHost, AnEngineAssemblyWithoutSomeClassesReportsEachOneMissing)

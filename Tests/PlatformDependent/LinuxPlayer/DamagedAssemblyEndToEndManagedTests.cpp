@@ -1,12 +1,15 @@
-// The real player on bundles with one damaged assembly: the domain's and the engine's stop it
-// with status 1, the game's scripts are left out; the runtime itself never opens one. The damage is
-// named once, though the game's scripts need the engine's assembly too.
+// The real player on bundles with one damaged or missing assembly: the domain's and the engine's
+// stop it with status 1, the scripts of the others are left out; the runtime itself never opens a
+// damaged one. The damage or the loss is named once, though other assemblies need the file too.
 #include "Tests/Mono/Support/DamagedAssemblies.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace
@@ -57,5 +60,67 @@ TEST(DamagedAssemblies, TheDomainAndEngineAssembliesStopThePlayerAndTheGamesScri
         EXPECT_NE(said.find(c.then), std::string::npos) << said;
         EXPECT_EQ(said.find("Assertion"), std::string::npos) << said;
         ASSERT_TRUE(WriteTextFile(path, original));
+    }
+}
+
+// Each assembly file the player loads, taken away in turn: it is named as missing once, and the
+// player ends as the stage that needed it says, the start-up failed or its scripts left out;
+// nothing else is blamed for the loss.
+TEST(MissingAssemblies, EachIsNamedOnceWithTheStageThatFailed)
+{
+    TemporaryFolder folder;
+    const std::string sample = folder.Join("sample"), probed = folder.Join("probed");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {sample}, &output, &errors), 0) << output << errors;
+    // A second script assembly, whose probe runs in the start-up scene, and the one it refers to for
+    // the engine's calls that some probes make (the runtime names it when one is made without it).
+    std::vector<std::string> arguments = ProbeArguments({"0:SoundStartProbe"});
+    arguments.push_back(probed);
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+    std::string error;
+    ASSERT_TRUE(CopyAssemblyFile(GetBuiltAssemblyPath("PlayerTestEngineCalls.dll"), probed + "/Data", &error)) << error;
+
+    const std::string stoppedAtEngine = "' could not be loaded\n   gfx intialization failed\n";
+    const struct
+    {
+        const char* file;
+        const std::string& bundle;
+        int status;
+        // The line naming it missing, after the Data folder's path, and what follows it.
+        const char* named;
+        std::string then;
+    } cases[] = {
+        {"HalvoDomainLoad.exe", sample, 1, "HalvoDomainLoad.exe' does not exist", "   mono intialization failed\n"},
+        {"HalvoEngine.dll", sample, 1, "HalvoEngine.dll' does not exist",
+            "PlayerInitEngineGraphics: the engine's script assembly '" + sample + "/Data/HalvoEngine.dll" + stoppedAtEngine},
+        {"GameScripts.dll", sample, 0, "GameScripts.dll' does not exist",
+            "Couldn't load the script \"DeviceSetup\": its assembly 'GameScripts.dll' is not loaded."},
+        {"PlayerTestScripts.dll", probed, 0, "PlayerTestScripts.dll' does not exist",
+            "Couldn't load the script \"SoundStartProbe\": its assembly 'PlayerTestScripts.dll' is not loaded."},
+        // Needed by the probes' assembly first, which cannot be read without it, then by the game's
+        // scripts of the start-up scene.
+        {"GameScripts.dll", probed, 0, "needs the assembly 'GameScripts', which does not exist",
+            "Couldn't load the script \"DeviceSetup\": its assembly 'GameScripts.dll' is not loaded."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = c.bundle + "/Data/" + c.file;
+        SCOPED_TRACE(path);
+        const std::string away = folder.Join("away");
+        ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);
+        const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "5", c.bundle}, &output, &errors);
+        ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);
+        const std::string said = output + errors;
+        EXPECT_EQ(status, c.status) << said;
+        EXPECT_EQ(CountLines(output, "The assembly '", c.named), 1) << said;
+        const size_t named = said.find(c.named);
+        EXPECT_NE(said.find(c.then, named), std::string::npos) << c.then << "\n--- got:\n" << said;
+        for (const char* misleading : {"is damaged", "doesn't match the class name", "cannot be read", "Assertion"})
+            EXPECT_EQ(said.find(misleading), std::string::npos) << misleading << "\n--- got:\n" << said;
+        // A stopped start-up tries nothing more; a player without some scripts runs to its quit.
+        if (c.status != 0)
+            EXPECT_EQ(said.find("GameScripts"), std::string::npos) << said;
+        else
+            EXPECT_NE(output.find("-> applicationWillTerminate()"), std::string::npos) << said;
     }
 }

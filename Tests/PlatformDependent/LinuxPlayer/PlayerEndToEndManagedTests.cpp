@@ -382,7 +382,8 @@ TEST_F(PlayerEndToEndTest, ABrokenBundleEndsWithStatus1AndTheStageThatFailed)
 }
 
 // Assemblies are code shipped with the bundle: a damaged script assembly is refused with lines
-// naming it and the script whose class it held, and the player runs on without scripts.
+// naming it and the script whose class it held, blaming the assembly rather than the script, and
+// the player runs on without scripts.
 TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
 {
     const std::string bundle = WriteSampleBundle("bundle", true);
@@ -393,8 +394,9 @@ TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
     const PlayerRun run = RunPlayer({"--headless", "--frames", "10", "--fixed-clock", bundle});
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     for (const char* line : {"Failed loading assembly GameScripts.dll\n", "Loading script assembly \"GameScripts.dll\" failed!",
-             "Couldn't load the script \"Mover\" because its file name doesn't match the class name."})
+             "Couldn't load the script \"Mover\": its assembly 'GameScripts.dll' is not loaded."})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n--- got:\n" << run.output;
+    EXPECT_EQ(run.output.find("file name doesn't match the class name"), std::string::npos) << run.output;
     const std::vector<std::string> lines = HostLines(run.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
