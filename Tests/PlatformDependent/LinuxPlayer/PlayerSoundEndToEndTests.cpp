@@ -98,8 +98,11 @@ TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
 }
 
 // The showcase's three sounds, each told by its pitch, then silence: recorded in real time by OpenAL
-// Soft's wave-file backend, and recorded by the player itself in a fixed-clock run, whose file then
-// holds exactly the 200 frames' 1/60 s each.
+// Soft's wave-file backend, and recorded by the player itself in a fixed-clock run. Both hold every
+// sound, the phrase's two notes one after the other, and silence at the end. Only the fixed-clock
+// file is made by the frames, not by the wall's clock: it holds exactly the 200 frames' 1/60 s each,
+// and each sound at its time. A loaded machine stalls a real-time run, which moves its sounds and
+// may break them up.
 TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilence)
 {
     const std::string bundle = WriteSampleBundle();
@@ -152,20 +155,63 @@ TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilenc
         }
         ASSERT_LT(first, wave.left.size()) << "the recording is silent";
 
-        // Each sound by its pitch, in windows of the seconds after the start. The music starts with
-        // the streaming thread's next pass, up to a tenth of a second after the ball's tone.
-        const auto level = [&](float hertz, double from, double to) {
+        // Each sound by its pitch, wherever it is: its loudest tenth of a second, and the first
+        // that holds it.
+        const size_t window = size_t(wave.frequency) / 10;
+        const auto level = [&](float hertz, size_t from) { return AudioTest::ToneLevel(wave.left, hertz, wave.frequency, from, from + window); };
+        struct Heard
+        {
+            float peak = 0.0f;
+            size_t loudest = 0;
+            size_t onset = size_t(-1);
+        };
+        const auto hear = [&](float hertz, float threshold) {
+            Heard heard;
+            for (size_t at = 0; at + window <= wave.left.size(); at += window / 2)
+            {
+                const float found = level(hertz, at);
+                if (found > heard.peak)
+                {
+                    heard.peak = found;
+                    heard.loudest = at;
+                }
+                if (found > threshold && heard.onset == size_t(-1))
+                    heard.onset = at;
+            }
+            return heard;
+        };
+        // The ball's tone and the crate's chime, both on awake, before the phrase's second note.
+        const Heard tone = hear(kSampleToneHertz, 0.05f), chime = hear(kSampleChimeHertz, 0.03f);
+        const Heard notes[2] = {hear(kSamplePhraseHertz[0], 0.1f), hear(kSamplePhraseHertz[1], 0.1f)};
+        EXPECT_GT(tone.peak, 0.05f);
+        EXPECT_GT(chime.peak, 0.03f);
+        EXPECT_LT(tone.onset, notes[1].onset);
+        EXPECT_LT(chime.onset, notes[1].onset);
+        // The phrase's two notes, one after the other: neither sounds where the other is loudest.
+        EXPECT_GT(notes[0].peak, 0.1f);
+        EXPECT_GT(notes[1].peak, 0.1f);
+        EXPECT_LT(notes[0].onset, notes[1].onset);
+        EXPECT_LT(level(kSamplePhraseHertz[1], notes[0].loudest), 0.02f);
+        EXPECT_LT(level(kSamplePhraseHertz[0], notes[1].loudest), 0.02f);
+        // Then silence: the recording does not end with sound.
+        EXPECT_LT(last + window, wave.left.size()) << "the recording ends with sound";
+        if (recording.recordedFrames == 0)
+            continue;
+
+        // The frames' own times, after the start. The music starts with the streaming thread's next
+        // pass, up to a tenth of a second after the ball's tone.
+        const auto timedLevel = [&](float hertz, double from, double to) {
             return AudioTest::ToneLevel(wave.left, hertz, wave.frequency, first + size_t(from * wave.frequency), first + size_t(to * wave.frequency));
         };
         // The ball's tone (a third of the first second) and the crate's chime, both on awake.
-        EXPECT_GT(level(kSampleToneHertz, 0.05, 0.45), 0.05f);
-        EXPECT_LT(level(kSampleToneHertz, 0.65, 1.9), 0.01f);
-        EXPECT_GT(level(kSampleChimeHertz, 0.05, 0.4), 0.03f);
+        EXPECT_GT(timedLevel(kSampleToneHertz, 0.05, 0.45), 0.05f);
+        EXPECT_LT(timedLevel(kSampleToneHertz, 0.65, 1.9), 0.01f);
+        EXPECT_GT(timedLevel(kSampleChimeHertz, 0.05, 0.4), 0.03f);
         // The phrase's two notes, a second each, one after the other.
-        EXPECT_GT(level(kSamplePhraseHertz[0], 0.6, 0.95), 0.1f);
-        EXPECT_LT(level(kSamplePhraseHertz[1], 0.6, 0.95), 0.02f);
-        EXPECT_GT(level(kSamplePhraseHertz[1], 1.25, 1.9), 0.1f);
-        EXPECT_LT(level(kSamplePhraseHertz[0], 1.25, 1.9), 0.02f);
+        EXPECT_GT(timedLevel(kSamplePhraseHertz[0], 0.6, 0.95), 0.1f);
+        EXPECT_LT(timedLevel(kSamplePhraseHertz[1], 0.6, 0.95), 0.02f);
+        EXPECT_GT(timedLevel(kSamplePhraseHertz[1], 1.25, 1.9), 0.1f);
+        EXPECT_LT(timedLevel(kSamplePhraseHertz[0], 1.25, 1.9), 0.02f);
 
         // The phrase ends the sound; then silence to the end of the run, a good part of a second.
         EXPECT_NEAR(double(last - first) / double(wave.frequency), 2.0 * kSamplePhraseNoteSeconds, 0.2);
