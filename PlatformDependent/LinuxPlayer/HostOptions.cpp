@@ -38,9 +38,9 @@ const char* const kUsage =
     "  --help           print this text\n"
     "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
-    "command line or input file, 3 when the run quit but its screenshot or its sound could not\n"
-    "be written. A crash ends the player by its signal, after printing the crashing thread's\n"
-    "native stack.\n";
+    "command line or input file, or no display that opens for a window, 3 when the run quit but\n"
+    "its screenshot or its sound could not be written. A crash ends the player by its signal,\n"
+    "after printing the crashing thread's native stack.\n";
 
 // Options that stand alone, and what they switch on.
 struct FlagOption
