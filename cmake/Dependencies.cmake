@@ -15,9 +15,10 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 # Sound effects, through OpenAL Soft.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
-# Compressed sound: MP3 music through libmpg123, Ogg Vorbis clips through libvorbisfile.
+# Compressed sound: MP3 music through libmpg123, Ogg Vorbis clips through libvorbisfile (their
+# headers are checked with libvorbis before it gets them).
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile ogg)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 # The asset writer encodes the compressed clips of the tests and the sample with LAME and
 # libvorbisenc.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/OggVorbisPages.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -14,6 +15,8 @@
 struct VorbisStream::File
 {
     OggVorbis_File file;
+    // What libvorbisfile reads.
+    OggVorbisPages pages;
 };
 
 namespace
@@ -92,10 +95,11 @@ std::string ChannelsText(int channels)
     return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
-// Opens the file over the bytes; false (and nothing left open) when they are no Ogg Vorbis
-// file of one or two channels this player can read from end to end, with the reason when asked.
-bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const unsigned char* data, int size, VorbisLayout& layout,
-    std::string* reason = nullptr)
+// Opens the file over the pages of its bytes that play; false (and nothing left open) when they
+// are no Ogg Vorbis file of one or two channels this player can read from end to end, with the
+// reason when asked.
+bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::Source& source, const unsigned char* data, int size,
+    VorbisLayout& layout, std::string* reason = nullptr)
 {
     std::string refusal;
     if (data == nullptr || size <= 0)
@@ -104,8 +108,14 @@ bool OpenVorbisFile(OggVorbis_File& file, VorbisStream::Source& source, const un
             *reason = "it holds no bytes";
         return false;
     }
-    source.data = data;
-    source.size = size_t(size);
+    if (!pages.Take(data, size_t(size), refusal))
+    {
+        if (reason != nullptr)
+            *reason = refusal;
+        return false;
+    }
+    source.data = pages.GetData();
+    source.size = pages.GetSize();
     source.position = 0;
     const int opened = ov_open_callbacks(&source, &file, nullptr, 0, kVorbisMemoryCallbacks);
     if (opened != 0)
@@ -163,127 +173,16 @@ double PlayedLinksSeconds(OggVorbis_File& file, const VorbisLayout& layout)
 
 // Why the links after those that play are left out, worded to follow a clip's name; empty when
 // every link plays.
-std::string DescribeLeftOutLinks(OggVorbis_File& file, const VorbisLayout& layout)
+std::string DescribeLeftOutLinks(OggVorbis_File& file, const OggVorbisPages& pages, const VorbisLayout& layout)
 {
-    const long links = ov_streams(&file);
-    if (layout.links >= links)
-        return std::string();
+    if (layout.links >= ov_streams(&file))
+        return pages.DescribeUnreadableLink();
     const vorbis_info* next = ov_info(&file, layout.links);
     const std::string changed = next == nullptr ? std::string("a layout that cannot be read")
                                                 : ChannelsText(next->channels) + " at " + std::to_string(next->rate) + " Hz";
-    return "holds " + std::to_string(links) + " chained Ogg Vorbis streams, of which stream " + std::to_string(layout.links + 1)
+    return "holds " + std::to_string(pages.GetLinks()) + " chained Ogg Vorbis streams, of which stream " + std::to_string(layout.links + 1)
         + " has " + changed + " where the first has " + ChannelsText(layout.channels) + " at " + std::to_string(layout.frequency)
         + " Hz, so it and those after it are left out";
-}
-
-// Where the page sequence of the Ogg streams in a file breaks: pages lost (a sequence number
-// skipped) and pages out of their place (one repeated or come back), each counted with the byte
-// of the first page met after it.
-class PageSequence
-{
-public:
-    void Take(const ogg_page& page, long at)
-    {
-        const int serial = ogg_page_serialno(&page);
-        const long number = ogg_page_pageno(&page);
-        auto known = std::find_if(m_Next.begin(), m_Next.end(), [serial](const std::pair<int, long>& next) { return next.first == serial; });
-        // A stream begins anew at its first page: a link chained after another may well share
-        // its serial number.
-        if (known == m_Next.end() || ogg_page_bos(&page) != 0)
-        {
-            if (known == m_Next.end())
-                known = m_Next.insert(m_Next.end(), std::make_pair(serial, number));
-            known->second = number + 1;
-            return;
-        }
-        if (number > known->second)
-        {
-            if (m_Lost == 0)
-                m_FirstLostAt = at;
-            m_Lost += number - known->second;
-        }
-        else if (number < known->second)
-        {
-            if (m_Misplaced == 0)
-                m_FirstMisplacedAt = at;
-            ++m_Misplaced;
-        }
-        known->second = number + 1;
-    }
-
-    // Worded to follow "holds Ogg Vorbis data "; empty when the sequence is whole.
-    std::string Describe(int size) const
-    {
-        const std::string bytes = " of " + std::to_string(size) + " bytes";
-        std::string text;
-        if (m_Lost > 0)
-            text = "from which " + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
-                + std::to_string(m_FirstLostAt) + bytes;
-        if (m_Misplaced > 0)
-            text += std::string(text.empty() ? "" : ", and ") + "with " + std::to_string(m_Misplaced) + (m_Misplaced == 1 ? " page" : " pages")
-                + " out of place, the first at byte " + std::to_string(m_FirstMisplacedAt) + bytes;
-        return text;
-    }
-
-private:
-    // The page number each stream's next page should carry, by serial number.
-    std::vector<std::pair<int, long>> m_Next;
-    long m_Lost = 0;
-    long m_FirstLostAt = 0;
-    long m_Misplaced = 0;
-    long m_FirstMisplacedAt = 0;
-};
-
-// How the pages of Ogg data fall short of a whole stream, worded to follow a clip's name; empty
-// when they run whole, in sequence, from the first byte to a last page that ends the stream.
-std::string DescribePageDamage(const unsigned char* data, int size)
-{
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, size);
-    if (buffer == nullptr)
-    {
-        ogg_sync_clear(&sync);
-        return std::string();
-    }
-    std::memcpy(buffer, data, size_t(size));
-    ogg_sync_wrote(&sync, size);
-    long at = 0;
-    long firstGarbage = -1;
-    long garbage = 0;
-    bool ended = false;
-    PageSequence sequence;
-    ogg_page page;
-    for (;;)
-    {
-        const long step = ogg_sync_pageseek(&sync, &page);
-        if (step == 0)
-            break;
-        if (step < 0)
-        {
-            if (firstGarbage < 0)
-                firstGarbage = at;
-            garbage += -step;
-            at += -step;
-            continue;
-        }
-        sequence.Take(page, at);
-        at += step;
-        ended = ogg_page_eos(&page) != 0;
-    }
-    ogg_sync_clear(&sync);
-    const std::string bytes = " of " + std::to_string(size) + " bytes";
-    if (firstGarbage >= 0)
-        return "holds Ogg Vorbis data damaged at byte " + std::to_string(firstGarbage) + bytes + " (" + std::to_string(garbage)
-            + " bytes belong to no whole page)";
-    const std::string sequenceDamage = sequence.Describe(size);
-    if (!sequenceDamage.empty())
-        return "holds Ogg Vorbis data " + sequenceDamage;
-    if (at < long(size))
-        return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(at) + bytes;
-    if (!ended)
-        return "holds Ogg Vorbis data that ends at byte " + std::to_string(at) + " before its stream's last page";
-    return std::string();
 }
 
 // Reads decoded 16-bit samples of the links that play; 0 at the end of them, below 0 on an
@@ -335,7 +234,7 @@ bool VorbisStream::Init(const unsigned char* data, int size)
     Cleanup();
     std::unique_ptr<File> file(new File());
     VorbisLayout layout;
-    if (!OpenVorbisFile(file->file, m_Source, data, size, layout))
+    if (!OpenVorbisFile(file->file, file->pages, m_Source, data, size, layout))
         return false;
     m_File = std::move(file);
     m_Channels = layout.channels;
@@ -391,11 +290,12 @@ void VorbisStream::Cleanup()
 
 bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency)
 {
-    OggVorbis_File file;
+    File opened;
     Source source;
     VorbisLayout layout;
-    if (!OpenVorbisFile(file, source, data, size, layout))
+    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
         return false;
+    OggVorbis_File& file = opened.file;
     // The length the headers promise only sizes the first allocation: the decoder's own reads
     // decide what comes out.
     ogg_int64_t frames = 0;
@@ -429,13 +329,13 @@ bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<U
 
 bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency)
 {
-    OggVorbis_File file;
+    File opened;
     Source source;
     VorbisLayout layout;
-    if (!OpenVorbisFile(file, source, data, size, layout))
+    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
         return false;
-    const double seconds = PlayedLinksSeconds(file, layout);
-    ov_clear(&file);
+    const double seconds = PlayedLinksSeconds(opened.file, layout);
+    ov_clear(&opened.file);
     if (!(seconds >= 0.0))
         return false;
     length = float(seconds);
@@ -446,13 +346,14 @@ bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int si
 bool VorbisStream::Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds)
 {
     problem.clear();
-    OggVorbis_File file;
+    File opened;
     Source source;
     VorbisLayout layout;
-    if (!OpenVorbisFile(file, source, data, size, layout, &problem))
+    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout, &problem))
         return false;
-    problem = DescribePageDamage(data, size);
-    const std::string leftOut = DescribeLeftOutLinks(file, layout);
+    OggVorbis_File& file = opened.file;
+    problem = opened.pages.DescribeDamage();
+    const std::string leftOut = DescribeLeftOutLinks(file, opened.pages, layout);
     if (!leftOut.empty())
         problem += (problem.empty() ? "" : "; it ") + leftOut;
     if (problem.empty())

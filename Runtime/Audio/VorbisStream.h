@@ -30,16 +30,18 @@ public:
     virtual int GetFrequency() const = 0;
 };
 
-// The Ogg Vorbis decoder, on libvorbisfile over the file's bytes in memory. It produces 16-bit
-// samples of one or two channels; a file of more channels is refused, and one whose later chained
-// links change the channels or the rate ends where the first of those begins.
+// The Ogg Vorbis decoder, on libvorbisfile over the pages of the file's Vorbis streams in memory
+// (OggVorbisPages). It produces 16-bit samples of one or two channels; a file of more channels is
+// refused, and one whose later chained links change the channels or the rate, or cannot be read,
+// ends where the first of those begins.
 class VorbisStream : public AudioStreamDecoder
 {
 public:
     VorbisStream();
     ~VorbisStream() override;
 
-    // Reads from the caller's bytes, which must outlive the stream (a clip's audio data).
+    // Reads from the caller's bytes, which must outlive the stream (a clip's audio data), or from
+    // a copy of the pages that play when they hold more.
     bool Init(const unsigned char* data, int size) override;
     int Read(char* buffer, int maxBytes, int* section) override;
     void Rewind() override;
@@ -55,7 +57,9 @@ public:
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
     // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
     // a clip's name, and the seconds of sound it still plays, when it reads but is cut short,
-    // lost pages or has chained links left out; true with nothing when whole.
+    // lost pages, has pages out of place or has chained links left out; true with nothing when
+    // whole. Only the Vorbis streams that play are looked at: what other streams beside them lost
+    // is no damage to the sound.
     static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
 
     // Where the reader stands in the bytes; libvorbisfile reads through it.
@@ -67,6 +71,7 @@ public:
     };
 
 private:
+    // The open file and the pages it reads.
     struct File;
     std::unique_ptr<File> m_File;
     Source m_Source;

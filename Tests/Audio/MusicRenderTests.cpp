@@ -94,6 +94,46 @@ protected:
 
     static size_t Seconds(float seconds) { return size_t(seconds * float(kLoopbackFrequency)); }
 
+    // The clip looped for a little over the passes, heard against the pass (the samples of one,
+    // interleaved) repeated, sample for sample: a mono sound reaches the left side at one gain, a
+    // stereo one's left channel at another, the same all through. The stream never runs dry.
+    void ExpectLoopHeardAsPasses(const std::string& name, AudioClip* clip, const std::vector<SInt16>& pass, int channels, int passes)
+    {
+        const size_t passFrames = pass.size() / size_t(channels);
+        ASSERT_GT(passFrames, 0u);
+        AudioSource& source = NewSource(name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(true);
+        testing::internal::CaptureStdout();
+        source.Play();
+        const std::vector<float> heard = Hear((float(passes) + 0.2f) * float(passFrames) / float(kLoopbackFrequency));
+        const std::string console = testing::internal::GetCapturedStdout();
+        ASSERT_GT(heard.size(), size_t(passes) * passFrames);
+        double cross = 0.0, power = 0.0;
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const double expected = double(pass[(i % passFrames) * size_t(channels)]) / 32768.0;
+            cross += double(heard[i]) * expected;
+            power += expected * expected;
+        }
+        const double gain = cross / power;
+        EXPECT_GT(gain, 0.5);
+        size_t worst = 0;
+        float largest = 0.0f;
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const float expected = float(gain * double(pass[(i % passFrames) * size_t(channels)]) / 32768.0);
+            if (std::fabs(heard[i] - expected) > largest)
+            {
+                largest = std::fabs(heard[i] - expected);
+                worst = i;
+            }
+        }
+        EXPECT_LT(largest, 1e-4f) << "at sample " << worst << " of a pass of " << passFrames;
+        EXPECT_TRUE(source.IsPlaying());
+        EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+        source.Stop();
+    }
+
     // A mono sound reaches each side of the stereo mix at this share of its level.
     static constexpr float kMonoShare = 0.595f;
 };
@@ -679,41 +719,8 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
                     continue;
                 }
 
-                // Three passes and more, heard against the pass repeated, sample for sample: a
-                // mono sound reaches the left side at one gain, a stereo one's left channel at
-                // another, the same all through.
-                AudioSource& source = NewSource(file.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
-                source.SetLoop(true);
-                testing::internal::CaptureStdout();
-                source.Play();
-                const std::vector<float> heard = Hear(3.2f * float(passFrames) / 44100.0f);
-                const std::string console = testing::internal::GetCapturedStdout();
-                ASSERT_GT(heard.size(), 3 * passFrames);
-                double cross = 0.0, power = 0.0;
-                for (size_t i = 0; i < heard.size(); ++i)
-                {
-                    const double expected = double(pass[(i % passFrames) * size_t(file.channels)]) / 32768.0;
-                    cross += double(heard[i]) * expected;
-                    power += expected * expected;
-                }
-                const double gain = cross / power;
-                EXPECT_GT(gain, 0.5);
-                size_t worst = 0;
-                float largest = 0.0f;
-                for (size_t i = 0; i < heard.size(); ++i)
-                {
-                    const float expected = float(gain * double(pass[(i % passFrames) * size_t(file.channels)]) / 32768.0);
-                    if (std::fabs(heard[i] - expected) > largest)
-                    {
-                        largest = std::fabs(heard[i] - expected);
-                        worst = i;
-                    }
-                }
-                EXPECT_LT(largest, 1e-4f) << "at sample " << worst << " of a pass of " << passFrames;
-                EXPECT_TRUE(source.IsPlaying());
+                ExpectLoopHeardAsPasses(file.name, clip, pass, file.channels, 3);
                 EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
-                EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
-                source.Stop();
             }
         }
     }
@@ -796,6 +803,147 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
                 EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
                 EXPECT_EQ(log.Count(), file.report != nullptr ? 1u : 0u) << testing::PrintToString(log.Messages());
                 source.Stop();
+            }
+        }
+    }
+}
+
+namespace
+{
+// What a whole decode of the bytes gives, interleaved.
+std::vector<SInt16> DecodedOgg(const std::vector<UInt8>& ogg)
+{
+    std::vector<UInt8> pcm;
+    int format = 0, frequency = 0;
+    EXPECT_TRUE(VorbisStream::Decompress(ogg.data(), int(ogg.size()), pcm, format, frequency));
+    std::vector<SInt16> samples(pcm.size() / 2);
+    if (!pcm.empty())
+        std::memcpy(samples.data(), pcm.data(), pcm.size());
+    return samples;
+}
+
+template <class T>
+std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The indexes (into OggPages) of the pages of a stream that carry sound.
+std::vector<size_t> SoundPageIndexes(const std::vector<UInt8>& ogg)
+{
+    std::vector<size_t> indexes;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        if (pages[i].granule > 0)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+}
+
+TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnlyWhatItLoses)
+{
+    // A second of 440 Hz and one of 660 Hz, in pages of about 500 bytes; the tone also in pages
+    // of libogg's own size, of which it fills a few.
+    const std::vector<UInt8> tone = EncodeOggVorbis(SineSamples(440.0f, 1.0f, 44100, 0.5f, 1), 1, 44100, 0.4f, 120);
+    const std::vector<UInt8> other = WithOggSerial(EncodeOggVorbis(SineSamples(660.0f, 1.0f, 44100, 0.5f, 1), 1, 44100, 0.4f, 500), 0x1234);
+    const std::vector<UInt8> sameSerial = EncodeOggVorbis(SineSamples(660.0f, 1.0f, 44100, 0.5f, 1), 1, 44100, 0.4f, 120);
+    const std::vector<UInt8> bigPages = EncodeOggVorbis(SineSamples(440.0f, 3.0f, 44100, 0.5f, 1), 1, 44100, 0.4f);
+    const std::vector<size_t> sound = SoundPageIndexes(tone);
+    const std::vector<size_t> bigSound = SoundPageIndexes(bigPages);
+    ASSERT_GE(sound.size(), 12u);
+    ASSERT_GE(bigSound.size(), 2u);
+    const size_t middle = sound[sound.size() / 2];
+
+    // A Skeleton stream in front of the tone whose pages of sound, but for the last, are damaged;
+    // two tones interleaved, the third page of each damaged; a video stream interleaved with the
+    // tone, one of its pages lost.
+    std::vector<UInt8> bigDamaged = bigPages;
+    for (size_t i = 0; i + 1 < bigSound.size(); ++i)
+        bigDamaged = WithOggPageDamaged(bigDamaged, bigSound[i]);
+    const std::vector<UInt8> skeleton = OggStreamOfPackets(0x5EED, {std::string("fishead\0\3\0\0\0", 12), std::string("fisbone\0", 8), ""});
+    const std::vector<UInt8> skeletonInFront = MultiplexedOgg({skeleton, bigDamaged});
+    const std::vector<UInt8> toneThirdDamaged = WithOggPageDamaged(tone, 2);
+    const std::vector<UInt8> twoTones = MultiplexedOgg({toneThirdDamaged, WithOggPageDamaged(other, 2)});
+    const std::vector<UInt8> video = OggStreamOfPackets(0x7EEA,
+        {std::string("\x80theora\3\2\1", 10), std::string("\x81theora", 7), std::string("\x82theora", 7), "a frame", "a frame", "a frame"});
+    const std::vector<UInt8> withVideo = MultiplexedOgg({video, tone});
+    const std::vector<UInt8> videoPageLost = WithoutOggPages(withVideo, {8});
+    ASSERT_EQ(OggPages(withVideo)[8].serial, 0x7EEA);
+    // Pages out of order: two swapped, one numbered 0x7FFFFFFF.
+    const std::vector<UInt8> swapped = WithOggPagesSwapped(tone, middle);
+    const std::vector<UInt8> renumbered = WithOggPageNumber(tone, middle, 0x7FFFFFFF);
+    // Chained: the tone without its last pages, then the other whole; then the tone whole, and
+    // after it the other without its first page, with its headers damaged or cut short, or a
+    // link of another codec; and the two under one serial number.
+    const std::vector<UInt8> toneCut = WithoutOggPages(tone, std::vector<size_t>(sound.end() - 5, sound.end()));
+    const std::vector<UInt8> opus = OggStreamOfPackets(0x0905, {std::string("OpusHead\1\1", 10), std::string("OpusTags", 8), "a packet"});
+    const std::vector<UInt8> headersDamaged = WithOggPageChanged(other, 1, [](UInt8* page, size_t) { page[27 + page[26]] = 4; });
+
+    const std::vector<SInt16> tonePass = DecodedOgg(tone);
+    const std::vector<SInt16> otherPass = DecodedOgg(other);
+    const auto at = [](const std::vector<UInt8>& ogg, size_t page) { return std::to_string(OggPages(ogg)[page].begin); };
+    // The pages from the first up to the whole one after them fail their checksums.
+    const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole) {
+        const std::vector<OggPage> pages = OggPages(ogg);
+        return "holds Ogg Vorbis data damaged at byte " + std::to_string(pages[first].begin) + " of " + std::to_string(ogg.size()) + " bytes ("
+            + std::to_string(pages[whole].begin - pages[first].begin) + " bytes belong to no whole page)";
+    };
+    const std::string toneBytes = " of " + std::to_string(tone.size()) + " bytes";
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        // The one line that names it, after the clip's name and before what it plays; none when null.
+        std::string report;
+        std::vector<SInt16> pass;
+    } files[] = {
+        {"skeleton in front.ogg", skeletonInFront, damaged(skeletonInFront, 5, 5 + bigSound.size() - 1), DecodedOgg(bigDamaged)},
+        {"two tones.ogg", twoTones, damaged(twoTones, 4, 6), DecodedOgg(toneThirdDamaged)},
+        {"video page lost.ogg", videoPageLost, "", tonePass},
+        {"swapped.ogg", swapped, "holds Ogg Vorbis data with 1 page out of place, the first at byte " + at(swapped, middle) + toneBytes,
+            tonePass},
+        {"renumbered.ogg", renumbered, "holds Ogg Vorbis data with 1 page out of place, the first at byte " + at(tone, middle) + toneBytes,
+            tonePass},
+        {"first link's end lost.ogg", Joined(toneCut, other),
+            "holds 2 chained Ogg Vorbis streams, of which stream 1 ends at byte " + std::to_string(toneCut.size()) + " before its last page",
+            Joined(DecodedOgg(toneCut), otherPass)},
+        {"second link's first page lost.ogg", Joined(tone, WithoutOggPages(other, {0})),
+            "holds 2 chained Ogg streams, of which stream 2 has lost its first page, so it and those after it are left out", tonePass},
+        {"second link's headers damaged.ogg", Joined(tone, headersDamaged),
+            "holds 2 chained Ogg streams, of which stream 2 has damaged Vorbis headers, so it and those after it are left out", tonePass},
+        {"second link's headers cut.ogg", Joined(tone, WithoutOggPages(other, {1})),
+            "holds 2 chained Ogg streams, of which stream 2 has its Vorbis headers cut short, so it and those after it are left out", tonePass},
+        {"then opus.ogg", Joined(tone, opus),
+            "holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are left out", tonePass},
+        {"one serial.ogg", Joined(tone, sameSerial), "", Joined(tonePass, DecodedOgg(sameSerial))},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        // A whole decode gives the pass, the same samples.
+        EXPECT_TRUE(DecodedOgg(file.bytes) == file.pass);
+        const float seconds = float(file.pass.size()) / 44100.0f;
+        char played[64];
+        std::snprintf(played, sizeof(played), ": it plays the %.2f s it holds whole", double(seconds));
+        for (const bool stored : {false, true})
+        {
+            for (const bool decompress : {false, true})
+            {
+                SCOPED_TRACE(std::string(stored ? "stored" : "made") + (decompress ? ", decoded on load" : ", streamed"));
+                LogCapture log;
+                AudioClip* clip = OggClip(file.name, file.bytes, stored, decompress, log);
+                ASSERT_NE(clip, nullptr);
+                EXPECT_EQ(log.Count(), file.report.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
+                if (!file.report.empty() && log.Count() > 0)
+                {
+                    EXPECT_EQ(log.Reports()[0].message, std::string("AudioClip '") + file.name + "' " + file.report + played);
+                }
+                EXPECT_NEAR(clip->GetLength(), seconds, 1e-4f);
+                ExpectLoopHeardAsPasses(file.name, clip, file.pass, 1, 2);
+                EXPECT_EQ(log.Count(), file.report.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
             }
         }
     }

@@ -209,7 +209,7 @@ TEST_F(WebBindings, SoundsTexturesAndTheWebPlayersFilesFromARequest)
     Call("Release", {request});
 }
 
-TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGivesAClipNamedOnce)
+TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrALinkLeftOutGivesAClipNamedOnce)
 {
     // Four seconds of 440 Hz in stereo, then copies cut to two thirds, with 150 zero bytes in
     // the middle, with a page lost whole from the middle, and with a mono link chained after it.
@@ -225,6 +225,12 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGives
     const std::vector<UInt8> mono
         = AudioTest::WithOggSerial(EncodeOggVorbis(AudioTest::SineSamples(660.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f), 0x1234);
     chained.insert(chained.end(), mono.begin(), mono.end());
+    // Two tones interleaved, the third page of each damaged; and the tone chained to a link of
+    // another codec.
+    const std::vector<UInt8> twoTones = AudioTest::MultiplexedOgg({AudioTest::WithOggPageDamaged(ogg, 2), AudioTest::WithOggPageDamaged(mono, 2)});
+    std::vector<UInt8> thenOpus = ogg;
+    const std::vector<UInt8> opus = AudioTest::OggStreamOfPackets(0x0905, {std::string("OpusHead\1\2", 10), std::string("OpusTags", 8), "a packet"});
+    thenOpus.insert(thenOpus.end(), opus.begin(), opus.end());
     const struct
     {
         const char* name;
@@ -239,6 +245,8 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrAChangedLinkGives
         {"page-lost.ogg", pageLost, "Ogg Vorbis data from which 1 page is lost", 2.0f, 3.99f},
         {"chained.ogg", chained, "2 chained Ogg Vorbis streams, of which stream 2 has 1 channel at 22050 Hz where the first has 2 channels at 44100 Hz",
             3.99f, 4.01f},
+        {"two-tones.ogg", twoTones, "Ogg Vorbis data damaged at byte", 2.0f, 3.99f},
+        {"then-opus.ogg", thenOpus, "2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are left out", 3.99f, 4.01f},
     };
     for (const auto& c : cases)
     {

@@ -80,6 +80,23 @@ AudioStreamDecoder* NewFakeDecoder()
     return new FakeDecoder();
 }
 
+// Changes the page's bytes in place, and its checksum with them when asked.
+void ChangeOggPage(std::vector<UInt8>& ogg, const OggPage& page, const std::function<void(UInt8* page, size_t bytes)>& change, bool newChecksum)
+{
+    UInt8* header = ogg.data() + page.begin;
+    const size_t bytes = page.end - page.begin;
+    change(header, bytes);
+    if (!newChecksum)
+        return;
+    const size_t headerBytes = 27 + size_t(header[26]);
+    ogg_page whole;
+    whole.header = header;
+    whole.header_len = long(headerBytes);
+    whole.body = header + headerBytes;
+    whole.body_len = long(bytes - headerBytes);
+    ogg_page_checksum_set(&whole);
+}
+
 double gManualNow = 0.0;
 double ReadManualClock()
 {
@@ -225,18 +242,96 @@ std::vector<UInt8> WithOggSerial(const std::vector<UInt8>& ogg, int serial)
 {
     std::vector<UInt8> moved = ogg;
     for (const OggPage& page : OggPages(ogg))
-    {
-        UInt8* header = moved.data() + page.begin;
-        const size_t headerBytes = 27 + size_t(header[26]);
-        std::memcpy(header + 14, &serial, 4);
-        ogg_page whole;
-        whole.header = header;
-        whole.header_len = long(headerBytes);
-        whole.body = header + headerBytes;
-        whole.body_len = long(page.end - page.begin - headerBytes);
-        ogg_page_checksum_set(&whole);
-    }
+        ChangeOggPage(moved, page, [serial](UInt8* bytes, size_t) { std::memcpy(bytes + 14, &serial, 4); }, true);
     return moved;
+}
+
+std::vector<UInt8> WithOggPageChanged(const std::vector<UInt8>& ogg, size_t index, const std::function<void(UInt8* page, size_t bytes)>& change,
+    bool newChecksum)
+{
+    std::vector<UInt8> changed = ogg;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    if (index < pages.size())
+        ChangeOggPage(changed, pages[index], change, newChecksum);
+    return changed;
+}
+
+std::vector<UInt8> WithOggPageNumber(const std::vector<UInt8>& ogg, size_t index, UInt32 number)
+{
+    return WithOggPageChanged(ogg, index, [number](UInt8* page, size_t) { std::memcpy(page + 18, &number, 4); });
+}
+
+std::vector<UInt8> WithOggPageDamaged(const std::vector<UInt8>& ogg, size_t index)
+{
+    return WithOggPageChanged(
+        ogg, index,
+        [](UInt8* page, size_t bytes) {
+            page[bytes - 1] ^= 0x5A;
+            page[bytes - 2] ^= 0xA5;
+        },
+        false);
+}
+
+std::vector<UInt8> WithOggPagesSwapped(const std::vector<UInt8>& ogg, size_t index)
+{
+    const std::vector<OggPage> pages = OggPages(ogg);
+    std::vector<UInt8> swapped = ogg;
+    if (index + 1 >= pages.size())
+        return swapped;
+    const OggPage& first = pages[index];
+    const OggPage& second = pages[index + 1];
+    std::vector<UInt8> run(ogg.begin() + std::ptrdiff_t(second.begin), ogg.begin() + std::ptrdiff_t(second.end));
+    run.insert(run.end(), ogg.begin() + std::ptrdiff_t(first.begin), ogg.begin() + std::ptrdiff_t(first.end));
+    std::copy(run.begin(), run.end(), swapped.begin() + std::ptrdiff_t(first.begin));
+    return swapped;
+}
+
+std::vector<UInt8> OggStreamOfPackets(int serial, const std::vector<std::string>& packets)
+{
+    std::vector<UInt8> ogg;
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    for (size_t i = 0; i < packets.size(); ++i)
+    {
+        std::string bytes = packets[i];
+        ogg_packet packet;
+        packet.packet = reinterpret_cast<unsigned char*>(&bytes[0]);
+        packet.bytes = long(bytes.size());
+        packet.b_o_s = i == 0 ? 1 : 0;
+        packet.e_o_s = i + 1 == packets.size() ? 1 : 0;
+        packet.granulepos = ogg_int64_t(i);
+        packet.packetno = ogg_int64_t(i);
+        ogg_stream_packetin(&stream, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) != 0)
+        {
+            ogg.insert(ogg.end(), page.header, page.header + page.header_len);
+            ogg.insert(ogg.end(), page.body, page.body + page.body_len);
+        }
+    }
+    ogg_stream_clear(&stream);
+    return ogg;
+}
+
+std::vector<UInt8> MultiplexedOgg(const std::vector<std::vector<UInt8>>& files)
+{
+    std::vector<std::vector<OggPage>> pages;
+    size_t longest = 0;
+    for (const std::vector<UInt8>& file : files)
+    {
+        pages.push_back(OggPages(file));
+        longest = std::max(longest, pages.back().size());
+    }
+    std::vector<UInt8> ogg;
+    for (size_t turn = 0; turn < longest; ++turn)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (turn < pages[i].size())
+                ogg.insert(ogg.end(), files[i].begin() + std::ptrdiff_t(pages[i][turn].begin), files[i].begin() + std::ptrdiff_t(pages[i][turn].end));
+        }
+    }
+    return ogg;
 }
 
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt)

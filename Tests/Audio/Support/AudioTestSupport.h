@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,22 @@ std::vector<UInt8> WithoutOggPages(const std::vector<UInt8>& ogg, const std::vec
 // The Ogg file with its pages moved to another stream serial number, their checksums made anew:
 // files that are chained must not share one.
 std::vector<UInt8> WithOggSerial(const std::vector<UInt8>& ogg, int serial);
+// The Ogg file with the page at the index (into OggPages) changed by the function, which gets the
+// page's bytes; its checksum is made anew, or left as it was so that the page reads as damaged.
+std::vector<UInt8> WithOggPageChanged(const std::vector<UInt8>& ogg, size_t index, const std::function<void(UInt8* page, size_t bytes)>& change,
+    bool newChecksum = true);
+// The page at the index given another page number, its checksum made anew.
+std::vector<UInt8> WithOggPageNumber(const std::vector<UInt8>& ogg, size_t index, UInt32 number);
+// Two bytes of the page's body changed: its checksum fails.
+std::vector<UInt8> WithOggPageDamaged(const std::vector<UInt8>& ogg, size_t index);
+// The pages at the index and the one after it change places.
+std::vector<UInt8> WithOggPagesSwapped(const std::vector<UInt8>& ogg, size_t index);
+// One stream of Ogg pages under the serial number, a page a packet: the first begins the stream
+// and the last ends it. Other codecs' streams are made of their first packets' magic this way.
+std::vector<UInt8> OggStreamOfPackets(int serial, const std::vector<std::string>& packets);
+// The streams of the files (each one stream) as one link: their first pages in turn, then their
+// other pages in turn.
+std::vector<UInt8> MultiplexedOgg(const std::vector<std::vector<UInt8>>& files);
 
 // A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt = -1);
