@@ -221,6 +221,8 @@ VorbisStream::VorbisStream()
     , m_Frequency(0)
     , m_Channels(0)
     , m_Links(0)
+    , m_Holes(false)
+    , m_PlayedFrames(0)
 {
 }
 
@@ -236,11 +238,13 @@ bool VorbisStream::Init(const unsigned char* data, int size)
     VorbisLayout layout;
     if (!OpenVorbisFile(file->file, file->pages, m_Source, data, size, layout))
         return false;
+    m_Holes = file->pages.HasHoles();
     m_File = std::move(file);
     m_Channels = layout.channels;
     m_Frequency = layout.frequency;
     m_Links = layout.links;
     m_Format = ClipFormatOf(layout.channels);
+    m_PlayedFrames = 0;
     return true;
 }
 
@@ -252,19 +256,28 @@ int VorbisStream::Read(char* buffer, int maxBytes, int* section)
     layout.channels = m_Channels;
     layout.frequency = m_Frequency;
     layout.links = m_Links;
-    return ReadVorbisPCM(m_File->file, buffer, maxBytes, section, layout);
+    const int read = ReadVorbisPCM(m_File->file, buffer, maxBytes, section, layout);
+    if (read > 0)
+        m_PlayedFrames += read / (2 * m_Channels);
+    return read;
 }
 
 void VorbisStream::Rewind()
 {
-    if (m_File != nullptr)
-        ov_pcm_seek(&m_File->file, 0);
+    if (m_File == nullptr)
+        return;
+    ov_pcm_seek(&m_File->file, 0);
+    m_PlayedFrames = 0;
 }
 
 double VorbisStream::GetTimePosition() const
 {
     if (m_File == nullptr)
         return 0.0;
+    // The pages' sample positions count the sound of lost pages too: past a hole the position is
+    // what has played.
+    if (m_Holes)
+        return double(m_PlayedFrames) / double(m_Frequency);
     const double seconds = ov_time_tell(&m_File->file);
     return seconds > 0.0 ? seconds : 0.0;
 }
@@ -273,10 +286,29 @@ void VorbisStream::SetTimePosition(double seconds)
 {
     if (m_File == nullptr || !std::isfinite(seconds))
         return;
-    VorbisLayout layout;
-    layout.links = m_Links;
-    const double total = PlayedLinksSeconds(m_File->file, layout);
-    ov_time_seek(&m_File->file, std::max(0.0, std::min(seconds, total)));
+    if (!m_Holes)
+    {
+        VorbisLayout layout;
+        layout.links = m_Links;
+        const double total = PlayedLinksSeconds(m_File->file, layout);
+        ov_time_seek(&m_File->file, std::max(0.0, std::min(seconds, total)));
+        m_PlayedFrames = std::max<SInt64>(0, SInt64(ov_pcm_tell(&m_File->file)));
+        return;
+    }
+    // Where a time of what plays lies among the pages is found by playing up to it, from here
+    // when it lies ahead.
+    const double target = std::max(0.0, seconds) * double(m_Frequency);
+    const SInt64 frames = target < 1e18 ? SInt64(target) : SInt64(1e18);
+    if (frames < m_PlayedFrames)
+        Rewind();
+    char block[16384];
+    const SInt64 frameBytes = 2 * m_Channels;
+    while (m_PlayedFrames < frames)
+    {
+        const SInt64 wanted = std::min<SInt64>(SInt64(sizeof(block)) / frameBytes, frames - m_PlayedFrames) * frameBytes;
+        if (Read(block, int(wanted), nullptr) <= 0)
+            break;
+    }
 }
 
 void VorbisStream::Cleanup()

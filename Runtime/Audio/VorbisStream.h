@@ -19,7 +19,7 @@ public:
     // the data, below 0 on an error.
     virtual int Read(char* buffer, int maxBytes, int* section) = 0;
     virtual void Rewind() = 0;
-    // The playing position in seconds.
+    // The playing position in seconds, in the sound as it plays.
     virtual double GetTimePosition() const = 0;
     virtual void SetTimePosition(double seconds) = 0;
     // Releases the decoder state; Init may follow again.
@@ -80,6 +80,10 @@ private:
     int m_Channels;
     // The chained links, from the first, that play: those of the first one's layout.
     int m_Links;
+    // Pages of the sound were lost: its time is counted in what plays, not by the pages.
+    bool m_Holes;
+    // Sample frames read since the start.
+    SInt64 m_PlayedFrames;
 };
 
 // Makes the decoder of each newly streamed voice; tests put decoders of their own in place

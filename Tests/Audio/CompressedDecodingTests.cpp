@@ -36,6 +36,23 @@ std::vector<SInt16> DecodeClip(const AudioClip& clip, int passes, bool withCooki
     return pcm;
 }
 
+// The next samples a stream reads, as many as asked unless it runs out.
+std::vector<SInt16> ReadSamples(AudioStreamDecoder& stream, size_t count)
+{
+    std::vector<SInt16> samples(count);
+    size_t got = 0;
+    for (int read; got < count && (read = stream.Read(reinterpret_cast<char*>(samples.data() + got), int((count - got) * 2), nullptr)) > 0;)
+        got += size_t(read) / 2;
+    samples.resize(got);
+    return samples;
+}
+
+std::vector<SInt16> Joined(std::vector<SInt16> first, const std::vector<SInt16>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // The left channel of interleaved samples, as floats.
 std::vector<float> LeftOf(const std::vector<SInt16>& pcm, int channels)
 {
@@ -427,6 +444,62 @@ TEST_F(OggVorbis, TheStreamReadsRewindsAndSeeks)
     stream.SetTimePosition(std::nan(""));
     stream.Cleanup();
     EXPECT_EQ(stream.Read(block, int(sizeof(block)), &section), 0);
+}
+
+TEST_F(OggVorbis, AStreamWithHolesTellsAndTakesItsTimeInTheSoundThatPlays)
+{
+    // A second of 523 Hz, then one of 784 Hz, in pages of about 120 bytes; then the same with every
+    // other page of the first note lost, so that the second begins about half a second in.
+    const std::vector<UInt8> whole = EncodeOggVorbis(
+        Joined(SineSamples(523.0f, 1.0f, 44100, 0.5f, 1), SineSamples(784.0f, 1.0f, 44100, 0.5f, 1)), 1, 44100, 0.4f, 120);
+    const std::vector<OggPage> pages = OggPages(whole);
+    std::vector<size_t> everyOther;
+    for (size_t index : SoundPageIndexes(whole))
+    {
+        if (pages[index].granule < 40000 && index % 2 == 0)
+            everyOther.push_back(index);
+    }
+    ASSERT_GE(everyOther.size(), 5u);
+    const std::vector<UInt8> holed = WithoutOggPages(whole, everyOther);
+    for (const std::vector<UInt8>* ogg : {&whole, &holed})
+    {
+        SCOPED_TRACE(ogg == &whole ? "whole" : "holed");
+        const std::vector<SInt16> pass = DecodedOgg(*ogg);
+        const double length = double(pass.size()) / 44100.0;
+        float clipLength = 0.0f;
+        std::string problem;
+        ASSERT_TRUE(VorbisStream::Check(ogg->data(), int(ogg->size()), problem, &clipLength));
+        if (ogg == &holed)
+        {
+            EXPECT_LT(length, 1.7);
+            EXPECT_NEAR(clipLength, length, 1e-4);
+        }
+        VorbisStream stream;
+        ASSERT_TRUE(stream.Init(ogg->data(), int(ogg->size())));
+        char block[4096];
+        while (stream.Read(block, int(sizeof(block)), nullptr) > 0)
+        {
+        }
+        // Played out, it stands at its length, not past it.
+        EXPECT_NEAR(stream.GetTimePosition(), length, 1e-4);
+
+        // Taken to a time, it plays on from there in what plays: forward, back, and forward again.
+        for (const double seconds : {0.75, 0.5, 0.2, 1.25})
+        {
+            stream.SetTimePosition(seconds);
+            EXPECT_NEAR(stream.GetTimePosition(), seconds, 1e-4) << seconds;
+            const std::vector<SInt16> next = ReadSamples(stream, 2048);
+            ASSERT_EQ(next.size(), 2048u) << seconds;
+            const size_t from = size_t(seconds * 44100.0);
+            float largest = 0.0f;
+            for (size_t i = 0; i < next.size(); ++i)
+                largest = std::max(largest, std::fabs(float(next[i] - pass[from + i])) / 32768.0f);
+            EXPECT_LT(largest, 1e-3f) << seconds;
+        }
+        // A note's time says which note plays.
+        stream.SetTimePosition(0.6);
+        EXPECT_GT(ToneLevel(LeftOf(ReadSamples(stream, 4410), 1), ogg == &whole ? 523.0f : 784.0f, 44100), 0.3f);
+    }
 }
 
 TEST_F(MP3Decoding, FreeFormatHeadersTooCloseForAFrameAreDamageAndDecodeToNothing)

@@ -591,21 +591,11 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
     // apart, every other one, and all but the last.
     const std::vector<UInt8> several = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 2), 2, 44100, 0.9f);
     const std::vector<UInt8> two = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 1), 1, 44100, 0.4f);
-    // The indexes (into OggPages) of the pages that carry sound, and the bytes they span.
-    const auto soundPageIndexes = [](const std::vector<UInt8>& ogg) {
-        std::vector<size_t> indexes;
-        const std::vector<OggPage> pages = OggPages(ogg);
-        for (size_t i = 0; i < pages.size(); ++i)
-        {
-            if (pages[i].granule > 0)
-                indexes.push_back(i);
-        }
-        return indexes;
-    };
+    // The bytes that the pages of sound span.
     const auto soundPages = [&](const std::vector<UInt8>& ogg) {
         std::vector<std::pair<size_t, size_t>> spans;
         const std::vector<OggPage> pages = OggPages(ogg);
-        for (size_t index : soundPageIndexes(ogg))
+        for (size_t index : SoundPageIndexes(ogg))
             spans.push_back({pages[index].begin, pages[index].end});
         return spans;
     };
@@ -625,7 +615,7 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
 
     // Pages of about 500 bytes: many of them, one or a few packets each.
     const std::vector<UInt8> paged = EncodeOggVorbis(SineSamples(440.0f, 4.0f, 44100, 0.5f, 2), 2, 44100, 0.9f, 500);
-    const std::vector<size_t> sound = soundPageIndexes(paged);
+    const std::vector<size_t> sound = SoundPageIndexes(paged);
     ASSERT_GE(sound.size(), 20u);
     const size_t half = sound.size() / 2;
     std::vector<size_t> everyOther, allButLast;
@@ -810,36 +800,11 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
 
 namespace
 {
-// What a whole decode of the bytes gives, interleaved.
-std::vector<SInt16> DecodedOgg(const std::vector<UInt8>& ogg)
-{
-    std::vector<UInt8> pcm;
-    int format = 0, frequency = 0;
-    EXPECT_TRUE(VorbisStream::Decompress(ogg.data(), int(ogg.size()), pcm, format, frequency));
-    std::vector<SInt16> samples(pcm.size() / 2);
-    if (!pcm.empty())
-        std::memcpy(samples.data(), pcm.data(), pcm.size());
-    return samples;
-}
-
 template <class T>
 std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second)
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-// The indexes (into OggPages) of the pages of a stream that carry sound.
-std::vector<size_t> SoundPageIndexes(const std::vector<UInt8>& ogg)
-{
-    std::vector<size_t> indexes;
-    const std::vector<OggPage> pages = OggPages(ogg);
-    for (size_t i = 0; i < pages.size(); ++i)
-    {
-        if (pages[i].granule > 0)
-            indexes.push_back(i);
-    }
-    return indexes;
 }
 }
 

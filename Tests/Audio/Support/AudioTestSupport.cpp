@@ -222,6 +222,31 @@ std::vector<OggPage> OggPages(const std::vector<UInt8>& ogg)
     return pages;
 }
 
+std::vector<size_t> SoundPageIndexes(const std::vector<UInt8>& ogg)
+{
+    std::vector<size_t> indexes;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        if (pages[i].granule > 0)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+std::vector<SInt16> DecodedOgg(const std::vector<UInt8>& ogg)
+{
+    std::vector<UInt8> pcm;
+    int format = 0, frequency = 0;
+    std::vector<SInt16> samples;
+    if (!VorbisStream::Decompress(ogg.data(), int(ogg.size()), pcm, format, frequency))
+        return samples;
+    samples.resize(pcm.size() / 2);
+    if (!pcm.empty())
+        std::memcpy(samples.data(), pcm.data(), pcm.size());
+    return samples;
+}
+
 std::vector<UInt8> WithoutOggPages(const std::vector<UInt8>& ogg, const std::vector<size_t>& lost)
 {
     const std::vector<OggPage> pages = OggPages(ogg);

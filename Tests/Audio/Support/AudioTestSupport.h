@@ -55,6 +55,10 @@ struct OggPage
     bool last = false;
 };
 std::vector<OggPage> OggPages(const std::vector<UInt8>& ogg);
+// The indexes (into OggPages) of the pages that carry sound: a granule position past 0.
+std::vector<size_t> SoundPageIndexes(const std::vector<UInt8>& ogg);
+// What a whole decode of Ogg Vorbis bytes gives, interleaved; nothing when they are refused.
+std::vector<SInt16> DecodedOgg(const std::vector<UInt8>& ogg);
 // The Ogg file with the pages at the given indexes (into OggPages) lost whole; nothing else changes.
 std::vector<UInt8> WithoutOggPages(const std::vector<UInt8>& ogg, const std::vector<size_t>& lost);
 // The Ogg file with its pages moved to another stream serial number, their checksums made anew:
