@@ -47,12 +47,6 @@ std::vector<SInt16> ReadSamples(AudioStreamDecoder& stream, size_t count)
     return samples;
 }
 
-std::vector<SInt16> Joined(std::vector<SInt16> first, const std::vector<SInt16>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 // The left channel of interleaved samples, as floats.
 std::vector<float> LeftOf(const std::vector<SInt16>& pcm, int channels)
 {

@@ -798,16 +798,6 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
     }
 }
 
-namespace
-{
-template <class T>
-std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-}
-
 TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnlyWhatItLoses)
 {
     // A second of 440 Hz and one of 660 Hz, in pages of about 500 bytes; the tone also in pages

@@ -17,6 +17,41 @@ void AppendOggPage(const ogg_page& page, std::vector<UInt8>& out)
     out.insert(out.end(), page.header, page.header + page.header_len);
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
+
+// The bytes of the ID3v2 tag that begins at the offset, with its footer when it says it has one;
+// 0 when none does, or its size runs past the bytes.
+size_t ID3v2TagBytes(const std::vector<UInt8>& bytes, size_t at)
+{
+    const size_t kHeaderBytes = 10;
+    if (bytes.size() - at < kHeaderBytes || std::memcmp(bytes.data() + at, "ID3", 3) != 0)
+        return 0;
+    const UInt8* header = bytes.data() + at;
+    // The size is written seven bits a byte, so that no byte of it looks like a frame's sync.
+    if (((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+        return 0;
+    const size_t size = kHeaderBytes + (size_t(header[6]) << 21 | size_t(header[7]) << 14 | size_t(header[8]) << 7 | size_t(header[9]))
+        + ((header[5] & 0x10) != 0 ? kHeaderBytes : 0);
+    return size <= bytes.size() - at ? size : 0;
+}
+
+// What the clip's packets play: their frames, less the encoder's silence that the info frame in
+// its cookie names, which the player cuts.
+float MP3ClipLength(const AudioClip& clip)
+{
+    const AudioClip::TransferableAudioStreamBasicDescription& format = clip.GetAudioStreamDescription();
+    if (format.mSampleRate <= 0.0)
+        return 0.0f;
+    UInt64 frames = clip.GetPacketDescriptions().size();
+    UInt64 silence = 0;
+    MP3InfoFrame info;
+    if (ParseMP3InfoFrame(clip.GetMagicCookie().data(), clip.GetMagicCookie().size(), info) && info.hasFrameCount && info.hasDelayAndPadding)
+    {
+        frames = std::min<UInt64>(frames, info.frames);
+        silence = UInt64(info.encoderDelay) + info.encoderPadding;
+    }
+    const UInt64 samples = frames * format.mFramesPerPacket;
+    return samples > silence ? float(double(samples - silence) / format.mSampleRate) : 0.0f;
+}
 }
 
 std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding)
@@ -153,15 +188,23 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
     return ogg;
 }
 
-bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, std::string& error)
+bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::string& error)
 {
+    // Tags in front name the track; the sound begins after them.
+    size_t tags = 0;
+    for (size_t tag; (tag = ID3v2TagBytes(file, tags)) > 0;)
+        tags += tag;
+    const std::vector<UInt8> mp3(file.begin() + std::ptrdiff_t(tags), file.end());
     if (mp3.size() < 4 || mp3[0] != 0xFF || (mp3[1] & 0xE0) != 0xE0)
     {
-        error = "the bytes begin with no MP3 header";
+        error = tags > 0 ? "the bytes after its ID3v2 tag begin with no MP3 header" : "the bytes begin with no MP3 header";
         return false;
     }
     if (SetMP3ClipData(clip, mp3, 0.0f, error))
+    {
+        clip.SetLength(MP3ClipLength(clip));
         return true;
+    }
     // Version 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; then the rate index and the channel mode.
     const int version = (mp3[1] >> 3) & 3;
     const int rateIndex = std::min((mp3[2] >> 2) & 3, 2);

@@ -31,10 +31,12 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
 // frame index, are the packets (a variable-bit-rate table), and the info frame in front of them
 // is the magic cookie. False, with the reason, when the bytes hold no MP3 frames.
 bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error);
-// SetMP3ClipData, or, for bytes that begin with an MP3 header but in which the library finds no
-// frames, a native-codec clip of those bytes as one packet in the format of that header: how a
-// damaged file reaches the player as it is. False, with the reason, for bytes of no MP3 header.
-bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, std::string& error);
+// An MP3 file as a clip, ID3v2 tags in front of its sound left out: SetMP3ClipData with the
+// length its frames play, or, for bytes that begin with an MP3 header but in which the library
+// finds no frames, a native-codec clip of those bytes as one packet in the format of that header:
+// how a damaged file reaches the player as it is. False, with the reason, for bytes of no MP3
+// header.
+bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::string& error);
 // Makes the clip a native-codec clip of linear PCM, 16-bit signed little-endian, one sample frame
 // a packet (a constant-bit-rate format, whose packets still each have their entry).
 void SetLinearPCMClipData(AudioClip& clip, const std::vector<SInt16>& samples, int channels, int frequency);

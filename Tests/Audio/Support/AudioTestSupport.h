@@ -29,6 +29,13 @@ namespace AudioTest
 std::vector<SInt16> SineSamples(float hertz, float seconds, int frequency, float amplitude, int channels = 1);
 // The bytes of 16-bit samples in this machine's order.
 std::vector<UInt8> SampleBytes(const std::vector<SInt16>& samples);
+// The samples or bytes of the first, then those of the second.
+template <class T>
+std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 // A live clip holding the tone as mono 16-bit PCM.
 AudioClip* NewToneClip(const std::string& name, float hertz, float seconds, float amplitude = 0.5f, int frequency = kLoopbackFrequency);
 // A live native-codec clip of linear PCM holding the tone (16-bit, one packet a frame).

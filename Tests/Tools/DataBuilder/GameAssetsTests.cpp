@@ -4,7 +4,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/TriStripper.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/EngineClasses.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/DataBuilder/FontBaker.h"
 #include "Tools/DataBuilder/GameAssets.h"
 #include "Tools/DataBuilder/SampleBundle.h"
@@ -507,4 +509,71 @@ TEST(ShowcaseSounds, ThePhraseIsAnMP3ClipAndTheChimeOggVorbis)
     EXPECT_FALSE(chime->GetDecompressOnLoad());
     DestroyObject(phrase);
     DestroyObject(chime);
+}
+
+// A sound file put in a showcase clip's place: MP3 after any ID3v2 tags, measured by what its
+// frames play; Ogg Vorbis as it is, a chained link it cannot play named and left out; anything
+// else refused with the reason.
+TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
+{
+    EnsureEngineClassesRegistered();
+    MP3Encoding encoding;
+    encoding.variableBitRate = true;
+    const std::vector<UInt8> mp3 = EncodeMP3(AudioTest::SineSamples(440.0f, 0.5f, 44100, 0.5f, 2), 2, 44100, encoding);
+    const auto tagged = [&](UInt8 flags, const std::string& frames, bool footer) {
+        std::vector<UInt8> file = {'I', 'D', '3', 4, 0, flags, 0, 0, 0, UInt8(frames.size())};
+        file.insert(file.end(), frames.begin(), frames.end());
+        if (footer)
+            file.insert(file.end(), {'3', 'D', 'I', 4, 0, flags, 0, 0, 0, UInt8(frames.size())});
+        return AudioTest::Joined(file, mp3);
+    };
+    const std::vector<UInt8> ogg = EncodeOggVorbis(AudioTest::SineSamples(440.0f, 0.5f, 22050, 0.5f, 1), 1, 22050, 0.4f);
+    const std::vector<UInt8> opus = AudioTest::OggStreamOfPackets(0x0905, {std::string("OpusHead\1\1", 10), std::string("OpusTags", 8), "a packet"});
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        // The clip's length, or what the refusal says when negative.
+        float length;
+        std::string said;
+    } cases[] = {
+        {"mp3", mp3, 0.5f, ""},
+        {"mp3 after a tag", tagged(0, std::string(20, 'T'), false), 0.5f, ""},
+        {"mp3 after a tag with a footer", tagged(0x10, "TIT2", true), 0.5f, ""},
+        {"a tag alone", std::vector<UInt8>{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}, -1.0f,
+            "the sound for 'Showcase Chime': the bytes after its ID3v2 tag begin with no MP3 header"},
+        {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, "the sound for 'Showcase Chime': the bytes begin with no MP3 header"},
+        {"ogg then opus", AudioTest::Joined(ogg, opus), 0.5f,
+            "AudioClip 'Showcase Chime' holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are "
+            "left out: it plays the 0.50 s it holds whole"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SampleTestSound sound;
+        sound.bytes = c.bytes;
+        LogCapture log;
+        std::string error;
+        AudioClip* clip = NewTestSoundClip("Showcase Chime", sound, error);
+        if (c.length < 0.0f)
+        {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_EQ(error, c.said);
+            continue;
+        }
+        ASSERT_NE(clip, nullptr) << error;
+        EXPECT_NEAR(clip->GetLength(), c.length, 1e-3f);
+        if (clip->IsAppleNative())
+        {
+            std::string reason;
+            EXPECT_TRUE(clip->CheckNativeData(reason)) << reason;
+            EXPECT_EQ(clip->GetCompressedAudioData().size(), mp3.size() - clip->GetMagicCookie().size());
+        }
+        EXPECT_EQ(log.Count(), c.said.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
+        if (!c.said.empty() && log.Count() > 0)
+        {
+            EXPECT_EQ(log.Reports()[0].message, c.said);
+        }
+        DestroyObject(clip);
+    }
 }
