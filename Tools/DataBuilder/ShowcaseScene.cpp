@@ -308,7 +308,11 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
             continue;
         AudioClip* replaced = NewTestSoundClip(sound->first, sound->second, error);
         if (replaced == nullptr)
+        {
+            DestroyObject(phrase);
+            DestroyObject(chime);
             return false;
+        }
         DestroyObject(*clip);
         *clip = replaced;
     }
