@@ -24,6 +24,7 @@ struct Page
     size_t bytes = 0;
     UInt32 serial = 0;
     SInt64 number = 0;
+    SInt64 granule = 0;
     bool first = false;
     bool last = false;
 };
@@ -219,8 +220,9 @@ enum class Headers
     kCutShort,
 };
 
-// Whether the stream's three Vorbis headers come whole and can be read.
-Headers CheckHeaders(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial)
+// Whether the stream's three Vorbis headers come whole and can be read, and how many of its pages
+// they take.
+Headers CheckHeaders(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial, size_t& used)
 {
     vorbis_info info;
     vorbis_comment comment;
@@ -231,8 +233,10 @@ Headers CheckHeaders(const unsigned char* data, const std::vector<Page>& pages, 
     int headers = 0;
     bool damaged = false;
     bool gap = false;
+    used = 0;
     for (size_t i = 0; i < kept.size() && headers < 3 && !damaged && !gap; ++i)
     {
+        used = i + 1;
         const Page& page = pages[kept[i].index];
         unsigned char header[kPageHeaderBytes + 255];
         ogg_page whole;
@@ -259,6 +263,19 @@ Headers CheckHeaders(const unsigned char* data, const std::vector<Page>& pages, 
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return headers == 3 ? Headers::kWhole : (damaged ? Headers::kDamaged : Headers::kCutShort);
+}
+
+// Whether a page past the headers gives a sample position: libvorbisfile cannot open a chain
+// with a link between others that has none.
+bool HoldsSound(const std::vector<Page>& pages, const std::vector<Kept>& kept, size_t headerPages)
+{
+    for (size_t i = headerPages > 0 ? headerPages - 1 : 0; i < kept.size(); ++i)
+    {
+        const SInt64 granule = pages[kept[i].index].granule;
+        if (granule != -1 && (i >= headerPages || granule > 0))
+            return true;
+    }
+    return false;
 }
 
 void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, SInt64 number, std::vector<UInt8>& out)
@@ -323,6 +340,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             whole.bytes = size_t(step);
             whole.serial = UInt32(ogg_page_serialno(&page));
             whole.number = SInt64(UInt32(ogg_page_pageno(&page)));
+            whole.granule = SInt64(ogg_page_granulepos(&page));
             whole.first = ogg_page_bos(&page) != 0;
             whole.last = ogg_page_eos(&page) != 0;
             at += size_t(step);
@@ -374,18 +392,19 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     }
     m_Links = int(links.size());
 
-    // Each link's Vorbis stream, mended, until the first that cannot be read.
+    // Each link's Vorbis stream, mended, until the first that cannot be read. Links that hold no
+    // sound are read, but not handed on unless none holds any.
     std::set<UInt32> serials;
     for (const Page& page : pages)
         serials.insert(page.serial);
     std::set<UInt32> handedOn;
-    std::vector<std::pair<UInt32, std::vector<Kept>>> readable;
+    std::vector<std::pair<UInt32, std::vector<Kept>>> handed;
+    std::pair<UInt32, std::vector<Kept>> silent;
     bool changed = false;
     size_t readEnd = size;
     Headers headers = Headers::kWhole;
     for (Link& link : links)
     {
-        const int number = int(readable.size()) + 1;
         if (link.headless)
         {
             m_UnreadableReason = "has lost its first page";
@@ -403,9 +422,11 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             // Chained links that share a serial number read as one to libvorbisfile.
             while (handedOn.count(serial) != 0 || (serial != stream.serial && serials.count(serial) != 0))
                 ++serial;
-            headers = CheckHeaders(data, pages, mended.kept, serial);
+            size_t headerPages = 0;
+            headers = CheckHeaders(data, pages, mended.kept, serial, headerPages);
             if (headers == Headers::kWhole)
             {
+                ++m_ReadLinks;
                 if (mended.lost > 0 && m_Lost == 0)
                     m_FirstLostAt = mended.firstLostAt;
                 m_Lost += long(mended.lost);
@@ -415,12 +436,22 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 const Page& last = pages[mended.kept.back().index];
                 if (!last.last && m_UnendedLink == 0)
                 {
-                    m_UnendedLink = number;
+                    m_UnendedLink = m_ReadLinks;
                     m_UnendedAt = last.at + last.bytes;
                 }
                 changed = changed || mended.changed || serial != stream.serial;
-                handedOn.insert(serial);
-                readable.emplace_back(serial, std::move(mended.kept));
+                if (HoldsSound(pages, mended.kept, headerPages))
+                {
+                    handedOn.insert(serial);
+                    handed.emplace_back(serial, std::move(mended.kept));
+                    m_HandedLinks.push_back(m_ReadLinks);
+                }
+                else
+                {
+                    changed = true;
+                    if (silent.second.empty())
+                        silent = std::make_pair(serial, std::move(mended.kept));
+                }
                 continue;
             }
             m_UnreadableReason = headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
@@ -428,8 +459,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         readEnd = link.at;
         break;
     }
-    m_ReadableLinks = int(readable.size());
-    if (readable.empty())
+    if (m_ReadLinks == 0)
     {
         const Link* first = links.empty() ? nullptr : &links.front();
         if (first != nullptr && first->headless)
@@ -443,6 +473,12 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         else
             reason = "its headers are cut short or cannot be read";
         return false;
+    }
+    // A file of no sound still opens, to play nothing.
+    if (handed.empty())
+    {
+        handed.push_back(std::move(silent));
+        m_HandedLinks.push_back(1);
     }
 
     // Damage counts only where it can touch what plays: not in a stream that is not played, nor in
@@ -466,7 +502,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         m_CutAt = at;
 
     size_t keptPages = 0;
-    for (const auto& link : readable)
+    for (const auto& link : handed)
         keptPages += link.second.size();
     if (!changed && strays.empty() && at == size && keptPages == pages.size())
     {
@@ -475,7 +511,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         return true;
     }
     m_Copy.reserve(size);
-    for (const auto& link : readable)
+    for (const auto& link : handed)
     {
         for (const Kept& page : link.second)
             AppendPage(data, pages[page.index], link.first, page.number, m_Copy);
@@ -512,8 +548,8 @@ std::string OggVorbisPages::DescribeDamage() const
 
 std::string OggVorbisPages::DescribeUnreadableLink() const
 {
-    if (m_ReadableLinks >= m_Links)
+    if (m_ReadLinks >= m_Links)
         return std::string();
-    return "holds " + std::to_string(m_Links) + " chained Ogg streams, of which stream " + std::to_string(m_ReadableLinks + 1) + " "
+    return "holds " + std::to_string(m_Links) + " chained Ogg streams, of which stream " + std::to_string(m_ReadLinks + 1) + " "
         + m_UnreadableReason + ", so it and those after it are left out";
 }

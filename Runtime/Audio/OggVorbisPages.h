@@ -23,17 +23,21 @@ public:
     // What libvorbisfile reads: the file itself when it holds nothing else, else the laid-out copy.
     const unsigned char* GetData() const { return m_Data; }
     size_t GetSize() const { return m_Size; }
-    // The chained links found in the file, and those of them, from the first, that are handed on.
+    // The chained links found in the file.
     int GetLinks() const { return m_Links; }
-    int GetReadableLinks() const { return m_ReadableLinks; }
+    // The number in the file (from 1) of a link handed on, by its place among those (from 0).
+    int GetFileLink(int handed) const
+    {
+        return handed >= 0 && size_t(handed) < m_HandedLinks.size() ? m_HandedLinks[size_t(handed)] : m_ReadLinks + 1;
+    }
     // Pages lost from the streams handed on: their sample positions count sound that never plays.
     bool HasHoles() const { return m_Lost > 0; }
 
     // How the pages of the streams handed on fall short of whole streams, worded to follow a
     // clip's name; empty when they run whole, in sequence, each to a last page that ends it.
     std::string DescribeDamage() const;
-    // Why the links from GetReadableLinks() on are left out, worded to follow a clip's name;
-    // empty when none are.
+    // Why the links after those read are left out, worded to follow a clip's name; empty when
+    // none are.
     std::string DescribeUnreadableLink() const;
 
 private:
@@ -42,7 +46,9 @@ private:
     std::vector<UInt8> m_Copy;
     size_t m_FileSize = 0;
     int m_Links = 0;
-    int m_ReadableLinks = 0;
+    // The links, from the first, that can be read; those of them that hold sound are handed on.
+    int m_ReadLinks = 0;
+    std::vector<int> m_HandedLinks;
     // Why the first link left out cannot be read, worded to follow its number.
     std::string m_UnreadableReason;
     // Bytes of the read part that belong to no whole page, from the first.

@@ -180,7 +180,7 @@ std::string DescribeLeftOutLinks(OggVorbis_File& file, const OggVorbisPages& pag
     const vorbis_info* next = ov_info(&file, layout.links);
     const std::string changed = next == nullptr ? std::string("a layout that cannot be read")
                                                 : ChannelsText(next->channels) + " at " + std::to_string(next->rate) + " Hz";
-    return "holds " + std::to_string(pages.GetLinks()) + " chained Ogg Vorbis streams, of which stream " + std::to_string(layout.links + 1)
+    return "holds " + std::to_string(pages.GetLinks()) + " chained Ogg Vorbis streams, of which stream " + std::to_string(pages.GetFileLink(layout.links))
         + " has " + changed + " where the first has " + ChannelsText(layout.channels) + " at " + std::to_string(layout.frequency)
         + " Hz, so it and those after it are left out";
 }

@@ -832,9 +832,12 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
     const std::vector<UInt8> renumbered = WithOggPageNumber(tone, middle, 0x7FFFFFFF);
     // Chained: the tone without its last pages, then the other whole; then the tone whole, and
     // after it the other without its first page, with its headers damaged or cut short, or a
-    // link of another codec; and the two under one serial number.
+    // link of another codec; the two under one serial number; and the other's headers alone
+    // between the tone and a third link.
     const std::vector<UInt8> toneCut = WithoutOggPages(tone, std::vector<size_t>(sound.end() - 5, sound.end()));
     const std::vector<UInt8> opus = OggStreamOfPackets(0x0905, {std::string("OpusHead\1\1", 10), std::string("OpusTags", 8), "a packet"});
+    const std::vector<UInt8> otherHeaders(other.begin(), other.begin() + std::ptrdiff_t(OggPages(other)[1].end));
+    const std::vector<UInt8> third = WithOggSerial(sameSerial, 0x5678);
     const std::vector<UInt8> headersDamaged = WithOggPageChanged(other, 1, [](UInt8* page, size_t) { page[27 + page[26]] = 4; });
 
     const std::vector<SInt16> tonePass = DecodedOgg(tone);
@@ -874,6 +877,10 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
         {"then opus.ogg", Joined(tone, opus),
             "holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are left out", tonePass},
         {"one serial.ogg", Joined(tone, sameSerial), "", Joined(tonePass, DecodedOgg(sameSerial))},
+        {"second link's sound lost.ogg", Joined(Joined(tone, otherHeaders), third),
+            "holds 3 chained Ogg Vorbis streams, of which stream 2 ends at byte " + std::to_string(tone.size() + otherHeaders.size())
+                + " before its last page",
+            Joined(tonePass, DecodedOgg(third))},
     };
     for (const auto& file : files)
     {
