@@ -195,8 +195,8 @@ TEST_F(PlayerStartUp, WithoutItsDomainLoadAssemblyThePlayerStopsBeforeTheEngine)
         std::string bundle;
         std::string output;
     } cases[] = {
-        {noDataFolder, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' cannot be read[^\n]*\n   mono intialization failed\n$"},
-        {missing, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' cannot be read[^\n]*\n   mono intialization failed\n$"},
+        {noDataFolder, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' does not exist[^\n]*\n   mono intialization failed\n$"},
+        {missing, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' does not exist[^\n]*\n   mono intialization failed\n$"},
         {garbage, "^The assembly '[^\n]*/Data/HalvoDomainLoad.exe' is damaged and is not loaded: it does not begin as an executable "
                   "image[^\n]*\nFailed loading assembly [^\n]*/Data/HalvoDomainLoad.exe\n   mono intialization failed\n$"},
     };
