@@ -95,6 +95,20 @@ protected:
         return bar;
     }
 
+    // A free box of 2 kg centred 1.5 left of the bar's middle, without gravity or drag, for the bar
+    // to be jointed to at its left end.
+    Rigidbody* FreeBox()
+    {
+        Rigidbody* box = physics.NewBody("Box", Vector3f(-1.5f, 5, 0));
+        box->SetUseGravity(false);
+        box->SetMass(2.0f);
+        box->SetInertiaTensor(Vector3f(0.0833f, 0.0833f, 0.0833f));
+        box->SetDrag(0.0f);
+        box->SetAngularDrag(0.0f);
+        box->SetMaxAngularVelocity(100.0f);
+        return box;
+    }
+
     // Joins the bar at its left end, to the connected body or the world.
     static void Join(Rigidbody& bar, Halvo::Joint& joint, Rigidbody* connected = nullptr)
     {
@@ -438,13 +452,7 @@ TEST_F(JointStopSpeedTest, AJointHoldsItsPivotOnAFreeBoxWhileTheBarSpinsAndIsPus
                 for (float direction : {1.0f, -1.0f})
                 for (bool torque : {false, true})
                 {
-                    Rigidbody* box = physics.NewBody("Box", Vector3f(-1.5f, 5, 0));
-                    box->SetUseGravity(false);
-                    box->SetMass(2.0f);
-                    box->SetInertiaTensor(Vector3f(0.0833f, 0.0833f, 0.0833f));
-                    box->SetDrag(0.0f);
-                    box->SetAngularDrag(0.0f);
-                    box->SetMaxAngularVelocity(100.0f);
+                    Rigidbody* box = FreeBox();
                     Rigidbody* bar;
                     if (kind < 2)
                     {
@@ -487,13 +495,7 @@ TEST_F(JointStopSpeedTest, ABarOnAFreeBoxTurnsEachStepAsItsSpinSays)
     for (float direction : {1.0f, -1.0f})
     for (bool torque : {false, true})
     {
-        Rigidbody* box = physics.NewBody("Box", Vector3f(-1.5f, 5, 0));
-        box->SetUseGravity(false);
-        box->SetMass(2.0f);
-        box->SetInertiaTensor(Vector3f(0.0833f, 0.0833f, 0.0833f));
-        box->SetDrag(0.0f);
-        box->SetAngularDrag(0.0f);
-        box->SetMaxAngularVelocity(100.0f);
+        Rigidbody* box = FreeBox();
         Rigidbody* bar = Bar();
         Join(*bar, *NewConfigurableJoint(0, 2, 2, 90.0f, 20.0f, 30.0f), box);
         Transform& transform = *bar->QueryComponent<Transform>();
