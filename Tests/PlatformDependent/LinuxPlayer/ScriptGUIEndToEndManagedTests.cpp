@@ -147,7 +147,7 @@ TEST_F(ScriptGUIEndToEndTest, TheBuiltInToggleIsACheckBoxBesideItsLabel)
     for (const auto& toggle : toggles)
     {
         SCOPED_TRACE(toggle.top);
-        int box = 0, ticks = 0, under = 0, ink = 0, inkInBox = 0;
+        int box = 0, ticks = 0, under = 0, ink = 0;
         for (int y = toggle.top; y < toggle.top + kHeight; ++y)
         {
             for (int x = kLeft; x < kLeft + kWidth; ++x)
@@ -159,7 +159,6 @@ TEST_F(ScriptGUIEndToEndTest, TheBuiltInToggleIsACheckBoxBesideItsLabel)
                 {
                     box += !isBackdrop(x, y);
                     ticks += inside && isTick(x, y);
-                    inkInBox += isInk(x, y) && toggle.labelled;
                 }
                 else if (!toggle.labelled)
                     under += !isBackdrop(x, y);
