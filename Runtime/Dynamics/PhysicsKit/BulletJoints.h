@@ -22,7 +22,7 @@
 // A linear drive of position is the library's spring on its axis towards the target, pulling no
 // harder than the drive's force limit. Angular drives of position are the engine's own spring and
 // damper on the turn left to the target, the short way round, reckoned with the turn and speed at
-// the step's end so that they never add to the bodies' motion; held back by a force limit they
+// the step's end (implicitly) so that they never add to the bodies' motion; held back by a force limit they
 // close on the target no faster than the limit can stop them there. A drive of velocity is the
 // library's motor; angular ones are measured in the joint's order, and stand aside where that
 // order cannot read the bodies; with every angle free, in the order farthest from its own quarter
@@ -32,15 +32,18 @@
 //
 // A distance joint is a constraint of the engine's own that holds the distance between its two
 // anchors within its band, and its spring a force the engine applies along that line before each
-// step, reckoned with the distance and speed at the step's end so that no stiffness or damping
-// makes it swing wider. Welds (every six-degree motion locked) keep the library's first body on
-// kit actor 0.
+// step, reckoned with the distance and speed at the step's end (implicitly) so that no stiffness
+// or damping makes it swing wider. Welds (every six-degree motion locked) keep the library's first
+// body on kit actor 0.
+//
+// Each part has a file: the turn measures (BulletTurnMeasures), the six-degree joint
+// (BulletSixDegreeJoint) with its stops (BulletJointStops) and drives (BulletJointDrives), and the
+// distance joint (BulletDistanceJoint).
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <LinearMath/btTransform.h>
 
 #include <memory>
-#include <vector>
 
 class btRigidBody;
 class btTypedConstraint;
@@ -78,29 +81,11 @@ protected:
     int m_Actor0Side;
 };
 
-// The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of
-// split impulses, rather than by giving them speed: a gap closed by speed keeps that speed after
-// it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart).
-// The rows are listed by their place among the constraint's rows, each with the speed along the
-// row that closes its share of the gap within the step; a row short of a stop lists the speed it
-// may approach the stop at, and holds only beyond it.
-struct BulletPushRow
-{
-    int row;
-    float speed;
-    bool oneWay;
-};
-class BulletPushRows
-{
-public:
-    virtual ~BulletPushRows() {}
-    virtual const std::vector<BulletPushRow>& PushRows() const = 0;
-};
-// The library constraints that are BulletPushRows carry this as their user type, and themselves
-// as BulletPushRows as their user pointer.
-const int kBulletPushRowsType = 0x4b505352;
-
 // The engine's constraint that holds two anchors, each the origin of its frame (relative to its
 // body's centre of mass), within a band of distances; a bound below 0 holds nothing.
 btTypedConstraint* NewBulletDistanceBand(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB, float minDistance,
     float maxDistance);
+
+// The distance joint's constraint (BulletDistanceJoint.cpp) between the bodies of kit actors 0
+// and 1, as Make gives it.
+std::unique_ptr<BulletJointConstraint> MakeBulletDistanceJoint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB);

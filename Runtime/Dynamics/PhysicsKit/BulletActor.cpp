@@ -1,0 +1,476 @@
+// The Bullet back end's actors and their shapes: a rigid body with a compound of the actor's solid
+// shapes, trigger shapes standing in the world on their own, and the actor's pose, velocities,
+// forces and mass on its body. Its part of each step is with the step, in BulletKit.cpp.
+#include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A box thinner than this on an axis still reaches the library with some thickness.
+const float kMinBoxExtent = 0.00001f;
+
+btCollisionShape* MakeShape(const KitShapeDesc& desc)
+{
+    switch (desc.type)
+    {
+        case kKitShapeBox:
+        {
+            const Vector3f& e = desc.dimensions;
+            // The box keeps its outer size; the library shrinks its margin to fit a thin box.
+            return new btBoxShape(btVector3(std::max(e.x, kMinBoxExtent), std::max(e.y, kMinBoxExtent), std::max(e.z, kMinBoxExtent)));
+        }
+        case kKitShapeSphere:
+            return new btSphereShape(desc.radius);
+        case kKitShapeCapsule:
+            if ((desc.capsuleFlags & kKitCapsuleRay) != 0 && desc.radius < kBulletRayRadius)
+                return MakeBulletRayShape(desc.radius, desc.height);
+            return new btCapsuleShape(desc.radius, desc.height);
+        case kKitShapeConvex:
+        case kKitShapeMesh:
+            return MakeBulletMeshShape(desc);
+        case kKitShapeWheel:
+            // A wheel has no geometry: the scene's wheel step casts its ray.
+            break;
+    }
+    return nullptr;
+}
+}
+
+// Shape
+
+BulletShape::BulletShape(KitActor& actor, const KitShapeDesc& desc) : KitShape(actor, desc), m_Shape(MakeShape(desc)), m_Built(desc), m_Trigger(nullptr)
+{
+    if (m_Shape != nullptr)
+        m_Shape->setUserPointer(this);
+}
+
+void BulletShape::Rebuild()
+{
+    delete m_Shape;
+    m_Built = GetDesc();
+    m_Shape = MakeShape(m_Built);
+    m_Shape->setUserPointer(this);
+    if (m_Trigger != nullptr)
+        m_Trigger->setCollisionShape(m_Shape);
+}
+
+void BulletShape::OnGeometryChanged() { static_cast<BulletActor&>(GetActor()).ShapeGeometryChanged(*this); }
+
+void BulletShape::OnFilteringChanged() { static_cast<BulletActor&>(GetActor()).ShapeFilteringChanged(*this); }
+
+// Actor
+
+BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
+    : KitActor(scene, desc)
+    , m_Scene(&scene)
+    , m_Compound(true, int(desc.shapes.size()))
+    , m_RigidBody(nullptr)
+    , m_AppliedMassPose(GetBody().massLocalPose)
+    , m_InWorld(false)
+    , m_Force(0, 0, 0)
+    , m_Torque(0, 0, 0)
+    , m_SmoothImpulse(0, 0, 0)
+    , m_SmoothAngularImpulse(0, 0, 0)
+    , m_HasMoveTarget(false)
+    , m_FinitePose(btTransform::getIdentity())
+{
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
+    // The engine applies the kit's drag itself: the library's damping is clamped to 1.
+    info.m_linearDamping = 0.0f;
+    info.m_angularDamping = 0.0f;
+    info.m_friction = 0.0f;
+    info.m_restitution = 0.0f;
+    m_RigidBody = new btRigidBody(info);
+    // The gyroscopic term is the kit's own (TurnGyroscopically), not the library's.
+    m_RigidBody->setFlags(m_RigidBody->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    m_RigidBody->setUserPointer(static_cast<KitActor*>(this));
+    m_RigidBody->setCollisionFlags(m_RigidBody->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    const btTransform world = ToBullet(desc.globalPose * m_AppliedMassPose);
+    m_RigidBody->setWorldTransform(world);
+    m_RigidBody->setInterpolationWorldTransform(world);
+    if (IsDynamic())
+    {
+        const KitBodyDesc& body = GetBody();
+        m_RigidBody->setLinearVelocity(ToBullet(body.linearVelocity));
+        m_RigidBody->setAngularVelocity(ToBullet(body.angularVelocity));
+        m_RigidBody->setSleepingThresholds(GetSleepLinearVelocity(), GetSleepAngularVelocity());
+        ApplyMassToBody();
+        ApplyFactors();
+        if (IsKinematic())
+            MakeKinematic(true);
+        else if (body.wakeUpCounter <= 0.0f)
+            m_RigidBody->forceActivationState(ISLAND_SLEEPING);
+        else
+            m_RigidBody->setDeactivationTime(std::max(0.0f, gDeactivationTime - body.wakeUpCounter));
+    }
+    AddToWorld();
+}
+
+BulletActor::~BulletActor()
+{
+    for (KitShape* shape : GetShapes())
+    {
+        if (btCollisionObject* trigger = static_cast<BulletShape*>(shape)->GetTriggerObject())
+            m_Scene->GetWorld().removeCollisionObject(trigger);
+    }
+    RemoveFromWorld();
+    m_RigidBody->setCollisionShape(&m_Compound);
+    // The compound goes with the actor; the shapes themselves go with the base class.
+    while (m_Compound.getNumChildShapes() > 0)
+        m_Compound.removeChildShapeByIndex(m_Compound.getNumChildShapes() - 1);
+    delete m_RigidBody;
+}
+
+void BulletActor::AddToWorld()
+{
+    if (m_InWorld)
+        return;
+    // Every pair goes through the actor-pair filter, which knows static from moving.
+    m_Scene->GetWorld().addRigidBody(m_RigidBody, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    m_InWorld = true;
+}
+
+void BulletActor::RemoveFromWorld()
+{
+    if (!m_InWorld)
+        return;
+    m_Scene->GetWorld().removeRigidBody(m_RigidBody);
+    m_InWorld = false;
+}
+
+// Pairs, contact points and cached filtering all start afresh.
+void BulletActor::RefreshInWorld()
+{
+    if (!m_InWorld)
+        return;
+    m_Scene->GetWorld().refreshBroadphaseProxy(m_RigidBody);
+    m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
+}
+
+btTransform BulletActor::ChildTransform(const KitShape& shape) const
+{
+    return ToBullet(m_AppliedMassPose.Inverse() * shape.GetLocalPose());
+}
+
+int BulletActor::ChildIndex(const BulletShape& shape) const
+{
+    for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+    {
+        if (m_Compound.getChildShape(i) == shape.GetBulletShape())
+            return i;
+    }
+    return -1;
+}
+
+KitShape* BulletActor::ShapeAt(int index, int part) const
+{
+    if (m_RigidBody->getCollisionShape() != &m_Compound)
+        return ShapeOf(m_RigidBody->getCollisionShape());
+    if (part >= 0)
+    {
+        // The library names the mesh's face, not the child: a body holds its triangle meshes one at
+        // a time in practice, so the first is the one.
+        for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+        {
+            if (m_Compound.getChildShape(i)->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                return ShapeOf(m_Compound.getChildShape(i));
+        }
+    }
+    return index >= 0 && index < m_Compound.getNumChildShapes() ? ShapeOf(m_Compound.getChildShape(index)) : nullptr;
+}
+
+KitPose BulletActor::BodyFrame() const
+{
+    if (!IsDynamic() && m_Compound.getNumChildShapes() == 1)
+    {
+        if (const KitShape* shape = ShapeOf(m_Compound.getChildShape(0)))
+            return shape->GetLocalPose();
+    }
+    return GetBody().massLocalPose;
+}
+
+void BulletActor::UpdateCollisionShape()
+{
+    const KitPose frame = BodyFrame();
+    if (!(frame == m_AppliedMassPose))
+    {
+        // Where the actor and its shapes stand in the world stays as it was.
+        const KitPose actorPose = GetGlobalPoseImpl();
+        m_AppliedMassPose = frame;
+        for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
+            m_Compound.updateChildTransform(i, ChildTransform(*ShapeOf(m_Compound.getChildShape(i))), false);
+        m_Compound.recalculateLocalAabb();
+        const btTransform world = ToBullet(actorPose * m_AppliedMassPose);
+        m_RigidBody->setWorldTransform(world);
+        m_RigidBody->setInterpolationWorldTransform(world);
+        m_RigidBody->updateInertiaTensor();
+    }
+    btCollisionShape* wanted = &m_Compound;
+    if (m_Compound.getNumChildShapes() == 1)
+    {
+        const btTransform& child = m_Compound.getChildTransform(0);
+        const btQuaternion rotation = child.getRotation();
+        if (child.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(rotation.w()) - 1.0f) < 1e-7f)
+            wanted = m_Compound.getChildShape(0);
+    }
+    if (m_RigidBody->getCollisionShape() != wanted)
+        m_RigidBody->setCollisionShape(wanted);
+}
+
+KitShape* BulletActor::NewShape(const KitShapeDesc& desc)
+{
+    BulletShape* shape = new BulletShape(*this, desc);
+    PlaceShape(*shape);
+    return shape;
+}
+
+void BulletActor::WillReleaseShape(KitShape& shape)
+{
+    UnplaceShape(static_cast<BulletShape&>(shape));
+}
+
+void BulletActor::PlaceShape(BulletShape& shape)
+{
+    if (!shape.IsPlaced())
+        return;
+    if (shape.IsTrigger())
+    {
+        btCollisionObject& trigger = shape.MakeTriggerObject();
+        trigger.setWorldTransform(ShapeWorldTransform(shape));
+        m_Scene->GetWorld().addCollisionObject(&trigger, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+        return;
+    }
+    m_Compound.addChildShape(ChildTransform(shape), shape.GetBulletShape());
+    UpdateCollisionShape();
+    RefreshInWorld();
+}
+
+void BulletActor::UnplaceShape(BulletShape& shape)
+{
+    if (!shape.IsPlaced())
+        return;
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+    {
+        m_Scene->ForgetTrigger(shape);
+        m_Scene->GetWorld().removeCollisionObject(trigger);
+        shape.DropTriggerObject();
+        return;
+    }
+    // Overlaps of triggers with this shape go with it.
+    m_Scene->ForgetTrigger(shape);
+    m_RigidBody->setCollisionShape(&m_Compound);
+    m_Compound.removeChildShape(shape.GetBulletShape());
+    UpdateCollisionShape();
+    RefreshInWorld();
+}
+
+void BulletActor::ShapeFilteringChanged(BulletShape& shape)
+{
+    if (!shape.IsPlaced())
+        return;
+    if (shape.IsTrigger() != (shape.GetTriggerObject() != nullptr))
+    {
+        UnplaceShape(shape);
+        PlaceShape(shape);
+        return;
+    }
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+        m_Scene->GetWorld().refreshBroadphaseProxy(trigger);
+    RefreshInWorld();
+}
+
+btTransform BulletActor::ShapeWorldTransform(const KitShape& shape) const
+{
+    return m_RigidBody->getWorldTransform() * ChildTransform(shape);
+}
+
+void BulletActor::ShapeGeometryChanged(BulletShape& shape)
+{
+    if (!shape.IsPlaced())
+        return;
+    if (btCollisionObject* trigger = shape.GetTriggerObject())
+    {
+        trigger->setWorldTransform(ShapeWorldTransform(shape));
+        if (shape.SizeChanged())
+        {
+            // Pairs that knew the old shape start afresh.
+            shape.Rebuild();
+            m_Scene->GetWorld().refreshBroadphaseProxy(trigger);
+        }
+        m_Scene->GetWorld().UpdateAabb(*trigger);
+        return;
+    }
+    const int index = ChildIndex(shape);
+    if (index < 0)
+        return;
+    if (!shape.SizeChanged())
+    {
+        m_Compound.updateChildTransform(index, ChildTransform(shape), true);
+    }
+    else
+    {
+        // The old shape goes: nothing may point at it any more.
+        m_RigidBody->setCollisionShape(&m_Compound);
+        m_Compound.removeChildShapeByIndex(index);
+        shape.Rebuild();
+        m_Compound.addChildShape(ChildTransform(shape), shape.GetBulletShape());
+    }
+    UpdateCollisionShape();
+    RefreshInWorld();
+}
+
+KitPose BulletActor::GetGlobalPoseImpl() const
+{
+    return FromBullet(m_RigidBody->getWorldTransform()) * m_AppliedMassPose.Inverse();
+}
+
+void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
+{
+    const btTransform world = ToBullet(pose * m_AppliedMassPose);
+    const btTransform before = m_RigidBody->getWorldTransform();
+    m_RigidBody->setWorldTransform(world);
+    m_RigidBody->setInterpolationWorldTransform(world);
+    // The library turns the body's inertia with it only as a step moves it: a body put at a new
+    // turn would take its next step's torques and contacts as it stood before.
+    m_RigidBody->updateInertiaTensor();
+    if (m_InWorld)
+        m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
+    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
+    // a body put elsewhere must settle from its new place rather than sleep in the air.
+    if (IsKinematic())
+        m_Scene->WakeJointedTo(*m_RigidBody);
+    else if (IsDynamic())
+    {
+        m_RigidBody->activate();
+        // Put where it stands (as the engine does when it wakes a body's components), it opens
+        // no gap.
+        if (!(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis()))
+            m_Scene->NoteBodyPutElsewhere(*m_RigidBody);
+    }
+}
+
+void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
+{
+    m_MoveTarget = ToBullet(pose * m_AppliedMassPose);
+    m_HasMoveTarget = true;
+    m_Scene->WakeJointedTo(*m_RigidBody);
+}
+
+btMatrix3x3 BulletActor::WorldInertia() const
+{
+    const btMatrix3x3& inverse = m_RigidBody->getInvInertiaTensorWorld();
+    return inverse.determinant() != 0.0f ? inverse.inverse() : btMatrix3x3::getIdentity();
+}
+
+void BulletActor::AddForceImpl(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp)
+{
+    const btVector3 f = ToBullet(force), t = ToBullet(torque);
+    const float mass = GetMass();
+    switch (mode)
+    {
+        case kKitForce:
+            m_Force += f;
+            m_Torque += t;
+            break;
+        case kKitImpulse:
+            m_RigidBody->applyCentralImpulse(f);
+            m_RigidBody->applyTorqueImpulse(t);
+            break;
+        case kKitVelocityChange:
+            m_RigidBody->setLinearVelocity(m_RigidBody->getLinearVelocity() + f * m_RigidBody->getLinearFactor());
+            m_RigidBody->setAngularVelocity(m_RigidBody->getAngularVelocity() + t * m_RigidBody->getAngularFactor());
+            break;
+        case kKitSmoothImpulse:
+            m_SmoothImpulse += f;
+            m_SmoothAngularImpulse += t;
+            break;
+        case kKitSmoothVelocityChange:
+            m_SmoothImpulse += f * mass;
+            m_SmoothAngularImpulse += WorldInertia() * t;
+            break;
+        case kKitAcceleration:
+            m_Force += f * mass;
+            m_Torque += WorldInertia() * t;
+            break;
+    }
+    if (wakeUp)
+        m_RigidBody->activate();
+}
+
+void BulletActor::WakeUpImpl(float wakeCounter)
+{
+    m_RigidBody->activate(true);
+    m_RigidBody->setDeactivationTime(std::max(0.0f, gDeactivationTime - wakeCounter));
+}
+
+void BulletActor::PutToSleepImpl()
+{
+    if (IsKinematic())
+        return;
+    m_RigidBody->setLinearVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    m_RigidBody->forceActivationState(ISLAND_SLEEPING);
+}
+
+void BulletActor::ApplyMassToBody()
+{
+    if (!IsDynamic())
+        return;
+    // The library moves a kinematic body only when it has no mass of its own.
+    if (IsKinematic())
+        m_RigidBody->setMassProps(0.0f, btVector3(0, 0, 0));
+    else
+        m_RigidBody->setMassProps(GetMass(), ToBullet(GetBody().massSpaceInertia));
+    m_RigidBody->updateInertiaTensor();
+}
+
+void BulletActor::ApplyFactors()
+{
+    const uint32_t flags = GetBodyFlags();
+    m_RigidBody->setLinearFactor(btVector3((flags & kKitBodyFrozenPosX) ? 0 : 1, (flags & kKitBodyFrozenPosY) ? 0 : 1, (flags & kKitBodyFrozenPosZ) ? 0 : 1));
+    m_RigidBody->setAngularFactor(btVector3((flags & kKitBodyFrozenRotX) ? 0 : 1, (flags & kKitBodyFrozenRotY) ? 0 : 1, (flags & kKitBodyFrozenRotZ) ? 0 : 1));
+}
+
+void BulletActor::OnMassChanged()
+{
+    // The body moves to the new centre of mass; the actor and its shapes stay where they are.
+    UpdateCollisionShape();
+    ApplyMassToBody();
+    RefreshInWorld();
+    m_Scene->ActorMassChanged(*this);
+}
+
+void BulletActor::OnBodyFlagsChanged(uint32_t previous)
+{
+    const uint32_t flags = GetBodyFlags();
+    if ((previous ^ flags) & kKitBodyKinematic)
+    {
+        MakeKinematic((flags & kKitBodyKinematic) != 0);
+        ApplyMassToBody();
+        RefreshInWorld();
+    }
+    ApplyFactors();
+}
+
+void BulletActor::MakeKinematic(bool kinematic)
+{
+    const int collisionFlags = m_RigidBody->getCollisionFlags();
+    if (kinematic)
+    {
+        m_RigidBody->setCollisionFlags(collisionFlags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        m_RigidBody->setLinearVelocity(btVector3(0, 0, 0));
+        m_RigidBody->setAngularVelocity(btVector3(0, 0, 0));
+        m_RigidBody->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        m_RigidBody->setCollisionFlags(collisionFlags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        m_RigidBody->forceActivationState(ACTIVE_TAG);
+        m_RigidBody->setDeactivationTime(0.0f);
+        m_HasMoveTarget = false;
+    }
+}

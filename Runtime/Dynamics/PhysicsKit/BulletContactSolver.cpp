@@ -1,0 +1,190 @@
+// The contact solver's friction: each contact point's two friction directions and their static or
+// dynamic coefficients, and the cone a point's two friction impulses are held in.
+#include "Runtime/Dynamics/PhysicsKit/BulletContactSolver.h"
+
+#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
+
+#include <cmath>
+
+namespace
+{
+// A contact whose surfaces move over each other slower than this is at rest, and holds with
+// the static friction.
+const float kSlidingSpeed = 0.1f;
+// A friction direction shorter than this in the contact plane gives no direction.
+const float kMinFrictionDirection = 0.001f;
+}
+
+// Contact friction
+
+bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction)
+{
+    const BulletActor* actors[2] = {static_cast<const BulletActor*>(ActorOf(manifold.getBody0())),
+        static_cast<const BulletActor*>(ActorOf(manifold.getBody1()))};
+    if (actors[0] == nullptr || actors[1] == nullptr)
+        return false;
+    const KitShape* shapes[2] = {actors[0]->ShapeAt(point.m_index0, point.m_partId0), actors[1]->ShapeAt(point.m_index1, point.m_partId1)};
+    if (shapes[0] == nullptr || shapes[1] == nullptr)
+        return false;
+    const KitScene& scene = actors[0]->GetScene();
+    const KitMaterialDesc* materials[2] = {&scene.MaterialForIndex(shapes[0]->GetMaterial()), &scene.MaterialForIndex(shapes[1]->GetMaterial())};
+
+    // How fast the first body slides over the second at the point.
+    const btVector3& normal = point.m_normalWorldOnB;
+    btVector3 relative(0, 0, 0);
+    if (const btRigidBody* body = btRigidBody::upcast(manifold.getBody0()))
+        relative += body->getVelocityInLocalPoint(point.getPositionWorldOnA() - body->getCenterOfMassPosition());
+    if (const btRigidBody* body = btRigidBody::upcast(manifold.getBody1()))
+        relative -= body->getVelocityInLocalPoint(point.getPositionWorldOnB() - body->getCenterOfMassPosition());
+    const btVector3 sliding = relative - normal * normal.dot(relative);
+    const bool atRest = sliding.length2() <= kSlidingSpeed * kSlidingSpeed;
+
+    const uint32_t flags = materials[0]->flags | materials[1]->flags;
+    const bool useStatic = atRest && (flags & kKitMaterialDisableStrongFriction) == 0;
+    auto combined = [&](bool alongAnisotropy) {
+        if ((flags & kKitMaterialDisableFriction) != 0)
+            return 0.0f;
+        float values[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const KitMaterialDesc& m = *materials[i];
+            const bool second = alongAnisotropy && (m.flags & kKitMaterialAnisotropic) != 0;
+            values[i] = second ? (useStatic ? m.staticFrictionV : m.dynamicFrictionV) : (useStatic ? m.staticFriction : m.dynamicFriction);
+        }
+        return KitCombine(materials[0]->frictionCombineMode, values[0], materials[1]->frictionCombineMode, values[1]);
+    };
+
+    // An anisotropic material's direction lies in its shape's frame; the first one that crosses the
+    // contact plane leads.
+    btVector3 first(0, 0, 0);
+    bool anisotropic = false;
+    for (int i = 0; i < 2 && !anisotropic; ++i)
+    {
+        if ((materials[i]->flags & kKitMaterialAnisotropic) == 0)
+            continue;
+        const btVector3 direction = ToBullet(shapes[i]->GetGlobalPose().rotation * materials[i]->dirOfAnisotropy);
+        first = direction - normal * normal.dot(direction);
+        anisotropic = first.length2() > kMinFrictionDirection * kMinFrictionDirection;
+    }
+    btVector3 second;
+    if (anisotropic)
+        first.normalize();
+    else if (!atRest)
+        first = sliding.normalized();
+    else
+        btPlaneSpace1(normal, first, second);
+    second = first.cross(normal).normalized();
+
+    point.m_lateralFrictionDir1 = first;
+    point.m_lateralFrictionDir2 = second;
+    point.m_contactMotion1 = point.m_contactMotion2 = 0.0f;
+    point.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+    friction.coefficients[1] = combined(false);
+    friction.coefficients[0] = anisotropic ? combined(true) : friction.coefficients[1];
+    friction.cone = actors[0]->ReadActorFlag(kKitActorForceConeFriction) || actors[1]->ReadActorFlag(kKitActorForceConeFriction);
+    return true;
+}
+
+btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+    int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
+{
+    m_Points.clear();
+    for (int m = 0; m < numManifolds; ++m)
+    {
+        btPersistentManifold& manifold = *manifolds[m];
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            btManifoldPoint& point = manifold.getContactPoint(p);
+            PointFriction friction;
+            // Points left to the library choose their directions as the library does.
+            point.m_contactPointFlags &= ~BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+            point.m_userPersistentData = nullptr;
+            if (PreparePoint(manifold, point, friction))
+            {
+                m_Points.emplace_back(&point, friction);
+                // The library keeps a point's own data out of its rows: the rows find the
+                // point's friction by this number, one past its place in the list.
+                point.m_userPersistentData = reinterpret_cast<void*>(m_Points.size());
+            }
+        }
+    }
+
+    const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
+        constraints, numConstraints, info, debugDrawer);
+
+    // A point's rows follow each other, its first direction first; each names the point's contact row.
+    m_Cones.clear();
+    int lastContact = -1;
+    int row = 0;
+    for (int i = 0; i < m_tmpSolverContactFrictionConstraintPool.size(); ++i)
+    {
+        btSolverConstraint& friction = m_tmpSolverContactFrictionConstraintPool[i];
+        row = friction.m_frictionIndex == lastContact ? row + 1 : 0;
+        lastContact = friction.m_frictionIndex;
+        const btManifoldPoint* point = static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[friction.m_frictionIndex].m_originalContactPoint);
+        const size_t number = point != nullptr ? reinterpret_cast<size_t>(point->m_userPersistentData) : 0;
+        if (number == 0 || number > m_Points.size() || row > 1)
+            continue;
+        const PointFriction& found = m_Points[number - 1].second;
+        friction.m_friction = found.coefficients[row];
+        if (!found.cone)
+            continue;
+        if (row == 0)
+            m_Cones.push_back({{i, -1}});
+        else if (!m_Cones.empty() && m_Cones.back().rows[0] == i - 1)
+            m_Cones.back().rows[1] = i;
+    }
+    for (const std::pair<btManifoldPoint*, PointFriction>& entry : m_Points)
+        entry.first->m_userPersistentData = nullptr;
+    PrepareJointPushes(info);
+    return result;
+}
+
+btScalar KitContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+    int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
+{
+    const btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
+        numManifolds, constraints, numConstraints, info, debugDrawer);
+    for (const ConeRows& cone : m_Cones)
+    {
+        if (cone.rows[1] >= 0)
+            ProjectOntoCone(cone);
+    }
+    return residual;
+}
+
+void KitContactSolver::SetRowImpulse(btSolverConstraint& row, btScalar impulse)
+{
+    const btScalar change = impulse - btScalar(row.m_appliedImpulse);
+    row.m_appliedImpulse = impulse;
+    btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+    a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, change);
+    b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, change);
+}
+
+void KitContactSolver::ProjectOntoCone(const ConeRows& cone)
+{
+    btSolverConstraint& first = m_tmpSolverContactFrictionConstraintPool[cone.rows[0]];
+    btSolverConstraint& second = m_tmpSolverContactFrictionConstraintPool[cone.rows[1]];
+    const btScalar normal = m_tmpSolverContactConstraintPool[first.m_frictionIndex].m_appliedImpulse;
+    if (normal <= 0.0f)
+        return;
+    // The box lets each direction carry its own limit; the cone (an ellipse for two coefficients)
+    // lets both together carry no more than the normal impulse allows.
+    btScalar measure = 0.0f;
+    for (const btSolverConstraint* row : {&first, &second})
+    {
+        if (row->m_friction > 0.0f)
+        {
+            const btScalar share = btScalar(row->m_appliedImpulse) / row->m_friction;
+            measure += share * share;
+        }
+    }
+    measure = std::sqrt(measure);
+    if (measure <= normal)
+        return;
+    const btScalar scale = normal / measure;
+    SetRowImpulse(first, btScalar(first.m_appliedImpulse) * scale);
+    SetRowImpulse(second, btScalar(second.m_appliedImpulse) * scale);
+}

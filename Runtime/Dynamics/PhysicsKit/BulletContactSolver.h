@@ -1,0 +1,79 @@
+#pragma once
+// The Bullet back end's contact solver: the library's sequential impulses (projected
+// Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction
+// (BulletContactSolver.cpp) and a split-impulse pass for position correction that the joints
+// take part in (BulletSplitImpulse.cpp).
+#include <btBulletDynamicsCommon.h>
+
+#include <utility>
+#include <vector>
+
+// The kit's friction on the library's solver. The library gives every contact one coefficient
+// and no memory of rest; the kit holds a contact at rest with the static coefficients until it
+// slides and lets it slide with the dynamic ones, gives an anisotropic material a second pair
+// along its direction, and rules the two directions' impulses as a box (the friction pyramid) or,
+// for a body that asks for it, as a cone. Before the library sets the contacts up, each point gets
+// its two friction directions; after, each direction's row gets its coefficient; after each of the
+// solver's sweeps (its Gauss-Seidel iterations), a cone point's two impulses are brought back
+// inside the cone.
+class KitContactSolver : public btSequentialImpulseConstraintSolver
+{
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+        int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+        btIDebugDraw* debugDrawer) override;
+    // A group of bodies with a contact deeper than the library closes by speed (a light body
+    // pressed into the ground by a heavy one, or dragged at a wall by a heavy one jointed to it)
+    // is swept twice as often (twice the iterations): the library's sweeps share a push between
+    // bodies of very different masses too slowly, and left the light one in what it touches.
+    btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+    // The library's pass of split impulses, which closes deep contacts' gaps by moving the bodies
+    // (position correction), takes the joints' rows that close gaps that way too (BulletPushRows);
+    // with them, every contact takes part, so that no joint's push moves a body into what it
+    // touches: a contact may close no more than its distance and push no deeper.
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+        int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+        btIDebugDraw* debugDrawer) override;
+
+private:
+    struct PointFriction
+    {
+        btScalar coefficients[2];
+        bool cone;
+    };
+    struct ConeRows
+    {
+        int rows[2];
+    };
+
+    // Chooses the point's friction directions and their coefficients; false when the point joins
+    // no two actors' solid shapes, and keeps the library's own friction.
+    static bool PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction);
+    // Sets the row's impulse and passes the change on to its two bodies.
+    void SetRowImpulse(btSolverConstraint& row, btScalar impulse);
+    void ProjectOntoCone(const ConeRows& cone);
+    // Whether a contact row closes its gap by moving the bodies: one deeper than the library
+    // closes by speed (a row with a split impulse).
+    bool HasDeepContact() const;
+    // Finds the joints' push rows among the rows the library set up and gives them their speeds.
+    void PrepareJointPushes(const btContactSolverInfo& info);
+    // One sweep's push along the row towards the push speed its right-hand side asks (a
+    // Gauss-Seidel step of the split impulse, by the row's effective mass); returns the change in
+    // impulse. A joint's row keeps the turn it gives its bodies apart.
+    btScalar Push(btSolverConstraint& row, btScalar rhs, bool joint);
+
+    // The points the kit sets the friction of, in the order the manifolds hold them.
+    std::vector<std::pair<btManifoldPoint*, PointFriction>> m_Points;
+    std::vector<ConeRows> m_Cones;
+    // The joints' push rows among the library's rows of constraints, and each contact row's push
+    // right-hand side for a step with such rows.
+    std::vector<int> m_JointPushes;
+    std::vector<btScalar> m_ContactPushes;
+    // The turn the joints' push rows gave each of the solver's bodies.
+    std::vector<btVector3> m_JointTurns;
+    // Whether the group being solved has a deep contact.
+    bool m_Deep = false;
+};

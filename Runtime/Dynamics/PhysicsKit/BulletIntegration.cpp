@@ -1,0 +1,135 @@
+// The integration of the bodies' motion: the world's turn of fast free bodies by their whole spin,
+// its bounding boxes, and the implicit gyroscopic term of a body's spin.
+#include "Runtime/Dynamics/PhysicsKit/BulletIntegration.h"
+
+#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The largest turn (radians) a step may make of a body for its gyroscopic term to be taken.
+const float kGyroscopicTurn = 4.0f;
+}
+
+void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
+{
+    std::vector<FastTurn>& fast = m_FastTurns;
+    fast.clear();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isActive() || body->isStaticOrKinematicObject())
+            continue;
+        const btVector3 spin = body->getAngularVelocity();
+        if (spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD)
+            fast.push_back({body, body->getWorldTransform().getRotation(), spin});
+    }
+    if (!fast.empty())
+    {
+        // A body touching something keeps the library's turn: its contacts are found where it
+        // stands at the step's start, and its whole turn left them behind (a cube spun on the
+        // ground at 100 radians a second got up on a corner); the library's smaller one keeps it
+        // on what it stands on while friction slows it.
+        const int manifolds = getDispatcher()->getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+        {
+            const btPersistentManifold* manifold = getDispatcher()->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0 || TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
+                continue;
+            fast.erase(std::remove_if(fast.begin(), fast.end(),
+                           [manifold](const FastTurn& turn) { return turn.body == manifold->getBody0() || turn.body == manifold->getBody1(); }),
+                fast.end());
+        }
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    for (const FastTurn& turn : fast)
+    {
+        const btScalar speed = turn.spin.length();
+        if (!std::isfinite(speed))
+            continue;
+        btTransform pose = turn.body->getWorldTransform();
+        pose.setRotation((btQuaternion(turn.spin / speed, speed * timeStep) * turn.start).normalized());
+        turn.body->proceedToTransform(pose);
+    }
+}
+
+void KitDynamicsWorld::updateAabbs()
+{
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+    {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (m_forceUpdateAllAabbs || object->isActive())
+            UpdateAabb(*object);
+    }
+}
+
+void KitDynamicsWorld::UpdateAabb(btCollisionObject& object)
+{
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 min, max;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    if (getDispatchInfo().m_useContinuous && object.getInternalType() == btCollisionObject::CO_RIGID_BODY && !object.isStaticOrKinematicObject())
+    {
+        // Swept to where the step's unconstrained motion takes it.
+        btVector3 sweptMin, sweptMax;
+        object.getCollisionShape()->getAabb(object.getInterpolationWorldTransform(), sweptMin, sweptMax);
+        min.setMin(sweptMin);
+        max.setMax(sweptMax);
+    }
+    m_broadphasePairCache->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold, m_dispatcher1);
+}
+
+// A body spinning about an axis that is not one of its principal axes tumbles: its angular
+// momentum keeps still while its spin wanders, and one spun about its middle axis flips over. The
+// term is taken by one implicit (Newton) step in the body's frame, I (w' - w) + dt w' x I w' = 0,
+// which keeps it stable at any spin, the way the library's own takes it; but in double and with
+// the moments divided by the largest, which leaves the answer as it is: the library's multiplies
+// the moments together in float, overflowing for large ones (a moment of 1e20 left a body at rest
+// without numbers) and dropping the term for small ones (under about 5e-3 on every axis).
+void TurnGyroscopically(btRigidBody& body, float dt)
+{
+    const btVector3& inverse = body.getInvInertiaDiagLocal();
+    // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
+    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
+        return;
+    const btVector3 spin = body.getAngularVelocity();
+    // One Newton step answers for a turn of a few radians a step; far past that its answer is no
+    // longer the body's (a rod spun on the ground at 1,000 radians a second was thrown into it),
+    // and the library turns such a body by a turn that is not its spin's anyway.
+    if (spin.isZero() || spin.length() * dt > kGyroscopicTurn)
+        return;
+    const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
+    const btVector3 local = spin * basis;
+    double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
+    const double largest = std::max(moment[0], std::max(moment[1], moment[2]));
+    double w[3], momentum[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        moment[i] /= largest;
+        w[i] = local[i];
+        momentum[i] = moment[i] * w[i];
+    }
+    const double step = dt;
+    // The residual f = dt w x Iw: none for a body turning about a principal axis.
+    const double f[3] = {step * (w[1] * momentum[2] - w[2] * momentum[1]), step * (w[2] * momentum[0] - w[0] * momentum[2]),
+        step * (w[0] * momentum[1] - w[1] * momentum[0])};
+    if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
+        return;
+    // Its Jacobian J = I + dt (skew(w) I - skew(Iw)), solved by its adjugate.
+    const double j00 = moment[0], j01 = step * (-w[2] * moment[1] + momentum[2]), j02 = step * (w[1] * moment[2] - momentum[1]);
+    const double j10 = step * (w[2] * moment[0] - momentum[2]), j11 = moment[1], j12 = step * (-w[0] * moment[2] + momentum[0]);
+    const double j20 = step * (-w[1] * moment[0] + momentum[1]), j21 = step * (w[0] * moment[1] - momentum[0]), j22 = moment[2];
+    const double c00 = j11 * j22 - j12 * j21, c01 = j02 * j21 - j01 * j22, c02 = j01 * j12 - j02 * j11;
+    const double c10 = j12 * j20 - j10 * j22, c11 = j00 * j22 - j02 * j20, c12 = j02 * j10 - j00 * j12;
+    const double c20 = j10 * j21 - j11 * j20, c21 = j01 * j20 - j00 * j21, c22 = j00 * j11 - j01 * j10;
+    const double det = j00 * c00 + j01 * c10 + j02 * c20;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+        return;
+    const btVector3 changed(btScalar(w[0] - (c00 * f[0] + c01 * f[1] + c02 * f[2]) / det), btScalar(w[1] - (c10 * f[0] + c11 * f[1] + c12 * f[2]) / det),
+        btScalar(w[2] - (c20 * f[0] + c21 * f[1] + c22 * f[2]) / det));
+    const btVector3 next = basis * changed;
+    if (IsFiniteVector(next))
+        body.setAngularVelocity(next);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Position correction in the Bullet back end by split impulses: gaps closed by moving the bodies
+// in a pass of their own, which leaves them no speed, rather than by the velocity bias of the
+// solver's rows (Baumgarte stabilisation). The library's pass takes the contacts deeper than it
+// closes by speed; the engine's (KitContactSolver's, in BulletSplitImpulse.cpp) takes the joints'
+// rows listed here as well, and every contact with them.
+#include <vector>
+
+// The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of
+// split impulses, rather than by giving them speed: a gap closed by speed keeps that speed after
+// it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart).
+// The rows are listed by their place among the constraint's rows, each with the speed along the
+// row that closes its share of the gap within the step; a row short of a stop lists the speed it
+// may approach the stop at, and holds only beyond it.
+struct BulletPushRow
+{
+    int row;
+    float speed;
+    bool oneWay;
+};
+class BulletPushRows
+{
+public:
+    virtual ~BulletPushRows() {}
+    virtual const std::vector<BulletPushRow>& PushRows() const = 0;
+};
+// The library constraints that are BulletPushRows carry this as their user type, and themselves
+// as BulletPushRows as their user pointer.
+const int kBulletPushRowsType = 0x4b505352;
