@@ -2,6 +2,7 @@
 // its bounding boxes, and the implicit gyroscopic term of a body's spin.
 #include "Runtime/Dynamics/PhysicsKit/BulletIntegration.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
 
 #include <algorithm>
@@ -117,18 +118,14 @@ void TurnGyroscopically(btRigidBody& body, float dt)
         step * (w[0] * momentum[1] - w[1] * momentum[0])};
     if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
         return;
-    // Its Jacobian J = I + dt (skew(w) I - skew(Iw)), solved by its adjugate.
-    const double j00 = moment[0], j01 = step * (-w[2] * moment[1] + momentum[2]), j02 = step * (w[1] * moment[2] - momentum[1]);
-    const double j10 = step * (w[2] * moment[0] - momentum[2]), j11 = moment[1], j12 = step * (-w[0] * moment[2] + momentum[0]);
-    const double j20 = step * (-w[1] * moment[0] + momentum[1]), j21 = step * (w[0] * moment[1] - momentum[0]), j22 = moment[2];
-    const double c00 = j11 * j22 - j12 * j21, c01 = j02 * j21 - j01 * j22, c02 = j01 * j12 - j02 * j11;
-    const double c10 = j12 * j20 - j10 * j22, c11 = j00 * j22 - j02 * j20, c12 = j02 * j10 - j00 * j12;
-    const double c20 = j10 * j21 - j11 * j20, c21 = j01 * j20 - j00 * j21, c22 = j00 * j11 - j01 * j10;
-    const double det = j00 * c00 + j01 * c10 + j02 * c20;
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+    // Its Jacobian J = I + dt (skew(w) I - skew(Iw)).
+    const double j[3][3] = {{moment[0], step * (-w[2] * moment[1] + momentum[2]), step * (w[1] * moment[2] - momentum[1])},
+        {step * (w[2] * moment[0] - momentum[2]), moment[1], step * (-w[0] * moment[2] + momentum[0])},
+        {step * (-w[1] * moment[0] + momentum[1]), step * (w[0] * moment[1] - momentum[0]), moment[2]}};
+    double x[3];
+    if (!Solve3(j, f, x))
         return;
-    const btVector3 changed(btScalar(w[0] - (c00 * f[0] + c01 * f[1] + c02 * f[2]) / det), btScalar(w[1] - (c10 * f[0] + c11 * f[1] + c12 * f[2]) / det),
-        btScalar(w[2] - (c20 * f[0] + c21 * f[1] + c22 * f[2]) / det));
+    const btVector3 changed(btScalar(w[0] - x[0]), btScalar(w[1] - x[1]), btScalar(w[2] - x[2]));
     const btVector3 next = basis * changed;
     if (IsFiniteVector(next))
         body.setAngularVelocity(next);

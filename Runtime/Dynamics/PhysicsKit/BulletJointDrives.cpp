@@ -22,31 +22,6 @@ btVector3 WithinLength(const btVector3& value, btScalar length)
     const btScalar have = value.length();
     return have > length && have > 0.0f ? value * (length / have) : value;
 }
-
-double Determinant3(const double m[3][3])
-{
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-        + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-}
-
-// Cramer's rule; false where the matrix has no inverse or the answer no numbers.
-bool Solve3(const double m[3][3], const double rhs[3], double out[3])
-{
-    const double det = Determinant3(m);
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
-        return false;
-    for (int col = 0; col < 3; ++col)
-    {
-        double t[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                t[r][c] = c == col ? rhs[r] : m[r][c];
-        out[col] = Determinant3(t) / det;
-        if (!std::isfinite(out[col]))
-            return false;
-    }
-    return true;
-}
 }
 
 void ClearDrive(btGeneric6DofSpring2Constraint& constraint, int axis)
