@@ -23,9 +23,11 @@ bool Exists(const std::string& path)
 }
 }
 
-// The README's goal command, in a window and headless. An earlier run's wave file and picture are
-// gone before the player starts: a window run writes neither, and a headless one may fail before
-// it does; neither may leave files that pass for its own. A window run says where nothing goes.
+// The README's goal command, in a window and headless, and headless when asked for where a display
+// is set, as the player's hint for a display that does not open asks. An earlier run's wave file
+// and picture are gone before the player starts: a window run writes neither, and a headless one
+// may fail before it does; neither may leave files that pass for its own. A window run says where
+// nothing goes, and how to run headless.
 TEST(RunPlayerScript, RunsTheGoalInAWindowOrHeadlessAndLeavesNoEarlierRunsFiles)
 {
     TemporaryFolder tree;
@@ -55,12 +57,20 @@ TEST(RunPlayerScript, RunsTheGoalInAWindowOrHeadlessAndLeavesNoEarlierRunsFiles)
         std::string said;
     } cases[] = {
         {"in a window", {"--fixed-clock", "--input", goal}, "DISPLAY=:0", {"--fixed-clock", "--input", goal, bundle, "ALSOFT_DRIVERS="},
-            "run-player: in a window; the sound plays and nothing is written to " + sound + " or " + shot + "\n"},
+            "run-player: in a window; the sound plays and nothing is written to " + sound + " or " + shot
+                + " (Tools/run-player --headless runs without a window and writes them)\n"},
         {"headless, fixed clock", {"--fixed-clock", "--input", goal}, "DISPLAY",
             {"--headless", "--frames", "300", "--screenshot", shot, "--record-sound", sound, "--fixed-clock", "--input", goal, bundle,
                 "ALSOFT_DRIVERS="},
             "run-player: the sound goes to " + sound + ", the last frame to " + shot + "\n"},
         {"headless, real time", {}, "DISPLAY", {"--headless", "--frames", "300", "--screenshot", shot, bundle, "ALSOFT_DRIVERS=wave"},
+            "run-player: the sound goes to " + sound + ", the last frame to " + shot + "\n"},
+        {"headless asked for with a display, fixed clock", {"--fixed-clock", "--headless", "--input", goal}, "DISPLAY=:42",
+            {"--headless", "--frames", "300", "--screenshot", shot, "--record-sound", sound, "--fixed-clock", "--input", goal, bundle,
+                "ALSOFT_DRIVERS="},
+            "run-player: the sound goes to " + sound + ", the last frame to " + shot + "\n"},
+        {"headless asked for with a display, real time", {"--headless"}, "DISPLAY=:42",
+            {"--headless", "--frames", "300", "--screenshot", shot, bundle, "ALSOFT_DRIVERS=wave"},
             "run-player: the sound goes to " + sound + ", the last frame to " + shot + "\n"},
     };
     const char* path = std::getenv("PATH");
