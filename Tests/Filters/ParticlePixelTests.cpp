@@ -19,6 +19,7 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
+#include "Tools/DataBuilder/ShowcaseSky.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,9 @@ TEST_F(ParticlePixels, ALineATrailAndMeshSparksBouncingOnAFloor)
     Texture2D* sheet = Keep(NewSoftDotSheetTexture());
     sheet->UpdateImageData();
     Halvo::Material* dots = Keep(NewFountainMaterial(*shader, *sheet));
-    Halvo::Material* streak = Keep(NewStreakMaterial(*shader));
+    Shader* blended = Keep(NewShowcaseShader(kStreakShaderText, "Particles/Alpha Blended"));
+    ASSERT_NE(blended, nullptr);
+    Halvo::Material* streak = Keep(NewStreakMaterial(*blended));
 
     // Sparks from the vertices of an octahedron two units above the floor, falling onto it.
     Mesh* octahedron = Keep(static_cast<Mesh*>(Object::Produce(ClassID(Mesh))));

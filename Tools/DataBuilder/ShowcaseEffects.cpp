@@ -11,22 +11,39 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 
-Halvo::Material* NewStreakMaterial(Shader& additive)
+const char* const kStreakShaderText =
+    "Shader \"Particles/Alpha Blended\" {\n"
+    "Properties {\n"
+    "  _MainTex (\"Particle Texture\", 2D) = \"white\" {}\n"
+    "}\n"
+    "SubShader {\n"
+    "  Tags { \"Queue\" = \"Transparent\" }\n"
+    "  Pass {\n"
+    "    Blend SrcAlpha OneMinusSrcAlpha\n"
+    "    Cull Off Lighting Off ZWrite Off\n"
+    "    BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord }\n"
+    "    SetTexture [_MainTex] { combine texture * primary }\n"
+    "  }\n"
+    "}\n"
+    "}\n";
+
+Halvo::Material* NewStreakMaterial(Shader& blended)
 {
-    Halvo::Material* material = Halvo::Material::CreateMaterial(additive, 0);
+    Halvo::Material* material = Halvo::Material::CreateMaterial(blended, 0);
     material->SetName("Streak");
     return material;
 }
 
 void SetUpBallTrail(TrailRenderer& trail)
 {
-    // Half a second of white turning gold and fading out, as wide as the ball at its head.
+    // Half a second of white turning gold and fading out, as wide as the ball at its head. The
+    // gold stays nearly opaque, so that it shows against the pale sky; only the tail fades.
     trail.SetTime(0.5f);
     trail.SetStartWidth(kSampleBallRadius * 2.0f);
     trail.SetEndWidth(0.0f);
     trail.SetMinVertexDistance(0.05f);
-    const ColorRGBA32 keys[5] = {ColorRGBA32(255, 255, 255, 230), ColorRGBA32(255, 240, 170, 190), ColorRGBA32(255, 200, 90, 140),
-        ColorRGBA32(255, 140, 40, 80), ColorRGBA32(255, 90, 20, 0)};
+    const ColorRGBA32 keys[5] = {ColorRGBA32(255, 255, 255, 240), ColorRGBA32(255, 245, 200, 235), ColorRGBA32(255, 195, 45, 220),
+        ColorRGBA32(235, 150, 20, 140), ColorRGBA32(210, 120, 10, 0)};
     trail.SetColors(keys);
 }
 

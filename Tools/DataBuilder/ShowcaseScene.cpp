@@ -38,6 +38,7 @@
 #include "Tools/DataBuilder/ShowcaseArm.h"
 #include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
+#include "Tools/DataBuilder/ShowcaseSky.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <algorithm>
@@ -226,10 +227,17 @@ Halvo::GameObject& NewChildAt(Halvo::GameObject& parent, const std::string& name
 }
 
 // The ball's trail and sparks, the fountain's collider and drop counter, and the waving line.
-bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& ball, Halvo::GameObject& fountain, Shader& additive,
-    Halvo::Material& dots, std::string& error)
+bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& ball, Halvo::GameObject& fountain, Halvo::Material& dots,
+    std::string& error)
 {
-    Halvo::Material* streak = NewStreakMaterial(additive);
+    Shader* blended = NewShowcaseShader(kStreakShaderText, "Particles/Alpha Blended");
+    if (blended == nullptr)
+    {
+        error = "the showcase's streak shader does not parse";
+        return false;
+    }
+    Halvo::Material* streak = NewStreakMaterial(*blended);
+    assets.builder.AddSceneObject(level, *blended);
     assets.builder.AddSceneObject(level, *streak);
 
     // The ball carries its trail and its sparks on two children, each with its own renderer.
@@ -359,7 +367,7 @@ bool WriteShowcaseScene(SampleSceneAssets& assets, std::string& error)
     fountainRenderer->SetMaterial(PPtr<Halvo::Material>(fountainMaterial), 0);
     // The ball trails and sheds sparks as it falls, the fountain's drops bounce on the pitch, and
     // a line waves above it.
-    if (!AddShowcaseEffects(assets, level, ball, fountain, *particleShader, *fountainMaterial, error))
+    if (!AddShowcaseEffects(assets, level, ball, fountain, *fountainMaterial, error))
         return false;
     builder.AddSceneObject(level, fountain);
     // A late-afternoon sun behind the camera, tilted 50 degrees down onto the pitch and the ball.

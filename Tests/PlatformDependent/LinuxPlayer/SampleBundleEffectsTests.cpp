@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 using namespace LoadingTest;
 
@@ -107,6 +109,97 @@ TEST_F(SampleBundleEffectsTest, TheBallTrailsAndShedsSparksInMidFallTheSameOnEve
         }
         else
             EXPECT_TRUE(pixels == first) << "a second run drew another frame";
+    }
+}
+
+namespace
+{
+// What the probes below tell pixels apart by, loosely, as the screenshot is RGB565: white, the
+// streaks' gold and violet, and ground the shadow darkens (dark and grey, where the pitch's dark
+// squares are green).
+enum PixelKind
+{
+    kWhite,
+    kGold,
+    kViolet,
+    kShaded,
+};
+
+bool IsKind(const uint8_t* pixel, PixelKind kind)
+{
+    const int r = pixel[0], g = pixel[1], b = pixel[2];
+    switch (kind)
+    {
+    case kWhite:
+        return std::min({r, g, b}) >= 225;
+    case kGold:
+        return r >= 200 && g >= 140 && g <= 225 && b <= 120;
+    case kViolet:
+        return b >= 200 && r <= 215 && g <= 140;
+    case kShaded:
+        return std::max({r, g, b}) <= 60 && g - r <= 10;
+    }
+    return false;
+}
+
+struct PixelBox
+{
+    int left, top, right, bottom;
+};
+
+int CountPixels(const std::vector<uint8_t>& pixels, int width, const PixelBox& box, PixelKind kind)
+{
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            count += IsKind(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4], kind) ? 1 : 0;
+    return count;
+}
+}
+
+// The streaks keep their own colours over the lit pitch and the pale sky, where blending them
+// additively turned them white: the waving line runs from gold at its first point to violet at
+// its last, and the falling ball's trail is white at the ball and gold behind it.
+TEST_F(SampleBundleEffectsTest, TheStreaksShowTheirOwnColours)
+{
+    const int kMany = 1 << 20;
+    const PixelBox lineStart = {236, 288, 254, 304}, lineEnd = {266, 288, 284, 304};
+    const PixelBox trailBehind = {154, 205, 167, 221}, trailAtBall = {154, 222, 167, 226};
+    const struct
+    {
+        const char* what;
+        int frame;
+        PixelBox box;
+        PixelKind kind;
+        int least, most;
+    } probes[] = {
+        {"the line's first points are gold", 35, lineStart, kGold, 15, kMany},
+        {"the line's first points are not white", 35, lineStart, kWhite, 0, 0},
+        {"the line's last points are violet", 35, lineEnd, kViolet, 15, kMany},
+        {"the line's last points are not white", 35, lineEnd, kWhite, 0, 0},
+        {"the trail is gold behind the ball", 35, trailBehind, kGold, 40, kMany},
+        {"the trail is not white behind the ball", 35, trailBehind, kWhite, 0, 0},
+        {"the trail is white at the ball", 35, trailAtBall, kWhite, 4, kMany},
+    };
+    WriteShowcase();
+    std::map<int, std::vector<uint8_t>> frames;
+    for (const auto& probe : probes)
+        frames[probe.frame];
+    for (auto& frame : frames)
+    {
+        const std::string screenshot = m_BundleFolder + "/frame-" + std::to_string(frame.first) + ".png";
+        std::string output;
+        ASSERT_EQ(RunShowcase(frame.first, {"--screenshot", screenshot}, output), 0) << output;
+        PNGFile png;
+        ASSERT_TRUE(ReadPNGFile(screenshot, png)) << screenshot;
+        ASSERT_EQ(png.width, 320);
+        ASSERT_EQ(png.height, 480);
+        frame.second = OpaqueRGBAPixels(png);
+    }
+    for (const auto& probe : probes)
+    {
+        const int count = CountPixels(frames[probe.frame], 320, probe.box, probe.kind);
+        EXPECT_TRUE(count >= probe.least && count <= probe.most) << probe.what << " at frame " << probe.frame << ": " << count << " pixels";
     }
 }
 
