@@ -218,9 +218,10 @@ Texture2D* NewRoundShadowTexture()
     return NewClampedTexture("Round Shadow", kShadowSize, [](float u, float v, UInt8* texel) {
         const float dx = (u - 0.5f) * 2.0f, dy = (v - 0.5f) * 2.0f;
         const float r = std::sqrt(dx * dx + dy * dy);
-        // Dark in the middle, so that it shows on the lit pitch, white from 0.85 of the radius out,
-        // so the clamped border is white.
-        const float shade = std::min(1.0f, 0.15f + 0.85f * std::max(0.0f, r - 0.35f) / 0.5f);
+        // Dark out to 0.7 of the radius: the ball hides the middle from the camera, which sees the
+        // ground at a slant, so only a wide disc shows on the lit pitch. White from 0.95 out, so
+        // the clamped border is white.
+        const float shade = std::min(1.0f, 0.15f + 0.85f * std::max(0.0f, r - 0.7f) / 0.25f);
         Write(texel, shade, shade, shade, 1.0f);
     });
 }

@@ -34,7 +34,7 @@ Flare* NewShowcaseFlare(Texture2D& grid);
 // "Halo Falloff": 32 x 32 RGBA32 white, its alpha falling off from the centre.
 Texture2D* NewHaloFalloffTexture();
 
-// "Round Shadow": 64 x 64 RGBA32, clamped: white with a soft grey disc in the middle.
+// "Round Shadow": 64 x 64 RGBA32, clamped: white with a dark disc in the middle, soft at its rim.
 Texture2D* NewRoundShadowTexture();
 // "Round Shadow": the shadow shader with the texture.
 Halvo::Material* NewRoundShadowMaterial(Shader& shader, Texture2D& shadow);

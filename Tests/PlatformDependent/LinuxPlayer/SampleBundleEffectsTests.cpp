@@ -159,12 +159,15 @@ int CountPixels(const std::vector<uint8_t>& pixels, int width, const PixelBox& b
 
 // The streaks keep their own colours over the lit pitch and the pale sky, where blending them
 // additively turned them white: the waving line runs from gold at its first point to violet at
-// its last, and the falling ball's trail is white at the ball and gold behind it.
-TEST_F(SampleBundleEffectsTest, TheStreaksShowTheirOwnColours)
+// its last, and the falling ball's trail is white at the ball and gold behind it. Once the ball
+// rests on the pitch, the projector's shadow darkens the ground beside and before it, which the
+// camera sees at a slant past the ball.
+TEST_F(SampleBundleEffectsTest, TheStreaksShowTheirOwnColoursAndTheBallsShadowShows)
 {
     const int kMany = 1 << 20;
     const PixelBox lineStart = {236, 288, 254, 304}, lineEnd = {266, 288, 284, 304};
     const PixelBox trailBehind = {154, 205, 167, 221}, trailAtBall = {154, 222, 167, 226};
+    const PixelBox shadow = {115, 274, 150, 284};
     const struct
     {
         const char* what;
@@ -180,6 +183,7 @@ TEST_F(SampleBundleEffectsTest, TheStreaksShowTheirOwnColours)
         {"the trail is gold behind the ball", 35, trailBehind, kGold, 40, kMany},
         {"the trail is not white behind the ball", 35, trailBehind, kWhite, 0, 0},
         {"the trail is white at the ball", 35, trailAtBall, kWhite, 4, kMany},
+        {"the shadow darkens the pitch round the resting ball", 120, shadow, kShaded, 40, kMany},
     };
     WriteShowcase();
     std::map<int, std::vector<uint8_t>> frames;
