@@ -19,7 +19,6 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
-#include "Tools/DataBuilder/ShowcaseSky.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,7 @@ TEST_F(ParticlePixels, ALineATrailAndMeshSparksBouncingOnAFloor)
     Texture2D* sheet = Keep(NewSoftDotSheetTexture());
     sheet->UpdateImageData();
     Halvo::Material* dots = Keep(NewFountainMaterial(*shader, *sheet));
-    Shader* blended = Keep(NewShowcaseShader(kStreakShaderText, "Particles/Alpha Blended"));
+    Shader* blended = Keep(NewAlphaBlendedParticleShader());
     ASSERT_NE(blended, nullptr);
     Halvo::Material* streak = Keep(NewStreakMaterial(*blended));
 

@@ -11,22 +11,6 @@
 #include "Tools/DataBuilder/SampleBundle.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
 
-const char* const kStreakShaderText =
-    "Shader \"Particles/Alpha Blended\" {\n"
-    "Properties {\n"
-    "  _MainTex (\"Particle Texture\", 2D) = \"white\" {}\n"
-    "}\n"
-    "SubShader {\n"
-    "  Tags { \"Queue\" = \"Transparent\" }\n"
-    "  Pass {\n"
-    "    Blend SrcAlpha OneMinusSrcAlpha\n"
-    "    Cull Off Lighting Off ZWrite Off\n"
-    "    BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord }\n"
-    "    SetTexture [_MainTex] { combine texture * primary }\n"
-    "  }\n"
-    "}\n"
-    "}\n";
-
 Halvo::Material* NewStreakMaterial(Shader& blended)
 {
     Halvo::Material* material = Halvo::Material::CreateMaterial(blended, 0);

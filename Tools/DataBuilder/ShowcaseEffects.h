@@ -15,12 +15,9 @@ namespace Halvo
 class Material;
 }
 
-// "Particles/Alpha Blended": the texture times the vertex colour, laid over what is drawn by its
-// alpha, unlit, culling nothing and writing no depth, in the transparent queue.
-extern const char* const kStreakShaderText;
-
-// "Streak": that shader over its white default texture, so that strips show their vertex colours
-// alone, over the light squares of the pitch and the sky as over the dark ones.
+// "Streak": the alpha-blended particle shader over its white default texture, so that strips show
+// their vertex colours alone, over the light squares of the pitch and the sky as over the dark
+// ones.
 Halvo::Material* NewStreakMaterial(Shader& blended);
 
 // The settings of the ball's trail, its sparks, the fountain's collider and the waving line, on

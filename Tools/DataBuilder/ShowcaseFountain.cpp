@@ -7,9 +7,11 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -17,36 +19,48 @@ const int kSheetSize = 64;
 const int kFrameSize = 32;
 // Radii of the four dots in pixels, as the drops shrink with age.
 const float kDotRadius[4] = {15.0f, 12.0f, 9.0f, 6.0f};
-}
 
-const char* const kAdditiveParticleShaderText =
-    "Shader \"Particles/Additive\" {\n"
-    "Properties {\n"
-    "  _MainTex (\"Particle Texture\", 2D) = \"white\" {}\n"
-    "}\n"
-    "SubShader {\n"
-    "  Tags { \"Queue\" = \"Transparent\" }\n"
-    "  Pass {\n"
-    "    Blend SrcAlpha One\n"
-    "    Cull Off Lighting Off ZWrite Off Fog { Mode Off }\n"
-    "    BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord }\n"
-    "    SetTexture [_MainTex] { combine texture * primary }\n"
-    "  }\n"
-    "}\n"
-    "}\n";
-
-Shader* NewAdditiveParticleShader()
+// The texture times the vertex colour, unlit, culling nothing and writing no depth, in the
+// transparent queue, blended and fogged as given.
+Shader* NewParticleShader(const char* name, const char* blend, const char* fog)
 {
+    const std::string text = Format("Shader \"%s\" {\n"
+                                    "Properties {\n"
+                                    "  _MainTex (\"Particle Texture\", 2D) = \"white\" {}\n"
+                                    "}\n"
+                                    "SubShader {\n"
+                                    "  Tags { \"Queue\" = \"Transparent\" }\n"
+                                    "  Pass {\n"
+                                    "    %s\n"
+                                    "    Cull Off Lighting Off ZWrite Off%s\n"
+                                    "    BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord }\n"
+                                    "    SetTexture [_MainTex] { combine texture * primary }\n"
+                                    "  }\n"
+                                    "}\n"
+                                    "}\n",
+        name, blend, fog);
     Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader)));
     shader->Reset();
-    shader->SetName("Particles/Additive");
-    if (!shader->SetScript(kAdditiveParticleShaderText))
+    shader->SetName(name);
+    if (!shader->SetScript(text))
     {
-        ErrorString("The additive particle shader does not parse");
+        ErrorString(Format("The particle shader '%s' does not parse", name));
         DestroyObject(shader);
         return nullptr;
     }
     return shader;
+}
+}
+
+Shader* NewAdditiveParticleShader()
+{
+    // Fog would add its colour too.
+    return NewParticleShader("Particles/Additive", "Blend SrcAlpha One", " Fog { Mode Off }");
+}
+
+Shader* NewAlphaBlendedParticleShader()
+{
+    return NewParticleShader("Particles/Alpha Blended", "Blend SrcAlpha OneMinusSrcAlpha", "");
 }
 
 Texture2D* NewSoftDotSheetTexture()

@@ -17,11 +17,12 @@ class Material;
 }
 
 // "Particles/Additive": the texture times the vertex colour, added to what is drawn by its alpha,
-// unlit, culling nothing and writing no depth, in the transparent queue.
-extern const char* const kAdditiveParticleShaderText;
-
-// The shader parsed from that text, or null (logged) when it does not parse.
+// unlit, culling nothing and writing no depth, in the transparent queue; null (logged) when its
+// text does not parse.
 Shader* NewAdditiveParticleShader();
+// "Particles/Alpha Blended": the same, laid over what is drawn by its alpha instead, which keeps
+// the colours of the showcase's streaks (ShowcaseEffects.h) over light ground.
+Shader* NewAlphaBlendedParticleShader();
 
 // "Soft Dot Sheet": 64 x 64 RGBA32 without mip maps, four 32 x 32 frames of a white dot whose
 // alpha falls off from its centre, smaller frame by frame (frame 0, the largest, at the top left).

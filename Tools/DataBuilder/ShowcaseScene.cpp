@@ -38,7 +38,6 @@
 #include "Tools/DataBuilder/ShowcaseArm.h"
 #include "Tools/DataBuilder/ShowcaseEffects.h"
 #include "Tools/DataBuilder/ShowcaseFountain.h"
-#include "Tools/DataBuilder/ShowcaseSky.h"
 #include "Tools/DataBuilder/WalkwayMeshes.h"
 
 #include <algorithm>
@@ -230,7 +229,7 @@ Halvo::GameObject& NewChildAt(Halvo::GameObject& parent, const std::string& name
 bool AddShowcaseEffects(SampleSceneAssets& assets, int level, Halvo::GameObject& ball, Halvo::GameObject& fountain, Halvo::Material& dots,
     std::string& error)
 {
-    Shader* blended = NewShowcaseShader(kStreakShaderText, "Particles/Alpha Blended");
+    Shader* blended = NewAlphaBlendedParticleShader();
     if (blended == nullptr)
     {
         error = "the showcase's streak shader does not parse";
