@@ -5,24 +5,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
 const size_t kPageHeaderBytes = 27;
+const size_t kGranuleOffset = 6;
 const size_t kSerialOffset = 14;
 const size_t kNumberOffset = 18;
 const size_t kChecksumOffset = 22;
+const size_t kSegmentsOffset = 26;
 // How many places a page come early is carried back to put it in order; one further out is
 // left out instead.
 const size_t kReorderReach = 8;
 
-// A whole page, its checksum right: the bytes it spans in the file and what its header says.
+// A whole page, its checksum right: the bytes it spans in the file and what its header says. Its
+// number runs on from the pages of its stream before it, past 0xFFFFFFFF where they wrap.
 struct Page
 {
     size_t at = 0;
     size_t bytes = 0;
     UInt32 serial = 0;
+    UInt32 rawNumber = 0;
     SInt64 number = 0;
     SInt64 granule = 0;
     bool first = false;
@@ -57,30 +64,35 @@ struct Link
     bool dataBegun = false;
     int vorbis = -1;
     std::vector<Stream> streams;
+    // The last stream begun under each serial number, so that a page finds its own at once
+    // however many the link holds.
+    std::unordered_map<UInt32, size_t> bySerial;
+    // Serial numbers of pages of streams the link never began (their first page damaged): more
+    // of them are no new link.
+    std::unordered_set<UInt32> unbegun;
+    size_t open = 0;
 
-    Stream* Running(UInt32 serial)
+    Stream* Find(UInt32 serial)
     {
-        for (Stream& stream : streams)
-        {
-            if (stream.serial == serial && !stream.ended)
-                return &stream;
-        }
-        return nullptr;
+        const auto found = bySerial.find(serial);
+        return found != bySerial.end() ? &streams[found->second] : nullptr;
+    }
+    void SetEnded(Stream& stream, bool ended)
+    {
+        if (ended && !stream.ended)
+            --open;
+        stream.ended = stream.ended || ended;
     }
     // The link is over once its sound is: another stream's page after that begins the next.
-    bool Ended() const
-    {
-        if (vorbis >= 0)
-            return streams[size_t(vorbis)].ended;
-        return std::all_of(streams.begin(), streams.end(), [](const Stream& stream) { return stream.ended; });
-    }
+    bool Ended() const { return vorbis >= 0 ? streams[size_t(vorbis)].ended : open == 0; }
 };
 
-// A page handed on, under the number it plays by.
+// A page handed on, under the number and sample position it plays by.
 struct Kept
 {
     size_t index = 0;
     SInt64 number = 0;
+    SInt64 granule = 0;
 };
 
 const char* CodecOf(const unsigned char* packet, size_t bytes)
@@ -123,81 +135,90 @@ void WriteUInt32(unsigned char* at, UInt32 value)
         at[i] = UInt8(value >> (8 * i));
 }
 
+void WriteSInt64(unsigned char* at, SInt64 value)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = UInt8(UInt64(value) >> (8 * i));
+}
+
+// The page's number as it runs on from the number before it: the nearer way round, so that
+// numbers wrapping past 0xFFFFFFFF go on rising.
+SInt64 RunOn(SInt64 before, UInt32 raw)
+{
+    return before + SInt64(SInt32(raw - UInt32(before)));
+}
+
+// Whether damaged bytes begin a page of the serial number their header names: the capture
+// pattern there, or a header whose segment table spans the damaged bytes exactly.
+bool NamesPage(const unsigned char* data, size_t at, size_t bytes)
+{
+    if (bytes < kPageHeaderBytes)
+        return false;
+    if (std::memcmp(data + at, "OggS", 4) == 0)
+        return true;
+    const size_t segments = data[at + kSegmentsOffset];
+    if (data[at + 4] != 0 || kPageHeaderBytes + segments > bytes)
+        return false;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i)
+        body += data[at + kPageHeaderBytes + i];
+    return kPageHeaderBytes + segments + body == bytes;
+}
+
+// The packets a page finishes: its lacing values below 255.
+size_t PacketsEnded(const unsigned char* data, const Page& page)
+{
+    size_t ended = 0;
+    const size_t segments = data[page.at + kSegmentsOffset];
+    for (size_t i = 0; i < segments; ++i)
+        ended += data[page.at + kPageHeaderBytes + i] < 255 ? 1 : 0;
+    return ended;
+}
+
 struct MendedStream
 {
     std::vector<Kept> kept;
-    SInt64 lost = 0;
-    size_t firstLostAt = 0;
-    long misplaced = 0;
-    size_t firstMisplacedAt = 0;
+    // Places in kept where the page numbers jump: pages were lost there, or only numbers.
+    std::vector<size_t> jumps;
     bool changed = false;
-
-    void Misplaced(size_t at)
-    {
-        firstMisplacedAt = misplaced == 0 ? at : std::min(firstMisplacedAt, at);
-        ++misplaced;
-        changed = true;
-    }
 };
 
 // The stream's pages in the order and under the numbers they play by: a lone page whose number
 // breaks a sequence that runs on around it takes the number it stands in for, a page come a little
 // early goes back to its place, and one repeated, or come too far out of its place, is left out.
-// What is still missing from the sequence is lost. Pages off their place are counted as few as
-// could have moved: those off the longest run of rising numbers.
 MendedStream MendStream(const std::vector<Page>& pages, const Stream& stream)
 {
     MendedStream mended;
     std::vector<Kept> order;
     for (size_t index : stream.pages)
-        order.push_back(Kept{index, pages[index].number});
+        order.push_back(Kept{index, pages[index].number, pages[index].granule});
     for (size_t i = 1; i + 1 < order.size(); ++i)
     {
         if (order[i].number != order[i - 1].number + 1 && order[i + 1].number == order[i - 1].number + 2)
         {
             order[i].number = order[i - 1].number + 1;
-            mended.Misplaced(pages[order[i].index].at);
+            mended.changed = true;
         }
-    }
-    // The pages off the longest run of rising numbers are those out of place.
-    std::vector<size_t> runEnds;
-    std::vector<size_t> before(order.size(), order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        const auto end = std::lower_bound(runEnds.begin(), runEnds.end(), order[i].number,
-            [&](size_t ending, SInt64 number) { return order[ending].number < number; });
-        if (end != runEnds.begin())
-            before[i] = *(end - 1);
-        if (end == runEnds.end())
-            runEnds.push_back(i);
-        else
-            *end = i;
-    }
-    std::vector<bool> inRun(order.size(), false);
-    for (size_t i = runEnds.empty() ? order.size() : runEnds.back(); i < order.size(); i = before[i])
-        inRun[i] = true;
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        if (!inRun[i])
-            mended.Misplaced(pages[order[i].index].at);
     }
     // A page come a little early goes back to its place; the first, which begins the stream,
     // stays first.
     for (size_t i = 2; i < order.size(); ++i)
     {
         for (size_t j = i; j > 1 && i - j < kReorderReach && order[j - 1].number > order[j].number; --j)
+        {
             std::swap(order[j - 1], order[j]);
+            mended.changed = true;
+        }
     }
     for (const Kept& page : order)
     {
         if (!mended.kept.empty() && page.number <= mended.kept.back().number)
-            continue;
-        if (!mended.kept.empty() && page.number > mended.kept.back().number + 1)
         {
-            if (mended.lost == 0)
-                mended.firstLostAt = pages[page.index].at;
-            mended.lost += page.number - mended.kept.back().number - 1;
+            mended.changed = true;
+            continue;
         }
+        if (!mended.kept.empty() && page.number > mended.kept.back().number + 1)
+            mended.jumps.push_back(mended.kept.size());
         mended.kept.push_back(page);
     }
     return mended;
@@ -206,7 +227,7 @@ MendedStream MendStream(const std::vector<Page>& pages, const Stream& stream)
 // A page's header with the serial number and page number it is handed on under.
 size_t HeaderUnder(const unsigned char* data, const Page& page, UInt32 serial, SInt64 number, unsigned char* header)
 {
-    const size_t bytes = kPageHeaderBytes + data[page.at + 26];
+    const size_t bytes = kPageHeaderBytes + data[page.at + kSegmentsOffset];
     std::memcpy(header, data + page.at, bytes);
     WriteUInt32(header + kSerialOffset, serial);
     WriteUInt32(header + kNumberOffset, UInt32(number));
@@ -220,80 +241,178 @@ enum class Headers
     kCutShort,
 };
 
-// Whether the stream's three Vorbis headers come whole and can be read, and how many of its pages
-// they take.
-Headers CheckHeaders(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial, size_t& used)
+// What reading a stream's packets tells: whether its three Vorbis headers come whole, how many
+// pages they take, its layout, and when asked, the samples the packets each page finishes add.
+struct StreamReading
 {
+    Headers headers = Headers::kCutShort;
+    size_t headerPages = 0;
+    int channels = 0;
+    long rate = 0;
+    long longBlock = 0;
+    std::vector<SInt64> samples;
+};
+
+// Reads the stream's packets in the order kept; past the headers only while asked to count
+// samples (cheap, but not needed by most files). A sample position counts the overlapped halves
+// of each packet's block and the one before.
+StreamReading ReadStream(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial,
+    const std::function<bool(const StreamReading&)>& countSamples)
+{
+    StreamReading reading;
     vorbis_info info;
     vorbis_comment comment;
     vorbis_info_init(&info);
     vorbis_comment_init(&comment);
     ogg_stream_state stream;
     ogg_stream_init(&stream, int(serial));
+    // A stream may be numbered from any page: libvorbisfile takes the first as it comes.
+    ogg_stream_reset(&stream);
     int headers = 0;
     bool damaged = false;
     bool gap = false;
-    used = 0;
-    for (size_t i = 0; i < kept.size() && headers < 3 && !damaged && !gap; ++i)
+    bool counting = false;
+    long lastBlock = 0;
+    SInt64 number = 0;
+    for (size_t i = 0; i < kept.size() && !damaged; ++i)
     {
-        used = i + 1;
         const Page& page = pages[kept[i].index];
         unsigned char header[kPageHeaderBytes + 255];
         ogg_page whole;
         whole.header = header;
-        whole.header_len = long(HeaderUnder(data, page, serial, kept[i].number, header));
+        // Past the headers the pages are counted as if nothing were missing between them.
+        number = headers < 3 ? kept[i].number : number + 1;
+        whole.header_len = long(HeaderUnder(data, page, serial, number, header));
         // libogg copies the body; it never writes through the page.
         whole.body = const_cast<unsigned char*>(data + page.at + size_t(whole.header_len));
         whole.body_len = long(page.bytes) - whole.header_len;
         if (ogg_stream_pagein(&stream, &whole) != 0)
             break;
+        if (counting)
+            reading.samples.push_back(0);
         ogg_packet packet;
-        for (int got; headers < 3 && !damaged && (got = ogg_stream_packetout(&stream, &packet)) != 0;)
+        for (int got; !damaged && (got = ogg_stream_packetout(&stream, &packet)) != 0;)
         {
-            // A gap among the headers leaves them cut short.
-            gap = got < 0;
-            if (gap)
-                break;
-            damaged = vorbis_synthesis_headerin(&info, &comment, &packet) != 0;
-            if (!damaged)
-                ++headers;
+            if (headers < 3)
+            {
+                // A gap among the headers leaves them cut short.
+                gap = got < 0;
+                if (gap)
+                    break;
+                damaged = vorbis_synthesis_headerin(&info, &comment, &packet) != 0;
+                if (damaged || ++headers < 3)
+                    continue;
+                reading.headers = Headers::kWhole;
+                reading.headerPages = i + 1;
+                reading.channels = info.channels;
+                reading.rate = info.rate;
+                reading.longBlock = vorbis_info_blocksize(&info, 1);
+                counting = countSamples(reading);
+                if (counting)
+                    reading.samples.assign(i + 1, 0);
+                continue;
+            }
+            if (!counting || got < 0)
+                continue;
+            const long block = std::max(0L, vorbis_packet_blocksize(&info, &packet));
+            if (lastBlock > 0 && block > 0)
+                reading.samples.back() += (lastBlock + block) / 4;
+            lastBlock = block;
         }
+        if (gap || (headers == 3 && !counting))
+            break;
     }
+    if (damaged)
+        reading.headers = Headers::kDamaged;
     ogg_stream_clear(&stream);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    return headers == 3 ? Headers::kWhole : (damaged ? Headers::kDamaged : Headers::kCutShort);
+    return reading;
 }
 
 // Whether a page past the headers gives a sample position: libvorbisfile cannot open a chain
 // with a link between others that has none.
-bool HoldsSound(const std::vector<Page>& pages, const std::vector<Kept>& kept, size_t headerPages)
+bool HoldsSound(const std::vector<Kept>& kept, size_t headerPages)
 {
     for (size_t i = headerPages > 0 ? headerPages - 1 : 0; i < kept.size(); ++i)
     {
-        const SInt64 granule = pages[kept[i].index].granule;
-        if (granule != -1 && (i >= headerPages || granule > 0))
+        if (kept[i].granule != -1 && (i >= headerPages || kept[i].granule > 0))
             return true;
     }
     return false;
 }
 
-void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, SInt64 number, std::vector<UInt8>& out)
+// The last kept page at or before the place, and the first at or after it, that give a sample
+// position; kept.size() for none.
+size_t PositionBefore(const std::vector<Kept>& kept, size_t place)
+{
+    for (size_t i = place + 1; i-- > 0;)
+    {
+        if (kept[i].granule != -1)
+            return i;
+    }
+    return kept.size();
+}
+
+size_t PositionAfter(const std::vector<Kept>& kept, size_t place)
+{
+    for (size_t i = place; i < kept.size(); ++i)
+    {
+        if (kept[i].granule != -1)
+            return i;
+    }
+    return kept.size();
+}
+
+SInt64 SamplesBetween(const std::vector<SInt64>& samples, size_t from, size_t to)
+{
+    SInt64 sum = 0;
+    for (size_t i = from + 1; i <= to && i < samples.size(); ++i)
+        sum += samples[i];
+    return sum;
+}
+
+// Whether the stream's last page claims a sample position further on than its packets can add
+// to the position before it, with no jump in the numbers between.
+bool LastPositionTooFar(const unsigned char* data, const std::vector<Page>& pages, const MendedStream& mended, long longBlock)
+{
+    const std::vector<Kept>& kept = mended.kept;
+    if (kept.size() < 2 || kept.back().granule < 0)
+        return false;
+    const size_t last = kept.size() - 1;
+    const size_t before = PositionBefore(kept, last - 1);
+    if (before >= kept.size() || kept[before].granule < 0)
+        return false;
+    if (std::any_of(mended.jumps.begin(), mended.jumps.end(), [&](size_t jump) { return jump > before; }))
+        return false;
+    SInt64 packets = 0;
+    for (size_t i = before + 1; i <= last; ++i)
+        packets += SInt64(PacketsEnded(data, pages[kept[i].index]));
+    return kept.back().granule - kept[before].granule > packets * (longBlock / 2);
+}
+
+void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, const Kept& kept, std::vector<UInt8>& out)
 {
     const size_t begin = out.size();
     out.insert(out.end(), data + page.at, data + page.at + page.bytes);
-    if (serial == page.serial && number == page.number)
+    if (serial == page.serial && kept.number == page.number && UInt32(kept.number) == page.rawNumber && kept.granule == page.granule)
         return;
     unsigned char* header = out.data() + begin;
     WriteUInt32(header + kSerialOffset, serial);
-    WriteUInt32(header + kNumberOffset, UInt32(number));
+    WriteUInt32(header + kNumberOffset, UInt32(kept.number));
+    WriteSInt64(header + kGranuleOffset, kept.granule);
     WriteUInt32(header + kChecksumOffset, 0);
     ogg_page rewritten;
     rewritten.header = header;
-    rewritten.header_len = long(kPageHeaderBytes + header[26]);
+    rewritten.header_len = long(kPageHeaderBytes + header[kSegmentsOffset]);
     rewritten.body = header + rewritten.header_len;
     rewritten.body_len = long(page.bytes) - rewritten.header_len;
     ogg_page_checksum_set(&rewritten);
+}
+
+std::string ChannelsText(int channels)
+{
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 }
 
@@ -326,9 +445,6 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                     StrayBytes stray;
                     stray.at = at;
                     stray.link = int(links.size()) - 1;
-                    stray.named = size - at >= kSerialOffset + 4 && std::memcmp(data + at, "OggS", 4) == 0;
-                    if (stray.named)
-                        stray.serial = ReadUInt32(data + at + kSerialOffset);
                     strays.push_back(stray);
                 }
                 strays.back().bytes += size_t(-step);
@@ -339,7 +455,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             whole.at = at;
             whole.bytes = size_t(step);
             whole.serial = UInt32(ogg_page_serialno(&page));
-            whole.number = SInt64(UInt32(ogg_page_pageno(&page)));
+            whole.rawNumber = UInt32(ogg_page_pageno(&page));
+            whole.number = SInt64(whole.rawNumber);
             whole.granule = SInt64(ogg_page_granulepos(&page));
             whole.first = ogg_page_bos(&page) != 0;
             whole.last = ogg_page_eos(&page) != 0;
@@ -352,9 +469,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             {
                 // First pages after any other page of the link, or naming a stream it has, begin
                 // the next link.
-                const bool known = link != nullptr
-                    && std::any_of(link->streams.begin(), link->streams.end(), [&](const Stream& s) { return s.serial == whole.serial; });
-                if (link == nullptr || link->dataBegun || link->headless || known)
+                if (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr)
                 {
                     links.emplace_back();
                     link = &links.back();
@@ -367,52 +482,105 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 stream.pages.push_back(index);
                 if (link->vorbis < 0 && IsVorbis(stream))
                     link->vorbis = int(link->streams.size());
+                link->bySerial[whole.serial] = link->streams.size();
+                link->open += whole.last ? 0 : 1;
                 link->streams.push_back(stream);
                 continue;
             }
-            Stream* stream = link != nullptr ? link->Running(whole.serial) : nullptr;
-            if (stream == nullptr && (link == nullptr || link->Ended()))
+            Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
+            if (stream != nullptr)
+            {
+                Page& page = pages.back();
+                const Page& before = pages[stream->pages.back()];
+                page.number = RunOn(before.number, page.rawNumber);
+                // A page of a stream already ended belongs to it when it fills a place the stream
+                // left open (its last page came a little early) or goes on past that last page;
+                // one it already has is a repeat.
+                if (stream->ended && page.number <= before.number)
+                {
+                    const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
+                    const bool repeat = std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
+                        [&](size_t kept) { return pages[kept].number == page.number; });
+                    if (repeat || page.number + SInt64(kReorderReach) < before.number)
+                        stream = nullptr;
+                }
+            }
+            if (stream == nullptr && link != nullptr && link->Find(whole.serial) == nullptr && link->unbegun.count(whole.serial) == 0
+                && !link->Ended())
+            {
+                // A page of no stream the link began: it plays nowhere.
+                link->unbegun.insert(whole.serial);
+                continue;
+            }
+            if (stream == nullptr && (link == nullptr || (link->Ended() && link->unbegun.count(whole.serial) == 0)))
             {
                 links.emplace_back();
                 link = &links.back();
                 link->at = whole.at;
                 link->headless = true;
+                pages.back().number = pages.back().rawNumber;
                 link->streams.emplace_back();
+                link->bySerial[whole.serial] = 0;
+                link->open = 1;
                 stream = &link->streams.back();
                 stream->serial = whole.serial;
             }
-            // A page of no stream the link began: it plays nowhere.
             if (stream == nullptr)
                 continue;
             link->dataBegun = true;
             stream->pages.push_back(index);
-            stream->ended = whole.last;
+            link->SetEnded(*stream, whole.last);
         }
         ogg_sync_clear(&sync);
     }
     m_Links = int(links.size());
 
-    // Each link's Vorbis stream, mended, until the first that cannot be read. Links that hold no
-    // sound are read, but not handed on unless none holds any.
-    std::set<UInt32> serials;
-    for (const Page& page : pages)
-        serials.insert(page.serial);
+    // Damaged bytes that begin a page of a stream of their link, or of the link they come before,
+    // name it.
+    for (StrayBytes& stray : strays)
+    {
+        stray.named = NamesPage(data, stray.at, stray.bytes);
+        if (stray.named)
+            stray.serial = ReadUInt32(data + stray.at + kSerialOffset);
+        if (stray.link < 0 && !links.empty())
+            stray.link = 0;
+    }
+
+    // Each link's Vorbis stream, mended; those that cannot be played are left out one by one.
+    // Links that hold no sound are read, but not handed on unless none holds any.
+    // Every serial number in the file, gathered only when links share one.
+    std::unordered_set<UInt32> serials;
+    const auto taken = [&](UInt32 serial) {
+        if (serials.empty())
+        {
+            for (const Page& page : pages)
+                serials.insert(page.serial);
+        }
+        return serials.count(serial) != 0;
+    };
     std::set<UInt32> handedOn;
     std::vector<std::pair<UInt32, std::vector<Kept>>> handed;
     std::pair<UInt32, std::vector<Kept>> silent;
+    std::vector<bool> played(links.size(), false);
     bool changed = false;
-    size_t readEnd = size;
-    Headers headers = Headers::kWhole;
-    for (Link& link : links)
+    int channels = 0;
+    long rate = 0;
+    std::string firstReason;
+    for (size_t number = 0; number < links.size(); ++number)
     {
+        const Link& link = links[number];
+        std::string leftOut;
+        bool layout = false;
         if (link.headless)
         {
-            m_UnreadableReason = "has lost its first page";
+            leftOut = "has lost its first page";
         }
         else if (link.vorbis < 0)
         {
             const char* codec = link.streams.front().codec;
-            m_UnreadableReason = std::string("is ") + (codec != nullptr ? codec : "of another kind") + ", not Vorbis";
+            leftOut = std::string("is ") + (codec != nullptr ? codec : "of another kind") + ", not Vorbis";
+            if (firstReason.empty())
+                firstReason = codec != nullptr ? std::string("it holds ") + codec + ", not Vorbis" : "its bytes are no Ogg Vorbis data";
         }
         else
         {
@@ -420,85 +588,130 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             MendedStream mended = MendStream(pages, stream);
             UInt32 serial = stream.serial;
             // Chained links that share a serial number read as one to libvorbisfile.
-            while (handedOn.count(serial) != 0 || (serial != stream.serial && serials.count(serial) != 0))
+            while (handedOn.count(serial) != 0 || (serial != stream.serial && taken(serial)))
                 ++serial;
-            size_t headerPages = 0;
-            headers = CheckHeaders(data, pages, mended.kept, serial, headerPages);
-            if (headers == Headers::kWhole)
+            bool lastTooFar = false;
+            const StreamReading reading = ReadStream(data, pages, mended.kept, serial, [&](const StreamReading& headers) {
+                lastTooFar = LastPositionTooFar(data, pages, mended, headers.longBlock);
+                return lastTooFar || !mended.jumps.empty();
+            });
+            if (reading.headers != Headers::kWhole)
             {
-                ++m_ReadLinks;
-                if (mended.lost > 0 && m_Lost == 0)
-                    m_FirstLostAt = mended.firstLostAt;
-                m_Lost += long(mended.lost);
-                if (mended.misplaced > 0)
-                    m_FirstMisplacedAt = m_Misplaced == 0 ? mended.firstMisplacedAt : std::min(m_FirstMisplacedAt, mended.firstMisplacedAt);
-                m_Misplaced += mended.misplaced;
-                const Page& last = pages[mended.kept.back().index];
+                leftOut = reading.headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
+                if (firstReason.empty())
+                    firstReason = reading.headers == Headers::kDamaged ? "its Vorbis headers are damaged" : "its headers are cut short or cannot be read";
+            }
+            else if (channels != 0 && (reading.channels != channels || reading.rate != rate))
+            {
+                // A voice and a decoded buffer hold one layout: the first link's.
+                layout = true;
+                leftOut = "has " + ChannelsText(reading.channels) + " at " + std::to_string(reading.rate) + " Hz where the first has "
+                    + ChannelsText(channels) + " at " + std::to_string(rate) + " Hz";
+            }
+            else
+            {
+                channels = reading.channels;
+                rate = reading.rate;
+                std::vector<Kept>& kept = mended.kept;
+                // The last page's sample position counts what its packets add, no more.
+                if (lastTooFar && reading.samples.size() == kept.size())
+                {
+                    const size_t before = PositionBefore(kept, kept.size() - 2);
+                    const SInt64 end = kept[before].granule + SamplesBetween(reading.samples, before, kept.size() - 1);
+                    if (end < kept.back().granule)
+                    {
+                        kept.back().granule = end;
+                        mended.changed = true;
+                    }
+                }
+                // A jump in the numbers over which the sample positions run on as the packets
+                // between them add up lost nothing: the numbers after it close up. Elsewhere the
+                // numbers missing are pages lost.
+                SInt64 closed = 0;
+                size_t nextJump = 0;
+                for (size_t i = 1; i < kept.size(); ++i)
+                {
+                    kept[i].number -= closed;
+                    if (nextJump >= mended.jumps.size() || mended.jumps[nextJump] != i)
+                        continue;
+                    ++nextJump;
+                    const SInt64 gap = kept[i].number - kept[i - 1].number - 1;
+                    const size_t before = PositionBefore(kept, i - 1);
+                    const size_t after = PositionAfter(kept, i);
+                    const bool runsOn = reading.samples.size() == kept.size() && before < kept.size() && after < kept.size()
+                        && kept[before].granule >= 0
+                        && kept[after].granule == kept[before].granule + SamplesBetween(reading.samples, before, after);
+                    if (runsOn)
+                    {
+                        closed += gap;
+                        kept[i].number -= gap;
+                        mended.changed = true;
+                        continue;
+                    }
+                    if (m_Lost == 0)
+                        m_FirstLostAt = pages[kept[i].index].at;
+                    m_Lost += long(gap);
+                }
+                const Page& last = pages[kept.back().index];
                 if (!last.last && m_UnendedLink == 0)
                 {
-                    m_UnendedLink = m_ReadLinks;
+                    m_UnendedLink = int(number) + 1;
                     m_UnendedAt = last.at + last.bytes;
                 }
+                played[number] = true;
                 changed = changed || mended.changed || serial != stream.serial;
-                if (HoldsSound(pages, mended.kept, headerPages))
+                if (HoldsSound(kept, reading.headerPages))
                 {
                     handedOn.insert(serial);
-                    handed.emplace_back(serial, std::move(mended.kept));
-                    m_HandedLinks.push_back(m_ReadLinks);
+                    handed.emplace_back(serial, std::move(kept));
                 }
                 else
                 {
                     changed = true;
                     if (silent.second.empty())
-                        silent = std::make_pair(serial, std::move(mended.kept));
+                        silent = std::make_pair(serial, std::move(kept));
                 }
                 continue;
             }
-            m_UnreadableReason = headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
         }
-        readEnd = link.at;
-        break;
+        m_LeftOut.emplace_back(int(number) + 1, leftOut);
+        m_LeftOutAllVorbis = m_LeftOutAllVorbis && layout;
+        changed = true;
     }
-    if (m_ReadLinks == 0)
+    if (channels == 0)
     {
+        m_LeftOut.clear();
         const Link* first = links.empty() ? nullptr : &links.front();
         if (first != nullptr && first->headless)
             reason = "its first page is lost";
-        else if (first == nullptr || (first->vorbis < 0 && first->streams.front().codec == nullptr))
+        else if (first == nullptr || firstReason.empty())
             reason = "its bytes are no Ogg Vorbis data";
-        else if (first->vorbis < 0)
-            reason = std::string("it holds ") + first->streams.front().codec + ", not Vorbis";
-        else if (headers == Headers::kDamaged)
-            reason = "its Vorbis headers are damaged";
         else
-            reason = "its headers are cut short or cannot be read";
+            reason = firstReason;
         return false;
     }
     // A file of no sound still opens, to play nothing.
     if (handed.empty())
-    {
         handed.push_back(std::move(silent));
-        m_HandedLinks.push_back(1);
-    }
 
     // Damage counts only where it can touch what plays: not in a stream that is not played, nor in
     // links left out.
     for (const StrayBytes& stray : strays)
     {
-        if (stray.at >= readEnd)
-            break;
-        if (stray.named && stray.link >= 0)
+        if (stray.link < 0 || !played[size_t(stray.link)])
+            continue;
+        if (stray.named)
         {
             const Link& link = links[size_t(stray.link)];
-            const bool played = link.vorbis >= 0 && link.streams[size_t(link.vorbis)].serial == stray.serial;
-            if (!played && std::any_of(link.streams.begin(), link.streams.end(), [&](const Stream& s) { return s.serial == stray.serial; }))
+            const bool vorbis = link.vorbis >= 0 && link.streams[size_t(link.vorbis)].serial == stray.serial;
+            if (!vorbis && (link.bySerial.count(stray.serial) != 0 || link.unbegun.count(stray.serial) != 0))
                 continue;
         }
         if (m_Garbage == 0)
             m_FirstGarbageAt = stray.at;
         m_Garbage += stray.bytes;
     }
-    if (at < size && readEnd == size)
+    if (at < size && !links.empty() && played.back())
         m_CutAt = at;
 
     size_t keptPages = 0;
@@ -514,7 +727,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     for (const auto& link : handed)
     {
         for (const Kept& page : link.second)
-            AppendPage(data, pages[page.index], link.first, page.number, m_Copy);
+            AppendPage(data, pages[page.index], link.first, page, m_Copy);
     }
     m_Data = m_Copy.data();
     m_Size = m_Copy.size();
@@ -527,15 +740,9 @@ std::string OggVorbisPages::DescribeDamage() const
     if (m_Garbage > 0)
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
             + " bytes belong to no whole page)";
-    std::string sequence;
     if (m_Lost > 0)
-        sequence = "from which " + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
+        return "holds Ogg Vorbis data from which " + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
             + std::to_string(m_FirstLostAt) + bytes;
-    if (m_Misplaced > 0)
-        sequence += std::string(sequence.empty() ? "" : ", and ") + "with " + std::to_string(m_Misplaced) + (m_Misplaced == 1 ? " page" : " pages")
-            + " out of place, the first at byte " + std::to_string(m_FirstMisplacedAt) + bytes;
-    if (!sequence.empty())
-        return "holds Ogg Vorbis data " + sequence;
     if (m_CutAt > 0)
         return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(m_CutAt) + bytes;
     if (m_UnendedLink > 0 && m_Links == 1)
@@ -546,10 +753,17 @@ std::string OggVorbisPages::DescribeDamage() const
     return std::string();
 }
 
-std::string OggVorbisPages::DescribeUnreadableLink() const
+std::string OggVorbisPages::DescribeLeftOutLinks() const
 {
-    if (m_ReadLinks >= m_Links)
+    if (m_LeftOut.empty())
         return std::string();
-    return "holds " + std::to_string(m_Links) + " chained Ogg streams, of which stream " + std::to_string(m_ReadLinks + 1) + " "
-        + m_UnreadableReason + ", so it and those after it are left out";
+    std::string which;
+    for (size_t i = 0; i < m_LeftOut.size(); ++i)
+    {
+        if (i > 0)
+            which += i + 1 == m_LeftOut.size() ? " and " : ", ";
+        which += "stream " + std::to_string(m_LeftOut[i].first) + " " + m_LeftOut[i].second;
+    }
+    return "holds " + std::to_string(m_Links) + " chained Ogg " + (m_LeftOutAllVorbis ? "Vorbis " : "") + "streams, of which " + which
+        + (m_LeftOut.size() == 1 ? ", so it is left out" : ", so they are left out");
 }

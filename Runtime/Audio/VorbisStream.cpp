@@ -90,11 +90,6 @@ struct VorbisLayout
     int links = 0;
 };
 
-std::string ChannelsText(int channels)
-{
-    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
-}
-
 // Opens the file over the pages of its bytes that play; false (and nothing left open) when they
 // are no Ogg Vorbis file of one or two channels this player can read from end to end, with the
 // reason when asked.
@@ -140,8 +135,8 @@ bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::S
     }
     layout.channels = info->channels;
     layout.frequency = int(info->rate);
-    // A voice and a decoded buffer hold one layout: links chained after the first play while
-    // they keep it, and from the first that changes it on the sound ends.
+    // A voice and a decoded buffer hold one layout: the pages hand on only links of the first
+    // one's, and should the library read another link the sound ends there.
     const long links = ov_streams(&file);
     layout.links = 1;
     while (layout.links < links)
@@ -151,10 +146,11 @@ bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::S
             break;
         ++layout.links;
     }
-    // Opening leaves the reader after its look at the first pages of sound; when those were lost
-    // and the first whole page is the stream's last, the look has used up its packets. A seek to
-    // the first sample reads from what is there.
-    ov_pcm_seek(&file, 0);
+    // Opening leaves the reader past its look at the first page of sound, and when that page
+    // also ends its link, past the link's sound. Reading from the first byte again starts with
+    // the first sample; a seek to the first sample would skip the sound of the pages before the
+    // first that ends a packet.
+    ov_raw_seek(&file, 0);
     return true;
 }
 
@@ -169,20 +165,6 @@ double PlayedLinksSeconds(OggVorbis_File& file, const VorbisLayout& layout)
             seconds += length;
     }
     return seconds;
-}
-
-// Why the links after those that play are left out, worded to follow a clip's name; empty when
-// every link plays.
-std::string DescribeLeftOutLinks(OggVorbis_File& file, const OggVorbisPages& pages, const VorbisLayout& layout)
-{
-    if (layout.links >= ov_streams(&file))
-        return pages.DescribeUnreadableLink();
-    const vorbis_info* next = ov_info(&file, layout.links);
-    const std::string changed = next == nullptr ? std::string("a layout that cannot be read")
-                                                : ChannelsText(next->channels) + " at " + std::to_string(next->rate) + " Hz";
-    return "holds " + std::to_string(pages.GetLinks()) + " chained Ogg Vorbis streams, of which stream " + std::to_string(pages.GetFileLink(layout.links))
-        + " has " + changed + " where the first has " + ChannelsText(layout.channels) + " at " + std::to_string(layout.frequency)
-        + " Hz, so it and those after it are left out";
 }
 
 // Reads decoded 16-bit samples of the links that play; 0 at the end of them, below 0 on an
@@ -266,7 +248,8 @@ void VorbisStream::Rewind()
 {
     if (m_File == nullptr)
         return;
-    ov_pcm_seek(&m_File->file, 0);
+    // From the first byte, as opening leaves it (OpenVorbisFile).
+    ov_raw_seek(&m_File->file, 0);
     m_PlayedFrames = 0;
 }
 
@@ -286,6 +269,11 @@ void VorbisStream::SetTimePosition(double seconds)
 {
     if (m_File == nullptr || !std::isfinite(seconds))
         return;
+    if (seconds <= 0.0)
+    {
+        Rewind();
+        return;
+    }
     if (!m_Holes)
     {
         VorbisLayout layout;
@@ -385,7 +373,7 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
         return false;
     OggVorbis_File& file = opened.file;
     problem = opened.pages.DescribeDamage();
-    const std::string leftOut = DescribeLeftOutLinks(file, opened.pages, layout);
+    const std::string leftOut = opened.pages.DescribeLeftOutLinks();
     if (!leftOut.empty())
         problem += (problem.empty() ? "" : "; it ") + leftOut;
     if (problem.empty())

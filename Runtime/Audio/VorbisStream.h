@@ -32,8 +32,8 @@ public:
 
 // The Ogg Vorbis decoder, on libvorbisfile over the pages of the file's Vorbis streams in memory
 // (OggVorbisPages). It produces 16-bit samples of one or two channels; a file of more channels is
-// refused, and one whose later chained links change the channels or the rate, or cannot be read,
-// ends where the first of those begins.
+// refused, and chained links that change the channels or the rate, or cannot be read, are left
+// out.
 class VorbisStream : public AudioStreamDecoder
 {
 public:
@@ -57,7 +57,7 @@ public:
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
     // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
     // a clip's name, and the seconds of sound it still plays, when it reads but is cut short,
-    // lost pages, has pages out of place or has chained links left out; true with nothing when
+    // lost pages or has chained links left out; true with nothing when
     // whole. Only the Vorbis streams that play are looked at: what other streams beside them lost
     // is no damage to the sound.
     static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
@@ -78,7 +78,7 @@ private:
     int m_Format;
     int m_Frequency;
     int m_Channels;
-    // The chained links, from the first, that play: those of the first one's layout.
+    // The chained links handed to libvorbisfile that play: those of the first one's layout.
     int m_Links;
     // Pages of the sound were lost: its time is counted in what plays, not by the pages.
     bool m_Holes;

@@ -716,11 +716,11 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
     }
 }
 
-TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayout)
+TEST_F(MusicRender, AChainedOggVorbisPlaysTheLinksOfTheFirstOnesLayout)
 {
     // A second of 440 Hz in mono at 22050 Hz, chained to a second of 660 Hz in stereo at 44100
-    // Hz, or to one in mono at 22050 Hz. The link that changes the layout and those after it are
-    // left out, named once; one of the same layout plays on.
+    // Hz and the first again, or to one of 660 Hz in mono at 22050 Hz. The link that changes the
+    // layout is left out alone, named once; those of the same layout play on.
     const std::vector<UInt8> first = EncodeOggVorbis(SineSamples(440.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f);
     std::vector<UInt8> changed = first;
     const std::vector<UInt8> stereo = WithOggSerial(EncodeOggVorbis(SineSamples(660.0f, 1.0f, 44100, 0.5f, 2), 2, 44100, 0.4f), 0x1234);
@@ -737,12 +737,14 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
         const std::vector<UInt8>* bytes;
         const char* report;
         float seconds;
+        // What its second second plays.
+        float then;
     } files[] = {
         {"changed.ogg", &changed,
             "' holds 3 chained Ogg Vorbis streams, of which stream 2 has 2 channels at 44100 Hz where the first has 1 channel at "
-            "22050 Hz, so it and those after it are left out: it plays the 1.00 s it holds whole",
-            1.0f},
-        {"kept.ogg", &kept, nullptr, 2.0f},
+            "22050 Hz, so it is left out: it plays the 2.00 s it holds whole",
+            2.0f, 440.0f},
+        {"kept.ogg", &kept, nullptr, 2.0f, 660.0f},
     };
     for (const auto& file : files)
     {
@@ -776,10 +778,7 @@ TEST_F(MusicRender, AChainedOggVorbisPlaysItsLinksWhileTheyKeepTheFirstOnesLayou
                 source.Play();
                 std::vector<float> heard = Hear(file.seconds + 0.5f);
                 EXPECT_GT(ToneLevel(heard, 440.0f, kLoopbackFrequency, Seconds(0.1f), Seconds(0.9f)), 0.2f);
-                if (file.seconds > 1.5f)
-                {
-                    EXPECT_GT(ToneLevel(heard, 660.0f, kLoopbackFrequency, Seconds(1.1f), Seconds(1.9f)), 0.2f);
-                }
+                EXPECT_GT(ToneLevel(heard, file.then, kLoopbackFrequency, Seconds(1.1f), Seconds(1.9f)), 0.2f);
                 EXPECT_LT(PeakLevel(heard, Seconds(file.seconds + 0.2f)), 0.001f);
                 EXPECT_FALSE(source.IsPlaying());
 
@@ -832,7 +831,8 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
     const std::vector<UInt8> renumbered = WithOggPageNumber(tone, middle, 0x7FFFFFFF);
     // Chained: the tone without its last pages, then the other whole; then the tone whole, and
     // after it the other without its first page, with its headers damaged or cut short, or a
-    // link of another codec; the two under one serial number; and the other's headers alone
+    // link of another codec, each left out alone, before a third link or none; a link of
+    // another codec first; the two under one serial number; and the other's headers alone
     // between the tone and a third link.
     const std::vector<UInt8> toneCut = WithoutOggPages(tone, std::vector<size_t>(sound.end() - 5, sound.end()));
     const std::vector<UInt8> opus = OggStreamOfPackets(0x0905, {std::string("OpusHead\1\1", 10), std::string("OpusTags", 8), "a packet"});
@@ -842,14 +842,12 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
 
     const std::vector<SInt16> tonePass = DecodedOgg(tone);
     const std::vector<SInt16> otherPass = DecodedOgg(other);
-    const auto at = [](const std::vector<UInt8>& ogg, size_t page) { return std::to_string(OggPages(ogg)[page].begin); };
     // The pages from the first up to the whole one after them fail their checksums.
     const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole) {
         const std::vector<OggPage> pages = OggPages(ogg);
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(pages[first].begin) + " of " + std::to_string(ogg.size()) + " bytes ("
             + std::to_string(pages[whole].begin - pages[first].begin) + " bytes belong to no whole page)";
     };
-    const std::string toneBytes = " of " + std::to_string(tone.size()) + " bytes";
     const struct
     {
         const char* name;
@@ -861,21 +859,24 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
         {"skeleton in front.ogg", skeletonInFront, damaged(skeletonInFront, 5, 5 + bigSound.size() - 1), DecodedOgg(bigDamaged)},
         {"two tones.ogg", twoTones, damaged(twoTones, 4, 6), DecodedOgg(toneThirdDamaged)},
         {"video page lost.ogg", videoPageLost, "", tonePass},
-        {"swapped.ogg", swapped, "holds Ogg Vorbis data with 1 page out of place, the first at byte " + at(swapped, middle) + toneBytes,
-            tonePass},
-        {"renumbered.ogg", renumbered, "holds Ogg Vorbis data with 1 page out of place, the first at byte " + at(tone, middle) + toneBytes,
-            tonePass},
+        // Put back in place, they lose nothing.
+        {"swapped.ogg", swapped, "", tonePass},
+        {"renumbered.ogg", renumbered, "", tonePass},
         {"first link's end lost.ogg", Joined(toneCut, other),
             "holds 2 chained Ogg Vorbis streams, of which stream 1 ends at byte " + std::to_string(toneCut.size()) + " before its last page",
             Joined(DecodedOgg(toneCut), otherPass)},
         {"second link's first page lost.ogg", Joined(tone, WithoutOggPages(other, {0})),
-            "holds 2 chained Ogg streams, of which stream 2 has lost its first page, so it and those after it are left out", tonePass},
-        {"second link's headers damaged.ogg", Joined(tone, headersDamaged),
-            "holds 2 chained Ogg streams, of which stream 2 has damaged Vorbis headers, so it and those after it are left out", tonePass},
+            "holds 2 chained Ogg streams, of which stream 2 has lost its first page, so it is left out", tonePass},
+        {"second link's headers damaged.ogg", Joined(Joined(tone, headersDamaged), third),
+            "holds 3 chained Ogg streams, of which stream 2 has damaged Vorbis headers, so it is left out", Joined(tonePass, DecodedOgg(third))},
         {"second link's headers cut.ogg", Joined(tone, WithoutOggPages(other, {1})),
-            "holds 2 chained Ogg streams, of which stream 2 has its Vorbis headers cut short, so it and those after it are left out", tonePass},
-        {"then opus.ogg", Joined(tone, opus),
-            "holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are left out", tonePass},
+            "holds 2 chained Ogg streams, of which stream 2 has its Vorbis headers cut short, so it is left out", tonePass},
+        {"then opus.ogg", Joined(Joined(tone, opus), third),
+            "holds 3 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it is left out", Joined(tonePass, DecodedOgg(third))},
+        {"opus first.ogg", Joined(opus, tone), "holds 2 chained Ogg streams, of which stream 1 is Opus, not Vorbis, so it is left out", tonePass},
+        {"two left out.ogg", Joined(Joined(Joined(tone, opus), WithoutOggPages(other, {0})), third),
+            "holds 4 chained Ogg streams, of which stream 2 is Opus, not Vorbis and stream 3 has lost its first page, so they are left out",
+            Joined(tonePass, DecodedOgg(third))},
         {"one serial.ogg", Joined(tone, sameSerial), "", Joined(tonePass, DecodedOgg(sameSerial))},
         {"second link's sound lost.ogg", Joined(Joined(tone, otherHeaders), third),
             "holds 3 chained Ogg Vorbis streams, of which stream 2 ends at byte " + std::to_string(tone.size() + otherHeaders.size())

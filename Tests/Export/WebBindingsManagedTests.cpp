@@ -226,11 +226,13 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrALinkLeftOutGives
         = AudioTest::WithOggSerial(EncodeOggVorbis(AudioTest::SineSamples(660.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, 0.4f), 0x1234);
     chained.insert(chained.end(), mono.begin(), mono.end());
     // Two tones interleaved, the third page of each damaged; and the tone chained to a link of
-    // another codec.
+    // another codec and the tone again, which plays on.
     const std::vector<UInt8> twoTones = AudioTest::MultiplexedOgg({AudioTest::WithOggPageDamaged(ogg, 2), AudioTest::WithOggPageDamaged(mono, 2)});
     std::vector<UInt8> thenOpus = ogg;
     const std::vector<UInt8> opus = AudioTest::OggStreamOfPackets(0x0905, {std::string("OpusHead\1\2", 10), std::string("OpusTags", 8), "a packet"});
     thenOpus.insert(thenOpus.end(), opus.begin(), opus.end());
+    const std::vector<UInt8> again = AudioTest::WithOggSerial(ogg, 0x4321);
+    thenOpus.insert(thenOpus.end(), again.begin(), again.end());
     const struct
     {
         const char* name;
@@ -246,7 +248,7 @@ TEST_F(WebBindings, AnOggVorbisFileCutShortWithAHoleLostPagesOrALinkLeftOutGives
         {"chained.ogg", chained, "2 chained Ogg Vorbis streams, of which stream 2 has 1 channel at 22050 Hz where the first has 2 channels at 44100 Hz",
             3.99f, 4.01f},
         {"two-tones.ogg", twoTones, "Ogg Vorbis data damaged at byte", 2.0f, 3.99f},
-        {"then-opus.ogg", thenOpus, "2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are left out", 3.99f, 4.01f},
+        {"then-opus.ogg", thenOpus, "3 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it is left out", 7.99f, 8.01f},
     };
     for (const auto& c : cases)
     {

@@ -544,8 +544,8 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
             "the sound for 'Showcase Chime': the bytes after its ID3v2 tag begin with no MP3 header"},
         {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, "the sound for 'Showcase Chime': the bytes begin with no MP3 header"},
         {"ogg then opus", AudioTest::Joined(ogg, opus), 0.5f,
-            "AudioClip 'Showcase Chime' holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it and those after it are "
-            "left out: it plays the 0.50 s it holds whole"},
+            "AudioClip 'Showcase Chime' holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it is left out: it plays "
+            "the 0.50 s it holds whole"},
     };
     for (const auto& c : cases)
     {
