@@ -1,7 +1,8 @@
 // Compressed sound on one core: decoding 44.1 kHz stereo MP3 and Ogg Vorbis (the streaming
 // thread's work, reported as how many times faster than real time), and the music's work per
 // frame on the main thread (the queue's buffers handed back and refilled) and on the streaming
-// thread, with the music playing on the loopback device.
+// thread, with the music playing on the loopback device; and the pages of an Ogg file of many
+// streams sorted out before libvorbisfile reads its Vorbis.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/NativeAudioDecoder.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/Audio/VorbisStream.h"
+#include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LoopbackAudio.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
@@ -143,4 +145,43 @@ void BM_MusicStreamingPassPerFrame(benchmark::State& state)
     RunMusicFrames(state, false);
 }
 BENCHMARK(BM_MusicStreamingPassPerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(6000);
+
+// Three seconds of Ogg Vorbis in one link with, when the argument is not 0, that many one-page
+// streams of another codec begun and ended in front of it and as many pages after it of a stream
+// never begun. A clip is read this way twice as it loads (checked, then measured).
+std::vector<UInt8> OggAmongStreams(int streams)
+{
+    std::vector<UInt8> ogg;
+    for (int i = 0; i < streams; ++i)
+    {
+        const std::vector<UInt8> other = AudioTest::OggStreamOfPackets(0x10000 + i, {"not Vorbis"});
+        ogg.insert(ogg.end(), other.begin(), other.end());
+    }
+    const std::vector<UInt8> vorbis = EncodeOggVorbis(AudioTest::SineSamples(440.0f, 3.0f, kRate, 0.5f, 1), 1, kRate, 0.4f);
+    ogg.insert(ogg.end(), vorbis.begin(), vorbis.end());
+    if (streams > 0)
+    {
+        const std::vector<UInt8> unbegun = AudioTest::OggStreamOfPackets(0x7777, std::vector<std::string>(size_t(streams) + 1, "never begun"));
+        const std::vector<UInt8> pages = AudioTest::WithoutOggPages(unbegun, {0});
+        ogg.insert(ogg.end(), pages.begin(), pages.end());
+    }
+    return ogg;
+}
+
+void BM_OggVorbisAmongStreamsLoad(benchmark::State& state)
+{
+    const std::vector<UInt8> ogg = OggAmongStreams(int(state.range(0)));
+    float length = 0.0f;
+    for (auto _ : state)
+    {
+        std::string problem;
+        int frequency = 0;
+        VorbisStream::Check(ogg.data(), int(ogg.size()), problem);
+        VorbisStream::CalculateLengthAndFrequency(ogg.data(), int(ogg.size()), length, frequency);
+    }
+    // The Vorbis stream was read: its three seconds, not a refusal.
+    state.counters["seconds"] = length;
+    state.counters["MB"] = double(ogg.size()) / 1e6;
+}
+BENCHMARK(BM_OggVorbisAmongStreamsLoad)->Arg(0)->Arg(80000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
