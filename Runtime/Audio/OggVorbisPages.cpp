@@ -391,6 +391,30 @@ bool LastPositionTooFar(const unsigned char* data, const std::vector<Page>& page
     return kept.back().granule - kept[before].granule > packets * (longBlock / 2);
 }
 
+// How many pages were lost where the numbers jump by more than one and the sound does not run
+// on: the numbers missing, unless the numbers jumped as well, far past what the sound missing
+// would fill at the stream's own pages; then about as many pages as that sound fills.
+SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& samples, size_t before, size_t after, SInt64 gap, bool& estimated)
+{
+    if (samples.size() != kept.size() || before >= kept.size() || after >= kept.size() || kept[before].granule < 0)
+        return gap;
+    SInt64 total = 0;
+    SInt64 pages = 0;
+    for (SInt64 added : samples)
+    {
+        total += added;
+        pages += added > 0 ? 1 : 0;
+    }
+    const SInt64 missing = kept[after].granule - kept[before].granule - SamplesBetween(samples, before, after);
+    if (pages == 0 || total <= 0 || missing <= 0)
+        return gap;
+    const SInt64 filled = std::max<SInt64>(1, (missing * pages + total / 2) / total);
+    if (gap <= 2 * filled + 2)
+        return gap;
+    estimated = true;
+    return filled;
+}
+
 void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, const Kept& kept, std::vector<UInt8>& out)
 {
     const size_t begin = out.size();
@@ -650,7 +674,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                     }
                     if (m_Lost == 0)
                         m_FirstLostAt = pages[kept[i].index].at;
-                    m_Lost += long(gap);
+                    m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
                 }
                 const Page& last = pages[kept.back().index];
                 if (!last.last && m_UnendedLink == 0)
@@ -741,7 +765,7 @@ std::string OggVorbisPages::DescribeDamage() const
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
             + " bytes belong to no whole page)";
     if (m_Lost > 0)
-        return "holds Ogg Vorbis data from which " + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
+        return "holds Ogg Vorbis data from which " + std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
             + std::to_string(m_FirstLostAt) + bytes;
     if (m_CutAt > 0)
         return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(m_CutAt) + bytes;

@@ -50,6 +50,8 @@ private:
     size_t m_FirstGarbageAt = 0;
     long m_Lost = 0;
     size_t m_FirstLostAt = 0;
+    // Pages were lost where the numbers jumped as well: their count is what the sound lost fills.
+    bool m_LostEstimated = false;
     // Where the last whole page ends when bytes of a page follow it, 0 when none do.
     size_t m_CutAt = 0;
     // The first link handed on whose stream ends without its last page (its number in the file,
