@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace AudioTest
 {
@@ -309,6 +310,65 @@ std::vector<UInt8> WithOggPagesSwapped(const std::vector<UInt8>& ogg, size_t ind
     run.insert(run.end(), ogg.begin() + std::ptrdiff_t(first.begin), ogg.begin() + std::ptrdiff_t(first.end));
     std::copy(run.begin(), run.end(), swapped.begin() + std::ptrdiff_t(first.begin));
     return swapped;
+}
+
+std::vector<UInt8> WithOggPageNumbers(const std::vector<UInt8>& ogg, const std::function<UInt32(const OggPage& page, size_t index)>& number)
+{
+    std::vector<UInt8> renumbered = ogg;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const UInt32 value = number(pages[i], i);
+        ChangeOggPage(renumbered, pages[i], [value](UInt8* page, size_t) { std::memcpy(page + 18, &value, 4); }, true);
+    }
+    return renumbered;
+}
+
+std::vector<UInt8> OggPagedBySegments(const std::vector<UInt8>& ogg, size_t segments)
+{
+    std::vector<UInt8> paged;
+    std::map<int, UInt32> numbers;
+    // Whether each stream's last lacing value left a packet unfinished.
+    std::map<int, bool> unfinished;
+    for (const OggPage& page : OggPages(ogg))
+    {
+        const UInt8* header = ogg.data() + page.begin;
+        const size_t count = header[26];
+        const UInt8* lacing = header + 27;
+        const UInt8* body = lacing + count;
+        if (numbers.count(page.serial) == 0)
+            numbers[page.serial] = UInt32(page.number);
+        for (size_t from = 0; from < count || (count == 0 && from == 0); from += std::max<size_t>(segments, 1))
+        {
+            const size_t to = std::min(count, from + segments);
+            const bool endsPage = to == count;
+            size_t bytes = 0;
+            for (size_t i = from; i < to; ++i)
+                bytes += lacing[i];
+            std::vector<UInt8> out(header, header + 27);
+            out[5] = UInt8((unfinished[page.serial] ? 1 : 0) | (page.first && from == 0 ? 2 : 0) | (page.last && endsPage ? 4 : 0));
+            const SInt64 granule = endsPage ? page.granule : -1;
+            std::memcpy(out.data() + 6, &granule, 8);
+            const UInt32 number = numbers[page.serial]++;
+            std::memcpy(out.data() + 18, &number, 4);
+            out[26] = UInt8(to - from);
+            out.insert(out.end(), lacing + from, lacing + to);
+            out.insert(out.end(), body, body + bytes);
+            body += bytes;
+            if (to > from)
+                unfinished[page.serial] = lacing[to - 1] == 255;
+            ogg_page whole;
+            whole.header = out.data();
+            whole.header_len = long(27 + (to - from));
+            whole.body = out.data() + whole.header_len;
+            whole.body_len = long(bytes);
+            ogg_page_checksum_set(&whole);
+            paged.insert(paged.end(), out.begin(), out.end());
+            if (count == 0)
+                break;
+        }
+    }
+    return paged;
 }
 
 std::vector<UInt8> OggStreamOfPackets(int serial, const std::vector<std::string>& packets)

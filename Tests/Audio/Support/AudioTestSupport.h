@@ -81,6 +81,14 @@ std::vector<UInt8> WithOggPageNumber(const std::vector<UInt8>& ogg, size_t index
 std::vector<UInt8> WithOggPageDamaged(const std::vector<UInt8>& ogg, size_t index);
 // The pages at the index and the one after it change places.
 std::vector<UInt8> WithOggPagesSwapped(const std::vector<UInt8>& ogg, size_t index);
+// The Ogg file with every page given the number the function makes of it (it gets the page and
+// its index into OggPages), checksums made anew.
+std::vector<UInt8> WithOggPageNumbers(const std::vector<UInt8>& ogg, const std::function<UInt32(const OggPage& page, size_t index)>& number);
+// The Ogg file with its pages cut into pages of at most the given count of lacing segments, so
+// that packets span pages: each new page keeps its page's sample position where it ends that page
+// and has none (-1) elsewhere, begins or ends the stream where its page did, and the pages of each
+// stream are numbered anew from its first page's number.
+std::vector<UInt8> OggPagedBySegments(const std::vector<UInt8>& ogg, size_t segments);
 // One stream of Ogg pages under the serial number, a page a packet: the first begins the stream
 // and the last ends it. Other codecs' streams are made of their first packets' magic this way.
 std::vector<UInt8> OggStreamOfPackets(int serial, const std::vector<std::string>& packets);
