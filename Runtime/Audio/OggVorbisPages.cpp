@@ -514,18 +514,20 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
             if (stream != nullptr)
             {
-                Page& page = pages.back();
+                Page& taken = pages.back();
                 const Page& before = pages[stream->pages.back()];
-                page.number = RunOn(before.number, page.rawNumber);
+                taken.number = RunOn(before.number, taken.rawNumber);
                 // A page of a stream already ended belongs to it when it fills a place the stream
                 // left open (its last page came a little early) or goes on past that last page;
-                // one it already has is a repeat.
-                if (stream->ended && page.number <= before.number)
+                // one it already has is a repeat, which plays nowhere, and one numbered far before
+                // begins a link that lost its first page.
+                if (stream->ended && taken.number <= before.number)
                 {
                     const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
-                    const bool repeat = std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
-                        [&](size_t kept) { return pages[kept].number == page.number; });
-                    if (repeat || page.number + SInt64(kReorderReach) < before.number)
+                    if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
+                            [&](size_t kept) { return pages[kept].number == taken.number; }))
+                        continue;
+                    if (taken.number + SInt64(kReorderReach) < before.number)
                         stream = nullptr;
                 }
             }

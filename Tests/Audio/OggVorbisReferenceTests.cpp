@@ -174,6 +174,7 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {"numbers jumping from the fifth page", WithNumbersRaised(tone, 0x7FFFFFF0u, 4), true, false},
         {"end page one place early", WithOggPagesSwapped(tone, last - 1), true, false},
         {"two pages swapped", WithOggPagesSwapped(tone, middle), true, false},
+        {"end page twice", Chain({tone, std::vector<UInt8>(tone.begin() + std::ptrdiff_t(pages[last].begin), tone.end())}), true, false},
         {"one segment a page", OggPagedBySegments(tone, 1), true, false},
         {"three segments a page", OggPagedBySegments(tone, 3), true, false},
         {"last position 2^62", WithLastGranule(tone, SInt64(1) << 62), true, false},
