@@ -396,7 +396,7 @@ bool LastPositionTooFar(const unsigned char* data, const std::vector<Page>& page
 // would fill at the stream's own pages; then about as many pages as that sound fills.
 SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& samples, size_t before, size_t after, SInt64 gap, bool& estimated)
 {
-    if (samples.size() != kept.size() || before >= kept.size() || after >= kept.size() || kept[before].granule < 0)
+    if (samples.size() != kept.size() || before >= kept.size() || after >= kept.size() || kept[before].granule < 0 || kept[after].granule < 0)
         return gap;
     SInt64 total = 0;
     SInt64 pages = 0;
@@ -408,9 +408,11 @@ SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& sampl
     const SInt64 missing = kept[after].granule - kept[before].granule - SamplesBetween(samples, before, after);
     if (pages == 0 || total <= 0 || missing <= 0)
         return gap;
-    const SInt64 filled = std::max<SInt64>(1, (missing * pages + total / 2) / total);
-    if (gap <= 2 * filled + 2)
+    // Sample positions may claim anything: the share is worked out where it cannot overflow.
+    const double share = double(missing) * double(pages) / double(total);
+    if (double(gap) <= 2.0 * share + 3.0)
         return gap;
+    const SInt64 filled = std::max<SInt64>(1, SInt64(share + 0.5));
     estimated = true;
     return filled;
 }
@@ -642,6 +644,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 // The last page's sample position counts what its packets add, no more.
                 if (lastTooFar && reading.samples.size() == kept.size())
                 {
+                    // The last position lies further on than the one before and what is added, so
+                    // their sum stays in range.
                     const size_t before = PositionBefore(kept, kept.size() - 2);
                     const SInt64 end = kept[before].granule + SamplesBetween(reading.samples, before, kept.size() - 1);
                     if (end < kept.back().granule)
@@ -665,8 +669,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                     const size_t before = PositionBefore(kept, i - 1);
                     const size_t after = PositionAfter(kept, i);
                     const bool runsOn = reading.samples.size() == kept.size() && before < kept.size() && after < kept.size()
-                        && kept[before].granule >= 0
-                        && kept[after].granule == kept[before].granule + SamplesBetween(reading.samples, before, after);
+                        && kept[before].granule >= 0 && kept[after].granule >= 0
+                        && kept[after].granule - kept[before].granule == SamplesBetween(reading.samples, before, after);
                     if (runsOn)
                     {
                         closed += gap;
