@@ -28,6 +28,20 @@ bool gStreamingThreadless = false;
 List<PlayingSource> gVoices;
 std::atomic<void (*)()> gStreamingThreadProbe(nullptr);
 
+int FrameBytesOf(int format)
+{
+    switch (format)
+    {
+    case AudioClip::kFormatMono8:
+        return 1;
+    case AudioClip::kFormatMono16:
+    case AudioClip::kFormatStereo8:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
 // A clip decoded whole on the streaming thread: its bytes going in, its PCM coming out.
 struct ClipDecodeJob
 {
@@ -154,7 +168,8 @@ void PlayingSource::QueueStreamStart()
         if (buffer == 0)
             buffer = OpenAL::GenBuffer();
     }
-    while (filled < kStreamBufferCount && m_StreamBuffers[filled] != 0 && StreamIntoBuffer(m_StreamBuffers[filled]))
+    QueuedSound sounds[kStreamBufferCount];
+    while (filled < kStreamBufferCount && m_StreamBuffers[filled] != 0 && StreamIntoBuffer(m_StreamBuffers[filled], sounds[filled]))
         ++filled;
     for (int i = filled; i < kStreamBufferCount; ++i)
     {
@@ -162,12 +177,14 @@ void PlayingSource::QueueStreamStart()
         m_StreamBuffers[i] = 0;
     }
     for (int i = 0; i < filled; ++i)
+    {
         OpenAL::SourceQueueBuffer(m_Source, m_StreamBuffers[i]);
+        m_QueuedSounds.push_back(sounds[i]);
+    }
 }
 
-void PlayingSource::RestartStream()
+void PlayingSource::EmptyStreamQueue()
 {
-    ScopedLock lock(gStreamingMutex);
     // Stopped, the source counts every queued buffer as played and gives each back.
     OpenAL::SourceStop(m_Source);
     const ALint queued = OpenAL::GetSourcei(m_Source, AL_BUFFERS_QUEUED);
@@ -177,18 +194,35 @@ void PlayingSource::RestartStream()
             break;
     }
     OpenAL::SourceRewind(m_Source);
+    m_QueuedSounds.clear();
+}
+
+void PlayingSource::RestartStream()
+{
+    ScopedLock lock(gStreamingMutex);
+    EmptyStreamQueue();
     m_Decoder->Rewind();
     m_Finished = false;
     m_DecodeFailed = false;
     QueueStreamStart();
 }
 
-bool PlayingSource::StreamIntoBuffer(unsigned buffer)
+double PlayingSource::QueuedSound::TimeAt(int frame, int frequency) const
+{
+    if (framesBeforeRewind >= 0 && frame >= framesBeforeRewind)
+        return startAfterRewind + double(frame - framesBeforeRewind) / double(frequency);
+    return start + double(frame) / double(frequency);
+}
+
+bool PlayingSource::StreamIntoBuffer(unsigned buffer, QueuedSound& sound)
 {
     char block[kStreamBufferBytes];
     int total = 0;
     bool rewound = false;
     int section = 0;
+    const int frameBytes = FrameBytesOf(m_StreamFormat);
+    sound = QueuedSound();
+    sound.start = m_Decoder->GetTimePosition();
     while (total < kStreamBufferBytes)
     {
         int read = m_Decoder->Read(block + total, kStreamBufferBytes - total, &section);
@@ -220,6 +254,8 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer)
             }
             m_Decoder->Rewind();
             rewound = true;
+            sound.framesBeforeRewind = total / frameBytes;
+            sound.startAfterRewind = m_Decoder->GetTimePosition();
             continue;
         }
         if (total == 0)
@@ -230,6 +266,7 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer)
         break;
     }
     OpenAL::BufferData(buffer, AudioClip::GetOpenALFormat(m_StreamFormat), block, total, m_StreamFrequency);
+    sound.frames = total / frameBytes;
     return true;
 }
 
@@ -241,11 +278,17 @@ void PlayingSource::UpdateStream()
         const ALuint buffer = OpenAL::SourceUnqueueBuffer(m_Source);
         if (buffer == 0)
             break;
+        if (!m_QueuedSounds.empty())
+            m_QueuedSounds.pop_front();
         // A buffer whose refill fails stays off the queue; the clean-up still deletes it. A
         // finished stream plays out what is queued: read on past a decoder's error, it would go on
         // with a buffer fewer for good and starve at some later pass.
-        if (!m_Finished && StreamIntoBuffer(buffer))
+        QueuedSound sound;
+        if (!m_Finished && StreamIntoBuffer(buffer, sound))
+        {
             OpenAL::SourceQueueBuffer(m_Source, buffer);
+            m_QueuedSounds.push_back(sound);
+        }
     }
 }
 
@@ -512,6 +555,7 @@ void PlayingSource::Cleanup()
     AudioManager::m_ReusableOpenALSourceIDs.push_back(m_Source);
     m_Source = 0;
 
+    m_QueuedSounds.clear();
     if (m_StreamType == AudioClip::kDecodedStream)
     {
         gPlayingStreams.erase(this);
@@ -565,14 +609,53 @@ bool PlayingSource::CleanupIfStopped()
 void PlayingSource::StreamTimeSeek(float seconds)
 {
     ScopedLock lock(gStreamingMutex);
-    if (m_Decoder != nullptr)
+    if (m_Decoder == nullptr)
+        return;
+    const ALint state = m_Source != 0 && m_StreamType == AudioClip::kDecodedStream ? OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE) : AL_NONE;
+    // A stream that played to its end is cleaned up as it is.
+    if (state == AL_NONE || (state == AL_STOPPED && m_Finished))
+    {
         m_Decoder->SetTimePosition(seconds);
+        return;
+    }
+    EmptyStreamQueue();
+    m_Decoder->SetTimePosition(seconds);
+    m_Finished = false;
+    m_DecodeFailed = false;
+    QueueStreamStart();
+    // A stream that ran dry still counts as playing; a paused one is left waiting before its
+    // first queued sample, as a voice set up but not yet played.
+    if (state == AL_PLAYING || state == AL_STOPPED)
+        OpenAL::SourcePlay(m_Source);
 }
 
 float PlayingSource::StreamTimeTell() const
 {
     ScopedLock lock(gStreamingMutex);
-    return m_Decoder != nullptr ? float(m_Decoder->GetTimePosition()) : 0.0f;
+    if (m_Decoder == nullptr)
+        return 0.0f;
+    if (m_Source == 0 || m_QueuedSounds.empty())
+        return float(m_Decoder->GetTimePosition());
+    const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+    // Stopped, a finished stream has played all it had queued; one that ran dry, like one not yet
+    // played, stands at the start of what is queued, which it plays next.
+    if (state == AL_STOPPED && m_Finished)
+    {
+        const QueuedSound& last = m_QueuedSounds.back();
+        return float(last.TimeAt(last.frames, m_StreamFrequency));
+    }
+    if (state != AL_PLAYING && state != AL_PAUSED)
+        return float(m_QueuedSounds.front().TimeAt(0, m_StreamFrequency));
+    // The offset counts from the first buffer still on the queue, played or not.
+    int offset = OpenAL::GetSourcei(m_Source, AL_SAMPLE_OFFSET);
+    for (const QueuedSound& sound : m_QueuedSounds)
+    {
+        if (offset < sound.frames)
+            return float(sound.TimeAt(offset, m_StreamFrequency));
+        offset -= sound.frames;
+    }
+    const QueuedSound& last = m_QueuedSounds.back();
+    return float(last.TimeAt(last.frames, m_StreamFrequency));
 }
 
 void PlayingSource::CleanupVoicesOfClip(const AudioClip& clip)

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
 class AudioClip;
@@ -48,7 +49,11 @@ public:
     void StartVoice();
 
     bool IsStream() const { return m_StreamType != 0; }
+    // Moves the stream to the time: what is queued is dropped, so that the time is heard at once,
+    // as a clip in memory is; a paused voice waits there.
     void StreamTimeSeek(float seconds);
+    // The time of the sample being heard, not of the decoder, which has read ahead of it by what
+    // is queued.
     float StreamTimeTell() const;
 
     unsigned GetSourceName() const { return m_Source; }
@@ -89,9 +94,24 @@ public:
     bool IsWaitingForClip() const { return m_WaitingForClip; }
 
 private:
-    bool StreamIntoBuffer(unsigned buffer);
+    // Where the sound of one queued buffer lies in the clip: the decoder's time where its fill
+    // began and, when the fill rewound a looping stream, the frames before the rewind and the
+    // time it went on from.
+    struct QueuedSound
+    {
+        double start = 0.0;
+        int frames = 0;
+        int framesBeforeRewind = -1;
+        double startAfterRewind = 0.0;
+
+        double TimeAt(int frame, int frequency) const;
+    };
+
+    bool StreamIntoBuffer(unsigned buffer, QueuedSound& sound);
     // Fills the stream's buffers from where its decoder stands and queues those it filled.
     void QueueStreamStart();
+    // Stops the source and takes every buffer off its queue.
+    void EmptyStreamQueue();
     // Takes the stream back to its first sample, with a queue filled from there.
     void RestartStream();
     // The clip's decode came in: the buffer is attached (and played when asked), or the voice is
@@ -104,6 +124,8 @@ private:
     unsigned m_Source;
     PPtr<AudioClip> m_Clip;
     unsigned m_StreamBuffers[kStreamBufferCount];
+    // The sound of each buffer on the source's queue, in queue order.
+    std::deque<QueuedSound> m_QueuedSounds;
     std::unique_ptr<AudioStreamDecoder> m_Decoder;
     // The format and frequency the decoder produces, taken at set-up.
     int m_StreamFormat;
