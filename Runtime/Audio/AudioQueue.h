@@ -68,6 +68,9 @@ public:
     virtual AudioQueueStatus Stop(bool immediate) = 0;
     // Lets the decoder forget the packets it took, once the queued ones are decoded.
     virtual AudioQueueStatus Flush() = 0;
+    // The sample frames heard since the queue started playing from its first buffer (a pause
+    // holds it still; stopping at once starts it again from 0).
+    virtual AudioQueueStatus GetCurrentTime(double& sampleTime) = 0;
     // Stops at once and frees the queue and its buffers; the queue is gone afterwards, and
     // nothing more is called back.
     virtual AudioQueueStatus Dispose() = 0;

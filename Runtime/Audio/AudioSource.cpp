@@ -303,6 +303,8 @@ float AudioSource::GetSecPosition()
 {
     if (m_Channel.GetSourceName() == 0)
         return 0.0f;
+    if (m_Channel.IsMusic())
+        return m_Channel.MusicTimeTell();
     if (m_Channel.IsStream())
         return m_Channel.StreamTimeTell();
     const AudioClip* clip = m_audioClip;

@@ -68,6 +68,7 @@ OpenALAudioQueue::OpenALAudioQueue(const AudioStreamBasicDescription& format, Au
     , m_Volume(1.0f)
     , m_Source(0)
     , m_PCMBuffers()
+    , m_PlayedFrames(0)
     , m_PCMFormat(m_Decoder->GetChannels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16)
     , m_Serial(gNextAudioQueueSerial++)
 {
@@ -261,6 +262,8 @@ AudioQueueStatus OpenALAudioQueue::Stop(bool immediate)
                 break;
             m_FreePCMBuffers.push_back(name);
         }
+        m_QueuedPCMFrames.clear();
+        m_PlayedFrames = 0;
         m_Carry.clear();
         m_Decoder->Reset();
         m_ResetWhenDrained = false;
@@ -303,6 +306,27 @@ AudioQueueStatus OpenALAudioQueue::Flush()
         m_Decoder->Reset();
     else
         m_ResetWhenDrained = true;
+    return kAudioQueueNoError;
+}
+
+AudioQueueStatus OpenALAudioQueue::GetCurrentTime(double& sampleTime)
+{
+    ScopedLock lock(gAudioQueueMutex);
+    sampleTime = 0.0;
+    if (m_Source == 0)
+        return kAudioQueueNoError;
+    UInt64 frames = m_PlayedFrames;
+    const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+    // The offset counts from the first buffer still on the queue, played or not; a source that
+    // ran dry has played every buffer it holds.
+    if (state == AL_PLAYING || state == AL_PAUSED)
+        frames += UInt64(std::max<ALint>(0, OpenAL::GetSourcei(m_Source, AL_SAMPLE_OFFSET)));
+    else if (state == AL_STOPPED)
+    {
+        for (size_t queued : m_QueuedPCMFrames)
+            frames += queued;
+    }
+    sampleTime = double(frames);
     return kAudioQueueNoError;
 }
 
@@ -355,6 +379,11 @@ void OpenALAudioQueue::Pump()
         if (name == 0)
             break;
         m_FreePCMBuffers.push_back(name);
+        if (!m_QueuedPCMFrames.empty())
+        {
+            m_PlayedFrames += m_QueuedPCMFrames.front();
+            m_QueuedPCMFrames.pop_front();
+        }
     }
     if (!m_Running)
         return;
@@ -373,6 +402,7 @@ void OpenALAudioQueue::Pump()
         m_FreePCMBuffers.pop_back();
         OpenAL::BufferData(name, m_PCMFormat, m_Carry.data(), ALsizei(take * sizeof(SInt16)), m_Decoder->GetSampleRate());
         OpenAL::SourceQueueBuffer(m_Source, name);
+        m_QueuedPCMFrames.push_back(take / size_t(m_Decoder->GetChannels()));
         m_Carry.erase(m_Carry.begin(), m_Carry.begin() + std::ptrdiff_t(take));
     }
     const ALint queued = OpenAL::GetSourcei(m_Source, AL_BUFFERS_QUEUED);

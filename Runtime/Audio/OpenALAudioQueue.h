@@ -33,6 +33,7 @@ public:
     AudioQueueStatus Pause() override;
     AudioQueueStatus Stop(bool immediate) override;
     AudioQueueStatus Flush() override;
+    AudioQueueStatus GetCurrentTime(double& sampleTime) override;
     AudioQueueStatus Dispose() override;
 
     // The OpenAL source the queue plays through; 0 without a sound device.
@@ -93,6 +94,10 @@ private:
     unsigned m_Source;
     unsigned m_PCMBuffers[kPCMBufferCount];
     std::vector<unsigned> m_FreePCMBuffers;
+    // The frames of each PCM buffer on the source's queue, in queue order, and of those taken
+    // off it as played since the start.
+    std::deque<size_t> m_QueuedPCMFrames;
+    UInt64 m_PlayedFrames;
     int m_PCMFormat;
     // Tells queues apart across their lifetimes, so that a callback owed to a disposed queue
     // is never made to one that happens to reuse its address.

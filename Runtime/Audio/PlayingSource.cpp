@@ -658,6 +658,14 @@ float PlayingSource::StreamTimeTell() const
     return float(last.TimeAt(last.frames, m_StreamFrequency));
 }
 
+float PlayingSource::MusicTimeTell() const
+{
+    const AudioClip* clip = m_Clip;
+    if (!m_Native || clip == nullptr || clip != SoundEngine_GetBackgroundMusicClip())
+        return 0.0f;
+    return SoundEngine_GetBackgroundMusicTime();
+}
+
 void PlayingSource::CleanupVoicesOfClip(const AudioClip& clip)
 {
     const int clipID = clip.GetInstanceID();

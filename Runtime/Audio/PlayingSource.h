@@ -55,6 +55,10 @@ public:
     // The time of the sample being heard, not of the decoder, which has read ahead of it by what
     // is queued.
     float StreamTimeTell() const;
+    // A native-codec clip plays as the background music, which has its own time.
+    bool IsMusic() const { return m_Native; }
+    // The music's time while it plays this voice's clip; 0 otherwise.
+    float MusicTimeTell() const;
 
     unsigned GetSourceName() const { return m_Source; }
     int GetStreamType() const { return m_StreamType; }

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -609,6 +610,22 @@ const AudioClip* SoundEngine_GetBackgroundMusicClip()
 bool SoundEngine_IsBackgroundMusicPlaying()
 {
     return sBackgroundTrackMgr != nullptr && sBackgroundTrackMgr->mIsRunning;
+}
+
+float SoundEngine_GetBackgroundMusicTime()
+{
+    const BackgroundTrackMgr* player = sBackgroundTrackMgr;
+    const BackgroundTrackMgr::BG_FileInfo* track = player != nullptr ? player->CurrentTrack() : nullptr;
+    if (track == nullptr || !player->mIsRunning || player->mQueue == nullptr)
+        return 0.0f;
+    double frames = 0.0;
+    const double rate = track->mFileFormat.mSampleRate;
+    if (player->mQueue->GetCurrentTime(frames) != kAudioQueueNoError || !(rate > 0.0))
+        return 0.0f;
+    // The decoder hands on each pass of a looping track as the sound its clip's length gives.
+    const double seconds = frames / rate;
+    const double length = track->mClip->GetLength();
+    return float(length > 0.0 ? std::fmod(seconds, length) : seconds);
 }
 
 void SoundEngine_Teardown()

@@ -25,6 +25,10 @@ void SoundEngine_SetMasterVolume(float gain);
 // The clip of the current track; null without a player or tracks.
 const AudioClip* SoundEngine_GetBackgroundMusicClip();
 bool SoundEngine_IsBackgroundMusicPlaying();
+// The time in the current track of the sample being heard, within the clip's length: a looping
+// track counts each pass from 0. 0 while the music is not running. A damaged MP3 track, which
+// plays untrimmed, has passes a little longer than its length; its time is counted as if not.
+float SoundEngine_GetBackgroundMusicTime();
 // Destroys the player, its queue disposed at once; called at audio shut-down and when a clip
 // of the track list is destroyed.
 void SoundEngine_Teardown();

@@ -167,3 +167,71 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
         EXPECT_LT(largest, 1e-4f) << "the streamed clip sounds otherwise at sample " << worst;
     }
 }
+
+// MP3 music, looped or not, against what is mixed: a first note for half the clip, a second for
+// the other half. After every mix the time is the seconds heard of the clip (each pass counted
+// from 0), and the note the mix holds is the one of that time. Paused, the time holds still.
+TEST_F(ClipTime, MusicsTimeIsTheSampleHeard)
+{
+    const float clipSeconds = 1.0f;
+    const float notes[2] = {523.0f, 784.0f};
+    const struct
+    {
+        const char* name;
+        int channels;
+        int frequency;
+        bool loop;
+        float listen;
+        std::vector<Action> actions;
+    } cases[] = {
+        {"mono at 44100 Hz, once", 1, 44100, false, 0.9f, {}},
+        {"stereo at 22050 Hz, looped", 2, 22050, true, 2.6f, {}},
+        {"mono at 44100 Hz, looped and paused", 1, 44100, true, 2.0f, {{0.7f, Action::kPause, 0.0f}, {1.0f, Action::kPlay, 0.0f}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<SInt16> samples = SineSamples(notes[0], clipSeconds / 2.0f, c.frequency, 0.4f, c.channels);
+        const std::vector<SInt16> second = SineSamples(notes[1], clipSeconds / 2.0f, c.frequency, 0.4f, c.channels);
+        samples.insert(samples.end(), second.begin(), second.end());
+        AudioClip* clip = Keep(NewMP3Clip(c.name, samples, c.channels, c.frequency));
+        ASSERT_NEAR(clip->GetLength(), clipSeconds, 1e-4f);
+        AudioSource& source = NewSource(c.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(c.loop);
+        source.Play();
+        const int steps = int(c.listen * float(kLoopbackFrequency) / float(kStepFrames));
+        double position = 0.0;
+        bool playing = true;
+        size_t next = 0;
+        for (int step = 0; step < steps; ++step)
+        {
+            Between();
+            const float mixed = float(step * kStepFrames) / float(kLoopbackFrequency);
+            for (; next < c.actions.size() && c.actions[next].at <= mixed; ++next)
+            {
+                playing = c.actions[next].kind == Action::kPlay;
+                if (playing)
+                    source.Play();
+                else
+                    source.Pause();
+            }
+            const std::vector<float> left = LeftChannel(RenderLoopbackAudio(kStepFrames));
+            if (playing)
+                position += double(kStepFrames) / double(kLoopbackFrequency);
+            const float expected = float(std::fmod(position, double(clipSeconds)));
+            const float time = source.GetSecPosition();
+            EXPECT_NEAR(time, expected, 1.5f / float(c.frequency)) << "after mix " << step;
+            // Away from the notes' seams, the mix holds the note of the time read.
+            const float intoNote = std::fmod(time, clipSeconds / 2.0f);
+            if (playing && intoNote > 0.03f && intoNote < clipSeconds / 2.0f - 0.03f)
+            {
+                const int note = time < clipSeconds / 2.0f ? 0 : 1;
+                EXPECT_GT(ToneLevel(left, notes[note]), 0.1f) << "after mix " << step << ", at " << time << " s";
+                EXPECT_LT(ToneLevel(left, notes[1 - note]), 0.05f) << "after mix " << step << ", at " << time << " s";
+            }
+        }
+        EXPECT_TRUE(source.IsPlaying());
+        source.Stop();
+        EXPECT_EQ(source.GetSecPosition(), 0.0f);
+    }
+}

@@ -189,6 +189,12 @@ AudioQueueStatus FakeAudioQueue::Flush()
     return Call("Flush");
 }
 
+AudioQueueStatus FakeAudioQueue::GetCurrentTime(double& sampleTime)
+{
+    sampleTime = m_Decoder != nullptr && m_Decoder->GetChannels() > 0 ? double(m_DecodedSamples / size_t(m_Decoder->GetChannels())) : 0.0;
+    return Call("Current time");
+}
+
 AudioQueueStatus FakeAudioQueue::Dispose()
 {
     const AudioQueueStatus status = Call("Dispose");

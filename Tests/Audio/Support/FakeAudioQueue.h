@@ -38,6 +38,8 @@ public:
     AudioQueueStatus Pause() override;
     AudioQueueStatus Stop(bool immediate) override;
     AudioQueueStatus Flush() override;
+    // The frames its decoder produced from the buffers handed back (0 unless it decodes).
+    AudioQueueStatus GetCurrentTime(double& sampleTime) override;
     AudioQueueStatus Dispose() override;
 
     // Hands the oldest queued buffer back to the player; false when none is queued. The player
