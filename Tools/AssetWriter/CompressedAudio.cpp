@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -51,6 +52,32 @@ float MP3ClipLength(const AudioClip& clip)
     }
     const UInt64 samples = frames * format.mFramesPerPacket;
     return samples > silence ? float(double(samples - silence) / format.mSampleRate) : 0.0f;
+}
+
+// Why the MP3 frame that begins the bytes is not one the player decodes, by its header.
+std::string DescribeUnplayedMP3Frame(const UInt8* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
+        return "its bytes begin with no frame header";
+    // Version 1 is reserved; layer bits 3, 2 and 1 are layers I, II and III.
+    const int version = (data[1] >> 3) & 3;
+    const int layer = (data[1] >> 1) & 3;
+    const int bitRateIndex = data[2] >> 4;
+    if (version == 1)
+        return "its first frame header is of the reserved MPEG version";
+    if (layer != 1)
+        return std::string("its first frame header is of MPEG layer ") + (layer == 3 ? "I" : layer == 2 ? "II" : "0 (reserved)")
+            + ", where layer III plays";
+    if (((data[2] >> 2) & 3) == 3)
+        return "its first frame header gives the reserved sample rate";
+    if (bitRateIndex == 15)
+        return "its first frame header gives the reserved bit rate";
+    if (bitRateIndex == 0)
+        return "its first frame is free-format, and no frame follows it that gives its length";
+    const size_t bytes = MP3FrameBytes(data, size);
+    if (bytes > size)
+        return "its first frame is cut to " + std::to_string(size) + " of its " + std::to_string(bytes) + " bytes";
+    return "none of its frames decodes";
 }
 }
 
@@ -223,6 +250,37 @@ bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::str
     clip.SetMaxPacketSize(UInt32(mp3.size()));
     error.clear();
     return true;
+}
+
+bool NativeClipHasSound(const AudioClip& clip, std::string& why)
+{
+    if (!clip.CheckNativeData(why))
+        return false;
+    std::unique_ptr<NativeAudioDecoder> decoder(NewNativeAudioDecoder(clip.GetAudioStreamDescription()));
+    if (decoder == nullptr)
+    {
+        why = "cannot be decoded";
+        return false;
+    }
+    const AudioClip::Bytes& cookie = clip.GetMagicCookie();
+    if (!cookie.empty())
+        decoder->SetMagicCookie(cookie.data(), cookie.size());
+    const AudioClip::Bytes& data = clip.GetCompressedAudioData();
+    std::vector<SInt16> pcm;
+    for (const AudioClip::TransferableAudioStreamPacketDescription& packet : clip.GetPacketDescriptions())
+    {
+        decoder->Decode(data.data() + packet.mStartOffset, packet.mDataByteSize, pcm);
+        if (!pcm.empty())
+            return true;
+    }
+    if (clip.GetAudioStreamDescription().mFormatID != kAudioFormatMPEGLayer3)
+    {
+        why = "has no whole frame of sound";
+        return false;
+    }
+    const AudioClip::TransferableAudioStreamPacketDescription& first = clip.GetPacketDescriptions().front();
+    why = "has no MP3 frame that plays: " + DescribeUnplayedMP3Frame(data.data() + first.mStartOffset, first.mDataByteSize);
+    return false;
 }
 
 bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error)

@@ -37,6 +37,10 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
 // how a damaged file reaches the player as it is. False, with the reason, for bytes of no MP3
 // header.
 bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::string& error);
+// True when the player hears something of the native-codec clip: its packets go through the
+// player's own decoder. Else false with why it hears nothing, worded to follow the name of what
+// holds the sound ("has no MP3 frame that plays: its first frame header is of MPEG layer I").
+bool NativeClipHasSound(const AudioClip& clip, std::string& why);
 // Makes the clip a native-codec clip of linear PCM, 16-bit signed little-endian, one sample frame
 // a packet (a constant-bit-rate format, whose packets still each have their entry).
 void SetLinearPCMClipData(AudioClip& clip, const std::vector<SInt16>& samples, int channels, int frequency);

@@ -33,14 +33,20 @@ const float kSampleChimeHertz = 880.0f;
 const float kSampleChimeSeconds = 0.8f;
 const int kSampleChimeFrequency = 22050;
 AudioClip* NewShowcaseChimeClip();
+// The showcase's clips a test sound can stand in for.
+const char* const kShowcasePhraseClipName = "Showcase Phrase";
+const char* const kShowcaseChimeClipName = "Showcase Chime";
 // A sound file that a showcase clip holds in place of its own, for tests of the player.
 struct SampleTestSound
 {
+    // The file's name, as given, for messages.
+    std::string file;
     std::vector<UInt8> bytes;
     bool decompressOnLoad = false;
 };
 // A clip of the name holding the file's bytes: Ogg Vorbis as they are, MP3 as a native-codec
-// clip; null, with the reason, when the bytes are neither.
+// clip; null, with the reason naming the file, when the bytes are neither, or are MP3 of which
+// the player would play nothing.
 AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& sound, std::string& error);
 
 // The showcase's ball drops from this height onto the pitch, whose top is the ground at
@@ -238,7 +244,7 @@ struct SampleBundleOptions
     // Texts replacing built-in shaders', by the shader's declared name.
     std::map<std::string, std::string> shaderTexts;
     // Sound files (Ogg Vorbis, or MP3) the showcase's clips hold in place of their own, by the
-    // clip's name ("Showcase Chime", "Showcase Phrase").
+    // clip's name (kShowcaseChimeClipName, kShowcasePhraseClipName).
     std::map<std::string, SampleTestSound> sounds;
 };
 

@@ -42,7 +42,7 @@ AudioClip* NewShowcasePhraseClip()
             samples.push_back(SInt16(std::lround(32767.0 * 0.8 * value)));
         }
     }
-    AudioClip* clip = NewShowcaseClip("Showcase Phrase");
+    AudioClip* clip = NewShowcaseClip(kShowcasePhraseClipName);
     MP3Encoding encoding;
     encoding.variableBitRate = true;
     std::string error;
@@ -60,12 +60,20 @@ AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& soun
     AudioClip* clip = NewShowcaseClip(name);
     clip->SetDecompressOnLoad(sound.decompressOnLoad);
     const bool ogg = sound.bytes.size() >= 4 && std::memcmp(sound.bytes.data(), "OggS", 4) == 0;
-    if (ogg ? clip->SetOggVorbis(sound.bytes.data(), int(sound.bytes.size())) : SetRawMP3ClipData(*clip, sound.bytes, error))
-        return clip;
+    const std::string what = "the sound file '" + sound.file + "' for '" + name + "'";
     if (ogg)
-        error = "the sound for '" + name + "' cannot be read as Ogg Vorbis";
+    {
+        if (clip->SetOggVorbis(sound.bytes.data(), int(sound.bytes.size())))
+            return clip;
+        error = what + " cannot be read as Ogg Vorbis";
+    }
+    else if (!SetRawMP3ClipData(*clip, sound.bytes, error))
+        error = what + ": " + error;
+    // MP3 the player would play nothing of is no test of it.
+    else if (!NativeClipHasSound(*clip, error))
+        error = what + " " + error;
     else
-        error = "the sound for '" + name + "': " + error;
+        return clip;
     DestroyObject(clip);
     return nullptr;
 }
@@ -82,7 +90,7 @@ AudioClip* NewShowcaseChimeClip()
         const double value = 0.5 * NoteEnvelope(t, kSampleChimeSeconds) * std::exp(-t / 0.35) * ring;
         samples[size_t(i)] = SInt16(std::lround(32767.0 * value));
     }
-    AudioClip* clip = NewShowcaseClip("Showcase Chime");
+    AudioClip* clip = NewShowcaseClip(kShowcaseChimeClipName);
     const std::vector<UInt8> ogg = EncodeOggVorbis(samples, 1, kSampleChimeFrequency, 0.4f);
     if (!clip->SetOggVorbis(ogg.data(), int(ogg.size())))
     {

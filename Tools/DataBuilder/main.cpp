@@ -73,6 +73,8 @@ int main(int argc, char** argv)
     }
     SampleBundleOptions options;
     TestScriptOptions tests;
+    // The first option of a test sound, for a message.
+    const char* soundOption = nullptr;
     int next = 1;
     while (next + 1 < argc)
     {
@@ -111,7 +113,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "halvo-databuilder: %s takes CLIP:FILE of a readable file, not '%s'\n", argv[next], argv[next + 1]);
                 return 2;
             }
-            SampleTestSound& sound = options.sounds[std::string(argv[next + 1], size_t(colon - argv[next + 1]))];
+            const std::string clip(argv[next + 1], size_t(colon - argv[next + 1]));
+            if (clip != kShowcasePhraseClipName && clip != kShowcaseChimeClipName)
+            {
+                std::fprintf(stderr, "halvo-databuilder: %s names the clip '%s', which the showcase does not have (it has '%s' and '%s')\n",
+                    argv[next], clip.c_str(), kShowcaseChimeClipName, kShowcasePhraseClipName);
+                return 2;
+            }
+            SampleTestSound& sound = options.sounds[clip];
+            sound.file = colon + 1;
+            if (soundOption == nullptr)
+                soundOption = argv[next];
             sound.bytes.assign(bytes.begin(), bytes.end());
             sound.decompressOnLoad = onLoad;
             next += 2;
@@ -129,6 +141,11 @@ int main(int argc, char** argv)
     if (next + 1 != argc || argv[next][0] == '\0' || argv[next][0] == '-' || (!tests.behaviours.empty() && tests.assemblyPath.empty()))
     {
         std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    if (soundOption != nullptr && !options.showcase)
+    {
+        std::fprintf(stderr, "halvo-databuilder: %s puts a sound in a clip of the showcase, and needs --showcase\n", soundOption);
         return 2;
     }
     SetTestScripts(tests);

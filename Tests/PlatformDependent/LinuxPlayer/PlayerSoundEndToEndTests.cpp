@@ -1,5 +1,6 @@
 // The sample bundle heard through the real halvo-player: without a sound device, recorded in real
 // time by OpenAL Soft's wave-file backend, and recorded by the player itself in a fixed-clock run.
+#include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
@@ -384,5 +385,42 @@ TEST_F(PlayerSoundTest, ARecordingThatCannotBeMadeIsRefusedOrReported)
         std::string output, errors;
         EXPECT_EQ(RunProgram(kPlayer, c.arguments, &output, &errors, {}, kRunTimeout), c.status) << output << errors;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
+}
+
+// The data builder takes a test sound only where the player would play it: an option for a clip
+// the showcase does not have, or without the showcase, is refused at once, and an MP3 file of no
+// frame the player plays ends the run with a line naming the file and why.
+TEST_F(PlayerSoundTest, TheDataBuilderRefusesATestSoundThePlayerWouldNotPlayNamingIt)
+{
+    const std::string bundle = m_Folder.Join("bundle");
+    // A lone frame header, taken from the encoder's own MP3 (after its info frame).
+    const std::vector<UInt8> mp3 = EncodeMP3(AudioTest::SineSamples(440.0f, 0.2f, 44100, 0.5f, 1), 1, 44100, MP3Encoding());
+    const size_t infoBytes = MP3FrameBytes(mp3.data(), mp3.size());
+    ASSERT_GT(infoBytes, 0u);
+    const std::string loneHeader = m_Folder.Join("header.mp3");
+    ASSERT_TRUE(WriteTextFile(loneHeader, std::string(mp3.begin() + std::ptrdiff_t(infoBytes), mp3.begin() + std::ptrdiff_t(infoBytes + 4))));
+    const std::string phrase = std::string(kShowcasePhraseClipName) + ":" + loneHeader;
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string line;
+    } cases[] = {
+        {{"--test-sound", phrase, bundle}, 2, "halvo-databuilder: --test-sound puts a sound in a clip of the showcase, and needs --showcase"},
+        {{"--showcase", "--test-sound-on-load", "Showcase Bell:" + loneHeader, bundle}, 2,
+            "halvo-databuilder: --test-sound-on-load names the clip 'Showcase Bell', which the showcase does not have (it has "
+            "'Showcase Chime' and 'Showcase Phrase')"},
+        {{"--showcase", "--test-sound", phrase, bundle}, 1,
+            "halvo-databuilder: the sound file '" + loneHeader + "' for 'Showcase Phrase' has no MP3 frame that plays: its first frame is cut to 4 of its "
+                + std::to_string(MP3FrameBytes(mp3.data() + infoBytes, 4)) + " bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::string output, errors;
+        EXPECT_EQ(RunProgram(kDataBuilder, c.arguments, &output, &errors), c.status) << output << errors;
+        EXPECT_EQ(output.find("wrote"), std::string::npos) << output;
+        EXPECT_EQ(errors, c.line + "\n");
     }
 }

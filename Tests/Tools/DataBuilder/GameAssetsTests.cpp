@@ -1,6 +1,7 @@
 // The game's generated assets: impact clips, the pitch's floor and its markings, and words drawn
 // into pictures through the baked font.
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/TriStripper.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -513,13 +515,41 @@ TEST(ShowcaseSounds, ThePhraseIsAnMP3ClipAndTheChimeOggVorbis)
 
 // A sound file put in a showcase clip's place: MP3 after any ID3v2 tags, measured by what its
 // frames play; Ogg Vorbis as it is, a chained link it cannot play named and left out; anything
-// else refused with the reason.
+// else refused, naming the file, with the reason: MP3 of which the player plays no frame too.
 TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
 {
     EnsureEngineClassesRegistered();
     MP3Encoding encoding;
     encoding.variableBitRate = true;
     const std::vector<UInt8> mp3 = EncodeMP3(AudioTest::SineSamples(440.0f, 0.5f, 44100, 0.5f, 2), 2, 44100, encoding);
+    MP3Encoding freeFormat;
+    freeFormat.freeFormat = true;
+    const std::vector<UInt8> freeMP3 = EncodeMP3(AudioTest::SineSamples(440.0f, 0.5f, 44100, 0.5f, 2), 2, 44100, freeFormat);
+    const std::vector<UInt8> monoMP3 = EncodeMP3(AudioTest::SineSamples(440.0f, 0.5f, 22050, 0.5f, 1), 1, 22050, encoding);
+    // The first frame of sound, after the encoder's info frame, changed by the function.
+    const size_t infoBytes = MP3FrameBytes(mp3.data(), mp3.size());
+    const size_t frameBytes = MP3FrameBytes(mp3.data() + infoBytes, mp3.size() - infoBytes);
+    ASSERT_GT(infoBytes, 0u);
+    ASSERT_GT(frameBytes, 4u);
+    const auto firstFrame = [&](size_t bytes, const std::function<void(std::vector<UInt8>&)>& change) {
+        std::vector<UInt8> frame(mp3.begin() + std::ptrdiff_t(infoBytes), mp3.begin() + std::ptrdiff_t(infoBytes + bytes));
+        change(frame);
+        return frame;
+    };
+    const std::vector<UInt8> loneHeader = firstFrame(4, [](std::vector<UInt8>&) {});
+    const std::vector<UInt8> reservedRate = firstFrame(frameBytes, [](std::vector<UInt8>& frame) { frame[2] |= 0x0C; });
+    // Three silent MPEG layer I frames: 288 kbit/s at 44100 Hz, mono, 78 slots of 4 bytes each.
+    std::vector<UInt8> layerOne;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<UInt8> frame(312, 0);
+        const UInt8 header[4] = {0xFF, 0xFF, 0x90, 0xC0};
+        std::copy(header, header + 4, frame.begin());
+        layerOne = AudioTest::Joined(layerOne, frame);
+    }
+    const std::vector<UInt8> freeThenZeros
+        = AudioTest::Joined(firstFrame(4, [](std::vector<UInt8>& frame) { frame[2] &= 0x0F; }), std::vector<UInt8>(1000, 0));
+    const std::string named = "the sound file 'sound.mp3' for 'Showcase Chime'";
     const auto tagged = [&](UInt8 flags, const std::string& frames, bool footer) {
         std::vector<UInt8> file = {'I', 'D', '3', 4, 0, flags, 0, 0, 0, UInt8(frames.size())};
         file.insert(file.end(), frames.begin(), frames.end());
@@ -536,13 +566,24 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         // The clip's length, or what the refusal says when negative.
         float length;
         std::string said;
+        // The bytes of ID3v2 tags in front of the sound.
+        size_t tagBytes = 0;
     } cases[] = {
         {"mp3", mp3, 0.5f, ""},
-        {"mp3 after a tag", tagged(0, std::string(20, 'T'), false), 0.5f, ""},
-        {"mp3 after a tag with a footer", tagged(0x10, "TIT2", true), 0.5f, ""},
+        {"free-format mp3", freeMP3, 0.5f, ""},
+        {"mono mp3 at 22050 Hz", monoMP3, 0.5f, ""},
+        {"mp3 after a tag", tagged(0, std::string(20, 'T'), false), 0.5f, "", 30},
+        {"mp3 after a tag with a footer", tagged(0x10, "TIT2", true), 0.5f, "", 24},
         {"a tag alone", std::vector<UInt8>{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}, -1.0f,
-            "the sound for 'Showcase Chime': the bytes after its ID3v2 tag begin with no MP3 header"},
-        {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, "the sound for 'Showcase Chime': the bytes begin with no MP3 header"},
+            named + ": the bytes after its ID3v2 tag begin with no MP3 header"},
+        {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, named + ": the bytes begin with no MP3 header"},
+        {"a lone frame header", loneHeader, -1.0f,
+            named + " has no MP3 frame that plays: its first frame is cut to 4 of its " + std::to_string(frameBytes) + " bytes"},
+        {"a reserved sample rate", reservedRate, -1.0f,
+            named + " has no MP3 frame that plays: its first frame header gives the reserved sample rate"},
+        {"a free-format header then zeros", freeThenZeros, -1.0f,
+            named + " has no MP3 frame that plays: its first frame is free-format, and no frame follows it that gives its length"},
+        {"layer I frames", layerOne, -1.0f, named + " has no MP3 frame that plays: its first frame header is of MPEG layer I, where layer III plays"},
         {"ogg then opus", AudioTest::Joined(ogg, opus), 0.5f,
             "AudioClip 'Showcase Chime' holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it is left out: it plays "
             "the 0.50 s it holds whole"},
@@ -551,6 +592,7 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
     {
         SCOPED_TRACE(c.name);
         SampleTestSound sound;
+        sound.file = "sound.mp3";
         sound.bytes = c.bytes;
         LogCapture log;
         std::string error;
@@ -567,7 +609,11 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         {
             std::string reason;
             EXPECT_TRUE(clip->CheckNativeData(reason)) << reason;
-            EXPECT_EQ(clip->GetCompressedAudioData().size(), mp3.size() - clip->GetMagicCookie().size());
+            // The sound after the tags, whole: the info frame, then the frames.
+            std::vector<UInt8> sound(clip->GetMagicCookie().begin(), clip->GetMagicCookie().end());
+            sound.insert(sound.end(), clip->GetCompressedAudioData().begin(), clip->GetCompressedAudioData().end());
+            ASSERT_EQ(sound.size() + c.tagBytes, c.bytes.size());
+            EXPECT_TRUE(std::equal(sound.begin(), sound.end(), c.bytes.begin() + std::ptrdiff_t(c.tagBytes)));
         }
         EXPECT_EQ(log.Count(), c.said.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
         if (!c.said.empty() && log.Count() > 0)
