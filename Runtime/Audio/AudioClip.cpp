@@ -187,6 +187,11 @@ int AudioClip::GetOpenALFormat(int format)
     return IsKnownFormat(format) ? kFormat[format] : 0;
 }
 
+int AudioClip::GetFrameBytes(int format)
+{
+    return FrameBytes(format);
+}
+
 void AudioClip::StopVoicesOfClip()
 {
     PlayingSource::CleanupVoicesOfClip(*this);

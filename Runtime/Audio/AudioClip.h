@@ -78,6 +78,8 @@ public:
     static void InitOpenALFormats();
     // The OpenAL buffer format of a clip format number, 0 when OpenAL cannot take it.
     static int GetOpenALFormat(int format);
+    // Bytes of one sample frame (a sample of every channel) of a PCM clip format number.
+    static int GetFrameBytes(int format);
 
     int GetStreamType() const;
     // The OpenAL buffer all static voices of the clip share, made on first use; 0 when there is

@@ -28,20 +28,6 @@ bool gStreamingThreadless = false;
 List<PlayingSource> gVoices;
 std::atomic<void (*)()> gStreamingThreadProbe(nullptr);
 
-int FrameBytesOf(int format)
-{
-    switch (format)
-    {
-    case AudioClip::kFormatMono8:
-        return 1;
-    case AudioClip::kFormatMono16:
-    case AudioClip::kFormatStereo8:
-        return 2;
-    default:
-        return 4;
-    }
-}
-
 // A clip decoded whole on the streaming thread: its bytes going in, its PCM coming out.
 struct ClipDecodeJob
 {
@@ -220,7 +206,7 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer, QueuedSound& sound)
     int total = 0;
     bool rewound = false;
     int section = 0;
-    const int frameBytes = FrameBytesOf(m_StreamFormat);
+    const int frameBytes = AudioClip::GetFrameBytes(m_StreamFormat);
     sound = QueuedSound();
     sound.start = m_Decoder->GetTimePosition();
     while (total < kStreamBufferBytes)

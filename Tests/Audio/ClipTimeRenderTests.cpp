@@ -1,8 +1,6 @@
 // A playing clip's time heard on the loopback device: what a script reads is the sample being
-// mixed, not how far a decoder has read ahead of it. The streaming thread is held still and its
-// passes are run between the mixes, so every run hears the same samples.
+// mixed, not how far a decoder has read ahead of it.
 #include "Runtime/Audio/PlayingSource.h"
-#include "Runtime/Audio/SoundEngine.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,30 +12,7 @@ using namespace AudioTest;
 namespace
 {
 const int kStepFrames = 1024;
-
-class ClipTime : public AudioScene
-{
-protected:
-    void SetUp() override
-    {
-        AudioScene::SetUp();
-        PlayingSource::SetPauseStreaming(true);
-    }
-    void TearDown() override
-    {
-        SoundEngine_Teardown();
-        AudioScene::TearDown();
-        PlayingSource::SetPauseStreaming(false);
-    }
-
-    // A pass of the streaming thread and the frame's audio update, as the player makes them
-    // between two mixes.
-    void Between()
-    {
-        PlayingSource::RunStreamingPass();
-        m_Audio->Update();
-    }
-};
+const double kStepSeconds = double(kStepFrames) / double(kLoopbackFrequency);
 
 // What a script does to the source once the given seconds have been mixed.
 struct Action
@@ -53,11 +28,99 @@ struct Action
     float seconds;
 };
 
-// One step of a run: the time read after the mix, and the samples mixed.
+// A clip of one second played and listened to for a while, as a script drives it.
+struct TimedCase
+{
+    const char* name;
+    int channels;
+    int frequency;
+    bool loop;
+    float listen;
+    std::vector<Action> actions;
+
+    int Steps() const { return int(listen * float(kLoopbackFrequency) / float(kStepFrames)); }
+};
+
+// A run, mix by mix: the time read after each mix, and the samples mixed.
 struct Heard
 {
     std::vector<float> times;
     std::vector<float> left;
+};
+
+class ClipTime : public HeldStreamingScene
+{
+protected:
+    // A pass of the streaming thread and the frame's audio update, as the player makes them
+    // between two mixes.
+    void Between()
+    {
+        PlayingSource::RunStreamingPass();
+        m_Audio->Update();
+    }
+
+    // Plays the clip as the case says, reading its time after every mix.
+    Heard Listen(const TimedCase& c, AudioClip* clip)
+    {
+        Heard heard;
+        AudioSource& source = NewSource(c.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
+        source.SetLoop(c.loop);
+        source.Play();
+        size_t next = 0;
+        for (int step = 0; step < c.Steps(); ++step)
+        {
+            Between();
+            for (; next < c.actions.size() && c.actions[next].at <= float(step * kStepSeconds); ++next)
+            {
+                const Action& action = c.actions[next];
+                if (action.kind == Action::kSetTime)
+                    source.SetSecPosition(action.seconds);
+                else if (action.kind == Action::kPause)
+                    source.Pause();
+                else
+                    source.Play();
+            }
+            const std::vector<float> left = LeftChannel(RenderLoopbackAudio(kStepFrames));
+            heard.left.insert(heard.left.end(), left.begin(), left.end());
+            heard.times.push_back(source.GetSecPosition());
+        }
+        EXPECT_TRUE(source.IsPlaying());
+        source.Stop();
+        EXPECT_EQ(source.GetSecPosition(), 0.0f);
+        return heard;
+    }
+
+    // The seconds mixed while the voice played, from where a script last set them, after each
+    // mix; a loop counts each pass from 0.
+    static std::vector<float> MixedTimes(const TimedCase& c, double length)
+    {
+        std::vector<float> times;
+        double position = 0.0;
+        bool playing = true;
+        size_t next = 0;
+        for (int step = 0; step < c.Steps(); ++step)
+        {
+            for (; next < c.actions.size() && c.actions[next].at <= float(step * kStepSeconds); ++next)
+            {
+                const Action& action = c.actions[next];
+                if (action.kind == Action::kSetTime)
+                    position = action.seconds;
+                else
+                    playing = action.kind == Action::kPlay;
+            }
+            if (playing)
+                position += kStepSeconds;
+            times.push_back(float(c.loop ? std::fmod(position, length) : position));
+        }
+        return times;
+    }
+
+    static void ExpectTimes(const std::vector<float>& times, const std::vector<float>& expected, int frequency, const char* what)
+    {
+        ASSERT_EQ(times.size(), expected.size()) << what;
+        for (size_t step = 0; step < expected.size(); ++step)
+            EXPECT_NEAR(times[step], expected[step], 1.5f / float(frequency)) << what << ", after mix " << step;
+    }
 };
 }
 
@@ -67,16 +130,7 @@ struct Heard
 // set it, and they sound the same.
 TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
 {
-    const float clipSeconds = 1.0f;
-    const struct
-    {
-        const char* name;
-        int channels;
-        int frequency;
-        bool loop;
-        float listen;
-        std::vector<Action> actions;
-    } cases[] = {
+    const TimedCase cases[] = {
         {"mono at 22050 Hz, once", 1, 22050, false, 0.9f, {}},
         {"stereo at 44100 Hz, once", 2, 44100, false, 0.9f, {}},
         {"mono at 22050 Hz, looped", 1, 22050, true, 2.6f, {}},
@@ -87,10 +141,10 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
         {"paused, set and played", 1, 22050, true, 1.4f,
             {{0.3f, Action::kPause, 0.0f}, {0.5f, Action::kSetTime, 0.75f}, {0.7f, Action::kPlay, 0.0f}}},
     };
-    for (const auto& c : cases)
+    for (const TimedCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<SInt16> samples = SineSamples(440.0f, clipSeconds, c.frequency, 0.4f, c.channels);
+        const std::vector<SInt16> samples = SineSamples(440.0f, 1.0f, c.frequency, 0.4f, c.channels);
         Heard runs[2];
         for (int run = 0; run < 2; ++run)
         {
@@ -99,60 +153,11 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
             ASSERT_EQ(clip->GetStreamType(), streamed ? AudioClip::kDecodedStream : AudioClip::kStaticBuffer);
             // A clip decoded on load is decoded on the streaming thread first.
             Between();
-            AudioSource& source = NewSource(c.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
-            source.SetLoop(c.loop);
-            source.Play();
-            const int steps = int(c.listen * float(kLoopbackFrequency) / float(kStepFrames));
-            size_t next = 0;
-            for (int step = 0; step < steps; ++step)
-            {
-                Between();
-                const float mixed = float(step * kStepFrames) / float(kLoopbackFrequency);
-                for (; next < c.actions.size() && c.actions[next].at <= mixed; ++next)
-                {
-                    const Action& action = c.actions[next];
-                    if (action.kind == Action::kSetTime)
-                        source.SetSecPosition(action.seconds);
-                    else if (action.kind == Action::kPause)
-                        source.Pause();
-                    else
-                        source.Play();
-                }
-                const std::vector<float> left = LeftChannel(RenderLoopbackAudio(kStepFrames));
-                runs[run].left.insert(runs[run].left.end(), left.begin(), left.end());
-                runs[run].times.push_back(source.GetSecPosition());
-            }
-            source.Stop();
+            runs[run] = Listen(c, clip);
         }
-
-        // The seconds mixed while the voice played, from where a script last set it.
-        std::vector<float> expected;
-        double position = 0.0;
-        bool playing = true;
-        size_t next = 0;
-        const double length = double(samples.size() / size_t(c.channels)) / double(c.frequency);
-        for (size_t step = 0; step < runs[0].times.size(); ++step)
-        {
-            const double mixed = double(step * kStepFrames) / double(kLoopbackFrequency);
-            for (; next < c.actions.size() && c.actions[next].at <= mixed; ++next)
-            {
-                const Action& action = c.actions[next];
-                if (action.kind == Action::kSetTime)
-                    position = action.seconds;
-                else
-                    playing = action.kind == Action::kPlay;
-            }
-            if (playing)
-                position += double(kStepFrames) / double(kLoopbackFrequency);
-            expected.push_back(float(c.loop ? std::fmod(position, length) : position));
-        }
-        const float sample = 1.0f / float(c.frequency);
-        ASSERT_EQ(runs[1].times.size(), runs[0].times.size());
-        for (size_t step = 0; step < expected.size(); ++step)
-        {
-            EXPECT_NEAR(runs[0].times[step], expected[step], 1.5f * sample) << "decoded on load, after mix " << step;
-            EXPECT_NEAR(runs[1].times[step], expected[step], 1.5f * sample) << "streamed, after mix " << step;
-        }
+        const std::vector<float> expected = MixedTimes(c, double(samples.size() / size_t(c.channels)) / double(c.frequency));
+        ExpectTimes(runs[0].times, expected, c.frequency, "decoded on load");
+        ExpectTimes(runs[1].times, expected, c.frequency, "streamed");
         ASSERT_EQ(runs[1].left.size(), runs[0].left.size());
         size_t worst = 0;
         float largest = 0.0f;
@@ -170,68 +175,38 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
 
 // MP3 music, looped or not, against what is mixed: a first note for half the clip, a second for
 // the other half. After every mix the time is the seconds heard of the clip (each pass counted
-// from 0), and the note the mix holds is the one of that time. Paused, the time holds still.
+// from 0), and the mix holds the note of the time read. Paused, the time holds still.
 TEST_F(ClipTime, MusicsTimeIsTheSampleHeard)
 {
-    const float clipSeconds = 1.0f;
     const float notes[2] = {523.0f, 784.0f};
-    const struct
-    {
-        const char* name;
-        int channels;
-        int frequency;
-        bool loop;
-        float listen;
-        std::vector<Action> actions;
-    } cases[] = {
+    const TimedCase cases[] = {
         {"mono at 44100 Hz, once", 1, 44100, false, 0.9f, {}},
         {"stereo at 22050 Hz, looped", 2, 22050, true, 2.6f, {}},
         {"mono at 44100 Hz, looped and paused", 1, 44100, true, 2.0f, {{0.7f, Action::kPause, 0.0f}, {1.0f, Action::kPlay, 0.0f}}},
     };
-    for (const auto& c : cases)
+    for (const TimedCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<SInt16> samples = SineSamples(notes[0], clipSeconds / 2.0f, c.frequency, 0.4f, c.channels);
-        const std::vector<SInt16> second = SineSamples(notes[1], clipSeconds / 2.0f, c.frequency, 0.4f, c.channels);
-        samples.insert(samples.end(), second.begin(), second.end());
+        const std::vector<SInt16> samples = Joined(SineSamples(notes[0], 0.5f, c.frequency, 0.4f, c.channels),
+            SineSamples(notes[1], 0.5f, c.frequency, 0.4f, c.channels));
         AudioClip* clip = Keep(NewMP3Clip(c.name, samples, c.channels, c.frequency));
-        ASSERT_NEAR(clip->GetLength(), clipSeconds, 1e-4f);
-        AudioSource& source = NewSource(c.name, Vector3f(0.0f, 0.0f, 0.0f), clip);
-        source.SetLoop(c.loop);
-        source.Play();
-        const int steps = int(c.listen * float(kLoopbackFrequency) / float(kStepFrames));
-        double position = 0.0;
-        bool playing = true;
-        size_t next = 0;
-        for (int step = 0; step < steps; ++step)
+        ASSERT_NEAR(clip->GetLength(), 1.0f, 1e-4f);
+        const Heard heard = Listen(c, clip);
+        ExpectTimes(heard.times, MixedTimes(c, 1.0), c.frequency, "music");
+        for (size_t step = 0; step < heard.times.size(); ++step)
         {
-            Between();
-            const float mixed = float(step * kStepFrames) / float(kLoopbackFrequency);
-            for (; next < c.actions.size() && c.actions[next].at <= mixed; ++next)
-            {
-                playing = c.actions[next].kind == Action::kPlay;
-                if (playing)
-                    source.Play();
-                else
-                    source.Pause();
-            }
-            const std::vector<float> left = LeftChannel(RenderLoopbackAudio(kStepFrames));
-            if (playing)
-                position += double(kStepFrames) / double(kLoopbackFrequency);
-            const float expected = float(std::fmod(position, double(clipSeconds)));
-            const float time = source.GetSecPosition();
-            EXPECT_NEAR(time, expected, 1.5f / float(c.frequency)) << "after mix " << step;
-            // Away from the notes' seams, the mix holds the note of the time read.
-            const float intoNote = std::fmod(time, clipSeconds / 2.0f);
-            if (playing && intoNote > 0.03f && intoNote < clipSeconds / 2.0f - 0.03f)
-            {
-                const int note = time < clipSeconds / 2.0f ? 0 : 1;
-                EXPECT_GT(ToneLevel(left, notes[note]), 0.1f) << "after mix " << step << ", at " << time << " s";
-                EXPECT_LT(ToneLevel(left, notes[1 - note]), 0.05f) << "after mix " << step << ", at " << time << " s";
-            }
+            // Away from the notes' seams, while the music plays, the mix holds the note of the
+            // time read.
+            const float time = heard.times[step];
+            const float intoNote = std::fmod(time, 0.5f);
+            const bool paused = step > 0 && heard.times[step - 1] == time;
+            if (paused || intoNote < 0.03f || intoNote > 0.47f)
+                continue;
+            const std::vector<float> mix(heard.left.begin() + std::ptrdiff_t(step * kStepFrames),
+                heard.left.begin() + std::ptrdiff_t((step + 1) * kStepFrames));
+            const int note = time < 0.5f ? 0 : 1;
+            EXPECT_GT(ToneLevel(mix, notes[note]), 0.1f) << "after mix " << step << ", at " << time << " s";
+            EXPECT_LT(ToneLevel(mix, notes[1 - note]), 0.05f) << "after mix " << step << ", at " << time << " s";
         }
-        EXPECT_TRUE(source.IsPlaying());
-        source.Stop();
-        EXPECT_EQ(source.GetSecPosition(), 0.0f);
     }
 }

@@ -18,22 +18,9 @@
 
 using namespace AudioTest;
 
-class MusicRender : public AudioScene
+class MusicRender : public HeldStreamingScene
 {
 protected:
-    void SetUp() override
-    {
-        AudioScene::SetUp();
-        PlayingSource::SetPauseStreaming(true);
-    }
-    void TearDown() override
-    {
-        SoundEngine_Teardown();
-        SoundEngine_SetMasterVolume(1.0f);
-        AudioScene::TearDown();
-        PlayingSource::SetPauseStreaming(false);
-    }
-
     // An Ogg Vorbis clip of the bytes, made by a script or stored and loaded, streamed or decoded
     // on load; the log holds only what making (or, stored, loading) it said.
     AudioClip* OggClip(const std::string& name, const std::vector<UInt8>& bytes, bool stored, bool decompress, LogCapture& log)

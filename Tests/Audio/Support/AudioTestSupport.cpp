@@ -1,6 +1,8 @@
 #include "Tests/Audio/Support/AudioTestSupport.h"
 
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/PlayingSource.h"
+#include "Runtime/Audio/SoundEngine.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -488,6 +490,20 @@ void AudioScene::TearDown()
     DestroyObject(m_Audio);
     // Whatever a test left playing is gone before the next one mixes.
     RenderLoopbackAudio(4096);
+}
+
+void HeldStreamingScene::SetUp()
+{
+    AudioScene::SetUp();
+    PlayingSource::SetPauseStreaming(true);
+}
+
+void HeldStreamingScene::TearDown()
+{
+    SoundEngine_Teardown();
+    SoundEngine_SetMasterVolume(1.0f);
+    AudioScene::TearDown();
+    PlayingSource::SetPauseStreaming(false);
 }
 
 Halvo::GameObject& AudioScene::NewObject(const std::string& name, const Vector3f& position, const std::vector<std::string>& components)

@@ -152,6 +152,15 @@ protected:
     std::vector<AudioClip*> m_Clips;
 };
 
+// An audio scene whose streaming thread is held still: the tests run its passes between the
+// mixes, so every run hears the same samples. The music player is torn down afterwards.
+class HeldStreamingScene : public AudioScene
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 using SerializeTest::ExpectStoredFields;
 using SerializeTest::StoredField;
 }
