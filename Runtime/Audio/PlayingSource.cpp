@@ -256,10 +256,43 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer, QueuedSound& sound)
     return true;
 }
 
+int PlayingSource::PlayedStreamBuffers(int state) const
+{
+    if (state != AL_STOPPED)
+        return OpenAL::GetSourcei(m_Source, AL_BUFFERS_PROCESSED);
+    // Stopped, OpenAL counts every buffer on the queue as played, those refilled since it ran dry
+    // too: refilled again on every pass before the relaunch, they would be skipped unheard.
+    int played = 0;
+    for (const QueuedSound& sound : m_QueuedSounds)
+    {
+        if (sound.queuedWhileStopped)
+            break;
+        ++played;
+    }
+    return played;
+}
+
+bool PlayingSource::HoldsSoundQueuedWhileStopped() const
+{
+    ScopedLock lock(gStreamingMutex);
+    for (const QueuedSound& sound : m_QueuedSounds)
+    {
+        if (sound.queuedWhileStopped)
+            return true;
+    }
+    return false;
+}
+
 void PlayingSource::UpdateStream()
 {
-    const ALint processed = OpenAL::GetSourcei(m_Source, AL_BUFFERS_PROCESSED);
-    for (ALint i = 0; i < processed; ++i)
+    const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
+    if (state != AL_STOPPED)
+    {
+        for (QueuedSound& sound : m_QueuedSounds)
+            sound.queuedWhileStopped = false;
+    }
+    const int played = PlayedStreamBuffers(state);
+    for (int i = 0; i < played; ++i)
     {
         const ALuint buffer = OpenAL::SourceUnqueueBuffer(m_Source);
         if (buffer == 0)
@@ -272,6 +305,7 @@ void PlayingSource::UpdateStream()
         QueuedSound sound;
         if (!m_Finished && StreamIntoBuffer(buffer, sound))
         {
+            sound.queuedWhileStopped = state == AL_STOPPED;
             OpenAL::SourceQueueBuffer(m_Source, buffer);
             m_QueuedSounds.push_back(sound);
         }
@@ -488,7 +522,7 @@ bool PlayingSource::IsPlaying()
         return true;
     // A stream that ran dry still counts as playing until it is relaunched or cleaned up.
     if (state == AL_STOPPED)
-        return !m_Finished;
+        return !m_Finished || HoldsSoundQueuedWhileStopped();
     return false;
 }
 
@@ -573,7 +607,7 @@ bool PlayingSource::CleanupIfStopped()
     }
     if (state != AL_STOPPED)
         return false;
-    if (m_Finished)
+    if (m_Finished && !HoldsSoundQueuedWhileStopped())
     {
         // A stream cut off by its decoder ends for good: that is said, as the end of the sound
         // is not.
@@ -585,8 +619,11 @@ bool PlayingSource::CleanupIfStopped()
     }
     if (m_StreamType == AudioClip::kDecodedStream)
     {
-        // The queue ran dry before the streaming thread refilled it.
+        // The queue ran dry before the streaming thread refilled it. Played again, the source
+        // starts over from the first buffer on its queue: what it played is refilled first.
         printf_console("Relaunching Vorbis sound\n");
+        ScopedLock lock(gStreamingMutex);
+        UpdateStream();
         OpenAL::SourcePlay(m_Source);
     }
     return false;
@@ -599,7 +636,7 @@ void PlayingSource::StreamTimeSeek(float seconds)
         return;
     const ALint state = m_Source != 0 && m_StreamType == AudioClip::kDecodedStream ? OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE) : AL_NONE;
     // A stream that played to its end is cleaned up as it is.
-    if (state == AL_NONE || (state == AL_STOPPED && m_Finished))
+    if (state == AL_NONE || (state == AL_STOPPED && m_Finished && !HoldsSoundQueuedWhileStopped()))
     {
         m_Decoder->SetTimePosition(seconds);
         return;
@@ -623,13 +660,19 @@ float PlayingSource::StreamTimeTell() const
     if (m_Source == 0 || m_QueuedSounds.empty())
         return float(m_Decoder->GetTimePosition());
     const ALint state = OpenAL::GetSourcei(m_Source, AL_SOURCE_STATE);
-    // Stopped, a finished stream has played all it had queued; one that ran dry, like one not yet
-    // played, stands at the start of what is queued, which it plays next.
-    if (state == AL_STOPPED && m_Finished)
+    // Stopped, a stream stands where it ran dry: at the first sound refilled since, or at the end
+    // of what it played.
+    if (state == AL_STOPPED)
     {
+        for (const QueuedSound& sound : m_QueuedSounds)
+        {
+            if (sound.queuedWhileStopped)
+                return float(sound.TimeAt(0, m_StreamFrequency));
+        }
         const QueuedSound& last = m_QueuedSounds.back();
         return float(last.TimeAt(last.frames, m_StreamFrequency));
     }
+    // One not yet played stands at the start of what is queued.
     if (state != AL_PLAYING && state != AL_PAUSED)
         return float(m_QueuedSounds.front().TimeAt(0, m_StreamFrequency));
     // The offset counts from the first buffer still on the queue, played or not.

@@ -107,6 +107,8 @@ private:
         int frames = 0;
         int framesBeforeRewind = -1;
         double startAfterRewind = 0.0;
+        // Refilled after the source ran dry: OpenAL counts it as played, but it was not.
+        bool queuedWhileStopped = false;
 
         double TimeAt(int frame, int frequency) const;
     };
@@ -116,6 +118,10 @@ private:
     void QueueStreamStart();
     // Stops the source and takes every buffer off its queue.
     void EmptyStreamQueue();
+    // The buffers at the front of the queue that have played; the source's state is given.
+    int PlayedStreamBuffers(int state) const;
+    // A stream that ran dry holds buffers refilled since, which it plays when relaunched.
+    bool HoldsSoundQueuedWhileStopped() const;
     // Takes the stream back to its first sample, with a queue filled from there.
     void RestartStream();
     // The clip's decode came in: the buffer is attached (and played when asked), or the voice is

@@ -296,6 +296,45 @@ TEST_F(Streams, AStarvedStreamStillCountsAsPlayingAndIsRelaunched)
     voice.Stop();
 }
 
+// However many passes of the streaming thread come between a stream running dry and its
+// relaunch, none or several, it goes on where it ran dry: nothing refilled while it stood is
+// skipped, and nothing it had played is played again. A stream whose data ended while it stood
+// plays what was refilled before it stops. The fake decoder's square wave tells each sample heard
+// by its place in the stream.
+TEST_F(Streams, AStarvedStreamGoesOnWhereItRanDryHoweverLateItIsRelaunched)
+{
+    const int ranDry = 3 * kBufferFrames;
+    for (const int passes : {0, 1, 3})
+    {
+        for (const int buffers : {20, 4})
+        {
+            SCOPED_TRACE(testing::Message() << passes << " passes before the relaunch, " << buffers << " buffers of data");
+            AudioClip* clip = Keep(NewStreamClip("starved", buffers * kBufferBytes));
+            PlayingSource voice;
+            ASSERT_TRUE(voice.Setup(clip, false));
+            voice.Play();
+            RenderLoopbackAudio(ranDry + 100);
+            ASSERT_EQ(OpenALState::GetSourceState(voice.GetSourceName()), OpenALState::kStopped);
+            for (int i = 0; i < passes; ++i)
+                PlayingSource::UpdateStreams();
+            EXPECT_FLOAT_EQ(voice.StreamTimeTell(), float(ranDry) / 44100.0f);
+            EXPECT_TRUE(voice.IsPlaying());
+
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(voice.CleanupIfStopped());
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "Relaunching Vorbis sound\n");
+            const std::vector<float> heard = LeftChannel(RenderLoopbackAudio(kBufferFrames / 2));
+            // The wave goes on from the sample where it ran dry: 50 samples high, 50 low.
+            int agreeing = 0;
+            for (size_t i = 0; i < heard.size(); ++i)
+                agreeing += (heard[i] > 0.0f) == (((ranDry + int(i)) / 50) % 2 == 0) ? 1 : 0;
+            EXPECT_GT(agreeing, int(heard.size()) * 95 / 100);
+            EXPECT_FLOAT_EQ(voice.StreamTimeTell(), float(ranDry + kBufferFrames / 2) / 44100.0f);
+            voice.Stop();
+        }
+    }
+}
+
 TEST_F(Streams, SeekAndTellGoToTheDecoder)
 {
     AudioClip* clip = Keep(NewStreamClip("seek", 10 * kBufferBytes));
