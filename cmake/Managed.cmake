@@ -14,16 +14,17 @@ file(MAKE_DIRECTORY ${HALVO_MANAGED_DIR})
 # Every assembly joins this target; whatever needs the assemblies depends on it.
 add_custom_target(HalvoManaged ALL)
 
-# halvo_managed_assembly(<file name> SOURCES <folder> [EXE] [SCRIPTS] [REFERENCES <file name>...]
+# halvo_managed_assembly(<file name> SOURCES <folder> [EXE] [SCRIPTS] [UNSAFE] [REFERENCES <file name>...]
 #                        [GENERATED <file>...] [FOLDER <sub-folder>])
 #   Compiles the folder's own *.cs files (not its sub-folders) and the GENERATED ones. REFERENCES
 #   name other assemblies of this function (with their FOLDER, if any); "ALIAS=<file name>" makes
 #   the assembly's types reachable only as ALIAS::<type>, through an "extern alias ALIAS". FOLDER puts the assembly
 #   in a sub-folder, so two flavours of one assembly can keep the same file name. SCRIPTS marks a folder of script classes: its frames read
 #   "Assets/Scripts/<file>:<line>", the project path the log's exception lines point at, while
-#   engine frames keep their absolute paths.
+#   engine frames keep their absolute paths. UNSAFE lets the folder's code use pointers (test probes
+#   that read memory the way a faulty script would).
 function(halvo_managed_assembly output)
-  cmake_parse_arguments(ARG "EXE;SCRIPTS" "SOURCES;FOLDER" "REFERENCES;GENERATED" ${ARGN})
+  cmake_parse_arguments(ARG "EXE;SCRIPTS;UNSAFE" "SOURCES;FOLDER" "REFERENCES;GENERATED" ${ARGN})
   set(folder ${CMAKE_SOURCE_DIR}/${ARG_SOURCES})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cs)
   if(NOT sources)
@@ -38,6 +39,9 @@ function(halvo_managed_assembly output)
     list(APPEND flags -target:exe)
   else()
     list(APPEND flags -target:library)
+  endif()
+  if(ARG_UNSAFE)
+    list(APPEND flags -unsafe)
   endif()
   if(ARG_SCRIPTS)
     list(APPEND flags -pathmap:${folder}=Assets/Scripts)

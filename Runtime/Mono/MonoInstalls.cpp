@@ -41,30 +41,21 @@ void DetachTwin(MonoObject* twin)
 
 const ScriptTwinHooks kScriptTwins = {&PinTwin, &UnpinTwin, &DetachTwin};
 
-// A stack overflow faults next to the stack pointer: within the reach the runtime itself gives its
-// stack's guard.
-const uintptr_t kStackGuardReach = 64 * 1024;
-
 // The runtime makes exceptions only of faults of its compiled code (the class library's
 // precompiled code among it), on a thread it knows: every division fault; a read or write only in
-// the first page (a null reference; an address the processor refuses outright shows as 0) or at
-// the stack's guard (a stack overflow). Any other fault, in compiled code or not, it reports as a
-// crash of its own. Its handler makes the same lookups: the domain is a thread-local load and the
-// code table is read without locks.
+// the first page (a null reference; an address the processor refuses outright shows as 0) or in
+// the guard under the thread's stack (a stack overflow). Any other fault, in compiled code or not,
+// it reports as a crash of its own. The address is looked at first: finding the faulting code in
+// the runtime's table is not free of locks. For precompiled code it takes the image's lock and
+// allocates, which the stopped code may hold; the crash handler asks under its watchdog.
 bool IsManagedException(int signal, const void* address, const void* instruction, const void* stack)
 {
+    if (signal != SIGFPE && signal != SIGSEGV && signal != SIGBUS)
+        return false;
+    if (signal != SIGFPE && reinterpret_cast<uintptr_t>(address) > uintptr_t(getpagesize()) && !IsStackGuardFault(address, stack))
+        return false;
     MonoDomain* domain = mono_domain_get();
-    if (domain == nullptr || instruction == nullptr || mono_jit_info_table_find(domain, const_cast<void*>(instruction)) == nullptr)
-        return false;
-    if (signal == SIGFPE)
-        return true;
-    if (signal != SIGSEGV && signal != SIGBUS)
-        return false;
-    const uintptr_t fault = reinterpret_cast<uintptr_t>(address);
-    const uintptr_t pointer = reinterpret_cast<uintptr_t>(stack);
-    if (fault <= uintptr_t(getpagesize()))
-        return true;
-    return pointer != 0 && fault + kStackGuardReach > pointer && fault < pointer + kStackGuardReach;
+    return domain != nullptr && instruction != nullptr && mono_jit_info_table_find(domain, const_cast<void*>(instruction)) != nullptr;
 }
 
 const CrashHandlerHooks kManagedFaults = {&IsManagedException};

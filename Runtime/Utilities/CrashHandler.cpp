@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -15,10 +17,11 @@
 
 // Everything below the handler's entry runs inside a signal handler, on a thread that may have
 // been stopped anywhere, holding any lock: it formats by hand, writes with write(2) and takes no
-// memory. Only the stack can wait on a lock: naming its frames (dladdr) takes the loader's, and
-// walking them takes the unwinder's while a JIT has code registered with it. The walk's first
-// call, which loads the unwinder and allocates, is made at install; a report stuck on a lock
-// ends by the watchdog.
+// memory. Only the stack and the managed runtime can wait on a lock: naming the stack's frames
+// (dladdr) takes the loader's, walking them takes the unwinder's while a JIT has code registered
+// with it, and the runtime's answer to whether a fault is its own may take one of its own. The
+// walk's first call, which loads the unwinder and allocates, is made at install; a report or a
+// question stuck on a lock ends by the watchdog.
 namespace
 {
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -28,6 +31,9 @@ const int kMaxStackFrames = 64;
 const unsigned kWatchdogSeconds = 5;
 // Room for the report (the stack walk takes a few KiB) on an alternate signal stack.
 const size_t kSignalStackSize = 64 * 1024;
+// How far from the stack pointer an overflow's fault can lie: the largest step a frame takes into
+// the guard region, as the managed runtime reckons it.
+const uintptr_t kStackGuardReach = 64 * 1024;
 
 bool NoManagedException(int, const void*, const void*, const void*)
 {
@@ -44,6 +50,11 @@ bool gHasPrevious[NSIG];
 // The thread that reports, and what it reports; 0 while nothing has crashed.
 std::atomic<pid_t> gCrashingThread(0);
 std::atomic<int> gCrashSignal(0);
+// The threads asking the managed runtime about a fault of theirs right now, under the watchdog,
+// and the last fault asked about, which the watchdog names should one of them never come back.
+std::atomic<int> gFaultsInQuestion(0);
+std::atomic<int> gQuestionedSignal(0);
+std::atomic<uintptr_t> gQuestionedAddress(0);
 void (*gReportProbe)() = nullptr;
 // Set while a fault of this thread is with the previous handler, so that what it hands back is
 // reported rather than handed to it again.
@@ -112,9 +123,28 @@ void HandleUnblocked(int signal, void (*handler)(int))
 
 void OnWatchdog(int)
 {
-    ReportLine().Text("the crash report did not end within ").Number(kWatchdogSeconds).Text(" s; ending the process").WriteLine(STDERR_FILENO);
     const int signal = gCrashSignal.load();
-    EndProcess(signal != 0 ? signal : SIGABRT);
+    if (signal != 0)
+    {
+        ReportLine().Text("the crash report did not end within ").Number(kWatchdogSeconds).Text(" s; ending the process").WriteLine(STDERR_FILENO);
+        EndProcess(signal);
+    }
+    const int questioned = gQuestionedSignal.load();
+    if (gFaultsInQuestion.load() != 0 && questioned != 0)
+    {
+        ReportLine()
+            .Text("crashed: ")
+            .Text(SignalName(questioned))
+            .Text(" at address ")
+            .Number(static_cast<unsigned long>(gQuestionedAddress.load()), 16)
+            .Text(", and asking the managed runtime whether the fault was its own did not end within ")
+            .Number(kWatchdogSeconds)
+            .Text(" s; ending the process")
+            .WriteLine(STDERR_FILENO);
+        EndProcess(questioned);
+    }
+    // An alarm of someone else's, after the watchdog was left in place: what it would have done.
+    EndProcess(SIGALRM);
 }
 
 // Whatever the report then runs into (a lock held by the stopped code, a fault of its own), the
@@ -190,6 +220,44 @@ void WriteStack(pid_t thread, const void* context)
     EndProcess(signal);
 }
 
+// While a thread asks the managed runtime about its fault: that may wait on a lock the faulting code
+// holds, so it runs under the watchdog, which the last thread to finish its question disarms.
+class QuestionedFault
+{
+public:
+    QuestionedFault(int signal, const void* address)
+    {
+        gQuestionedAddress = reinterpret_cast<uintptr_t>(address);
+        gQuestionedSignal = signal;
+        gFaultsInQuestion.fetch_add(1);
+        ArmWatchdog();
+    }
+    ~QuestionedFault()
+    {
+        if (gFaultsInQuestion.fetch_sub(1) != 1)
+            return;
+        alarm(0);
+        // A thread that began its question after the count fell may have had its alarm cancelled.
+        if (gFaultsInQuestion.load() != 0)
+            alarm(kWatchdogSeconds);
+    }
+    QuestionedFault(const QuestionedFault&) = delete;
+    QuestionedFault& operator=(const QuestionedFault&) = delete;
+};
+
+// Whether the byte at the address can be read, asked of the kernel: reading it here would fault
+// again. Unknown (no pipe to be had) counts as readable.
+bool IsReadable(const void* address)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return true;
+    const bool readable = write(ends[1], address, 1) == 1;
+    close(ends[0]);
+    close(ends[1]);
+    return readable;
+}
+
 // Whether the managed runtime makes an exception of the fault, from the address it names and the
 // thread's registers.
 bool IsManagedException(int signal, const siginfo_t* info, const void* context)
@@ -203,6 +271,7 @@ bool IsManagedException(int signal, const siginfo_t* info, const void* context)
 #else
     (void)context;
 #endif
+    QuestionedFault question(signal, info->si_addr);
     return gHooks->isManagedException(signal, info->si_addr, instruction, stack);
 }
 
@@ -305,6 +374,17 @@ void* GiveSignalStack()
 void SetCrashHandlerHooks(const CrashHandlerHooks* hooks)
 {
     gHooks.Install(hooks);
+}
+
+bool IsStackGuardFault(const void* address, const void* stack)
+{
+    const uintptr_t fault = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(stack);
+    if (pointer == 0)
+        return false;
+    if (fault < pointer)
+        return pointer - fault < kStackGuardReach;
+    return fault - pointer < kStackGuardReach && !IsReadable(stack);
 }
 
 void InstallCrashHandler(const char* program)

@@ -15,6 +15,13 @@ struct CrashHandlerHooks
 };
 void SetCrashHandlerHooks(const CrashHandlerHooks* hooks);
 
+// Whether a fault at `address`, taken with the stack pointer `stack`, is the thread running out of
+// stack: a touch of the guard region under its stack. That lies just below the stack pointer (a
+// call, a push, a probe), or at or above it when a frame's allocation has moved the pointer into
+// the guard before anything touched it; a fault above a stack pointer that still points into the
+// stack is a read or write past the stack's top, not an overflow. Async-signal-safe.
+bool IsStackGuardFault(const void* address, const void* stack);
+
 // Takes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and SIGSYS for the process: one of them
 // on any thread writes "PROGRAM: crashed: ..." with the signal and the thread, then the thread's
 // native stack, and ends the process by that signal. A fault that the managed runtime turns into

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <thread>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -79,9 +81,10 @@ void Stall()
 bool gRuntimeTakesFaults = false;
 struct sigaction gFoundByRuntime;
 
+// The runtime's exception goes on with no watchdog left running.
 void Recovered()
 {
-    _exit(7);
+    _exit(alarm(0) == 0 ? 7 : 8);
 }
 
 void RuntimeHandler(int signal, siginfo_t* info, void* context)
@@ -112,9 +115,21 @@ bool IsTheTargetsFault(int signal, const void* address, const void* instruction,
 }
 const CrashHandlerHooks kTheTargetsFault = {&IsTheTargetsFault};
 
+// A runtime whose lookup of the faulting code waits on a lock the stopped code holds: far longer
+// than the watchdog gives it, then it answers, so that a watchdog armed too late fails the case
+// rather than hangs it.
+bool StallOnTheQuestion(int, const void*, const void*, const void*)
+{
+    struct timespec wait = {20, 0};
+    while (nanosleep(&wait, &wait) != 0)
+        continue;
+    return false;
+}
+const CrashHandlerHooks kStallingRuntime = {&StallOnTheQuestion};
+
 // The crash handler first, then the runtime over it, then the crash handler back in front: the
 // order of the player's start-up.
-void InstallWithRuntime(bool managedFaults, bool runtimeTakesFaults)
+void InstallWithRuntime(bool managedFaults, bool runtimeTakesFaults, const CrashHandlerHooks* hooks = &kTheTargetsFault)
 {
     InstallCrashHandler("crash-test");
     struct sigaction runtime;
@@ -125,7 +140,7 @@ void InstallWithRuntime(bool managedFaults, bool runtimeTakesFaults)
     sigaction(SIGSEGV, &runtime, &gFoundByRuntime);
     gRuntimeTakesFaults = runtimeTakesFaults;
     KeepCrashHandlerFirst();
-    SetCrashHandlerHooks(managedFaults ? &kTheTargetsFault : nullptr);
+    SetCrashHandlerHooks(managedFaults ? hooks : nullptr);
 }
 
 struct CrashCase
@@ -164,6 +179,9 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
         {"a fault the runtime makes an exception", [] { InstallWithRuntime(true, true); }, &Fault,
             testing::ExitedWithCode(7), ""},
 #endif
+        {"a question to the runtime that never ends", [] { InstallWithRuntime(true, true, &kStallingRuntime); }, &Fault,
+            testing::KilledBySignal(SIGSEGV),
+            "crash-test: crashed: SIGSEGV at address 0x10, and asking the managed runtime whether the fault was its own did not end within 5 s"},
         {"a fault the runtime would make an exception but hands back", [] { InstallWithRuntime(true, false); }, &Fault,
             testing::KilledBySignal(SIGSEGV), CRASH_LINE("SIGSEGV at address 0x10") STACK_LINE ".+"},
         {"a fault the runtime would not make an exception", [] { InstallWithRuntime(false, true); }, &Fault,
@@ -184,5 +202,40 @@ TEST(CrashHandler, EndsTheProcessWithTheCrashingThreadsStack)
             },
             c.ending, c.report);
     }
+}
+
+// Only a fault in the guard under a thread's stack is an overflow: below the stack pointer, or at
+// or above it once the pointer itself has stepped into the guard. Above a pointer that still
+// points into the stack lies the stack's top, and what is past it.
+TEST(CrashHandler, AStackOverflowIsAFaultInTheGuardUnderTheStack)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    // A stack of two pages with a guard page under it.
+    char* mapping = static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapping, MAP_FAILED);
+    ASSERT_EQ(mprotect(mapping, page, PROT_NONE), 0);
+    char* const guard = mapping;
+    char* const bottom = mapping + page;
+    char* const top = mapping + 3 * page;
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+        const char* stack;
+        bool overflow;
+    };
+    const Case cases[] = {
+        {"a call's push under the stack", bottom - 8, bottom, true},
+        {"a probe at a pointer stepped into the guard", guard + 64, guard + 64, true},
+        {"a frame's write above a pointer stepped into the guard", guard + 2048, guard + 16, true},
+        {"a read just past the stack's top", top + 8, top - 256, false},
+        {"a read a few pages past the stack's top", top + 3 * page, bottom + 16, false},
+        {"far below the stack pointer", bottom - 65 * 1024, bottom, false},
+        {"far above a pointer in the guard", guard + 65 * 1024, guard, false},
+        {"no stack pointer known", bottom - 8, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsStackGuardFault(c.fault, c.stack), c.overflow) << c.name;
+    munmap(mapping, 3 * page);
 }
 }

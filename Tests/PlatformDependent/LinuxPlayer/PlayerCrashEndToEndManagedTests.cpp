@@ -210,8 +210,11 @@ TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
 
 // The faults a script raises, on the main thread in Update and on a thread it joins: those the
 // runtime makes exceptions stay the script's, which catches them while the player runs on; every
-// other one ends the player by its own signal with its report, never with the runtime's. The
-// runtime's collection of its threads' stacks signals each of them, and asks no one to quit.
+// other one ends the player by its own signal with its report, never with the runtime's. An
+// overflow is a fault in the guard under the stack, whether a call steps into it or a wide frame
+// moves the stack pointer there first; reads past the stack's top, a few KiB above the stack
+// pointer, are not. The runtime's collection of its threads' stacks signals each of them, and
+// asks no one to quit.
 TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
 {
     WriteBundle({"1:ScriptFaultProbe"});
@@ -223,17 +226,23 @@ TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
         // Or the signal that ends the player, and the report's cause.
         int signal;
         const char* cause;
+        // Raised on the main thread alone: past a thread's own stack lies whatever was mapped next.
+        bool mainOnly;
     };
     const Case cases[] = {
-        {"null-read", "NullReferenceException", 0, ""},
+        {"null-read", "NullReferenceException", 0, "", false},
         // The processor refuses the address outright and names none: to the runtime, a null.
-        {"non-canonical-read", "NullReferenceException", 0, ""},
-        {"divide-by-zero", "DivideByZeroException", 0, ""},
-        {"int-min-by-minus-one", "OverflowException", 0, ""},
-        {"stack-overflow", "StackOverflowException", 0, ""},
-        {"runtime-state-dump", nullptr, 0, ""},
-        {"wild-read", nullptr, SIGSEGV, "at address 0x12345678"},
-        {"illegal-instruction", nullptr, SIGILL, "at address 0x"},
+        {"non-canonical-read", "NullReferenceException", 0, "", false},
+        {"divide-by-zero", "DivideByZeroException", 0, "", false},
+        {"int-min-by-minus-one", "OverflowException", 0, "", false},
+        {"stack-overflow", "StackOverflowException", 0, "", false},
+        {"stack-overflow-wide-frames", "StackOverflowException", 0, "", false},
+        {"runtime-state-dump", nullptr, 0, "", false},
+        {"wild-read", nullptr, SIGSEGV, "at address 0x12345678", false},
+        {"illegal-instruction", nullptr, SIGILL, "at address 0x", false},
+        // 8 bytes past the main thread's stack mapping, from any thread.
+        {"read-past-stack-top", nullptr, SIGSEGV, "at address 0x", false},
+        {"read-up-past-stackalloc", nullptr, SIGSEGV, "at address 0x", true},
     };
     struct Run
     {
@@ -245,7 +254,10 @@ TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
     for (const Case& c : cases)
     {
         for (const char* where : {"main", "thread"})
-            runs.push_back({&c, where, std::unique_ptr<ChildProcess>(new ChildProcess())});
+        {
+            if (!c.mainOnly || std::string(where) == "main")
+                runs.push_back({&c, where, std::unique_ptr<ChildProcess>(new ChildProcess())});
+        }
     }
     for (size_t batch = 0; batch < runs.size(); batch += kRunsAtOnce)
     {

@@ -1,4 +1,6 @@
 using System;
+using System.Globalization;
+using System.IO;
 using System.Reflection;
 using System.Runtime.InteropServices;
 using System.Threading;
@@ -81,6 +83,40 @@ public class ScriptFaultProbe : MonoBehaviour
         return Recurse(depth + 1) + 1;
     }
 
+    // A frame of several pages, which the runtime's code enters by moving the stack pointer first.
+    unsafe struct WideFrame
+    {
+        public fixed byte bytes[9000];
+    }
+
+    static unsafe int RecurseWide(int depth)
+    {
+        WideFrame frame;
+        frame.bytes[depth % 9000] = 1;
+        return RecurseWide(depth + 1) + frame.bytes[0];
+    }
+
+    // The end of the main thread's stack mapping: the first address above its top.
+    static long MainStackEnd()
+    {
+        foreach (string line in File.ReadAllLines("/proc/self/maps"))
+        {
+            if (line.EndsWith("[stack]"))
+                return long.Parse(line.Substring(line.IndexOf('-') + 1, line.IndexOf(' ') - line.IndexOf('-') - 1), NumberStyles.HexNumber);
+        }
+        return 0;
+    }
+
+    // Reads up the stack from a small buffer on it, a page at a time, past the stack's top.
+    static unsafe int ReadUpPastStackalloc()
+    {
+        byte* p = stackalloc byte[16];
+        int sum = 0;
+        for (int k = 1; k < 64; ++k)
+            sum += p[k * 4096];
+        return sum;
+    }
+
     static void Raise(string fault)
     {
         int result = 0;
@@ -105,6 +141,12 @@ public class ScriptFaultProbe : MonoBehaviour
             result = smallest / minusOne;
         else if (fault == "stack-overflow")
             result = Recurse(0);
+        else if (fault == "stack-overflow-wide-frames")
+            result = RecurseWide(0);
+        else if (fault == "read-past-stack-top")
+            result = Marshal.ReadByte(new IntPtr(MainStackEnd() + 8));
+        else if (fault == "read-up-past-stackalloc")
+            result = ReadUpPastStackalloc();
         else if (fault == "abort")
             abort();
         else if (fault == "runtime-state-dump")
