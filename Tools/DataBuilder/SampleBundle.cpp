@@ -27,12 +27,10 @@
 #include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const char* const kSampleSceneNames[3] = {"Assets/Startup.scene", "Assets/Menu.scene", "Assets/Match.scene"};
@@ -61,15 +59,14 @@ const struct
     {kPlaneShape, "New-Plane.mb", 10209},
 };
 
+// Makes the folder with the folders above it that are missing.
 bool MakeFolder(const std::string& path, std::string& error)
 {
-    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
-    {
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return true;
-    }
-    error = "cannot make the folder " + path + ": " + std::strerror(errno);
+    std::error_code code;
+    std::filesystem::create_directories(path, code);
+    if (!code && std::filesystem::is_directory(path, code))
+        return true;
+    error = "cannot make the folder " + path + ": " + (code ? code.message() : std::string("a file of that name is in the way"));
     return false;
 }
 }

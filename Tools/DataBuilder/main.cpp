@@ -36,12 +36,42 @@ const char* const kUsage =
     "Usage: halvo-databuilder [--showcase] [--test-scripts ASSEMBLY [--test-behaviour SCENE:CLASS]...]\n"
     "                         [--test-shader NAME:FILE]... [--test-sound[-on-load] CLIP:FILE]... BUNDLE_DIR\n";
 
+// A command line that cannot be run: what is wrong with it, then how to write it.
+int RefuseCommandLine(const std::string& problem)
+{
+    std::fprintf(stderr, "halvo-databuilder: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// The options that take a value, and what the value is called.
+const struct
+{
+    const char* option;
+    const char* value;
+} kValueOptions[] = {
+    {"--test-scripts", "ASSEMBLY"},
+    {"--test-behaviour", "SCENE:CLASS"},
+    {"--test-shader", "NAME:FILE"},
+    {"--test-sound", "CLIP:FILE"},
+    {"--test-sound-on-load", "CLIP:FILE"},
+};
+
+const char* ValueOfOption(const char* option)
+{
+    for (const auto& known : kValueOptions)
+    {
+        if (std::strcmp(option, known.option) == 0)
+            return known.value;
+    }
+    return nullptr;
+}
+
 void PrintHelp()
 {
     std::printf("%s"
                 "Writes the sample game into BUNDLE_DIR/Data (\"mainData\", \"level0\", \"level1\" and\n"
-                "the built-in resources), making the folders when missing. Run it with\n"
-                "halvo-player BUNDLE_DIR.\n"
+                "the built-in resources), making the folders, and those above them, when missing.\n"
+                "Run it with halvo-player BUNDLE_DIR.\n"
                 "\n"
                 "Options for tests, which run the player on the sample with probes of their own:\n"
                 "  --showcase                   level 0 is the engine tests' showcase in place of the\n"
@@ -66,26 +96,34 @@ int main(int argc, char** argv)
     // As in the player, before the managed runtime starts: a crash of any thread ends the builder
     // by its signal with that thread's stack, and never in the runtime's own report.
     InstallCrashHandler("halvo-databuilder");
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-    {
-        PrintHelp();
-        return 0;
-    }
     SampleBundleOptions options;
     TestScriptOptions tests;
     // The first option of a test sound, for a message.
     const char* soundOption = nullptr;
     int next = 1;
-    while (next + 1 < argc)
+    // Options come first; the first argument that is none is the bundle folder.
+    while (next < argc && argv[next][0] == '-')
     {
+        if (std::strcmp(argv[next], "--help") == 0 || std::strcmp(argv[next], "-h") == 0)
+        {
+            PrintHelp();
+            return 0;
+        }
         if (std::strcmp(argv[next], "--showcase") == 0)
         {
             options.showcase = true;
             next += 1;
             continue;
         }
-        if (std::strcmp(argv[next], "--test-scripts") == 0 && argv[next + 1][0] != '\0')
+        const char* value = ValueOfOption(argv[next]);
+        if (value == nullptr)
+            return RefuseCommandLine(std::string("unknown option '") + argv[next] + "'");
+        if (next + 1 == argc)
+            return RefuseCommandLine(std::string(argv[next]) + " takes " + value + ", and none is given");
+        if (std::strcmp(argv[next], "--test-scripts") == 0)
         {
+            if (argv[next + 1][0] == '\0')
+                return RefuseCommandLine("--test-scripts takes the ASSEMBLY's file, not an empty name");
             tests.assemblyPath = argv[next + 1];
             next += 2;
             continue;
@@ -95,10 +133,7 @@ int main(int argc, char** argv)
             const char* colon = std::strchr(argv[next + 1], ':');
             std::string text;
             if (colon == nullptr || colon == argv[next + 1] || !ReadTextFile(colon + 1, text))
-            {
-                std::fprintf(stderr, "halvo-databuilder: --test-shader takes NAME:FILE of a readable file, not '%s'\n", argv[next + 1]);
-                return 2;
-            }
+                return RefuseCommandLine(std::string("--test-shader takes NAME:FILE of a readable file, not '") + argv[next + 1] + "'");
             options.shaderTexts[std::string(argv[next + 1], size_t(colon - argv[next + 1]))] = text;
             next += 2;
             continue;
@@ -109,17 +144,11 @@ int main(int argc, char** argv)
             const char* colon = std::strchr(argv[next + 1], ':');
             std::string bytes;
             if (colon == nullptr || colon == argv[next + 1] || !ReadTextFile(colon + 1, bytes))
-            {
-                std::fprintf(stderr, "halvo-databuilder: %s takes CLIP:FILE of a readable file, not '%s'\n", argv[next], argv[next + 1]);
-                return 2;
-            }
+                return RefuseCommandLine(std::string(argv[next]) + " takes CLIP:FILE of a readable file, not '" + argv[next + 1] + "'");
             const std::string clip(argv[next + 1], size_t(colon - argv[next + 1]));
             if (clip != kShowcasePhraseClipName && clip != kShowcaseChimeClipName)
-            {
-                std::fprintf(stderr, "halvo-databuilder: %s names the clip '%s', which the showcase does not have (it has '%s' and '%s')\n",
-                    argv[next], clip.c_str(), kShowcaseChimeClipName, kShowcasePhraseClipName);
-                return 2;
-            }
+                return RefuseCommandLine(std::string(argv[next]) + " names the clip '" + clip + "', which the showcase does not have (it has '"
+                    + kShowcaseChimeClipName + "' and '" + kShowcasePhraseClipName + "')");
             SampleTestSound& sound = options.sounds[clip];
             sound.file = colon + 1;
             if (soundOption == nullptr)
@@ -130,24 +159,21 @@ int main(int argc, char** argv)
             continue;
         }
         TestBehaviour behaviour;
-        if (std::strcmp(argv[next], "--test-behaviour") == 0 && ParseTestBehaviour(argv[next + 1], behaviour))
-        {
-            tests.behaviours.push_back(behaviour);
-            next += 2;
-            continue;
-        }
-        break;
+        if (!ParseTestBehaviour(argv[next + 1], behaviour))
+            return RefuseCommandLine(std::string("--test-behaviour takes SCENE:CLASS, a scene's number and a class name, not '") + argv[next + 1] + "'");
+        tests.behaviours.push_back(behaviour);
+        next += 2;
     }
-    if (next + 1 != argc || argv[next][0] == '\0' || argv[next][0] == '-' || (!tests.behaviours.empty() && tests.assemblyPath.empty()))
-    {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    if (next == argc)
+        return RefuseCommandLine("no BUNDLE_DIR is given");
+    if (next + 1 != argc)
+        return RefuseCommandLine(std::string("BUNDLE_DIR comes last, but '") + argv[next + 1] + "' follows '" + argv[next] + "'");
+    if (argv[next][0] == '\0')
+        return RefuseCommandLine("BUNDLE_DIR is an empty name");
+    if (!tests.behaviours.empty() && tests.assemblyPath.empty())
+        return RefuseCommandLine("--test-behaviour needs --test-scripts, which names the assembly of its class");
     if (soundOption != nullptr && !options.showcase)
-    {
-        std::fprintf(stderr, "halvo-databuilder: %s puts a sound in a clip of the showcase, and needs --showcase\n", soundOption);
-        return 2;
-    }
+        return RefuseCommandLine(std::string(soundOption) + " puts a sound in a clip of the showcase, and needs --showcase");
     SetTestScripts(tests);
     std::string error;
     if (!WriteSampleBundle(argv[next], options, error))

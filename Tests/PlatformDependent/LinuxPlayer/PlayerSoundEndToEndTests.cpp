@@ -421,6 +421,10 @@ TEST_F(PlayerSoundTest, TheDataBuilderRefusesATestSoundThePlayerWouldNotPlayNami
         std::string output, errors;
         EXPECT_EQ(RunProgram(kDataBuilder, c.arguments, &output, &errors), c.status) << output << errors;
         EXPECT_EQ(output.find("wrote"), std::string::npos) << output;
-        EXPECT_EQ(errors, c.line + "\n");
+        // A refused command line goes on with the usage; a refused sound file ends with its line.
+        if (c.status == 2)
+            EXPECT_EQ(errors.rfind(c.line + "\nUsage: halvo-databuilder", 0), 0u) << errors;
+        else
+            EXPECT_EQ(errors, c.line + "\n");
     }
 }
