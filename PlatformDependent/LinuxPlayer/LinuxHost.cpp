@@ -141,6 +141,11 @@ bool CheckHostSurroundings(const HostOptions& options, std::string& error)
             error = "cannot write the screenshot " + options.screenshotFile + ": the folder '" + folder + "' does not exist";
             return false;
         }
+        if (stat(options.screenshotFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        {
+            error = "cannot write the screenshot " + options.screenshotFile + ": it is a folder";
+            return false;
+        }
     }
     // Without a display SDL falls back to a window nobody sees, which would run until killed.
     if (!options.headless && !SDLWindowGLContext::ChooseDisplay(error))
@@ -554,6 +559,12 @@ bool LinuxHost::WriteScreenshot()
 {
     if (m_Options.screenshotFile.empty())
         return true;
+    // The surface holds no frame but the one it was made with: nothing to show.
+    if (!m_FrameDrawn)
+    {
+        std::fprintf(stderr, "halvo-player: no frame was drawn, so no screenshot is written to %s\n", m_Options.screenshotFile.c_str());
+        return false;
+    }
     std::string error;
     const std::vector<UInt8> pixels = m_Context != nullptr ? ReadSurfacePixels(m_Surface, *m_Context) : std::vector<UInt8>();
     if (pixels.empty())

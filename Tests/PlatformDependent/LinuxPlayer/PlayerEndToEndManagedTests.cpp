@@ -489,6 +489,8 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
         {{"--headless", "--screenshot", m_Folder.Join("no/such/folder.png"), bundle},
             "cannot write the screenshot " + m_Folder.Join("no/such/folder.png") + ": the folder '" + m_Folder.Join("no/such")
                 + "' does not exist"},
+        // The screenshot's name is taken by a folder.
+        {{"--headless", "--screenshot", m_Folder.GetPath(), bundle}, "cannot write the screenshot " + m_Folder.GetPath() + ": it is a folder"},
         // A window needs a display; without one the line points at the way out.
         {{"--frames", "5", bundle}, "no display to open a window on (DISPLAY is not set); run with --headless"},
     };
@@ -585,17 +587,35 @@ TEST_F(PlayerEndToEndTest, UnreadableBuiltInResourcesAreReportedOnceAndTheGUIRun
     }
 }
 
+// What can only be found out at the end: a file the system will not make, or no frame to show.
+// The run itself quits cleanly, and no picture is left behind.
 TEST_F(PlayerEndToEndTest, AScreenshotThatCannotBeWrittenEndsTheRunWithStatus3)
 {
-    // The folder is there, but the file's name is taken by a folder.
-    const std::string taken = m_Folder.Join("taken.png");
-    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
-    const PlayerRun run = RunPlayer({"--headless", "--frames", "2", "--fixed-clock", "--screenshot", taken, WriteSampleBundle()});
-    EXPECT_EQ(run.status, 3) << run.output << run.errors;
-    EXPECT_NE(run.errors.find("halvo-player: cannot write " + taken), std::string::npos) << run.errors;
-    const std::vector<std::string> lines = HostLines(run.output);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    const std::string bundle = WriteSampleBundle();
+    // Longer than a file name may be: refused only when the file is made.
+    const std::string tooLong = m_Folder.Join(std::string(300, 'n') + ".png");
+    const std::string shot = m_Folder.Join("shot.png");
+    const struct
+    {
+        const char* frames;
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {"2", tooLong, "halvo-player: cannot write " + tooLong},
+        {"0", shot, "halvo-player: no frame was drawn, so no screenshot is written to " + shot + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", c.frames, "--fixed-clock", "--screenshot", c.file, bundle});
+        EXPECT_EQ(run.status, 3) << run.output << run.errors;
+        EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+        struct stat info;
+        EXPECT_NE(stat(c.file.c_str(), &info), 0);
+        const std::vector<std::string> lines = HostLines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    }
 }
 
 TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)
