@@ -290,11 +290,12 @@ bool IsRuntimeAssembly(const std::string& name)
     return mono_assembly_load_with_partial_name(name.c_str(), &status) != nullptr;
 }
 
-// The assemblies named as missing by the last load and by the scripts since, by assembly name:
-// one that several assemblies or scripts need is named once, by whichever needs it first.
+// The assemblies named as missing (or as no file) by the last load and by the scripts since, by
+// assembly name: one that several assemblies or scripts need is named once, by whichever needs it
+// first.
 std::set<std::string> gAssembliesNamedMissing;
 
-// True the first time the assembly is named as missing.
+// True the first time the assembly is named as missing or as no file.
 bool NoteMissingAssembly(const std::string& name)
 {
     return gAssembliesNamedMissing.insert(name).second;
@@ -863,10 +864,10 @@ std::string MonoManager::FindUnloadedScriptAssembly(const std::string& identifie
     const std::string path = GetAssemblyPath(slot);
     if (path.empty() || GetAssemblyImage(slot) != nullptr)
         return std::string();
-    bool missing = false;
-    DescribeUnreadableFile(path, &missing);
-    if (missing && NoteMissingAssembly(AssemblyNameOfFile(path)))
-        ErrorString("The assembly '" + EscapeForLog(PathToAbsolutePath(path)) + "' does not exist");
+    // No file to load (missing, or a folder in its place), which the loader never tried: said once.
+    const std::string why = IsFileCreated(path) ? std::string() : DescribeUnreadableFile(path);
+    if (!why.empty() && NoteMissingAssembly(AssemblyNameOfFile(path)))
+        ErrorString("The assembly '" + EscapeForLog(PathToAbsolutePath(path)) + "' " + why);
     return GetLastPathNameComponent(path);
 }
 

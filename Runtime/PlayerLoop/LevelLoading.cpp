@@ -15,8 +15,9 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Utilities/Word.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 LevelLoading gLoadLevel;
@@ -34,6 +35,14 @@ std::string LevelPathName(int index)
 const char* const kNotInBuildSettings =
     " couldn't be loaded because it is not added to the build settings.\n"
     "To add a level to the build settings use the menu File->Build Settings...";
+
+// A level the build lists whose file cannot be loaded: which file, and why.
+void ReportUnloadableLevelFile(const std::string& level, const std::string& path)
+{
+    const std::string why = DescribeUnreadableFile(path);
+    ErrorString("Level " + level + " couldn't be loaded: its file '" + EscapeForLog(PathToAbsolutePath(path)) + "' "
+        + (why.empty() ? std::string("cannot be read") : why));
+}
 
 std::string LateBoundFileName(const std::string& name)
 {
@@ -84,9 +93,12 @@ void LevelLoading::SetDelayLoadLevel(int index, bool additive)
         m_Additive = additive;
         return;
     }
-    char message[64];
-    std::snprintf(message, sizeof(message), "Level %d", index);
-    ErrorString(std::string(message) + kNotInBuildSettings);
+    if (!path.empty())
+    {
+        ReportUnloadableLevelFile(std::to_string(index), path);
+        return;
+    }
+    ErrorString("Level " + std::to_string(index) + kNotInBuildSettings);
 }
 
 void LevelLoading::SetDelayLoadLevel(const std::string& name, bool additive)
@@ -101,7 +113,12 @@ void LevelLoading::SetDelayLoadLevel(const std::string& name, bool additive)
         m_Additive = additive;
         return;
     }
-    if (path.empty() && SetDelayLoadLateBoundLevel(name, additive))
+    if (!path.empty())
+    {
+        ReportUnloadableLevelFile(name, path);
+        return;
+    }
+    if (SetDelayLoadLateBoundLevel(name, additive))
         return;
     ErrorString("Level " + name + kNotInBuildSettings);
 }

@@ -19,8 +19,11 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -30,7 +33,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/mono-gc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace
 {
@@ -99,6 +104,95 @@ void RunLevelLoadedDelayedCalls()
 {
     if (DelayedCallManager* delayed = GetDelayedCallManager())
         delayed->Update(16);
+}
+
+// Counts the references an object holds into some files, by file, and changes none of them.
+class ReferenceCounter : public GenerateIDFunctor
+{
+public:
+    ReferenceCounter(const Remapper& remapper, const std::vector<int>& pathIDs) : m_Remapper(remapper), m_PathIDs(pathIDs) {}
+    SInt32 GenerateInstanceID(SInt32 instanceID, int) override
+    {
+        const int pathID = instanceID != 0 ? m_Remapper.GetPathID(instanceID) : -1;
+        if (std::find(m_PathIDs.begin(), m_PathIDs.end(), pathID) != m_PathIDs.end())
+            ++m_Counts[pathID];
+        return instanceID;
+    }
+    std::map<int, int> m_Counts;
+
+private:
+    const Remapper& m_Remapper;
+    const std::vector<int>& m_PathIDs;
+};
+
+std::string Counted(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What a scene loses with a file it refers to.
+struct LostReferences
+{
+    // Script components whose script is in the file.
+    int scripts = 0;
+    // Scripts the script manager lists, which it finds classes' scripts by.
+    int listedScripts = 0;
+    int others = 0;
+};
+
+// A file the scene refers to that is not there: what the scene holds of it loads as nothing,
+// which is said once for the scene, with what it loses. The data builder keeps the scripts'
+// assets in such a file, "sharedData": a script component without its script never runs, and a
+// script the script manager cannot find is no component a script can add.
+void ReportMissingReferencedFiles(PersistentManager& persistent, const std::string& path)
+{
+    std::vector<int> missing;
+    persistent.GetMissingReferencedFiles(path, missing);
+    // The built-in resources are named at start-up, with what goes missing with them.
+    missing.erase(std::remove(missing.begin(), missing.end(), persistent.InsertPathName(kResourcePath, false)), missing.end());
+    if (missing.empty())
+        return;
+    std::map<int, LostReferences> lost;
+    std::set<SInt32> ids;
+    persistent.GetObjectIDsAtPath(path, ids);
+    for (SInt32 id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr)
+            continue;
+        ReferenceCounter counter(persistent.GetRemapper(), missing);
+        RemapPPtrTransfer transfer(0);
+        transfer.SetGenerateIDFunctor(&counter);
+        object->VirtualRedirectTransfer(transfer);
+        int scriptPathID = -1;
+        if (object->IsDerivedFrom(ClassID(MonoBehaviour)))
+            scriptPathID = persistent.GetRemapper().GetPathID(static_cast<MonoBehaviour*>(object)->GetScript().GetInstanceID());
+        const bool scriptManager = object->IsDerivedFrom(ClassID(MonoManager));
+        for (const std::pair<const int, int>& counted : counter.m_Counts)
+        {
+            LostReferences& file = lost[counted.first];
+            const int script = counted.first == scriptPathID ? 1 : 0;
+            file.scripts += script;
+            (scriptManager ? file.listedScripts : file.others) += counted.second - script;
+        }
+    }
+    const std::string scene = "'" + EscapeForLog(path) + "'";
+    for (int pathID : missing)
+    {
+        const std::string file = PathToAbsolutePath(persistent.RemapToAbsolutePath(persistent.PathIDToPathName(pathID)));
+        std::string message = "The asset file '" + EscapeForLog(file) + "' that " + scene + " refers to does not exist";
+        const LostReferences& what = lost[pathID];
+        std::vector<std::string> parts;
+        if (what.scripts > 0)
+            parts.push_back("the scripts of " + Counted(what.scripts, "script component, which does not run", "script components, which do not run"));
+        if (what.listedScripts > 0)
+            parts.push_back("the " + Counted(what.listedScripts, "script", "scripts") + " its script manager lists, which no script can add as a component");
+        if (what.others > 0)
+            parts.push_back(Counted(what.others, "other reference, which loads", "other references, which load") + " as nothing");
+        for (size_t i = 0; i < parts.size(); ++i)
+            message += (i == 0 ? "; " + scene + " loses " : ", and ") + parts[i];
+        ErrorString(message);
+    }
 }
 
 // A stored component whose game object does not list it goes before anything can outlive the
@@ -301,6 +395,7 @@ void GameReleaseLoadLevel(const std::string& path, std::set<SInt32>& ids, bool c
 
     if (PersistentManager* persistent = GetPersistentManagerPtr())
     {
+        ReportMissingReferencedFiles(*persistent, path);
         persistent->GetObjectIDsAtPath(path, ids);
         // From here on the scene's objects are run-time objects; only the global managers stay
         // tied to "mainData".
@@ -350,6 +445,7 @@ void GameReleaseLoadLevelAdditive(const std::string& path)
     }
     persistent->LoadFileCompletely(path, fileIDs.data() + skip, int(fileIDs.size() - skip));
     DestroyComponentsUnlistedInFile(*persistent, path);
+    ReportMissingReferencedFiles(*persistent, path);
 
     std::set<SInt32> ids;
     persistent->GetObjectIDsAtPath(path, ids);

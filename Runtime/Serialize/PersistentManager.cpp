@@ -377,6 +377,28 @@ int PersistentManager::GetFileIndex(int pathID, int otherPathID) const
     return found != m_GlobalToLocalNameSpace[pathID].end() ? found->second : -1;
 }
 
+void PersistentManager::GetMissingReferencedFiles(const std::string& path, std::vector<int>& out)
+{
+    out.clear();
+    const int pathID = InsertPathName(path, false);
+    if (!IsValidPathID(pathID) || m_Streams[pathID].stream == nullptr)
+        return;
+    // Looking a path up may register more: the file's own table is copied first.
+    const std::map<int, int> referenced = m_LocalToGlobalNameSpace[pathID];
+    for (const std::pair<const int, int>& entry : referenced)
+    {
+        if (entry.second == pathID || PathIDToPathName(entry.second).empty())
+            continue;
+        const StreamNameSpace* other = GetStreamNameSpace(entry.second);
+        if (other == nullptr || other->stream != nullptr)
+            continue;
+        bool missing = false;
+        DescribeUnreadableFile(RemapToAbsolutePath(PathIDToPathName(entry.second)), &missing);
+        if (missing)
+            out.push_back(entry.second);
+    }
+}
+
 void PersistentManager::PopActiveNameSpace()
 {
     if (!m_ActiveNameSpace.empty())

@@ -155,6 +155,9 @@ public:
     int GetOptions() const { return m_Options; }
     // The file index under which an open path names another; -1 when it has none.
     int GetFileIndex(int pathID, int otherPathID) const;
+    // The path IDs of the files an open file refers to that do not exist: nothing is there, and
+    // no file of that name is open in memory either.
+    void GetMissingReferencedFiles(const std::string& path, std::vector<int>& out);
 
 protected:
     // Creates the per-path entries of the next path ID.

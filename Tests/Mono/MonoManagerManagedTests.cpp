@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -327,36 +328,43 @@ TEST_F(ScriptHost, WithoutTheEngineAssemblyNothingIsMapped)
 
 // A script whose class is missing because its assembly is not loaded blames the assembly, never
 // its own file name. An assembly that does not exist, skipped as never built, is named as missing
-// once, by the first script that needs it; one refused as it was loaded was named then.
+// once, by the first script that needs it, and one with a folder in its file's place as a folder;
+// one refused as it was loaded was named then.
 TEST_F(ScriptHost, AScriptOfAnAssemblyThatIsNotLoadedBlamesItAndAMissingOneIsNamedOnce)
 {
     m_Changed = true;
     WriteDataFile("Refused.dll", "not an assembly");
+    const std::string folder = AppendPathName(GetManagedTestDataFolder(), "Folder.dll");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
     m_Manager->SetAssemblyName(4, "Gone.dll", "gone");
     m_Manager->SetAssemblyName(5, "Refused.dll", "refused");
+    m_Manager->SetAssemblyName(6, "Folder.dll", "folder");
     {
         LogCapture refusal;
         testing::internal::CaptureStdout();
         EXPECT_EQ(m_Manager->LoadAllNecessaryAssemblies(), MonoManager::kSomeAssemblyFailed);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(refusal.CountContaining("Gone.dll"), 0) << "named before any script needs it";
+        EXPECT_EQ(refusal.CountContaining("Folder.dll"), 0) << "named before any script needs it";
     }
     const struct
     {
         const char* identifier;
         const char* file;
-        bool namedMissing;
+        // What the first script that needs it says of the file; null when it was named at the load.
+        const char* why;
     } cases[] = {
-        {"gone", "Gone.dll", true},
-        {"refused", "Refused.dll", false},
+        {"gone", "Gone.dll", "does not exist"},
+        {"refused", "Refused.dll", nullptr},
+        {"folder", "Folder.dll", "is a folder, not a file"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
         LogCapture log;
         std::vector<std::string> expected;
-        if (c.namedMissing)
-            expected.push_back("The assembly '" + AppendPathName(GetManagedTestDataFolder(), c.file) + "' does not exist");
+        if (c.why != nullptr)
+            expected.push_back("The assembly '" + AppendPathName(GetManagedTestDataFolder(), c.file) + "' " + c.why);
         for (const char* className : {"AllSlots", "BaseScript"})
         {
             MonoScript* script = NewScriptAsset(className, c.identifier);
@@ -368,6 +376,7 @@ TEST_F(ScriptHost, AScriptOfAnAssemblyThatIsNotLoadedBlamesItAndAMissingOneIsNam
         }
         EXPECT_EQ(log.Messages(), expected);
     }
+    std::filesystem::remove(folder);
 }
 
 TEST_F(ScriptHost, AnEngineAssemblyWithoutSomeClassesReportsEachOneMissing)

@@ -166,23 +166,32 @@ TEST_F(LevelLoadingTest, TwoRequestsInOneFrameLoadTheLastOnce)
     EXPECT_EQ(FindGameObject("Level2 Root"), nullptr);
 }
 
-TEST_F(LevelLoadingTest, ALevelOutsideTheBuildIsRefusedAndAnEarlierRequestStays)
+// A level the build does not list is refused as such; a listed level whose file cannot be loaded
+// is named with its file, by the number or name it was asked by. "Level1" is level 1, stored in
+// "level0"; "Level2" is level 2, stored in "level1".
+TEST_F(LevelLoadingTest, ALevelOutsideTheBuildOrWithoutItsFileIsRefusedAndAnEarlierRequestStays)
 {
-    // A listed level whose file is gone is refused like one that is not listed.
-    std::filesystem::remove(AppendPathName(m_DataFolder, "level1"));
+    PlayerLoadLevel(1, true);
+    const std::string level0 = AppendPathName(m_DataFolder, "level0");
+    const std::string level1 = AppendPathName(m_DataFolder, "level1");
+    std::filesystem::remove(level0);
+    std::filesystem::create_directory(level0);
+    std::filesystem::remove(level1);
+    const std::string unlisted = " because it is not added to the build settings.\nTo add a level to the build settings use the menu "
+                                 "File->Build Settings...";
     struct Case
     {
         std::function<void()> request;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {[] { PlayerLoadLevel(7, false); }, "Level 7 couldn't be loaded"},
-        {[] { PlayerLoadLevel(-1, false); }, "Level -1 couldn't be loaded"},
-        {[] { PlayerLoadLevel(2, false); }, "Level 2 couldn't be loaded"},
-        {[] { PlayerLoadLevel(std::string("Nowhere"), false); }, "Level Nowhere couldn't be loaded"},
-        {[] { PlayerLoadLevel(std::string("Level2"), false); }, "Level Level2 couldn't be loaded"},
+        {[] { PlayerLoadLevel(7, false); }, "Level 7 couldn't be loaded" + unlisted},
+        {[] { PlayerLoadLevel(-1, false); }, "Level -1 couldn't be loaded" + unlisted},
+        {[] { PlayerLoadLevel(std::string("Nowhere"), false); }, "Level Nowhere couldn't be loaded" + unlisted},
+        {[] { PlayerLoadLevel(2, false); }, "Level 2 couldn't be loaded: its file '" + level1 + "' does not exist"},
+        {[] { PlayerLoadLevel(std::string("Level2"), false); }, "Level Level2 couldn't be loaded: its file '" + level1 + "' does not exist"},
+        {[] { PlayerLoadLevel(1, false); }, "Level 1 couldn't be loaded: its file '" + level0 + "' is a folder, not a file"},
     };
-    PlayerLoadLevel(1, true);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
@@ -190,10 +199,7 @@ TEST_F(LevelLoadingTest, ALevelOutsideTheBuildIsRefusedAndAnEarlierRequestStays)
         c.request();
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_EQ(log.Reports()[0].mode, 1);
-        EXPECT_EQ(log.Reports()[0].message,
-            std::string(c.message)
-                + " because it is not added to the build settings.\nTo add a level to the build settings use the menu "
-                  "File->Build Settings...");
+        EXPECT_EQ(log.Reports()[0].message, c.message);
         EXPECT_EQ(gLoadLevel.m_LevelIndex, 1);
         EXPECT_TRUE(gLoadLevel.m_Additive);
     }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -400,6 +401,55 @@ TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
     const std::vector<std::string> lines = HostLines(run.output);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+}
+
+// A file of the bundle that is missing, or a folder in its place, is named with what goes with
+// it, once, and the player runs on: the scripts' assets of "sharedData", a listed level asked for
+// by the menu's play button ("level0" is level 1, "level1" level 2), the game's script assembly.
+TEST_F(PlayerEndToEndTest, AMissingDataFileIsNamedWithWhatGoesWithIt)
+{
+    const std::string sample = WriteSampleBundle("sample");
+    const std::string input = m_Folder.Join("play.txt");
+    ASSERT_TRUE(WriteTextFile(input, "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n"));
+    auto removed = [](const std::string& path) { EXPECT_TRUE(std::filesystem::remove(path)) << path; };
+    auto folder = [](const std::string& path) {
+        EXPECT_TRUE(std::filesystem::remove(path)) << path;
+        EXPECT_TRUE(std::filesystem::create_directory(path)) << path; };
+    struct Case
+    {
+        const char* file;
+        std::function<void(const std::string&)> damage;
+        // The line, around the file's absolute path.
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"sharedData", removed, "The asset file '",
+            "' that 'mainData' refers to does not exist; 'mainData' loses the scripts of 2 script components, which do not run, and the "},
+        {"level0", removed, "Level 1 couldn't be loaded: its file '", "' does not exist"},
+        {"level1", removed, "Level 2 couldn't be loaded: its file '", "' does not exist"},
+        {"level1", folder, "Level 2 couldn't be loaded: its file '", "' is a folder, not a file"},
+        {"GameScripts.dll", folder, "The assembly '", "' is a folder, not a file"},
+    };
+    int made = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + c.after);
+        const std::string bundle = m_Folder.Join("bundle" + std::to_string(++made));
+        std::filesystem::copy(sample, bundle, std::filesystem::copy_options::recursive);
+        const std::string file = AppendPathName(bundle, std::string("Data/") + c.file);
+        c.damage(file);
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "12", "--fixed-clock", "--input", input, bundle});
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        const std::string line = c.before + file + c.after;
+        const size_t at = run.output.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n--- got:\n" << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << "named twice\n" << run.output;
+        EXPECT_EQ(run.output.find("not added to the build settings"), std::string::npos) << run.output;
+        const std::vector<std::string> lines = HostLines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    }
 }
 
 TEST_F(PlayerEndToEndTest, AGlobalManagerBeyondTheSettingsIsMadeFreshWhenMissing)
