@@ -221,7 +221,9 @@ void WriteStack(pid_t thread, const void* context)
 }
 
 // While a thread asks the managed runtime about its fault: that may wait on a lock the faulting code
-// holds, so it runs under the watchdog, which the last thread to finish its question disarms.
+// holds, so it runs under the watchdog, which the last thread to finish its question disarms. The
+// watchdog's handler holds SIGALRM from the install on, and whichever thread the alarm reaches
+// ends the process: arming it is one call, which every fault the runtime makes an exception pays.
 class QuestionedFault
 {
 public:
@@ -230,15 +232,16 @@ public:
         gQuestionedAddress = reinterpret_cast<uintptr_t>(address);
         gQuestionedSignal = signal;
         gFaultsInQuestion.fetch_add(1);
-        ArmWatchdog();
+        alarm(kWatchdogSeconds);
     }
     ~QuestionedFault()
     {
         if (gFaultsInQuestion.fetch_sub(1) != 1)
             return;
         alarm(0);
-        // A thread that began its question after the count fell may have had its alarm cancelled.
-        if (gFaultsInQuestion.load() != 0)
+        // A thread that began its question after the count fell, or began to report a crash, may
+        // have had its alarm cancelled.
+        if (gFaultsInQuestion.load() != 0 || gCrashingThread.load() != 0)
             alarm(kWatchdogSeconds);
     }
     QuestionedFault(const QuestionedFault&) = delete;
@@ -396,6 +399,11 @@ void InstallCrashHandler(const char* program)
     backtrace(frame, 1);
     // The installing thread is the program's main thread, which keeps its stack to the end.
     GiveSignalStack();
+    struct sigaction watchdog;
+    std::memset(&watchdog, 0, sizeof(watchdog));
+    watchdog.sa_handler = &OnWatchdog;
+    sigemptyset(&watchdog.sa_mask);
+    sigaction(SIGALRM, &watchdog, nullptr);
     TakeSignals();
     gInstalled = true;
 }
