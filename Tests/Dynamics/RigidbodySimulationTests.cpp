@@ -2,6 +2,7 @@
 // resting, bouncing, pushing, floating, passing through, and keeping still where told to. Values
 // of physical behaviour are checked within stated tolerances.
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/ConstantForce.h"
@@ -30,6 +31,13 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, float toleranc
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// Taken off its game object and destroyed, as the engine does with a component a script destroys.
+void RemoveAndDestroy(Halvo::Component& component)
+{
+    ASSERT_TRUE(RemoveComponent(component, nullptr));
+    DestroyObject(&component);
 }
 
 class RigidbodySimulationTest : public testing::Test
@@ -635,4 +643,95 @@ TEST_F(RigidbodySimulationTest, ABodyPutAtANewTurnIsTurnedByTorquesAsItNowStands
             ExpectNear(bar->GetAngularVelocity(), about * (torque * dt / inertia), torque * dt / inertia * 0.02f);
         }
     }
+}
+
+// A box asleep on another is woken by whatever takes its support away or changes it, and moves:
+// the lower box destroyed, deactivated, losing its collider or its collisions, made kinematic and
+// carried off, put elsewhere or turned by a script, or its collider changed.
+TEST_F(RigidbodySimulationTest, ABoxAsleepOnAnotherWakesAndMovesWhenTheLowerOneGoesOrChanges)
+{
+    NewFloor()->SetSize(Vector3f(400, 1, 20));
+    // Multiplied, it leaves no friction whatever the other material.
+    PhysicMaterial* ice = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
+    ice->Reset();
+    ice->SetDynamicFriction(0.0f);
+    ice->SetStaticFriction(0.0f);
+    ice->SetFrictionCombine(kKitCombineMultiply);
+    // The lower box is a 3 x 1 x 1 slab reaching from its Transform along x: flat on the ground
+    // with the upper box near its far end, or static and tilted 15 degrees with the upper box on
+    // its middle. Its collider is on its own game object, or on a child of it.
+    struct Lower
+    {
+        Rigidbody* body;
+        Transform* transform;
+        BoxCollider* collider;
+    };
+    enum Kind
+    {
+        kBody,
+        kBodyWithChildCollider,
+        kStatic,
+        kStaticSlope,
+    };
+    const Vector3f away(0, 0, 3);
+    const struct
+    {
+        const char* cause;
+        Kind kind;
+        std::function<void(Lower&, Collider&)> change;
+    } cases[] = {
+        {"destroyed", kBody, [](Lower& l, Collider&) { DestroyObject(&l.transform->GetGameObject()); }},
+        {"its game object deactivated", kBody, [](Lower& l, Collider&) { l.transform->GetGameObject().Deactivate(Halvo::kNormalDeactivate); }},
+        {"its collider's game object deactivated", kBodyWithChildCollider,
+            [](Lower& l, Collider&) { l.collider->GetGameObject().Deactivate(Halvo::kNormalDeactivate); }},
+        {"its collider removed", kBody, [](Lower& l, Collider&) { RemoveAndDestroy(*l.collider); }},
+        {"its collisions turned off", kBody, [](Lower& l, Collider&) { l.body->SetDetectCollisions(false); }},
+        {"made kinematic and carried off", kBody,
+            [&](Lower& l, Collider&) {
+                l.body->SetIsKinematic(true);
+                l.transform->SetPosition(l.transform->GetPosition() + away);
+            }},
+        {"its position set", kBody, [&](Lower& l, Collider&) { l.body->SetPosition(l.body->GetPosition() + away); }},
+        {"its rotation set", kBody, [](Lower& l, Collider&) { l.body->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.1415927f)); }},
+        {"its Transform moved", kBody, [&](Lower& l, Collider&) { l.transform->SetPosition(l.transform->GetPosition() + away); }},
+        {"its collider made smaller", kBody, [](Lower& l, Collider&) { l.collider->SetSize(Vector3f(1, 1, 1)); }},
+        {"its collider's centre moved", kBody, [&](Lower& l, Collider&) { l.collider->SetCenter(l.collider->GetCenter() + away); }},
+        {"its collider made a trigger", kBody, [](Lower& l, Collider&) { l.collider->SetIsTrigger(true); }},
+        {"its collision with the upper one ignored", kBody,
+            [this](Lower& l, Collider& upper) { physics.Manager().IgnoreCollision(*l.collider, upper, true); }},
+        {"static and removed", kStatic, [](Lower& l, Collider&) { RemoveAndDestroy(*l.collider); }},
+        {"static and moved", kStatic, [&](Lower& l, Collider&) { l.transform->SetPosition(l.transform->GetPosition() + away); }},
+        {"static and turned", kStatic,
+            [](Lower& l, Collider&) { l.transform->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.1415927f)); }},
+        {"a static slope given an icy material", kStaticSlope, [&](Lower& l, Collider&) { l.collider->SetMaterial(ice); }},
+    };
+    float x = -190.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.cause);
+        x += 20.0f;
+        const Quaternionf tilt = AxisAngleToQuaternion(Vector3f(0, 0, 1), c.kind == kStaticSlope ? 0.26f : 0.0f);
+        Lower lower;
+        lower.transform = physics.NewTransform("Lower", Vector3f(x, 0.5f, 0));
+        lower.transform->SetRotation(tilt);
+        lower.body = c.kind == kBody || c.kind == kBodyWithChildCollider ? ScopedPhysics::AddBody(*lower.transform) : nullptr;
+        Transform& holder =
+            c.kind == kBodyWithChildCollider ? *physics.NewTransform("Shape", Vector3f(x, 0.5f, 0), lower.transform) : *lower.transform;
+        lower.collider = AddComponentTo<BoxCollider>(holder);
+        lower.collider->SetSize(Vector3f(3, 1, 1));
+        lower.collider->SetCenter(Vector3f(1.5f, 0, 0));
+        if (lower.body != nullptr)
+            lower.body->SetCenterOfMass(Vector3f(1.5f, 0, 0));
+        const float along = c.kind == kStaticSlope ? 1.5f : 2.7f;
+        Rigidbody* upper = physics.NewBoxBody("Upper", Vector3f(x, 0.5f, 0) + tilt * Vector3f(along, 1, 0), Vector3f(1, 1, 1), tilt);
+        for (int i = 0; i < 100 && !upper->IsSleeping(); ++i)
+            Step(1);
+        ASSERT_TRUE(upper->IsSleeping());
+        const Vector3f rested = upper->GetPosition();
+        c.change(lower, *upper->QueryComponent<BoxCollider>());
+        EXPECT_FALSE(upper->IsSleeping());
+        Step(50);
+        EXPECT_GT(Magnitude(upper->GetPosition() - rested), 0.3f);
+    }
+    DestroyObject(ice);
 }

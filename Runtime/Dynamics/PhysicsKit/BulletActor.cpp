@@ -360,6 +360,40 @@ void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
     m_Scene->WakeJointedTo(*m_RigidBody);
 }
 
+namespace
+{
+// Collects the actors of the bodies whose boxes the query's box meets, but for one.
+class TouchingActors : public btBroadphaseAabbCallback
+{
+public:
+    TouchingActors(const KitActor& self, std::vector<KitActor*>& actors) : m_Self(&self), m_Actors(&actors) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        KitActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (actor != nullptr && actor != m_Self)
+            m_Actors->push_back(actor);
+        return true;
+    }
+
+private:
+    const KitActor* m_Self;
+    std::vector<KitActor*>* m_Actors;
+};
+}
+
+void BulletActor::FindTouchingActors(std::vector<KitActor*>& actors) const
+{
+    // Without solid shapes the body's compound is empty and meets nothing.
+    if (!m_InWorld || (m_RigidBody->getCollisionShape() == &m_Compound && m_Compound.getNumChildShapes() == 0))
+        return;
+    // Boxes as the world keeps them for its pairs: grown by the contact threshold.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 min, max;
+    m_RigidBody->getCollisionShape()->getAabb(m_RigidBody->getWorldTransform(), min, max);
+    TouchingActors touching(*this, actors);
+    m_Scene->GetWorld().getBroadphase()->aabbTest(min - threshold, max + threshold, touching);
+}
+
 btMatrix3x3 BulletActor::WorldInertia() const
 {
     const btMatrix3x3& inverse = m_RigidBody->getInvInertiaTensorWorld();

@@ -193,6 +193,8 @@ protected:
     void OnMassChanged() override;
     void OnBodyFlagsChanged(uint32_t previous) override;
     void OnFilteringChanged() override { RefreshInWorld(); }
+    // The actors whose bodies' boxes meet this body's, as the library pairs them for its islands.
+    void FindTouchingActors(std::vector<KitActor*>& actors) const override;
 
 private:
     btTransform ChildTransform(const KitShape& shape) const;

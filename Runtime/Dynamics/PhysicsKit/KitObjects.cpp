@@ -131,8 +131,10 @@ void KitShape::SetLocalPose(const KitPose& pose)
     desc.localPose = pose;
     if (!CheckGeometry(desc, "KitShape::SetLocalPose"))
         return;
+    WakeTouchingIfSolid();
     m_Desc.localPose = NormalizedPose(pose);
     OnGeometryChanged();
+    WakeTouchingIfSolid();
 }
 
 KitPose KitShape::GetGlobalPose() const { return m_Actor->GetGlobalPose() * m_Desc.localPose; }
@@ -156,8 +158,10 @@ void KitShape::SetGroup(uint16_t group)
     }
     if (group == m_Desc.group)
         return;
+    WakeTouchingIfSolid();
     m_Desc.group = group;
     OnFilteringChanged();
+    WakeTouchingIfSolid();
 }
 
 bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const
@@ -179,7 +183,20 @@ bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     return true;
 }
 
-void KitShape::SetMaterial(uint16_t index) { m_Desc.materialIndex = index; }
+void KitShape::SetMaterial(uint16_t index)
+{
+    if (index == m_Desc.materialIndex)
+        return;
+    m_Desc.materialIndex = index;
+    // A body at rest on the shape may slide or bounce now.
+    WakeTouchingIfSolid();
+}
+
+void KitShape::WakeTouchingIfSolid()
+{
+    if (!IsTrigger() && m_Desc.type != kKitShapeWheel)
+        m_Actor->WakeTouching();
+}
 
 void KitShape::SetFlag(uint32_t flag, bool value)
 {
@@ -189,9 +206,17 @@ void KitShape::SetFlag(uint32_t flag, bool value)
         return;
     }
     const uint32_t previous = m_Desc.shapeFlags;
-    m_Desc.shapeFlags = value ? previous | flag : previous & ~flag;
-    if ((previous & kKitTriggerEnable) != (m_Desc.shapeFlags & kKitTriggerEnable))
-        OnFilteringChanged();
+    const uint32_t flags = value ? previous | flag : previous & ~flag;
+    if ((previous & kKitTriggerEnable) == (flags & kKitTriggerEnable))
+    {
+        m_Desc.shapeFlags = flags;
+        return;
+    }
+    // Solid before or after: what rests on it falls through, or what lies in it is pushed out.
+    WakeTouchingIfSolid();
+    m_Desc.shapeFlags = flags;
+    OnFilteringChanged();
+    WakeTouchingIfSolid();
 }
 
 void KitShape::SetDimensions(const Vector3f& halfExtents)
@@ -205,8 +230,10 @@ void KitShape::SetDimensions(const Vector3f& halfExtents)
     desc.dimensions = halfExtents;
     if (!CheckGeometry(desc, "KitShape::SetDimensions"))
         return;
+    WakeTouchingIfSolid();
     m_Desc.dimensions = halfExtents;
     OnGeometryChanged();
+    WakeTouchingIfSolid();
 }
 
 void KitShape::SetRadius(float radius)
@@ -220,11 +247,16 @@ void KitShape::SetRadius(float radius)
     desc.radius = radius;
     if (!CheckGeometry(desc, "KitShape::SetRadius"))
         return;
-    m_Desc.radius = radius;
     if (m_Desc.type == kKitShapeWheel)
+    {
+        m_Desc.radius = radius;
         OnWheelChanged(kKitWheelRadiusChanged);
-    else
-        OnGeometryChanged();
+        return;
+    }
+    WakeTouchingIfSolid();
+    m_Desc.radius = radius;
+    OnGeometryChanged();
+    WakeTouchingIfSolid();
 }
 
 template <class T>
@@ -309,8 +341,10 @@ void KitShape::SetHeight(float height)
     desc.height = height;
     if (!CheckGeometry(desc, "KitShape::SetHeight"))
         return;
+    WakeTouchingIfSolid();
     m_Desc.height = height;
     OnGeometryChanged();
+    WakeTouchingIfSolid();
 }
 
 void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const { GetBounds(GetGlobalPose(), min, max); }
@@ -455,6 +489,7 @@ KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
     KitShape* shape = NewShape(normalized);
     m_Shapes.push_back(shape);
     m_Scene->ShapeAdded(*shape);
+    shape->WakeTouchingIfSolid();
     return shape;
 }
 
@@ -466,6 +501,7 @@ void KitActor::ReleaseShape(KitShape& shape)
         ReportOperation(Errors(), "KitActor::ReleaseShape", "the shape is not one of the actor's");
         return;
     }
+    shape.WakeTouchingIfSolid();
     m_Scene->ForgetShape(shape);
     WillReleaseShape(shape);
     m_Shapes.erase(it);
@@ -481,7 +517,26 @@ void KitActor::SetGlobalPose(const KitPose& pose)
         KitReportInvalid(Errors(), "KitActor::SetGlobalPose", "the pose is not finite or lies beyond the kit's reach");
         return;
     }
-    SetGlobalPoseImpl(NormalizedPose(pose));
+    const KitPose normalized = NormalizedPose(pose);
+    // Put where it stands, it leaves what touches it as it was.
+    const bool moves = !(normalized == GetGlobalPoseImpl());
+    if (moves)
+        WakeTouching();
+    SetGlobalPoseImpl(normalized);
+    if (moves)
+        WakeTouching();
+}
+
+void KitActor::WakeTouching()
+{
+    std::vector<KitActor*>& touching = m_Scene->m_Touching;
+    touching.clear();
+    FindTouchingActors(touching);
+    for (KitActor* actor : touching)
+    {
+        if (actor != this && actor->IsDynamic() && !actor->IsKinematic() && actor->IsSleepingImpl())
+            actor->WakeUpImpl(kKitDefaultWakeCounter);
+    }
 }
 
 void KitActor::SetGlobalPosition(const Vector3f& position) { SetGlobalPose(KitPose(position, GetGlobalPose().rotation)); }
@@ -801,6 +856,9 @@ void KitActor::SetBodyFlags(uint32_t flags)
     }
     m_Body.flags = flags;
     OnBodyFlagsChanged(previous);
+    // Made kinematic, a body no longer gives way to what rests on it; made dynamic, it may.
+    if ((previous ^ flags) & kKitBodyKinematic)
+        WakeTouching();
 }
 
 bool KitActor::SaveBodyToDesc(KitBodyDesc& desc) const
@@ -817,9 +875,15 @@ bool KitActor::SaveBodyToDesc(KitBodyDesc& desc) const
 void KitActor::SetActorFlags(uint32_t flags)
 {
     const uint32_t previous = m_ActorFlags;
+    if ((previous & kKitActorDisableCollision) == (flags & kKitActorDisableCollision))
+    {
+        m_ActorFlags = flags;
+        return;
+    }
+    WakeTouching();
     m_ActorFlags = flags;
-    if ((previous & kKitActorDisableCollision) != (flags & kKitActorDisableCollision))
-        OnFilteringChanged();
+    OnFilteringChanged();
+    WakeTouching();
 }
 
 void KitActor::SetGroup(uint16_t group) { m_Group = group; }
@@ -1126,6 +1190,7 @@ void KitScene::SetGroupCollisionFlag(uint16_t group0, uint16_t group1, bool coll
         KitReportInvalid(Errors(), "KitScene::SetGroupCollisionFlag", "groups must lie below 32");
         return;
     }
+    const bool changed = GetGroupCollisionFlag(group0, group1) != collide;
     if (collide)
     {
         m_GroupCollision[group0] |= 1u << group1;
@@ -1137,6 +1202,20 @@ void KitScene::SetGroupCollisionFlag(uint16_t group0, uint16_t group1, bool coll
         m_GroupCollision[group1] &= ~(1u << group0);
     }
     OnCollisionRulesChanged(nullptr, nullptr);
+    if (!changed)
+        return;
+    // A body of either group may rest on one of the other, and fall through it now.
+    for (KitActor* actor : m_Actors)
+    {
+        for (const KitShape* shape : actor->GetShapes())
+        {
+            if (!shape->IsTrigger() && (shape->GetGroup() == group0 || shape->GetGroup() == group1))
+            {
+                actor->WakeTouching();
+                break;
+            }
+        }
+    }
 }
 
 bool KitScene::GetGroupCollisionFlag(uint16_t group0, uint16_t group1) const
@@ -1159,6 +1238,8 @@ void KitScene::SetShapePairFlags(KitShape& shape0, KitShape& shape1, uint32_t fl
     else
         m_ShapePairFlags[key] = flags;
     OnCollisionRulesChanged(&shape0, &shape1);
+    // One of the two may rest on the other, and fall through it now.
+    shape0.WakeTouchingIfSolid();
 }
 
 uint32_t KitScene::GetShapePairFlags(const KitShape& shape0, const KitShape& shape1) const
@@ -1468,6 +1549,7 @@ void KitScene::ReleaseActor(KitActor& actor)
         joint->ActorReleased(actor);
     for (const KitShape* shape : actor.GetShapes())
         ForgetShape(*shape);
+    actor.WakeTouching();
     WillReleaseActor(actor);
     m_Actors.erase(it);
     delete &actor;

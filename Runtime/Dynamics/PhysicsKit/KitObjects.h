@@ -278,7 +278,10 @@ protected:
 
 private:
     friend class KitScene;
+    friend class KitActor;
     bool CheckGeometry(const KitShapeDesc& desc, const char* operation);
+    // What touches the shape's actor wakes, while the shape is solid.
+    void WakeTouchingIfSolid();
     template <class T>
     void SetWheelValue(T KitWheelDesc::*field, const T& value, uint32_t part, const char* operation);
 
@@ -415,6 +418,10 @@ protected:
     virtual void OnFilteringChanged() = 0;
     // Sleep thresholds or damping changed.
     virtual void OnBodySettingsChanged() {}
+    // Back end: the other actors whose solid shapes touch this actor's solid shapes, or lie near
+    // enough to meet them in the next step; each at least once, static ones among them. None by
+    // default.
+    virtual void FindTouchingActors(std::vector<KitActor*>&) const {}
 
     KitBodyDesc& GetBody() { return m_Body; }
     const KitBodyDesc& GetBody() const { return m_Body; }
@@ -433,6 +440,9 @@ private:
     // Refuses, with a report, mass properties that would turn the body too easily for its shapes.
     bool AcceptsMassProperties(const char* operation, float mass, const Vector3f& inertia, const KitPose& massLocalPose) const;
     void AddCreatedShapes(const KitActorDesc& desc);
+    // What rests or leans on the actor's solid shapes wakes when they go, move or change: left
+    // asleep, it would stay where it was, in the air or inside them.
+    void WakeTouching();
 
     KitScene* m_Scene;
     bool m_Dynamic;
@@ -674,6 +684,9 @@ private:
     // The closest and any rays' one hit, kept from ray to ray so that a ray allocates nothing:
     // colliders cast one a particle every frame.
     mutable std::vector<KitRaycastHit> m_NearestHits;
+    // The actors one actor touches, kept from call to call: a body a script moves every frame
+    // wakes what it touches each time.
+    std::vector<KitActor*> m_Touching;
 };
 
 class KitSDK

@@ -139,18 +139,28 @@ TEST_F(BulletKitTest, ShapesOfGroupsThatDoNotCollidePassThroughEachOther)
     EXPECT_NEAR(upperOn3Over0->GetGlobalPosition().y, 2.0f * resting + 0.5f, 0.01f);
 }
 
+// A box asleep on another falls through it as soon as the two stop colliding, by their pair or by
+// their groups, with nothing else to wake it.
 TEST_F(BulletKitTest, AnIgnoredPairStopsTouchingAtOnceEvenWhenItRestedBefore)
 {
-    KitActor* lower = Box(0, 0.0f);
-    KitActor* upper = Box(0, 1.0f);
-    world.Step(100);
-    const float resting = 0.5f - KitWorld::kSkinWidth;
-    ASSERT_NEAR(upper->GetGlobalPosition().y, 2.0f * resting + 0.5f, 0.01f);
-    world.scene->SetShapePairFlags(*lower->GetShapes()[0], *upper->GetShapes()[0], kKitIgnorePair);
-    upper->WakeUp();
-    world.Step(100);
-    EXPECT_NEAR(upper->GetGlobalPosition().y, resting, 0.005f);
-    EXPECT_NEAR(lower->GetGlobalPosition().y, resting, 0.005f);
+    for (bool byGroups : {false, true})
+    {
+        SCOPED_TRACE(byGroups);
+        const float x = byGroups ? 5.0f : 0.0f;
+        KitActor* lower = Box(x, 0.0f, 0, 4);
+        KitActor* upper = Box(x, 1.0f, 0, 5);
+        world.Step(100);
+        const float resting = 0.5f - KitWorld::kSkinWidth;
+        ASSERT_NEAR(upper->GetGlobalPosition().y, 2.0f * resting + 0.5f, 0.01f);
+        ASSERT_TRUE(upper->IsSleeping());
+        if (byGroups)
+            world.scene->SetGroupCollisionFlag(4, 5, false);
+        else
+            world.scene->SetShapePairFlags(*lower->GetShapes()[0], *upper->GetShapes()[0], kKitIgnorePair);
+        world.Step(100);
+        EXPECT_NEAR(upper->GetGlobalPosition().y, resting, 0.005f);
+        EXPECT_NEAR(lower->GetGlobalPosition().y, resting, 0.005f);
+    }
 }
 
 TEST_F(BulletKitTest, FrictionCombinesPerContactByTheHigherMode)
