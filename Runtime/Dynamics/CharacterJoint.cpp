@@ -145,48 +145,32 @@ void CharacterJoint::WriteDrives(KitD6JointDesc& desc) const
     }
 }
 
-template <class Writer>
-bool CharacterJoint::UpdateKitJoint(Writer write)
+void CharacterJoint::WriteSettings(KitD6JointDesc& desc) const
 {
-    KitD6JointDesc desc;
-    if (!ReadBackKitJoint(desc))
-        return true;
+    desc.xMotion = desc.yMotion = desc.zMotion = kKitD6MotionLocked;
+    WriteTwistLimits(desc);
+    desc.swing1Limit = ConvertSoftLimit(m_Swing1Limit);
+    desc.swing2Limit = ConvertSoftLimit(m_Swing2Limit);
+    desc.driveAngularVelocity = m_TargetAngularVelocity;
     LimitAngularMotions(desc);
-    write(desc);
-    return LoadIntoKitJoint(desc);
+    desc.flags = kKitD6SlerpDrive;
+    WriteDrives(desc);
 }
 
-void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
+// Every stored setting goes to the kit joint, so that one held back comes with the set that makes
+// it agree.
+template <class T>
+void CharacterJoint::SetAndApply(T& field, const T& value)
 {
     SetDirty();
-    StoreUnlessRefused(m_LowTwistLimit, limit, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); }); });
+    StoreUnlessRefused(field, value, [this] { return ApplyStoredSettings<KitD6JointDesc>([this](KitD6JointDesc& desc) { WriteSettings(desc); }); });
 }
 
-void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
-{
-    SetDirty();
-    StoreUnlessRefused(m_HighTwistLimit, limit, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteTwistLimits(desc); }); });
-}
-
-void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
-{
-    SetDirty();
-    StoreUnlessRefused(m_Swing1Limit, limit,
-        [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing1Limit = ConvertSoftLimit(m_Swing1Limit); }); });
-}
-
-void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
-{
-    SetDirty();
-    StoreUnlessRefused(m_Swing2Limit, limit,
-        [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { desc.swing2Limit = ConvertSoftLimit(m_Swing2Limit); }); });
-}
-
-void CharacterJoint::SetRotationDrive(const JointDrive& drive)
-{
-    SetDirty();
-    StoreUnlessRefused(m_RotationDrive, drive, [this] { return UpdateKitJoint([this](KitD6JointDesc& desc) { WriteDrives(desc); }); });
-}
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit) { SetAndApply(m_LowTwistLimit, limit); }
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit) { SetAndApply(m_HighTwistLimit, limit); }
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit) { SetAndApply(m_Swing1Limit, limit); }
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit) { SetAndApply(m_Swing2Limit, limit); }
+void CharacterJoint::SetRotationDrive(const JointDrive& drive) { SetAndApply(m_RotationDrive, drive); }
 
 void CharacterJoint::SetTargetRotation(const Quaternionf& rotation)
 {
@@ -217,9 +201,9 @@ void CharacterJoint::SetTargetAngularVelocity(const Vector3f& velocity)
 
 void CharacterJoint::RefreshFrames(int flags)
 {
-    if (!IsActive())
-        return;
-    UpdateKitJoint([this, flags](KitD6JointDesc& desc) { SetupAxes(desc, flags); });
+    // With the settings the kit joint has: its angular motions stay limited.
+    KitD6JointDesc desc;
+    UpdateFrames(desc, flags);
 }
 
 void CharacterJoint::SetSwingAxis(const Vector3f& axis)
@@ -247,16 +231,14 @@ void CharacterJoint::Create()
 {
     if (GetDynamicsScene() == nullptr)
         return;
-    KitD6JointDesc desc;
-    ReadBackKitJoint(desc);
-    desc.xMotion = desc.yMotion = desc.zMotion = kKitD6MotionLocked;
-    WriteTwistLimits(desc);
-    desc.swing1Limit = ConvertSoftLimit(m_Swing1Limit);
-    desc.swing2Limit = ConvertSoftLimit(m_Swing2Limit);
-    desc.driveAngularVelocity = m_TargetAngularVelocity;
-    LimitAngularMotions(desc);
-    desc.flags = kKitD6SlerpDrive;
-    WriteDrives(desc);
+    KitD6JointDesc live;
+    const bool hasLive = ReadBackKitJoint(live);
+    KitD6JointDesc desc = live;
+    WriteSettings(desc);
+    // Stored values that do not agree leave the kit joint, or the one made in its place, with the
+    // settings it went on with.
+    if (HoldsBackSettings(desc, hasLive))
+        desc = live;
     FinalizeCreateImpl(desc, false);
     CreateOrUpdateKitJoint(desc);
     // Every new or renewed kit joint drives towards the body's rotation of the moment.

@@ -34,7 +34,9 @@ public:
     const SoftJointLimit& GetHighTwistLimit() const { return m_HighTwistLimit; }
     const SoftJointLimit& GetSwing1Limit() const { return m_Swing1Limit; }
     const SoftJointLimit& GetSwing2Limit() const { return m_Swing2Limit; }
-    // Stored as given; the kit refuses limits outside its ranges and keeps what it had.
+    // Stored as given, unless wrong whatever the others hold (not finite, a bounce outside 0 to
+    // 1); a limit outside the kit's ranges leaves the kit joint with what it had until another
+    // set brings the stored ones back within them.
     void SetLowTwistLimit(const SoftJointLimit& limit);
     void SetHighTwistLimit(const SoftJointLimit& limit);
     void SetSwing1Limit(const SoftJointLimit& limit);
@@ -57,12 +59,13 @@ public:
     void Create() override;
 
 private:
+    // Every stored setting into the descriptor: linear motions locked, angular ones limited by
+    // the stored limits, the slerp flag, the drives and the target speed.
+    void WriteSettings(KitD6JointDesc& desc) const;
     void WriteTwistLimits(KitD6JointDesc& desc) const;
     void WriteDrives(KitD6JointDesc& desc) const;
-    // A live kit joint read back with its angular motions limited, changed by the writer and
-    // applied; nothing without a simulating kit joint. False where the kit joint refused it.
-    template <class Writer>
-    bool UpdateKitJoint(Writer write);
+    template <class T>
+    void SetAndApply(T& field, const T& value);
     void RefreshFrames(int flags);
     // The kit's drive orientation for the stored target rotation.
     void UpdateTargetRotation();

@@ -131,11 +131,7 @@ void ConfigurableJoint::SetupD6Desc(KitD6JointDesc& desc) const
 bool ConfigurableJoint::ApplyKeepConfigurationSpace()
 {
     SetDirty();
-    KitD6JointDesc desc;
-    if (!ReadBackKitJoint(desc))
-        return true;
-    SetupD6Desc(desc);
-    return LoadIntoKitJoint(desc);
+    return ApplyStoredSettings<KitD6JointDesc>([this](KitD6JointDesc& desc) { SetupD6Desc(desc); });
 }
 
 template <class T>
@@ -212,8 +208,10 @@ void ConfigurableJoint::SetConfiguredInWorldSpace(bool worldSpace)
 void ConfigurableJoint::ApplyRebuildConfigurationSpace()
 {
     SetDirty();
+    KitD6JointDesc live;
+    const bool hadLive = ReadBackKitJoint(live);
     ReleaseKitJoint();
-    Create();
+    CreateFrom(live, hadLive);
 }
 
 void ConfigurableJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
@@ -282,11 +280,21 @@ void ConfigurableJoint::SetAnchor(const Vector3f& anchor)
 
 void ConfigurableJoint::Create()
 {
+    KitD6JointDesc live;
+    const bool hasLive = ReadBackKitJoint(live);
+    CreateFrom(live, hasLive);
+}
+
+void ConfigurableJoint::CreateFrom(const KitD6JointDesc& live, bool hasLive)
+{
     if (GetDynamicsScene() == nullptr)
         return;
-    KitD6JointDesc desc;
-    ReadBackKitJoint(desc);
+    KitD6JointDesc desc = live;
     SetupD6Desc(desc);
+    // Stored values that do not agree leave the kit joint, or the one made in its place, with the
+    // settings it went on with.
+    if (HoldsBackSettings(desc, hasLive))
+        desc = live;
     // Frames read back from a live kit joint already sit with their actors.
     if (FinalizeCreateImpl(desc, m_ConfiguredInWorldSpace))
         PlaceFramesWithActors(desc, kSetupAxis | kSetupAnchor);

@@ -102,10 +102,12 @@ private:
     // Every setting of the joint into the descriptor, its frames and actors left as they are.
     void SetupD6Desc(KitD6JointDesc& desc) const;
     // The live kit joint with the stored settings, its frames and actors kept; false where it
-    // refused them.
+    // refused a value wrong on its own (settings that only disagree are held back).
     bool ApplyKeepConfigurationSpace();
     // A new kit joint, with frames set up afresh.
     void ApplyRebuildConfigurationSpace();
+    // Create, from what the kit joint had (a default descriptor when `hasLive` is false).
+    void CreateFrom(const KitD6JointDesc& live, bool hasLive);
     // Part of the frames of a live kit joint set up afresh, each frame with its own actor.
     void RefreshFrames(int flags);
     // In world-space mode the own body is the kit's actor 1: the parts of the frames SetupAxes

@@ -28,6 +28,7 @@ Joint::Joint(ObjectCreationMode mode)
     , m_Anchor(0.0f, 0.0f, 0.0f)
     , m_Axis(1.0f, 0.0f, 0.0f)
     , m_DidSetupAxes(false)
+    , m_HoldsBackSettings(false)
     , m_BreakForce(std::numeric_limits<float>::infinity())
     , m_BreakTorque(std::numeric_limits<float>::infinity())
 {
@@ -242,6 +243,23 @@ void Joint::ReportKeptSettings(const std::string& why)
 void Joint::ReportHeldOtherwise(const std::string& what)
 {
     ErrorStringObject("The " + GetClassName() + " of '" + EscapeForLog(GetName()) + "' " + what, this);
+}
+
+bool Joint::HoldsBackSettings(const KitJointDesc& desc, bool live)
+{
+    // A value wrong whatever the others hold is refused elsewhere, with a line of its own.
+    if (!desc.AreValuesValid())
+        return false;
+    std::string why;
+    if (desc.DoValuesAgree(&why) || !live)
+    {
+        m_HoldsBackSettings = false;
+        return false;
+    }
+    if (!m_HoldsBackSettings)
+        ReportHeldOtherwise("goes on with its last valid settings until the values set agree: " + why);
+    m_HoldsBackSettings = true;
+    return true;
 }
 
 namespace

@@ -106,8 +106,8 @@ protected:
     // for the reason given.
     void ReportKeptSettings(const std::string& why);
     // Stores the value and hands it on through apply, which says false where the live kit joint
-    // refused it: the field then goes back to what the joint still does, so that a script reads
-    // back what the joint holds.
+    // refused it as a value no other could make valid: the field then goes back to what the joint
+    // still does, so that a script reads back what the joint holds.
     template <class T, class Apply>
     static void StoreUnlessRefused(T& field, const T& value, Apply apply)
     {
@@ -116,8 +116,26 @@ protected:
         if (!apply())
             field = previous;
     }
+    // The live kit joint given the stored settings `write` puts into a descriptor of its kind,
+    // its frames and actors kept. True where it takes them, holds them back as they do not agree
+    // yet, or does not simulate; false where it refuses a value wrong whatever the others hold.
+    template <class Desc, class Write>
+    bool ApplyStoredSettings(Write write)
+    {
+        Desc desc;
+        if (!ReadBackKitJoint(desc))
+            return true;
+        write(desc);
+        return HoldsBackSettings(desc, true) || LoadIntoKitJoint(desc);
+    }
     // A line naming the joint: what it holds otherwise than set, and why.
     void ReportHeldOtherwise(const std::string& what);
+    // True where the descriptor's values are each valid but do not agree (a limited swing beside a
+    // free one past a quarter turn, a slerp drive with a locked angle) while a live kit joint goes
+    // on with the last settings that did: the joint keeps the values set, says so once with a line
+    // naming it, and takes them when later ones make them agree, as a script's sets may come in
+    // any order. `live` says whether there is such a kit joint.
+    bool HoldsBackSettings(const KitJointDesc& desc, bool live);
     // Says, naming the joint, which of the descriptor's limits the physics holds otherwise than
     // asked (a six-degree joint's measure of its turn cannot hold every stop anywhere).
     void ReportHeldLimits(const KitJointDesc& desc);
@@ -144,6 +162,8 @@ protected:
     Vector3f m_Anchor;
     Vector3f m_Axis;
     bool m_DidSetupAxes;
+    // The stored settings do not agree, and the live kit joint goes on with its own.
+    bool m_HoldsBackSettings;
     float m_BreakForce;
     float m_BreakTorque;
     PPtr<Rigidbody> m_ConnectedBody;

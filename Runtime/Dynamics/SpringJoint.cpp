@@ -53,11 +53,7 @@ void SpringJoint::WriteSettings(KitDistanceJointDesc& desc) const
 
 bool SpringJoint::UpdateKitJoint()
 {
-    KitDistanceJointDesc desc;
-    if (!ReadBackKitJoint(desc))
-        return true;
-    WriteSettings(desc);
-    return LoadIntoKitJoint(desc);
+    return ApplyStoredSettings<KitDistanceJointDesc>([this](KitDistanceJointDesc& desc) { WriteSettings(desc); });
 }
 
 void SpringJoint::SetSpring(float spring)

@@ -12,16 +12,6 @@ namespace
 {
 const KitD6JointDesc& LimbDescOf(const Halvo::CharacterJoint& joint) { return KitJointDescOf<KitD6JointDesc>(joint); }
 
-SoftJointLimit LimbLimit(float degrees, float bounce = 0.0f, float spring = 0.0f, float damper = 0.0f)
-{
-    SoftJointLimit limit;
-    limit.limit = degrees;
-    limit.bouncyness = bounce;
-    limit.spring = spring;
-    limit.damper = damper;
-    return limit;
-}
-
 void ExpectSameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(std::fabs(Dot(a, b)), 1.0f, tolerance) << a.x << " " << a.y << " " << a.z << " " << a.w;
@@ -89,10 +79,10 @@ TEST_F(CharacterJointTest, TwistLimitsComeToTheKitInOrderAndLiveChangesKeepTheKi
     KitJoint* live = limb->GetKitJoint();
     ASSERT_NE(live, nullptr);
     RecordingKit::Calls().clear();
-    limb->SetLowTwistLimit(LimbLimit(50.0f, 0.5f, 3.0f, 0.25f));
-    limb->SetHighTwistLimit(LimbLimit(-10.0f));
-    limb->SetSwing1Limit(LimbLimit(30.0f, 0.1f));
-    limb->SetSwing2Limit(LimbLimit(15.0f));
+    limb->SetLowTwistLimit(MakeSoftJointLimit(50.0f, 0.5f, 3.0f, 0.25f));
+    limb->SetHighTwistLimit(MakeSoftJointLimit(-10.0f));
+    limb->SetSwing1Limit(MakeSoftJointLimit(30.0f, 0.1f));
+    limb->SetSwing2Limit(MakeSoftJointLimit(15.0f));
     JointDrive drive;
     drive.mode = 3;
     drive.positionSpring = 7.0f;
@@ -117,14 +107,24 @@ TEST_F(CharacterJointTest, TwistLimitsComeToTheKitInOrderAndLiveChangesKeepTheKi
     EXPECT_EQ(limb->GetLowTwistLimit().limit, 50.0f);
     EXPECT_EQ(limb->GetRotationDrive().mode, 3);
 
-    // A swing limit the kit cannot take is refused: the joint keeps and reads back its old one,
-    // and a line names the joint and says why.
+    // A swing limit past the kit's range is kept, while the kit joint goes on with its old one
+    // and a line names the joint and says why, once; the kit joint takes the stored limits when a
+    // later set brings them back within range.
     LogCapture log;
-    limb->SetSwing1Limit(LimbLimit(200.0f));
-    EXPECT_EQ(limb->GetSwing1Limit().limit, 30.0f);
+    limb->SetSwing1Limit(MakeSoftJointLimit(200.0f));
+    EXPECT_EQ(limb->GetSwing1Limit().limit, 200.0f);
     EXPECT_EQ(limb->GetKitJoint(), live);
     EXPECT_EQ(LimbDescOf(*limb).swing1Limit.value, JointDegreesToRadians(30.0f));
-    EXPECT_EQ(log.CountContaining("The CharacterJoint of 'Leg' keeps its physics joint's settings: a swing limit must lie between 0 and pi"), 1);
+    EXPECT_EQ(log.CountContaining("The CharacterJoint of 'Leg' goes on with its last valid settings until the values set agree: "
+                                  "a swing limit must lie between 0 and pi"),
+        1);
+    limb->SetSwing2Limit(MakeSoftJointLimit(20.0f));
+    EXPECT_EQ(LimbDescOf(*limb).swing2Limit.value, JointDegreesToRadians(15.0f));
+    EXPECT_EQ(log.Count(), 1u);
+    limb->SetSwing1Limit(MakeSoftJointLimit(60.0f));
+    EXPECT_EQ(LimbDescOf(*limb).swing1Limit.value, JointDegreesToRadians(60.0f));
+    EXPECT_EQ(LimbDescOf(*limb).swing2Limit.value, JointDegreesToRadians(20.0f));
+    EXPECT_EQ(limb->GetKitJoint(), live);
     EXPECT_EQ(log.Count(), 1u);
 }
 
@@ -133,10 +133,10 @@ TEST_F(CharacterJointTest, LoadedLimitsAreClampedIntoTheirRanges)
     // Stored out of range while the joint has no kit joint, which would refuse them.
     Halvo::CharacterJoint* stored = Limb("Stored");
     stored->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
-    stored->SetLowTwistLimit(LimbLimit(-300.0f));
-    stored->SetHighTwistLimit(LimbLimit(200.0f));
-    stored->SetSwing1Limit(LimbLimit(-5.0f));
-    stored->SetSwing2Limit(LimbLimit(190.0f));
+    stored->SetLowTwistLimit(MakeSoftJointLimit(-300.0f));
+    stored->SetHighTwistLimit(MakeSoftJointLimit(200.0f));
+    stored->SetSwing1Limit(MakeSoftJointLimit(-5.0f));
+    stored->SetSwing2Limit(MakeSoftJointLimit(190.0f));
     const std::vector<UInt8> bytes = WriteObjectToBytes(*stored);
     Halvo::CharacterJoint* loaded = Limb("Loaded");
     Halvo::GameObject* home = loaded->GetGameObjectPtr();

@@ -18,24 +18,6 @@ void ExpectNearFrame(const Vector3f& actual, const Vector3f& expected, float tol
     EXPECT_NEAR(Magnitude(actual - expected), 0.0f, tolerance) << actual.x << ", " << actual.y << ", " << actual.z;
 }
 
-JointDrive ConfiguredDrive(int mode, float spring, float damper, float force)
-{
-    JointDrive drive;
-    drive.mode = mode;
-    drive.positionSpring = spring;
-    drive.positionDamper = damper;
-    drive.maximumForce = force;
-    return drive;
-}
-
-SoftJointLimit ConfiguredLimit(float value, float bounce = 0.0f)
-{
-    SoftJointLimit limit;
-    limit.limit = value;
-    limit.bouncyness = bounce;
-    return limit;
-}
-
 class ConfigurableJointTest : public testing::Test
 {
 protected:
@@ -77,17 +59,17 @@ TEST_F(ConfigurableJointTest, ANewJointLeavesEverythingFreeAndEverySettingReache
     joint->SetAngularXMotion(1);
     joint->SetAngularYMotion(0);
     joint->SetAngularZMotion(1);
-    joint->SetLinearLimit(ConfiguredLimit(0.75f, 0.5f));
-    joint->SetLowAngularXLimit(ConfiguredLimit(30.0f));
-    joint->SetHighAngularXLimit(ConfiguredLimit(-30.0f, 0.25f));
-    joint->SetAngularYLimit(ConfiguredLimit(10.0f));
-    joint->SetAngularZLimit(ConfiguredLimit(20.0f));
-    joint->SetXDrive(ConfiguredDrive(1, 1, 2, 3));
-    joint->SetYDrive(ConfiguredDrive(2, 4, 5, 6));
-    joint->SetZDrive(ConfiguredDrive(3, 7, 8, 9));
-    joint->SetAngularXDrive(ConfiguredDrive(1, 10, 11, 12));
-    joint->SetAngularYZDrive(ConfiguredDrive(2, 13, 14, 15));
-    joint->SetSlerpDrive(ConfiguredDrive(3, 16, 17, 18));
+    joint->SetLinearLimit(MakeSoftJointLimit(0.75f, 0.5f));
+    joint->SetLowAngularXLimit(MakeSoftJointLimit(30.0f));
+    joint->SetHighAngularXLimit(MakeSoftJointLimit(-30.0f, 0.25f));
+    joint->SetAngularYLimit(MakeSoftJointLimit(10.0f));
+    joint->SetAngularZLimit(MakeSoftJointLimit(20.0f));
+    joint->SetXDrive(MakeJointDrive(1, 1, 2, 3));
+    joint->SetYDrive(MakeJointDrive(2, 4, 5, 6));
+    joint->SetZDrive(MakeJointDrive(3, 7, 8, 9));
+    joint->SetAngularXDrive(MakeJointDrive(1, 10, 11, 12));
+    joint->SetAngularYZDrive(MakeJointDrive(2, 13, 14, 15));
+    joint->SetSlerpDrive(MakeJointDrive(3, 16, 17, 18));
     joint->SetProjectionMode(1);
     joint->SetProjectionDistance(0.5f);
     joint->SetTargetPosition(Vector3f(1, 2, 3));
@@ -145,9 +127,9 @@ TEST_F(ConfigurableJointTest, MotionLimitAndDriveChangesKeepTheKitJointAndItsFra
     const std::function<void()> changes[] = {
         [&] { joint->SetYMotion(0); },
         [&] { joint->SetAngularZMotion(1); },
-        [&] { joint->SetAngularZLimit(ConfiguredLimit(45.0f)); },
-        [&] { joint->SetXDrive(ConfiguredDrive(1, 20, 2, 100)); },
-        [&] { joint->SetSlerpDrive(ConfiguredDrive(1, 20, 2, 100)); },
+        [&] { joint->SetAngularZLimit(MakeSoftJointLimit(45.0f)); },
+        [&] { joint->SetXDrive(MakeJointDrive(1, 20, 2, 100)); },
+        [&] { joint->SetSlerpDrive(MakeJointDrive(1, 20, 2, 100)); },
         [&] { joint->SetRotationDriveMode(1); },
         [&] { joint->SetProjectionAngle(10.0f); },
         [&] { joint->SetTargetPosition(Vector3f(0.5f, 0, 0)); },
@@ -207,14 +189,20 @@ TEST_F(ConfigurableJointTest, ARotationDriveModeOfOneWithALockedAngleMakesNoKitJ
     joint->GetGameObject().Activate();
     EXPECT_EQ(joint->GetKitJoint(), nullptr);
     EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Refused' gets no physics joint: a slerp drive needs every angular motion unlocked"), 1);
-    // On a live joint the kit refuses the change and keeps what it had.
+    // A live joint keeps what it had, with a line, until the angle is unlocked; the mode is kept.
     joint->SetRotationDriveMode(0);
     joint->SetConnectedBody(PPtr<Rigidbody>());
     ASSERT_NE(joint->GetKitJoint(), nullptr);
     log.Clear();
     joint->SetRotationDriveMode(1);
     EXPECT_EQ(ConfiguredDescOf(*joint).flags, 0u);
-    EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Refused' keeps its physics joint's settings: a slerp drive needs every angular motion unlocked"), 1);
+    EXPECT_EQ(joint->GetRotationDriveMode(), 1);
+    EXPECT_EQ(log.CountContaining("The ConfigurableJoint of 'Refused' goes on with its last valid settings until the values set agree: "
+                                  "a slerp drive needs every angular motion unlocked"),
+        1);
+    EXPECT_EQ(log.Count(), 1u);
+    joint->SetAngularXMotion(1);
+    EXPECT_EQ(ConfiguredDescOf(*joint).flags, uint32_t(kKitD6SlerpDrive));
     EXPECT_EQ(log.Count(), 1u);
 }
 

@@ -40,26 +40,6 @@ std::vector<std::string> ChildNames(const TypeTree& tree, const std::string& fie
     return names;
 }
 
-SoftJointLimit StoredLimit(float a, float b, float c, float d)
-{
-    SoftJointLimit limit;
-    limit.limit = a;
-    limit.bouncyness = b;
-    limit.spring = c;
-    limit.damper = d;
-    return limit;
-}
-
-JointDrive StoredDrive(int mode, float a, float b, float c)
-{
-    JointDrive drive;
-    drive.mode = mode;
-    drive.positionSpring = a;
-    drive.positionDamper = b;
-    drive.maximumForce = c;
-    return drive;
-}
-
 class JointStoredFormTest : public testing::Test
 {
 protected:
@@ -220,10 +200,10 @@ TEST_F(JointStoredFormTest, TheCharacterJointStoresItsSwingAxisAndFourLimits)
         [](Halvo::Joint& joint) {
             Halvo::CharacterJoint& limb = static_cast<Halvo::CharacterJoint&>(joint);
             limb.SetSwingAxis(Vector3f(0, 0, 1));
-            limb.SetLowTwistLimit(StoredLimit(-10, 0.1f, 2, 3));
-            limb.SetHighTwistLimit(StoredLimit(20, 0.2f, 4, 5));
-            limb.SetSwing1Limit(StoredLimit(30, 0.3f, 6, 7));
-            limb.SetSwing2Limit(StoredLimit(40, 0.4f, 8, 9));
+            limb.SetLowTwistLimit(MakeSoftJointLimit(-10, 0.1f, 2, 3));
+            limb.SetHighTwistLimit(MakeSoftJointLimit(20, 0.2f, 4, 5));
+            limb.SetSwing1Limit(MakeSoftJointLimit(30, 0.3f, 6, 7));
+            limb.SetSwing2Limit(MakeSoftJointLimit(40, 0.4f, 8, 9));
         },
         Fields(true, {{"m_SwingAxis", "Vector3f", false}, {"m_LowTwistLimit", "SoftJointLimit", false},
                          {"m_HighTwistLimit", "SoftJointLimit", false}, {"m_Swing1Limit", "SoftJointLimit", false},
@@ -245,22 +225,22 @@ TEST_F(JointStoredFormTest, TheConfigurableJointStoresEverySettingEndingWithTheW
             c.SetXMotion(0);
             c.SetYMotion(1);
             c.SetAngularZMotion(0);
-            c.SetLinearLimit(StoredLimit(1, 0.1f, 2, 3));
-            c.SetLowAngularXLimit(StoredLimit(-5, 0, 0, 0));
-            c.SetHighAngularXLimit(StoredLimit(5, 0, 0, 0));
-            c.SetAngularYLimit(StoredLimit(15, 0, 0, 0));
-            c.SetAngularZLimit(StoredLimit(25, 0, 0, 0));
+            c.SetLinearLimit(MakeSoftJointLimit(1, 0.1f, 2, 3));
+            c.SetLowAngularXLimit(MakeSoftJointLimit(-5, 0, 0, 0));
+            c.SetHighAngularXLimit(MakeSoftJointLimit(5, 0, 0, 0));
+            c.SetAngularYLimit(MakeSoftJointLimit(15, 0, 0, 0));
+            c.SetAngularZLimit(MakeSoftJointLimit(25, 0, 0, 0));
             c.SetTargetPosition(Vector3f(1, 2, 3));
             c.SetTargetVelocity(Vector3f(4, 5, 6));
-            c.SetXDrive(StoredDrive(1, 10, 11, 12));
-            c.SetYDrive(StoredDrive(2, 13, 14, 15));
-            c.SetZDrive(StoredDrive(3, 16, 17, 18));
+            c.SetXDrive(MakeJointDrive(1, 10, 11, 12));
+            c.SetYDrive(MakeJointDrive(2, 13, 14, 15));
+            c.SetZDrive(MakeJointDrive(3, 16, 17, 18));
             c.SetTargetRotation(Quaternionf(0, 1, 0, 1));
             c.SetTargetAngularVelocity(Vector3f(7, 8, 9));
             c.SetRotationDriveMode(0);
-            c.SetAngularXDrive(StoredDrive(1, 19, 20, 21));
-            c.SetAngularYZDrive(StoredDrive(2, 22, 23, 24));
-            c.SetSlerpDrive(StoredDrive(3, 25, 26, 27));
+            c.SetAngularXDrive(MakeJointDrive(1, 19, 20, 21));
+            c.SetAngularYZDrive(MakeJointDrive(2, 22, 23, 24));
+            c.SetSlerpDrive(MakeJointDrive(3, 25, 26, 27));
             c.SetProjectionMode(2);
             c.SetProjectionDistance(0.2f);
             c.SetProjectionAngle(7);

@@ -358,7 +358,7 @@ bool KitActorDesc::IsValid(std::string* why) const
     return Refuse(why, "a body needs a positive mass, or solid shapes and a positive density");
 }
 
-bool KitJointDesc::IsValid(std::string* why) const
+bool KitJointDesc::AreValuesValid(std::string* why) const
 {
     if (actors[0] == actors[1])
         return Refuse(why, actors[0] == nullptr ? "a joint needs at least one actor" : "a joint needs two different actors");
@@ -378,9 +378,9 @@ bool KitJointDesc::IsValid(std::string* why) const
     return true;
 }
 
-bool KitD6JointDesc::IsValid(std::string* why) const
+bool KitD6JointDesc::AreValuesValid(std::string* why) const
 {
-    if (!KitJointDesc::IsValid(why))
+    if (!KitJointDesc::AreValuesValid(why))
         return false;
     const KitD6Motion motions[] = {xMotion, yMotion, zMotion, swing1Motion, swing2Motion, twistMotion};
     for (KitD6Motion motion : motions)
@@ -388,11 +388,6 @@ bool KitD6JointDesc::IsValid(std::string* why) const
         if (!ValidMotion(motion))
             return Refuse(why, "unknown joint motion");
     }
-    if ((flags & kKitD6SlerpDrive) != 0
-        && (swing1Motion == kKitD6MotionLocked || swing2Motion == kKitD6MotionLocked || twistMotion == kKitD6MotionLocked))
-        return Refuse(why, "a slerp drive needs every angular motion unlocked");
-    if ((flags & kKitD6GearEnabled) != 0 && twistMotion == kKitD6MotionLocked)
-        return Refuse(why, "a gear needs the twist unlocked");
     const KitJointLimitSoftDesc* limits[] = {&linearLimit, &swing1Limit, &swing2Limit, &twistLimit.low, &twistLimit.high};
     for (const KitJointLimitSoftDesc* limit : limits)
     {
@@ -408,6 +403,16 @@ bool KitD6JointDesc::IsValid(std::string* why) const
     if (!IsFinite(drivePosition) || !IsFinite(driveOrientation) || !IsFinite(driveLinearVelocity) || !IsFinite(driveAngularVelocity)
         || !IsFinite(projectionDistance) || !IsFinite(projectionAngle) || !IsFinite(gearRatio))
         return Refuse(why, "a joint target is not finite");
+    return true;
+}
+
+bool KitD6JointDesc::DoValuesAgree(std::string* why) const
+{
+    if ((flags & kKitD6SlerpDrive) != 0
+        && (swing1Motion == kKitD6MotionLocked || swing2Motion == kKitD6MotionLocked || twistMotion == kKitD6MotionLocked))
+        return Refuse(why, "a slerp drive needs every angular motion unlocked");
+    if ((flags & kKitD6GearEnabled) != 0 && twistMotion == kKitD6MotionLocked)
+        return Refuse(why, "a gear needs the twist unlocked");
     if (linearLimit.value < 0.0f && (xMotion == kKitD6MotionLimited || yMotion == kKitD6MotionLimited || zMotion == kKitD6MotionLimited))
         return Refuse(why, "a linear limit must not be negative");
     if (swing1Motion == kKitD6MotionLimited && (swing1Limit.value < 0.0f || swing1Limit.value > kPI))
@@ -512,9 +517,9 @@ bool KitSpringDesc::IsValid(std::string* why) const
     return true;
 }
 
-bool KitRevoluteJointDesc::IsValid(std::string* why) const
+bool KitRevoluteJointDesc::AreValuesValid(std::string* why) const
 {
-    if (!KitJointDesc::IsValid(why) || !limit.IsValid(why) || !motor.IsValid(why) || !spring.IsValid(why))
+    if (!KitJointDesc::AreValuesValid(why) || !limit.IsValid(why) || !motor.IsValid(why) || !spring.IsValid(why))
         return false;
     if ((flags & ~uint32_t(kKitRevoluteKnownFlags)) != 0)
         return Refuse(why, "unknown revolute joint flags");
@@ -523,9 +528,9 @@ bool KitRevoluteJointDesc::IsValid(std::string* why) const
     return true;
 }
 
-bool KitDistanceJointDesc::IsValid(std::string* why) const
+bool KitDistanceJointDesc::AreValuesValid(std::string* why) const
 {
-    if (!KitJointDesc::IsValid(why))
+    if (!KitJointDesc::AreValuesValid(why))
         return false;
     if (!NonNegative(minDistance) || !NonNegative(maxDistance))
         return Refuse(why, "a distance joint's distances must be finite and not negative");

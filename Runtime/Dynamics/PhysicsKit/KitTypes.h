@@ -461,9 +461,15 @@ struct KitJointDesc
     void* userData = nullptr;
     uint32_t jointFlags = 0;
 
-    // The rules every joint meets: two different actors, not both the world, each dynamic,
-    // orthonormal frames, positive break limits, finite values.
-    virtual bool IsValid(std::string* why = nullptr) const;
+    // Every rule of the joint's kind: those each value meets on its own and those that tie values
+    // to one another.
+    bool IsValid(std::string* why = nullptr) const { return AreValuesValid(why) && DoValuesAgree(why); }
+    // The rules each value meets whatever the others hold; for every joint: two different actors,
+    // not both the world, each dynamic, orthonormal frames, positive break limits, finite values.
+    virtual bool AreValuesValid(std::string* why = nullptr) const;
+    // The rules that tie one value to others, so that a value one of them refuses may be taken
+    // once the others change; none but a six-degree joint's.
+    virtual bool DoValuesAgree(std::string* = nullptr) const { return true; }
 };
 
 // Held as a whole int: a stored motion of any value reaches the rules, which refuse the unknown.
@@ -535,7 +541,12 @@ struct KitD6JointDesc : KitJointDesc
     float gearRatio = 1.0f;
     uint32_t flags = 0;
 
-    bool IsValid(std::string* why = nullptr) const override;
+    // Known motions; limits, drives and targets finite and in range.
+    bool AreValuesValid(std::string* why = nullptr) const override;
+    // A slerp drive needs every angular motion unlocked, a gear the twist; a limit's range holds
+    // while its motion is limited, and a limited swing beside a free one holds within a quarter
+    // turn.
+    bool DoValuesAgree(std::string* why = nullptr) const override;
     // Every motion locked: the bodies keep their relative pose.
     bool IsWeld() const;
 };
@@ -628,7 +639,7 @@ struct KitRevoluteJointDesc : KitJointDesc
     int projectionMode = 0;
     uint32_t flags = 0;
 
-    bool IsValid(std::string* why = nullptr) const override;
+    bool AreValuesValid(std::string* why = nullptr) const override;
 };
 
 enum KitDistanceJointFlags
@@ -651,7 +662,7 @@ struct KitDistanceJointDesc : KitJointDesc
     uint32_t flags = 0;
 
     // Distances, spring and damper finite and not negative.
-    bool IsValid(std::string* why = nullptr) const override;
+    bool AreValuesValid(std::string* why = nullptr) const override;
 };
 
 // The parts of a live joint its operations change in place, as the back end hears of them.

@@ -196,6 +196,26 @@ void ExpectStoredFields(Object& object, const std::vector<StoredField>& fields)
     }
 }
 
+SoftJointLimit MakeSoftJointLimit(float limit, float bounciness, float spring, float damper)
+{
+    SoftJointLimit record;
+    record.limit = limit;
+    record.bouncyness = bounciness;
+    record.spring = spring;
+    record.damper = damper;
+    return record;
+}
+
+JointDrive MakeJointDrive(int mode, float spring, float damper, float force)
+{
+    JointDrive drive;
+    drive.mode = mode;
+    drive.positionSpring = spring;
+    drive.positionDamper = damper;
+    drive.maximumForce = force;
+    return drive;
+}
+
 const KitJointDesc* KitJointDescOf(const Halvo::Joint& joint, KitJointType type)
 {
     const KitJoint* kit = joint.GetKitJoint();

@@ -3,6 +3,7 @@
 // a kit restarted on the chosen back end, and game objects carrying bodies in its active scene.
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Collision.h"
+#include "Runtime/Dynamics/JointSettings.h"
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -93,6 +94,10 @@ const Desc& KitJointDescOf(const Halvo::Joint& joint)
     const KitJointDesc* desc = KitJointDescOf(joint, kNone.type);
     return desc != nullptr ? static_cast<const Desc&>(*desc) : kNone;
 }
+
+// Joint settings records as a script fills them.
+SoftJointLimit MakeSoftJointLimit(float limit, float bounciness = 0.0f, float spring = 0.0f, float damper = 0.0f);
+JointDrive MakeJointDrive(int mode, float spring, float damper, float force);
 
 // A force that reached the recording back end: its mode, and the world force and torque.
 struct RecordedForce
