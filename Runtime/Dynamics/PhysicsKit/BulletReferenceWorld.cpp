@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
 
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -16,7 +17,10 @@ struct BulletReferenceWorld::Impl
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape* groundShape = nullptr;
     btBoxShape* boxShape = nullptr;
+    // The friction each object is given: the library multiplies the two.
+    btScalar friction = 0.0f;
     std::vector<btRigidBody*> bodies;
+    std::vector<btRigidBody*> statics;
     std::vector<btBoxShape*> triggerShapes;
     std::vector<btCollisionObject*> triggers;
     bool keepAwake = true;
@@ -39,9 +43,7 @@ struct BulletReferenceWorld::Impl
     }
 };
 
-BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vector3f& groundCentre, const Vector3f& groundHalfExtents,
-    const std::vector<Vector3f>& boxPositions, const Vector3f& boxHalfExtents)
-    : m_Impl(new Impl())
+BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(new Impl())
 {
     Impl& impl = *m_Impl;
     impl.keepAwake = settings.keepAwake;
@@ -53,15 +55,23 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     info.m_linearSlop = settings.linearSlop;
     info.m_restitutionVelocityThreshold = settings.restitutionThreshold;
     // Each side gets the square root, so that the library's product is the friction asked for.
-    const float friction = std::sqrt(settings.friction);
+    impl.friction = std::sqrt(settings.friction);
+    // The boxes count from the first dynamic one; the ground of the other constructor is none.
+    impl.bodies.push_back(nullptr);
+}
 
+BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vector3f& groundCentre, const Vector3f& groundHalfExtents,
+    const std::vector<Vector3f>& boxPositions, const Vector3f& boxHalfExtents)
+    : BulletReferenceWorld(settings)
+{
+    Impl& impl = *m_Impl;
     impl.groundShape = new btBoxShape(btVector3(groundHalfExtents.x, groundHalfExtents.y, groundHalfExtents.z));
     btRigidBody::btRigidBodyConstructionInfo groundInfo(0.0f, nullptr, impl.groundShape);
-    groundInfo.m_friction = friction;
+    groundInfo.m_friction = impl.friction;
     btRigidBody* ground = new btRigidBody(groundInfo);
     ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(groundCentre.x, groundCentre.y, groundCentre.z)));
     impl.world.addRigidBody(ground);
-    impl.bodies.push_back(ground);
+    impl.bodies[0] = ground;
 
     impl.boxShape = new btBoxShape(btVector3(boxHalfExtents.x, boxHalfExtents.y, boxHalfExtents.z));
     btVector3 inertia;
@@ -69,7 +79,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     for (const Vector3f& position : boxPositions)
     {
         btRigidBody::btRigidBodyConstructionInfo boxInfo(1.0f, nullptr, impl.boxShape, inertia);
-        boxInfo.m_friction = friction;
+        boxInfo.m_friction = impl.friction;
         btRigidBody* body = new btRigidBody(boxInfo);
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(position.x, position.y, position.z)));
         if (settings.keepAwake)
@@ -91,7 +101,7 @@ void BulletReferenceWorld::AddTrigger(const Vector3f& centre, const Vector3f& ha
     m_Impl->triggers.push_back(trigger);
 }
 
-int BulletReferenceWorld::AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass)
+int BulletReferenceWorld::AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation)
 {
     Impl& impl = *m_Impl;
     btBoxShape* shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
@@ -99,13 +109,27 @@ int BulletReferenceWorld::AddBody(const Vector3f& position, const Vector3f& half
     btVector3 inertia;
     shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_friction = impl.friction;
     btRigidBody* body = new btRigidBody(info);
-    body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(position.x, position.y, position.z)));
+    body->setWorldTransform(btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z)));
     if (impl.keepAwake)
         body->setSleepingThresholds(0.0f, 0.0f);
     impl.world.addRigidBody(body);
     impl.bodies.push_back(body);
     return int(impl.bodies.size()) - 2;
+}
+
+void BulletReferenceWorld::AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents)
+{
+    Impl& impl = *m_Impl;
+    btBoxShape* shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    impl.bodyShapes.push_back(shape);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
+    info.m_friction = impl.friction;
+    btRigidBody* body = new btRigidBody(info);
+    body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+    impl.world.addRigidBody(body);
+    impl.statics.push_back(body);
 }
 
 namespace
@@ -172,6 +196,127 @@ void BulletReferenceWorld::SetSliderTarget(int slider, float target)
     m_Impl->sliders[size_t(slider)]->getRigidBodyB().activate();
 }
 
+void BulletReferenceWorld::AddWeld(int body, int other, const Vector3f& anchor)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(body);
+    btRigidBody& b = impl.Body(other);
+    const btTransform at(btQuaternion::getIdentity(), btVector3(anchor.x, anchor.y, anchor.z));
+    impl.Add(new btFixedConstraint(a, b, a.getWorldTransform().inverse() * at, b.getWorldTransform().inverse() * at));
+}
+
+void BulletReferenceWorld::AddBall(int body, int other, const Vector3f& anchor)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(body);
+    btRigidBody& b = impl.Body(other);
+    const btVector3 at(anchor.x, anchor.y, anchor.z);
+    impl.Add(new btPoint2PointConstraint(a, b, a.getWorldTransform().inverse() * at, b.getWorldTransform().inverse() * at));
+}
+
+void BulletReferenceWorld::AddFreeHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(body);
+    btRigidBody& b = impl.Body(other);
+    const btVector3 at(anchor.x, anchor.y, anchor.z), along(axis.x, axis.y, axis.z);
+    // The library's hinge turns about its frames' z axis: the frames' axes taken round once.
+    btTransform frameA = ReferenceFrame(a, at, along), frameB = ReferenceFrame(b, at, along);
+    const btMatrix3x3 round(0, 0, 1, 1, 0, 0, 0, 1, 0);
+    frameA.setBasis(frameA.getBasis() * round);
+    frameB.setBasis(frameB.getBasis() * round);
+    impl.Add(new btHingeConstraint(a, b, frameA, frameB));
+}
+
+void BulletReferenceWorld::AddLimb(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis,
+    float lowTwist, float highTwist, float swing1, float swing2)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(body);
+    btRigidBody& b = impl.Body(other);
+    const btVector3 at(anchor.x, anchor.y, anchor.z);
+    const btVector3 x = btVector3(twistAxis.x, twistAxis.y, twistAxis.z).normalized();
+    const btVector3 swing(swingAxis.x, swingAxis.y, swingAxis.z);
+    const btVector3 y = (swing - x * x.dot(swing)).normalized();
+    const btVector3 z = x.cross(y);
+    const btTransform world(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at);
+    btGeneric6DofSpring2Constraint* limb = new btGeneric6DofSpring2Constraint(a, b, a.getWorldTransform().inverse() * world,
+        b.getWorldTransform().inverse() * world);
+    for (int i = 0; i < 3; ++i)
+        limb->setLimit(i, 0.0f, 0.0f);
+    limb->setLimit(3, lowTwist, highTwist);
+    // A swing limit of a half turn or more leaves the swing free (the library's limits inverted).
+    limb->setLimit(4, swing1 < SIMD_PI ? -swing1 : 1.0f, swing1 < SIMD_PI ? swing1 : -1.0f);
+    limb->setLimit(5, swing2 < SIMD_PI ? -swing2 : 1.0f, swing2 < SIMD_PI ? swing2 : -1.0f);
+    impl.Add(limb);
+}
+
+void BulletReferenceWorld::AddCone(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis,
+    float twistSpan, float swing1, float swing2)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(body);
+    btRigidBody& b = impl.Body(other);
+    const btVector3 at(anchor.x, anchor.y, anchor.z);
+    const btVector3 x = btVector3(twistAxis.x, twistAxis.y, twistAxis.z).normalized();
+    const btVector3 swing(swingAxis.x, swingAxis.y, swingAxis.z);
+    const btVector3 y = (swing - x * x.dot(swing)).normalized();
+    const btVector3 z = x.cross(y);
+    const btTransform world(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at);
+    btConeTwistConstraint* cone = new btConeTwistConstraint(a, b, a.getWorldTransform().inverse() * world, b.getWorldTransform().inverse() * world);
+    // The library's first swing span turns about the frames' z axis, the second about y.
+    cone->setLimit(swing2, swing1, twistSpan);
+    impl.Add(cone);
+}
+
+void BulletReferenceWorld::AddTorque(int box, const Vector3f& torque)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.applyTorque(btVector3(torque.x, torque.y, torque.z));
+    body.activate();
+}
+
+void BulletReferenceWorld::AddAngularAcceleration(int box, const Vector3f& acceleration)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.applyTorque(body.getInvInertiaTensorWorld().inverse() * btVector3(acceleration.x, acceleration.y, acceleration.z));
+    body.activate();
+}
+
+void BulletReferenceWorld::SetVelocity(int box, const Vector3f& velocity)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
+    body.activate();
+}
+
+void BulletReferenceWorld::SetAngularVelocity(int box, const Vector3f& velocity)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.setAngularVelocity(btVector3(velocity.x, velocity.y, velocity.z));
+    body.activate();
+}
+
+void BulletReferenceWorld::SetDamping(int box, float linear, float angular) { m_Impl->Body(box).setDamping(linear, angular); }
+
+void BulletReferenceWorld::SetUseGravity(int box, bool gravity)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    // The world gives a body its gravity when it is added, and again on a change of the world's.
+    body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setGravity(gravity ? m_Impl->world.getGravity() : btVector3(0, 0, 0));
+}
+
+void BulletReferenceWorld::SetPose(int box, const Vector3f& position, const Quaternionf& rotation)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    const btTransform pose(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z));
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    body.updateInertiaTensor();
+    body.activate();
+}
+
 BulletReferenceWorld::~BulletReferenceWorld()
 {
     for (btTypedConstraint* constraint : m_Impl->constraints)
@@ -186,6 +331,13 @@ BulletReferenceWorld::~BulletReferenceWorld()
         delete m_Impl->triggerShapes[i];
     }
     for (btRigidBody* body : m_Impl->bodies)
+    {
+        if (body == nullptr)
+            continue;
+        m_Impl->world.removeRigidBody(body);
+        delete body;
+    }
+    for (btRigidBody* body : m_Impl->statics)
     {
         m_Impl->world.removeRigidBody(body);
         delete body;
@@ -216,6 +368,24 @@ Vector3f BulletReferenceWorld::GetPosition(int box) const
 {
     const btVector3& p = m_Impl->bodies[size_t(box) + 1]->getWorldTransform().getOrigin();
     return Vector3f(p.x(), p.y(), p.z());
+}
+
+Quaternionf BulletReferenceWorld::GetRotation(int box) const
+{
+    const btQuaternion q = m_Impl->bodies[size_t(box) + 1]->getWorldTransform().getRotation();
+    return Quaternionf(q.x(), q.y(), q.z(), q.w());
+}
+
+Vector3f BulletReferenceWorld::GetVelocity(int box) const
+{
+    const btVector3& v = m_Impl->bodies[size_t(box) + 1]->getLinearVelocity();
+    return Vector3f(v.x(), v.y(), v.z());
+}
+
+Vector3f BulletReferenceWorld::GetAngularVelocity(int box) const
+{
+    const btVector3& v = m_Impl->bodies[size_t(box) + 1]->getAngularVelocity();
+    return Vector3f(v.x(), v.y(), v.z());
 }
 
 int BulletReferenceWorld::GetBoxCount() const { return int(m_Impl->bodies.size()) - 1; }

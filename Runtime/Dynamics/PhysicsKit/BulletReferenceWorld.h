@@ -1,7 +1,8 @@
 #pragma once
 // A scene of boxes built on the Bullet library directly, without the kit layer: the yardstick
-// the physics benchmarks measure the layer against. Only the layer may see the library, so the
-// yardstick lives here.
+// the physics benchmarks, and the tests of ordinary scenes and joint stops, measure the layer
+// against. Only the layer may see the library, so the yardstick lives here.
+#include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"
 
 #include <memory>
@@ -29,6 +30,8 @@ public:
     // A static box (centre, half extents) as the ground and unit-mass dynamic boxes.
     BulletReferenceWorld(const Settings& settings, const Vector3f& groundCentre, const Vector3f& groundHalfExtents,
         const std::vector<Vector3f>& boxPositions, const Vector3f& boxHalfExtents);
+    // An empty world, for scenes built of the calls below.
+    explicit BulletReferenceWorld(const Settings& settings);
     ~BulletReferenceWorld();
 
     // A box that takes part in collision detection without contact response, as a trigger does.
@@ -36,7 +39,9 @@ public:
 
     // Joints as the kit builds them, on the library's own constraints between boxes added here
     // (the world for a body of -1); the boxes count after the constructor's.
-    int AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass);
+    int AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation = Quaternionf::identity());
+    // A box that never moves: a wall or the ground.
+    void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents);
     // Turns about the world axis through the world anchor, within the limits in radians, driven
     // at the speed (radians a second) with at most the force.
     void AddHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high, float speed, float force);
@@ -48,12 +53,42 @@ public:
     void AddSlider(int body, float target, float spring, float damper);
     // A new target for a slider, by the order they were added.
     void SetSliderTarget(int slider, float target);
+    // The library's own joints between two boxes, as a new user of it joins bodies: a weld
+    // (btFixedConstraint) holding their pose at the moment, a ball joint (btPoint2PointConstraint)
+    // and a hinge (btHingeConstraint) about the world axis, at the world anchor; and a limb's joint
+    // (btGeneric6DofSpring2Constraint) twisting about the twist axis within the twist limits and
+    // swinging about the swing axis, and the third axis, within their limits (radians; a swing
+    // limit of a half turn or more leaves that swing free).
+    void AddWeld(int body, int other, const Vector3f& anchor);
+    void AddBall(int body, int other, const Vector3f& anchor);
+    void AddFreeHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis);
+    void AddLimb(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis, float lowTwist,
+        float highTwist, float swing1, float swing2);
+    // A ragdoll's joint of the library (btConeTwistConstraint): the twist about the twist axis within
+    // the span either way, the twist axis swinging within the cone of the two swing limits.
+    void AddCone(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis, float twistSpan, float swing1,
+        float swing2);
+
+    // A box's motion and settings, as a script sets them.
+    void SetVelocity(int box, const Vector3f& velocity);
+    void SetAngularVelocity(int box, const Vector3f& velocity);
+    void SetDamping(int box, float linear, float angular);
+    void SetUseGravity(int box, bool gravity);
+    // A torque on the box through the next step, or the torque that turns it at the angular
+    // acceleration.
+    void AddTorque(int box, const Vector3f& torque);
+    void AddAngularAcceleration(int box, const Vector3f& acceleration);
+    // Puts the box somewhere new, moving as it was, as a script puts a body.
+    void SetPose(int box, const Vector3f& position, const Quaternionf& rotation);
 
     // One library step of dt.
     void Step(float dt);
     // Whether the segment meets a box, found as the library finds the closest hit.
     bool RayTest(const Vector3f& from, const Vector3f& to) const;
     Vector3f GetPosition(int box) const;
+    Quaternionf GetRotation(int box) const;
+    Vector3f GetVelocity(int box) const;
+    Vector3f GetAngularVelocity(int box) const;
     int GetBoxCount() const;
 
 private:
