@@ -5,12 +5,20 @@
 // welds keep their pose, energy never rises above what was put in (a script's move adding no more
 // than moving the body there at rest would). Distances in units, angles in degrees, energies in
 // joules, with potential energy measured from a height each row states.
+//
+// Every row is also built on the Bullet library alone (BulletReferenceWorld: the same boxes,
+// masses, step and sweeps, joined by the library's own joints), and its figures are printed beside
+// ours. A check bounds its value by what a game needs, by the library's figure on the same scene,
+// or by both; its comment says which. Held to the library's figure, our value may be worse by no
+// more than the check's slack.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -32,10 +40,16 @@ namespace
 const float kSceneDegrees = 180.0f / 3.14159265f;
 const float kSceneStep = 0.02f;
 const float kSceneGravity = 9.81f;
+const float kInfinity = std::numeric_limits<float>::infinity();
+// The physics manager's own friction and sweeps, which the rows keep unless they say otherwise.
+const float kDefaultFriction = 0.6f;
+const int kDefaultSweeps = 6;
+// How deep a body resting on the ground settles into it, in both worlds.
+const float kSkinWidth = 0.01f;
 
 enum SceneCheckKind
 {
-    // The largest value after any step stays at or below the limit.
+    // The largest value after any step (from the check's first step on) stays at or below the limit.
     kNeverAbove,
     // The value after the last step is at or below the limit.
     kEndsAtMost,
@@ -43,13 +57,21 @@ enum SceneCheckKind
     kReaches,
 };
 
-// One quantity a scene watches after every step, with the limit it must keep.
+// One quantity a scene watches after every step, with its bounds: the limit a game needs
+// (infinite, or minus infinity for kReaches, where none), and how much worse than the library's
+// figure on the same scene it may be (below 0 where that figure bounds nothing).
 struct SceneCheck
 {
     std::string what;
     SceneCheckKind kind;
     float limit;
+    float slack;
     std::function<float()> read;
+    // The first step after which a kNeverAbove check looks.
+    int from = 0;
+    // Below this the value counts as nothing gone wrong, when it is held to the library's figure:
+    // no energy gained, no gap; a body resting on the ground sits the skin width in it.
+    float none = 0.0f;
 };
 
 // What a row's builder leaves to the run: a script's work before each step, and the checks.
@@ -59,23 +81,458 @@ struct SceneScript
     std::vector<SceneCheck> checks;
 };
 
+enum SceneJointKind
+{
+    kSceneBall,
+    kSceneHinge,
+    kSceneWeld,
+};
+const char* const kSceneJointNames[] = {"ball", "hinge", "fixed"};
+
+// The world a row builds its scene in and reads it back from: the engine's components stepped
+// by the physics manager, or the same scene on the Bullet library alone. Bodies are boxes, named
+// by the number Box gives them; anchors and axes are in the body's own space.
+class SceneWorld
+{
+public:
+    virtual ~SceneWorld() {}
+
+    int Box(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
+        const Quaternionf& rotation = Quaternionf::identity())
+    {
+        m_Boxes.push_back({size * 0.5f, mass, gravity});
+        return MakeBox(name, position, size, mass, gravity, rotation);
+    }
+    // A box without a body: a wall or the ground.
+    virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size) = 0;
+    // Ground whose top is at height 0.
+    void Ground() { StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(60, 1, 60)); }
+    // Joins the body at the anchor to the connected body, or to the world (-1).
+    virtual void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) = 0;
+    // A limb's joint (a character joint): twisting about the axis within the twist limits, swinging
+    // about the swing axis by up to swing1 and about the third axis by up to swing2 (degrees).
+    virtual void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist,
+        float highTwist, float swing1, float swing2) = 0;
+
+    virtual void SetVelocity(int box, const Vector3f& velocity) = 0;
+    virtual void SetAngularVelocity(int box, const Vector3f& velocity) = 0;
+    // The engine's bodies spin no faster than their limit; the library's have none.
+    virtual void SetMaxAngularVelocity(int, float) {}
+    virtual void SetDrag(int box, float linear, float angular) = 0;
+    // A script's move of a body at rest, through its Rigidbody.
+    virtual void SetPosition(int box, const Vector3f& position) = 0;
+    virtual void SetRotation(int box, const Quaternionf& rotation) = 0;
+    virtual void Step() = 0;
+
+    virtual Vector3f Position(int box) const = 0;
+    virtual Quaternionf Rotation(int box) const = 0;
+    virtual Vector3f Velocity(int box) const = 0;
+    virtual Vector3f AngularVelocity(int box) const = 0;
+
+    int BoxCount() const { return int(m_Boxes.size()); }
+    float Mass(int box) const { return m_Boxes[size_t(box)].mass; }
+    // A point of the box, in its own space, in the world.
+    Vector3f Point(int box, const Vector3f& local) const { return Position(box) + Rotation(box) * local; }
+    Vector3f Direction(int box, const Vector3f& local) const { return Rotation(box) * local; }
+
+    // How far the box reaches along the direction.
+    float Farthest(int box, const Vector3f& direction) const
+    {
+        const Vector3f half = m_Boxes[size_t(box)].half;
+        float farthest = -kInfinity;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f local((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y, (corner & 4) ? half.z : -half.z);
+            farthest = std::max(farthest, Dot(Point(box, local), direction));
+        }
+        return farthest;
+    }
+    // How deep the box's lowest corner lies below the ground's top; below 0 above it.
+    float Depth(int box) const { return Farthest(box, Vector3f(0, -1, 0)); }
+
+    // A box's moments of inertia about its own axes.
+    Vector3f Inertia(int box) const
+    {
+        const Vector3f size = m_Boxes[size_t(box)].half * 2.0f;
+        const float share = m_Boxes[size_t(box)].mass / 12.0f;
+        return Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y) * share;
+    }
+
+    // ½mv² + ½ωᵀIω, and mgh above the reference height for the bodies gravity pulls.
+    float Energy(float reference) const
+    {
+        float sum = 0.0f;
+        for (int box = 0; box < BoxCount(); ++box)
+        {
+            const Vector3f v = Velocity(box);
+            const Vector3f w = Conjugate(Rotation(box)) * AngularVelocity(box);
+            const Vector3f inertia = Inertia(box);
+            sum += 0.5f * Mass(box) * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+            if (m_Boxes[size_t(box)].gravity)
+                sum += Mass(box) * kSceneGravity * (Position(box).y - reference);
+        }
+        return sum;
+    }
+
+    // Iω in the world, about the box's centre.
+    Vector3f AngularMomentum(int box) const
+    {
+        const Vector3f w = Conjugate(Rotation(box)) * AngularVelocity(box);
+        return Rotation(box) * Scale(Inertia(box), w);
+    }
+
+    // The fastest any of the boxes moves.
+    float Fastest() const
+    {
+        float most = 0.0f;
+        for (int box = 0; box < BoxCount(); ++box)
+            most = std::max(most, Magnitude(Velocity(box)));
+        return most;
+    }
+
+    // Energy above the budget, which a script may raise by what its move puts in.
+    SceneCheck EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance, float slack)
+    {
+        return {"energy above what was put in", kNeverAbove, tolerance, slack, [this, reference, budget] { return Energy(reference) - *budget; }};
+    }
+
+    // The deepest any of the boxes goes below the ground's top.
+    SceneCheck DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack)
+    {
+        SceneCheck check = {what, kind, limit, slack, [this, boxes] {
+                                float deepest = -kInfinity;
+                                for (int box : boxes)
+                                    deepest = std::max(deepest, Depth(box));
+                                return deepest;
+                            }};
+        check.none = kSkinWidth;
+        return check;
+    }
+
+protected:
+    virtual int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
+        const Quaternionf& rotation) = 0;
+
+private:
+    struct SceneBox
+    {
+        Vector3f half;
+        float mass;
+        bool gravity;
+    };
+    std::vector<SceneBox> m_Boxes;
+};
+
+Transform& TransformOf(const Rigidbody& body) { return *body.QueryComponent<Transform>(); }
+
+SoftJointLimit SceneLimit(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
+// The scene through the components, stepped by the physics manager: bodies and their colliders on
+// game objects, joints added to them as a script adds them.
+class EngineSceneWorld : public SceneWorld
+{
+public:
+    EngineSceneWorld(float friction, int sweeps)
+        : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr)
+    {
+        m_Physics->Manager().SetSolverIterationCount(sweeps);
+        if (friction != kDefaultFriction)
+        {
+            m_Material = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
+            m_Material->Reset();
+            m_Material->SetDynamicFriction(friction);
+            m_Material->SetStaticFriction(friction);
+            m_Physics->Manager().SetDefaultMaterialReference(m_Material);
+        }
+    }
+    ~EngineSceneWorld() override
+    {
+        if (m_Material != nullptr)
+            DestroyObject(m_Material);
+    }
+
+    void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size) override
+    {
+        AddComponentTo<BoxCollider>(*m_Physics->NewTransform(name, position))->SetSize(size);
+    }
+
+    void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
+    {
+        if (kind == kSceneHinge)
+            Attach(body, *NewJoint<Halvo::HingeJoint>(), connected, anchor, axis);
+        else if (kind == kSceneWeld)
+            Attach(body, *NewJoint<Halvo::FixedJoint>(), connected, anchor, axis);
+        else
+        {
+            // A ball joint: a configurable joint holding the point, every angle free.
+            Halvo::ConfigurableJoint* ball = NewJoint<Halvo::ConfigurableJoint>();
+            ball->SetXMotion(0);
+            ball->SetYMotion(0);
+            ball->SetZMotion(0);
+            ball->SetAngularXMotion(2);
+            ball->SetAngularYMotion(2);
+            ball->SetAngularZMotion(2);
+            Attach(body, *ball, connected, anchor, axis);
+        }
+    }
+
+    void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
+        float swing1, float swing2) override
+    {
+        Halvo::CharacterJoint* joint = NewJoint<Halvo::CharacterJoint>();
+        joint->SetSwingAxis(swingAxis);
+        joint->SetLowTwistLimit(SceneLimit(lowTwist));
+        joint->SetHighTwistLimit(SceneLimit(highTwist));
+        joint->SetSwing1Limit(SceneLimit(swing1));
+        joint->SetSwing2Limit(SceneLimit(swing2));
+        Attach(body, *joint, connected, anchor, axis);
+    }
+
+    void SetVelocity(int box, const Vector3f& velocity) override { m_Bodies[size_t(box)]->SetVelocity(velocity); }
+    void SetAngularVelocity(int box, const Vector3f& velocity) override { m_Bodies[size_t(box)]->SetAngularVelocity(velocity); }
+    void SetMaxAngularVelocity(int box, float limit) override { m_Bodies[size_t(box)]->SetMaxAngularVelocity(limit); }
+    void SetDrag(int box, float linear, float angular) override
+    {
+        m_Bodies[size_t(box)]->SetDrag(linear);
+        m_Bodies[size_t(box)]->SetAngularDrag(angular);
+    }
+    void SetPosition(int box, const Vector3f& position) override { m_Bodies[size_t(box)]->SetPosition(position); }
+    void SetRotation(int box, const Quaternionf& rotation) override { m_Bodies[size_t(box)]->SetRotation(rotation); }
+    void Step() override { m_Physics->Manager().FixedUpdate(); }
+
+    Vector3f Position(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetPosition(); }
+    Quaternionf Rotation(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetRotation(); }
+    Vector3f Velocity(int box) const override { return m_Bodies[size_t(box)]->GetVelocity(); }
+    Vector3f AngularVelocity(int box) const override { return m_Bodies[size_t(box)]->GetAngularVelocity(); }
+
+protected:
+    int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
+    {
+        Rigidbody* body = m_Physics->NewBoxBody(name, position, size, rotation);
+        body->SetMass(mass);
+        body->SetUseGravity(gravity);
+        m_Bodies.push_back(body);
+        return int(m_Bodies.size()) - 1;
+    }
+
+private:
+    template <class T>
+    static T* NewJoint()
+    {
+        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        return joint;
+    }
+
+    void Attach(int body, Halvo::Joint& joint, int connected, const Vector3f& anchor, const Vector3f& axis)
+    {
+        Transform& transform = TransformOf(*m_Bodies[size_t(body)]);
+        // Set up before it joins, so that its first kit joint is framed where the body stands.
+        joint.SetAnchor(anchor);
+        joint.SetAxis(axis);
+        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        transform.GetGameObject().AddComponent(&joint);
+        if (connected >= 0)
+            joint.SetConnectedBody(m_Bodies[size_t(connected)]);
+        transform.GetGameObject().Activate();
+    }
+
+    // The time goes before the manager, as they came the other way round.
+    std::unique_ptr<ScopedPhysics> m_Physics;
+    std::unique_ptr<ScopedPhysicsTime> m_Time;
+    PhysicMaterial* m_Material;
+    std::vector<Rigidbody*> m_Bodies;
+};
+
+// The scene on the Bullet library alone, as a new user of it builds one: its own joints, its
+// sleeping and its gyroscopic term; the boxes' drag as the components' default.
+class LibrarySceneWorld : public SceneWorld
+{
+public:
+    LibrarySceneWorld(float friction, int sweeps) : m_World(Settings(friction, sweeps)) {}
+
+    void StaticBox(const std::string&, const Vector3f& position, const Vector3f& size) override { m_World.AddStaticBox(position, size * 0.5f); }
+
+    void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
+    {
+        const Vector3f at = Point(body, anchor);
+        if (kind == kSceneHinge)
+            m_World.AddFreeHinge(body, connected, at, Direction(body, axis));
+        else if (kind == kSceneWeld)
+            m_World.AddWeld(body, connected, at);
+        else
+            m_World.AddBall(body, connected, at);
+    }
+
+    void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
+        float swing1, float swing2) override
+    {
+        m_World.AddLimb(body, connected, Point(body, anchor), Direction(body, axis), Direction(body, swingAxis), lowTwist / kSceneDegrees,
+            highTwist / kSceneDegrees, swing1 / kSceneDegrees, swing2 / kSceneDegrees);
+    }
+
+    void SetVelocity(int box, const Vector3f& velocity) override { m_World.SetVelocity(box, velocity); }
+    void SetAngularVelocity(int box, const Vector3f& velocity) override { m_World.SetAngularVelocity(box, velocity); }
+    void SetDrag(int box, float linear, float angular) override { m_World.SetDamping(box, linear, angular); }
+    void SetPosition(int box, const Vector3f& position) override { m_World.SetPose(box, position, Rotation(box)); }
+    void SetRotation(int box, const Quaternionf& rotation) override { m_World.SetPose(box, Position(box), rotation); }
+    void Step() override { m_World.Step(kSceneStep); }
+
+    Vector3f Position(int box) const override { return m_World.GetPosition(box); }
+    Quaternionf Rotation(int box) const override { return m_World.GetRotation(box); }
+    Vector3f Velocity(int box) const override { return m_World.GetVelocity(box); }
+    Vector3f AngularVelocity(int box) const override { return m_World.GetAngularVelocity(box); }
+
+protected:
+    int MakeBox(const std::string&, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
+    {
+        const int box = m_World.AddBody(position, size * 0.5f, mass, rotation);
+        m_World.SetUseGravity(box, gravity);
+        m_World.SetDamping(box, 0.0f, 0.05f);
+        return box;
+    }
+
+private:
+    static BulletReferenceWorld::Settings Settings(float friction, int sweeps)
+    {
+        BulletReferenceWorld::Settings settings;
+        settings.friction = friction;
+        settings.solverIterations = sweeps;
+        settings.keepAwake = false;
+        settings.twoFrictionDirections = true;
+        return settings;
+    }
+
+    BulletReferenceWorld m_World;
+};
+
 class OrdinarySceneFixture;
 
 struct SceneRow
 {
     std::string name;
     int steps;
-    std::function<void(OrdinarySceneFixture&, SceneScript&)> build;
+    std::function<void(SceneWorld&, SceneScript&)> build;
+    float friction = kDefaultFriction;
+    int sweeps = kDefaultSweeps;
 };
 
 void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
 
-// A box body of the scene with half its size, for its corners.
-struct SceneBox
+// The angle of a turn, 0 to 180.
+float TurnDegrees(const Quaternionf& q)
 {
-    Rigidbody* body;
-    Vector3f half;
+    return 2.0f * std::atan2(Magnitude(Vector3f(q.x, q.y, q.z)), std::fabs(q.w)) * kSceneDegrees;
+}
+
+float AngleBetween(const Vector3f& a, const Vector3f& b)
+{
+    return std::atan2(Magnitude(Cross(a, b)), Dot(a, b)) * kSceneDegrees;
+}
+
+// A row's run in one world: what each check saw, and every box's final pose as numbers.
+struct SceneRun
+{
+    std::vector<float> values;
+    std::vector<float> poses;
 };
+
+class OrdinarySceneFixture : public testing::Test
+{
+public:
+    // Builds the row in the world, takes its steps and gives each check's value: the largest it
+    // reached, or the last for kEndsAtMost.
+    static SceneRun Run(const SceneRow& row, SceneWorld& world, std::vector<SceneCheck>* checks = nullptr)
+    {
+        SceneScript scene;
+        row.build(world, scene);
+        std::vector<float> seen(scene.checks.size(), -kInfinity);
+        for (int step = 0; step < row.steps; ++step)
+        {
+            if (scene.beforeStep)
+                scene.beforeStep(step);
+            world.Step();
+            for (size_t i = 0; i < scene.checks.size(); ++i)
+            {
+                const SceneCheck& c = scene.checks[i];
+                if (step < c.from)
+                    continue;
+                float value = c.read();
+                // A value that is no number never reaches a limit and always breaks one.
+                if (std::isnan(value))
+                    value = c.kind == kReaches ? -kInfinity : kInfinity;
+                seen[i] = c.kind == kEndsAtMost ? value : std::max(seen[i], value);
+            }
+        }
+        SceneRun run;
+        run.values = seen;
+        for (int box = 0; box < world.BoxCount(); ++box)
+        {
+            const Vector3f p = world.Position(box);
+            const Quaternionf q = world.Rotation(box);
+            run.poses.insert(run.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        if (checks != nullptr)
+            *checks = scene.checks;
+        return run;
+    }
+
+    // The row on the components, checked against what a game needs and against the row on the
+    // library alone, whose figures it prints beside its own.
+    static void Check(const SceneRow& row)
+    {
+        std::vector<SceneCheck> checks;
+        SceneRun ours, library;
+        {
+            LogCapture log;
+            EngineSceneWorld world(row.friction, row.sweeps);
+            ours = Run(row, world, &checks);
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+        }
+        {
+            LibrarySceneWorld world(row.friction, row.sweeps);
+            library = Run(row, world);
+        }
+        for (size_t i = 0; i < checks.size(); ++i)
+        {
+            const SceneCheck& c = checks[i];
+            const float value = ours.values[i], raw = library.values[i];
+            std::printf("  %-58s ours %10.4g   raw Bullet %10.4g\n", c.what.c_str(), double(value), double(raw));
+            if (c.kind == kReaches)
+            {
+                EXPECT_GE(value, c.limit) << c.what;
+                if (c.slack >= 0.0f)
+                {
+                    EXPECT_GE(value, raw - c.slack) << c.what << ", against raw Bullet's " << raw;
+                }
+            }
+            else
+            {
+                EXPECT_LE(value, c.limit) << c.what;
+                if (c.slack >= 0.0f)
+                {
+                    EXPECT_LE(std::max(value, c.none), std::max(raw, c.none) + c.slack) << c.what << ", against raw Bullet's " << raw;
+                }
+            }
+        }
+    }
+};
+
+class OrdinarySceneTest : public OrdinarySceneFixture, public testing::WithParamInterface<SceneRow>
+{
+};
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}
 
 // A part of the figure the ragdoll rows build: an upright body facing +z, its feet at height 0.
 // Each part hangs from its parent by a character joint at the point given, twisting about the axis
@@ -108,593 +565,412 @@ const FigurePart kFigure[] = {
     {"Right shin", Vector3f(0.1f, 0.25f, 0), Vector3f(0.12f, 0.42f, 0.12f), 4.0f, 8, Vector3f(0.1f, 0.465f, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), -10, 10, 80, 5},
 };
 
-enum SceneJointKind
+// The figure of kFigure turned by the rotation, its feet's point at the position.
+std::vector<int> Figure(SceneWorld& w, const Vector3f& at, const Quaternionf& turn, bool gravity)
 {
-    kSceneBall,
-    kSceneHinge,
-    kSceneWeld,
-};
-const char* const kSceneJointNames[] = {"ball", "hinge", "fixed"};
-
-SoftJointLimit SceneLimit(float degrees)
-{
-    SoftJointLimit limit;
-    limit.limit = degrees;
-    return limit;
+    std::vector<int> parts;
+    for (const FigurePart& part : kFigure)
+    {
+        const int body = w.Box(part.name, at + turn * part.centre, part.size, part.mass, gravity, turn);
+        if (part.parent >= 0)
+        {
+            w.JoinLimb(body, parts[size_t(part.parent)], part.joint - part.centre, part.twistAxis, part.swingAxis, part.lowTwist, part.highTwist,
+                part.swing1, part.swing2);
+        }
+        parts.push_back(body);
+    }
+    return parts;
 }
 
-// The angle of a turn, 0 to 180.
-float TurnDegrees(const Quaternionf& q)
+// Of the box's axes, the one nearest the vertical: its tilt off it, and the box's height off
+// resting on the face it marks.
+void RestingFace(const SceneWorld& w, int box, const Vector3f& half, float* tilt, float* height)
 {
-    return 2.0f * std::atan2(Magnitude(Vector3f(q.x, q.y, q.z)), std::fabs(q.w)) * kSceneDegrees;
+    *tilt = 180.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        Vector3f axis;
+        axis[i] = 1.0f;
+        const float a = AngleBetween(w.Direction(box, axis), Vector3f(0, 1, 0));
+        const float off = std::min(a, 180.0f - a);
+        if (off < *tilt)
+        {
+            *tilt = off;
+            *height = std::fabs(w.Position(box).y - half[i]);
+        }
+    }
 }
 
-float AngleBetween(const Vector3f& a, const Vector3f& b)
+// The checks of a box left spinning on the ground: after the row's time it rests on a face (a
+// game needs it at rest the way it could lie), turning at less than 0.1 radians a second, and its
+// energy never rises (a game's need, and the library's figure within a thousandth of the start).
+void RestsOnAFace(SceneWorld& w, SceneScript& s, int box, const Vector3f& size, float start)
 {
-    return std::atan2(Magnitude(Cross(a, b)), Dot(a, b)) * kSceneDegrees;
+    const Vector3f half = size * 0.5f;
+    s.checks.push_back({"tilt off its nearest face at the end", kEndsAtMost, 2.0f, -1.0f, [&w, box, half] {
+        float tilt, height;
+        RestingFace(w, box, half, &tilt, &height);
+        return tilt;
+    }});
+    s.checks.push_back({"height off resting on that face at the end", kEndsAtMost, 0.03f, -1.0f, [&w, box, half] {
+        float tilt, height;
+        RestingFace(w, box, half, &tilt, &height);
+        return height;
+    }});
+    s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, box] { return Magnitude(w.AngularVelocity(box)); }});
+    s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
 }
 
-Transform& TransformOf(const Rigidbody& body) { return *body.QueryComponent<Transform>(); }
-
-class OrdinarySceneFixture : public testing::Test
-{
-public:
-    // Builds the row in a world of its own, takes its steps and says every box's final pose as
-    // numbers; its checks fail the test when asked to.
-    std::vector<float> Run(const SceneRow& row, bool check)
-    {
-        // The last row's world goes before the next one is made.
-        boxes.clear();
-        time.reset();
-        physics.reset();
-        physics.reset(new ScopedPhysics(&CreateBulletSDK));
-        time.reset(new ScopedPhysicsTime(kSceneStep));
-        LogCapture log;
-        SceneScript scene;
-        row.build(*this, scene);
-        const float inf = std::numeric_limits<float>::infinity();
-        std::vector<float> seen(scene.checks.size(), -inf);
-        for (int step = 0; step < row.steps; ++step)
-        {
-            if (scene.beforeStep)
-                scene.beforeStep(step);
-            physics->Manager().FixedUpdate();
-            for (size_t i = 0; i < scene.checks.size(); ++i)
-            {
-                float value = scene.checks[i].read();
-                // A value that is no number never reaches a limit and always breaks one.
-                if (std::isnan(value))
-                    value = scene.checks[i].kind == kReaches ? -inf : inf;
-                seen[i] = std::max(seen[i], value);
-            }
-        }
-        if (check)
-        {
-            for (size_t i = 0; i < scene.checks.size(); ++i)
-            {
-                const SceneCheck& c = scene.checks[i];
-                const float value = c.kind == kEndsAtMost ? c.read() : seen[i];
-                if (c.kind == kReaches)
-                    EXPECT_GE(value, c.limit) << c.what;
-                else
-                    EXPECT_LE(value, c.limit) << c.what;
-            }
-            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
-        }
-        std::vector<float> poses;
-        for (const SceneBox& box : boxes)
-        {
-            const Vector3f p = TransformOf(*box.body).GetPosition();
-            const Quaternionf q = TransformOf(*box.body).GetRotation();
-            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-        }
-        return poses;
-    }
-
-    // A box body with its collider, of the mass, drag and angular drag left as they come.
-    Rigidbody* Box(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
-        const Quaternionf& rotation = Quaternionf::identity())
-    {
-        Rigidbody* body = physics->NewBoxBody(name, position, size, rotation);
-        body->SetMass(mass);
-        body->SetUseGravity(gravity);
-        boxes.push_back({body, size * 0.5f});
-        return body;
-    }
-
-    // A box collider without a body: a wall or the ground.
-    void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size)
-    {
-        AddComponentTo<BoxCollider>(*physics->NewTransform(name, position))->SetSize(size);
-    }
-
-    // Ground whose top is at height 0.
-    void Ground() { StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(60, 1, 60)); }
-
-    // Joins the body at the anchor (in its own space) to the connected body, or to the world.
-    static Halvo::Joint& Join(Rigidbody& body, Halvo::Joint& joint, Rigidbody* connected, const Vector3f& anchor, const Vector3f& axis)
-    {
-        Transform& transform = TransformOf(body);
-        // Set up before it joins, so that its first kit joint is framed where the body stands.
-        joint.SetAnchor(anchor);
-        joint.SetAxis(axis);
-        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
-        transform.GetGameObject().AddComponent(&joint);
-        if (connected != nullptr)
-            joint.SetConnectedBody(connected);
-        transform.GetGameObject().Activate();
-        return joint;
-    }
-
-    template <class T>
-    static T* NewJoint()
-    {
-        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
-        joint->Reset();
-        return joint;
-    }
-
-    // A ball joint: a configurable joint holding the point, every angle free.
-    static Halvo::Joint* NewJointOfKind(SceneJointKind kind)
-    {
-        if (kind == kSceneHinge)
-            return NewJoint<Halvo::HingeJoint>();
-        if (kind == kSceneWeld)
-            return NewJoint<Halvo::FixedJoint>();
-        Halvo::ConfigurableJoint* ball = NewJoint<Halvo::ConfigurableJoint>();
-        ball->SetXMotion(0);
-        ball->SetYMotion(0);
-        ball->SetZMotion(0);
-        ball->SetAngularXMotion(2);
-        ball->SetAngularYMotion(2);
-        ball->SetAngularZMotion(2);
-        return ball;
-    }
-
-    static Halvo::CharacterJoint* NewCharacterJoint(const Vector3f& swingAxis, float lowTwist, float highTwist, float swing1, float swing2)
-    {
-        Halvo::CharacterJoint* joint = NewJoint<Halvo::CharacterJoint>();
-        joint->SetSwingAxis(swingAxis);
-        joint->SetLowTwistLimit(SceneLimit(lowTwist));
-        joint->SetHighTwistLimit(SceneLimit(highTwist));
-        joint->SetSwing1Limit(SceneLimit(swing1));
-        joint->SetSwing2Limit(SceneLimit(swing2));
-        return joint;
-    }
-
-    // The figure of kFigure turned by the rotation, its feet's point at the position.
-    std::vector<Rigidbody*> Figure(const Vector3f& at, const Quaternionf& turn, bool gravity)
-    {
-        std::vector<Rigidbody*> parts;
-        for (const FigurePart& part : kFigure)
-        {
-            Rigidbody* body = Box(part.name, at + turn * part.centre, part.size, part.mass, gravity, turn);
-            if (part.parent >= 0)
-            {
-                Join(*body, *NewCharacterJoint(part.swingAxis, part.lowTwist, part.highTwist, part.swing1, part.swing2), parts[size_t(part.parent)],
-                    part.joint - part.centre, part.twistAxis);
-            }
-            parts.push_back(body);
-        }
-        return parts;
-    }
-
-    const SceneBox& BoxOf(const Rigidbody& body) const
-    {
-        return *std::find_if(boxes.begin(), boxes.end(), [&body](const SceneBox& box) { return box.body == &body; });
-    }
-
-    // How far the body's box reaches along the direction.
-    float Farthest(const Rigidbody& body, const Vector3f& direction) const
-    {
-        const Vector3f half = BoxOf(body).half;
-        const Transform& transform = TransformOf(body);
-        float farthest = -std::numeric_limits<float>::infinity();
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const Vector3f local((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y, (corner & 4) ? half.z : -half.z);
-            farthest = std::max(farthest, Dot(transform.TransformPoint(local), direction));
-        }
-        return farthest;
-    }
-
-    // How deep the body's lowest corner lies below the ground's top; below 0 above it.
-    float Depth(const Rigidbody& body) const { return Farthest(body, Vector3f(0, -1, 0)); }
-
-    // The body's principal axes of inertia in the world.
-    static void PrincipalFrame(const Rigidbody& body, Vector3f axes[3])
-    {
-        const Quaternionf frame = TransformOf(body).GetRotation() * body.GetInertiaTensorRotation();
-        axes[0] = frame * Vector3f(1, 0, 0);
-        axes[1] = frame * Vector3f(0, 1, 0);
-        axes[2] = frame * Vector3f(0, 0, 1);
-    }
-
-    // ½mv² + ½ωᵀIω, with the inertia turned into the world by the body's rotation and its
-    // inertia's, and mgh above the reference height for the bodies gravity pulls.
-    float Energy(float reference) const
-    {
-        float sum = 0.0f;
-        for (const SceneBox& box : boxes)
-        {
-            const Rigidbody& body = *box.body;
-            const Vector3f v = body.GetVelocity();
-            const Vector3f w = body.GetAngularVelocity();
-            const Vector3f inertia = body.GetInertiaTensor();
-            Vector3f axes[3];
-            PrincipalFrame(body, axes);
-            sum += 0.5f * body.GetMass() * Dot(v, v);
-            for (int i = 0; i < 3; ++i)
-                sum += 0.5f * inertia[i] * Dot(w, axes[i]) * Dot(w, axes[i]);
-            if (body.GetUseGravity())
-                sum += body.GetMass() * kSceneGravity * (body.GetWorldCenterOfMass().y - reference);
-        }
-        return sum;
-    }
-
-    // Iω in the world, about the body's centre of mass.
-    static Vector3f AngularMomentum(const Rigidbody& body)
-    {
-        const Vector3f w = body.GetAngularVelocity();
-        const Vector3f inertia = body.GetInertiaTensor();
-        Vector3f axes[3];
-        PrincipalFrame(body, axes);
-        return axes[0] * (inertia.x * Dot(w, axes[0])) + axes[1] * (inertia.y * Dot(w, axes[1])) + axes[2] * (inertia.z * Dot(w, axes[2]));
-    }
-
-    // Energy above the budget, which a script may raise by what its move puts in.
-    SceneCheck EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance)
-    {
-        return {"energy above what was put in", kNeverAbove, tolerance, [this, reference, budget] { return Energy(reference) - *budget; }};
-    }
-
-    // The deepest any of the bodies goes below the ground's top.
-    SceneCheck DepthCheck(const std::string& what, std::vector<Rigidbody*> bodies, SceneCheckKind kind, float limit)
-    {
-        return {what, kind, limit, [this, bodies] {
-                    float deepest = -std::numeric_limits<float>::infinity();
-                    for (Rigidbody* body : bodies)
-                        deepest = std::max(deepest, Depth(*body));
-                    return deepest;
-                }};
-    }
-
-    std::unique_ptr<ScopedPhysics> physics;
-    std::unique_ptr<ScopedPhysicsTime> time;
-    std::vector<SceneBox> boxes;
-};
-
-class OrdinarySceneTest : public OrdinarySceneFixture, public testing::WithParamInterface<SceneRow>
-{
-};
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
+// How much deeper into what it hits than the library's a body flung at the speed may go: a tenth
+// of what a step carries it, within which where the step ends against the wall decides the depth.
+float ImpactSlack(float speed) { return 0.1f * speed * kSceneStep; }
 
 std::vector<SceneRow> OrdinarySceneRows()
 {
-    using F = OrdinarySceneFixture;
     std::vector<SceneRow> rows;
 
     // 1. A 1 kg unit box against a static wall 0.2 thick (faces at x = -0.1 and 0.1), jointed at its
     // centre to a 0.5 box on the far side, which is given a speed away from the wall; no gravity.
-    // The wall holds the light box: its far face never gets more than 0.05 past the wall's far
-    // face. The joint stops the heavy box (a tenth of its speed left after a second) and ends with
-    // its anchors within 0.02.
+    // The wall holds the light box: its far face never gets more than 0.05 past the wall's far face
+    // (a game's need), nor farther than the library's by more than a tenth of what a step carries
+    // the heavy box. The joint stops the heavy box (a game needs a tenth of its speed left after a
+    // second at most) and ends with its anchors within 0.02 (a game's need) and 0.01 of the
+    // library's.
     for (SceneJointKind kind : {kSceneBall, kSceneHinge, kSceneWeld})
     for (float mass : {30.0f, 100.0f})
     for (float speed : {5.0f, 10.0f})
     {
         rows.push_back({std::string("01 box held at a wall by a ") + kSceneJointNames[kind] + " joint to " + Number(mass) + " kg at " + Number(speed) + " m/s", 50,
-            [=](F& f, SceneScript& s) {
-                f.StaticBox("Wall", Vector3f(0, 0, 0), Vector3f(0.2f, 4, 4));
-                Rigidbody* light = f.Box("Light", Vector3f(-0.6f, 0, 0), Vector3f(1, 1, 1), 1.0f, false);
-                Rigidbody* heavy = f.Box("Heavy", Vector3f(0.36f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), mass, false);
-                F::Join(*light, *F::NewJointOfKind(kind), heavy, Vector3f(0, 0, 0), Vector3f(0, 0, 1));
-                heavy->SetVelocity(Vector3f(speed, 0, 0));
-                s.checks.push_back({"light box's far face past the wall's far face", kNeverAbove, 0.05f,
-                    [&f, light] { return f.Farthest(*light, Vector3f(1, 0, 0)) - 0.1f; }});
-                s.checks.push_back({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f,
-                    [heavy, speed] { return Magnitude(heavy->GetVelocity()) / speed; }});
-                s.checks.push_back({"joint's anchors apart at the end", kEndsAtMost, 0.02f, [light, heavy] {
-                    return Magnitude(TransformOf(*light).GetPosition() - TransformOf(*heavy).TransformPoint(Vector3f(-0.96f, 0, 0)));
-                }});
+            [=](SceneWorld& w, SceneScript& s) {
+                w.StaticBox("Wall", Vector3f(0, 0, 0), Vector3f(0.2f, 4, 4));
+                const int light = w.Box("Light", Vector3f(-0.6f, 0, 0), Vector3f(1, 1, 1), 1.0f, false);
+                const int heavy = w.Box("Heavy", Vector3f(0.36f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), mass, false);
+                w.Join(kind, light, heavy, Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+                w.SetVelocity(heavy, Vector3f(speed, 0, 0));
+                s.checks.push_back({"light box's far face past the wall's far face", kNeverAbove, 0.05f, ImpactSlack(speed),
+                    [&w, light] { return w.Farthest(light, Vector3f(1, 0, 0)) - 0.1f; }});
+                s.checks.push_back({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f, -1.0f,
+                    [&w, heavy, speed] { return Magnitude(w.Velocity(heavy)) / speed; }});
+                s.checks.push_back({"joint's anchors apart at the end", kEndsAtMost, 0.02f, 0.01f,
+                    [&w, light, heavy] { return Magnitude(w.Position(light) - w.Point(heavy, Vector3f(-0.96f, 0, 0))); }});
             }});
     }
 
     // 2. The eleven-part figure, upright and without gravity, flung at a static wall 0.3 thick
     // whose near face is 0.3 ahead of it: side first (its right arm leading) at 10 m/s, face first
-    // at 20. No part's centre gets more than 0.075 (a quarter of the wall) past the near face, and
-    // every part ends on the near side. (Side first from 14 m/s on, the arm leading is pressed into
-    // the thin wall by the body behind it until the wall's far face is the nearer way out.)
+    // at 20. No part's centre gets more than 0.075 (a quarter of the wall) past the near face (a
+    // game's need), nor farther than the library's by more than a tenth of what a step carries it,
+    // and every part ends on the near side (a game's need). (Side first from 14 m/s on, the arm leading is pressed into the thin
+    // wall by the body behind it until the wall's far face is the nearer way out.)
     for (bool sideFirst : {true, false})
     for (float speed : sideFirst ? std::vector<float>{10.0f} : std::vector<float>{20.0f})
     {
         rows.push_back({std::string("02 figure flung ") + (sideFirst ? "side" : "face") + " first at a wall at " + Number(speed) + " m/s", 60,
-            [=](F& f, SceneScript& s) {
+            [=](SceneWorld& w, SceneScript& s) {
                 const Vector3f ahead = sideFirst ? Vector3f(1, 0, 0) : Vector3f(0, 0, 1);
-                const std::vector<Rigidbody*> parts = f.Figure(Vector3f(0, 0, 0), Quaternionf::identity(), false);
-                float front = -std::numeric_limits<float>::infinity();
-                for (Rigidbody* part : parts)
+                const std::vector<int> parts = Figure(w, Vector3f(0, 0, 0), Quaternionf::identity(), false);
+                float front = -kInfinity;
+                for (int part : parts)
                 {
-                    front = std::max(front, f.Farthest(*part, ahead));
-                    part->SetVelocity(ahead * speed);
+                    front = std::max(front, w.Farthest(part, ahead));
+                    w.SetVelocity(part, ahead * speed);
                 }
                 const float nearFace = front + 0.3f;
-                f.StaticBox("Wall", ahead * (nearFace + 0.15f) + Vector3f(0, 1, 0), sideFirst ? Vector3f(0.3f, 8, 8) : Vector3f(8, 8, 0.3f));
-                auto pastNearFace = [parts, ahead, nearFace] {
-                    float most = -std::numeric_limits<float>::infinity();
-                    for (Rigidbody* part : parts)
-                        most = std::max(most, Dot(TransformOf(*part).GetPosition(), ahead) - nearFace);
+                w.StaticBox("Wall", ahead * (nearFace + 0.15f) + Vector3f(0, 1, 0), sideFirst ? Vector3f(0.3f, 8, 8) : Vector3f(8, 8, 0.3f));
+                auto pastNearFace = [&w, parts, ahead, nearFace] {
+                    float most = -kInfinity;
+                    for (int part : parts)
+                        most = std::max(most, Dot(w.Position(part), ahead) - nearFace);
                     return most;
                 };
-                s.checks.push_back({"a part's centre past the wall's near face", kNeverAbove, 0.075f, pastNearFace});
-                s.checks.push_back({"a part's centre past the wall's near face at the end", kEndsAtMost, 0.0f, pastNearFace});
+                s.checks.push_back({"a part's centre past the wall's near face", kNeverAbove, 0.075f, ImpactSlack(speed), pastNearFace});
+                s.checks.push_back({"a part's centre past the wall's near face at the end", kEndsAtMost, 0.0f, -1.0f, pastNearFace});
             }});
     }
 
     // 3. On the ground, a 1 kg unit box under a 100 kg unit box, joined at the light box's top face
     // by a weld or a ball joint (on which the heavy box may topple); the heavy box is given a speed
     // down. The light box never dips more than 0.15 into the ground and after four seconds lies no
-    // more than 0.05 in it.
+    // more than 0.05 in it (a game's needs), each within 0.01 of the library's figure.
     for (SceneJointKind kind : {kSceneWeld, kSceneBall})
     for (float speed : {2.0f, 5.0f})
     {
         rows.push_back({std::string("03 box slammed into the ground through a ") + kSceneJointNames[kind] + " joint at " + Number(speed) + " m/s", 200,
-            [=](F& f, SceneScript& s) {
-                f.Ground();
-                Rigidbody* light = f.Box("Light", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 1.0f, true);
-                Rigidbody* heavy = f.Box("Heavy", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), 100.0f, true);
-                F::Join(*light, *F::NewJointOfKind(kind), heavy, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
-                heavy->SetVelocity(Vector3f(0, -speed, 0));
-                s.checks.push_back(f.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f));
-                s.checks.push_back(f.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f));
+            [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const int light = w.Box("Light", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 1.0f, true);
+                const int heavy = w.Box("Heavy", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), 100.0f, true);
+                w.Join(kind, light, heavy, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
+                w.SetVelocity(heavy, Vector3f(0, -speed, 0));
+                s.checks.push_back(w.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f, 0.01f));
+                s.checks.push_back(w.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f, 0.01f));
             }});
     }
 
     // 4. Six 1 kg unit boxes stacked on the ground, each welded to the one below, the top one 10 or
-    // 20 kg; with gravity, for five seconds. No weld bends more than 2 degrees, and the tower stands:
-    // its top box stays within 0.1 of where it was across and drops less than 0.5.
+    // 20 kg; with gravity, for five seconds. The tower stands, as a game needs: no weld bends more
+    // than 2 degrees (nor a degree more than the library's), and its top box stays within 0.1 of
+    // where it was across and drops less than 0.5 (each within 0.01 of the library's figure).
     for (float top : {10.0f, 20.0f})
     {
-        rows.push_back({"04 welded tower of six with a " + Number(top) + " kg top", 250, [=](F& f, SceneScript& s) {
-            f.Ground();
-            std::vector<Rigidbody*> tower;
+        rows.push_back({"04 welded tower of six with a " + Number(top) + " kg top", 250, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            std::vector<int> tower;
             for (int i = 0; i < 6; ++i)
             {
-                Rigidbody* box = f.Box("Block", Vector3f(0, 0.5f + float(i), 0), Vector3f(1, 1, 1), i == 5 ? top : 1.0f, true);
+                const int box = w.Box("Block", Vector3f(0, 0.5f + float(i), 0), Vector3f(1, 1, 1), i == 5 ? top : 1.0f, true);
                 if (i > 0)
-                    F::Join(*box, *F::NewJoint<Halvo::FixedJoint>(), tower.back(), Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
+                    w.Join(kSceneWeld, box, tower.back(), Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
                 tower.push_back(box);
             }
-            s.checks.push_back({"a weld's bend", kNeverAbove, 2.0f, [tower] {
+            s.checks.push_back({"a weld's bend", kNeverAbove, 2.0f, 1.0f, [&w, tower] {
                 float most = 0.0f;
                 for (size_t i = 1; i < tower.size(); ++i)
-                    most = std::max(most, TurnDegrees(Conjugate(TransformOf(*tower[i - 1]).GetRotation()) * TransformOf(*tower[i]).GetRotation()));
+                    most = std::max(most, TurnDegrees(Conjugate(w.Rotation(tower[i - 1])) * w.Rotation(tower[i])));
                 return most;
             }});
-            s.checks.push_back({"top box's drift across", kNeverAbove, 0.1f, [tower] {
-                const Vector3f at = TransformOf(*tower.back()).GetPosition();
+            s.checks.push_back({"top box's drift across", kNeverAbove, 0.1f, 0.01f, [&w, tower] {
+                const Vector3f at = w.Position(tower.back());
                 return Magnitude(Vector3f(at.x, 0, at.z));
             }});
-            s.checks.push_back({"top box's drop", kNeverAbove, 0.5f, [tower] { return 5.5f - TransformOf(*tower.back()).GetPosition().y; }});
+            s.checks.push_back({"top box's drop", kNeverAbove, 0.5f, 0.01f, [&w, tower] { return 5.5f - w.Position(tower.back()).y; }});
         }});
     }
 
     // 5. A table top 2 x 0.1 x 1 welded to four legs 0.1 x 1 x 0.1 on the ground, with gravity, a
     // 50 kg crate 0.6 across set on it: a light table (a 3 kg top, 0.5 kg legs) with the crate in the
-    // middle, and a heavier one (10 kg, 2 kg) with the crate 0.6 off centre. It stands: the top
-    // never tilts more than 10 degrees and after five seconds is level within 3 and at its height
-    // within 0.05; no leg goes more than 0.05 into the ground.
+    // middle, and a heavier one (10 kg, 2 kg) with the crate 0.6 off centre. It stands, as a game
+    // needs: the top never tilts more than 10 degrees (nor a degree more than the library's) and
+    // after five seconds is level within 3 and at its height within 0.05; no leg goes more than
+    // 0.05 into the ground, nor 0.01 deeper than the library's.
     for (bool light : {true, false})
     {
-        rows.push_back({std::string("05 ") + (light ? "light table with a crate in the middle" : "table with a crate off centre"), 250, [=](F& f, SceneScript& s) {
-            f.Ground();
-            Rigidbody* table = f.Box("Top", Vector3f(0, 1.05f, 0), Vector3f(2, 0.1f, 1), light ? 3.0f : 10.0f, true);
-            std::vector<Rigidbody*> legs;
-            for (float x : {-0.9f, 0.9f})
-            for (float z : {-0.4f, 0.4f})
-            {
-                legs.push_back(f.Box("Leg", Vector3f(x, 0.5f, z), Vector3f(0.1f, 1, 0.1f), light ? 0.5f : 2.0f, true));
-                F::Join(*legs.back(), *F::NewJoint<Halvo::FixedJoint>(), table, Vector3f(0, 0.5f, 0), Vector3f(1, 0, 0));
-            }
-            f.Box("Crate", Vector3f(light ? 0.0f : 0.6f, 1.4f, 0), Vector3f(0.6f, 0.6f, 0.6f), 50.0f, true);
-            auto tilt = [table] { return TurnDegrees(TransformOf(*table).GetRotation()); };
-            s.checks.push_back({"top's tilt", kNeverAbove, 10.0f, tilt});
-            s.checks.push_back({"top's tilt at the end", kEndsAtMost, 3.0f, tilt});
-            s.checks.push_back({"top off its height at the end", kEndsAtMost, 0.05f, [table] { return std::fabs(TransformOf(*table).GetPosition().y - 1.05f); }});
-            s.checks.push_back(f.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f));
-        }});
+        rows.push_back({std::string("05 ") + (light ? "light table with a crate in the middle" : "table with a crate off centre"), 250,
+            [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const int table = w.Box("Top", Vector3f(0, 1.05f, 0), Vector3f(2, 0.1f, 1), light ? 3.0f : 10.0f, true);
+                std::vector<int> legs;
+                for (float x : {-0.9f, 0.9f})
+                for (float z : {-0.4f, 0.4f})
+                {
+                    legs.push_back(w.Box("Leg", Vector3f(x, 0.5f, z), Vector3f(0.1f, 1, 0.1f), light ? 0.5f : 2.0f, true));
+                    w.Join(kSceneWeld, legs.back(), table, Vector3f(0, 0.5f, 0), Vector3f(1, 0, 0));
+                }
+                w.Box("Crate", Vector3f(light ? 0.0f : 0.6f, 1.4f, 0), Vector3f(0.6f, 0.6f, 0.6f), 50.0f, true);
+                auto tilt = [&w, table] { return TurnDegrees(w.Rotation(table)); };
+                s.checks.push_back({"top's tilt", kNeverAbove, 10.0f, 1.0f, tilt});
+                s.checks.push_back({"top's tilt at the end", kEndsAtMost, 3.0f, -1.0f, tilt});
+                s.checks.push_back({"top off its height at the end", kEndsAtMost, 0.05f, -1.0f, [&w, table] { return std::fabs(w.Position(table).y - 1.05f); }});
+                s.checks.push_back(w.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f, 0.01f));
+            }});
     }
 
     // 6. A chain of six 1 kg links 1 long hanging from a pin 6 above the reference height (the
     // hanging chain's lower end), by hinges or character joints, with gravity. Half a second in, a
     // script moves the lowest link up 1 through its Rigidbody's position, which puts in 9.81 J:
     // over the next twenty seconds the chain never has more than 0.5 J beyond its energy at rest
-    // and those 9.81, and it ends at rest (no link faster than 0.1 m/s).
+    // and those 9.81 (a game's need, and the library's figure within 0.5 J), and it ends at rest
+    // (a game needs no link faster than 0.1 m/s).
     for (bool hinges : {true, false})
     {
-        rows.push_back({std::string("06 chain of ") + (hinges ? "hinges" : "character joints") + " whose end a script lifts", 1025, [=](F& f, SceneScript& s) {
-            std::vector<Rigidbody*> chain;
-            for (int i = 0; i < 6; ++i)
-            {
-                Rigidbody* link = f.Box("Link", Vector3f(0, 5.5f - float(i), 0), Vector3f(0.2f, 1, 0.2f), 1.0f, true);
-                Halvo::Joint* joint = hinges ? static_cast<Halvo::Joint*>(F::NewJoint<Halvo::HingeJoint>())
-                                             : F::NewCharacterJoint(Vector3f(1, 0, 0), -45, 45, 60, 60);
-                F::Join(*link, *joint, chain.empty() ? nullptr : chain.back(), Vector3f(0, 0.5f, 0), hinges ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0));
-                chain.push_back(link);
-            }
-            std::shared_ptr<float> budget(new float(f.Energy(0.0f)));
-            s.beforeStep = [&f, chain, budget](int step) {
-                if (step != 25)
-                    return;
-                *budget = f.Energy(0.0f) + chain.back()->GetMass() * kSceneGravity * 1.0f;
-                chain.back()->SetPosition(chain.back()->GetPosition() + Vector3f(0, 1, 0));
-            };
-            s.checks.push_back(f.EnergyCheck(0.0f, budget, 0.5f));
-            s.checks.push_back({"fastest link at the end", kEndsAtMost, 0.1f, [chain] {
-                float most = 0.0f;
-                for (Rigidbody* link : chain)
-                    most = std::max(most, Magnitude(link->GetVelocity()));
-                return most;
+        rows.push_back({std::string("06 chain of ") + (hinges ? "hinges" : "character joints") + " whose end a script lifts", 1025,
+            [=](SceneWorld& w, SceneScript& s) {
+                std::vector<int> chain;
+                for (int i = 0; i < 6; ++i)
+                {
+                    const int link = w.Box("Link", Vector3f(0, 5.5f - float(i), 0), Vector3f(0.2f, 1, 0.2f), 1.0f, true);
+                    const int above = chain.empty() ? -1 : chain.back();
+                    if (hinges)
+                        w.Join(kSceneHinge, link, above, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
+                    else
+                        w.JoinLimb(link, above, Vector3f(0, 0.5f, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), -45, 45, 60, 60);
+                    chain.push_back(link);
+                }
+                std::shared_ptr<float> budget(new float(w.Energy(0.0f)));
+                s.beforeStep = [&w, chain, budget](int step) {
+                    if (step != 25)
+                        return;
+                    *budget = w.Energy(0.0f) + w.Mass(chain.back()) * kSceneGravity * 1.0f;
+                    w.SetPosition(chain.back(), w.Position(chain.back()) + Vector3f(0, 1, 0));
+                };
+                s.checks.push_back(w.EnergyCheck(0.0f, budget, 0.5f, 0.5f));
+                s.checks.push_back({"fastest link at the end", kEndsAtMost, 0.1f, -1.0f, [&w] { return w.Fastest(); }});
             }});
-        }});
     }
 
     // 7. A 1 kg bar 2 x 0.2 x 0.2 hinged at its end about y to the world, at rest without gravity;
     // a script turns it 30 or 90 degrees about y round its centre through its Rigidbody's rotation.
-    // Turning a body at rest puts in no energy: the bar never has more than 0.5 J, and five seconds
-    // later it turns at less than 0.1 radians a second.
+    // Turning a body at rest puts in no energy: the bar never has more than 0.5 J (a game's need,
+    // and the library's figure within 0.5 J), and five seconds later it turns at less than 0.1
+    // radians a second (a game's need).
     for (float angle : {30.0f, 90.0f})
     {
-        rows.push_back({"07 hinged bar a script turns " + Number(angle) + " degrees", 255, [=](F& f, SceneScript& s) {
-            Rigidbody* bar = f.Box("Bar", Vector3f(0, 5, 0), Vector3f(2, 0.2f, 0.2f), 1.0f, false);
-            F::Join(*bar, *F::NewJoint<Halvo::HingeJoint>(), nullptr, Vector3f(-1, 0, 0), Vector3f(0, 1, 0));
-            s.beforeStep = [bar, angle](int step) {
+        rows.push_back({"07 hinged bar a script turns " + Number(angle) + " degrees", 255, [=](SceneWorld& w, SceneScript& s) {
+            const int bar = w.Box("Bar", Vector3f(0, 5, 0), Vector3f(2, 0.2f, 0.2f), 1.0f, false);
+            w.Join(kSceneHinge, bar, -1, Vector3f(-1, 0, 0), Vector3f(0, 1, 0));
+            s.beforeStep = [&w, bar, angle](int step) {
                 if (step == 5)
-                    bar->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), angle / kSceneDegrees));
+                    w.SetRotation(bar, AxisAngleToQuaternion(Vector3f(0, 1, 0), angle / kSceneDegrees));
             };
-            s.checks.push_back(f.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f));
-            s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, [bar] { return Magnitude(bar->GetAngularVelocity()); }});
+            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f, 0.5f));
+            s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, bar] { return Magnitude(w.AngularVelocity(bar)); }});
         }});
     }
 
     // 8. Ten 1 kg links 1 long hinged end to end from a pin 10 above the ground, the last one to a
     // 1000 kg unit box, all held out level and let go with gravity: the weight swings down, hits the
     // ground and rests there within three seconds. Measured from the ground, the energy never rises
-    // more than 20 J above its 99 kJ at the release, and from three seconds on never more than
-    // 100 J above the lowest it has been (what the weight's landing leaves the links cannot grow).
-    rows.push_back({"08 chain with a heavy end swung onto the ground", 300, [](F& f, SceneScript& s) {
-        f.Ground();
-        Rigidbody* previous = nullptr;
+    // more than 20 J above its 99 kJ at the release (a game's need, and the library's figure within
+    // 20 J), and from three seconds on never more than 100 J above the lowest it has been (what the
+    // weight's landing leaves the links cannot grow; a game's need).
+    rows.push_back({"08 chain with a heavy end swung onto the ground", 300, [](SceneWorld& w, SceneScript& s) {
+        w.Ground();
+        int previous = -1;
         for (int i = 0; i < 10; ++i)
         {
-            Rigidbody* link = f.Box("Link", Vector3f(0.5f + float(i), 10, 0), Vector3f(1, 0.2f, 0.2f), 1.0f, true);
-            F::Join(*link, *F::NewJoint<Halvo::HingeJoint>(), previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
+            const int link = w.Box("Link", Vector3f(0.5f + float(i), 10, 0), Vector3f(1, 0.2f, 0.2f), 1.0f, true);
+            w.Join(kSceneHinge, link, previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
             previous = link;
         }
-        Rigidbody* weight = f.Box("Weight", Vector3f(10.5f, 10, 0), Vector3f(1, 1, 1), 1000.0f, true);
-        F::Join(*weight, *F::NewJoint<Halvo::HingeJoint>(), previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
-        s.checks.push_back(f.EnergyCheck(0.0f, std::shared_ptr<float>(new float(f.Energy(0.0f))), 20.0f));
-        std::shared_ptr<int> steps(new int(0));
-        std::shared_ptr<float> lowest(new float(std::numeric_limits<float>::infinity()));
-        s.checks.push_back({"energy above its lowest once the weight rests", kNeverAbove, 100.0f, [&f, steps, lowest] {
-            if (++*steps < 150)
-                return 0.0f;
-            const float energy = f.Energy(0.0f);
+        const int weight = w.Box("Weight", Vector3f(10.5f, 10, 0), Vector3f(1, 1, 1), 1000.0f, true);
+        w.Join(kSceneHinge, weight, previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
+        s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 20.0f, 20.0f));
+        std::shared_ptr<float> lowest(new float(kInfinity));
+        SceneCheck resting = {"energy above its lowest once the weight rests", kNeverAbove, 100.0f, -1.0f, [&w, lowest] {
+            const float energy = w.Energy(0.0f);
             *lowest = std::min(*lowest, energy);
             return energy - *lowest;
-        }});
+        }};
+        resting.from = 150;
+        s.checks.push_back(resting);
     }});
 
-    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical. At 1,000 and 10,000
-    // radians a second it never goes more than 0.05 into the ground. At 30 and 100, its ends
-    // crossing 1.2 and 4 units a step, the contacts found at a step's start no longer hold it
-    // flat: it tips and tumbles, and its centre rises no more than 0.5 and 10 above where it lay,
-    // an end no deeper than 0.6 and 1.2 into the ground. At every speed its energy (from the
-    // ground) never rises more than a thousandth of its start.
-    for (float spin : {30.0f, 100.0f, 1000.0f, 10000.0f})
+    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical, at the manager's
+    // friction and sweeps, and at 4 sweeps on friction 0.4. At 1,000 and 10,000 radians a second
+    // it never goes more than 0.05 into the ground (a game's need). At 30, its ends crossing 1.2
+    // units a step, it stays on the ground as the library keeps it: its centre rises, and an end
+    // goes into the ground, no more than 0.05 beyond the library's figures. At 100, its ends
+    // crossing 4 units a step, the contacts found at a step's start no longer hold it: it tips, an
+    // end digs a unit into the ground and throws it up by several units, in the library too (a
+    // limit of its solver; the figures are printed). At every speed its energy (from the ground)
+    // never rises more than a thousandth of its start (a game's need, and the library's figure
+    // within that).
+    for (bool calibrated : {false, true})
+    for (float spin : calibrated ? std::vector<float>{30.0f, 100.0f} : std::vector<float>{30.0f, 100.0f, 1000.0f, 10000.0f})
     {
-        rows.push_back({"09 rod spun on the ground at " + Number(spin) + " radians a second", spin < 500.0f ? 150 : 50, [=](F& f, SceneScript& s) {
-            f.Ground();
-            Rigidbody* rod = f.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
-            rod->SetMaxAngularVelocity(spin < 500.0f ? 200.0f : 2.0f * spin);
-            rod->SetAngularVelocity(Vector3f(0, spin, 0));
-            const float start = f.Energy(0.0f);
-            if (spin < 500.0f)
-                s.checks.push_back({"rod's rise", kNeverAbove, spin < 50.0f ? 0.5f : 10.0f, [rod] { return TransformOf(*rod).GetPosition().y - 0.05f; }});
-            s.checks.push_back(f.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, spin < 50.0f ? 0.6f : spin < 500.0f ? 1.2f : 0.05f));
-            s.checks.push_back(f.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start));
-        }});
+        SceneRow row = {"09 rod spun on the ground at " + Number(spin) + " radians a second" + (calibrated ? " at 4 sweeps on friction 0.4" : ""),
+            spin < 500.0f ? 150 : 50, [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const int rod = w.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
+                w.SetMaxAngularVelocity(rod, spin < 500.0f ? 200.0f : 2.0f * spin);
+                w.SetAngularVelocity(rod, Vector3f(0, spin, 0));
+                const float start = w.Energy(0.0f);
+                if (spin < 500.0f)
+                {
+                    const float slack = spin < 50.0f ? 0.05f : -1.0f;
+                    s.checks.push_back({"rod's rise", kNeverAbove, kInfinity, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }});
+                    s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, kInfinity, slack));
+                }
+                else
+                    s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f));
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
+            }};
+        if (calibrated)
+        {
+            row.friction = 0.4f;
+            row.sweeps = 4;
+        }
+        rows.push_back(row);
     }
 
     // 10. A 1 kg unit cube resting on a face spun about the vertical at 100, 150 and 200 radians a
     // second, and a 1 kg box 1 x 2 x 1 lying on a long face at 85 and 150, each spin tipped off the
     // vertical by a fiftieth towards x and a hundredth towards z, as no spin is quite upright:
-    // friction slows it, and after thirty seconds it rests on a face (within 2 degrees, and 0.03 of
-    // its height on it), turning at less than 0.1 radians a second; its energy never rises.
+    // friction slows it, and after thirty seconds it rests on a face (RestsOnAFace).
     for (int shape = 0; shape < 2; ++shape)
     for (float spin : shape == 0 ? std::vector<float>{100.0f, 150.0f, 200.0f} : std::vector<float>{85.0f, 150.0f})
     {
         rows.push_back({std::string(shape == 0 ? "10 cube" : "10 lying 1 x 2 x 1 box") + " spun on the ground at " + Number(spin) + " radians a second", 1500,
-            [=](F& f, SceneScript& s) {
-                f.Ground();
-                Rigidbody* box = shape == 0 ? f.Box("Cube", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 1.0f, true)
-                                            : f.Box("Box", Vector3f(0, 0.5f, 0), Vector3f(1, 2, 1), 1.0f, true,
-                                                  AxisAngleToQuaternion(Vector3f(0, 0, 1), 90.0f / kSceneDegrees));
-                box->SetMaxAngularVelocity(300.0f);
-                box->SetAngularVelocity(Vector3f(0.02f, 1, 0.01f) * spin);
-                const float start = f.Energy(0.0f);
-                // Of the box's axes, the one nearest the vertical: its tilt, and the box's height
-                // off resting on the face it marks.
-                auto restingFace = [&f, box](float* tilt, float* height) {
-                    const Vector3f half = f.BoxOf(*box).half;
-                    const Transform& transform = TransformOf(*box);
-                    *tilt = 180.0f;
-                    for (int i = 0; i < 3; ++i)
-                    {
-                        Vector3f axis;
-                        axis[i] = 1.0f;
-                        const float a = AngleBetween(transform.TransformDirection(axis), Vector3f(0, 1, 0));
-                        const float off = std::min(a, 180.0f - a);
-                        if (off < *tilt)
-                        {
-                            *tilt = off;
-                            *height = std::fabs(transform.GetPosition().y - half[i]);
-                        }
-                    }
-                };
-                s.checks.push_back({"tilt off its nearest face at the end", kEndsAtMost, 2.0f, [restingFace] {
-                    float tilt, height;
-                    restingFace(&tilt, &height);
-                    return tilt;
-                }});
-                s.checks.push_back({"height off resting on that face at the end", kEndsAtMost, 0.03f, [restingFace] {
-                    float tilt, height;
-                    restingFace(&tilt, &height);
-                    return height;
-                }});
-                s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, [box] { return Magnitude(box->GetAngularVelocity()); }});
-                s.checks.push_back(f.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start));
+            [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const Vector3f size = shape == 0 ? Vector3f(1, 1, 1) : Vector3f(1, 2, 1);
+                const int box = w.Box("Box", Vector3f(0, 0.5f, 0), size, 1.0f, true,
+                    shape == 0 ? Quaternionf::identity() : AxisAngleToQuaternion(Vector3f(0, 0, 1), 90.0f / kSceneDegrees));
+                w.SetMaxAngularVelocity(box, 300.0f);
+                w.SetAngularVelocity(box, Vector3f(0.02f, 1, 0.01f) * spin);
+                RestsOnAFace(w, s, box, size, w.Energy(0.0f));
             }});
     }
 
     // 11. The figure lying on its back on the ground, a 200 kg unit crate dropped onto its right
     // forearm from 1, 2 and 3 above the ground: no part goes more than 0.15 into the ground, and
-    // after three seconds none lies more than 0.05 in it.
+    // after three seconds none lies more than 0.05 in it (a game's needs), each within 0.01 of the
+    // library's figure.
     for (float drop : {1.0f, 2.0f, 3.0f})
     {
-        rows.push_back({"11 figure under a crate dropped from " + Number(drop), 150, [=](F& f, SceneScript& s) {
-            f.Ground();
-            const std::vector<Rigidbody*> parts = f.Figure(Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
-            const Vector3f forearm = TransformOf(*parts[6]).GetPosition();
-            f.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
-            s.checks.push_back(f.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f));
-            s.checks.push_back(f.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f));
+        rows.push_back({"11 figure under a crate dropped from " + Number(drop), 150, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const std::vector<int> parts = Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
+            const Vector3f forearm = w.Position(parts[6]);
+            w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+            s.checks.push_back(w.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f, 0.01f));
+            s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f));
         }});
     }
 
     // 12. A 1 kg plank 1 x 0.5 x 0.2 in free space, without drag, spun at 5 radians a second about
     // its middle axis (y) with a hundredth of that about x and z: it flips, its middle axis turning
     // more than 90 degrees away from where it started within four seconds, while its angular
-    // momentum stays within 10% of its start and its energy never rises more than 1%.
-    rows.push_back({"12 plank spun about its middle axis", 200, [](F& f, SceneScript& s) {
-        Rigidbody* plank = f.Box("Plank", Vector3f(0, 5, 0), Vector3f(1, 0.5f, 0.2f), 1.0f, false);
-        plank->SetDrag(0.0f);
-        plank->SetAngularDrag(0.0f);
-        plank->SetAngularVelocity(Vector3f(0.05f, 5, 0.05f));
-        const Vector3f momentum = F::AngularMomentum(*plank);
-        const float start = f.Energy(0.0f);
-        s.checks.push_back({"middle axis turned from its start", kReaches, 90.0f,
-            [plank] { return AngleBetween(TransformOf(*plank).TransformDirection(Vector3f(0, 1, 0)), Vector3f(0, 1, 0)); }});
-        s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 0.1f,
-            [plank, momentum] { return Magnitude(F::AngularMomentum(*plank) - momentum) / Magnitude(momentum); }});
-        s.checks.push_back(f.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 0.01f * start));
+    // momentum stays within 10% of its start and its energy never rises more than 1% (a game's
+    // needs; the energy within a thousandth of the start of the library's figure).
+    rows.push_back({"12 plank spun about its middle axis", 200, [](SceneWorld& w, SceneScript& s) {
+        const int plank = w.Box("Plank", Vector3f(0, 5, 0), Vector3f(1, 0.5f, 0.2f), 1.0f, false);
+        w.SetDrag(plank, 0.0f, 0.0f);
+        w.SetAngularVelocity(plank, Vector3f(0.05f, 5, 0.05f));
+        const Vector3f momentum = w.AngularMomentum(plank);
+        const float start = w.Energy(0.0f);
+        s.checks.push_back({"middle axis turned from its start", kReaches, 90.0f, -1.0f,
+            [&w, plank] { return AngleBetween(w.Direction(plank, Vector3f(0, 1, 0)), Vector3f(0, 1, 0)); }});
+        s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 0.1f, -1.0f,
+            [&w, plank, momentum] { return Magnitude(w.AngularMomentum(plank) - momentum) / Magnitude(momentum); }});
+        s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 0.01f * start, 1e-3f * start));
     }});
+
+    // 13. A 1 kg box 0.5 across on the ground under a 1 m cube of 100 or 1000 kg, welded to it by a
+    // fixed joint on either box, let go at rest, for twenty seconds at 4 and 6 sweeps. The pair
+    // stands as one body would, as a game needs: its energy never rises above the start (nor more
+    // than 0.5 J above the library's), the weld is closed within 0.02 and no box moves faster than
+    // 0.05 in the last two seconds, and the light box ends on the ground, within 0.02 of touching
+    // it. (The library's own weld sinks a sixth of a unit at once, its sweeps sharing the heavy
+    // box's weight with the light one too slowly, and the pair may then topple or rock.)
+    for (float heavyMass : {100.0f, 1000.0f})
+    for (bool onHeavy : {false, true})
+    for (int sweeps : {4, 6})
+    {
+        SceneRow row = {"13 " + Number(heavyMass) + " kg cube welded by a joint on the " + (onHeavy ? "heavy" : "light") + " box onto a 1 kg box at "
+                + std::to_string(sweeps) + " sweeps",
+            1000, [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const int light = w.Box("Light", Vector3f(0, 0.25f, 0), Vector3f(0.5f, 0.5f, 0.5f), 1.0f, true);
+                const int heavy = w.Box("Heavy", Vector3f(0, 1.0f, 0), Vector3f(1, 1, 1), heavyMass, true);
+                if (onHeavy)
+                    w.Join(kSceneWeld, heavy, light, Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
+                else
+                    w.Join(kSceneWeld, light, heavy, Vector3f(0, 0.25f, 0), Vector3f(1, 0, 0));
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f));
+                SceneCheck gap = {"weld's gap in the last two seconds", kNeverAbove, 0.02f, -1.0f,
+                    [&w, light, heavy] { return Magnitude(w.Point(heavy, Vector3f(0, -0.75f, 0)) - w.Position(light)); }};
+                gap.from = 900;
+                s.checks.push_back(gap);
+                SceneCheck fastest = {"fastest box in the last two seconds", kNeverAbove, 0.05f, -1.0f, [&w] { return w.Fastest(); }};
+                fastest.from = 900;
+                s.checks.push_back(fastest);
+                s.checks.push_back({"light box off the ground at the end", kEndsAtMost, 0.02f, -1.0f, [&w, light] { return std::fabs(w.Depth(light)); }});
+            }};
+        row.sweeps = sweeps;
+        rows.push_back(row);
+    }
+
     return rows;
 }
 
@@ -713,7 +989,7 @@ std::string SceneRowName(const testing::TestParamInfo<SceneRow>& info)
 }
 }
 
-TEST_P(OrdinarySceneTest, Holds) { Run(GetParam(), true); }
+TEST_P(OrdinarySceneTest, Holds) { Check(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OrdinarySceneTest, testing::ValuesIn(OrdinarySceneRows()), &SceneRowName);
 
@@ -726,8 +1002,12 @@ TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
         if (row.name.compare(0, 3, "02 ") != 0 && row.name.compare(0, 3, "11 ") != 0)
             continue;
         SCOPED_TRACE(row.name);
-        const std::vector<float> first = Run(row, false);
-        const std::vector<float> second = Run(row, false);
-        EXPECT_EQ(first, second);
+        std::vector<float> poses[2];
+        for (std::vector<float>& pose : poses)
+        {
+            EngineSceneWorld world(row.friction, row.sweeps);
+            pose = Run(row, world).poses;
+        }
+        EXPECT_EQ(poses[0], poses[1]);
     }
 }

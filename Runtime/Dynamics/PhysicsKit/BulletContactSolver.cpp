@@ -1,8 +1,10 @@
 // The contact solver's friction: each contact point's two friction directions and their static or
-// dynamic coefficients, and the cone a point's two friction impulses are held in.
+// dynamic coefficients, and the cone a point's two friction impulses are held in; and its direct
+// solve of a group held by welds, or by one joint between bodies of very different masses.
 #include "Runtime/Dynamics/PhysicsKit/BulletContactSolver.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletSplitImpulse.h"
 
 #include <cmath>
 
@@ -13,6 +15,11 @@ namespace
 const float kSlidingSpeed = 0.1f;
 // A friction direction shorter than this in the contact plane gives no direction.
 const float kMinFrictionDirection = 0.001f;
+// The most rows a group may have to be solved directly (the solve grows as their cube), the masses
+// a joint's two bodies must lie apart for its group to be, and the softness the direct solve adds.
+const int kMaxDirectRows = 96;
+const float kLopsidedMasses = 10.0f;
+const float kDirectSoftness = 1e-4f;
 }
 
 // Contact friction
@@ -187,4 +194,144 @@ void KitContactSolver::ProjectOntoCone(const ConeRows& cone)
     const btScalar scale = normal / measure;
     SetRowImpulse(first, btScalar(first.m_appliedImpulse) * scale);
     SetRowImpulse(second, btScalar(second.m_appliedImpulse) * scale);
+}
+
+// The direct solve
+
+bool KitContactSolver::NeedsDirectSolve() const
+{
+    const int rows = m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() + m_tmpSolverContactFrictionConstraintPool.size();
+    if (rows > kMaxDirectRows || m_tmpSolverContactRollingFrictionConstraintPool.size() > 0)
+        return false;
+    const btTypedConstraint* last = nullptr;
+    bool lopsided = false, welds = true, movingWeld = false;
+    int joints = 0;
+    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i)
+    {
+        btTypedConstraint* constraint = static_cast<btTypedConstraint*>(m_tmpSolverNonContactConstraintPool[i].m_originalContactPoint);
+        // A constraint's rows follow one another.
+        if (constraint == last)
+            continue;
+        last = constraint;
+        ++joints;
+        if (constraint == nullptr || constraint->getUserConstraintType() != kBulletPushRowsType)
+            return false;
+        const bool weld = static_cast<const BulletPushRows*>(constraint->getUserConstraintPtr())->Welds();
+        const btScalar a = constraint->getRigidBodyA().getInvMass(), b = constraint->getRigidBodyB().getInvMass();
+        const bool moving = a > 0.0f && b > 0.0f;
+        welds = welds && weld;
+        movingWeld = movingWeld || (moving && weld);
+        lopsided = lopsided || (moving && (a >= kLopsidedMasses * b || b >= kLopsidedMasses * a));
+    }
+    return (welds && movingWeld) || (joints == 1 && lopsided);
+}
+
+bool KitContactSolver::SolveDirectly()
+{
+    const int joints = m_tmpSolverNonContactConstraintPool.size();
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    const int n = joints + contacts + m_tmpSolverContactFrictionConstraintPool.size();
+    m_DirectRows.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+    {
+        m_DirectRows[size_t(i)] = i < joints ? &m_tmpSolverNonContactConstraintPool[i]
+            : i < joints + contacts         ? &m_tmpSolverContactConstraintPool[i - joints]
+                                            : &m_tmpSolverContactFrictionConstraintPool[i - joints - contacts];
+    }
+    // What a unit of each row's impulse does to the velocities of its two bodies, as the sweeps
+    // apply it.
+    m_DirectEffects.resize(size_t(n));
+    for (int j = 0; j < n; ++j)
+    {
+        const btSolverConstraint& row = *m_DirectRows[size_t(j)];
+        const btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+        const btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+        DirectEffect& effect = m_DirectEffects[size_t(j)];
+        effect.linear[0] = row.m_contactNormal1 * a.internalGetInvMass() * a.m_linearFactor;
+        effect.linear[1] = row.m_contactNormal2 * b.internalGetInvMass() * b.m_linearFactor;
+        effect.angular[0] = row.m_angularComponentA * a.m_angularFactor;
+        effect.angular[1] = row.m_angularComponentB * b.m_angularFactor;
+    }
+    // The rows' matrix (each row's speed per unit of every row's impulse, its softness on the
+    // diagonal), the speeds they ask for, their bounds, and each friction row's contact.
+    m_DirectMatrix.resize(n, n);
+    m_DirectMatrix.setZero();
+    m_DirectRight.resize(n);
+    m_DirectImpulses.resize(n);
+    m_DirectLow.resize(n);
+    m_DirectHigh.resize(n);
+    m_DirectDependencies.resize(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const btSolverConstraint& row = *m_DirectRows[size_t(i)];
+        const int ids[2] = {row.m_solverBodyIdA, row.m_solverBodyIdB};
+        const btVector3 linear[2] = {row.m_contactNormal1, row.m_contactNormal2};
+        const btVector3 angular[2] = {row.m_relpos1CrossNormal, row.m_relpos2CrossNormal};
+        for (int j = 0; j < n; ++j)
+        {
+            const btSolverConstraint& other = *m_DirectRows[size_t(j)];
+            const int otherIds[2] = {other.m_solverBodyIdA, other.m_solverBodyIdB};
+            const DirectEffect& effect = m_DirectEffects[size_t(j)];
+            btScalar sum = 0.0f;
+            for (int s = 0; s < 2; ++s)
+            {
+                for (int t = 0; t < 2; ++t)
+                {
+                    if (ids[s] == otherIds[t])
+                        sum += linear[s].dot(effect.linear[t]) + angular[s].dot(effect.angular[t]);
+                }
+            }
+            if (sum != 0.0f)
+                m_DirectMatrix.setElem(i, j, sum);
+        }
+        m_DirectImpulses[i] = 0.0f;
+        m_DirectDependencies[i] = -1;
+        if (row.m_jacDiagABInv == 0.0f)
+        {
+            // A row that moves nothing asks nothing.
+            m_DirectMatrix.setElem(i, i, 1.0f);
+            m_DirectRight[i] = m_DirectLow[i] = m_DirectHigh[i] = 0.0f;
+            continue;
+        }
+        // The sweeps settle a row where its speed and its softness together make its right-hand
+        // side; a ten-thousandth more on the diagonal keeps a repeated contact from leaving the
+        // matrix without an inverse.
+        m_DirectMatrix.setElem(i, i, m_DirectMatrix(i, i) * (1.0f + kDirectSoftness) + row.m_cfm / row.m_jacDiagABInv);
+        m_DirectRight[i] = row.m_rhs / row.m_jacDiagABInv;
+        if (i >= joints + contacts)
+        {
+            // Friction holds up to its coefficient times its contact's push.
+            m_DirectDependencies[i] = joints + row.m_frictionIndex;
+            m_DirectLow[i] = -row.m_friction;
+            m_DirectHigh[i] = row.m_friction;
+        }
+        else
+        {
+            m_DirectLow[i] = row.m_lowerLimit;
+            m_DirectHigh[i] = row.m_upperLimit;
+        }
+    }
+    if (!m_Direct.solveMLCP(m_DirectMatrix, m_DirectRight, m_DirectImpulses, m_DirectLow, m_DirectHigh, m_DirectDependencies, 1))
+        return false;
+    // The answer replaces what the setup's warm start applied.
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i)
+    {
+        m_tmpSolverBodyPool[i].internalGetDeltaLinearVelocity().setZero();
+        m_tmpSolverBodyPool[i].internalGetDeltaAngularVelocity().setZero();
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        btSolverConstraint& row = *m_DirectRows[size_t(i)];
+        row.m_appliedImpulse = m_DirectImpulses[i];
+        btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+        btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+        a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, m_DirectImpulses[i]);
+        b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, m_DirectImpulses[i]);
+    }
+    for (const ConeRows& cone : m_Cones)
+    {
+        if (cone.rows[1] >= 0)
+            ProjectOntoCone(cone);
+    }
+    return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The Bullet back end's contact solver: the library's sequential impulses (projected
-// Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction
-// (BulletContactSolver.cpp) and a split-impulse pass for position correction that the joints
-// take part in (BulletSplitImpulse.cpp).
+// Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction and a direct
+// solve of the groups the sweeps cannot hold (BulletContactSolver.cpp), and a split-impulse pass
+// for position correction that the joints take part in (BulletSplitImpulse.cpp).
+#include <BulletDynamics/MLCPSolvers/btDantzigSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
@@ -60,6 +61,19 @@ private:
     bool HasDeepContact() const;
     // Finds the joints' push rows among the rows the library set up and gives them their speeds.
     void PrepareJointPushes(const btContactSolverInfo& info);
+    // Whether the group is held by welds only, one of them between two moving bodies, or by one
+    // joint between moving bodies ten times apart in mass or more; and a few dozen rows at most.
+    // The sweeps share a push between bodies of very different masses too slowly: a heavy box
+    // welded onto a light one sank through the weld and rocked on, a crate bent a welded table's
+    // legs. A weld makes its bodies one, which a direct solve holds exactly. Among joints that let
+    // their bodies turn, the direct solve is left to one: a light link between two that a heavy
+    // pull stiffens turns back faster than a step can follow, and solved exactly it whips (three
+    // 1 kg links holding a swinging 1000 kg box gained 150 kJ).
+    bool NeedsDirectSolve() const;
+    // The group's rows solved together by the library's direct solver of mixed complementarity
+    // problems (Dantzig's), in place of the sweeps; false, leaving the rows as they were, where
+    // it finds no answer.
+    bool SolveDirectly();
     // One sweep's push along the row towards the push speed its right-hand side asks (a
     // Gauss-Seidel step of the split impulse, by the row's effective mass); returns the change in
     // impulse. A joint's row keeps the turn it gives its bodies apart.
@@ -76,4 +90,15 @@ private:
     std::vector<btVector3> m_JointTurns;
     // Whether the group being solved has a deep contact.
     bool m_Deep = false;
+    // The direct solve's rows and system, kept to spare the step their memory.
+    struct DirectEffect
+    {
+        btVector3 linear[2], angular[2];
+    };
+    std::vector<btSolverConstraint*> m_DirectRows;
+    std::vector<DirectEffect> m_DirectEffects;
+    btMatrixXf m_DirectMatrix;
+    btVectorXf m_DirectRight, m_DirectImpulses, m_DirectLow, m_DirectHigh;
+    btAlignedObjectArray<int> m_DirectDependencies;
+    btDantzigSolver m_Direct;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 // The library's six-degree spring constraint, whose own limits hold all the time: short of a
@@ -96,6 +97,10 @@ public:
     void getInfo2(btConstraintInfo2* info) override;
 
     const std::vector<BulletPushRow>& PushRows() const override { return m_PushRows; }
+    bool Welds() const override
+    {
+        return std::all_of(std::begin(m_Stops), std::end(m_Stops), [](const Stop& stop) { return stop.kind == kLocked; });
+    }
     void PutElsewhere() { m_PushSteps = kPushSteps; }
 
     // The length of the step the stops look ahead over, and the solver's sweeps of the scene.

@@ -20,6 +20,17 @@ btScalar KitContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject**
     int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
 {
     m_Deep = HasDeepContact();
+    if (NeedsDirectSolve())
+    {
+        // The pass of split impulses first, as the library's own iterations take it.
+        solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        if (SolveDirectly())
+            return 0.0f;
+        const int sweeps = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
+        for (int iteration = 0; iteration < sweeps; ++iteration)
+            solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        return 0.0f;
+    }
     if (!m_Deep)
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds, constraints,
             numConstraints, info, debugDrawer);

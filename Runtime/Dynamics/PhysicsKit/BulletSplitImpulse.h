@@ -23,6 +23,8 @@ class BulletPushRows
 public:
     virtual ~BulletPushRows() {}
     virtual const std::vector<BulletPushRow>& PushRows() const = 0;
+    // Whether the constraint holds its bodies' whole relative pose (a weld).
+    virtual bool Welds() const = 0;
 };
 // The library constraints that are BulletPushRows carry this as their user type, and themselves
 // as BulletPushRows as their user pointer.
