@@ -971,6 +971,25 @@ std::vector<SceneRow> OrdinarySceneRows()
         rows.push_back(row);
     }
 
+    // 14. A 1 kg box 1 x 2 x 1 standing on its end on the ground, spun about the vertical at 70,
+    // 76, 85, 100 and 150 radians a second, at 4 sweeps on friction 0.4: it falls over or stands,
+    // and rests on a face (RestsOnAFace), never on an edge. (At 76 it rocked back on a long edge
+    // from where it nearly balanced, and slept as it began to fall, leaning for good.)
+    for (float spin : {70.0f, 76.0f, 85.0f, 100.0f, 150.0f})
+    {
+        SceneRow row = {"14 standing 1 x 2 x 1 box spun on the ground at " + Number(spin) + " radians a second at 4 sweeps on friction 0.4", 1500,
+            [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const Vector3f size(1, 2, 1);
+                const int box = w.Box("Box", Vector3f(0, 1.0f, 0), size, 1.0f, true);
+                w.SetMaxAngularVelocity(box, 300.0f);
+                w.SetAngularVelocity(box, Vector3f(0, spin, 0));
+                RestsOnAFace(w, s, box, size, w.Energy(0.0f));
+            }};
+        row.friction = 0.4f;
+        row.sweeps = 4;
+        rows.push_back(row);
+    }
     return rows;
 }
 

@@ -89,6 +89,11 @@ void InstallLibraryHooks()
     gDeactivationTime = kKitDefaultWakeCounter;
 }
 
+// A body whose speed (units or radians a second) rises by more than this in each of so many steps
+// running is gathering speed, and does not sleep.
+const float kRisingSpeed = 1e-3f;
+const int kRisingSteps = 3;
+
 bool IsFiniteTransform(const btTransform& t)
 {
     const btMatrix3x3& basis = t.getBasis();
@@ -415,12 +420,30 @@ inline bool BulletActor::StopIfTooFast(float dt)
 inline void BulletActor::PostStep()
 {
     if (!IsDynamic() || IsKinematic() || !m_RigidBody->isActive())
+    {
+        m_Rising = 0;
         return;
+    }
     const float limit = GetMaxAngularVelocity();
     const btVector3 w = m_RigidBody->getAngularVelocity();
     const float speed2 = w.length2();
     if (limit >= 0.0f && speed2 > limit * limit)
         m_RigidBody->setAngularVelocity(w * (limit / std::sqrt(speed2)));
+    // The library lets a body sleep once it has moved slower than its thresholds for a while,
+    // however it is moving: one tipping off an edge, or rocking back from where it nearly balanced,
+    // is slow for a while as it starts to fall, and slept there, balanced on the edge for good. A
+    // body whose speed has risen step after step is gathering speed, not coming to rest.
+    const btScalar speed = m_RigidBody->getLinearVelocity().length(), spin = std::sqrt(speed2);
+    const bool rising = speed > m_LastSpeed + kRisingSpeed || spin > m_LastSpin + kRisingSpeed;
+    m_Rising = rising ? m_Rising + 1 : 0;
+    m_LastSpeed = speed;
+    m_LastSpin = spin;
+    if (m_Rising >= kRisingSteps)
+    {
+        m_RigidBody->setDeactivationTime(0.0f);
+        if (m_RigidBody->getActivationState() == WANTS_DEACTIVATION)
+            m_RigidBody->setActivationState(ACTIVE_TAG);
+    }
 }
 
 inline void BulletActor::NoteFinitePose()

@@ -147,7 +147,7 @@ public:
     // target. When the forces gathered for the step sum to no finite number the body is stopped
     // where it stands and takes none of them, and false tells so.
     inline bool PreStep(float dt, const btVector3& gravity);
-    // After each step: the angular speed limit.
+    // After each step: the angular speed limit, and the sleep timer of a body gathering speed.
     inline void PostStep();
     // Before each step the body's place is noted while it is a finite number; after it, a body
     // whose pose or velocities are no longer finite goes back there, stopped (true when it did).
@@ -224,6 +224,9 @@ private:
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
     btTransform m_FinitePose;
+    // The body's speeds after the last step, and for how many steps running they have risen.
+    btScalar m_LastSpeed, m_LastSpin;
+    int m_Rising;
 };
 
 class BulletJoint : public KitJoint
