@@ -21,8 +21,10 @@ const btScalar kMaxWheelTorque = 1e20f;
 btScalar Torque(float torque) { return std::max(-kMaxWheelTorque, std::min(kMaxWheelTorque, btScalar(torque))); }
 // A tire's rolling resistance, as a share of the load on it.
 const btScalar kRollingResistance = 0.01f;
-// How often every wheel is asked again for its push along the ground in one step.
+// How often, at most, every wheel is asked again for its push along the ground in one step, and
+// the change (units a second) of any wheel's rolling speed under which the pushes have settled.
 const int kRollingPasses = 8;
+const btScalar kSettledSpeed = 1e-6f;
 // A rolling direction this short in the ground's plane gives none.
 const btScalar kMinDirection = 1e-6f;
 
@@ -258,9 +260,10 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
     // Along: the rim against the ground, the rim taking the opposite push. The wheels of a body
     // share its weight between them: each pass takes every wheel's push out again and asks it
     // anew for the speed the others leave, so that the brakes of four wheels hold together what
-    // none holds alone.
+    // none holds alone, until the pushes settle.
     for (int pass = 0; pass < kRollingPasses; ++pass)
     {
+        btScalar moved = 0;
         for (size_t i = 0; i < steps.size(); ++i)
         {
             BulletWheelStep& step = steps[i];
@@ -270,8 +273,13 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
             const btScalar speed = (RelativeVelocity(*step.body, ground.body, ground.point) + step.pending).dot(step.forward) - pushed[i] * step.along;
             rolls[i] = RollWheel(step, dt, speed, step.along);
             Push(*step.body, ground.body, step.forward * (rolls[i].impulse - pushed[i]), ground.point);
+            moved = std::max(moved, std::fabs(rolls[i].impulse - pushed[i]) * step.along);
             pushed[i] = rolls[i].impulse;
         }
+        // Once no wheel's push changes the speed it rolls at by more than a hair, another pass
+        // would give the same pushes: a car whose wheels do not brake has them within a few.
+        if (moved <= kSettledSpeed)
+            break;
     }
     for (size_t i = 0; i < steps.size(); ++i)
     {

@@ -31,9 +31,9 @@
 //   under it faster than the extremum's slip. Off the ground the brake stops the spin but never
 //   turns it round.
 // The wheels' pushes along the ground are asked for again in a few passes, each wheel for the
-// speed the others leave, so that the wheels of one body share its weight. A moving ground takes
-// the opposite pushes. Wheels of sleeping, static and kinematic actors rest; a wheel with a motor
-// keeps its body awake.
+// speed the others leave, until they settle, so that the wheels of one body share its weight. A
+// moving ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest; a
+// wheel with a motor keeps its body awake.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <btBulletDynamicsCommon.h>
