@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -75,6 +76,33 @@ enum StoppedJoint
     // Angular x locked beside y free and z limited to 30, resting on its z stop and turned round y.
     kConfigurableLockedTwist,
 };
+
+// The bar's turn against its stop, and its spin into it at the speed (radians a second).
+Quaternionf StartOf(StoppedJoint joint, float speed, Vector3f* spin)
+{
+    Quaternionf start = Quaternionf::identity();
+    switch (joint)
+    {
+        case kCharacterTwist:
+        case kNarrowCharacterTwist:
+            start = AxisAngleToQuaternion(Vector3f(0, 0, 1), (joint == kCharacterTwist ? 119.0f : 169.0f) / kSpeedDegrees);
+            *spin = (start * Vector3f(1, 0, 0)) * speed;
+            break;
+        case kConfigurableTwist:
+            start = AxisAngleToQuaternion(Vector3f(0, 1, 0), 19.0f / kSpeedDegrees);
+            *spin = (start * Vector3f(1, 0, 0)) * speed;
+            break;
+        case kCharacterSwing:
+        case kConfigurableSwing:
+            *spin = Vector3f(0, speed, 0);
+            break;
+        case kConfigurableLockedTwist:
+            start = AxisAngleToQuaternion(Vector3f(0, 0, 1), 29.0f / kSpeedDegrees);
+            *spin = Vector3f(0, speed, 0);
+            break;
+    }
+    return start;
+}
 
 // A bar of 1 kg, 2 long along x and 0.2 across, without gravity or drag and allowed to spin as
 // fast as a step can take it, jointed to the world at its left end (-1, 0, 0), the joint's axis
@@ -219,28 +247,8 @@ protected:
         if (change)
             change(*bar->QueryComponent<Halvo::Joint>());
         Transform& transform = *bar->QueryComponent<Transform>();
-        Quaternionf start = Quaternionf::identity();
         Vector3f spin;
-        switch (joint)
-        {
-            case kCharacterTwist:
-            case kNarrowCharacterTwist:
-                start = AxisAngleToQuaternion(Vector3f(0, 0, 1), (joint == kCharacterTwist ? 119.0f : 169.0f) / kSpeedDegrees);
-                spin = (start * Vector3f(1, 0, 0)) * speed;
-                break;
-            case kConfigurableTwist:
-                start = AxisAngleToQuaternion(Vector3f(0, 1, 0), 19.0f / kSpeedDegrees);
-                spin = (start * Vector3f(1, 0, 0)) * speed;
-                break;
-            case kCharacterSwing:
-            case kConfigurableSwing:
-                spin = Vector3f(0, speed, 0);
-                break;
-            case kConfigurableLockedTwist:
-                start = AxisAngleToQuaternion(Vector3f(0, 0, 1), 29.0f / kSpeedDegrees);
-                spin = Vector3f(0, speed, 0);
-                break;
-        }
+        const Quaternionf start = StartOf(joint, speed, &spin);
         spin *= direction;
         const Vector3f pivot(-1, 5, 0);
         transform.SetRotation(start);
@@ -267,11 +275,65 @@ protected:
     float farthestFromAnchor = 0.0f;
 };
 
-// How far a joint's anchors stand apart at most while the bar it holds spins at the speed
-// (radians a second) and is pushed hard: a step's rows hold the anchors' speeds together along
-// straight paths, which the bodies' turn within the step bends apart, a little more the faster
-// they turn, and the next steps take a share of the gap back at a time.
-float AnchorReach(float speed) { return speed < 16.0f ? 0.25f : speed < 40.0f ? 0.5f : 0.8f; }
+// How far the bar's end went at most from its anchor, in the same spin and push, jointed to the
+// world by the Bullet library's own joint of the kind: its cone-twist constraint for a character
+// joint (the wider twist stop either way), its six-degree constraint with the same limits for a
+// configurable one.
+float LibraryAnchorReach(StoppedJoint joint, float speed, float direction, const Vector3f& push, bool torque)
+{
+    BulletReferenceWorld::Settings settings;
+    settings.gravity = Vector3f(0, 0, 0);
+    BulletReferenceWorld world(settings);
+    const Vector3f pivot(-1, 5, 0);
+    const int bar = world.AddBody(Vector3f(0, 5, 0), Vector3f(1, 0.1f, 0.1f), 1.0f);
+    world.SetDamping(bar, 0.0f, 0.0f);
+    const Vector3f x(1, 0, 0), y(0, 1, 0);
+    const float radians = 1.0f / kSpeedDegrees;
+    switch (joint)
+    {
+        case kCharacterTwist:
+        case kCharacterSwing:
+            world.AddCone(bar, -1, pivot, x, y, 100.0f * radians, 120.0f * radians, 120.0f * radians);
+            break;
+        case kNarrowCharacterTwist:
+            world.AddCone(bar, -1, pivot, x, y, 5.0f * radians, 170.0f * radians, 170.0f * radians);
+            break;
+        case kConfigurableTwist:
+        case kConfigurableSwing:
+            world.AddLimb(bar, -1, pivot, x, y, -30.0f * radians, 90.0f * radians, 20.0f * radians, 0.0f);
+            break;
+        case kConfigurableLockedTwist:
+            world.AddLimb(bar, -1, pivot, x, y, 0.0f, 0.0f, 180.0f * radians, 30.0f * radians);
+            break;
+    }
+    Vector3f spin;
+    const Quaternionf start = StartOf(joint, speed, &spin);
+    spin *= direction;
+    world.SetPose(bar, pivot + start * x, start);
+    world.SetAngularVelocity(bar, spin);
+    world.SetVelocity(bar, Cross(spin, start * x));
+    float farthest = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        if (torque)
+            world.AddTorque(bar, push);
+        else
+            world.AddAngularAcceleration(bar, push);
+        world.Step(0.02f);
+        farthest = std::max(farthest, Magnitude(world.GetPosition(bar) + world.GetRotation(bar) * Vector3f(-1, 0, 0) - pivot));
+    }
+    return farthest;
+}
+
+// How far a joint's anchors may stand apart while the bar it holds spins at speed and is pushed
+// hard: a game needs the bar held by its end within its thickness, 0.2; where the library's own
+// joint of the kind lets it go farther on the same spin, no more than a twentieth of a unit beyond
+// that. (A step's rows hold the anchors' speeds together along straight paths, which the bodies'
+// turn within the step bends apart, the more the faster they turn.)
+float AnchorReach(StoppedJoint joint, float speed, float direction, const Vector3f& push, bool torque)
+{
+    return std::max(0.2f, LibraryAnchorReach(joint, speed, direction, push, torque) + 0.05f);
+}
 
 const struct
 {
@@ -317,7 +379,7 @@ TEST_F(JointStopSpeedTest, StopsHoldWithinFiveDegreesOfABodySpinningIntoThemAtSp
                             + (direction > 0.0f ? "forwards" : "backwards") + " about " + "xyz"[axis] + (torque ? " by a torque" : " by an acceleration"));
                         const Vector3f push = kWorldAxes[axis] * (torque ? 20.0f * 0.3367f : 20.0f);
                         EXPECT_LT(Overrun(j.joint, speed, direction, push, torque ? 0 : 5), speed < 40.0f ? 5.0f : 10.0f);
-                        EXPECT_LT(farthestFromAnchor, AnchorReach(speed));
+                        EXPECT_LT(farthestFromAnchor, AnchorReach(j.joint, speed, direction, push * direction, torque));
                     }
                 }
             }
