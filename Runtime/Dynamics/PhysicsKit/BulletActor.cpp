@@ -1,9 +1,11 @@
 // The Bullet back end's actors and their shapes: a rigid body with a compound of the actor's solid
 // shapes, trigger shapes standing in the world on their own, and the actor's pose, velocities,
-// forces and mass on its body. Its part of each step is with the step, in BulletKit.cpp.
+// forces and mass on its body. Its part of each step is with the step, in BulletScene.cpp.
+#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
+
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -436,6 +438,23 @@ void BulletActor::AddForceImpl(const Vector3f& force, const Vector3f& torque, Ki
     }
     if (wakeUp)
         m_RigidBody->activate();
+}
+
+void BulletActor::Restore()
+{
+    m_RigidBody->setWorldTransform(m_FinitePose);
+    m_RigidBody->setInterpolationWorldTransform(m_FinitePose);
+    m_RigidBody->updateInertiaTensor();
+    m_RigidBody->setLinearVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setAngularVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    m_RigidBody->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    m_RigidBody->clearForces();
+    ClearForces();
+    // Nor does it fall in the step: a weight that overflowed stays out of the solver too.
+    m_RigidBody->setGravity(btVector3(0, 0, 0));
+    // Its contacts would warm the next step's solve with the impulses that carried no numbers.
+    RefreshInWorld();
 }
 
 void BulletActor::WakeUpImpl(float wakeCounter)

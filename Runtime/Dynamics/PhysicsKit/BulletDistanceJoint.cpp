@@ -1,7 +1,7 @@
 // The distance joint of the Bullet back end: a constraint of the engine's own that holds two
 // anchors within a band of distances, and the joint's spring, taken implicitly (with the distance
 // and speed at the step's end) where it is too stiff for the step.
-#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
 

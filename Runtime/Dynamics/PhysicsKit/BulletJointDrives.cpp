@@ -1,9 +1,11 @@
 // The joints' drives: the library's springs and motors on the axes a kit drive drives, and the
-// engine's own spring and damper drives of the six-degree joint's turn.
+// engine's own spring and damper drives of the six-degree joint's turn, which are
+// SixDegreeConstraint's members, kept here beside the drives they share rather than with its
+// motions and stops (SixDegreeConstraint.cpp).
 #include "Runtime/Dynamics/PhysicsKit/BulletJointDrives.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletSixDegreeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/SixDegreeConstraint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // that let a body close the gap to a stop exactly and bounce off it), the forecast of the spins
 // that keeps a locked angle held midway through the step, and the rows that close gaps by split
 // impulses after a body was put somewhere new. BulletJointStops.cpp holds the rows.
-#include "Runtime/Dynamics/PhysicsKit/BulletSplitImpulse.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletPushRows.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletTurnMeasures.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 

@@ -1,7 +1,11 @@
 // The scene's queries on the Bullet back end: rays against the scene or one shape, overlaps of a
-// sphere or capsule, a capsule's sweep and the contacts of a capsule where it stands.
+// sphere or capsule, a capsule's sweep and the contacts of a capsule where it stands. These are
+// BulletScene's members and the shape's ray, in a file of their own beside the scene's step
+// (BulletScene.cpp).
+#include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
+
+#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
 
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>

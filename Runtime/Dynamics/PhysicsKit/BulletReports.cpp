@@ -1,6 +1,10 @@
 // The scene's reports on the Bullet back end: the touching pairs and trigger overlaps the step's
-// contact manifolds hold, compared with the last step's, and the reports they make.
-#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
+// contact manifolds hold, compared with the last step's, and the reports they make. These are
+// BulletScene's members, in a file of their own beside its step (BulletScene.cpp).
+#include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
+
+#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 
 #include <algorithm>
 

@@ -1,9 +1,7 @@
-// The wheels on the Bullet back end: each wheel's suspension and tires, and the scene's step that
-// finds every wheel's ground and steps them all.
+// The wheels on the Bullet back end: each wheel's suspension and tires. The scene's step finds
+// every wheel's ground and steps them all (BulletScene.cpp).
 #include "Runtime/Dynamics/PhysicsKit/BulletWheels.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,102 +301,5 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
         step.contact.lateralDirection = ToVector(step.sideways);
         step.contact.longitudalSlip = float(rolls[i].slip);
         step.contact.lateralSlip = float(lateralSlip);
-    }
-}
-
-// The scene's wheel step
-
-namespace
-{
-// The nearest shape under a wheel that the wheel may stand on: another actor's solid shape of a
-// group it collides with, met from above.
-class WheelRayCallback : public btCollisionWorld::RayResultCallback
-{
-public:
-    WheelRayCallback(const KitShape& wheel, const btVector3& up) : m_Wheel(&wheel), m_Up(up) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        const KitActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return actor != nullptr && actor != &m_Wheel->GetActor();
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
-    {
-        const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(result.m_collisionObject));
-        const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        const int part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
-        KitShape* shape = actor != nullptr ? actor->ShapeAt(index, part) : nullptr;
-        if (shape == nullptr || result.m_hitFraction >= m_closestHitFraction || !actor->GetScene().ShapesCollide(*m_Wheel, *shape))
-            return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        // The underside of a surface carries nothing.
-        if (normal.dot(m_Up) <= 0.0f)
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        shapeHit = shape;
-        normalHit = normal.normalized();
-        return m_closestHitFraction;
-    }
-
-    KitShape* shapeHit = nullptr;
-    btVector3 normalHit = btVector3(0, 1, 0);
-
-private:
-    const KitShape* m_Wheel;
-    btVector3 m_Up;
-};
-}
-
-void BulletScene::StepWheels(float dt)
-{
-    std::vector<BulletWheelStep>& steps = m_WheelSteps;
-    steps.clear();
-    for (KitShape* shape : GetWheels())
-    {
-        BulletActor& actor = static_cast<BulletActor&>(shape->GetActor());
-        if (!actor.IsAwake() || actor.IsKinematic())
-            continue;
-        steps.emplace_back();
-        BulletWheelStep& step = steps.back();
-        step.desc = &shape->GetDesc();
-        step.wheel = actor.ShapeWorldTransform(*shape);
-        step.body = &actor.GetRigidBody();
-        // A spin that stopped being a number, from torques beyond what it could carry, starts again.
-        step.axleSpeed = std::isfinite(shape->GetAxleSpeed()) ? shape->GetAxleSpeed() : 0.0f;
-        const btVector3 up = step.wheel.getBasis().getColumn(1).normalized();
-        const btScalar reach = step.desc->wheel.suspensionTravel + step.desc->radius;
-        const btVector3 from = step.wheel.getOrigin();
-        const btVector3 to = from - up * reach;
-        WheelRayCallback callback(*shape, up);
-        BulletRayTest(*m_World, from, to, callback);
-        if (callback.shapeHit == nullptr)
-            continue;
-        BulletWheelGround& ground = step.ground;
-        ground.shape = callback.shapeHit;
-        ground.point = from.lerp(to, callback.m_closestHitFraction);
-        ground.normal = callback.normalHit;
-        ground.distance = callback.m_closestHitFraction * reach;
-        // A sleeping ground stands still for the wheel.
-        BulletActor& groundActor = static_cast<BulletActor&>(ground.shape->GetActor());
-        if (groundActor.IsAwake() && !groundActor.IsKinematic())
-            ground.body = &groundActor.GetRigidBody();
-    }
-    for (BulletWheelStep& step : steps)
-        PushBulletWheel(step, dt);
-    RollBulletWheels(steps, dt);
-    size_t index = 0;
-    for (KitShape* shape : GetWheels())
-    {
-        BulletActor& actor = static_cast<BulletActor&>(shape->GetActor());
-        if (!actor.IsAwake() || actor.IsKinematic())
-            continue;
-        const BulletWheelStep& step = steps[index++];
-        static_cast<BulletShape*>(shape)->SetStepState(step.axleSpeed, step.ground.shape, step.contact);
-        // A motor keeps its car awake: a car it turns round on a hill passes through a standstill
-        // slowly enough to fall asleep there, and would stay asleep with its motor running.
-        if (shape->GetMotorTorque() != 0.0f)
-            actor.GetRigidBody().setDeactivationTime(0.0f);
     }
 }

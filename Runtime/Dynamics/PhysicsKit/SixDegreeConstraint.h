@@ -1,9 +1,9 @@
 #pragma once
 // The six-degree joint of the Bullet back end, behind the kit's revolute and six-degree joints:
-// its motions and stops are set here (BulletSixDegreeJoint.cpp) on the rows of
-// BulletJointStops.h, its drives in BulletJointDrives.cpp.
+// its motions and stops are set in SixDegreeConstraint.cpp on the rows of BulletJointStops.h;
+// its drives, SixDegreeConstraint's members as long as the rest, in BulletJointDrives.cpp.
 #include "Runtime/Dynamics/PhysicsKit/BulletJointStops.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
 
 // The six-degree spring constraint of revolute and six-degree joints: the library's first body is
 // kit actor 1, unless the joint welds, whose constraint stays as it always was. Its angular
@@ -36,7 +36,7 @@ public:
     float Velocity() const override;
 
 private:
-    // The motions and their stops (BulletSixDegreeJoint.cpp).
+    // The motions and their stops (SixDegreeConstraint.cpp).
     void ApplyAngularMotions(const KitD6Motion motions[3], const float low[3], const float high[3], const float lowBounce[3],
         const float highBounce[3]);
     void ApplyRevolute(const KitRevoluteJointDesc& desc);

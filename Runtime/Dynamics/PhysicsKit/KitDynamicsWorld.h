@@ -1,8 +1,8 @@
 #pragma once
-// Integration in the Bullet back end: the library's world (KitDynamicsWorld) with the engine's own
-// moving of the bodies by their velocities at the step's end (BulletIntegration.cpp), and the
-// table of simulation islands that hands the solver their constraints (BulletIslands.cpp); and
-// the gyroscopic term of a body's spin, taken before the solve.
+// The Bullet back end's world (KitDynamicsWorld.cpp): the library's world with the engine's own
+// moving of the bodies by their velocities at the step's end, and the table of simulation islands
+// that hands the solver their constraints; and the gyroscopic term of a body's spin, which the
+// step takes before the solve.
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>

@@ -1,6 +1,6 @@
 // The six-degree joint behind revolute and six-degree joints: its motions and stops from the
 // descriptor, and what it does before each step.
-#include "Runtime/Dynamics/PhysicsKit/BulletSixDegreeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/SixDegreeConstraint.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointDrives.h"
 #include "Runtime/Utilities/MathUtility.h"

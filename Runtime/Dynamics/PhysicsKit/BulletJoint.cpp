@@ -1,11 +1,13 @@
 // The kit's joints on the Bullet back end: the joint (BulletJoint), which builds the library
-// constraint for its type (BulletJointConstraint::Make), moves its frames with a kinematic body
-// and breaks. The constraints have a file per kind: BulletSixDegreeJoint (with its stops in
-// BulletJointStops and its drives in BulletJointDrives) and BulletDistanceJoint.
-#include "Runtime/Dynamics/PhysicsKit/BulletJoints.h"
+// constraint for its type, moves its frames with a kinematic body and breaks. The choice of
+// constraint (BulletJointConstraint::Make) is here with its one caller; the constraints have a
+// file per kind: SixDegreeConstraint (with its stops in BulletJointStops and its drives in
+// BulletJointDrives) and BulletDistanceJoint.
+#include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletObjects.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletSixDegreeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
+#include "Runtime/Dynamics/PhysicsKit/SixDegreeConstraint.h"
 
 #include <limits>
 

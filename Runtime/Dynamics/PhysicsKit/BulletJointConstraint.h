@@ -37,7 +37,7 @@
 // body on kit actor 0.
 //
 // Each part has a file: the turn measures (BulletTurnMeasures), the six-degree joint
-// (BulletSixDegreeJoint) with its stops (BulletJointStops) and drives (BulletJointDrives), and the
+// (SixDegreeConstraint) with its stops (BulletJointStops) and drives (BulletJointDrives), and the
 // distance joint (BulletDistanceJoint).
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The Bullet back end's contact solver: the library's sequential impulses (projected
-// Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction and a direct
-// solve of the groups the sweeps cannot hold (BulletContactSolver.cpp), and a split-impulse pass
-// for position correction that the joints take part in (BulletSplitImpulse.cpp).
+// The Bullet back end's contact solver (KitContactSolver.cpp): the library's sequential impulses
+// (projected Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction, a
+// split-impulse pass for position correction that the joints take part in, and a direct solve of
+// the groups the sweeps cannot hold.
 #include <BulletDynamics/MLCPSolvers/btDantzigSolver.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -2,8 +2,8 @@
 // Position correction in the Bullet back end by split impulses: gaps closed by moving the bodies
 // in a pass of their own, which leaves them no speed, rather than by the velocity bias of the
 // solver's rows (Baumgarte stabilisation). The library's pass takes the contacts deeper than it
-// closes by speed; the engine's (KitContactSolver's, in BulletSplitImpulse.cpp) takes the joints'
-// rows listed here as well, and every contact with them.
+// closes by speed; the engine's (KitContactSolver's) takes the joints' rows listed here as well,
+// and every contact with them.
 #include <vector>
 
 // The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of

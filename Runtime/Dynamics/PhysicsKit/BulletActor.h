@@ -1,0 +1,160 @@
+#pragma once
+// The Bullet back end's actors and their shapes (BulletActor.cpp): a rigid body with a compound of
+// the actor's solid shapes, and trigger shapes standing in the world on their own. The shape is
+// here with the actor it belongs to, which places it.
+#include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
+
+class BulletScene;
+
+class BulletShape : public KitShape
+{
+public:
+    BulletShape(KitActor& actor, const KitShapeDesc& desc);
+    ~BulletShape() override
+    {
+        delete m_Trigger;
+        delete m_Shape;
+    }
+
+    btCollisionShape* GetBulletShape() const { return m_Shape; }
+    // Wheels have no shape in the library: nothing collides with them.
+    bool IsPlaced() const { return m_Shape != nullptr; }
+    // What the scene's wheel step left the wheel with.
+    void SetStepState(float axleSpeed, KitShape* touched, const KitWheelContactData& contact) { SetWheelState(axleSpeed, touched, contact); }
+    bool SizeChanged() const
+    {
+        const KitShapeDesc& desc = GetDesc();
+        return desc.dimensions != m_Built.dimensions || desc.radius != m_Built.radius || desc.height != m_Built.height;
+    }
+    // After a size change the library's shape is made anew.
+    void Rebuild();
+
+    // A trigger shape stands in the world on its own, with no contact response, and follows its
+    // actor; a solid one is a child of its actor's body. Null for a solid shape.
+    btCollisionObject* GetTriggerObject() const { return m_Trigger; }
+    btCollisionObject& MakeTriggerObject()
+    {
+        if (m_Trigger == nullptr)
+        {
+            m_Trigger = new btCollisionObject();
+            m_Trigger->setCollisionShape(m_Shape);
+            m_Trigger->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            // Always awake, so that a body asleep inside it still counts as inside.
+            m_Trigger->forceActivationState(DISABLE_DEACTIVATION);
+            m_Trigger->setUserIndex(kTriggerObjectIndex);
+            m_Trigger->setUserPointer(static_cast<KitShape*>(this));
+        }
+        return *m_Trigger;
+    }
+    void DropTriggerObject()
+    {
+        delete m_Trigger;
+        m_Trigger = nullptr;
+    }
+
+protected:
+    void OnGeometryChanged() override;
+    void OnFilteringChanged() override;
+    bool RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const override;
+
+private:
+    btCollisionShape* m_Shape;
+    KitShapeDesc m_Built;
+    btCollisionObject* m_Trigger;
+};
+
+class BulletActor : public KitActor
+{
+public:
+    BulletActor(BulletScene& scene, const KitActorDesc& desc);
+    ~BulletActor() override;
+
+    btRigidBody& GetRigidBody() { return *m_RigidBody; }
+    // The shape a contact point's or hit's child index names; a part of 0 or more marks a triangle
+    // of a mesh, whose index the library gives in place of the child's.
+    KitShape* ShapeAt(int index, int part = -1) const;
+    void AddToWorld();
+    void RemoveFromWorld();
+    void RefreshInWorld();
+
+    void ShapeGeometryChanged(BulletShape& shape);
+    // The shape became a trigger or stopped being one, or changed its group.
+    void ShapeFilteringChanged(BulletShape& shape);
+    // The world placement of one of the actor's shapes.
+    btTransform ShapeWorldTransform(const KitShape& shape) const;
+
+    // Back at the place the step noted, without motion or forces.
+    void Restore();
+    void ClearForces() { m_Force = m_Torque = m_SmoothImpulse = m_SmoothAngularImpulse = btVector3(0, 0, 0); }
+    bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
+
+protected:
+    KitShape* NewShape(const KitShapeDesc& desc) override;
+    void WillReleaseShape(KitShape& shape) override;
+    KitPose GetGlobalPoseImpl() const override;
+    void SetGlobalPoseImpl(const KitPose& pose) override;
+    void MoveGlobalPoseImpl(const KitPose& pose) override;
+    Vector3f GetLinearVelocityImpl() const override { return FromBullet(m_RigidBody->getLinearVelocity()); }
+    void SetLinearVelocityImpl(const Vector3f& velocity) override
+    {
+        m_RigidBody->setLinearVelocity(ToBullet(velocity));
+        WakeIfSetMoving(velocity);
+    }
+    Vector3f GetAngularVelocityImpl() const override { return FromBullet(m_RigidBody->getAngularVelocity()); }
+    void SetAngularVelocityImpl(const Vector3f& velocity) override
+    {
+        m_RigidBody->setAngularVelocity(ToBullet(velocity));
+        WakeIfSetMoving(velocity);
+    }
+    // The library zeroes the velocities of a sleeping island at every step: a body set moving
+    // must wake, or what was set is lost.
+    void WakeIfSetMoving(const Vector3f& velocity)
+    {
+        if (IsDynamic() && !IsKinematic() && SqrMagnitude(velocity) > 0.0f)
+            m_RigidBody->activate();
+    }
+    void AddForceImpl(const Vector3f& force, const Vector3f& torque, KitForceMode mode, bool wakeUp) override;
+    bool IsSleepingImpl() const override { return m_RigidBody->getActivationState() == ISLAND_SLEEPING; }
+    void WakeUpImpl(float wakeCounter) override;
+    void PutToSleepImpl() override;
+    void OnMassChanged() override;
+    void OnBodyFlagsChanged(uint32_t previous) override;
+    void OnFilteringChanged() override { RefreshInWorld(); }
+    // The actors whose bodies' boxes meet this body's, as the library pairs them for its islands.
+    void FindTouchingActors(std::vector<KitActor*>& actors) const override;
+
+private:
+    // The actor's part of the scene's step, which works on the members below (BulletScene.cpp).
+    friend struct BulletActorStep;
+
+    btTransform ChildTransform(const KitShape& shape) const;
+    int ChildIndex(const BulletShape& shape) const;
+    // A solid shape joins the body's compound; a trigger shape stands in the world on its own.
+    void PlaceShape(BulletShape& shape);
+    void UnplaceShape(BulletShape& shape);
+    // A lone shape that sits at the centre of mass is the body's shape itself: the library then
+    // collides it without going through a compound. A static actor's body stands where its lone
+    // solid shape stands, so that its shape too is met without the compound.
+    void UpdateCollisionShape();
+    // The body's frame in the actor: the centre of mass, or a static actor's lone solid shape's.
+    KitPose BodyFrame() const;
+    void ApplyMassToBody();
+    void ApplyFactors();
+    void MakeKinematic(bool kinematic);
+    btMatrix3x3 WorldInertia() const;
+
+    BulletScene* m_Scene;
+    btCompoundShape m_Compound;
+    btRigidBody* m_RigidBody;
+    // The centre of mass the library's body stands for, relative to the actor's frame.
+    KitPose m_AppliedMassPose;
+    bool m_InWorld;
+    // Forces gathered for the next step, and impulses to spread over it.
+    btVector3 m_Force, m_Torque, m_SmoothImpulse, m_SmoothAngularImpulse;
+    bool m_HasMoveTarget;
+    btTransform m_MoveTarget;
+    btTransform m_FinitePose;
+    // The body's speeds after the last step, and for how many steps running they have risen.
+    btScalar m_LastSpeed, m_LastSpin;
+    int m_Rising;
+};
