@@ -141,7 +141,7 @@ public:
     // and forces taken into the step with it. However stiff the spring and its damper, the anchors
     // settle on the distance the spring carries their load at, and never swing past their target
     // farther than they came from; a spring the step follows well bobs as it always has.
-    void PrepareStep(const KitJointDesc& desc, float dt, int) override
+    void PrepareStep(const KitJointDesc& desc, float dt, int, float) override
     {
         const KitDistanceJointDesc& distance = static_cast<const KitDistanceJointDesc&>(desc);
         if ((distance.flags & kKitDistanceSpringEnabled) == 0 || (distance.spring.spring == 0.0f && distance.spring.damper == 0.0f) || dt <= 0.0f)

@@ -65,8 +65,8 @@ public:
     // Limits, motors, springs, drives and their targets from a descriptor of the joint's type.
     virtual void ApplySettings(const KitJointDesc& desc) = 0;
     // Before each step of the length, which the solver sweeps the scene's constraints the given
-    // number of times in.
-    virtual void PrepareStep(const KitJointDesc&, float, int) {}
+    // number of times in, closing the share of a gap its error reduction says each step.
+    virtual void PrepareStep(const KitJointDesc&, float, int, float) {}
     // A body the joint holds was put somewhere new: the gap that opened closes by moving the
     // bodies, not by speed, so that the move throws nothing.
     virtual void BodyPutElsewhere() {}

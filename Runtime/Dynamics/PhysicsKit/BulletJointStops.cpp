@@ -127,48 +127,18 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
             info->m_J2angularAxis[s + k] = angularB[k];
         }
         info->cfm[s] = 0.0f;
-        if (row.locked)
-        {
-            // Held at no turn: back a share at a time (at the error reduction rate), whichever way
-            // it has gone.
-            info->m_lowerLimit[s] = -SIMD_INFINITY;
-            info->m_upperLimit[s] = SIMD_INFINITY;
-            if (push)
-            {
-                m_PushRows.push_back({index, float(-row.gap * info->fps), false});
-                info->m_constraintError[s] = 0.0f;
-            }
-            else
-                info->m_constraintError[s] = -row.gap * info->erp * info->fps;
-            continue;
-        }
-        btScalar target;
-        if (row.gap < 0.0f)
-        {
-            // Past the stop: back a share at a time, or off it at the bounce if that is more.
-            if (push)
-            {
-                m_PushRows.push_back({index, float(-row.gap * info->fps), true});
-                target = row.bounce;
-            }
-            else
-                target = std::max(-row.gap * info->erp * info->fps, row.bounce);
-        }
-        else
-        {
-            if (row.bounce > 0.0f && row.gap < -row.speed * dt)
-                // It would pass the stop within the step: it turns round there.
-                target = row.bounce;
-            else
-                // Short of the stop: it may close the gap, and no more.
-                target = -row.gap * info->fps;
-            // Nor may another row's push carry it past.
-            if (push)
-                m_PushRows.push_back({index, float(-row.gap * info->fps), true});
-        }
-        info->m_constraintError[s] = target;
-        info->m_lowerLimit[s] = 0.0f;
+        info->m_lowerLimit[s] = row.locked ? -SIMD_INFINITY : 0.0f;
         info->m_upperLimit[s] = SIMD_INFINITY;
+        info->m_constraintError[s] = RowTarget(row, info->erp, info->fps, dt);
+        if (!push)
+            continue;
+        // Held at no turn, or past the stop, the gap closes by moving the bodies instead (off the
+        // stop at the bounce still); short of the stop, no other row's push may carry it past.
+        m_PushRows.push_back({index, float(-row.gap * info->fps), !row.locked});
+        if (row.locked)
+            info->m_constraintError[s] = 0.0f;
+        else if (row.gap < 0.0f)
+            info->m_constraintError[s] = row.bounce;
     }
 }
 
@@ -387,18 +357,25 @@ inline void StoppedSixDegreeConstraint::PredictSpins(btVector3& spinA, btVector3
     spinB = freeB - inverseB * impulse;
 }
 
-// The speed away from its stop (or, locked, along its angle's growth) the row asks of an
-// angular row, as the step sets it.
-inline btScalar StoppedSixDegreeConstraint::RowSpeed(const Row& row) const
+// Held at no turn, or past the stop: back a share at a time (at the error reduction rate),
+// whichever way it has gone, or off the stop at the bounce if that is more. Short of the stop:
+// turned round at the bounce where it would pass the stop within the step, and otherwise free to
+// close the gap, and no more.
+inline btScalar StoppedSixDegreeConstraint::RowTarget(const Row& row, btScalar erp, btScalar fps, btScalar dt)
 {
-    const btScalar fps = m_Step > 0.0f ? 1.0f / m_Step : 0.0f;
     if (row.locked)
-        return -row.gap * kAngleCorrection * fps;
+        return -row.gap * erp * fps;
     if (row.gap < 0.0f)
-        return std::max(-row.gap * kAngleCorrection * fps, row.bounce);
-    if (row.bounce > 0.0f && row.gap < -row.speed * m_Step)
+        return std::max(-row.gap * erp * fps, row.bounce);
+    if (row.bounce > 0.0f && row.gap < -row.speed * dt)
         return row.bounce;
     return -row.gap * fps;
+}
+
+// What an angular row asks as the step sets it.
+inline btScalar StoppedSixDegreeConstraint::RowSpeed(const Row& row) const
+{
+    return RowTarget(row, m_Erp, m_Step > 0.0f ? 1.0f / m_Step : 0.0f, m_Step);
 }
 
 inline btMatrix3x3 StoppedSixDegreeConstraint::MidwayBasis(const btRigidBody& body, const btMatrix3x3& basis) const

@@ -103,11 +103,13 @@ public:
     }
     void PutElsewhere() { m_PushSteps = kPushSteps; }
 
-    // The length of the step the stops look ahead over, and the solver's sweeps of the scene.
-    void SetStep(float dt, int iterations)
+    // The length of the step the stops look ahead over, the solver's sweeps of the scene, and the
+    // share of a gap it closes a step (its error reduction, erp).
+    void SetStep(float dt, int iterations, float erp)
     {
         m_Step = dt;
         m_Iterations = iterations;
+        m_Erp = erp;
     }
 
 private:
@@ -150,10 +152,7 @@ private:
     // The widest swing (radians) at which the twist's stops are held on its rate half way through
     // the step.
     static constexpr float kMidwaySwing = 2.0f;
-    // The share of a locked angle's turn the library's solver takes back in a step (its error
-    // reduction, erp), and the passes and sweeps over the angular rows that foresee the spins the
-    // step ends with.
-    static constexpr float kAngleCorrection = 0.2f;
+    // The passes and sweeps over the angular rows that foresee the spins the step ends with.
     static constexpr int kPredictPasses = 4;
     static constexpr int kMidwayRounds = 2;
     // How far a locked angle's rate may move from its start to midway before the spins are
@@ -189,6 +188,10 @@ private:
     inline void HoldLockedAnglesMidway();
     inline btMatrix3x3 InverseInertia(const btRigidBody& body, bool aboutPivot) const;
     inline void PredictSpins(btVector3& spinA, btVector3& spinB);
+    // The speed away from its stop (or, locked, along its angle's growth) the row asks for, at the
+    // solver's share of a gap, its frame rate and step: the one rule of the rows, which the step's
+    // rows and the forecast of its spins both take.
+    static inline btScalar RowTarget(const Row& row, btScalar erp, btScalar fps, btScalar dt);
     inline btScalar RowSpeed(const Row& row) const;
     // The frame's axes on the body half way through the step, turned at the speed it has.
     inline btMatrix3x3 MidwayBasis(const btRigidBody& body, const btMatrix3x3& basis) const;
@@ -224,6 +227,7 @@ private:
     int m_BaseRows = 0;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
+    float m_Erp = 0.2f;
 };
 
 // The motion of one axis: locked, between its stops, or free.

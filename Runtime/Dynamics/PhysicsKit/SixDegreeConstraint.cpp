@@ -23,10 +23,10 @@ void SixDegreeConstraint::ApplySettings(const KitJointDesc& desc)
     m_Constraint->getRigidBodyB().activate();
 }
 
-void SixDegreeConstraint::PrepareStep(const KitJointDesc& desc, float dt, int iterations)
+void SixDegreeConstraint::PrepareStep(const KitJointDesc& desc, float dt, int iterations, float erp)
 {
     StoppedSixDegreeConstraint& constraint = Constraint();
-    constraint.SetStep(dt, iterations);
+    constraint.SetStep(dt, iterations, erp);
     bool changed;
     if (m_DrivesRoam)
         changed = ChooseDriveOrder();

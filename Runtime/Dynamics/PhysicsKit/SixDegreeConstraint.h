@@ -30,7 +30,7 @@ public:
     }
 
     void ApplySettings(const KitJointDesc& desc) override;
-    void PrepareStep(const KitJointDesc& desc, float dt, int iterations) override;
+    void PrepareStep(const KitJointDesc& desc, float dt, int iterations, float erp) override;
 
     float Angle() const override { return -Constraint().Turn().angles[0]; }
     float Velocity() const override;
