@@ -145,6 +145,20 @@ btTransform ReferenceFrame(const btRigidBody& body, const btVector3& anchor, con
 }
 }
 
+namespace
+{
+// The world frame at the anchor with x along the twist axis and y along the swing axis, made
+// square to it.
+btTransform LimbFrame(const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis)
+{
+    const btVector3 x = btVector3(twistAxis.x, twistAxis.y, twistAxis.z).normalized();
+    const btVector3 swing(swingAxis.x, swingAxis.y, swingAxis.z);
+    const btVector3 y = (swing - x * x.dot(swing)).normalized();
+    const btVector3 z = x.cross(y);
+    return btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), btVector3(anchor.x, anchor.y, anchor.z));
+}
+}
+
 void BulletReferenceWorld::AddHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high, float speed, float force)
 {
     Impl& impl = *m_Impl;
@@ -234,12 +248,7 @@ void BulletReferenceWorld::AddLimb(int body, int other, const Vector3f& anchor, 
     Impl& impl = *m_Impl;
     btRigidBody& a = impl.Body(body);
     btRigidBody& b = impl.Body(other);
-    const btVector3 at(anchor.x, anchor.y, anchor.z);
-    const btVector3 x = btVector3(twistAxis.x, twistAxis.y, twistAxis.z).normalized();
-    const btVector3 swing(swingAxis.x, swingAxis.y, swingAxis.z);
-    const btVector3 y = (swing - x * x.dot(swing)).normalized();
-    const btVector3 z = x.cross(y);
-    const btTransform world(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at);
+    const btTransform world = LimbFrame(anchor, twistAxis, swingAxis);
     btGeneric6DofSpring2Constraint* limb = new btGeneric6DofSpring2Constraint(a, b, a.getWorldTransform().inverse() * world,
         b.getWorldTransform().inverse() * world);
     for (int i = 0; i < 3; ++i)
@@ -257,12 +266,7 @@ void BulletReferenceWorld::AddCone(int body, int other, const Vector3f& anchor, 
     Impl& impl = *m_Impl;
     btRigidBody& a = impl.Body(body);
     btRigidBody& b = impl.Body(other);
-    const btVector3 at(anchor.x, anchor.y, anchor.z);
-    const btVector3 x = btVector3(twistAxis.x, twistAxis.y, twistAxis.z).normalized();
-    const btVector3 swing(swingAxis.x, swingAxis.y, swingAxis.z);
-    const btVector3 y = (swing - x * x.dot(swing)).normalized();
-    const btVector3 z = x.cross(y);
-    const btTransform world(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at);
+    const btTransform world = LimbFrame(anchor, twistAxis, swingAxis);
     btConeTwistConstraint* cone = new btConeTwistConstraint(a, b, a.getWorldTransform().inverse() * world, b.getWorldTransform().inverse() * world);
     // The library's first swing span turns about the frames' z axis, the second about y.
     cone->setLimit(swing2, swing1, twistSpan);
