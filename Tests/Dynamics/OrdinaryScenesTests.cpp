@@ -820,9 +820,9 @@ std::vector<SceneRow> OrdinarySceneRows()
     // 8. Ten 1 kg links 1 long hinged end to end from a pin 10 above the ground, the last one to a
     // 1000 kg unit box, all held out level and let go with gravity: the weight swings down, hits the
     // ground and rests there within three seconds. Measured from the ground, the energy never rises
-    // more than 20 J above its 99 kJ at the release (a game's need, and the library's figure within
-    // 20 J), and from three seconds on never more than 100 J above the lowest it has been (what the
-    // weight's landing leaves the links cannot grow; a game's need).
+    // more than 20 J above its 99 kJ at the release, and from three seconds on never more than 100 J
+    // above the lowest it has been (what the weight's landing leaves the links cannot grow): a
+    // game's needs, and the library's figures within 20 J.
     rows.push_back({"08 chain with a heavy end swung onto the ground", 300, [](SceneWorld& w, SceneScript& s) {
         w.Ground();
         int previous = -1;
@@ -836,7 +836,7 @@ std::vector<SceneRow> OrdinarySceneRows()
         w.Join(kSceneHinge, weight, previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
         s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 20.0f, 20.0f));
         std::shared_ptr<float> lowest(new float(kInfinity));
-        SceneCheck resting = {"energy above its lowest once the weight rests", kNeverAbove, 100.0f, -1.0f, [&w, lowest] {
+        SceneCheck resting = {"energy above its lowest once the weight rests", kNeverAbove, 100.0f, 20.0f, [&w, lowest] {
             const float energy = w.Energy(0.0f);
             *lowest = std::min(*lowest, energy);
             return energy - *lowest;
