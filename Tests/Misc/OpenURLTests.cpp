@@ -3,6 +3,7 @@
 #include "Runtime/Misc/OpenURL.h"
 #include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/Misc/Support/LocalWebServer.h"
+#include "Tests/Support/TestProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ TEST(OpeningAddresses, TheOpenerGetsTheAddressAsItsOneArgument)
         {
             expected += "1\n" + c.url + "\n";
             // The opener runs on its own; each is awaited so that the record keeps their order.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (TemporaryFolder::Contents(record) != expected && std::chrono::steady_clock::now() < deadline)
+            while (TemporaryFolder::Contents(record) != expected && Halvo::SecondsLeftToWait() > 0.0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }

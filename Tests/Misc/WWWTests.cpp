@@ -8,6 +8,7 @@
 #include "Tests/Misc/MiscTestSupport.h"
 #include "Tests/Misc/Support/LocalWebServer.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TestProgram.h"
 #include "Tools/AssetWriter/WebDataFileWriter.h"
 
 #include <curl/curl.h>
@@ -21,13 +22,13 @@
 
 namespace
 {
-// Polls a condition the request thread makes true; false when it has not within the time.
-bool WaitFor(const std::function<bool()>& condition, double seconds = 30.0)
+// Polls a condition the request thread makes true; false when the case ran out of time to wait
+// for it first.
+bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (Halvo::SecondsLeftToWait() <= 0.0)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <signal.h>
 #include <string>
@@ -200,6 +201,15 @@ int CaseLimitSeconds()
         return kTestCaseLimitSeconds;
     return static_cast<int>(seconds);
 }
+}
+
+double SecondsLeftToWait()
+{
+    if (gWatch == nullptr)
+        return std::numeric_limits<double>::infinity();
+    std::lock_guard<std::mutex> lock(gWatch->mutex);
+    const double margin = gWatch->limitSeconds / 10.0;
+    return std::chrono::duration<double>(gWatch->deadline - Clock::now()).count() - margin;
 }
 
 void PrepareTestProgram()

@@ -13,4 +13,11 @@ constexpr int kTestCaseLimitSeconds = 300;
 
 // Call after testing::InitGoogleTest and before RUN_ALL_TESTS.
 void PrepareTestProgram();
+
+// How long the running case may still wait for a helper (a server, a child process, a display) to
+// do what it needs: a busy machine makes any fixed wait too short, so a wait lasts until the case
+// is nearly out of time, leaving it a tenth of its bound to report the failed wait and tidy up
+// before the watchdog takes it as hung. Without a watchdog (or in a program of other tests, such
+// as a benchmark), without end.
+double SecondsLeftToWait();
 }

@@ -2,6 +2,7 @@
 
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/TestProgram.h"
 
 #include <cerrno>
 #include <csignal>
@@ -93,13 +94,21 @@ LocalWebServer::LocalWebServer(Kind kind, const std::string& root)
         return;
     }
     m_Pid = pid;
-    // The server says its port once it listens; a server that says nothing in 20 s is broken.
+    // The server says its port once it listens, which on a busy machine can take long; one that
+    // ends first says nothing more.
     std::string line;
     pollfd wait = {output[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&wait, 1, 20000) > 0)
+    while (line.find('\n') == std::string::npos && Halvo::SecondsLeftToWait() > 0.0)
     {
+        const int ready = poll(&wait, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
         char buffer[64];
         const ssize_t got = read(output[0], buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         line.append(buffer, size_t(got));

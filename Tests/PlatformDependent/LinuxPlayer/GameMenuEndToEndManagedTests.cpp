@@ -14,8 +14,6 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kMenuRunTimeout = 240.0;
 
 class GameMenuEndToEnd : public testing::Test
 {
@@ -56,7 +54,7 @@ protected:
         const std::string screenshot = s_Folder->Join(name + ".png");
         arguments.insert(arguments.end(), {"--screenshot", screenshot, s_Bundle});
         std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kMenuRunTimeout), 0) << output << errors;
+        ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors), 0) << output << errors;
         EXPECT_EQ(errors, "");
         // Neither an engine error nor a script's exception.
         EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;

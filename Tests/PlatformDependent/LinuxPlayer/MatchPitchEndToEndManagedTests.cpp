@@ -15,8 +15,6 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kMatchPitchRunTimeout = 300.0;
 
 // The frames of the run: play is tapped at frame 10 and the match is up by frame 14; the finger
 // lands left of the ball at frame 20, sweeps right through the ball's spot over 40 frames, rests and lifts at frame 90; the ball
@@ -69,7 +67,7 @@ TEST(MatchPitchEndToEnd, ADragThroughTheBallPushesItAcrossThePitch)
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH,
                   {"--headless", "--fixed-clock", "--frames", std::to_string(kMatchPitchFrames), "--input", input, "--screenshot",
                       screenshot, bundle},
-                  &output, &errors, {}, kMatchPitchRunTimeout),
+                  &output, &errors),
         0)
         << output << errors;
     EXPECT_EQ(errors, "");

@@ -19,10 +19,6 @@
 namespace
 {
 const char* const kPlayer = HALVO_PLAYER_PATH;
-// Generous: a sanitizer build starts the player many times slower.
-const double kStartTimeout = 240.0;
-// A crash ends the player within seconds whatever it was doing; the margin is the sanitizer build's.
-const double kCrashEndTimeout = 30.0;
 // Logged by the showcase about half a second in, when every thread of a running player is up.
 const char* const kRunningLine = "PixelPainter: thumbnail of frame 30";
 // Players crashed at once, to keep the test's time down.
@@ -91,7 +87,7 @@ class PlayerCrashTest : public ProbedSampleTest
 protected:
     bool StartShowcase(ChildProcess& player, const std::vector<std::string>& environment = {})
     {
-        return player.Start(kPlayer, {"--headless", m_Bundle}, environment) && player.WaitForOutput(kRunningLine, kStartTimeout);
+        return player.Start(kPlayer, {"--headless", m_Bundle}, environment) && player.WaitForOutput(kRunningLine);
     }
 };
 
@@ -107,7 +103,7 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
         ASSERT_TRUE(StartShowcase(player)) << player.GetStdout() << player.GetStderr();
         survey = ListThreads(player.GetPid());
         player.Signal(SIGKILL);
-        player.Wait(kCrashEndTimeout);
+        player.Wait();
     }
     // The main thread, the collector's, the finalizer, Mesa's and the sound's at the least.
     ASSERT_GE(survey.size(), 5u);
@@ -126,7 +122,7 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
         for (size_t i = batch; i < end; ++i)
         {
             ChildProcess& player = *players[i - batch];
-            ASSERT_TRUE(player.WaitForOutput(kRunningLine, kStartTimeout)) << player.GetStdout() << player.GetStderr();
+            ASSERT_TRUE(player.WaitForOutput(kRunningLine)) << player.GetStdout() << player.GetStderr();
             for (const PlayerThread& thread : ListThreads(player.GetPid()))
             {
                 if (thread.name == survey[i].name && thread.ordinal == survey[i].ordinal)
@@ -142,7 +138,7 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
             // A thread of the survey that this run did not start: nothing was sent.
             if (targets[i - batch] == 0)
                 continue;
-            ASSERT_TRUE(player.Wait(kCrashEndTimeout)) << "still running after the signal\n" << player.GetStderr();
+            ASSERT_TRUE(player.Wait()) << "still running after the signal\n" << player.GetStderr();
             ExpectCrashReport(player, "sent by process " + std::to_string(getpid()), targets[i - batch]);
         }
     }
@@ -178,7 +174,7 @@ TEST_F(PlayerCrashTest, MesasThreadsBlockTheFaultSignalsButSIGSEGV)
     }
     EXPECT_GT(seen, 0u);
     player.Signal(SIGKILL);
-    player.Wait(kCrashEndTimeout);
+    player.Wait();
 }
 
 // A write into the never-mapped first page in native code, on the main thread (which runs managed code, so
@@ -201,7 +197,7 @@ TEST_F(PlayerCrashTest, AFaultInNativeCodeEndsThePlayerWithThatThreadsStack)
         SCOPED_TRACE(c.where);
         ChildProcess player;
         ASSERT_TRUE(player.Start(kPlayer, {"--headless", m_Bundle}, {std::string("HALVO_TEST_CRASH=") + c.where}));
-        ASSERT_TRUE(player.Wait(kStartTimeout)) << player.GetStdout() << player.GetStderr();
+        ASSERT_TRUE(player.Wait()) << player.GetStdout() << player.GetStderr();
         ExpectCrashReport(player, "at address 0x10", 0);
         const std::string& errors = player.GetStderr();
         EXPECT_NE(errors.find(c.frame, errors.find("native stack of thread")), std::string::npos) << errors;
@@ -272,7 +268,7 @@ TEST_F(PlayerCrashTest, AScriptsFaultIsAnExceptionOnlyWhereTheRuntimeMakesOne)
             const Case& c = *runs[i].c;
             SCOPED_TRACE(std::string(c.fault) + " on " + runs[i].where);
             ChildProcess& player = *runs[i].player;
-            ASSERT_TRUE(player.Wait(kStartTimeout)) << player.GetStdout() << player.GetStderr();
+            ASSERT_TRUE(player.Wait()) << player.GetStdout() << player.GetStderr();
             const std::vector<std::string> lines = LogLinesAfter(player.GetStdout(), "ScriptFaultProbe: ");
             if (c.signal != 0)
             {
@@ -311,7 +307,7 @@ TEST_F(PlayerCrashTest, ACrashInTheDataBuilderEndsItByTheSignalWithItsStack)
         arguments.push_back(m_Folder.Join(c.fault));
         ChildProcess builder;
         ASSERT_TRUE(builder.Start(HALVO_DATABUILDER_PATH, arguments, {std::string("SCRIPT_FAULT_PROBE=") + c.fault + " constructor"}));
-        ASSERT_TRUE(builder.Wait(kStartTimeout)) << builder.GetStdout() << builder.GetStderr();
+        ASSERT_TRUE(builder.Wait()) << builder.GetStdout() << builder.GetStderr();
         ExpectCrashReport(builder, c.cause, 0, c.signal, "halvo-databuilder");
     }
 }

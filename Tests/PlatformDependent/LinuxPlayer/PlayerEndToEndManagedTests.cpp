@@ -11,6 +11,7 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 #include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/TestProgram.h"
 #include "Tools/AssetWriter/DataFolderBuilder.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
@@ -34,9 +35,6 @@ namespace
 const char* const kPlayer = HALVO_PLAYER_PATH;
 const char* const kDataBuilder = HALVO_DATABUILDER_PATH;
 
-// Generous: a sanitizer build runs the player many times slower.
-const double kRunTimeout = 240.0;
-
 struct PlayerRun
 {
     int status;
@@ -47,7 +45,7 @@ struct PlayerRun
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
 {
     PlayerRun run;
-    run.status = RunProgram(kPlayer, arguments, &run.output, &run.errors, environment, kRunTimeout);
+    run.status = RunProgram(kPlayer, arguments, &run.output, &run.errors, environment);
     return run;
 }
 
@@ -676,9 +674,9 @@ TEST_F(PlayerEndToEndTest, AQuitSignalGoesThroughThePlayersCleanUp)
         SCOPED_TRACE(signal);
         ChildProcess player;
         ASSERT_TRUE(player.Start(kPlayer, {"--headless", bundle}));
-        ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout();
+        ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n")) << player.GetStdout();
         player.Signal(signal);
-        ASSERT_TRUE(player.Wait(kRunTimeout));
+        ASSERT_TRUE(player.Wait());
         EXPECT_TRUE(player.Exited()) << "ended by signal " << player.GetTermSignal();
         EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
         const std::vector<std::string> lines = HostLines(player.GetStdout());
@@ -698,13 +696,14 @@ TEST_F(PlayerEndToEndTest, ASecondQuitSignalEndsAPlayerWhoseFrameNeverEnds)
     ASSERT_EQ(RunProgram(kDataBuilder, arguments, &output, &errors), 0) << output << errors;
     ChildProcess player;
     ASSERT_TRUE(player.Start(kPlayer, {"--headless", "--fixed-clock", bundle}));
-    ASSERT_TRUE(player.WaitForOutput("EndlessFrame: this frame never ends", kRunTimeout)) << player.GetStdout();
+    ASSERT_TRUE(player.WaitForOutput("EndlessFrame: this frame never ends")) << player.GetStdout();
     player.Signal(SIGTERM);
     // Two seconds of the stuck frame: the first signal asked for the quit, which cannot come.
-    EXPECT_FALSE(player.WaitForOutput("-> applicationWillTerminate()", 2.0));
+    player.ReadFor(2.0);
+    EXPECT_EQ(player.GetStdout().find("-> applicationWillTerminate()"), std::string::npos);
     EXPECT_FALSE(player.Exited()) << player.GetStdout();
     player.Signal(SIGTERM);
-    ASSERT_TRUE(player.Wait(kRunTimeout));
+    ASSERT_TRUE(player.Wait());
     EXPECT_FALSE(player.Exited()) << "exited with " << player.GetExitStatus();
     EXPECT_EQ(player.GetTermSignal(), SIGTERM);
     EXPECT_EQ(CountOf(HostLines(player.GetStdout()), "-> applicationWillTerminate()"), 0u);
@@ -798,7 +797,7 @@ TEST_F(PlayerEndToEndTest, AWindowsFocusPausesAndResumesAndTheMouseIsAFinger)
 
     ChildProcess player;
     ASSERT_TRUE(player.Start(kPlayer, {WriteSampleBundle()}, {display.Environment()}));
-    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout() << player.GetStderr();
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n")) << player.GetStdout() << player.GetStderr();
 
     const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
     ASSERT_FALSE(window.empty());
@@ -810,19 +809,17 @@ TEST_F(PlayerEndToEndTest, AWindowsFocusPausesAndResumesAndTheMouseIsAFinger)
     // A press and a drag inside the window, then the focus goes elsewhere with the finger down.
     display.Xdotool({"mousemove", "--window", window, "100", "100", "mousedown", "1", "mousemove", "--window", window, "140", "180"});
     display.Xdotool({"windowfocus", "--sync", root});
-    EXPECT_TRUE(player.WaitForOutput("-> applicationDidResignActive()\n", kRunTimeout)) << player.GetStdout();
+    EXPECT_TRUE(player.WaitForOutput("-> applicationDidResignActive()\n")) << player.GetStdout();
     display.Xdotool({"mouseup", "1"});
     display.Xdotool({"windowfocus", "--sync", window});
     // The second "active" line, after the resign.
     const std::string resumed = "-> applicationDidBecomeActive()\n";
     const size_t resigned = player.GetStdout().find("-> applicationDidResignActive()\n");
-    for (int wait = 0; wait < 600 && player.GetStdout().find(resumed, resigned) == std::string::npos; ++wait)
-        player.WaitForOutput("\x01", 0.2);
-    EXPECT_NE(player.GetStdout().find(resumed, resigned), std::string::npos) << player.GetStdout();
+    EXPECT_TRUE(player.WaitForOutput(resumed, resigned)) << player.GetStdout();
     display.Xdotool({"mousemove", "--window", window, "50", "60", "click", "1"});
 
     player.Signal(SIGTERM);
-    ASSERT_TRUE(player.Wait(kRunTimeout));
+    ASSERT_TRUE(player.Wait());
     EXPECT_TRUE(player.Exited()) << "ended by signal " << player.GetTermSignal() << "\n" << player.GetStderr();
     EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
     const std::vector<std::string> lines = HostLines(player.GetStdout());
@@ -859,7 +856,7 @@ TEST_F(PlayerEndToEndTest, APausedWindowShowsItsLastFrameWhenTheSystemHasItRedra
     const std::string screenshot = m_Folder.Join("paused.png");
     ChildProcess player;
     ASSERT_TRUE(player.Start(kPlayer, {"--screenshot", screenshot, WriteSampleBundle("showcase", true)}, {display.Environment()}));
-    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout() << player.GetStderr();
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n")) << player.GetStdout() << player.GetStderr();
     const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
     ASSERT_FALSE(window.empty());
     const std::string root = display.Xdotool({"search", "--maxdepth", "0", "--name", ""});
@@ -868,14 +865,15 @@ TEST_F(PlayerEndToEndTest, APausedWindowShowsItsLastFrameWhenTheSystemHasItRedra
     auto read = [&] { return display.ReadWindowPixels(window, width, height); };
     // Polls the window while the player runs on; the output is read meanwhile.
     auto waitFor = [&](const std::function<bool(const std::vector<uint8_t>&)>& wanted, std::vector<uint8_t>& seen) {
-        for (int wait = 0; wait < 600; ++wait)
+        for (;;)
         {
             seen = read();
             if (wanted(seen))
                 return true;
-            player.WaitForOutput("\x01", 0.1);
+            if (Halvo::SecondsLeftToWait() <= 0.0)
+                return false;
+            player.ReadFor(0.1);
         }
-        return false;
     };
 
     // Running, the window changes from frame to frame.
@@ -888,7 +886,7 @@ TEST_F(PlayerEndToEndTest, APausedWindowShowsItsLastFrameWhenTheSystemHasItRedra
         << "the showcase does not move";
 
     display.Xdotool({"windowfocus", "--sync", root});
-    ASSERT_TRUE(player.WaitForOutput("-> applicationDidResignActive()\n", kRunTimeout)) << player.GetStdout();
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidResignActive()\n")) << player.GetStdout();
 
     struct Redraw
     {
@@ -929,7 +927,7 @@ TEST_F(PlayerEndToEndTest, APausedWindowShowsItsLastFrameWhenTheSystemHasItRedra
     }
 
     player.Signal(SIGTERM);
-    ASSERT_TRUE(player.Wait(kRunTimeout));
+    ASSERT_TRUE(player.Wait());
     EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
     EXPECT_EQ(CountOf(HostLines(player.GetStdout()), "-> applicationDidBecomeActive()"), 1u) << player.GetStdout();
     EXPECT_EQ(player.GetStderr().find("halvo-player:"), std::string::npos) << player.GetStderr();
@@ -950,12 +948,12 @@ TEST_F(PlayerEndToEndTest, ClosingTheWindowQuitsThroughThePlayersCleanUp)
 
     ChildProcess player;
     ASSERT_TRUE(player.Start(kPlayer, {WriteSampleBundle()}, {display.Environment()}));
-    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", kRunTimeout)) << player.GetStdout() << player.GetStderr();
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n")) << player.GetStdout() << player.GetStderr();
     const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
     ASSERT_FALSE(window.empty());
 
     ASSERT_TRUE(display.AskWindowToClose(window));
-    ASSERT_TRUE(player.Wait(kRunTimeout));
+    ASSERT_TRUE(player.Wait());
     EXPECT_TRUE(player.Exited()) << "ended by signal " << player.GetTermSignal() << "\n" << player.GetStderr();
     EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
     const std::vector<std::string> lines = HostLines(player.GetStdout());

@@ -8,8 +8,6 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kManyPassesRunTimeout = 600.0;
 
 // A tap on the menu's play button, which loads the match at the end of the frame it is released in.
 const char* const kTapOnPlayButton = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
@@ -50,7 +48,7 @@ protected:
         EXPECT_TRUE(WriteTextFile(input, kTapOnPlayButton));
         ChildProcess player;
         EXPECT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", input, bundle}));
-        EXPECT_TRUE(player.Wait(kManyPassesRunTimeout));
+        EXPECT_TRUE(player.Wait());
         EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStderr();
         output = player.GetStdout() + player.GetStderr();
         return player.GetPeakResidentKiB();

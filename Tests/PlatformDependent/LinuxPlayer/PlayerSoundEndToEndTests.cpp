@@ -25,8 +25,6 @@ namespace
 {
 const char* const kPlayer = HALVO_PLAYER_PATH;
 const char* const kDataBuilder = HALVO_DATABUILDER_PATH;
-// Generous: a sanitizer build runs the player many times slower.
-const double kRunTimeout = 240.0;
 const char* const kNoDeviceLine = "Failed OpenAL device initialization\n";
 
 class PlayerSoundTest : public testing::Test
@@ -62,7 +60,6 @@ std::string WithoutTimes(const std::string& output)
     return kept;
 }
 
-
 // The names in a folder.
 std::vector<std::string> FolderEntries(const std::string& path)
 {
@@ -85,8 +82,8 @@ TEST_F(PlayerSoundTest, WithoutASoundDeviceThePlayerRunsOnSilently)
     const std::string bundle = WriteSampleBundle();
     const std::vector<std::string> arguments = {"--headless", "--frames", "30", "--fixed-clock", bundle};
     std::string withDevice, withDeviceErrors, without, withoutErrors;
-    ASSERT_EQ(RunProgram(kPlayer, arguments, &withDevice, &withDeviceErrors, {}, kRunTimeout), 0) << withDevice << withDeviceErrors;
-    ASSERT_EQ(RunProgram(kPlayer, arguments, &without, &withoutErrors, {"ALSOFT_DRIVERS=no-such-driver"}, kRunTimeout), 0)
+    ASSERT_EQ(RunProgram(kPlayer, arguments, &withDevice, &withDeviceErrors), 0) << withDevice << withDeviceErrors;
+    ASSERT_EQ(RunProgram(kPlayer, arguments, &without, &withoutErrors, {"ALSOFT_DRIVERS=no-such-driver"}), 0)
         << without << withoutErrors;
     EXPECT_EQ(withDeviceErrors, "");
     EXPECT_EQ(withoutErrors, "");
@@ -129,7 +126,7 @@ TEST_F(PlayerSoundTest, TheTonePhraseAndChimeAreRecordedEachByItsPitchThenSilenc
         SCOPED_TRACE(recording.name);
         std::remove(wavePath.c_str());
         std::string output, errors;
-        ASSERT_EQ(RunProgram(kPlayer, recording.arguments, &output, &errors, recording.environment, kRunTimeout), 0) << output << errors;
+        ASSERT_EQ(RunProgram(kPlayer, recording.arguments, &output, &errors, recording.environment), 0) << output << errors;
         EXPECT_EQ(errors, "");
 
         WaveFile wave;
@@ -347,8 +344,7 @@ TEST_F(PlayerSoundTest, AFixedClockRecordingOpensNoSoundServerAndLeavesNothingBe
     std::string output, errors;
     ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--record-sound", wavePath, bundle},
                   &output, &errors,
-                  {"HOME=" + home, "TMPDIR=" + temporary, "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "XDG_CONFIG_HOME", "ALSOFT_DRIVERS"},
-                  kRunTimeout),
+                  {"HOME=" + home, "TMPDIR=" + temporary, "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "XDG_CONFIG_HOME", "ALSOFT_DRIVERS"}),
         0)
         << output << errors;
     EXPECT_EQ(errors, "");
@@ -383,7 +379,7 @@ TEST_F(PlayerSoundTest, ARecordingThatCannotBeMadeIsRefusedOrReported)
     {
         SCOPED_TRACE(c.message);
         std::string output, errors;
-        EXPECT_EQ(RunProgram(kPlayer, c.arguments, &output, &errors, {}, kRunTimeout), c.status) << output << errors;
+        EXPECT_EQ(RunProgram(kPlayer, c.arguments, &output, &errors), c.status) << output << errors;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     }
 }

@@ -26,8 +26,6 @@ using namespace LoadingTest;
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kEffectsRunTimeout = 240.0;
 
 class SampleBundleEffectsTest : public DataFolderTest
 {
@@ -44,7 +42,7 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_BundleFolder);
         std::string errors;
-        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kEffectsRunTimeout);
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors);
         EXPECT_EQ(errors, "");
         EXPECT_EQ(output.find("(Error: "), std::string::npos) << output;
         return status;

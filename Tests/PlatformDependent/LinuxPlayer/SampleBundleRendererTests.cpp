@@ -217,7 +217,7 @@ TEST(SampleBundleRenderers, ThePlayerRunsTheStartupSceneWithItsRenderersAndSaysN
     const std::string bundle = folder.Join("bundle");
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
-    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", bundle}, &output, &errors, {}, 240.0), 0)
+    ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", bundle}, &output, &errors), 0)
         << output << errors;
     // Every report of the engine names its source file; a clean run has none. The scripts' own
     // log lines name none.

@@ -108,7 +108,7 @@ TEST(SampleBundleSky, ThePlayerShowsTheEffectsWithTheFlareFullyInAtFrame40)
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
     const std::string screenshot = folder.Join("frame40.png");
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "40", "--screenshot", screenshot, bundle}, &output,
-                  &errors, {}, 240.0),
+                  &errors),
         0)
         << output << errors;
     EXPECT_EQ(output.find("(Error:"), std::string::npos) << output;

@@ -133,7 +133,7 @@ TEST(SampleBundleText, ThePlayerShowsTheCaptionTheBadgeAndTheSignOverTheScene)
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
     const std::string screenshot = folder.Join("frame90.png");
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "90", "--screenshot", screenshot, bundle}, &output,
-                  &errors, {}, 240.0),
+                  &errors),
         0)
         << output << errors;
     EXPECT_EQ(output.find("(Error:"), std::string::npos) << output;

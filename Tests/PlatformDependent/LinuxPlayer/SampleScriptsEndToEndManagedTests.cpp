@@ -15,8 +15,6 @@
 
 namespace
 {
-// Generous: a sanitizer build runs the player many times slower.
-const double kSampleScriptRunTimeout = 240.0;
 
 class SampleScriptsTest : public testing::Test
 {
@@ -38,7 +36,7 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_Bundle);
         std::string errors;
-        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, {}, kSampleScriptRunTimeout);
+        const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors);
         EXPECT_EQ(errors, "");
         return status;
     }
@@ -247,7 +245,7 @@ TEST(SampleGameStartUp, OpensTheMenuWithoutInput)
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "2", "--screenshot", screenshot, bundle}, &output,
-                  &errors, {}, kSampleScriptRunTimeout),
+                  &errors),
         0)
         << output << errors;
     EXPECT_EQ(errors, "");

@@ -372,20 +372,18 @@ TEST_F(ScriptGUIEndToEndTest, QuickClicksInAWindowEachClickTheButton)
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"1:GUIButtonProbe"}));
     ChildProcess player;
     ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {m_Bundle}, {display.Environment()}));
-    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n", 240.0)) << player.GetStdout() << player.GetStderr();
+    ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()\n")) << player.GetStdout() << player.GetStderr();
     const std::string window = display.Xdotool({"search", "--sync", "--name", "^Halvo$"});
     ASSERT_FALSE(window.empty());
     display.Xdotool({"windowfocus", "--sync", window});
     // The menu, where the probe lives, is the second scene loaded.
     const std::string loaded = "End Load File completely";
-    const size_t first = player.GetStdout().find(loaded);
-    for (int wait = 0; wait < 1200 && player.GetStdout().find(loaded, first + 1) == std::string::npos; ++wait)
-        player.WaitForOutput("\x01", 0.2);
-    ASSERT_NE(player.GetStdout().find(loaded, first + 1), std::string::npos) << player.GetStdout();
+    ASSERT_TRUE(player.WaitForOutput(loaded)) << player.GetStdout();
+    ASSERT_TRUE(player.WaitForOutput(loaded, player.GetStdout().find(loaded) + 1)) << player.GetStdout();
     display.Xdotool({"mousemove", "--window", window, "160", "390", "click", "--repeat", "8", "--delay", "40", "1"});
-    EXPECT_TRUE(player.WaitForOutput("GUIButtonProbe: click 8 ", 60.0)) << player.GetStdout();
+    EXPECT_TRUE(player.WaitForOutput("GUIButtonProbe: click 8 ")) << player.GetStdout();
     player.Signal(SIGTERM);
-    ASSERT_TRUE(player.Wait(240.0));
+    ASSERT_TRUE(player.Wait());
     EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
     std::vector<std::string> clicks;
     for (int click = 1; click <= 8; ++click)

@@ -18,7 +18,7 @@ TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
     // Ten frames: the file is read before the loader's first frame ends.
     const std::string screenshot = folder.Join("frame.png");
     ASSERT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--frames", "10", "--fixed-clock", "--screenshot", screenshot, bundle}, &output,
-                  &errors, {}, 240.0),
+                  &errors),
         0)
         << output << errors;
     EXPECT_EQ(errors, "");

@@ -1,5 +1,7 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 
+#include "Tests/Support/TestProgram.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -142,16 +144,24 @@ bool ChildProcess::Pump(double timeoutSeconds)
     return m_Out >= 0 || m_Err >= 0;
 }
 
-bool ChildProcess::WaitForOutput(const std::string& text, double timeoutSeconds)
+bool ChildProcess::WaitForOutput(const std::string& text, size_t from)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (m_Stdout.find(text) == std::string::npos)
+    while (m_Stdout.find(text, from) == std::string::npos)
     {
-        const double left = timeoutSeconds - SecondsSince(start);
-        if (left <= 0.0 || !Pump(left < 0.1 ? left : 0.1))
-            return m_Stdout.find(text) != std::string::npos;
+        if (Halvo::SecondsLeftToWait() <= 0.0 || !Pump(0.1))
+            return m_Stdout.find(text, from) != std::string::npos;
     }
     return true;
+}
+
+void ChildProcess::ReadFor(double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (double left = seconds; left > 0.0; left = seconds - SecondsSince(start))
+    {
+        if (!Pump(left < 0.1 ? left : 0.1))
+            return;
+    }
 }
 
 void ChildProcess::Signal(int signal)
@@ -180,12 +190,11 @@ void ChildProcess::Reap(bool block)
         m_TermSignal = WTERMSIG(status);
 }
 
-bool ChildProcess::Wait(double timeoutSeconds)
+bool ChildProcess::Wait()
 {
     if (m_Pid <= 0)
         return false;
-    const auto start = std::chrono::steady_clock::now();
-    while (SecondsSince(start) < timeoutSeconds && Pump(0.1))
+    while (Halvo::SecondsLeftToWait() > 0.0 && Pump(0.1))
     {
     }
     if (m_Out >= 0 || m_Err >= 0)
@@ -199,12 +208,12 @@ bool ChildProcess::Wait(double timeoutSeconds)
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* output,
-    std::string* errors, const std::vector<std::string>& environment, double timeoutSeconds)
+    std::string* errors, const std::vector<std::string>& environment)
 {
     ChildProcess child;
     if (!child.Start(program, arguments, environment))
         return -1;
-    const bool ended = child.Wait(timeoutSeconds);
+    const bool ended = child.Wait();
     if (output != nullptr)
         *output = child.GetStdout();
     if (errors != nullptr)

@@ -21,14 +21,18 @@ public:
     // (ALSOFT_DRIVERS=null). False when it could not be started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
         const std::vector<std::string>& environment = {});
-    // Reads output until the standard output holds the text or the child ends; false when the
-    // text did not come within the time (a safety net, not a measurement).
-    bool WaitForOutput(const std::string& text, double timeoutSeconds);
+    // Reads output until the standard output holds the text (at or after the offset) or the child
+    // ends; false when the text did not come, the case having run out of time to wait first
+    // (Halvo::SecondsLeftToWait) or the child having ended without it.
+    bool WaitForOutput(const std::string& text, size_t from = 0);
+    // Reads what comes for that long: a pause that keeps the child's pipes from filling up.
+    void ReadFor(double seconds);
     void Signal(int signal);
     // The child's process id while it runs (its threads are under /proc/PID/task); -1 before.
     pid_t GetPid() const { return m_Pid; }
-    // Reads everything until the child ends; kills it when it outlives the time. False then.
-    bool Wait(double timeoutSeconds);
+    // Reads everything until the child ends; kills it when the case runs out of time to wait
+    // first. False then.
+    bool Wait();
 
     bool Exited() const { return m_Exited; }
     // The exit status, or -1 when the child ended by a signal or has not ended.
@@ -55,9 +59,10 @@ private:
     std::string m_Stderr;
 };
 
-// Runs a program to its end; the exit status, or -1 when it did not end normally within the time.
+// Runs a program to its end; the exit status, or -1 when it did not end normally before the case
+// ran out of time to wait.
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* output,
-    std::string* errors = nullptr, const std::vector<std::string>& environment = {}, double timeoutSeconds = 120.0);
+    std::string* errors = nullptr, const std::vector<std::string>& environment = {});
 
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool ReadWholeFile(const std::string& path, std::string& out);

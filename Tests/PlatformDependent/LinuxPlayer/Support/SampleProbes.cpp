@@ -2,12 +2,6 @@
 
 #include "Tools/AssetWriter/ManagedAssemblies.h"
 
-namespace
-{
-// Generous: a sanitizer build runs the player many times slower.
-const double kProbedRunTimeout = 300.0;
-}
-
 std::vector<std::string> ProbeArguments(const std::vector<std::string>& behaviours)
 {
     std::vector<std::string> arguments = {"--test-scripts", GetBuiltAssemblyPath("PlayerTestScripts.dll")};
@@ -50,7 +44,7 @@ int ProbedSampleTest::RunPlayer(int frames, const std::string& input, std::strin
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(m_Bundle);
     std::string errors;
-    const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, environment, kProbedRunTimeout);
+    const int status = RunProgram(HALVO_PLAYER_PATH, arguments, &output, &errors, environment);
     EXPECT_EQ(errors, "");
     return status;
 }

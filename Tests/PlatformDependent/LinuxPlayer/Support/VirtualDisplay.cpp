@@ -81,7 +81,7 @@ VirtualDisplay::~VirtualDisplay()
 {
     // Ended politely, so that it takes its lock file and socket away.
     m_Server.Signal(SIGTERM);
-    m_Server.Wait(30.0);
+    m_Server.Wait();
 }
 
 bool VirtualDisplay::Start()
@@ -91,7 +91,7 @@ bool VirtualDisplay::Start()
     // Xvfb picks a free display and writes its number once it accepts clients.
     if (!m_Server.Start(kXvfb, {"-displayfd", "1", "-screen", "0", "640x640x24", "-nolisten", "tcp"}))
         return false;
-    if (!m_Server.WaitForOutput("\n", 30.0))
+    if (!m_Server.WaitForOutput("\n"))
         return false;
     const std::string& output = m_Server.GetStdout();
     const std::string number = output.substr(0, output.find('\n'));
@@ -104,7 +104,7 @@ bool VirtualDisplay::Start()
 std::string VirtualDisplay::Xdotool(const std::vector<std::string>& arguments) const
 {
     std::string output;
-    if (RunProgram(kXdotool, arguments, &output, nullptr, {Environment()}, 60.0) != 0)
+    if (RunProgram(kXdotool, arguments, &output, nullptr, {Environment()}) != 0)
         return std::string();
     return output.substr(0, output.find('\n'));
 }
