@@ -1,7 +1,7 @@
 // One frame of a lit scene of 100 mesh renderers (spheres on a 10 by 10 grid under a directional
 // light) drawn by one camera through the render manager, as the player's frame does it: cull,
-// clear, sort into the render queue, draw. Timed on Mesa's llvmpipe at the player's 320x480
-// (run with LP_NUM_THREADS=1 to compare figures) and counted in GL calls on the recording backend.
+// clear, sort into the render queue, draw. Timed on Mesa's llvmpipe at the player's 320x480,
+// drawing on the calling thread as in the player, and counted in GL calls on the recording backend.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"

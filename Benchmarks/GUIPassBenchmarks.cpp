@@ -546,9 +546,9 @@ MonoClass* PrepareButtonsGUI()
 // and its text: the repaint of each frame timed (with the GL pipeline finished on Mesa), after
 // the frame's layout event, which is not. Both counts are drawn in turn in every iteration, so
 // the two figures and their ratio come from one run. Argument: 0 the recording backend (the
-// engine's own time), 1 Mesa's llvmpipe headless (run with LP_NUM_THREADS=1). Targets: a control
-// at 1,000 costs at most 1.3 times one at 100, and a repaint of 1,000 takes under 16 ms recorded
-// and under 33 ms on Mesa.
+// engine's own time), 1 Mesa's llvmpipe headless, on the calling thread as in the player.
+// Targets: a control at 1,000 costs at most 1.3 times one at 100, and a repaint of 1,000 takes
+// under 16 ms recorded and under 33 ms on Mesa.
 void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
 {
     static const GUIMethods methods = FindGUIMethods("ButtonsGUI");

@@ -2,7 +2,7 @@
 // Linux host headless at 320x480 on the fixed clock, its frames driven here one at a time so
 // each can be timed on the host's monotonic clock. A frame is one whole PlayerLoop call
 // (scripts, physics, rendering, the GUI repaint) and a glFinish, so that llvmpipe's drawing
-// counts. Run with LP_NUM_THREADS=1 to compare figures.
+// counts, on the calling thread as in the player: figures compare from run to run as they are.
 //
 // MatchFrame: 600 frames of the match after 60 warm-up frames, four fingers dragging pieces in
 // circles over the pitch; counters give the p99 and the largest frame in ms and the mean split

@@ -1,5 +1,6 @@
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 
+#include "PlatformDependent/LinuxPlayer/GLDriverThreads.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
 #include <EGL/egl.h>
@@ -19,6 +20,8 @@ std::string EGLFailure(const char* what)
 
 std::unique_ptr<HeadlessGLContext> HeadlessGLContext::Create(std::string& error)
 {
+    // Mesa's driver reads it as EGL starts it; the player says what a choice of the user's risks.
+    ChooseGLDriverThreads();
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY)
     {

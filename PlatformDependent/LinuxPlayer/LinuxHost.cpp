@@ -1,6 +1,7 @@
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 
 #include "PlatformDependent/LinuxPlayer/AccelerometerWatchdog.h"
+#include "PlatformDependent/LinuxPlayer/GLDriverThreads.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/LinuxPlayer/HostCrashTest.h"
 #include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
@@ -691,6 +692,12 @@ int PrepareHost(const std::vector<std::string>& arguments, uint64_t mainStartTic
         options.screenshotFile = AbsolutePath(options.screenshotFile);
     if (!options.soundFile.empty())
         options.soundFile = AbsolutePath(options.soundFile);
+
+    // Before any other thread could be reading the environment; said here once, as the GL
+    // contexts' own choice later finds nothing left to change.
+    const std::string driverThreadsRisk = ChooseGLDriverThreads();
+    if (!driverThreadsRisk.empty())
+        std::fprintf(stderr, "halvo-player: %s\n", driverThreadsRisk.c_str());
 
     // Quitting goes through the player's clean-up, so SDL must not take these signals over, from
     // the display's check on.

@@ -1,5 +1,7 @@
 #include "PlatformDependent/LinuxPlayer/SDLWindowGLContext.h"
 
+#include "PlatformDependent/LinuxPlayer/GLDriverThreads.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -39,6 +41,9 @@ bool SDLWindowGLContext::ChooseDisplay(std::string& error)
 
 std::unique_ptr<SDLWindowGLContext> SDLWindowGLContext::Create(int width, int height, std::string& error)
 {
+    // The display's GL driver is loaded with the window; the player says what a choice of the
+    // user's risks.
+    ChooseGLDriverThreads();
     // The mouse stands in for a finger; the mouse events SDL makes from real touches are not wanted.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -4,6 +4,7 @@
 // into the layers below them, from the top down, as the player's start-up has them do.
 // HALVO_TEST_TIER 1 programs link the libraries below the physics kit, 2 those below the script
 // host, and 3 the whole engine, which also keeps every engine class, as the player does.
+#include "PlatformDependent/LinuxPlayer/GLDriverThreads.h"
 #include "Runtime/Misc/UserDefaults.h"
 #include "Tests/Support/EngineClasses.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -50,6 +51,8 @@ void PrepareLinkedClasses()
 
 int main(int argc, char** argv)
 {
+    // The tests' GL contexts draw as the player's do, chosen before the program starts a thread.
+    ChooseGLDriverThreads();
     testing::InitGoogleTest(&argc, argv);
     Halvo::PrepareTestProgram();
     // In the run folder, which goes after the store's own save at exit: the program made it first.

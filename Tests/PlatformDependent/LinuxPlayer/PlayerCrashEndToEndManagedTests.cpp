@@ -147,12 +147,13 @@ TEST_F(PlayerCrashTest, AFaultSignalOnAnyThreadEndsThePlayerWithThatThreadsStack
 }
 
 // Mesa starts its threads with the signals other than SIGSEGV and SIGSYS blocked, and a fault
-// that raises a blocked one ends the process by it with no report, as the README says.
+// that raises a blocked one ends the process by it with no report, as the README says. Its
+// rasterizer threads run only when the user asks for them.
 TEST_F(PlayerCrashTest, MesasThreadsBlockTheFaultSignalsButSIGSEGV)
 {
     WriteBundle({}, true);
     ChildProcess player;
-    ASSERT_TRUE(StartShowcase(player)) << player.GetStdout() << player.GetStderr();
+    ASSERT_TRUE(StartShowcase(player, {"LP_NUM_THREADS=2"})) << player.GetStdout() << player.GetStderr();
     size_t seen = 0;
     for (const PlayerThread& thread : ListThreads(player.GetPid()))
     {
