@@ -3,6 +3,7 @@
 // match after a tap on play, each the same picture as our own earlier runs (RGB565 screenshots:
 // 8 of 255 per channel, no pixel over; the picture and its difference are kept on failure).
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 
@@ -14,24 +15,9 @@
 
 namespace
 {
-
-class GameMenuEndToEnd : public testing::Test
+class GameMenuEndToEnd : public SampleBundleSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Folder = new TemporaryFolder();
-        s_Bundle = s_Folder->Join("bundle");
-        std::string output, errors;
-        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {s_Bundle}, &output, &errors), 0) << output << errors;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_Folder;
-        s_Folder = nullptr;
-    }
-
     // Runs the game for that many frames with the taps of the input text, compares the last
     // frame with the golden and gives its pixels (red, green, blue, alpha, top row first).
     std::vector<uint8_t> ExpectFrame(const std::string& name, int frames, const std::string& input, const std::string& golden)
@@ -68,13 +54,7 @@ protected:
             pixels.insert(pixels.end(), {file.pixels[i], file.pixels[i + 1], file.pixels[i + 2], 255});
         EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/" + golden, pixels, file.width, file.height, kScreenshotTolerance));
     }
-
-    static TemporaryFolder* s_Folder;
-    static std::string s_Bundle;
 };
-
-TemporaryFolder* GameMenuEndToEnd::s_Folder = nullptr;
-std::string GameMenuEndToEnd::s_Bundle;
 }
 
 // The start-up scene gives way to the menu at once: the title page stands there untouched.

@@ -21,6 +21,23 @@ std::vector<std::string> LogLinesAfter(const std::string& output, const std::str
     return lines;
 }
 
+TemporaryFolder* SampleBundleSuite::s_Folder = nullptr;
+std::string SampleBundleSuite::s_Bundle;
+
+void SampleBundleSuite::SetUpTestSuite()
+{
+    s_Folder = new TemporaryFolder();
+    s_Bundle = s_Folder->Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {s_Bundle}, &output, &errors), 0) << output << errors;
+}
+
+void SampleBundleSuite::TearDownTestSuite()
+{
+    delete s_Folder;
+    s_Folder = nullptr;
+}
+
 void ProbedSampleTest::WriteBundle(const std::vector<std::string>& behaviours, bool showcase)
 {
     m_Bundle = m_Folder.Join("bundle");

@@ -15,6 +15,18 @@ std::vector<std::string> ProbeArguments(const std::vector<std::string>& behaviou
 // The script log lines that begin with the prefix, each without it and without the log's file suffix.
 std::vector<std::string> LogLinesAfter(const std::string& output, const std::string& prefix);
 
+// A suite whose cases share one sample bundle, as the data builder writes it without options,
+// written before the first case into a folder of the suite's own.
+class SampleBundleSuite : public testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static TemporaryFolder* s_Folder;
+    static std::string s_Bundle;
+};
+
 // A test with a folder of its own, the sample written there with probes, and headless runs of the
 // player on it with the fixed clock and scripted touches.
 class ProbedSampleTest : public testing::Test
