@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace
 {
 // As many frames as Tools/run-player runs headless, in which the README's input file scores.
 const int kScoreAGoalFrames = 300;
+
+// The frames in which Game/Input/TenGoals.txt plays a whole match: the menu is back by about frame 3084.
+const int kTenGoalsFrames = 3090;
+// Whole matches played at once: a busy machine is where the players' own threads meet.
+const int kMatchesAtOnce = 4;
 
 // A tap on the menu's play button, which loads the match at the end of the frame it is released in.
 const char* const kTapOnPlay = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
@@ -190,4 +196,37 @@ TEST_F(GameEndToEndTest, TheTenthGoalGoesBackToTheMenuWherePlayStartsAFreshMatch
     EXPECT_NE(menu, std::string::npos) << output;
     EXPECT_NE(output.find("ScoreProbe: 0 to 0", menu), std::string::npos) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+}
+
+// Whole matches as players play them, several at once: each player scores the ten goals of the input
+// file for the bottom player, one after another, the winner's picture gives way to the menu, and the
+// last frame is the menu's title page. No player crashes, and none says anything on its error output,
+// where a crash and a sanitizer's report would go.
+TEST_F(GameEndToEndTest, WholeMatchesOfTenGoalsPlayedAtOnceEachEndOnTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:ScoreProbe"}));
+    std::vector<std::string> scores;
+    for (int goals = 0; goals <= 10; ++goals)
+        scores.push_back(std::to_string(goals) + " to 0");
+    std::vector<std::unique_ptr<ChildProcess>> players;
+    for (int i = 0; i < kMatchesAtOnce; ++i)
+    {
+        players.emplace_back(new ChildProcess());
+        ASSERT_TRUE(players.back()->Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(kTenGoalsFrames),
+            "--input", SourceTreePath("Game/Input/TenGoals.txt"), "--screenshot", m_Folder.Join("match-" + std::to_string(i) + ".png"), m_Bundle}));
+    }
+    for (int i = 0; i < kMatchesAtOnce; ++i)
+    {
+        SCOPED_TRACE("match " + std::to_string(i));
+        ChildProcess& player = *players[size_t(i)];
+        ASSERT_TRUE(player.Wait());
+        EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStderr();
+        EXPECT_EQ(player.GetStderr(), "");
+        EXPECT_EQ(LogLinesAfter(player.GetStdout(), "ScoreProbe: "), scores) << player.GetStdout();
+        EXPECT_EQ(player.GetStdout().find("Exception"), std::string::npos) << player.GetStdout();
+        PNGFile png;
+        ASSERT_TRUE(ReadPNGFile(m_Folder.Join("match-" + std::to_string(i) + ".png"), png));
+        EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/GameMenuTitlePage.png", OpaqueRGBAPixels(png), png.width, png.height,
+            kScreenshotTolerance));
+    }
 }
