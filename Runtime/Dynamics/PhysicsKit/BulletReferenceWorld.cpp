@@ -43,6 +43,19 @@ struct BulletReferenceWorld::Impl
     }
 };
 
+BulletReferenceWorld::Settings BulletReferenceWorld::LibraryDefaults(float friction, int solverIterations)
+{
+    const btContactSolverInfo library;
+    Settings settings;
+    settings.friction = friction;
+    settings.solverIterations = solverIterations;
+    settings.linearSlop = library.m_linearSlop;
+    settings.restitutionThreshold = library.m_restitutionVelocityThreshold;
+    settings.keepAwake = false;
+    settings.twoFrictionDirections = (library.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) != 0;
+    return settings;
+}
+
 BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(new Impl())
 {
     Impl& impl = *m_Impl;

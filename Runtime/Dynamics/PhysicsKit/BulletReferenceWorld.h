@@ -26,6 +26,9 @@ public:
         // library's default is one, along the sliding.
         bool twoFrictionDirections = false;
     };
+    // The library's own solver settings, as a new user of it finds them (sleeping on, no linear
+    // slop, one friction direction), with the sweeps and each contact's friction given.
+    static Settings LibraryDefaults(float friction, int solverIterations);
 
     // A static box (centre, half extents) as the ground and unit-mass dynamic boxes.
     BulletReferenceWorld(const Settings& settings, const Vector3f& groundCentre, const Vector3f& groundHalfExtents,
