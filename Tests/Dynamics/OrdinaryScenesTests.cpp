@@ -1003,6 +1003,37 @@ std::vector<SceneRow> OrdinarySceneRows()
         row.sweeps = 4;
         rows.push_back(row);
     }
+
+    // 15. A 1 kg rod 0.1 x 1 x 0.1 on a ball joint to a pin at one end, a 100 or 1000 kg unit box
+    // on a ball joint at the other, at 4 and 6 sweeps for twenty seconds: hanging at rest, and
+    // held out level and let go. Hanging, neither joint ever opens more than 0.02; swung, no more
+    // than 0.05, a step's turn at the bottom of the swing carrying the anchors apart (a game's
+    // needs, and the library's figures within 0.01: its own ball joints let the hanging box stand
+    // 0.45 to 8.8 below the rod for good, and fling the swung one). The energy never rises more
+    // than a thousandth of the swing's drop above the start (a game's need, and the library's
+    // figure within that).
+    for (float heavy : {100.0f, 1000.0f})
+    for (bool level : {false, true})
+    for (int sweeps : {4, 6})
+    {
+        SceneRow row = {"15 rod holding " + Number(heavy) + " kg from a pin " + (level ? "let go level" : "hanging at rest") + " at " + std::to_string(sweeps) + " sweeps",
+            1000, [=](SceneWorld& w, SceneScript& s) {
+                const Vector3f pin(0, 5, 0);
+                const Quaternionf turn = level ? AxisAngleToQuaternion(Vector3f(0, 0, 1), 90.0f / kSceneDegrees) : Quaternionf::identity();
+                const int rod = w.Box("Rod", pin + turn * Vector3f(0, -0.5f, 0), Vector3f(0.1f, 1, 0.1f), 1.0f, true, turn);
+                const int weight = w.Box("Weight", pin + turn * Vector3f(0, -1.5f, 0), Vector3f(1, 1, 1), heavy, true, turn);
+                w.Join(kSceneBall, rod, -1, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
+                w.Join(kSceneBall, weight, rod, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
+                const float gap = level ? 0.05f : 0.02f;
+                s.checks.push_back({"pin's joint gap", kNeverAbove, gap, 0.01f, [&w, rod, pin] { return Magnitude(w.Point(rod, Vector3f(0, 0.5f, 0)) - pin); }});
+                s.checks.push_back({"weight's joint gap", kNeverAbove, gap, 0.01f,
+                    [&w, rod, weight] { return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0))); }});
+                const float drop = heavy * kSceneGravity * 1.5f;
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop));
+            }};
+        row.sweeps = sweeps;
+        rows.push_back(row);
+    }
     return rows;
 }
 

@@ -364,7 +364,9 @@ bool KitContactSolver::NeedsDirectSolve() const
         return false;
     const btTypedConstraint* last = nullptr;
     bool lopsided = false, welds = true, movingWeld = false;
-    int joints = 0;
+    // Joints between two moving bodies; those holding a body to the world or a kinematic body
+    // leave the group's light bodies nothing to turn between.
+    int movingJoints = 0;
     for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i)
     {
         btTypedConstraint* constraint = static_cast<btTypedConstraint*>(m_tmpSolverNonContactConstraintPool[i].m_originalContactPoint);
@@ -372,17 +374,17 @@ bool KitContactSolver::NeedsDirectSolve() const
         if (constraint == last)
             continue;
         last = constraint;
-        ++joints;
         if (constraint == nullptr || constraint->getUserConstraintType() != kBulletPushRowsType)
             return false;
         const bool weld = static_cast<const BulletPushRows*>(constraint->getUserConstraintPtr())->Welds();
         const btScalar a = constraint->getRigidBodyA().getInvMass(), b = constraint->getRigidBodyB().getInvMass();
         const bool moving = a > 0.0f && b > 0.0f;
+        movingJoints += moving ? 1 : 0;
         welds = welds && weld;
         movingWeld = movingWeld || (moving && weld);
         lopsided = lopsided || (moving && (a >= kLopsidedMasses * b || b >= kLopsidedMasses * a));
     }
-    return (welds && movingWeld) || (joints == 1 && lopsided);
+    return (welds && movingWeld) || (movingJoints == 1 && lopsided);
 }
 
 bool KitContactSolver::SolveDirectly()

@@ -62,13 +62,14 @@ private:
     // Finds the joints' push rows among the rows the library set up and gives them their speeds.
     void PrepareJointPushes(const btContactSolverInfo& info);
     // Whether the group is held by welds only, one of them between two moving bodies, or by one
-    // joint between moving bodies ten times apart in mass or more; and a few dozen rows at most.
-    // The sweeps share a push between bodies of very different masses too slowly: a heavy box
-    // welded onto a light one sank through the weld and rocked on, a crate bent a welded table's
-    // legs. A weld makes its bodies one, which a direct solve holds exactly. Among joints that let
-    // their bodies turn, the direct solve is left to one: a light link between two that a heavy
-    // pull stiffens turns back faster than a step can follow, and solved exactly it whips (three
-    // 1 kg links holding a swinging 1000 kg box gained 150 kJ).
+    // joint between moving bodies ten times apart in mass or more (beside any holding a body to
+    // the world); and a few dozen rows at most. The sweeps share a push between bodies of very
+    // different masses too slowly: a heavy box welded onto a light one sank through the weld and
+    // rocked on, a crate bent a welded table's legs, a 100 kg box hanging from a 1 kg rod pinned
+    // to the world stood 0.7 below it. A weld makes its bodies one, which a direct solve holds
+    // exactly. Among joints that let moving bodies turn, the direct solve is left to one: a light
+    // link between two that a heavy pull stiffens turns back faster than a step can follow, and
+    // solved exactly it whips (three 1 kg links holding a swinging 1000 kg box gained 150 kJ).
     bool NeedsDirectSolve() const;
     // The group's rows solved together by the library's direct solver of mixed complementarity
     // problems (Dantzig's), in place of the sweeps; false, leaving the rows as they were, where
