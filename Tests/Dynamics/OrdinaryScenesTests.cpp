@@ -820,33 +820,60 @@ std::vector<SceneRow> OrdinarySceneRows()
         }});
     }
 
-    // 8. Ten 1 kg links 1 long hinged end to end from a pin 10 above the ground, the last one to a
-    // 1000 kg unit box, all held out level and let go with gravity: the weight swings down, hits the
-    // ground and rests there within three seconds. Measured from the ground, the energy never rises
-    // more than 20 J above its 99 kJ at the release, and from three seconds on never more than 100 J
-    // above the lowest it has been (what the weight's landing leaves the links cannot grow): a
-    // game's needs, and the library's figures within 20 J.
-    rows.push_back({"08 chain with a heavy end swung onto the ground", 300, [](SceneWorld& w, SceneScript& s) {
-        w.Ground();
-        int previous = -1;
-        for (int i = 0; i < 10; ++i)
-        {
-            const int link = w.Box("Link", Vector3f(0.5f + float(i), 10, 0), Vector3f(1, 0.2f, 0.2f), 1.0f, true);
-            w.Join(kSceneHinge, link, previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
-            previous = link;
-        }
-        const int weight = w.Box("Weight", Vector3f(10.5f, 10, 0), Vector3f(1, 1, 1), 1000.0f, true);
-        w.Join(kSceneHinge, weight, previous, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
-        s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 20.0f, 20.0f));
-        std::shared_ptr<float> lowest(new float(kInfinity));
-        SceneCheck resting = {"energy above its lowest once the weight rests", kNeverAbove, 100.0f, 20.0f, [&w, lowest] {
-            const float energy = w.Energy(0.0f);
-            *lowest = std::min(*lowest, energy);
-            return energy - *lowest;
-        }};
-        resting.from = 150;
-        s.checks.push_back(resting);
-    }});
+    // 8. A chain of 1 kg links 1 long hinged end to end from a pin as high above the ground as the
+    // links are many, the last one to a unit box, all held out level and let go with gravity: the
+    // weight swings down, hits the ground and rests there within three seconds. With 3 to 7 and 10
+    // links and a 1000 kg box at the manager's sweeps, and 8 links and a 100 kg box at 4. Measured
+    // from the ground, the energy never rises more than 20 J above its start at the release, and
+    // from three seconds on never more than 100 J above the lowest it has been (what the weight's
+    // landing leaves the links cannot grow): a game's needs, and the library's figures within 20 J.
+    // In the last two seconds no link spins more than a radian a second faster than the library's
+    // fastest (a game's need, a chain lying still, is more than either solver gives a 1000 kg end:
+    // the library's links whip at up to 21 radians a second, ours at their limit of 7).
+    struct ChainRow
+    {
+        int links;
+        float heavy;
+        int sweeps;
+    };
+    for (const ChainRow& chain : {ChainRow{3, 1000, 6}, ChainRow{4, 1000, 6}, ChainRow{5, 1000, 6}, ChainRow{6, 1000, 6}, ChainRow{7, 1000, 6},
+             ChainRow{10, 1000, 6}, ChainRow{8, 100, 4}})
+    {
+        SceneRow row = {"08 chain of " + std::to_string(chain.links) + " links with a " + Number(chain.heavy) + " kg end swung onto the ground at "
+                + std::to_string(chain.sweeps) + " sweeps",
+            300, [=](SceneWorld& w, SceneScript& s) {
+                w.Ground();
+                const float pin = float(chain.links);
+                std::vector<int> links;
+                for (int i = 0; i < chain.links; ++i)
+                {
+                    const int link = w.Box("Link", Vector3f(0.5f + float(i), pin, 0), Vector3f(1, 0.2f, 0.2f), 1.0f, true);
+                    w.Join(kSceneHinge, link, links.empty() ? -1 : links.back(), Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
+                    links.push_back(link);
+                }
+                const int weight = w.Box("Weight", Vector3f(0.5f + pin, pin, 0), Vector3f(1, 1, 1), chain.heavy, true);
+                w.Join(kSceneHinge, weight, links.back(), Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 20.0f, 20.0f));
+                std::shared_ptr<float> lowest(new float(kInfinity));
+                SceneCheck resting = {"energy above its lowest once the weight rests", kNeverAbove, 100.0f, 20.0f, [&w, lowest] {
+                    const float energy = w.Energy(0.0f);
+                    *lowest = std::min(*lowest, energy);
+                    return energy - *lowest;
+                }};
+                resting.from = 150;
+                s.checks.push_back(resting);
+                SceneCheck spin = {"fastest link's spin in the last two seconds", kNeverAbove, kInfinity, 1.0f, [&w, links] {
+                    float fastest = 0.0f;
+                    for (int link : links)
+                        fastest = std::max(fastest, Magnitude(w.AngularVelocity(link)));
+                    return fastest;
+                }};
+                spin.from = 200;
+                s.checks.push_back(spin);
+            }};
+        row.sweeps = chain.sweeps;
+        rows.push_back(row);
+    }
 
     // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical, at the manager's
     // friction and sweeps, and at 4 sweeps on friction 0.4. At 1,000 and 10,000 radians a second
@@ -1031,6 +1058,50 @@ std::vector<SceneRow> OrdinarySceneRows()
                 const float drop = heavy * kSceneGravity * 1.5f;
                 s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop));
             }};
+        row.sweeps = sweeps;
+        rows.push_back(row);
+    }
+
+    // 16. A 1 kg bar 1 x 0.1 x 0.1 hinged at one end to the world about a level axis, without drag,
+    // held out level and let go, at 4 sweeps for twenty seconds: its energy never rises above the
+    // start (a game's need, and the library's figure within a thousandth of the swing's 4.9 J),
+    // and it loses no more than 0.1 J more of those 4.9 J than the library's own hinge does. Both
+    // lose nearly half (a limit of the solver).
+    SceneRow pendulum = {"16 drag-free pendulum let go level at 4 sweeps", 1000, [](SceneWorld& w, SceneScript& s) {
+        const int bar = w.Box("Bar", Vector3f(0.5f, 5, 0), Vector3f(1, 0.1f, 0.1f), 1.0f, true);
+        w.SetDrag(bar, 0.0f, 0.0f);
+        w.Join(kSceneHinge, bar, -1, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
+        // From the height of the bar's centre hanging.
+        const float start = w.Energy(4.5f);
+        s.checks.push_back(w.EnergyCheck(4.5f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
+        s.checks.push_back({"energy lost by the end", kEndsAtMost, kInfinity, 0.1f, [&w, start] { return start - w.Energy(4.5f); }});
+    }};
+    pendulum.sweeps = 4;
+    rows.push_back(pendulum);
+
+    // 17. Fifteen 1 kg unit boxes stacked on the ground, for twenty seconds at 4, 10 and 20 sweeps.
+    // Its energy never rises more than 0.5 J above the start (a game's need, and the library's figure
+    // within that). At 20 sweeps the tower stands, as a game needs: its top box never drifts more
+    // than 0.25 across and drops less than 0.3 (fifteen skin widths and settling). At 4 and 10 it
+    // sways and walks apart and falls: a limit of the solver. The library's stands at 10, and
+    // sometimes at 4, only because it falls asleep as it sways, at its own sleep speeds of 0.8 units
+    // and 1 radian a second; kept awake, or at the manager's sleep speeds, it falls at 20 sweeps
+    // too. So its figures, which sleep holds, bound nothing here; they are printed.
+    for (int sweeps : {4, 10, 20})
+    {
+        SceneRow row = {"17 tower of fifteen boxes at " + std::to_string(sweeps) + " sweeps", 1000, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            int top = -1;
+            for (int i = 0; i < 15; ++i)
+                top = w.Box("Block", Vector3f(0, 0.5f + float(i), 0), Vector3f(1, 1, 1), 1.0f, true);
+            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f));
+            const bool stands = sweeps >= 20;
+            s.checks.push_back({"top box's drift across", kNeverAbove, stands ? 0.25f : kInfinity, -1.0f, [&w, top] {
+                const Vector3f at = w.Position(top);
+                return Magnitude(Vector3f(at.x, 0, at.z));
+            }});
+            s.checks.push_back({"top box's drop", kNeverAbove, stands ? 0.3f : kInfinity, -1.0f, [&w, top] { return 14.5f - w.Position(top).y; }});
+        }};
         row.sweeps = sweeps;
         rows.push_back(row);
     }
