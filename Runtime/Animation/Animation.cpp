@@ -54,15 +54,6 @@ Animation::Animation(ObjectCreationMode mode)
 {
 }
 
-// The updates under way, innermost first: a script that an event reaches may destroy the
-// component whose update delivered it.
-struct Animation::UpdateGuard
-{
-    Animation* animation;
-    bool destroyed;
-    UpdateGuard* outer;
-};
-
 Animation::UpdateGuard* Animation::s_UpdateGuards = nullptr;
 
 Animation::~Animation()

@@ -152,7 +152,14 @@ public:
 
 private:
     friend class AnimationManager;
-    struct UpdateGuard;
+    // The updates under way, innermost first: a script that an event reaches may destroy the
+    // component whose update delivered it.
+    struct UpdateGuard
+    {
+        Animation* animation;
+        bool destroyed;
+        UpdateGuard* outer;
+    };
     static UpdateGuard* s_UpdateGuards;
 
     AnimationState* NewState(const std::string& name, AnimationClip* clip, int wrapMode);

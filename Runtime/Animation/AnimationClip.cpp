@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animation/AnimationCurveUtility.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"

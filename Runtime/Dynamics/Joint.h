@@ -5,12 +5,13 @@
 // anew and owns it: the kit joint never outlives the joint, nor the scene it lives in.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/Vector3.h"
 
 class KitJoint;
 struct KitJointDesc;
-class Rigidbody;
 class Transform;
 
 namespace Halvo

@@ -10,6 +10,7 @@
 
 class KitActor;
 struct KitPose;
+class Transform;
 
 // How the Transform of a body follows its simulated pose between fixed steps.
 enum RigidbodyInterpolation

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponents.h"
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 

@@ -1,6 +1,7 @@
 // The animation component: states built on first use, plays and cross-fades by layer, blends,
 // the queue of clones, clips added and removed, the messages of bad requests, automatic play,
 // deactivation and the manager lists it joins.
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
 #include "Tests/Animation/Support/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"

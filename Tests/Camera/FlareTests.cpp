@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Camera/Support/RenderTestSupport.h"

@@ -17,6 +17,7 @@
 #include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Export/Support/ManagedCall.h"

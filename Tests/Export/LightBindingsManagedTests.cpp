@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Camera/Support/CameraFixture.h"
 #include "Tests/Export/Support/ManagedCall.h"

@@ -9,6 +9,7 @@
 #include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/MathUtility.h"

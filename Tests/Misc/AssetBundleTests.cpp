@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Tests/Misc/Support/BundleTestSupport.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Filters/Particles/FiniteSettings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

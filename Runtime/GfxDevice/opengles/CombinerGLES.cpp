@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/CombinerGLES.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/combiner.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"

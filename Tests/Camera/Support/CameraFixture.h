@@ -6,6 +6,7 @@
 #include "External/varnix/Library/texenv.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESRecorder.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Tests/Support/SerializeTestUtility.h"
 
