@@ -6,7 +6,7 @@
 // and two triggers among the boxes, the manager delivering what they report, against Bullet on
 // that world. Each reports the mean and the 99th percentile of a step in microseconds of the
 // thread's processor time, which a busy machine disturbs less than the clock, and its mean's
-// ratio to Bullet's. The kit's friction works in two directions across each contact where
+// ratio to Bullet's. The kit's friction works in two directions across each contact at rest where
 // Bullet's default works in one: the same again against Bullet solving two directions tells the
 // layer's own cost apart from that of the friction it asks for (ratio_to_raw_2d).
 #include "Benchmarks/Support/PhysicsManagers.h"

@@ -46,6 +46,9 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 // The physics manager's own friction and sweeps, which the rows keep unless they say otherwise.
 const float kDefaultFriction = 0.6f;
 const int kDefaultSweeps = 6;
+// The physics manager's skin width (its min penetration for penalty): how deep shapes settle into
+// each other, as the library's slop lets them.
+const float kManagerSkinWidth = 0.01f;
 
 enum SceneCheckKind
 {
@@ -240,10 +243,13 @@ SoftJointLimit SceneLimit(float degrees)
 class EngineSceneWorld : public SceneWorld
 {
 public:
-    EngineSceneWorld(float friction, int sweeps)
+    // A skin width below 0 leaves the manager's.
+    EngineSceneWorld(float friction, int sweeps, float skinWidth = -1.0f)
         : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr)
     {
         m_Physics->Manager().SetSolverIterationCount(sweeps);
+        if (skinWidth >= 0.0f)
+            m_Physics->Manager().SetMinPenetrationForPenalty(skinWidth);
         if (friction != kDefaultFriction)
         {
             m_Material = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
@@ -360,8 +366,9 @@ private:
 class LibrarySceneWorld : public SceneWorld
 {
 public:
-    LibrarySceneWorld(float friction, int sweeps)
-        : m_Settings(BulletReferenceWorld::LibraryDefaults(friction, sweeps)), m_World(m_Settings)
+    // The library's own slop of none, or the slop given.
+    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f)
+        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop)), m_World(m_Settings)
     {
     }
 
@@ -408,6 +415,13 @@ protected:
     }
 
 private:
+    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop)
+    {
+        if (slop >= 0.0f)
+            settings.linearSlop = slop;
+        return settings;
+    }
+
     BulletReferenceWorld::Settings m_Settings;
     BulletReferenceWorld m_World;
 };
@@ -421,6 +435,8 @@ struct SceneRow
     std::function<void(SceneWorld&, SceneScript&)> build;
     float friction = kDefaultFriction;
     int sweeps = kDefaultSweeps;
+    // The library runs with the manager's skin width as its slop, rather than its own of none.
+    bool librarySkin = false;
 };
 
 void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
@@ -496,7 +512,7 @@ public:
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         }
         {
-            LibrarySceneWorld world(row.friction, row.sweeps);
+            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f);
             library = Run(row, world, &libraryChecks);
         }
         for (size_t i = 0; i < checks.size(); ++i)
@@ -627,6 +643,87 @@ void RestsOnAFace(SceneWorld& w, SceneScript& s, int box, const Vector3f& size, 
 // How much deeper into what it hits than the library's a body flung at the speed may go: a tenth
 // of what a step carries it, within which where the step ends against the wall decides the depth.
 float ImpactSlack(float speed) { return 0.1f * speed * kSceneStep; }
+
+// A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical, at the manager's friction
+// and sweeps, or at 4 sweeps on friction 0.4. At 1,000 and 10,000 radians a second it never goes
+// more than 0.05 into the ground (a game's need). At 30, its ends crossing 1.2 units a step, it
+// stays on the ground as the library keeps it: its centre rises, and an end goes into the ground,
+// no more than 0.05 beyond the library's figures. At 100, its ends crossing 4 units a step, the
+// contacts found at a step's start no longer hold it: it tips, an end digs a unit into the ground
+// and throws it up by several units, the library's as ours (a limit of the solver); how high
+// turns on the last digits of the spin, so the figures are printed here, and the spins around it
+// are held to the library's in SpunAndDroppedBodiesDoAsTheLibraryOverARange. At every speed its
+// energy (from the ground) never rises more than a thousandth of its start (a game's need, and
+// the library's figure within that). The library runs with the skin width as its slop: the skin
+// lets the rod settle into the ground before it holds, and drives it deeper at 30 in both.
+SceneRow SpunRodRow(float spin, bool calibrated)
+{
+    SceneRow row = {"09 rod spun on the ground at " + Number(spin) + " radians a second" + (calibrated ? " at 4 sweeps on friction 0.4" : ""),
+        spin < 500.0f ? 150 : 50, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const int rod = w.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
+            w.SetMaxAngularVelocity(rod, spin < 500.0f ? 200.0f : 2.0f * spin);
+            w.SetAngularVelocity(rod, Vector3f(0, spin, 0));
+            const float start = w.Energy(0.0f);
+            if (spin < 500.0f)
+            {
+                const float slack = spin < 50.0f ? 0.05f : -1.0f;
+                s.checks.push_back({"rod's rise", kNeverAbove, kInfinity, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }});
+                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, kInfinity, slack));
+            }
+            else
+                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f));
+            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
+        }};
+    if (calibrated)
+    {
+        row.friction = 0.4f;
+        row.sweeps = 4;
+    }
+    row.librarySkin = true;
+    return row;
+}
+
+// The figure lying on its back on the ground, a 200 kg unit crate dropped onto its right forearm
+// from a height above the ground: no part goes more than 0.15 into the ground, and after three
+// seconds none lies more than 0.05 in it (a game's needs). The deepest dip is within 0.01 of the
+// library's. Where the part squeezed under the crate ends turns on how the figure comes to rest
+// (ours 0.013 to 0.036 in over drops of 1 to 3, the library's 0.002 to 0.017), so it is printed
+// here and held to the library's over a range of drops in SpunAndDroppedBodiesDoAsTheLibraryOverARange.
+SceneRow CrateOnFigureRow(float drop)
+{
+    return {"11 figure under a crate dropped from " + Number(drop), 150, [=](SceneWorld& w, SceneScript& s) {
+        w.Ground();
+        const std::vector<int> parts = Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
+        const Vector3f forearm = w.Position(parts[6]);
+        w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+        s.checks.push_back(w.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f, 0.01f));
+        s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, -1.0f));
+    }};
+}
+
+// A 1 kg box 1 x 2 x 1 standing on its end on the ground, spun about the vertical, at 4 sweeps on
+// friction 0.4: it falls over or stands, and rests on a face (RestsOnAFace), never on an edge. (At
+// 76 it rocked back on a long edge from where it nearly balanced, and slept as it began to fall,
+// leaning for good.) Whether it stands turns on the last digits of the spin, as it does on the
+// library; where its centre ends is printed, and how often it stands over the spins from 70 to 160
+// is held to the library's in SpunAndDroppedBodiesDoAsTheLibraryOverARange.
+SceneRow SpunStandingBoxRow(float spin)
+{
+    SceneRow row = {"14 standing 1 x 2 x 1 box spun on the ground at " + Number(spin) + " radians a second at 4 sweeps on friction 0.4", 1500,
+        [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const Vector3f size(1, 2, 1);
+            const int box = w.Box("Box", Vector3f(0, 1.0f, 0), size, 1.0f, true);
+            w.SetMaxAngularVelocity(box, 300.0f);
+            w.SetAngularVelocity(box, Vector3f(0, spin, 0));
+            RestsOnAFace(w, s, box, size, w.Energy(0.0f));
+            s.checks.push_back({"centre's height at the end", kEndsAtMost, kInfinity, -1.0f, [&w, box] { return w.Position(box).y; }});
+        }};
+    row.friction = 0.4f;
+    row.sweeps = 4;
+    return row;
+}
 
 std::vector<SceneRow> OrdinarySceneRows()
 {
@@ -875,46 +972,10 @@ std::vector<SceneRow> OrdinarySceneRows()
         rows.push_back(row);
     }
 
-    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical, at the manager's
-    // friction and sweeps, and at 4 sweeps on friction 0.4. At 1,000 and 10,000 radians a second
-    // it never goes more than 0.05 into the ground (a game's need). At 30, its ends crossing 1.2
-    // units a step, it stays on the ground as the library keeps it: its centre rises, and an end
-    // goes into the ground, no more than 0.05 beyond the library's figures. At 100, its ends
-    // crossing 4 units a step, the contacts found at a step's start no longer hold it: it tips, an
-    // end digs a unit into the ground and throws it up by several units. The library alone throws
-    // it up less, a unit or two at the manager's friction and sweeps, several at 4 on friction 0.4
-    // (a limit of its solver): given the skin width as its slop and both friction directions, as
-    // this solver has them, it throws it as high as ours (its median over 90 to 110 radians a
-    // second goes from 1.0 to 6.3 units, and from 5.5 to 8.9), so the figures are printed. At
-    // every speed its energy (from the ground) never rises more than a thousandth of its start (a
-    // game's need, and the library's figure within that).
+    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical (SpunRodRow).
     for (bool calibrated : {false, true})
     for (float spin : calibrated ? std::vector<float>{30.0f, 100.0f} : std::vector<float>{30.0f, 100.0f, 1000.0f, 10000.0f})
-    {
-        SceneRow row = {"09 rod spun on the ground at " + Number(spin) + " radians a second" + (calibrated ? " at 4 sweeps on friction 0.4" : ""),
-            spin < 500.0f ? 150 : 50, [=](SceneWorld& w, SceneScript& s) {
-                w.Ground();
-                const int rod = w.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
-                w.SetMaxAngularVelocity(rod, spin < 500.0f ? 200.0f : 2.0f * spin);
-                w.SetAngularVelocity(rod, Vector3f(0, spin, 0));
-                const float start = w.Energy(0.0f);
-                if (spin < 500.0f)
-                {
-                    const float slack = spin < 50.0f ? 0.05f : -1.0f;
-                    s.checks.push_back({"rod's rise", kNeverAbove, kInfinity, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }});
-                    s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, kInfinity, slack));
-                }
-                else
-                    s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f));
-                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
-            }};
-        if (calibrated)
-        {
-            row.friction = 0.4f;
-            row.sweeps = 4;
-        }
-        rows.push_back(row);
-    }
+        rows.push_back(SpunRodRow(spin, calibrated));
 
     // 10. A 1 kg unit cube resting on a face spun about the vertical at 100, 150 and 200 radians a
     // second, and a 1 kg box 1 x 2 x 1 lying on a long face at 85 and 150, each spin tipped off the
@@ -935,24 +996,9 @@ std::vector<SceneRow> OrdinarySceneRows()
             }});
     }
 
-    // 11. The figure lying on its back on the ground, a 200 kg unit crate dropped onto its right
-    // forearm from 1, 2 and 3 above the ground: no part goes more than 0.15 into the ground, and
-    // after three seconds none lies more than 0.05 in it (a game's needs). The deepest dip is within
-    // 0.01 of the library's; at the end the part squeezed under the crate lies up to 0.02 deeper
-    // beyond the skin width than the library's beyond its slop of none (ours 0.013 to 0.023, the
-    // library's 0.004 to 0.008; given the skin width and both friction directions it ends 0.029 to
-    // 0.038 in).
+    // 11. The figure lying on its back on the ground, a crate dropped onto its forearm (CrateOnFigureRow).
     for (float drop : {1.0f, 2.0f, 3.0f})
-    {
-        rows.push_back({"11 figure under a crate dropped from " + Number(drop), 150, [=](SceneWorld& w, SceneScript& s) {
-            w.Ground();
-            const std::vector<int> parts = Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
-            const Vector3f forearm = w.Position(parts[6]);
-            w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
-            s.checks.push_back(w.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f, 0.01f));
-            s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.02f));
-        }});
-    }
+        rows.push_back(CrateOnFigureRow(drop));
 
     // 12. A 1 kg plank 1 x 0.5 x 0.2 in free space, without drag, spun at 5 radians a second about
     // its middle axis (y) with a hundredth of that about x and z: it flips, its middle axis turning
@@ -1007,29 +1053,9 @@ std::vector<SceneRow> OrdinarySceneRows()
         rows.push_back(row);
     }
 
-    // 14. A 1 kg box 1 x 2 x 1 standing on its end on the ground, spun about the vertical at 70,
-    // 76, 85, 100 and 150 radians a second, at 4 sweeps on friction 0.4: it falls over or stands,
-    // and rests on a face (RestsOnAFace), never on an edge. (At 76 it rocked back on a long edge
-    // from where it nearly balanced, and slept as it began to fall, leaning for good.) Ours falls
-    // over at every spin, where the library alone leaves it standing at most: a sliding point held
-    // in both friction directions, and the skin width, tip it, and the library given both tips it
-    // at every spin too (a limit of the solver); where its centre ends is printed.
+    // 14. A 1 x 2 x 1 box standing on its end on the ground, spun about the vertical (SpunStandingBoxRow).
     for (float spin : {70.0f, 76.0f, 85.0f, 100.0f, 150.0f})
-    {
-        SceneRow row = {"14 standing 1 x 2 x 1 box spun on the ground at " + Number(spin) + " radians a second at 4 sweeps on friction 0.4", 1500,
-            [=](SceneWorld& w, SceneScript& s) {
-                w.Ground();
-                const Vector3f size(1, 2, 1);
-                const int box = w.Box("Box", Vector3f(0, 1.0f, 0), size, 1.0f, true);
-                w.SetMaxAngularVelocity(box, 300.0f);
-                w.SetAngularVelocity(box, Vector3f(0, spin, 0));
-                RestsOnAFace(w, s, box, size, w.Energy(0.0f));
-                s.checks.push_back({"centre's height at the end", kEndsAtMost, kInfinity, -1.0f, [&w, box] { return w.Position(box).y; }});
-            }};
-        row.friction = 0.4f;
-        row.sweeps = 4;
-        rows.push_back(row);
-    }
+        rows.push_back(SpunStandingBoxRow(spin));
 
     // 15. A 1 kg rod 0.1 x 1 x 0.1 on a ball joint to a pin at one end, a 100 or 1000 kg unit box
     // on a ball joint at the other, at 4 and 6 sweeps for twenty seconds: hanging at rest, and
@@ -1144,4 +1170,102 @@ TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
         }
         EXPECT_EQ(poses[0], poses[1]);
     }
+}
+
+// A spun body's fate turns on the last digits of its spin, on the library as on ours: over a range
+// of spins (or drops), each case counts the runs that end standing, or takes the middle of what
+// the runs reach beyond what counts as nothing, and holds ours to the library's. Ours runs at the
+// manager's skin width against the library given it as its slop, and at a skin width of none
+// against the library's own slop of none; given the same, ours follows the library's runs step for
+// step until the chaos carries one away from the other, hence the slack.
+TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
+{
+    struct Setting
+    {
+        float skinWidth;
+        float librarySlop;
+    };
+    const std::vector<Setting> sameSkin = {{-1.0f, kManagerSkinWidth}, {0.0f, -1.0f}};
+    struct SweepCase
+    {
+        std::string what;
+        std::vector<float> values;
+        std::function<SceneRow(float)> row;
+        std::string check;
+        // Counts the runs whose value ends above this, where ours may stand less often than the
+        // library's by the slack; or, below 0, the middle value, which may pass the library's by it.
+        float standsAbove;
+        float slack;
+        std::vector<Setting> settings;
+    };
+    auto range = [](float from, float to, float step) {
+        std::vector<float> values;
+        for (float v = from; v <= to + 0.5f * step; v += step)
+            values.push_back(v);
+        return values;
+    };
+    const std::vector<SweepCase> cases = {
+        {"standing box spun at 70 to 160 radians a second", range(70, 160, 5), [](float spin) { return SpunStandingBoxRow(spin); },
+            "centre's height at the end", 0.9f, 2.0f, sameSkin},
+        {"rod spun at 90 to 110 radians a second", range(90, 110, 1), [](float spin) { return SpunRodRow(spin, false); }, "rod's rise", -1.0f,
+            1.0f, sameSkin},
+        {"rod spun at 90 to 110 radians a second at 4 sweeps on friction 0.4", range(90, 110, 1), [](float spin) { return SpunRodRow(spin, true); },
+            "rod's rise", -1.0f, 1.0f, sameSkin},
+        {"rod spun at 20 to 40 radians a second", range(20, 40, 1), [](float spin) { return SpunRodRow(spin, false); }, "rod's depth in the ground",
+            -1.0f, 0.05f, sameSkin},
+        {"rod spun at 20 to 40 radians a second at 4 sweeps on friction 0.4", range(20, 40, 1), [](float spin) { return SpunRodRow(spin, true); },
+            "rod's depth in the ground", -1.0f, 0.05f, sameSkin},
+        // As the table holds the figure: beyond the manager's skin width against the library's own.
+        {"figure under a crate dropped from 1 to 3", range(1, 3, 0.1f), [](float drop) { return CrateOnFigureRow(drop); },
+            "a part's depth in the ground at the end", -1.0f, 0.01f, {{-1.0f, -1.0f}}},
+    };
+    LogCapture log;
+    for (const SweepCase& c : cases)
+    {
+        for (const Setting& setting : c.settings)
+        {
+            std::vector<float> figures[2];
+            for (float value : c.values)
+            {
+                const SceneRow row = c.row(value);
+                for (int world = 0; world < 2; ++world)
+                {
+                    std::unique_ptr<SceneWorld> w;
+                    if (world == 0)
+                        w.reset(new EngineSceneWorld(row.friction, row.sweeps, setting.skinWidth));
+                    else
+                        w.reset(new LibrarySceneWorld(row.friction, row.sweeps, setting.librarySlop));
+                    std::vector<SceneCheck> checks;
+                    const SceneRun run = Run(row, *w, &checks);
+                    size_t index = 0;
+                    while (index < checks.size() && checks[index].what != c.check)
+                        ++index;
+                    ASSERT_LT(index, checks.size()) << c.check;
+                    figures[world].push_back(c.standsAbove >= 0.0f ? run.values[index] : std::max(run.values[index] - checks[index].none, 0.0f));
+                }
+            }
+            const std::string where = c.what + (setting.skinWidth == 0.0f ? ", skin width 0" : ", the manager's skin width") +
+                (setting.librarySlop >= 0.0f ? " (the library's slop the same)" : " (the library's own slop)");
+            if (c.standsAbove >= 0.0f)
+            {
+                int stands[2] = {0, 0};
+                for (int world = 0; world < 2; ++world)
+                    stands[world] = int(std::count_if(figures[world].begin(), figures[world].end(), [&c](float v) { return v > c.standsAbove; }));
+                std::printf("  %s: stands ours %d, raw Bullet %d of %zu\n", where.c_str(), stands[0], stands[1], c.values.size());
+                EXPECT_GE(float(stands[0]), float(stands[1]) - c.slack) << where;
+            }
+            else
+            {
+                float middle[2];
+                for (int world = 0; world < 2; ++world)
+                {
+                    std::sort(figures[world].begin(), figures[world].end());
+                    middle[world] = figures[world][figures[world].size() / 2];
+                }
+                std::printf("  %s: middle %s ours %.4g, raw Bullet %.4g\n", where.c_str(), c.check.c_str(), double(middle[0]), double(middle[1]));
+                EXPECT_LE(middle[0], middle[1] + c.slack) << where;
+            }
+        }
+    }
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
 }

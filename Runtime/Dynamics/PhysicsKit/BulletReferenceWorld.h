@@ -22,8 +22,8 @@ public:
         float restitutionThreshold = 2.0f;
         // Bodies never sleep, so that every step moves all of them.
         bool keepAwake = true;
-        // Friction in two directions across each contact, as the kit's friction has it; the
-        // library's default is one, along the sliding.
+        // Friction in two directions across each contact, as the kit's friction holds a contact
+        // at rest; the library's default is one, along the sliding.
         bool twoFrictionDirections = false;
     };
     // The library's own solver settings, as a new user of it finds them (sleeping on, no linear

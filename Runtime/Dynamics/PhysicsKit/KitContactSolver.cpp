@@ -91,6 +91,15 @@ bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btMani
     friction.coefficients[1] = combined(false);
     friction.coefficients[0] = anisotropic ? combined(true) : friction.coefficients[1];
     friction.cone = actors[0]->ReadActorFlag(kKitActorForceConeFriction) || actors[1]->ReadActorFlag(kKitActorForceConeFriction);
+    // A sliding point is held against its slide only, as the library holds it. A second row
+    // across the slide, with a share of its own, gave the point more grip than its coefficient: a
+    // box spun upright on the ground rocked onto a long face, and a spun rod was thrown higher,
+    // than under the library alone.
+    if (!atRest && !anisotropic && !friction.cone)
+    {
+        friction.coefficients[1] = 0.0f;
+        point.m_appliedImpulseLateral2 = 0.0f;
+    }
     return true;
 }
 

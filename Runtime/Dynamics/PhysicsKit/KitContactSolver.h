@@ -11,12 +11,12 @@
 
 // The kit's friction on the library's solver. The library gives every contact one coefficient
 // and no memory of rest; the kit holds a contact at rest with the static coefficients until it
-// slides and lets it slide with the dynamic ones, gives an anisotropic material a second pair
-// along its direction, and rules the two directions' impulses as a box (the friction pyramid) or,
-// for a body that asks for it, as a cone. Before the library sets the contacts up, each point gets
-// its two friction directions; after, each direction's row gets its coefficient; after each of the
-// solver's sweeps (its Gauss-Seidel iterations), a cone point's two impulses are brought back
-// inside the cone.
+// slides and lets it slide with the dynamic ones against its slide alone, gives an anisotropic
+// material a second pair along its direction, and rules the two directions' impulses as a box
+// (the friction pyramid) or, for a body that asks for it, as a cone. Before the library sets the
+// contacts up, each point gets its two friction directions; after, each direction's row gets its
+// coefficient; after each of the solver's sweeps (its Gauss-Seidel iterations), a cone point's two
+// impulses are brought back inside the cone.
 class KitContactSolver : public btSequentialImpulseConstraintSolver
 {
 protected:
