@@ -366,9 +366,9 @@ private:
 class LibrarySceneWorld : public SceneWorld
 {
 public:
-    // The library's own slop of none, or the slop given.
-    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f)
-        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop)), m_World(m_Settings)
+    // The library's own slop of none, or the slop given; its own sleeping, or none.
+    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f, bool awake = false)
+        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop, awake)), m_World(m_Settings)
     {
     }
 
@@ -415,10 +415,11 @@ protected:
     }
 
 private:
-    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop)
+    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop, bool awake)
     {
         if (slop >= 0.0f)
             settings.linearSlop = slop;
+        settings.keepAwake = awake;
         return settings;
     }
 
@@ -437,6 +438,9 @@ struct SceneRow
     int sweeps = kDefaultSweeps;
     // The library runs with the manager's skin width as its slop, rather than its own of none.
     bool librarySkin = false;
+    // The library's bodies never sleep. Its own sleep speeds, five times the manager's, put a
+    // pile to sleep as it jitters, where ours stays awake and goes on settling.
+    bool libraryAwake = false;
 };
 
 void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
@@ -512,7 +516,7 @@ public:
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         }
         {
-            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f);
+            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f, row.libraryAwake);
             library = Run(row, world, &libraryChecks);
         }
         for (size_t i = 0; i < checks.size(); ++i)
@@ -700,6 +704,33 @@ SceneRow CrateOnFigureRow(float drop)
         s.checks.push_back(w.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f, 0.01f));
         s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, -1.0f));
     }};
+}
+
+// The same left for thirty seconds, against the library given the manager's skin width as its
+// slop and kept awake. The light forearm squeezed between the 200 kg crate and the ground keeps
+// settling under the sweeps in both (each sweep passes the crate's push on by about the masses'
+// ratio); the library on its own sleep speeds looks steadier only because it sleeps early, at
+// wherever the jitter left it (0.051 in, for good, after a drop of 1). As the row above, no part
+// goes more than 0.15 into the ground and none ends more than 0.05 in it (a game's needs); from
+// three seconds on, neither goes deeper beyond the skin than the library's by more than 0.01.
+// From then on ours reaches 0.031 to 0.040 beyond the skin, the library's 0.049 to 0.061.
+SceneRow CrateOnFigureLeftRow(float drop)
+{
+    SceneRow row = {"11 figure under a crate dropped from " + Number(drop) + ", left for thirty seconds", 1500,
+        [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const std::vector<int> parts =
+                Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
+            const Vector3f forearm = w.Position(parts[6]);
+            w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+            SceneCheck settled = w.DepthCheck("a part's deepest dip from three seconds on", parts, kNeverAbove, 0.15f, 0.01f);
+            settled.from = 150;
+            s.checks.push_back(settled);
+            s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f));
+        }};
+    row.librarySkin = true;
+    row.libraryAwake = true;
+    return row;
 }
 
 // A 1 kg box 1 x 2 x 1 standing on its end on the ground, spun about the vertical, at 4 sweeps on
@@ -999,6 +1030,8 @@ std::vector<SceneRow> OrdinarySceneRows()
     // 11. The figure lying on its back on the ground, a crate dropped onto its forearm (CrateOnFigureRow).
     for (float drop : {1.0f, 2.0f, 3.0f})
         rows.push_back(CrateOnFigureRow(drop));
+    for (float drop : {1.0f, 2.0f, 3.0f})
+        rows.push_back(CrateOnFigureLeftRow(drop));
 
     // 12. A 1 kg plank 1 x 0.5 x 0.2 in free space, without drag, spun at 5 radians a second about
     // its middle axis (y) with a hundredth of that about x and z: it flips, its middle axis turning
