@@ -688,6 +688,16 @@ SceneRow SpunRodRow(float spin, bool calibrated)
     return row;
 }
 
+// The ground, the figure on its back and the crate above its right forearm; the figure's parts.
+std::vector<int> FigureUnderACrate(SceneWorld& w, float drop)
+{
+    w.Ground();
+    const std::vector<int> parts = Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
+    const Vector3f forearm = w.Position(parts[6]);
+    w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+    return parts;
+}
+
 // The figure lying on its back on the ground, a 200 kg unit crate dropped onto its right forearm
 // from a height above the ground: no part goes more than 0.15 into the ground, and after three
 // seconds none lies more than 0.05 in it (a game's needs). The deepest dip is within 0.01 of the
@@ -697,10 +707,7 @@ SceneRow SpunRodRow(float spin, bool calibrated)
 SceneRow CrateOnFigureRow(float drop)
 {
     return {"11 figure under a crate dropped from " + Number(drop), 150, [=](SceneWorld& w, SceneScript& s) {
-        w.Ground();
-        const std::vector<int> parts = Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
-        const Vector3f forearm = w.Position(parts[6]);
-        w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+        const std::vector<int> parts = FigureUnderACrate(w, drop);
         s.checks.push_back(w.DepthCheck("a part's deepest dip into the ground", parts, kNeverAbove, 0.15f, 0.01f));
         s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, -1.0f));
     }};
@@ -718,11 +725,7 @@ SceneRow CrateOnFigureLeftRow(float drop)
 {
     SceneRow row = {"11 figure under a crate dropped from " + Number(drop) + ", left for thirty seconds", 1500,
         [=](SceneWorld& w, SceneScript& s) {
-            w.Ground();
-            const std::vector<int> parts =
-                Figure(w, Vector3f(0, 0.1f, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), -90.0f / kSceneDegrees), true);
-            const Vector3f forearm = w.Position(parts[6]);
-            w.Box("Crate", Vector3f(forearm.x, drop + 0.5f, forearm.z), Vector3f(1, 1, 1), 200.0f, true);
+            const std::vector<int> parts = FigureUnderACrate(w, drop);
             SceneCheck settled = w.DepthCheck("a part's deepest dip from three seconds on", parts, kNeverAbove, 0.15f, 0.01f);
             settled.from = 150;
             s.checks.push_back(settled);
