@@ -1,6 +1,7 @@
 // Ogg Vorbis files of many shapes, made by the tests' own encoder and page helpers, played by the
 // engine and by the reference decoder, oggdec (vorbis-tools): what oggdec plays whole the engine
-// plays as long, with no word of damage, and of damaged files it plays at least what oggdec does.
+// plays sample for sample, with no word of damage; of a damaged file it plays at least what oggdec
+// does, and every whole page: what oggdec plays of those pages alone.
 #include "Runtime/Audio/VorbisStream.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,27 +25,33 @@ bool HaveOggdec()
     return std::system("command -v oggdec >/dev/null 2>&1") == 0;
 }
 
-// The seconds of mono sound oggdec decodes from the bytes; below 0 when it refuses them.
-double OggdecSeconds(const TemporaryFolder& folder, const std::vector<UInt8>& ogg)
+// The samples oggdec decodes from the bytes, interleaved; false when it refuses them.
+bool OggdecSamples(const TemporaryFolder& folder, const std::vector<UInt8>& ogg, std::vector<SInt16>& samples)
 {
     const std::string in = folder.Join("in.ogg");
     const std::string out = folder.Join("out.raw");
     TemporaryFolder::Write(in, std::string(ogg.begin(), ogg.end()));
+    std::remove(out.c_str());
     const std::string command = "oggdec --quiet --raw --output '" + out + "' '" + in + "' >/dev/null 2>&1";
+    samples.clear();
     if (std::system(command.c_str()) != 0)
-        return -1.0;
-    return double(TemporaryFolder::Contents(out).size()) / 2.0 / kRate;
+        return false;
+    const std::string raw = TemporaryFolder::Contents(out);
+    samples.resize(raw.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return true;
 }
 
 // What the engine makes of the bytes: whether it takes them, the line that names their damage,
-// the length a clip gives, and the seconds decoded whole and streamed.
+// the length a clip gives, and the samples decoded whole and streamed.
 struct EnginePlay
 {
     bool taken = false;
     std::string problem;
     float length = 0.0f;
-    double decoded = 0.0;
-    double streamed = 0.0;
+    std::vector<SInt16> decoded;
+    std::vector<SInt16> streamed;
 };
 
 EnginePlay PlayInEngine(const std::vector<UInt8>& ogg)
@@ -57,36 +66,21 @@ EnginePlay PlayInEngine(const std::vector<UInt8>& ogg)
     // A clip named as damaged gives the sound it plays as its length.
     if (played >= 0.0f)
         play.length = played;
-    std::vector<UInt8> pcm;
-    int format = 0;
-    if (VorbisStream::Decompress(ogg.data(), int(ogg.size()), pcm, format, frequency))
-        play.decoded = double(pcm.size()) / 2.0 / kRate;
+    play.decoded = DecodedOgg(ogg);
     VorbisStream stream;
     if (stream.Init(ogg.data(), int(ogg.size())))
     {
-        char block[8192];
-        size_t bytes = 0;
-        for (int read; (read = stream.Read(block, int(sizeof(block)), nullptr)) > 0;)
-            bytes += size_t(read);
-        play.streamed = double(bytes) / 2.0 / kRate;
+        SInt16 block[4096];
+        for (int read; (read = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr)) > 0;)
+            play.streamed.insert(play.streamed.end(), block, block + read / 2);
     }
     return play;
 }
 
-// The most seconds one page of sound of the file spans: how far two decoders may part when one
-// of them leaves a page out.
-double LongestPageSeconds(const std::vector<UInt8>& ogg)
+// Where two runs of samples first part, or their common length when one ends first.
+size_t FirstDifference(const std::vector<SInt16>& a, const std::vector<SInt16>& b)
 {
-    SInt64 longest = 0;
-    SInt64 before = 0;
-    for (const OggPage& page : OggPages(ogg))
-    {
-        if (page.granule <= 0)
-            continue;
-        longest = std::max(longest, page.granule - before);
-        before = page.granule;
-    }
-    return double(longest) / kRate;
+    return size_t(std::mismatch(a.begin(), a.begin() + std::ptrdiff_t(std::min(a.size(), b.size())), b.begin()).first - a.begin());
 }
 
 std::vector<UInt8> Chain(const std::vector<std::vector<UInt8>>& links)
@@ -155,33 +149,42 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
     const auto captureDamaged = [](UInt8* page, size_t) { page[1] = '='; };
     std::vector<UInt8> bytesPutIn = tone;
     bytesPutIn.insert(bytesPutIn.begin() + std::ptrdiff_t((pages[middle].begin + pages[middle].end) / 2), 150, 0);
+    const size_t cutAt = tone.size() * 5 / 6;
+    size_t cutPage = 0;
+    while (pages[cutPage].end <= cutAt)
+        ++cutPage;
 
     const struct
     {
         const char* name;
         std::vector<UInt8> bytes;
-        // Whole, it plays as long as oggdec's sound, with no line; damaged, at least as long,
-        // named (or not, where the damage is another stream's alone).
+        // Whole, it plays as oggdec plays it, with no line; damaged, it is named (or not, where
+        // the damage is another stream's alone).
         bool whole;
         bool named;
         // What the line says, when that is checked: where numbers jump past pages lost, about the
         // pages the sound lost fills.
         const char* says = nullptr;
+        // It plays as oggdec plays these bytes, when they are given: the same sound with its pages
+        // in order, or, damaged, its whole pages alone.
+        std::vector<UInt8> sound = {};
     } files[] = {
         {"whole", tone, true, false},
         {"numbered from 1000", WithNumbersRaised(tone, 1000), true, false},
         {"numbers wrapping past 0xFFFFFFFF", WithNumbersRaised(tone, 0xFFFFFFFCu), true, false},
         {"numbers jumping from the fifth page", WithNumbersRaised(tone, 0x7FFFFFF0u, 4), true, false},
-        {"end page one place early", WithOggPagesSwapped(tone, last - 1), true, false},
-        {"two pages swapped", WithOggPagesSwapped(tone, middle), true, false},
-        {"end page twice", Chain({tone, std::vector<UInt8>(tone.begin() + std::ptrdiff_t(pages[last].begin), tone.end())}), true, false},
+        {"end page one place early", WithOggPagesSwapped(tone, last - 1), true, false, nullptr, tone},
+        {"two pages swapped", WithOggPagesSwapped(tone, middle), true, false, nullptr, tone},
+        {"end page twice", Chain({tone, std::vector<UInt8>(tone.begin() + std::ptrdiff_t(pages[last].begin), tone.end())}), true, false,
+            nullptr, tone},
         {"one segment a page", OggPagedBySegments(tone, 1), true, false},
         {"three segments a page", OggPagedBySegments(tone, 3), true, false},
         {"last position 2^62", WithLastGranule(tone, SInt64(1) << 62), true, false},
         {"chained", Chain({tone, second, third}), true, false},
         {"chained, numbers running on", NumberedOnThroughTheFile(Chain({tone, second, third})), true, false},
         {"chained, each from 1000", WithNumbersRaised(Chain({tone, second, third}), 1000), true, false},
-        {"chained under one serial", Chain({tone, WithOggSerial(second, serial), WithOggSerial(third, serial)}), true, false},
+        {"chained under one serial", Chain({tone, WithOggSerial(second, serial), WithOggSerial(third, serial)}), true, false, nullptr,
+            Chain({tone, second, third})},
         {"chained under running serials", Chain({tone, WithOggSerial(second, serial + 1), WithOggSerial(third, serial + 2)}), true, false},
         {"chained, one segment a page", OggPagedBySegments(Chain({tone, second}), 1), true, false},
         {"beside a video", withVideo, true, false},
@@ -190,21 +193,22 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {"a video page's capture damaged", WithOggPageChanged(withVideo, videoPage, captureDamaged, false), true, false},
         {"a video header page's capture damaged", WithOggPageChanged(withVideo, videoHeader, captureDamaged, false), true, false},
         // oggdec refuses this: the video's pages after the sound read as a link of their own.
-        {"the video's first page damaged", WithOggPageDamaged(withVideo, 0), false, false},
+        {"the video's first page damaged", WithOggPageDamaged(withVideo, 0), false, false, nullptr, tone},
         {"a page lost", WithoutOggPages(tone, {middle}), false, true},
-        {"a page damaged", WithOggPageDamaged(tone, middle), false, true},
-        {"bytes put in", bytesPutIn, false, true},
-        {"cut short", std::vector<UInt8>(tone.begin(), tone.begin() + std::ptrdiff_t(tone.size() * 5 / 6)), false, true},
+        {"a page damaged", WithOggPageDamaged(tone, middle), false, true, nullptr, WithoutOggPages(tone, {middle})},
+        {"bytes put in", bytesPutIn, false, true, "(519 bytes belong to no whole page)", WithoutOggPages(tone, {middle})},
+        {"cut short", std::vector<UInt8>(tone.begin(), tone.begin() + std::ptrdiff_t(cutAt)), false, true,
+            "cut short in a page at byte", std::vector<UInt8>(tone.begin(), tone.begin() + std::ptrdiff_t(pages[cutPage].begin))},
         {"end page lost", WithoutOggPages(tone, {last}), false, true},
-        {"an Opus link between", Chain({tone, opus, third}), false, true},
+        {"an Opus link between", Chain({tone, opus, third}), false, true, nullptr, Chain({tone, third})},
         {"pages lost, numbers jumping", WithNumbersRaised(WithoutOggPages(tone, {middle, middle + 1}), 1000, middle), false, true,
-            "from which about 2 pages are lost"},
+            "from which about 2 pages are lost", WithoutOggPages(tone, {middle, middle + 1})},
     };
-    const double page = LongestPageSeconds(tone);
     for (const auto& file : files)
     {
         SCOPED_TRACE(file.name);
-        const double reference = OggdecSeconds(folder, file.bytes);
+        std::vector<SInt16> reference;
+        const bool decodes = OggdecSamples(folder, file.bytes, reference);
         const EnginePlay play = PlayInEngine(file.bytes);
         ASSERT_TRUE(play.taken) << play.problem;
         EXPECT_EQ(!play.problem.empty(), file.named) << play.problem;
@@ -212,18 +216,25 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {
             EXPECT_NE(play.problem.find(file.says), std::string::npos) << play.problem;
         }
-        EXPECT_NEAR(play.length, play.decoded, 1e-3);
-        EXPECT_EQ(play.streamed, play.decoded);
-        if (file.whole)
+        EXPECT_NEAR(play.length, float(play.decoded.size()) / kRate, 1e-4f);
+        EXPECT_TRUE(play.streamed == play.decoded) << "streamed and decoded part at sample " << FirstDifference(play.streamed, play.decoded);
+        if (file.whole && file.sound.empty())
         {
-            ASSERT_GE(reference, 0.0) << "oggdec refuses it";
-            EXPECT_NEAR(play.decoded, reference, page) << "oggdec plays " << reference << " s";
+            ASSERT_TRUE(decodes) << "oggdec refuses it";
         }
-        else if (reference >= 0.0)
+        // Damaged, it plays at least what oggdec plays of it.
+        if (!file.whole && decodes)
         {
-            EXPECT_GE(play.decoded, reference - page) << "oggdec plays " << reference << " s";
+            EXPECT_GE(play.decoded.size(), reference.size()) << "oggdec plays " << reference.size() << " samples";
         }
-        EXPECT_GT(play.decoded, 2.0);
+        if (!file.sound.empty())
+        {
+            ASSERT_TRUE(OggdecSamples(folder, file.sound, reference)) << "oggdec refuses the sound it should play";
+        }
+        // The sound is oggdec's, sample for sample.
+        EXPECT_TRUE(play.decoded == reference) << play.decoded.size() << " samples where oggdec plays " << reference.size()
+                                               << "; they part at sample " << FirstDifference(play.decoded, reference);
+        EXPECT_GT(play.decoded.size(), size_t(2 * kRate));
     }
 }
 
