@@ -18,6 +18,8 @@ const size_t kSerialOffset = 14;
 const size_t kNumberOffset = 18;
 const size_t kChecksumOffset = 22;
 const size_t kSegmentsOffset = 26;
+// The most bytes a page can span: its header, 255 lacing values and 255 segments of 255 bytes.
+const size_t kLongestPage = kPageHeaderBytes + 255 + 255 * 255;
 // How many places a page come early is carried back to put it in order; one further out is
 // left out instead.
 const size_t kReorderReach = 8;
@@ -163,6 +165,21 @@ bool NamesPage(const unsigned char* data, size_t at, size_t bytes)
     for (size_t i = 0; i < segments; ++i)
         body += data[at + kPageHeaderBytes + i];
     return kPageHeaderBytes + segments + body == bytes;
+}
+
+// Whether a page begins at the byte whose header, or the bytes it claims, run past the end.
+bool ClaimsPastEnd(const unsigned char* data, size_t size, size_t at)
+{
+    const size_t left = size - at;
+    if (std::memcmp(data + at, "OggS", std::min<size_t>(4, left)) != 0)
+        return false;
+    if (left < kPageHeaderBytes || left < kPageHeaderBytes + data[at + kSegmentsOffset])
+        return true;
+    const size_t segments = data[at + kSegmentsOffset];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i)
+        body += data[at + kPageHeaderBytes + i];
+    return kPageHeaderBytes + segments + body > left;
 }
 
 // The packets a page finishes: its lacing values below 255.
@@ -454,17 +471,24 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     {
         ogg_sync_state sync;
         ogg_sync_init(&sync);
-        char* buffer = ogg_sync_buffer(&sync, long(size));
+        // libogg waits for more bytes when a header claims a page longer than what is left, as
+        // if the file went on: a damaged header or stray "OggS" near the end would lose every page
+        // after it. The whole file is here, so zeros past its end give every claim its bytes; a
+        // claim the file does not hold then fails its checksum, and the search goes on past it.
+        char* buffer = ogg_sync_buffer(&sync, long(size + kLongestPage));
         if (buffer != nullptr)
         {
             std::memcpy(buffer, data, size);
-            ogg_sync_wrote(&sync, long(size));
+            std::memset(buffer + size, 0, kLongestPage);
+            ogg_sync_wrote(&sync, long(size + kLongestPage));
         }
         ogg_page page;
-        for (long step; buffer != nullptr && (step = ogg_sync_pageseek(&sync, &page)) != 0;)
+        for (long step; buffer != nullptr && at < size && (step = ogg_sync_pageseek(&sync, &page)) != 0;)
         {
-            if (step < 0)
+            // A page reaching past the end holds bytes the file does not: it is damage.
+            if (step < 0 || at + size_t(step) > size)
             {
+                const size_t skipped = std::min(size_t(step < 0 ? -step : step), size - at);
                 // Skips that follow one another are one stretch of damage.
                 if (strays.empty() || strays.back().at + strays.back().bytes != at)
                 {
@@ -473,8 +497,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                     stray.link = int(links.size()) - 1;
                     strays.push_back(stray);
                 }
-                strays.back().bytes += size_t(-step);
-                at += size_t(-step);
+                strays.back().bytes += skipped;
+                at += skipped;
                 continue;
             }
             Page whole;
@@ -562,6 +586,22 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         ogg_sync_clear(&sync);
     }
     m_Links = int(links.size());
+
+    // Damage that runs to the end from a header claiming more bytes than are left is a page the
+    // file ends inside: the file is cut short there.
+    size_t cut = size;
+    if (!strays.empty() && strays.back().at + strays.back().bytes == size)
+    {
+        StrayBytes& tail = strays.back();
+        for (size_t from = tail.at; from < size && cut == size; ++from)
+        {
+            if (ClaimsPastEnd(data, size, from))
+                cut = from;
+        }
+        tail.bytes = cut - tail.at;
+        if (tail.bytes == 0)
+            strays.pop_back();
+    }
 
     // Damaged bytes that begin a page of a stream of their link, or of the link they come before,
     // name it.
@@ -741,13 +781,13 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             m_FirstGarbageAt = stray.at;
         m_Garbage += stray.bytes;
     }
-    if (at < size && !links.empty() && played.back())
-        m_CutAt = at;
+    if (cut < size && !links.empty() && played.back())
+        m_CutAt = cut;
 
     size_t keptPages = 0;
     for (const auto& link : handed)
         keptPages += link.second.size();
-    if (!changed && strays.empty() && at == size && keptPages == pages.size())
+    if (!changed && strays.empty() && cut == size && keptPages == pages.size())
     {
         m_Data = data;
         m_Size = size;
@@ -768,8 +808,14 @@ std::string OggVorbisPages::DescribeDamage() const
 {
     const std::string bytes = " of " + std::to_string(m_FileSize) + " bytes";
     if (m_Garbage > 0)
+    {
+        std::string lost;
+        if (m_Lost > 0)
+            lost = std::string(", and ") + (m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page" : " pages")
+                + " of its sound " + (m_Lost == 1 ? "is" : "are") + " lost";
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
-            + " bytes belong to no whole page)";
+            + " bytes belong to no whole page" + lost + ")";
+    }
     if (m_Lost > 0)
         return "holds Ogg Vorbis data from which " + std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
             + std::to_string(m_FirstLostAt) + bytes;

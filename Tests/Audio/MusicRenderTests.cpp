@@ -829,11 +829,13 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
 
     const std::vector<SInt16> tonePass = DecodedOgg(tone);
     const std::vector<SInt16> otherPass = DecodedOgg(other);
-    // The pages from the first up to the whole one after them fail their checksums.
-    const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole) {
+    // The pages from the first up to the whole one after them fail their checksums, and the
+    // sound lost that many pages.
+    const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole, size_t lost) {
         const std::vector<OggPage> pages = OggPages(ogg);
         return "holds Ogg Vorbis data damaged at byte " + std::to_string(pages[first].begin) + " of " + std::to_string(ogg.size()) + " bytes ("
-            + std::to_string(pages[whole].begin - pages[first].begin) + " bytes belong to no whole page)";
+            + std::to_string(pages[whole].begin - pages[first].begin) + " bytes belong to no whole page, and " + std::to_string(lost)
+            + (lost == 1 ? " page of its sound is lost)" : " pages of its sound are lost)");
     };
     const struct
     {
@@ -843,8 +845,8 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
         std::string report;
         std::vector<SInt16> pass;
     } files[] = {
-        {"skeleton in front.ogg", skeletonInFront, damaged(skeletonInFront, 5, 5 + bigSound.size() - 1), DecodedOgg(bigDamaged)},
-        {"two tones.ogg", twoTones, damaged(twoTones, 4, 6), DecodedOgg(toneThirdDamaged)},
+        {"skeleton in front.ogg", skeletonInFront, damaged(skeletonInFront, 5, 5 + bigSound.size() - 1, bigSound.size() - 1), DecodedOgg(bigDamaged)},
+        {"two tones.ogg", twoTones, damaged(twoTones, 4, 6, 1), DecodedOgg(toneThirdDamaged)},
         {"video page lost.ogg", videoPageLost, "", tonePass},
         // Put back in place, they lose nothing.
         {"swapped.ogg", swapped, "", tonePass},

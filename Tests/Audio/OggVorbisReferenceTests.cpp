@@ -149,6 +149,17 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
     const auto captureDamaged = [](UInt8* page, size_t) { page[1] = '='; };
     std::vector<UInt8> bytesPutIn = tone;
     bytesPutIn.insert(bytesPutIn.begin() + std::ptrdiff_t((pages[middle].begin + pages[middle].end) / 2), 150, 0);
+    // Stray bytes between two pages that hold a page header claiming more bytes than the file
+    // has left.
+    std::vector<UInt8> strayHeader = tone;
+    std::vector<UInt8> stray(304, 0x11);
+    const UInt8 header[] = {'O', 'g', 'g', 'S', 0, 0};
+    std::memcpy(stray.data() + 20, header, sizeof(header));
+    stray[20 + 26] = 255;
+    strayHeader.insert(strayHeader.begin() + std::ptrdiff_t(pages[middle].begin), stray.begin(), stray.end());
+    // A header near the end whose segment count, damaged, claims more bytes than are left.
+    const size_t nearEnd = pages.size() - 4;
+    const auto moreSegments = [](UInt8* page, size_t) { page[26] ^= 0x40; };
     const size_t cutAt = tone.size() * 5 / 6;
     size_t cutPage = 0;
     while (pages[cutPage].end <= cutAt)
@@ -196,7 +207,10 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {"the video's first page damaged", WithOggPageDamaged(withVideo, 0), false, false, nullptr, tone},
         {"a page lost", WithoutOggPages(tone, {middle}), false, true},
         {"a page damaged", WithOggPageDamaged(tone, middle), false, true, nullptr, WithoutOggPages(tone, {middle})},
-        {"bytes put in", bytesPutIn, false, true, "(519 bytes belong to no whole page)", WithoutOggPages(tone, {middle})},
+        {"bytes put in", bytesPutIn, false, true, "1 page of its sound is lost", WithoutOggPages(tone, {middle})},
+        {"stray bytes holding a page header", strayHeader, false, true, "(304 bytes belong to no whole page)", tone},
+        {"a header near the end claiming too much", WithOggPageChanged(tone, nearEnd, moreSegments, false), false, true,
+            "bytes belong to no whole page, and 1 page of its sound is lost)", WithoutOggPages(tone, {nearEnd})},
         {"cut short", std::vector<UInt8>(tone.begin(), tone.begin() + std::ptrdiff_t(cutAt)), false, true,
             "cut short in a page at byte", std::vector<UInt8>(tone.begin(), tone.begin() + std::ptrdiff_t(pages[cutPage].begin))},
         {"end page lost", WithoutOggPages(tone, {last}), false, true},
