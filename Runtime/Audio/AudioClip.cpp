@@ -296,8 +296,7 @@ bool AudioClip::SetOggVorbis(const void* data, int size)
     // Damage is told once, here, with the clip's name: neither the awakening that may follow nor
     // the voices that play what is left of the sound say anything more.
     std::string problem;
-    float played = 0.0f;
-    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem, &played))
+    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem))
     {
         ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + (problem.empty() ? "it holds no bytes" : problem), this);
         return false;
@@ -307,11 +306,8 @@ bool AudioClip::SetOggVorbis(const void* data, int size)
     if (!VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
         return false;
     if (!problem.empty())
-    {
         ErrorStringObject(QuotedName(*this) + " " + problem, this);
-        // Its pages' positions count the sound that was lost too; scripts see what plays.
-        length = played;
-    }
+    // The length is what plays, whatever its pages' sample positions claim.
     SetData(kFormatOggVorbis, frequency, size, length, data);
     m_DataChecked = true;
     return true;
@@ -442,10 +438,12 @@ void AudioClip::RefuseUnplayableData()
         float played = 0.0f;
         if (!VorbisStream::Check(m_AudioData.data(), int(m_AudioData.size()), problem, &played))
             reason = "cannot be read as Ogg Vorbis: " + problem;
-        else if (!problem.empty())
+        else
         {
-            ErrorStringObject(QuotedName(*this) + " " + problem, this);
-            // The stored length counts what was lost too; scripts see what plays.
+            if (!problem.empty())
+                ErrorStringObject(QuotedName(*this) + " " + problem, this);
+            // The stored length may count what was lost, or what the pages' sample positions
+            // claim; scripts see what plays.
             m_Length = played;
         }
     }

@@ -182,16 +182,6 @@ bool ClaimsPastEnd(const unsigned char* data, size_t size, size_t at)
     return kPageHeaderBytes + segments + body > left;
 }
 
-// The packets a page finishes: its lacing values below 255.
-size_t PacketsEnded(const unsigned char* data, const Page& page)
-{
-    size_t ended = 0;
-    const size_t segments = data[page.at + kSegmentsOffset];
-    for (size_t i = 0; i < segments; ++i)
-        ended += data[page.at + kPageHeaderBytes + i] < 255 ? 1 : 0;
-    return ended;
-}
-
 struct MendedStream
 {
     std::vector<Kept> kept;
@@ -389,25 +379,6 @@ SInt64 SamplesBetween(const std::vector<SInt64>& samples, size_t from, size_t to
     return sum;
 }
 
-// Whether the stream's last page claims a sample position further on than its packets can add
-// to the position before it, with no jump in the numbers between.
-bool LastPositionTooFar(const unsigned char* data, const std::vector<Page>& pages, const MendedStream& mended, long longBlock)
-{
-    const std::vector<Kept>& kept = mended.kept;
-    if (kept.size() < 2 || kept.back().granule < 0)
-        return false;
-    const size_t last = kept.size() - 1;
-    const size_t before = PositionBefore(kept, last - 1);
-    if (before >= kept.size() || kept[before].granule < 0)
-        return false;
-    if (std::any_of(mended.jumps.begin(), mended.jumps.end(), [&](size_t jump) { return jump > before; }))
-        return false;
-    SInt64 packets = 0;
-    for (size_t i = before + 1; i <= last; ++i)
-        packets += SInt64(PacketsEnded(data, pages[kept[i].index]));
-    return kept.back().granule - kept[before].granule > packets * (longBlock / 2);
-}
-
 // How many pages were lost where the numbers jump by more than one and the sound does not run
 // on: the numbers missing, unless the numbers jumped as well, far past what the sound missing
 // would fill at the stream's own pages; then about as many pages as that sound fills.
@@ -432,6 +403,177 @@ SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& sampl
     const SInt64 filled = std::max<SInt64>(1, SInt64(share + 0.5));
     estimated = true;
     return filled;
+}
+
+// One audio packet of a stream as libvorbis takes it in: its block size, its number in the stream
+// (libogg skips one at a hole), the kept page it ends on, whether it is the last to end there,
+// which carries the page's sample position, and whether it ends the stream.
+struct AudioPacket
+{
+    long block = 0;
+    SInt64 sequence = 0;
+    size_t page = 0;
+    bool carrier = false;
+    bool ends = false;
+};
+
+// The stream's audio packets as libvorbisfile reads them from the pages handed on, holes and all.
+std::vector<AudioPacket> ReadAudioPackets(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial)
+{
+    std::vector<AudioPacket> packets;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, int(serial));
+    ogg_stream_reset(&stream);
+    int headers = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        const Page& page = pages[kept[i].index];
+        unsigned char header[kPageHeaderBytes + 255];
+        ogg_page whole;
+        whole.header = header;
+        whole.header_len = long(HeaderUnder(data, page, serial, kept[i].number, header));
+        // libogg copies the body; it never writes through the page.
+        whole.body = const_cast<unsigned char*>(data + page.at + size_t(whole.header_len));
+        whole.body_len = long(page.bytes) - whole.header_len;
+        if (ogg_stream_pagein(&stream, &whole) != 0)
+            continue;
+        const size_t before = packets.size();
+        ogg_packet packet;
+        for (int got; (got = ogg_stream_packetout(&stream, &packet)) != 0;)
+        {
+            if (got < 0)
+                continue;
+            if (headers < 3)
+            {
+                if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                    break;
+                ++headers;
+                continue;
+            }
+            // libvorbis refuses what is not an audio packet, and takes nothing in from it.
+            const long block = vorbis_packet_blocksize(&info, &packet);
+            if (block <= 0)
+                continue;
+            AudioPacket audio;
+            audio.block = block;
+            audio.sequence = SInt64(packet.packetno);
+            audio.page = i;
+            audio.ends = packet.e_o_s != 0;
+            packets.push_back(audio);
+        }
+        if (packets.size() > before)
+            packets.back().carrier = true;
+    }
+    ogg_stream_clear(&stream);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return packets;
+}
+
+// The frames libvorbis gives of the packets under the sample positions (one for each kept page),
+// and, for each page that ends an audio packet, the frames given up to its end. Each packet adds
+// the overlap of its block with the one before; the first sample position after the start or a
+// hole cuts what the count passes it by from the beginning (or from the end of a last page), and
+// a last page's position cuts what the count passes it by from the end; either cut takes at most
+// the packet's own frames. Positions wrap as libvorbis's 64-bit sums do.
+SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<SInt64>& positions, std::vector<SInt64>& through)
+{
+    through.assign(positions.size(), -1);
+    SInt64 played = 0;
+    SInt64 position = -1;
+    SInt64 count = -1;
+    SInt64 sequence = -1;
+    long lastBlock = 0;
+    for (const AudioPacket& packet : packets)
+    {
+        if (sequence == -1 || sequence + 1 != packet.sequence)
+        {
+            position = -1;
+            count = -1;
+        }
+        sequence = packet.sequence;
+        const SInt64 overlap = lastBlock > 0 ? SInt64(lastBlock / 4 + packet.block / 4) : 0;
+        lastBlock = packet.block;
+        SInt64 frames = overlap;
+        count = count == -1 ? 0 : count + overlap;
+        const SInt64 claimed = packet.carrier ? positions[packet.page] : -1;
+        SInt64 cut = 0;
+        if (position == -1)
+        {
+            if (claimed != -1)
+            {
+                position = claimed;
+                if (count > claimed)
+                    cut = SInt64(UInt64(count) - UInt64(claimed));
+            }
+        }
+        else
+        {
+            position = SInt64(UInt64(position) + UInt64(overlap));
+            if (claimed != -1 && position != claimed)
+            {
+                if (position > claimed && packet.ends)
+                    cut = SInt64(UInt64(position) - UInt64(claimed));
+                position = claimed;
+            }
+        }
+        if (cut > 0)
+            frames -= std::min(cut, frames);
+        played += frames;
+        if (packet.carrier)
+            through[packet.page] = played;
+    }
+    return played;
+}
+
+// Makes the kept pages' sample positions those of what libvorbis plays of them, counted from its
+// first sample: true when one changed. The sound stays as it was, cuts at the start and the end
+// included, but a seek and a length taken from the positions then land where the sound says,
+// whatever the pages claimed (a start far on, a page's position a lie).
+bool PositionsOfWhatPlays(const unsigned char* data, const std::vector<Page>& pages, std::vector<Kept>& kept, UInt32 serial, SInt64& frames)
+{
+    const std::vector<AudioPacket> packets = ReadAudioPackets(data, pages, kept, serial);
+    std::vector<SInt64> positions(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        positions[i] = kept[i].granule;
+    size_t firstAudio = kept.size();
+    if (!packets.empty())
+        firstAudio = packets.front().page;
+    // Where a hole broke the count, the new positions may let more play than the old; counted
+    // again under them, they settle.
+    std::vector<SInt64> through;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        frames = PlayedFrames(packets, positions, through);
+        bool settled = true;
+        for (size_t i = firstAudio; i < kept.size(); ++i)
+        {
+            // A page that ends no audio packet gives no position.
+            const SInt64 position = through[i];
+            if (positions[i] != position)
+            {
+                positions[i] = position;
+                settled = false;
+            }
+        }
+        if (settled)
+            break;
+    }
+    frames = PlayedFrames(packets, positions, through);
+    bool changed = false;
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        if (kept[i].granule != positions[i])
+        {
+            kept[i].granule = positions[i];
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, const Kept& kept, std::vector<UInt8>& out)
@@ -658,11 +800,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             // Chained links that share a serial number read as one to libvorbisfile.
             while (handedOn.count(serial) != 0 || (serial != stream.serial && taken(serial)))
                 ++serial;
-            bool lastTooFar = false;
-            const StreamReading reading = ReadStream(data, pages, mended.kept, serial, [&](const StreamReading& headers) {
-                lastTooFar = LastPositionTooFar(data, pages, mended, headers.longBlock);
-                return lastTooFar || !mended.jumps.empty();
-            });
+            const StreamReading reading
+                = ReadStream(data, pages, mended.kept, serial, [&](const StreamReading&) { return !mended.jumps.empty(); });
             if (reading.headers != Headers::kWhole)
             {
                 leftOut = reading.headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
@@ -681,19 +820,6 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 channels = reading.channels;
                 rate = reading.rate;
                 std::vector<Kept>& kept = mended.kept;
-                // The last page's sample position counts what its packets add, no more.
-                if (lastTooFar && reading.samples.size() == kept.size())
-                {
-                    // The last position lies further on than the one before and what is added, so
-                    // their sum stays in range.
-                    const size_t before = PositionBefore(kept, kept.size() - 2);
-                    const SInt64 end = kept[before].granule + SamplesBetween(reading.samples, before, kept.size() - 1);
-                    if (end < kept.back().granule)
-                    {
-                        kept.back().granule = end;
-                        mended.changed = true;
-                    }
-                }
                 // A jump in the numbers over which the sample positions run on as the packets
                 // between them add up lost nothing: the numbers after it close up. Elsewhere the
                 // numbers missing are pages lost.
@@ -722,6 +848,11 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                         m_FirstLostAt = pages[kept[i].index].at;
                     m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
                 }
+                // What plays, counted, and the sample positions that say so in place of those the
+                // pages claim.
+                SInt64 frames = 0;
+                if (PositionsOfWhatPlays(data, pages, kept, serial, frames))
+                    mended.changed = true;
                 const Page& last = pages[kept.back().index];
                 if (!last.last && m_UnendedLink == 0)
                 {
@@ -732,6 +863,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 changed = changed || mended.changed || serial != stream.serial;
                 if (HoldsSound(kept, reading.headerPages))
                 {
+                    m_Frames += frames;
                     handedOn.insert(serial);
                     handed.emplace_back(serial, std::move(kept));
                 }

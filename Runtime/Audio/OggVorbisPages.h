@@ -10,8 +10,8 @@
 // a page of another stream, and writes through them; nor does it play chained links that share a
 // serial number, nor any link of a chain in which one cannot be read. It is handed this instead:
 // each playable link's Vorbis stream alone, with damaged pages and bytes between pages left out,
-// pages come out of order put back, page numbers that jump over no lost sound closed up, a last
-// sample position past what the last page holds brought back to it, and each link under a serial
+// pages come out of order put back, page numbers that jump over no lost sound closed up, sample
+// positions that count what plays in place of what the pages claim, and each link under a serial
 // number of its own. The file itself is handed on when it needs none of that.
 class OggVorbisPages
 {
@@ -26,8 +26,11 @@ public:
     size_t GetSize() const { return m_Size; }
     // The chained links found in the file.
     int GetLinks() const { return m_Links; }
-    // Pages lost from the streams handed on: their sample positions count sound that never plays.
+    // Pages lost from the streams handed on.
     bool HasHoles() const { return m_Lost > 0; }
+    // The sample frames libvorbisfile plays of the streams handed on, counted from their packets;
+    // their pages' sample positions are made to count the same, from 0 at the first that plays.
+    SInt64 GetFrames() const { return m_Frames; }
 
     // How the pages of the streams handed on fall short of whole streams, worded to follow a
     // clip's name; empty when they run whole, each to a last page that ends it.
@@ -49,6 +52,7 @@ private:
     size_t m_Garbage = 0;
     size_t m_FirstGarbageAt = 0;
     long m_Lost = 0;
+    SInt64 m_Frames = 0;
     size_t m_FirstLostAt = 0;
     // Pages were lost where the numbers jumped as well: their count is what the sound lost fills.
     bool m_LostEstimated = false;

@@ -154,19 +154,6 @@ bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::S
     return true;
 }
 
-// The seconds of sound in the links that play.
-double PlayedLinksSeconds(OggVorbis_File& file, const VorbisLayout& layout)
-{
-    double seconds = 0.0;
-    for (int link = 0; link < layout.links; ++link)
-    {
-        const double length = ov_time_total(&file, link);
-        if (length > 0.0)
-            seconds += length;
-    }
-    return seconds;
-}
-
 // Reads decoded 16-bit samples of the links that play; 0 at the end of them, below 0 on an
 // error. A hole, where pages were lost, is no end: the reading goes on past it with the pages
 // that follow.
@@ -205,6 +192,7 @@ VorbisStream::VorbisStream()
     , m_Links(0)
     , m_Holes(false)
     , m_PlayedFrames(0)
+    , m_TotalFrames(0)
 {
 }
 
@@ -221,6 +209,7 @@ bool VorbisStream::Init(const unsigned char* data, int size)
     if (!OpenVorbisFile(file->file, file->pages, m_Source, data, size, layout))
         return false;
     m_Holes = file->pages.HasHoles();
+    m_TotalFrames = file->pages.GetFrames();
     m_File = std::move(file);
     m_Channels = layout.channels;
     m_Frequency = layout.frequency;
@@ -255,14 +244,11 @@ void VorbisStream::Rewind()
 
 double VorbisStream::GetTimePosition() const
 {
+    // What has played, counted: libvorbisfile's own time goes by the pages' sample positions,
+    // which in a first link count from wherever its first page claims to begin.
     if (m_File == nullptr)
         return 0.0;
-    // The pages' sample positions count the sound of lost pages too: past a hole the position is
-    // what has played.
-    if (m_Holes)
-        return double(m_PlayedFrames) / double(m_Frequency);
-    const double seconds = ov_time_tell(&m_File->file);
-    return seconds > 0.0 ? seconds : 0.0;
+    return double(m_PlayedFrames) / double(m_Frequency);
 }
 
 void VorbisStream::SetTimePosition(double seconds)
@@ -274,19 +260,17 @@ void VorbisStream::SetTimePosition(double seconds)
         Rewind();
         return;
     }
-    if (!m_Holes)
+    const double target = std::min(seconds * double(m_Frequency), double(m_TotalFrames));
+    const SInt64 frames = SInt64(target);
+    // The pages' sample positions count what plays (OggVorbisPages), so libvorbisfile's seek lands
+    // on the frame asked for.
+    if (!m_Holes && ov_pcm_seek(&m_File->file, ogg_int64_t(frames)) == 0)
     {
-        VorbisLayout layout;
-        layout.links = m_Links;
-        const double total = PlayedLinksSeconds(m_File->file, layout);
-        ov_time_seek(&m_File->file, std::max(0.0, std::min(seconds, total)));
-        m_PlayedFrames = std::max<SInt64>(0, SInt64(ov_pcm_tell(&m_File->file)));
+        m_PlayedFrames = frames;
         return;
     }
-    // Where a time of what plays lies among the pages is found by playing up to it, from here
-    // when it lies ahead.
-    const double target = std::max(0.0, seconds) * double(m_Frequency);
-    const SInt64 frames = target < 1e18 ? SInt64(target) : SInt64(1e18);
+    // Past a hole the library's seek lands by pages it cannot tell apart from those lost: the
+    // time is found by playing up to it, from here when it lies ahead.
     if (frames < m_PlayedFrames)
         Rewind();
     char block[16384];
@@ -316,11 +300,9 @@ bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<U
     if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
         return false;
     OggVorbis_File& file = opened.file;
-    // The length the headers promise only sizes the first allocation: the decoder's own reads
-    // decide what comes out.
-    ogg_int64_t frames = 0;
-    for (int link = 0; link < layout.links; ++link)
-        frames += std::max<ogg_int64_t>(0, ov_pcm_total(&file, link));
+    // The frames counted only size the first allocation: the decoder's own reads decide what
+    // comes out.
+    const SInt64 frames = opened.pages.GetFrames();
     std::vector<UInt8> pcm;
     if (frames > 0 && frames < (ogg_int64_t(1) << 26))
         pcm.reserve(size_t(frames) * size_t(layout.channels) * 2);
@@ -354,10 +336,9 @@ bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int si
     VorbisLayout layout;
     if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
         return false;
-    const double seconds = PlayedLinksSeconds(opened.file, layout);
+    // What plays, whatever the pages' sample positions claim.
+    const double seconds = double(opened.pages.GetFrames()) / double(layout.frequency);
     ov_clear(&opened.file);
-    if (!(seconds >= 0.0))
-        return false;
     length = float(seconds);
     frequency = layout.frequency;
     return true;
@@ -376,21 +357,13 @@ bool VorbisStream::Check(const unsigned char* data, int size, std::string& probl
     const std::string leftOut = opened.pages.DescribeLeftOutLinks();
     if (!leftOut.empty())
         problem += (problem.empty() ? "" : "; it ") + leftOut;
-    if (problem.empty())
-    {
-        ov_clear(&file);
-        return true;
-    }
-    // What lies between the pages' first and last sample positions is not what plays when pages
-    // were lost: the sound is counted as the stream reads it.
-    long frames = 0;
-    char block[16384];
-    for (int read; (read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, layout)) > 0;)
-        frames += read / (2 * layout.channels);
+    const SInt64 frames = opened.pages.GetFrames();
     ov_clear(&file);
     const float seconds = float(double(frames) / double(layout.frequency));
     if (playedSeconds != nullptr)
         *playedSeconds = seconds;
+    if (problem.empty())
+        return true;
     char length[32];
     std::snprintf(length, sizeof(length), "%.2f", double(seconds));
     problem += frames > 0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";

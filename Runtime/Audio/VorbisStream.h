@@ -55,11 +55,10 @@ public:
     static bool Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency);
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
-    // to follow "cannot be read as Ogg Vorbis: ", when not; true with the damage, worded to follow
-    // a clip's name, and the seconds of sound it still plays, when it reads but is cut short,
-    // lost pages or has chained links left out; true with nothing when
-    // whole. Only the Vorbis streams that play are looked at: what other streams beside them lost
-    // is no damage to the sound.
+    // to follow "cannot be read as Ogg Vorbis: ", when not; true with the seconds of sound it
+    // plays, and the damage, worded to follow a clip's name, when it is cut short, lost pages or
+    // has chained links left out (nothing when whole). Only the Vorbis streams that play are
+    // looked at: what other streams beside them lost is no damage to the sound.
     static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
 
     // Where the reader stands in the bytes; libvorbisfile reads through it.
@@ -80,10 +79,11 @@ private:
     int m_Channels;
     // The chained links handed to libvorbisfile that play: those of the first one's layout.
     int m_Links;
-    // Pages of the sound were lost: its time is counted in what plays, not by the pages.
+    // Pages of the sound were lost: a seek finds its place by playing up to it.
     bool m_Holes;
-    // Sample frames read since the start.
+    // Sample frames read since the start, and all that play.
     SInt64 m_PlayedFrames;
+    SInt64 m_TotalFrames;
 };
 
 // Makes the decoder of each newly streamed voice; tests put decoders of their own in place

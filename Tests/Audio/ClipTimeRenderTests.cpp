@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace AudioTest;
 
@@ -13,6 +14,35 @@ namespace
 {
 const int kStepFrames = 1024;
 const double kStepSeconds = double(kStepFrames) / double(kLoopbackFrequency);
+
+typedef std::function<std::vector<UInt8>(const std::vector<UInt8>&, int frequency)> Positions;
+
+// The file's pages of sound from the given one on (counted from 0) claim positions the seconds on.
+Positions Shifted(double seconds, size_t from)
+{
+    return [=](const std::vector<UInt8>& ogg, int frequency) {
+        const std::vector<size_t> sound = SoundPageIndexes(ogg);
+        EXPECT_GT(sound.size(), from + 1);
+        const SInt64 by = SInt64(seconds * frequency);
+        return WithOggGranules(ogg, [&](const OggPage& page, size_t index) {
+            return sound.size() > from && index >= sound[from] && page.granule > 0 ? page.granule + by : page.granule;
+        });
+    };
+}
+
+// The file's pages of sound from the place (counted from 0) claim positions the frames on, up to
+// the page before the last, against whose position libvorbis cuts the end of the sound; the last
+// two tell the truth again.
+Positions Lying(size_t place, SInt64 frames)
+{
+    return [=](const std::vector<UInt8>& ogg, int) {
+        const std::vector<size_t> sound = SoundPageIndexes(ogg);
+        EXPECT_GT(sound.size(), place + 2);
+        return WithOggGranules(ogg, [&](const OggPage& page, size_t index) {
+            return sound.size() > place + 2 && index >= sound[place] && index < sound[sound.size() - 2] ? page.granule + frames : page.granule;
+        });
+    };
+}
 
 // What a script does to the source once the given seconds have been mixed.
 struct Action
@@ -37,6 +67,11 @@ struct TimedCase
     bool loop;
     float listen;
     std::vector<Action> actions;
+    // What the file's pages claim as sample positions in place of the encoder's, page by page
+    // (the pages of sound given in order); the encoder's when null.
+    Positions positions = nullptr;
+    // Pages of sound close once they hold this many bytes.
+    int pageBytes = 150;
 
     int Steps() const { return int(listen * float(kLoopbackFrequency) / float(kStepFrames)); }
 };
@@ -140,6 +175,15 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
         {"looped, set near its end", 1, 22050, true, 1.6f, {{0.3f, Action::kSetTime, 0.8f}}},
         {"paused, set and played", 1, 22050, true, 1.4f,
             {{0.3f, Action::kPause, 0.0f}, {0.5f, Action::kSetTime, 0.75f}, {0.7f, Action::kPlay, 0.0f}}},
+        // A stream saved part-way through, one cut at its start, one whose positions jump
+        // half-way, and pages that lie: the time is what has been heard all the same.
+        {"positions from 3600 s, looped and set", 2, 44100, true, 2.6f, {{1.2f, Action::kSetTime, 0.4f}}, Shifted(3600.0, 0)},
+        {"positions from 2.3 s, looped", 1, 22050, true, 2.6f, {}, Shifted(2.3, 0)},
+        {"positions jumping by 1000 s half-way, set back", 1, 22050, false, 0.9f, {{0.7f, Action::kSetTime, 0.2f}},
+            Shifted(1000.0, 3)},
+        {"middle pages at 2^60, paused and set", 1, 22050, true, 1.4f,
+            {{0.3f, Action::kPause, 0.0f}, {0.5f, Action::kSetTime, 0.6f}, {0.7f, Action::kPlay, 0.0f}}, Lying(1, SInt64(1) << 60), 250},
+        {"middle pages 0.3 s on, set to it", 2, 44100, false, 0.45f, {{0.1f, Action::kSetTime, 0.5f}}, Lying(1, 13230), 600},
     };
     for (const TimedCase& c : cases)
     {
@@ -149,7 +193,11 @@ TEST_F(ClipTime, AStreamedClipsTimeIsTheSampleHeardAsADecodedOnesIs)
         for (int run = 0; run < 2; ++run)
         {
             const bool streamed = run == 1;
-            AudioClip* clip = Keep(NewOggClip(c.name, samples, c.channels, c.frequency, !streamed));
+            std::vector<UInt8> ogg = EncodeOggVorbis(samples, c.channels, c.frequency, 0.4f, c.pageBytes);
+            if (c.positions != nullptr)
+                ogg = c.positions(ogg, c.frequency);
+            AudioClip* clip = Keep(NewOggClip(c.name, ogg, !streamed));
+            ASSERT_NEAR(clip->GetLength(), 1.0f, 1e-6f);
             ASSERT_EQ(clip->GetStreamType(), streamed ? AudioClip::kDecodedStream : AudioClip::kStaticBuffer);
             // A clip decoded on load is decoded on the streaming thread first.
             Between();

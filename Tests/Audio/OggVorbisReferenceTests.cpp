@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 using namespace AudioTest;
 
@@ -299,6 +300,103 @@ TEST(OggVorbisReference, ALoopedStreamReadsItsLengthAndPlaysTheSameSoundEachPass
             else
                 stream.SetTimePosition(0.0);
             EXPECT_EQ(stream.GetTimePosition(), 0.0);
+        }
+    }
+}
+
+// Sample positions that lie, on the first page of sound, one in the middle or the last, or over
+// the whole file (a stream saved part-way through, or cut at its start): the clip plays what
+// oggdec plays of it, sample for sample, gives that as its length, counts its time in it as it
+// plays, and a seek lands on the sample the time names, whatever the pages claim.
+TEST(OggVorbisReference, SamplePositionsMoveNeitherTheLengthTheTimeNorASeek)
+{
+    ASSERT_TRUE(HaveOggdec()) << "oggdec (vorbis-tools) is not installed: run .ci/install-deps";
+    TemporaryFolder folder("oggdec");
+    const std::vector<UInt8> tone = EncodeOggVorbis(SineSamples(440.0f, 3.0f, kRate, 0.5f, 1), 1, kRate, 0.4f, 500);
+    const std::vector<size_t> sound = SoundPageIndexes(tone);
+    ASSERT_GE(sound.size(), 6u);
+    const std::vector<OggPage> pages = OggPages(tone);
+    const struct
+    {
+        const char* name;
+        size_t page;
+    } places[] = {{"first page of sound", sound.front()}, {"middle page", sound[sound.size() / 2]}, {"last page", sound.back()}};
+    const struct
+    {
+        const char* name;
+        std::function<SInt64(SInt64 before)> position;
+    } lies[] = {
+        {"too small", [](SInt64) { return SInt64(10); }},
+        {"-1", [](SInt64) { return SInt64(-1); }},
+        {"huge", [](SInt64) { return SInt64(1) << 60; }},
+        {"going backwards", [](SInt64 before) { return before - 1000; }},
+    };
+    struct File
+    {
+        std::string name;
+        std::vector<UInt8> bytes;
+    };
+    std::vector<File> files;
+    for (const auto& place : places)
+    {
+        for (const auto& lie : lies)
+        {
+            const SInt64 position = lie.position(pages[place.page - 1].granule);
+            files.push_back({std::string(lie.name) + " on the " + place.name,
+                WithOggGranules(tone, [&](const OggPage& page, size_t index) { return index == place.page ? position : page.granule; })});
+        }
+    }
+    const auto shifted = [&](SInt64 by, size_t from) {
+        return WithOggGranules(tone, [=](const OggPage& page, size_t index) { return page.granule > 0 && index >= from ? page.granule + by : page.granule; });
+    };
+    files.push_back({"starting at 3600 s", shifted(3600 * SInt64(kRate), 0)});
+    files.push_back({"cut at its start, from 2.3 s", shifted(SInt64(2.3 * kRate), 0)});
+    files.push_back({"jumping by 1000 s half-way", shifted(1000 * SInt64(kRate), sound[sound.size() / 2])});
+    files.push_back({"a middle page 0.78 s on", WithOggGranules(tone, [&](const OggPage& page, size_t index) {
+                         return index == sound[sound.size() / 2] ? page.granule + SInt64(0.78 * kRate) : page.granule;
+                     })});
+    for (const File& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        std::vector<SInt16> reference;
+        ASSERT_TRUE(OggdecSamples(folder, file.bytes, reference)) << "oggdec refuses it";
+        const EnginePlay play = PlayInEngine(file.bytes);
+        ASSERT_TRUE(play.taken) << play.problem;
+        EXPECT_EQ(play.problem, "");
+        EXPECT_TRUE(play.decoded == reference) << play.decoded.size() << " samples where oggdec plays " << reference.size()
+                                               << "; they part at sample " << FirstDifference(play.decoded, reference);
+        EXPECT_NEAR(play.length, double(reference.size()) / kRate, 1e-6);
+        // Streamed, the time after each read is the samples read.
+        VorbisStream stream;
+        ASSERT_TRUE(stream.Init(file.bytes.data(), int(file.bytes.size())));
+        size_t read = 0;
+        size_t wrongAfter = 0;
+        double wrongTime = 0.0;
+        SInt16 block[1000];
+        for (int bytes; (bytes = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr)) > 0;)
+        {
+            read += size_t(bytes) / 2;
+            if (wrongAfter == 0 && stream.GetTimePosition() != double(read) / kRate)
+            {
+                wrongAfter = read;
+                wrongTime = stream.GetTimePosition();
+            }
+        }
+        EXPECT_EQ(read, reference.size());
+        EXPECT_EQ(wrongAfter, 0u) << "the time reads " << wrongTime << " s after " << wrongAfter << " samples";
+        // A seek, ahead or back, lands on the sample of its time.
+        for (const double seconds : {2.0, 0.5, 2.9})
+        {
+            SCOPED_TRACE(seconds);
+            stream.SetTimePosition(seconds);
+            EXPECT_EQ(stream.GetTimePosition(), seconds);
+            std::vector<SInt16> rest;
+            for (int bytes; (bytes = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr)) > 0;)
+                rest.insert(rest.end(), block, block + bytes / 2);
+            const size_t from = size_t(seconds * kRate);
+            ASSERT_LE(from, reference.size());
+            EXPECT_TRUE(rest == std::vector<SInt16>(reference.begin() + std::ptrdiff_t(from), reference.end()))
+                << rest.size() << " samples after the seek where oggdec plays " << reference.size() - from;
         }
     }
 }

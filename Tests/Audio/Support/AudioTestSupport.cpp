@@ -178,6 +178,16 @@ AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& sample
     return clip;
 }
 
+AudioClip* NewOggClip(const std::string& name, const std::vector<UInt8>& ogg, bool decompressOnLoad)
+{
+    AudioClip* clip = new AudioClip(kCreateObjectDefault);
+    clip->Reset();
+    clip->SetName(name);
+    clip->SetDecompressOnLoad(decompressOnLoad);
+    EXPECT_TRUE(clip->SetOggVorbis(ogg.data(), int(ogg.size())));
+    return clip;
+}
+
 float ToneLevel(const std::vector<float>& samples, float hertz, int frequency, size_t begin, size_t end)
 {
     end = std::min(end, samples.size());
@@ -324,6 +334,18 @@ std::vector<UInt8> WithOggPageNumbers(const std::vector<UInt8>& ogg, const std::
         ChangeOggPage(renumbered, pages[i], [value](UInt8* page, size_t) { std::memcpy(page + 18, &value, 4); }, true);
     }
     return renumbered;
+}
+
+std::vector<UInt8> WithOggGranules(const std::vector<UInt8>& ogg, const std::function<SInt64(const OggPage& page, size_t index)>& granule)
+{
+    std::vector<UInt8> changed = ogg;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const SInt64 value = granule(pages[i], i);
+        ChangeOggPage(changed, pages[i], [value](UInt8* page, size_t) { std::memcpy(page + 6, &value, 8); }, true);
+    }
+    return changed;
 }
 
 std::vector<UInt8> OggPagedBySegments(const std::vector<UInt8>& ogg, size_t segments)

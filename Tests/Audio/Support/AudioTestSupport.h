@@ -45,6 +45,8 @@ AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& sample
 AudioClip* NewMP3Clip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding);
 // A live Ogg Vorbis clip (format 5) of the samples, encoded by libvorbisenc.
 AudioClip* NewOggClip(const std::string& name, const std::vector<SInt16>& samples, int channels, int frequency, bool decompressOnLoad = false);
+// A live Ogg Vorbis clip of the file's bytes.
+AudioClip* NewOggClip(const std::string& name, const std::vector<UInt8>& ogg, bool decompressOnLoad);
 // The power of the frequency in the samples (a Goertzel filter), as the amplitude of a sine
 // that would give it: about 0.5 for a sine of peak 0.5 at that frequency, near 0 for others.
 float ToneLevel(const std::vector<float>& samples, float hertz, int frequency = kLoopbackFrequency, size_t begin = 0, size_t end = size_t(-1));
@@ -84,6 +86,9 @@ std::vector<UInt8> WithOggPagesSwapped(const std::vector<UInt8>& ogg, size_t ind
 // The Ogg file with every page given the number the function makes of it (it gets the page and
 // its index into OggPages), checksums made anew.
 std::vector<UInt8> WithOggPageNumbers(const std::vector<UInt8>& ogg, const std::function<UInt32(const OggPage& page, size_t index)>& number);
+// The Ogg file with every page given the sample position the function makes of it (it gets the
+// page and its index into OggPages), checksums made anew.
+std::vector<UInt8> WithOggGranules(const std::vector<UInt8>& ogg, const std::function<SInt64(const OggPage& page, size_t index)>& granule);
 // The Ogg file with its pages cut into pages of at most the given count of lacing segments, so
 // that packets span pages: each new page keeps its page's sample position where it ends that page
 // and has none (-1) elsewhere, begins or ends the stream where its page did, and the pages of each
