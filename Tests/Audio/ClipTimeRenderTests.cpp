@@ -258,3 +258,48 @@ TEST_F(ClipTime, MusicsTimeIsTheSampleHeard)
         }
     }
 }
+
+// Music made from an MP3 file whose rate changes half-way (three seconds at 44100 Hz in stereo,
+// then three at 22050 Hz in mono, which plays resampled to the first rate): its length is all it
+// plays, and its time runs on with the sound heard to the end of it, where the music stops.
+TEST_F(ClipTime, MusicWhoseRateChangesHalfWayKeepsItsTimeToItsEnd)
+{
+    MP3Encoding encoding;
+    std::vector<UInt8> file = EncodeMP3(SineSamples(523.0f, 3.0f, 44100, 0.4f, 2), 2, 44100, encoding);
+    const std::vector<UInt8> later = EncodeMP3(SineSamples(784.0f, 3.06f, 22050, 0.4f, 1), 1, 22050, encoding);
+    file.insert(file.end(), later.begin(), later.end());
+    AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName("changing");
+    std::string error;
+    ASSERT_TRUE(SetRawMP3ClipData(*clip, file, error)) << error;
+    const float length = clip->GetLength();
+    EXPECT_GT(length, 6.06f);
+    EXPECT_LT(length, 6.2f);
+
+    AudioSource& source = NewSource("changing", Vector3f(0.0f, 0.0f, 0.0f), clip);
+    source.Play();
+    std::vector<float> left;
+    int step = 0;
+    for (; step < int(7.0 / kStepSeconds) && source.IsPlaying(); ++step)
+    {
+        Between();
+        const std::vector<float> mix = LeftChannel(RenderLoopbackAudio(kStepFrames));
+        left.insert(left.end(), mix.begin(), mix.end());
+        const float time = source.GetSecPosition();
+        if (double(step + 1) * kStepSeconds < double(length))
+        {
+            EXPECT_NEAR(time, double(step + 1) * kStepSeconds, 1.5 / kLoopbackFrequency) << "after mix " << step;
+        }
+    }
+    // It stops once its length has been heard, and not before.
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_GE(double(step) * kStepSeconds, double(length));
+    EXPECT_LE(double(step) * kStepSeconds, double(length) + 0.6);
+    // The second tone is heard up to the length, as loud as the first in its middle.
+    const size_t end = size_t(double(length) * kLoopbackFrequency);
+    ASSERT_LE(end, left.size());
+    const float first = ToneLevel(left, 523.0f, kLoopbackFrequency, 44100, 48510);
+    EXPECT_GT(first, 0.1f);
+    EXPECT_NEAR(ToneLevel(left, 784.0f, kLoopbackFrequency, end - 4410, end - 441), first, 0.2f * first);
+}

@@ -35,23 +35,29 @@ size_t ID3v2TagBytes(const std::vector<UInt8>& bytes, size_t at)
     return size <= bytes.size() - at ? size : 0;
 }
 
-// What the clip's packets play: their frames, less the encoder's silence that the info frame in
-// its cookie names, which the player cuts.
+// What the clip's packets play once through, through the player's own decoder: their frames, less
+// the encoder's silence that the info frame in its cookie names, which the player cuts, save where
+// the stream changes its rate, or its frames are no longer what the info frame counts, and plays
+// on untrimmed from there.
 float MP3ClipLength(const AudioClip& clip)
 {
     const AudioClip::TransferableAudioStreamBasicDescription& format = clip.GetAudioStreamDescription();
-    if (format.mSampleRate <= 0.0)
+    std::unique_ptr<NativeAudioDecoder> decoder(NewNativeAudioDecoder(format));
+    if (!(format.mSampleRate > 0.0) || format.mChannelsPerFrame == 0 || decoder == nullptr)
         return 0.0f;
-    UInt64 frames = clip.GetPacketDescriptions().size();
-    UInt64 silence = 0;
-    MP3InfoFrame info;
-    if (ParseMP3InfoFrame(clip.GetMagicCookie().data(), clip.GetMagicCookie().size(), info) && info.hasFrameCount && info.hasDelayAndPadding)
+    const AudioClip::Bytes& cookie = clip.GetMagicCookie();
+    if (!cookie.empty())
+        decoder->SetMagicCookie(cookie.data(), cookie.size());
+    const AudioClip::Bytes& data = clip.GetCompressedAudioData();
+    UInt64 samples = 0;
+    std::vector<SInt16> pcm;
+    for (const AudioClip::TransferableAudioStreamPacketDescription& packet : clip.GetPacketDescriptions())
     {
-        frames = std::min<UInt64>(frames, info.frames);
-        silence = UInt64(info.encoderDelay) + info.encoderPadding;
+        pcm.clear();
+        decoder->Decode(data.data() + packet.mStartOffset, packet.mDataByteSize, pcm);
+        samples += pcm.size();
     }
-    const UInt64 samples = frames * format.mFramesPerPacket;
-    return samples > silence ? float(double(samples - silence) / format.mSampleRate) : 0.0f;
+    return float(double(samples / format.mChannelsPerFrame) / format.mSampleRate);
 }
 
 // Why the MP3 frame that begins the bytes is not one the player decodes, by its header.
