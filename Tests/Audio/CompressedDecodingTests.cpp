@@ -403,6 +403,29 @@ TEST_F(OggVorbis, ARealFileIsMeasuredAndDecodedGarbageIsNot)
     EXPECT_EQ(clip->GetSize(), int(ogg.size()));
 }
 
+// Voices play mono or stereo: a file of four channels or of 5.1 is refused with a line that says
+// so, and plays nothing.
+TEST_F(OggVorbis, SoundOfMoreThanTwoChannelsIsRefusedByName)
+{
+    for (const int channels : {4, 6})
+    {
+        SCOPED_TRACE(channels);
+        std::vector<SInt16> samples;
+        for (SInt16 sample : SineSamples(440.0f, 0.5f, 44100, 0.5f, 1))
+            samples.insert(samples.end(), size_t(channels), sample);
+        const std::vector<UInt8> ogg = EncodeOggVorbis(samples, channels, 44100, 0.4f);
+        ASSERT_FALSE(ogg.empty());
+        LogCapture log;
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName("surround");
+        EXPECT_FALSE(clip->SetOggVorbis(ogg.data(), int(ogg.size())));
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"AudioClip 'surround' cannot be read as Ogg Vorbis: it has " + std::to_string(channels)
+                                                            + " channels where 1 or 2 can be played"});
+        EXPECT_EQ(clip->GetFormat(), AudioClip::kFormatNone);
+    }
+}
+
 TEST_F(OggVorbis, TheStreamReadsRewindsAndSeeks)
 {
     const std::vector<SInt16> tone = SineSamples(440.0f, 1.0f, 22050, 0.5f, 1);

@@ -153,7 +153,7 @@ std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, i
 std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality, int pageBytes)
 {
     std::vector<UInt8> ogg;
-    if (channels != 1 && channels != 2)
+    if (channels < 1 || channels > 8)
         return ogg;
     vorbis_info info;
     vorbis_info_init(&info);

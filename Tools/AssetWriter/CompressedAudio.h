@@ -23,7 +23,7 @@ struct MP3Encoding
 // The MP3 stream of interleaved samples of one or two channels, beginning with the encoder's
 // info frame (frame count, delay and padding); empty when LAME refuses the settings.
 std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding);
-// An Ogg Vorbis file of interleaved samples of one or two channels at the quality (-0.1 to 1);
+// An Ogg Vorbis file of interleaved samples of one to eight channels at the quality (-0.1 to 1);
 // its pages of sound close once they hold pageBytes, or at libogg's own size when it is 0.
 std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality, int pageBytes = 0);
 
