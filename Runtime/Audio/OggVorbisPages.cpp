@@ -167,6 +167,13 @@ bool NamesPage(const unsigned char* data, size_t at, size_t bytes)
     return kPageHeaderBytes + segments + body == bytes;
 }
 
+// Whether the bytes just before a link that lost its first page are damage: that page is there,
+// damaged, rather than lost.
+bool FirstPageDamaged(const std::vector<StrayBytes>& strays, const Link& link)
+{
+    return std::any_of(strays.begin(), strays.end(), [&](const StrayBytes& stray) { return stray.at + stray.bytes == link.at; });
+}
+
 // Whether a page begins at the byte whose header, or the bytes it claims, run past the end.
 bool ClaimsPastEnd(const unsigned char* data, size_t size, size_t at)
 {
@@ -783,7 +790,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         bool layout = false;
         if (link.headless)
         {
-            leftOut = "has lost its first page";
+            leftOut = FirstPageDamaged(strays, link) ? "has a damaged first page" : "has lost its first page";
         }
         else if (link.vorbis < 0)
         {
@@ -854,11 +861,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 if (PositionsOfWhatPlays(data, pages, kept, serial, frames))
                     mended.changed = true;
                 const Page& last = pages[kept.back().index];
-                if (!last.last && m_UnendedLink == 0)
-                {
-                    m_UnendedLink = int(number) + 1;
-                    m_UnendedAt = last.at + last.bytes;
-                }
+                if (!last.last)
+                    m_Unended.emplace_back(int(number) + 1, last.at + last.bytes);
                 played[number] = true;
                 changed = changed || mended.changed || serial != stream.serial;
                 if (HoldsSound(kept, reading.headerPages))
@@ -885,7 +889,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         m_LeftOut.clear();
         const Link* first = links.empty() ? nullptr : &links.front();
         if (first != nullptr && first->headless)
-            reason = "its first page is lost";
+            reason = FirstPageDamaged(strays, *first) ? "its first page is damaged" : "its first page is lost";
         else if (first == nullptr || firstReason.empty())
             reason = "its bytes are no Ogg Vorbis data";
         else
@@ -938,6 +942,8 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
 
 std::string OggVorbisPages::DescribeDamage() const
 {
+    // Each kind of damage is told, the first as the line's start, the others after it.
+    std::vector<std::string> kinds;
     const std::string bytes = " of " + std::to_string(m_FileSize) + " bytes";
     if (m_Garbage > 0)
     {
@@ -945,20 +951,34 @@ std::string OggVorbisPages::DescribeDamage() const
         if (m_Lost > 0)
             lost = std::string(", and ") + (m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page" : " pages")
                 + " of its sound " + (m_Lost == 1 ? "is" : "are") + " lost";
-        return "holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
-            + " bytes belong to no whole page" + lost + ")";
+        kinds.push_back("holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
+            + " bytes belong to no whole page" + lost + ")");
     }
-    if (m_Lost > 0)
-        return "holds Ogg Vorbis data from which " + std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte "
-            + std::to_string(m_FirstLostAt) + bytes;
+    else if (m_Lost > 0)
+        kinds.push_back("holds Ogg Vorbis data from which " + std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost)
+            + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte " + std::to_string(m_FirstLostAt) + bytes);
     if (m_CutAt > 0)
-        return "holds Ogg Vorbis data cut short in a page at byte " + std::to_string(m_CutAt) + bytes;
-    if (m_UnendedLink > 0 && m_Links == 1)
-        return "holds Ogg Vorbis data that ends at byte " + std::to_string(m_UnendedAt) + " before its stream's last page";
-    if (m_UnendedLink > 0)
-        return "holds " + std::to_string(m_Links) + " chained Ogg Vorbis streams, of which stream " + std::to_string(m_UnendedLink)
-            + " ends at byte " + std::to_string(m_UnendedAt) + " before its last page";
-    return std::string();
+        kinds.push_back((kinds.empty() ? "holds Ogg Vorbis data cut short" : "is cut short") + std::string(" in a page at byte ")
+            + std::to_string(m_CutAt) + bytes);
+    if (!m_Unended.empty() && m_Links == 1)
+        kinds.push_back((kinds.empty() ? "holds Ogg Vorbis data that ends" : "ends") + std::string(" at byte ")
+            + std::to_string(m_Unended.front().second) + " before its stream's last page");
+    else if (!m_Unended.empty())
+    {
+        std::string which;
+        for (size_t i = 0; i < m_Unended.size(); ++i)
+        {
+            if (i > 0)
+                which += i + 1 == m_Unended.size() ? " and " : ", ";
+            which += "stream " + std::to_string(m_Unended[i].first) + (i == 0 ? " ends" : "") + " at byte " + std::to_string(m_Unended[i].second);
+        }
+        kinds.push_back((kinds.empty() ? "holds " : "has ") + std::to_string(m_Links) + " chained Ogg Vorbis streams, of which " + which
+            + (m_Unended.size() == 1 ? " before its last page" : " before their last pages"));
+    }
+    std::string line;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        line += (i == 0 ? "" : "; it ") + kinds[i];
+    return line;
 }
 
 std::string OggVorbisPages::DescribeLeftOutLinks() const

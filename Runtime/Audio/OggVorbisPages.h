@@ -58,8 +58,7 @@ private:
     bool m_LostEstimated = false;
     // Where the last whole page ends when bytes of a page follow it, 0 when none do.
     size_t m_CutAt = 0;
-    // The first link handed on whose stream ends without its last page (its number in the file,
-    // from 1; 0 for none), and the byte where it ends.
-    int m_UnendedLink = 0;
-    size_t m_UnendedAt = 0;
+    // The links handed on whose streams end without their last pages (each one's number in the
+    // file, from 1), with the byte where each ends.
+    std::vector<std::pair<int, size_t>> m_Unended;
 };

@@ -527,6 +527,9 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
             "before its stream's last page: it holds no sound and plays nothing", false},
         {"garbage.ogg", garbage, "cannot be read as Ogg Vorbis: its bytes are no Ogg Vorbis data", false},
         {"header.ogg", badHeader, "cannot be read as Ogg Vorbis: ", false},
+        // A first page there, damaged, is not one lost.
+        {"first page damaged.ogg", WithOggPageDamaged(ogg, 0), "cannot be read as Ogg Vorbis: its first page is damaged", false},
+        {"first page lost.ogg", WithoutOggPages(ogg, {0}), "cannot be read as Ogg Vorbis: its first page is lost", false},
     };
     for (const auto& c : cases)
     {
@@ -829,6 +832,14 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
 
     const std::vector<SInt16> tonePass = DecodedOgg(tone);
     const std::vector<SInt16> otherPass = DecodedOgg(other);
+    // Five links, the second and fourth without their last pages, or with their first damaged.
+    const std::vector<UInt8> secondCut = WithOggSerial(toneCut, 0x2222);
+    const std::vector<UInt8> fourthCut = WithOggSerial(toneCut, 0x4444);
+    const std::vector<UInt8> twoEndsLost = Joined(Joined(Joined(Joined(tone, secondCut), third), fourthCut), other);
+    const std::vector<UInt8> secondHeadDamaged = WithOggPageDamaged(WithOggSerial(tone, 0x2222), 0);
+    const std::vector<UInt8> twoHeadsDamaged
+        = Joined(Joined(Joined(Joined(tone, secondHeadDamaged), third), WithOggPageDamaged(WithOggSerial(tone, 0x4444), 0)), other);
+    const size_t firstPageBytes = OggPages(tone)[0].end;
     // The pages from the first up to the whole one after them fail their checksums, and the
     // sound lost that many pages.
     const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole, size_t lost) {
@@ -854,6 +865,17 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
         {"first link's end lost.ogg", Joined(toneCut, other),
             "holds 2 chained Ogg Vorbis streams, of which stream 1 ends at byte " + std::to_string(toneCut.size()) + " before its last page",
             Joined(DecodedOgg(toneCut), otherPass)},
+        {"two links' ends lost.ogg", twoEndsLost,
+            "holds 5 chained Ogg Vorbis streams, of which stream 2 ends at byte " + std::to_string(tone.size() + secondCut.size())
+                + " and stream 4 at byte " + std::to_string(tone.size() + secondCut.size() + third.size() + fourthCut.size())
+                + " before their last pages",
+            Joined(Joined(Joined(Joined(tonePass, DecodedOgg(secondCut)), DecodedOgg(third)), DecodedOgg(fourthCut)), otherPass)},
+        {"two links' first pages damaged.ogg", twoHeadsDamaged,
+            "holds Ogg Vorbis data damaged at byte " + std::to_string(tone.size()) + " of " + std::to_string(twoHeadsDamaged.size()) + " bytes ("
+                + std::to_string(2 * firstPageBytes)
+                + " bytes belong to no whole page); it holds 5 chained Ogg streams, of which stream 2 has a damaged first page and "
+                  "stream 4 has a damaged first page, so they are left out",
+            Joined(Joined(tonePass, DecodedOgg(third)), otherPass)},
         {"second link's first page lost.ogg", Joined(tone, WithoutOggPages(other, {0})),
             "holds 2 chained Ogg streams, of which stream 2 has lost its first page, so it is left out", tonePass},
         {"second link's headers damaged.ogg", Joined(Joined(tone, headersDamaged), third),
