@@ -97,23 +97,35 @@ void PlayOggVorbis(const AudioClip& clip)
     {
         Check(stream.GetFormat() == AudioClip::kFormatMono16 || stream.GetFormat() == AudioClip::kFormatStereo16);
         char block[16384];
+        // The time is the frames read since the start, whatever the pages claim.
+        const int frameBytes = stream.GetFormat() == AudioClip::kFormatMono16 ? 2 : 4;
+        SInt64 frames = 0;
         for (int i = 0; i < kStreamBuffers; ++i)
         {
             int section = 0;
             const int read = stream.Read(block, int(sizeof(block)), &section);
             Check(read <= int(sizeof(block)));
-            if (read <= 0)
+            if (read > 0)
+                frames += read / frameBytes;
+            else
+            {
                 stream.Rewind();
+                frames = 0;
+            }
+            Check(stream.GetTimePosition() == double(frames) / double(stream.GetFrequency()));
         }
+        // A seek lands no further than its time, and where it says it stands.
         stream.SetTimePosition(double(length) / 2.0);
-        stream.GetTimePosition();
+        const double landed = stream.GetTimePosition();
+        Check(landed >= 0.0 && landed <= double(length) / 2.0 + 1.0 / double(stream.GetFrequency()));
     }
     if (measured && length <= kLongestWholeDecode)
     {
         std::vector<UInt8> pcm;
         int format = 0;
+        // Decoded whole, it plays as long as its length.
         if (VorbisStream::Decompress(data.data(), int(data.size()), pcm, format, frequency))
-            Check(pcm.size() % 2 == 0);
+            Check(pcm.size() % 2 == 0 && float(double(pcm.size() / (format == AudioClip::kFormatMono16 ? 2 : 4)) / frequency) == length);
     }
 }
 
