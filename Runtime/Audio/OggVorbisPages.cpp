@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -265,6 +266,8 @@ struct StreamReading
     long rate = 0;
     long longBlock = 0;
     std::vector<SInt64> samples;
+    // The stream's setup, when its headers are whole.
+    std::shared_ptr<vorbis_info> info;
 };
 
 // Reads the stream's packets in the order kept; past the headers only while asked to count
@@ -274,7 +277,11 @@ StreamReading ReadStream(const unsigned char* data, const std::vector<Page>& pag
     const std::function<bool(const StreamReading&)>& countSamples)
 {
     StreamReading reading;
-    vorbis_info info;
+    std::shared_ptr<vorbis_info> setup(new vorbis_info, [](vorbis_info* info) {
+        vorbis_info_clear(info);
+        delete info;
+    });
+    vorbis_info& info = *setup;
     vorbis_comment comment;
     vorbis_info_init(&info);
     vorbis_comment_init(&comment);
@@ -340,7 +347,8 @@ StreamReading ReadStream(const unsigned char* data, const std::vector<Page>& pag
         reading.headers = Headers::kDamaged;
     ogg_stream_clear(&stream);
     vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    if (reading.headers == Headers::kWhole)
+        reading.info = setup;
     return reading;
 }
 
@@ -425,13 +433,10 @@ struct AudioPacket
 };
 
 // The stream's audio packets as libvorbisfile reads them from the pages handed on, holes and all.
-std::vector<AudioPacket> ReadAudioPackets(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial)
+std::vector<AudioPacket> ReadAudioPackets(
+    const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial, vorbis_info& info)
 {
     std::vector<AudioPacket> packets;
-    vorbis_info info;
-    vorbis_comment comment;
-    vorbis_info_init(&info);
-    vorbis_comment_init(&comment);
     ogg_stream_state stream;
     ogg_stream_init(&stream, int(serial));
     ogg_stream_reset(&stream);
@@ -454,10 +459,9 @@ std::vector<AudioPacket> ReadAudioPackets(const unsigned char* data, const std::
         {
             if (got < 0)
                 continue;
+            // The three headers, read already.
             if (headers < 3)
             {
-                if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
-                    break;
                 ++headers;
                 continue;
             }
@@ -476,8 +480,6 @@ std::vector<AudioPacket> ReadAudioPackets(const unsigned char* data, const std::
             packets.back().carrier = true;
     }
     ogg_stream_clear(&stream);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
     return packets;
 }
 
@@ -541,9 +543,10 @@ SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<S
 // first sample: true when one changed. The sound stays as it was, cuts at the start and the end
 // included, but a seek and a length taken from the positions then land where the sound says,
 // whatever the pages claimed (a start far on, a page's position a lie).
-bool PositionsOfWhatPlays(const unsigned char* data, const std::vector<Page>& pages, std::vector<Kept>& kept, UInt32 serial, SInt64& frames)
+bool PositionsOfWhatPlays(
+    const unsigned char* data, const std::vector<Page>& pages, std::vector<Kept>& kept, UInt32 serial, vorbis_info& info, SInt64& frames)
 {
-    const std::vector<AudioPacket> packets = ReadAudioPackets(data, pages, kept, serial);
+    const std::vector<AudioPacket> packets = ReadAudioPackets(data, pages, kept, serial, info);
     std::vector<SInt64> positions(kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
         positions[i] = kept[i].granule;
@@ -858,7 +861,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 // What plays, counted, and the sample positions that say so in place of those the
                 // pages claim.
                 SInt64 frames = 0;
-                if (PositionsOfWhatPlays(data, pages, kept, serial, frames))
+                if (PositionsOfWhatPlays(data, pages, kept, serial, *reading.info, frames))
                     mended.changed = true;
                 const Page& last = pages[kept.back().index];
                 if (!last.last)
