@@ -1,6 +1,7 @@
 // What a script pays to reach the engine: a static internal call int(int, int) from a script loop
 // against the same function called from C++ through a pointer, an instance call that resolves
-// its object through the frame, the game's ray cast among 200 colliders from a script against
+// its object through the frame, a transform's position set and read back (a record each way), the
+// game's ray cast among 200 colliders from a script against
 // the same cast made by the engine, and a material's float set by name from a script for names of
 // several lengths, with the allocations each call makes. Each figure is the time per call.
 #include "Benchmarks/Support/AllocationCounter.h"
@@ -143,6 +144,35 @@ void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
     DestroyObject(&gameObject);
 }
 BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMillisecond);
+
+// One iteration sets the position and reads it back: two calls, each crossing with a record.
+void BM_TransformPositionSetAndReadFromScript(benchmark::State& state)
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "PositionLoop", 2) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    Halvo::GameObject& gameObject = CreateGameObject("Moved", "Transform", nullptr);
+    MonoObject* twin = ObjectToMonoObjectImpl(gameObject.QueryComponent<Transform>());
+    int count = kCallsPerLoop;
+    void* arguments[] = {twin, &count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            break;
+        }
+    }
+    state.counters["per_set_and_read"] = benchmark::Counter(kCallsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    DestroyObject(&gameObject);
+}
+BENCHMARK(BM_TransformPositionSetAndReadFromScript)->Unit(benchmark::kMillisecond);
 
 const int kRaycastsPerLoop = 10000;
 

@@ -42,6 +42,20 @@ public static class InternalCallLoops
             SetFloat(material, name, i);
     }
 
+    // The record property scripts use most: a transform's position set, then read back.
+    public static float PositionLoop(Transform transform, int count)
+    {
+        Vector3 position = new Vector3();
+        float sum = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            position.x = i;
+            transform.position = position;
+            sum += transform.position.x;
+        }
+        return sum;
+    }
+
     public static int LayerLoop(ProbedGameObject target, int count)
     {
         int sum = 0;
