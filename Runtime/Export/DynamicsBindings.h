@@ -4,6 +4,8 @@
 // script's collision handler receives. Each call resolves its component as a required argument
 // and forwards to one engine operation; the catalogue of internal calls lists them and the
 // generated ExportNewDynamics registers them.
+#include "Runtime/Dynamics/JointSettings.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Quaternion.h"
@@ -27,12 +29,6 @@ class WheelCollider;
 class PhysicMaterial;
 struct ControllerColliderHit;
 class Collision;
-struct JointSpring;
-struct JointMotor;
-struct JointLimits;
-struct SoftJointLimit;
-struct JointDrive;
-struct WheelFrictionCurve;
 namespace Halvo
 {
 class Joint;

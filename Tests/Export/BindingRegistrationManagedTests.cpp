@@ -25,6 +25,23 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+// The internal-call method of the name: a record's property has a managed accessor of that name too.
+MonoMethod* InternalCallMethod(MonoClass* klass, const std::string& name)
+{
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        uint32_t implementation = 0;
+        mono_method_get_flags(method, &implementation);
+        if ((implementation & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) != 0 && name == mono_method_get_name(method))
+            return method;
+    }
+    return nullptr;
+}
+}
+
 TEST(BindingRegistration, EveryDeclaredCallOfTheTestFlavourBindsToTheFunctionOfItsRow)
 {
     MonoManager* manager = EnsureManagedRuntime();
@@ -47,7 +64,7 @@ TEST(BindingRegistration, EveryDeclaredCallOfTheTestFlavourBindsToTheFunctionOfI
             std::string className = name.substr(dot + 1, colons - dot - 1), member = name.substr(colons + 2);
             MonoClass* klass = mono_class_from_name(engine, "HalvoEngine", className.c_str());
             ASSERT_NE(klass, nullptr);
-            MonoMethod* method = mono_class_get_method_from_name(klass, member.c_str(), -1);
+            MonoMethod* method = InternalCallMethod(klass, member);
             if (method == nullptr)
             {
                 // Only constructors that are not built yet stay undeclared.
@@ -94,20 +111,27 @@ std::vector<DeclaredInternalCall> DeclaredInternalCalls(MonoImage* image)
     return found;
 }
 
-// The records a method takes by value; enumerations travel as numbers and do not count.
-std::vector<std::string> RecordsTakenByValue(MonoMethod* method)
+bool IsRecord(MonoType* type)
+{
+    return !mono_type_is_byref(type) && mono_type_get_type(type) == MONO_TYPE_VALUETYPE &&
+           !mono_class_is_enum(mono_class_from_mono_type(type));
+}
+
+// The records a method takes or gives by value, the result last ("returns Vector3"); enumerations
+// travel as numbers and do not count.
+std::vector<std::string> RecordsByValue(MonoMethod* method)
 {
     std::vector<std::string> records;
     MonoMethodSignature* signature = mono_method_signature(method);
+    if (signature == nullptr)
+        return records;
     void* iterator = nullptr;
-    while (MonoType* type = signature != nullptr ? mono_signature_get_params(signature, &iterator) : nullptr)
-    {
-        if (mono_type_is_byref(type) || mono_type_get_type(type) != MONO_TYPE_VALUETYPE)
-            continue;
-        MonoClass* klass = mono_class_from_mono_type(type);
-        if (!mono_class_is_enum(klass))
-            records.push_back(mono_class_get_name(klass));
-    }
+    while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        if (IsRecord(type))
+            records.push_back(mono_class_get_name(mono_class_from_mono_type(type)));
+    MonoType* result = mono_signature_get_return_type(signature);
+    if (IsRecord(result))
+        records.push_back(std::string("returns ") + mono_class_get_name(mono_class_from_mono_type(result)));
     return records;
 }
 
@@ -128,7 +152,10 @@ bool IsInternalCallMember(const std::string& name)
 }
 }
 
-TEST(BindingRegistration, EveryInternalCallMemberOfTheTestFlavourIsRegisteredAndTakesRecordsByReference)
+// The runtime's invoke path (reflection, a delegate's DynamicInvoke) passes and returns records to
+// an internal call by another convention than compiled calls do: no internal call takes or gives one
+// by value.
+TEST(BindingRegistration, EveryInternalCallOfTheTestFlavourIsRegisteredAndTakesAndGivesRecordsByReference)
 {
     MonoManager* manager = EnsureManagedRuntime();
     ASSERT_NE(manager, nullptr);
@@ -142,20 +169,12 @@ TEST(BindingRegistration, EveryInternalCallMemberOfTheTestFlavourIsRegisteredAnd
         auto found = registered.find(call.name);
         ASSERT_NE(found, registered.end());
         EXPECT_EQ(mono_lookup_internal_call(call.method), found->second);
-        if (IsInternalCallMember(call.name))
-        {
-            EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>());
-        }
-        // Property setters are the calls that take records by value.
-        if (call.name == "HalvoEngine.Rigidbody::set_velocity")
-        {
-            EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>{"Vector3"});
-        }
+        EXPECT_EQ(RecordsByValue(call.method), std::vector<std::string>());
     }
     EXPECT_GE(declared.size(), 1376u - 5u);
 }
 
-TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWithTheirForwarders)
+TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsByReferenceWithTheirForwarders)
 {
     ASSERT_NE(EnsureManagedRuntime(), nullptr);
     // Read for reflection only: the test flavour holds the engine assembly's name in the domain.
@@ -170,9 +189,9 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsWit
     {
         SCOPED_TRACE(call.name);
         EXPECT_EQ(registered.count(call.name), 1u);
+        EXPECT_EQ(RecordsByValue(call.method), std::vector<std::string>());
         if (!IsInternalCallMember(call.name))
             continue;
-        EXPECT_EQ(RecordsTakenByValue(call.method), std::vector<std::string>());
         // Scripts call the member of the plain name, which forwards.
         const std::string plain = call.name.substr(call.name.find("::INTERNAL_CALL_") + 16);
         EXPECT_NE(mono_class_get_method_from_name(call.klass, plain.c_str(), -1), nullptr) << plain;

@@ -77,7 +77,8 @@ TEST(iPhoneInputInternalCalls, TableListsEveryCallInRegistrationOrder)
         {"HalvoEngine.iPhoneInput::set_multiTouchEnabled", Native(&iPhoneInput_Set_Custom_PropMultiTouchEnabled)},
         {"HalvoEngine.iPhoneInput::INTERNAL_CALL_GetAccelerationEvent", Native(&iPhoneInput_CUSTOM_INTERNAL_CALL_GetAccelerationEvent)},
         {"HalvoEngine.iPhoneInput::get_accelerationEventCount", Native(&iPhoneInput_Get_Custom_PropAccelerationEventCount)},
-        {"HalvoEngine.iPhoneInput::get_acceleration", Native(&iPhoneInput_Get_Custom_PropAcceleration)},
+        // A record crosses through the caller's slot.
+        {"HalvoEngine.iPhoneInput::get_acceleration", Native(&RecordsByReference<&iPhoneInput_Get_Custom_PropAcceleration, 0u, true>::Call)},
         {"HalvoEngine.iPhoneInput::get_orientation", Native(&iPhoneInput_Get_Custom_PropOrientation)},
         {"HalvoEngine.iPhoneSettings::get_verticalOrientation", Native(&iPhoneSettings_Get_Custom_PropVerticalOrientation)},
         {"HalvoEngine.iPhoneSettings::set_verticalOrientation", Native(&iPhoneSettings_Set_Custom_PropVerticalOrientation)},

@@ -58,7 +58,8 @@ public static class AnimationCurveApi
     {
         Keyframe moved = new Keyframe(3f, 7f);
         int index = AnimationCurve.INTERNAL_CALL_MoveKey(curve, 0, ref moved);
-        Keyframe read = AnimationCurve.INTERNAL_CALL_GetKey_Internal(curve, index);
+        Keyframe read;
+        AnimationCurve.INTERNAL_CALL_GetKey_Internal(curve, index, out read);
         AnimationCurve.INTERNAL_CALL_SmoothTangents(curve, 1, 1f);
         AnimationCurve.INTERNAL_CALL_RemoveKey(curve, 0);
         return index + " " + Number(read.value) + "|" + Keys(curve);
@@ -74,7 +75,7 @@ public static class AnimationCurveApi
             {
             case 0: AnimationCurve.INTERNAL_CALL_MoveKey(curve, index, ref key); break;
             case 1: AnimationCurve.INTERNAL_CALL_RemoveKey(curve, index); break;
-            case 2: AnimationCurve.INTERNAL_CALL_GetKey_Internal(curve, index); break;
+            case 2: Keyframe read; AnimationCurve.INTERNAL_CALL_GetKey_Internal(curve, index, out read); break;
             case 3: AnimationCurve.INTERNAL_CALL_SmoothTangents(curve, index, 0f); break;
             }
         });

@@ -70,7 +70,9 @@ public static class CameraApi
     {
         Vector3 p = new Vector3();
         p.x = x; p.y = y; p.z = z;
-        return Camera.INTERNAL_CALL_WorldToScreenPoint(camera, ref p);
+        Vector3 screen;
+        Camera.INTERNAL_CALL_WorldToScreenPoint(camera, ref p, out screen);
+        return screen;
     }
 
     public static string CullDistancesOutcome(Camera camera, int count)

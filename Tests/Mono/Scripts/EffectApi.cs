@@ -70,7 +70,9 @@ public static class EffectApi
 
     public static string ElementRect(GUIElement element, Camera camera)
     {
-        return GUIElement.INTERNAL_CALL_GetScreenRect(element, camera).ToString();
+        Rect rect;
+        GUIElement.INTERNAL_CALL_GetScreenRect(element, camera, out rect);
+        return rect.ToString();
     }
 
     public static bool ElementHit(GUIElement element, float x, float y, Camera camera)

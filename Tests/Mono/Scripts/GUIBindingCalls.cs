@@ -37,14 +37,14 @@ public static class GUIBindingCalls
         return Gizmos.matrix;
     }
 
-    public static Vector2 Clip(Vector2 p) { return GUIClip.INTERNAL_CALL_Clip(ref p); }
-    public static Vector2 Unclip(Vector2 p) { return GUIClip.INTERNAL_CALL_Unclip(ref p); }
-    public static Rect ClipRect(Rect r) { return GUIClip.INTERNAL_CALL_ClipRect(ref r); }
-    public static Rect UnclipRect(Rect r) { return GUIClip.INTERNAL_CALL_UnclipRect(ref r); }
-    public static Matrix4x4 ClipMatrix() { return GUIClip.INTERNAL_CALL_GetMatrix(); }
+    public static Vector2 Clip(Vector2 p) { Vector2 r; GUIClip.INTERNAL_CALL_Clip(ref p, out r); return r; }
+    public static Vector2 Unclip(Vector2 p) { Vector2 r; GUIClip.INTERNAL_CALL_Unclip(ref p, out r); return r; }
+    public static Rect ClipRect(Rect r) { Rect clipped; GUIClip.INTERNAL_CALL_ClipRect(ref r, out clipped); return clipped; }
+    public static Rect UnclipRect(Rect r) { Rect unclipped; GUIClip.INTERNAL_CALL_UnclipRect(ref r, out unclipped); return unclipped; }
+    public static Matrix4x4 ClipMatrix() { Matrix4x4 r; GUIClip.INTERNAL_CALL_GetMatrix(out r); return r; }
     public static Rect VisibleRect() { return GUIClip.visibleRect; }
     public static void SetGUIClipRect(Rect r) { GUIClip.INTERNAL_CALL_SetGUIClipRect(ref r); }
     public static void SetAbsoluteGUIScroll(Vector2 p) { GUIClip.INTERNAL_CALL_SetAbsoluteGUIScroll(ref p); }
     public static void SetAbsoluteMousePosition(Vector2 p) { GUIClip.INTERNAL_CALL_SetAbsoluteMousePosition(ref p); }
-    public static Vector2 AbsoluteMousePosition() { return GUIClip.INTERNAL_CALL_GetAbsoluteMousePosition(); }
+    public static Vector2 AbsoluteMousePosition() { Vector2 r; GUIClip.INTERNAL_CALL_GetAbsoluteMousePosition(out r); return r; }
 }

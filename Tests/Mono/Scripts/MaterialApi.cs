@@ -102,14 +102,17 @@ public static class MaterialApi
         case 1:
             Color color = new Color(value, value / 2, 0, 1);
             Material.INTERNAL_CALL_SetColor(material, name, ref color);
-            return Material.INTERNAL_CALL_GetColor(material, name).ToString();
+            Color colorBack;
+            Material.INTERNAL_CALL_GetColor(material, name, out colorBack);
+            return colorBack.ToString();
         case 2:
             Matrix4x4 matrix = Matrix4x4.identity;
             matrix.m03 = value;
             matrix.m21 = -value;
             Material.INTERNAL_CALL_SetMatrix(material, name, ref matrix);
-            Matrix4x4 read = Material.INTERNAL_CALL_GetMatrix(material, name);
-            return Number(read.m03) + "," + Number(read.m21) + "," + Number(read.m33);
+            Matrix4x4 matrixBack;
+            Material.INTERNAL_CALL_GetMatrix(material, name, out matrixBack);
+            return Number(matrixBack.m03) + "," + Number(matrixBack.m21) + "," + Number(matrixBack.m33);
         case 3:
             Vector2 scale = new Vector2(value, value * 2);
             Material.INTERNAL_CALL_SetTextureScale(material, name, ref scale);
@@ -187,8 +190,15 @@ public static class MaterialApi
         Shader.INTERNAL_CALL_SetStaticColor(shader, "_StaticColor", ref color);
         Shader.INTERNAL_CALL_SetStaticTexture(shader, "_StaticTex", texture);
         Texture back = Shader.INTERNAL_CALL_GetStaticTexture(shader, "_StaticTex");
-        return Number(Shader.INTERNAL_CALL_GetStaticFloat(shader, "_Static")) + "|" + Shader.INTERNAL_CALL_GetStaticColor(shader, "_StaticColor") +
+        return Number(Shader.INTERNAL_CALL_GetStaticFloat(shader, "_Static")) + "|" + StaticColor(shader, "_StaticColor") +
             "|" + ReferenceEquals(back, texture);
+    }
+
+    static Color StaticColor(Shader shader, string name)
+    {
+        Color color;
+        Shader.INTERNAL_CALL_GetStaticColor(shader, name, out color);
+        return color;
     }
 
     public static void Globals(float value, Texture texture)

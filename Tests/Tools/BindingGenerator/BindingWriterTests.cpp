@@ -1,4 +1,5 @@
 #include "Tools/BindingGenerator/BindingWriter.h"
+#include "Tools/BindingGenerator/RecordCallCases.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(BindingWriter, EveryUnitRegistersItsRowsInOrderWithBuiltFunctionsOrRaisingS
 {
     std::vector<InternalCall> calls;
     std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
-    ASSERT_EQ(files.size(), GetBindingUnitShapes().size() + 3);
+    ASSERT_EQ(files.size(), GetBindingUnitShapes().size() + 4);
 
     std::map<std::string, size_t> lastPosition;
     for (const InternalCall& call : calls)
@@ -51,7 +52,9 @@ TEST(BindingWriter, EveryUnitRegistersItsRowsInOrderWithBuiltFunctionsOrRaisingS
         std::string function = unit.substr(at + entry.size(), unit.find('\n', at) - at - entry.size());
         if (call.IsBuilt())
         {
-            EXPECT_NE(function.find("(&" + call.native + ")"), std::string::npos) << function;
+            const std::string registered = DeclareInternalCall(call).Adapted() ? "RecordsByReference<&" + call.native + ", "
+                                                                                 : "(&" + call.native + ")";
+            EXPECT_NE(function.find(registered), std::string::npos) << function;
             EXPECT_NE(unit.find("#include \"" + call.header + "\""), std::string::npos);
         }
         else
@@ -101,6 +104,10 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
             return body.find("extern " + call.className + "(") != std::string::npos;
         if (call.member.compare(0, 4, "get_") == 0 || call.member.compare(0, 4, "set_") == 0)
         {
+            // A record's property has managed accessors beside the internal calls of their names.
+            if (IsRecordAccessor(call))
+                return body.find(" " + call.member.substr(4) + "\n    {\n") != std::string::npos &&
+                       body.find("static extern void " + call.member + "(") != std::string::npos;
             std::regex property(" " + call.member.substr(4) + "\\n    \\{\\n[^}]*" + call.member.substr(0, 3) + ";");
             return std::regex_search(body, property);
         }
@@ -146,8 +153,10 @@ TEST(BindingWriter, ForwardersPassValueTypesByReferenceAndReturnWhatTheCallWrite
         const char* declaration;
         const char* body;
     } cases[] = {
-        {"public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s)", "return INTERNAL_CALL_TRS(ref pos, ref q, ref s);"},
-        {"public Ray ScreenPointToRay(Vector3 position)", "return INTERNAL_CALL_ScreenPointToRay(this, ref position);"},
+        {"public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s)",
+         "Matrix4x4 result;\n        INTERNAL_CALL_TRS(ref pos, ref q, ref s, out result);\n        return result;"},
+        {"public Ray ScreenPointToRay(Vector3 position)",
+         "Ray result;\n        INTERNAL_CALL_ScreenPointToRay(this, ref position, out result);\n        return result;"},
         {"internal bool Internal_Raycast(Ray ray, out RaycastHit hitInfo, float distance)",
          "return INTERNAL_CALL_Internal_Raycast(this, ref ray, out hitInfo, distance);"},
         {"public static iPhoneTouch GetTouch(int index)", "INTERNAL_CALL_GetTouch(index, out result);"},
@@ -189,9 +198,10 @@ TEST(BindingWriter, TheShippedInterfaceKeepsTheCallsAndTheRecordsLifetimesToItse
         if (!call.declared || call.member.compare(0, 14, "INTERNAL_CALL_") != 0)
             continue;
         SCOPED_TRACE(call.managedName);
-        EXPECT_EQ(Count(engine, "public static extern " + call.signature.returnType + " " + call.member + "("), 0u);
-        EXPECT_GE(Count(engine, "private static extern " + call.signature.returnType + " " + call.member + "("), 1u);
-        EXPECT_GE(Count(test, "public static extern " + call.signature.returnType + " " + call.member + "("), 1u);
+        const std::string returnType = DeclareInternalCall(call).returnType;
+        EXPECT_EQ(Count(engine, "public static extern " + returnType + " " + call.member + "("), 0u);
+        EXPECT_GE(Count(engine, "private static extern " + returnType + " " + call.member + "("), 1u);
+        EXPECT_GE(Count(test, "public static extern " + returnType + " " + call.member + "("), 1u);
     }
     // A script that released a record itself could release it twice; the finalizers do it once.
     const char* const lifetimes[] = {"internal void ReleaseCoroutine()", "internal void Internal_ReleaseRefCounted()",
@@ -204,4 +214,85 @@ TEST(BindingWriter, TheShippedInterfaceKeepsTheCallsAndTheRecordsLifetimesToItse
     for (const char* declaration : {"public static void Destroy(Object obj, float t)", "public Component AddComponent(string className)",
              "public Coroutine StartCoroutine_Auto(IEnumerator routine)", "public static void LoadLevel(int index)"})
         EXPECT_NE(engine.find(declaration), std::string::npos) << declaration;
+}
+
+TEST(BindingWriter, RecordsCrossToTheInternalCallsByReferenceBothWays)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    size_t adapted = 0;
+    for (const InternalCall& call : calls)
+    {
+        SCOPED_TRACE(call.managedName);
+        const DeclaredCall declared = DeclareInternalCall(call);
+        EXPECT_FALSE(IsRecord(declared.returnType));
+        for (const Parameter& p : declared.parameters)
+            EXPECT_FALSE(p.modifier.empty() && IsRecord(p.type)) << p.name;
+        // The binding still takes and gives its records by value: the adapter knows which.
+        unsigned records = 0;
+        const size_t first = call.isStatic ? 0 : 1;
+        for (size_t i = 0; i < call.signature.parameters.size(); ++i)
+        {
+            const Parameter& p = call.signature.parameters[i];
+            if (p.modifier.empty() && IsRecord(p.type))
+                records |= 1u << (first + i);
+        }
+        EXPECT_EQ(declared.recordParameters, records);
+        EXPECT_EQ(declared.recordResult, IsRecord(call.signature.returnType));
+        if (!declared.Adapted())
+            continue;
+        ++adapted;
+        const std::string& unit = files["Runtime/Export/Generated/" + call.unit + ".gen.cpp"];
+        EXPECT_NE(unit.find("{\"" + call.managedName + "\", reinterpret_cast<const void*>(&RecordsByReference<&" + call.native + ", " +
+                      std::to_string(records) + "u, " + (declared.recordResult ? "true" : "false") + ">::Call)},"),
+                  std::string::npos);
+    }
+    // The 80 setters and 97 getters of record properties, and the 43 other calls giving a record.
+    EXPECT_EQ(adapted, 80u + 97u + 43u);
+
+    // Scripts see a record's property as ever; its accessors hand the record on by reference.
+    struct Case
+    {
+        const char* flavour;
+        const char* text;
+    } cases[] = {
+        {"Managed/InternalCalls.gen.cs", "    public Vector3 position\n    {\n"
+                                         "        get { Vector3 value; get_position(this, out value); return value; }\n"
+                                         "        set { set_position(this, ref value); }\n    }\n"},
+        {"Managed/InternalCalls.gen.cs", "private static extern void set_position(Transform self, ref Vector3 value);"},
+        {"Managed/InternalCalls.gen.cs", "private static extern void get_position(Transform self, out Vector3 value);"},
+        {"Managed/InternalCallsTest.gen.cs", "internal static extern void set_position(Transform self, ref Vector3 value);"},
+        {"Managed/InternalCallsTest.gen.cs", "    public static Vector3 gravity\n    {\n"
+                                             "        get { Vector3 value; get_gravity(out value); return value; }\n"
+                                             "        set { set_gravity(ref value); }\n    }\n"},
+        {"Managed/InternalCallsTest.gen.cs", "internal static extern void get_gravity(out Vector3 value);"},
+        {"Managed/InternalCallsTest.gen.cs", "public static extern void INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction, out Vector3 result);"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(files[c.flavour].find(c.text), std::string::npos) << c.flavour << ": " << c.text;
+}
+
+TEST(BindingWriter, TheTableOfRecordCallsHoldsEveryCallThatTakesOrGivesARecord)
+{
+    std::vector<InternalCall> calls;
+    std::map<std::string, std::string> files = GenerateFromCheckedInCatalogue(&calls);
+    const std::string& table = files["Managed/RecordCallCases.gen.cs"];
+    size_t members = 0, forms = 0;
+    for (const InternalCall& call : calls)
+    {
+        bool holds = IsRecord(call.signature.returnType) || (!call.isStatic && IsRecord(call.className));
+        for (const Parameter& p : call.signature.parameters)
+            holds = holds || IsRecord(p.type);
+        SCOPED_TRACE(call.managedName);
+        const bool accessor = call.member.compare(0, 4, "get_") == 0 || call.member.compare(0, 4, "set_") == 0;
+        // Each member as scripts reach it, and the internal call behind an accessor of a record or
+        // a forwarder.
+        const size_t expected = !holds ? 0 : accessor ? (IsRecordAccessor(call) ? 2 : 1) : (call.declared ? 2 : 1);
+        const size_t found = Count(table, "    // " + call.managedName + ", ");
+        EXPECT_EQ(found, expected);
+        members += holds ? 1 : 0;
+        forms += found;
+    }
+    EXPECT_EQ(members, 342u);
+    EXPECT_NE(table.find("public const int kCount = " + std::to_string(forms) + ";"), std::string::npos);
 }

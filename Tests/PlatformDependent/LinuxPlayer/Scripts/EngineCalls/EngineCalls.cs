@@ -81,14 +81,15 @@ public struct Rotation
 public static class Transform
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
-    public static extern Rotation get_localRotation(object transform);
+    public static extern void get_localRotation(object transform, out Rotation value);
 
     // How far the transform is turned about its parent's z axis, in degrees, when it turns about
     // z alone. Answered here, so that a probe's own methods hold no type of this assembly, which
     // the data builder's check of the probes cannot load.
     public static double LocalTurnAboutZ(object transform)
     {
-        Rotation rotation = get_localRotation(transform);
+        Rotation rotation;
+        get_localRotation(transform, out rotation);
         return 2.0 * System.Math.Atan2(rotation.z, rotation.w) * 180.0 / System.Math.PI;
     }
 }
@@ -140,9 +141,9 @@ public static class ParticleEmitter
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_minEmission(object emitter, float value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_maxEmission(object emitter, float value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_emitterVelocityScale(object emitter, float value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldVelocity(object emitter, Triple value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localVelocity(object emitter, Triple value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndVelocity(object emitter, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldVelocity(object emitter, ref Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localVelocity(object emitter, ref Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndVelocity(object emitter, ref Triple value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_useWorldSpace(object emitter, bool value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int get_particleCount(object emitter);
     [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_particles(object emitter, Particle[] value);
@@ -151,9 +152,9 @@ public static class ParticleEmitter
     [MethodImpl(MethodImplOptions.InternalCall)]
     static extern void INTERNAL_CALL_Emit3(object emitter, ref Triple position, ref Triple velocity, float size, float energy, ref Quad color);
 
-    public static void SetWorldVelocity(object emitter, float value) { set_worldVelocity(emitter, new Triple(value)); }
-    public static void SetLocalVelocity(object emitter, float value) { set_localVelocity(emitter, new Triple(value)); }
-    public static void SetRndVelocity(object emitter, float value) { set_rndVelocity(emitter, new Triple(value)); }
+    public static void SetWorldVelocity(object emitter, float value) { Triple triple = new Triple(value); set_worldVelocity(emitter, ref triple); }
+    public static void SetLocalVelocity(object emitter, float value) { Triple triple = new Triple(value); set_localVelocity(emitter, ref triple); }
+    public static void SetRndVelocity(object emitter, float value) { Triple triple = new Triple(value); set_rndVelocity(emitter, ref triple); }
 
     // Three particles whose every field holds the value, beside one alive and well.
     public static void SetParticles(object emitter, float value)
@@ -179,19 +180,19 @@ public static class ParticleEmitter
 public static class ParticleAnimator
 {
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_doesAnimateColor(object animator, bool value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldRotationAxis(object animator, Triple value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localRotationAxis(object animator, Triple value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndForce(object animator, Triple value);
-    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_force(object animator, Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_worldRotationAxis(object animator, ref Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_localRotationAxis(object animator, ref Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_rndForce(object animator, ref Triple value);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_force(object animator, ref Triple value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_damping(object animator, float value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_sizeGrow(object animator, float value);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void set_autodestruct(object animator, bool value);
     [MethodImpl(MethodImplOptions.InternalCall)] static extern void set_colorAnimation(object animator, Quad[] value);
 
-    public static void SetWorldRotationAxis(object animator, float value) { set_worldRotationAxis(animator, new Triple(value)); }
-    public static void SetLocalRotationAxis(object animator, float value) { set_localRotationAxis(animator, new Triple(value)); }
-    public static void SetRndForce(object animator, float value) { set_rndForce(animator, new Triple(value)); }
-    public static void SetForce(object animator, float value) { set_force(animator, new Triple(value)); }
+    public static void SetWorldRotationAxis(object animator, float value) { Triple triple = new Triple(value); set_worldRotationAxis(animator, ref triple); }
+    public static void SetLocalRotationAxis(object animator, float value) { Triple triple = new Triple(value); set_localRotationAxis(animator, ref triple); }
+    public static void SetRndForce(object animator, float value) { Triple triple = new Triple(value); set_rndForce(animator, ref triple); }
+    public static void SetForce(object animator, float value) { Triple triple = new Triple(value); set_force(animator, ref triple); }
 
     public static void SetColorAnimation(object animator, float value)
     {
