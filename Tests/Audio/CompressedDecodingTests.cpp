@@ -403,11 +403,12 @@ TEST_F(OggVorbis, ARealFileIsMeasuredAndDecodedGarbageIsNot)
     EXPECT_EQ(clip->GetSize(), int(ogg.size()));
 }
 
-// Voices play mono or stereo: a file of four channels or of 5.1 is refused with a line that says
-// so, and plays nothing.
+// Voices play mono or stereo: a file of three, four or eight channels is refused with a line that
+// says so, and plays nothing. (5.1 is refused alike; libvorbisenc leaks a block of its own when it
+// sets up six channels, so the tests do not encode them.)
 TEST_F(OggVorbis, SoundOfMoreThanTwoChannelsIsRefusedByName)
 {
-    for (const int channels : {4, 6})
+    for (const int channels : {3, 4, 8})
     {
         SCOPED_TRACE(channels);
         std::vector<SInt16> samples;
