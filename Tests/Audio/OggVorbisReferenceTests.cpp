@@ -352,6 +352,10 @@ TEST(OggVorbisReference, SamplePositionsMoveNeitherTheLengthTheTimeNorASeek)
     files.push_back({"starting at 3600 s", shifted(3600 * SInt64(kRate), 0)});
     files.push_back({"cut at its start, from 2.3 s", shifted(SInt64(2.3 * kRate), 0)});
     files.push_back({"jumping by 1000 s half-way", shifted(1000 * SInt64(kRate), sound[sound.size() / 2])});
+    // A legal cut of the end that reaches past the last packet: libvorbis cuts that packet alone.
+    files.push_back({"a last page cutting all but 10 of its samples", WithOggGranules(tone, [&](const OggPage& page, size_t index) {
+                         return index == sound.back() ? pages[sound[sound.size() - 2]].granule + 10 : page.granule;
+                     })});
     files.push_back({"a middle page 0.78 s on", WithOggGranules(tone, [&](const OggPage& page, size_t index) {
                          return index == sound[sound.size() / 2] ? page.granule + SInt64(0.78 * kRate) : page.granule;
                      })});
