@@ -287,13 +287,14 @@ function(_halvo_test_program exe srcs libs label shards)
   # Starting a sanitized test program costs far more than most of its cases, so each program
   # runs as a few processes, each taking every n-th case; a shard prints only what failed.
   # A case that hangs is ended by the program's own watchdog after kTestCaseLimitSeconds (five
-  # minutes), which names it. The limit of a shard lies above that plus the slowest shard seen
-  # with the sanitizers on a loaded two-core machine (under ten minutes), so the watchdog, not
-  # CTest, ends a hung shard.
+  # minutes) without progress, ten minutes at most for one that says it makes progress, and the
+  # watchdog names it. The limit of a shard lies above that plus the slowest shard seen with the
+  # sanitizers on a loaded two-core machine (under ten minutes), so the watchdog, not CTest, ends
+  # a hung shard.
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${exe}/${i} COMMAND ${exe} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 900
+    set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 1200
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
     if(label)
       set_tests_properties(${exe}/${i} PROPERTIES LABELS ${label})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -35,6 +36,10 @@ struct Watch
     std::mutex mutex;
     std::condition_variable changed;
     std::string running;
+    Clock::time_point started;
+    // When what runs last said it moved on; the time it started until it says so.
+    Clock::time_point progressed;
+    bool saidProgress = false;
     Clock::time_point deadline;
     int limitSeconds = kTestCaseLimitSeconds;
     // The standard error the program started with: a death test sends the waiting parent's own
@@ -114,11 +119,30 @@ void CollectDescendants(pid_t pid, Descendants& into)
 // The whole tree is collected before anything is killed: a killed child's own children would be
 // handed to another parent and lost from sight. System calls alone from here on, into buffers on
 // the stack.
-[[noreturn]] void EndHungProgram(int reportTo, const std::string& running, int limitSeconds)
+[[noreturn]] void EndHungProgram(const Watch& watch)
 {
+    const int limitSeconds = watch.limitSeconds;
+    const int reportTo = watch.reportTo;
     FixedLine line;
-    line.Text("\nHUNG TEST: ").Text(running.c_str()).Text(" has run for ").Number(static_cast<unsigned long>(limitSeconds));
-    line.Text(" s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n");
+    line.Text("\nHUNG TEST: ").Text(watch.running.c_str());
+    if (!watch.saidProgress)
+    {
+        line.Text(" has run for ").Number(static_cast<unsigned long>(limitSeconds));
+        line.Text(" s, the bound of one case (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n");
+    }
+    else if (watch.deadline - watch.started >= std::chrono::seconds(limitSeconds * kProgressingCaseLimitFactor))
+    {
+        line.Text(" has run for ").Number(static_cast<unsigned long>(limitSeconds * kProgressingCaseLimitFactor));
+        line.Text(" s, the bound of a case that makes progress (").Number(static_cast<unsigned long>(kProgressingCaseLimitFactor));
+        line.Text(" times that of one case, which HALVO_TEST_CASE_LIMIT sets); ending the test program\n");
+    }
+    else
+    {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(watch.progressed - watch.started);
+        line.Text(" has made no progress for ").Number(static_cast<unsigned long>(limitSeconds)).Text(" s (the last ");
+        line.Number(static_cast<unsigned long>((since.count() + 500) / 1000)).Text(" s after it began), the bound of one case");
+        line.Text(" (HALVO_TEST_CASE_LIMIT sets another); ending the test program\n");
+    }
     ssize_t written = write(reportTo, line.CString(), line.Length());
     (void)written;
     static Descendants descendants;
@@ -136,7 +160,7 @@ void WatchForHungCases(Watch* watch)
     {
         watch->changed.wait_until(lock, watch->deadline);
         if (!watch->running.empty() && Clock::now() >= watch->deadline)
-            EndHungProgram(watch->reportTo, watch->running, watch->limitSeconds);
+            EndHungProgram(*watch);
     }
 }
 
@@ -144,7 +168,10 @@ void Arm(const std::string& running)
 {
     std::lock_guard<std::mutex> lock(gWatch->mutex);
     gWatch->running = running;
-    gWatch->deadline = Clock::now() + std::chrono::seconds(gWatch->limitSeconds);
+    gWatch->started = Clock::now();
+    gWatch->progressed = gWatch->started;
+    gWatch->saidProgress = false;
+    gWatch->deadline = gWatch->started + std::chrono::seconds(gWatch->limitSeconds);
     gWatch->changed.notify_one();
 }
 
@@ -210,6 +237,18 @@ double SecondsLeftToWait()
     std::lock_guard<std::mutex> lock(gWatch->mutex);
     const double margin = gWatch->limitSeconds / 10.0;
     return std::chrono::duration<double>(gWatch->deadline - Clock::now()).count() - margin;
+}
+
+void NoteTestProgress()
+{
+    if (gWatch == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gWatch->mutex);
+    // The watchdog wakes at the deadline it knew and finds the later one.
+    gWatch->progressed = Clock::now();
+    gWatch->saidProgress = true;
+    const std::chrono::seconds limit(gWatch->limitSeconds);
+    gWatch->deadline = std::min(gWatch->progressed + limit, gWatch->started + limit * kProgressingCaseLimitFactor);
 }
 
 void PrepareTestProgram()

@@ -189,6 +189,93 @@ TEST_F(TestProgramDeathTest, AHungCaseIsEndedAndNamedWithWhatItStarted)
     EXPECT_TRUE(gone()) << "the hung case's own process " << child << " outlived it";
 }
 
+// Played by the programs the watchdog's tests start: it says it moves on every 10 ms for as many
+// milliseconds as HALVO_TEST_PROGRESS_MS holds, then ends, or with HALVO_TEST_THEN_STOP set waits
+// for ever.
+TEST(ProgramUnderTest, DISABLED_MakesProgress)
+{
+    const char* duration = getenv("HALVO_TEST_PROGRESS_MS");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration != nullptr ? atol(duration) : 0);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        Halvo::NoteTestProgress();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (getenv("HALVO_TEST_THEN_STOP") != nullptr)
+    {
+        for (;;)
+            pause();
+    }
+}
+
+// A case working through its inputs is slow, not hung: one that keeps saying it moves on outlasts
+// the bound of one case, up to twice that; one that stops is ended the bound after its last word,
+// and one that never says a word the bound after it began. The programs run at once, the bound
+// set to 2 s.
+TEST(HungCaseWatchdog, EndsACaseThatMakesNoProgressForTheBound)
+{
+    const struct
+    {
+        const char* name;
+        int progressMilliseconds;
+        bool thenStop;
+        int status;
+        const char* line;
+        // Whatever the machine's load, no sooner than this.
+        double endsAfterSeconds;
+    } cases[] = {
+        {"moves on past the bound", 3000, false, 0, nullptr, 3.0},
+        {"moves on, then stops", 1000, true, 124, "has made no progress for 2 s (the last ", 3.0},
+        {"moves on without end", 60000, false, 124, "has run for 4 s, the bound of a case that makes progress (2 times", 4.0},
+        {"never says a word", 0, true, 124, "has run for 2 s, the bound of one case", 2.0},
+    };
+    const std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    TemporaryFolder outputs("outputs");
+    std::vector<pid_t> programs;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const auto& c = cases[i];
+        std::vector<std::string> arguments = {self, "--gtest_filter=ProgramUnderTest.DISABLED_MakesProgress", "--gtest_also_run_disabled_tests"};
+        std::vector<std::string> added = {"HALVO_TEST_CASE_LIMIT=2", "HALVO_TEST_PROGRESS_MS=" + std::to_string(c.progressMilliseconds)};
+        if (c.thenStop)
+            added.push_back("HALVO_TEST_THEN_STOP=1");
+        std::vector<std::string> environment =
+            EnvironmentWith({"HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR", "HALVO_DEATH_TEST_PARENT"}, added);
+        std::vector<char*> argv = Pointers(arguments);
+        std::vector<char*> envp = Pointers(environment);
+        const std::string output = outputs.Join("output-" + std::to_string(i));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t program = -1;
+        const int spawned = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0) << strerror(spawned);
+        programs.push_back(program);
+    }
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        int status = 0;
+        ASSERT_EQ(waitpid(programs[i], &status, 0), programs[i]);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string printed = TemporaryFolder::Contents(outputs.Join("output-" + std::to_string(i)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << printed;
+        EXPECT_GE(seconds, c.endsAfterSeconds) << printed;
+        if (c.line == nullptr)
+        {
+            EXPECT_EQ(printed.find("HUNG TEST"), std::string::npos) << printed;
+            continue;
+        }
+        EXPECT_NE(printed.find(std::string("HUNG TEST: the case ProgramUnderTest.DISABLED_MakesProgress ") + c.line), std::string::npos)
+            << printed;
+    }
+}
+
 // Played by a death test's child that its parent leaves: it says when its case has started.
 TEST(ProgramUnderTest, DISABLED_WaitsForItsParent)
 {
