@@ -6,11 +6,8 @@
 
 TEST(ClipFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Animation/corpus/clip_read");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        ClipFuzz::ReadClipInput(input.data(), input.size());
+    ReplayFuzzCorpus("Animation/corpus/clip_read", &ClipFuzz::ReadClipInput);
     testing::internal::GetCapturedStdout();
 }
 

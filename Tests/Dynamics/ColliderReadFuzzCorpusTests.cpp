@@ -6,11 +6,8 @@
 
 TEST(ColliderReadFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Dynamics/corpus/collider_read");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        ColliderReadFuzz::ReadColliderInput(input.data(), input.size());
+    ReplayFuzzCorpus("Dynamics/corpus/collider_read", &ColliderReadFuzz::ReadColliderInput);
     testing::internal::GetCapturedStdout();
 }
 

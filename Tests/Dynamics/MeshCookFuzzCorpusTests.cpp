@@ -7,11 +7,8 @@
 
 TEST(MeshCookFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Dynamics/corpus/mesh_cook");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        MeshCookFuzz::CookMeshInput(input.data(), input.size());
+    ReplayFuzzCorpus("Dynamics/corpus/mesh_cook", &MeshCookFuzz::CookMeshInput);
     testing::internal::GetCapturedStdout();
 }
 

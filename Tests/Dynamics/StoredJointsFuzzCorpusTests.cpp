@@ -6,11 +6,8 @@
 
 TEST(StoredJointsFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Dynamics/corpus/stored_joints");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        StoredJointsFuzz::LoadJointedBodies(input.data(), input.size());
+    ReplayFuzzCorpus("Dynamics/corpus/stored_joints", &StoredJointsFuzz::LoadJointedBodies);
     testing::internal::GetCapturedStdout();
 }
 

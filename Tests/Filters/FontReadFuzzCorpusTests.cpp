@@ -6,11 +6,8 @@
 
 TEST(FontReadFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Filters/corpus/font_read");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        FontReadFuzz::ReadFontInput(input.data(), input.size());
+    ReplayFuzzCorpus("Filters/corpus/font_read", &FontReadFuzz::ReadFontInput);
     testing::internal::GetCapturedStdout();
 }
 

@@ -6,11 +6,8 @@
 
 TEST(ParticleFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Filters/corpus/particle_step");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        ParticleFuzz::StepParticleInput(input.data(), input.size());
+    ReplayFuzzCorpus("Filters/corpus/particle_step", &ParticleFuzz::StepParticleInput);
     testing::internal::GetCapturedStdout();
 }
 

@@ -10,10 +10,7 @@
 
 TEST(TextLayoutFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Filters/corpus/text_layout");
-    EXPECT_FALSE(inputs.empty());
-    for (const std::vector<uint8_t>& input : inputs)
-        TextLayoutFuzz::LayOutTextInput(input.data(), input.size());
+    ReplayFuzzCorpus("Filters/corpus/text_layout", &TextLayoutFuzz::LayOutTextInput);
 }
 
 // Each float setting in turn at values that break arithmetic, under every font, anchor row and

@@ -7,11 +7,8 @@
 
 TEST(ImageFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Graphics/corpus/image_load");
-    EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
-    for (const std::vector<uint8_t>& input : inputs)
-        ImageFuzz::LoadImageInput(input.data(), input.size());
+    ReplayFuzzCorpus("Graphics/corpus/image_load", &ImageFuzz::LoadImageInput);
 }
 
 // Each seed, cuts of it and bytes replaced three ways (every seventh, the files being larger).

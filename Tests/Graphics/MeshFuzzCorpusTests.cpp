@@ -7,10 +7,7 @@
 
 TEST(MeshFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Graphics/corpus/mesh_read");
-    EXPECT_FALSE(inputs.empty());
-    for (const std::vector<uint8_t>& input : inputs)
-        MeshFuzz::ReadMeshInput(input.data(), input.size());
+    ReplayFuzzCorpus("Graphics/corpus/mesh_read", &MeshFuzz::ReadMeshInput);
 }
 
 // Each seed under every reader, every cut of it and every byte replaced three ways.

@@ -7,12 +7,9 @@
 
 TEST(TextureFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Graphics/corpus/texture_read");
-    EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        TextureFuzz::ReadTextureInput(input.data(), input.size());
+    ReplayFuzzCorpus("Graphics/corpus/texture_read", &TextureFuzz::ReadTextureInput);
     testing::internal::GetCapturedStdout();
 }
 

@@ -14,10 +14,7 @@ void Decode(const std::string& input)
 
 TEST(PreferencesFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Misc/corpus/preferences_file");
-    EXPECT_FALSE(inputs.empty());
-    for (const std::vector<uint8_t>& input : inputs)
-        PreferencesFuzz::DecodePreferencesInput(input.data(), input.size());
+    ReplayFuzzCorpus("Misc/corpus/preferences_file", &PreferencesFuzz::DecodePreferencesInput);
 }
 
 // Each seed, every truncation of it and every byte replaced three ways.

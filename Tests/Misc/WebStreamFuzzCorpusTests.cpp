@@ -7,14 +7,8 @@
 
 TEST(WebStreamFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> streams = ReadFuzzCorpus("Misc/corpus/web_stream");
-    EXPECT_FALSE(streams.empty());
-    for (const std::vector<uint8_t>& input : streams)
-        WebStreamFuzz::FeedWebStreamInput(input.data(), input.size());
-    const std::vector<std::vector<uint8_t>> bundles = ReadFuzzCorpus("Misc/corpus/asset_bundle");
-    EXPECT_FALSE(bundles.empty());
-    for (const std::vector<uint8_t>& input : bundles)
-        WebStreamFuzz::MountAssetBundleInput(input.data(), input.size());
+    ReplayFuzzCorpus("Misc/corpus/web_stream", &WebStreamFuzz::FeedWebStreamInput);
+    ReplayFuzzCorpus("Misc/corpus/asset_bundle", &WebStreamFuzz::MountAssetBundleInput);
 }
 
 class WebStreamSeeds : public BundleFixture

@@ -6,10 +6,7 @@
 
 TEST(AssemblyCheckFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Mono/corpus/assembly_check");
-    EXPECT_FALSE(inputs.empty());
-    for (const std::vector<uint8_t>& input : inputs)
-        AssemblyCheckFuzz::CheckAssemblyInput(input.data(), input.size());
+    ReplayFuzzCorpus("Mono/corpus/assembly_check", &AssemblyCheckFuzz::CheckAssemblyInput);
 }
 
 // The smallest seeds with every byte replaced three ways, and every tenth length.

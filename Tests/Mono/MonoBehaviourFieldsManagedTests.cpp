@@ -354,8 +354,7 @@ TEST_F(ScriptFields, TheKeptAssetFilesReplayWithTheScriptsLoaded)
     EXPECT_NE(std::find(inputs.begin(), inputs.end(), bytes), inputs.end());
     LogCapture quiet;
     testing::internal::CaptureStdout();
-    for (const std::vector<UInt8>& input : inputs)
-        SerializedFileFuzz::ReadObjects(input.data(), input.size());
+    ReplayFuzzInputs(inputs, &SerializedFileFuzz::ReadObjects);
     testing::internal::GetCapturedStdout();
     // Script-host managers among the inputs load assemblies and map classes of their own: the
     // shared runtime comes back as the other tests know it.

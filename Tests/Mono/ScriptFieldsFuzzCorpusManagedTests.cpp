@@ -6,11 +6,8 @@
 
 TEST(ScriptFieldsFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Mono/corpus/script_fields");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        ScriptFieldsFuzz::ReadScriptFieldsInput(input.data(), input.size());
+    ReplayFuzzCorpus("Mono/corpus/script_fields", &ScriptFieldsFuzz::ReadScriptFieldsInput);
     testing::internal::GetCapturedStdout();
 }
 

@@ -26,12 +26,9 @@ struct QuietConsole
 
 TEST(SerializedFileFuzzCorpus, KeptInputsReplay)
 {
-    std::vector<std::vector<UInt8>> inputs = ReadFuzzCorpus("PlayerLoop/corpus/serialized_file");
-    EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
     QuietConsole console;
-    for (const std::vector<UInt8>& input : inputs)
-        SerializedFileFuzz::ReadAssetFileInput(input.data(), input.size());
+    ReplayFuzzCorpus("PlayerLoop/corpus/serialized_file", &SerializedFileFuzz::ReadAssetFileInput);
 }
 
 // Each seed as written, every truncation of it, and every byte replaced three ways: a

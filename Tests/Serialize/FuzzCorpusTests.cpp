@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TestProgram.h"
 #include "Tests/Serialize/Support/SerializeFuzzTargets.h"
 
 namespace
@@ -34,26 +35,26 @@ void Sweep(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& seeds)
             }
         }
         quiet.Clear();
+        Halvo::NoteTestProgress();
     }
 }
 
 // The inputs the fuzzer kept, as they are.
-void Replay(FuzzEntry* entry, const std::vector<std::vector<UInt8>>& inputs)
+void Replay(FuzzEntry* entry, const std::string& folder)
 {
     LogCapture quiet;
-    for (const std::vector<UInt8>& input : inputs)
-        entry(input.data(), input.size());
+    ReplayFuzzCorpus(folder, entry);
 }
 }
 
 TEST(SerializeFuzzCorpus, ReadTypeTreeSurvivesDamagedTrees)
 {
     Sweep(&SerializeFuzz::ReadTypeTreeInput, SerializeFuzz::TypeTreeSeeds());
-    Replay(&SerializeFuzz::ReadTypeTreeInput, ReadFuzzCorpus("Serialize/corpus/read_type_tree"));
+    Replay(&SerializeFuzz::ReadTypeTreeInput, "Serialize/corpus/read_type_tree");
 }
 
 TEST(SerializeFuzzCorpus, SafeReaderSurvivesDamagedTreesAndData)
 {
     Sweep(&SerializeFuzz::SafeReadInput, SerializeFuzz::SafeReadSeeds());
-    Replay(&SerializeFuzz::SafeReadInput, ReadFuzzCorpus("Serialize/corpus/safe_binary_read"));
+    Replay(&SerializeFuzz::SafeReadInput, "Serialize/corpus/safe_binary_read");
 }

@@ -6,11 +6,8 @@
 
 TEST(MaterialReadFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Shaders/corpus/material_read");
-    EXPECT_FALSE(inputs.empty());
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        MaterialReadFuzz::ReadMaterialInput(input.data(), input.size());
+    ReplayFuzzCorpus("Shaders/corpus/material_read", &MaterialReadFuzz::ReadMaterialInput);
     testing::internal::GetCapturedStdout();
 }
 

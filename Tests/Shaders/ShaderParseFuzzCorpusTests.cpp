@@ -36,11 +36,10 @@ TEST(ShaderParseFuzzCorpus, KeptInputsReplay)
         {
             LogCapture quiet;
             SilenceStandardOutput();
-            for (const std::vector<uint8_t>& input : inputs)
-            {
-                ShaderParseFuzz::ParseShaderInput(input.data(), input.size());
+            ReplayFuzzInputs(inputs, [&quiet](const uint8_t* data, size_t size) {
+                ShaderParseFuzz::ParseShaderInput(data, size);
                 quiet.Clear();
-            }
+            });
             _exit(0);
         },
         testing::ExitedWithCode(0), "");

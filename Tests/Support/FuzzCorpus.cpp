@@ -1,5 +1,7 @@
 #include "Tests/Support/FuzzCorpus.h"
 
+#include "Tests/Support/TestProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -37,6 +39,20 @@ std::vector<std::vector<uint8_t>> ReadFuzzCorpus(const std::string& folder)
     if (files.empty())
         ADD_FAILURE() << "the kept corpus " << path << " is empty";
     return files;
+}
+
+void ReplayFuzzInputs(const std::vector<std::vector<uint8_t>>& inputs, const std::function<void(const uint8_t*, size_t)>& target)
+{
+    for (const std::vector<uint8_t>& input : inputs)
+    {
+        target(input.data(), input.size());
+        Halvo::NoteTestProgress();
+    }
+}
+
+void ReplayFuzzCorpus(const std::string& folder, const std::function<void(const uint8_t*, size_t)>& target)
+{
+    ReplayFuzzInputs(ReadFuzzCorpus(folder), target);
 }
 
 int WriteFuzzSeedsMain(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds)
@@ -91,6 +107,7 @@ void ReplayDamagedSeed(const std::vector<uint8_t>& seed, const std::function<voi
             target(damaged.data(), damaged.size());
         }
     }
+    Halvo::NoteTestProgress();
 }
 
 void FuzzCheckAt(bool condition, const char* target, const char* what)

@@ -217,9 +217,7 @@ TEST(ScriptedInputTest, ReadsKeysAndTexts)
 // breaking the reader's promises.
 TEST(ScriptedInputTest, TheKeptFuzzInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("PlatformDependent/corpus/scripted_input");
-    for (const std::vector<uint8_t>& input : inputs)
-        ScriptedInputFuzz::ParseScriptedInput(input.data(), input.size());
+    ReplayFuzzCorpus("PlatformDependent/corpus/scripted_input", &ScriptedInputFuzz::ParseScriptedInput);
     for (const std::string& seed : ScriptedInputFuzz::ScriptedInputSeeds())
     {
         ScriptedInput reader;
