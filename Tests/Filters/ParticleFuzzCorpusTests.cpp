@@ -6,6 +6,7 @@
 
 TEST(ParticleFuzzCorpus, KeptInputsReplay)
 {
+    ParticleFuzz::SharedFuzzDevice device;
     testing::internal::CaptureStdout();
     ReplayFuzzCorpus("Filters/corpus/particle_step", &ParticleFuzz::StepParticleInput);
     testing::internal::GetCapturedStdout();
@@ -14,6 +15,7 @@ TEST(ParticleFuzzCorpus, KeptInputsReplay)
 // Each seed cut short at steps through it, and bytes spread over it replaced three ways.
 TEST(ParticleFuzzCorpus, DamagedSeedsAreTakenSafely)
 {
+    ParticleFuzz::SharedFuzzDevice device;
     testing::internal::CaptureStdout();
     for (const std::vector<uint8_t>& seed : ParticleFuzz::ParticleStepSeeds())
     {

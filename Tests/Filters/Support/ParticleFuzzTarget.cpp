@@ -61,7 +61,37 @@ GfxDevice* MakeNoFuzzDevice()
 
 #define Check(condition) FuzzCheckAt(condition, "particle step", #condition)
 
-// The frame's managers, a device on the recording backend and a camera that draws, for one input.
+// A device on the recording backend, in place of any other while it lives.
+class FuzzDevice
+{
+public:
+    FuzzDevice()
+    {
+        m_Recorder.SetCountOnly(true);
+        gGraphicsCaps.InitGLES();
+        TestSeams::SetGfxDeviceFactory(&MakeFuzzDevice);
+        InitializeGfxDevice();
+    }
+
+    ~FuzzDevice()
+    {
+        TestSeams::SetGfxDeviceFactory(&MakeNoFuzzDevice);
+        InitializeGfxDevice();
+        TestSeams::SetGfxDeviceFactory(nullptr);
+        gGraphicsCaps.InitGLES();
+    }
+
+    // Only the calls' names are kept, but a device shared by many inputs would gather them all.
+    void ForgetCalls() { m_Recorder.Clear(); }
+
+private:
+    GLESRecorder m_Recorder;
+};
+
+FuzzDevice* gSharedDevice = nullptr;
+
+// The frame's managers, a device (the shared one, or one of its own) and a camera that draws, for
+// one input.
 class FuzzWorld
 {
 public:
@@ -69,10 +99,10 @@ public:
     {
         EnsureEngineClassesRegistered();
         EnsureMessageHandlersBuilt();
-        m_Recorder.SetCountOnly(true);
-        gGraphicsCaps.InitGLES();
-        TestSeams::SetGfxDeviceFactory(&MakeFuzzDevice);
-        InitializeGfxDevice();
+        if (gSharedDevice != nullptr)
+            gSharedDevice->ForgetCalls();
+        else
+            m_OwnDevice.reset(new FuzzDevice());
 
         ManagerContext& context = GetManagerContext();
         m_Previous[0] = context.m_Managers[ManagerContext::kTimeManager];
@@ -126,10 +156,6 @@ public:
         context.m_Managers[ManagerContext::kTimeManager] = m_Previous[0];
         context.m_Managers[ManagerContext::kRenderManager] = m_Previous[1];
         context.m_Managers[ManagerContext::kDelayedCallManager] = m_Previous[2];
-        TestSeams::SetGfxDeviceFactory(&MakeNoFuzzDevice);
-        InitializeGfxDevice();
-        TestSeams::SetGfxDeviceFactory(nullptr);
-        gGraphicsCaps.InitGLES();
     }
 
     void Advance(float deltaTime)
@@ -141,7 +167,7 @@ public:
     DelayedCallManager& Calls() { return *m_Calls; }
 
 private:
-    GLESRecorder m_Recorder;
+    std::unique_ptr<FuzzDevice> m_OwnDevice;
     TimeManager* m_Time;
     RenderManager* m_Render;
     DelayedCallManager* m_Calls;
@@ -307,6 +333,24 @@ struct ExtendedParts
 
 namespace ParticleFuzz
 {
+SharedFuzzDevice::SharedFuzzDevice()
+{
+    if (gSharedDevice == nullptr)
+    {
+        gSharedDevice = new FuzzDevice();
+        m_Made = true;
+    }
+}
+
+SharedFuzzDevice::~SharedFuzzDevice()
+{
+    if (m_Made)
+    {
+        delete gSharedDevice;
+        gSharedDevice = nullptr;
+    }
+}
+
 void StepParticleInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -391,6 +435,8 @@ void StepParticleInput(const uint8_t* data, size_t size)
         renderer.SetRenderMode(storedMode);
         if (extended)
             parts.Frame(frame, particles);
+        // As the player ends a frame: the device may hand this frame's vertex memory out again.
+        GetGfxDevice().PresentFrame();
     }
     std::vector<SimpleParticle> read(size_t(emitter.GetParticleCount()));
     emitter.ReadParticles(read.data(), 0, int(read.size()));

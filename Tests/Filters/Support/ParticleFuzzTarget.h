@@ -32,6 +32,21 @@ namespace ParticleFuzz
 // bytes each, written as a script writes them. Aborts when an invariant breaks.
 void StepParticleInput(const uint8_t* data, size_t size);
 
+// While one lives, the inputs stepped draw on one device, as a player's frames do, and leave it to
+// the next; without, each input makes and drops a device of its own. A fresh device's vertex memory
+// is fresh too, and filling it costs most of a large system's input.
+class SharedFuzzDevice
+{
+public:
+    SharedFuzzDevice();
+    ~SharedFuzzDevice();
+    SharedFuzzDevice(const SharedFuzzDevice&) = delete;
+    SharedFuzzDevice& operator=(const SharedFuzzDevice&) = delete;
+
+private:
+    bool m_Made = false;
+};
+
 // The input that holds these components' settings and the particles.
 std::vector<uint8_t> MakeParticleInput(EllipsoidParticleEmitter& emitter, ParticleAnimator& animator, ParticleRenderer& renderer,
     const std::vector<SimpleParticle>& particles, int frames, int frameLength, int pose, bool swapped);
