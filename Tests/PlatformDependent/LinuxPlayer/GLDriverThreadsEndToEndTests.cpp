@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,19 +111,54 @@ TEST_F(GLDriverThreadsTest, ThePlayerDrawsOnItsOwnThreadUnlessTheUserAsksForThre
     }
 }
 
-// The first rasterizer thread held back 2 ms at each broadcast often makes a player that runs one
-// crash within a few hundred frames of a match, on freed memory in the C library's allocator.
-// Started as the player and run-player start it, no rasterizer thread runs (the probe names them
-// when they do, as above), so nothing can be held back and the match plays on.
-TEST_F(GLDriverThreadsTest, APlayerStartedAsUsualRunsNoRasterizerThreadForAFenceToBeFreedUnder)
+// Held back 2 ms at each broadcast, the first rasterizer thread leaves the fences it signals done
+// but still locked while the drawing thread frees them: a player that runs one crashes on freed
+// memory in the C library's allocator within a few hundred frames of a match, or hangs (none of 92
+// such players given 400 to 700 frames played them out; 5 of 16 given 200 did). Started as the
+// player and run-player start it, the same player with the same probe runs no rasterizer thread,
+// holds nothing back and plays the match out. Both play at once.
+TEST_F(GLDriverThreadsTest, AHeldBackFenceSignalEndsAPlayerWithRasterizerThreadsButNotOneStartedAsUsual)
 {
-    const std::string report = s_Folder->Join("held-back.txt");
-    std::string output, errors;
-    EXPECT_EQ(RunProgram(kPlayer,
-                  {"--headless", "--fixed-clock", "--frames", "700", "--input", SourceTreePath("Game/Input/TenGoals.txt"), s_Bundle},
-                  &output, &errors, ProbedEnvironment(report, 2000, {"LP_NUM_THREADS"})),
-        0)
-        << errors;
-    EXPECT_EQ(errors, "");
-    EXPECT_EQ(ReportLines(report), std::vector<std::string>{"loaded"});
+    const int frames = 500;
+#if HALVO_ADDRESS_SANITIZER
+    // The sanitizer's allocator keeps freed blocks out of use for a long while, so the late unlock
+    // lands in memory that nothing else holds: the threaded player cannot crash here, and needs
+    // to run only until the hold has acted.
+    const int threadedFrames = 30;
+#else
+    const int threadedFrames = frames;
+#endif
+    const std::string input = SourceTreePath("Game/Input/TenGoals.txt");
+    const std::string usualReport = s_Folder->Join("held-back-usual.txt");
+    const std::string threadedReport = s_Folder->Join("held-back-threaded.txt");
+    const auto start = std::chrono::steady_clock::now();
+    ChildProcess usual, threaded;
+    ASSERT_TRUE(usual.Start(kPlayer, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", input, s_Bundle},
+        ProbedEnvironment(usualReport, 2000, {"LP_NUM_THREADS"})));
+    ASSERT_TRUE(threaded.Start(kPlayer,
+        {"--headless", "--fixed-clock", "--frames", std::to_string(threadedFrames), "--input", input, s_Bundle},
+        ProbedEnvironment(threadedReport, 2000, {"LP_NUM_THREADS=1"})));
+
+    ASSERT_TRUE(usual.Wait());
+    const double usualSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(usual.GetExitStatus(), 0) << usual.GetStderr();
+    EXPECT_EQ(usual.GetStderr(), "");
+    EXPECT_EQ(ReportLines(usualReport), std::vector<std::string>{"loaded"});
+
+    // One that hangs waits on the fence for ever; most crash a second or two after they start.
+    const bool ended = threaded.WaitAtMost(std::max(usualSeconds, 10.0));
+    if (!ended)
+    {
+        threaded.Signal(SIGKILL);
+        threaded.Wait();
+    }
+    const std::vector<std::string> report = ReportLines(threadedReport);
+    EXPECT_EQ(Count(report, "started llvmpipe-"), 1u);
+    EXPECT_EQ(Count(report, "held back llvmpipe-0"), 1u) << "the hold never acted";
+#if !HALVO_ADDRESS_SANITIZER
+    const bool crashed = !LinesAfter(threaded.GetStderr(), "halvo-player: crashed: ").empty();
+    EXPECT_TRUE(crashed || !ended) << "the player with a rasterizer thread played " << frames << " frames out (status "
+                                   << threaded.GetExitStatus() << ")\n"
+                                   << threaded.GetStderr();
+#endif
 }

@@ -207,6 +207,20 @@ bool ChildProcess::Wait()
     return true;
 }
 
+bool ChildProcess::WaitAtMost(double seconds)
+{
+    if (m_Pid <= 0)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    while (SecondsSince(start) < seconds && Halvo::SecondsLeftToWait() > 0.0 && Pump(0.1))
+    {
+    }
+    if (m_Out >= 0 || m_Err >= 0)
+        return false;
+    Reap(true);
+    return true;
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* output,
     std::string* errors, const std::vector<std::string>& environment)
 {

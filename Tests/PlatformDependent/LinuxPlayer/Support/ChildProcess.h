@@ -33,6 +33,9 @@ public:
     // Reads everything until the child ends; kills it when the case runs out of time to wait
     // first. False then.
     bool Wait();
+    // Reads everything until the child ends, for no longer than the seconds (nor than the case
+    // can wait); false, the child still running, when they pass first.
+    bool WaitAtMost(double seconds);
 
     bool Exited() const { return m_Exited; }
     // The exit status, or -1 when the child ended by a signal or has not ended.
