@@ -24,7 +24,9 @@ const float kLargest = std::numeric_limits<float>::max();
 const float kTiny = std::numeric_limits<float>::denorm_min();
 
 // A box on the floor with a box resting on it, one hinged beside it and configurably jointed to
-// the world, a wheel under it, a box far off and a character controller standing next to it.
+// the world, a wheel under it, a box far off and a character controller standing next to it. The
+// box far off stands behind them, off the line along x that the bad values fling them on: a body
+// flung into it strikes it, as it should.
 struct BadInputScene
 {
     BadInputScene() : physics(&CreateBulletSDK), time(0.02f)
@@ -34,7 +36,7 @@ struct BadInputScene
         target = physics.NewBoxBody("Target", Vector3f(0, 1.0f, 0));
         resting = physics.NewBoxBody("Resting", Vector3f(0, 2.0f, 0));
         hinged = physics.NewBoxBody("Hinged", Vector3f(1.2f, 1.0f, 0));
-        far = physics.NewBoxBody("Far", Vector3f(20, 0.5f, 0));
+        far = physics.NewBoxBody("Far", Vector3f(0, 0.5f, -20));
         hinge = AddComponentTo<Halvo::HingeJoint>(*hinged->QueryComponent<Transform>());
         hinge->SetAnchor(Vector3f(-0.6f, 0, 0));
         hinge->SetAxis(Vector3f(0, 0, 1));

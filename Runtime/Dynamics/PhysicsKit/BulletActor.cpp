@@ -15,6 +15,23 @@ namespace
 // A box thinner than this on an axis still reaches the library with some thickness.
 const float kMinBoxExtent = 0.00001f;
 
+// The radius of the largest ball about the shape's centre that lies inside it; 0 for a shape the
+// library does not sweep, or one whose inside is no simple ball.
+float InnerRadius(const KitShapeDesc& desc)
+{
+    switch (desc.type)
+    {
+        case kKitShapeSphere:
+            return desc.radius;
+        case kKitShapeBox:
+            return std::min(desc.dimensions.x, std::min(desc.dimensions.y, desc.dimensions.z));
+        case kKitShapeCapsule:
+            return (desc.capsuleFlags & kKitCapsuleRay) != 0 ? 0.0f : desc.radius;
+        default:
+            return 0.0f;
+    }
+}
+
 btCollisionShape* MakeShape(const KitShapeDesc& desc)
 {
     switch (desc.type)
@@ -224,6 +241,20 @@ void BulletActor::UpdateCollisionShape()
     }
     if (m_RigidBody->getCollisionShape() != wanted)
         m_RigidBody->setCollisionShape(wanted);
+    ApplyContinuousCollision();
+}
+
+void BulletActor::ApplyContinuousCollision()
+{
+    // The library sweeps only a body whose shape is one convex shape; a compound is never swept.
+    float radius = 0.0f;
+    if (m_RigidBody->getCollisionShape() != &m_Compound)
+    {
+        if (const KitShape* shape = ShapeOf(m_RigidBody->getCollisionShape()))
+            radius = InnerRadius(shape->GetDesc());
+    }
+    m_RigidBody->setCcdSweptSphereRadius(radius);
+    m_RigidBody->setCcdMotionThreshold(radius);
 }
 
 KitShape* BulletActor::NewShape(const KitShapeDesc& desc)

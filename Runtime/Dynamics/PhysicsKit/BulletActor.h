@@ -136,6 +136,10 @@ private:
     // collides it without going through a compound. A static actor's body stands where its lone
     // solid shape stands, so that its shape too is met without the compound.
     void UpdateCollisionShape();
+    // A body that may pass through what it meets within a step is swept over the step (the
+    // library's continuous collision): every moving body that is one sphere, box or capsule, once
+    // a step carries it farther than the largest ball inside it, with that ball.
+    void ApplyContinuousCollision();
     // The body's frame in the actor: the centre of mass, or a static actor's lone solid shape's.
     KitPose BodyFrame() const;
     void ApplyMassToBody();

@@ -772,6 +772,137 @@ TEST_F(BulletKitTest, AStaticActorsShapesStandWhereTheirPosesSayWhileTheActorSta
     EXPECT_NEAR(topAt(Vector3f(0, 0, 24), met), 2.25f, 1e-4f);
 }
 
+namespace
+{
+// Counts a shape's entries into triggers and its departures from them.
+struct TriggerCount : KitTriggerReport
+{
+    void OnTrigger(KitShape&, KitShape& other, uint32_t status) override
+    {
+        if (&other == watched)
+            (status == kKitTriggerOnEnter ? enters : status == kKitTriggerOnLeave ? leaves : stays) += 1;
+    }
+    const KitShape* watched = nullptr;
+    int enters = 0, stays = 0, leaves = 0;
+};
+}
+
+// A body that a step carries farther than itself meets what lies across its path as a slow one
+// does, and passes what it may not touch. A sphere, a box and a capsule, each 0.3 to 0.5 across
+// where it leads, are flung without gravity along x at 20 to 1000 units a second (0.4 to 20 units a
+// step) from 12 units before a wall 0.05 thick; or at a ball resting there; or at a wall that
+// their pair ignores, or of a group theirs does not collide with; or through a trigger 6 deep on
+// the way to the wall. The wall stops them short of it, the ball is struck and goes on ahead of
+// them, the walls they may not touch let them through at full speed, and the trigger reports them
+// entering once and leaving once, as it does a slow body, when they end a step inside it.
+TEST_F(BulletKitTest, AFastBodyMeetsWhatCrossesItsPathAndPassesWhatItIgnores)
+{
+    enum Across
+    {
+        kWall,
+        kBall,
+        kIgnoredWall,
+        kWallOfAnotherGroup,
+        kTriggerBeforeWall,
+    };
+    const char* const names[] = {"a wall", "a resting ball", "a wall the pair ignores", "a wall of a group apart", "a trigger before a wall"};
+    const struct
+    {
+        const char* name;
+        KitShapeDesc shape;
+        // How far the shape reaches ahead of its centre.
+        float reach;
+    } bodies[] = {
+        {"sphere", KitShapeDesc::Sphere(0.25f), 0.25f},
+        {"box", BoxShape(Vector3f(0.2f, 0.2f, 0.2f)), 0.2f},
+        {"capsule", KitShapeDesc::Capsule(0.15f, 0.3f), 0.15f},
+    };
+    const float wallHalf = 0.025f, dt = 0.02f, start = -12.0f, kTriggerDepth = 6.0f;
+    for (const auto& b : bodies)
+    {
+        for (float speed : {20.0f, 60.0f, 200.0f, 1000.0f})
+        {
+            for (Across across : {kWall, kBall, kIgnoredWall, kWallOfAnotherGroup, kTriggerBeforeWall})
+            {
+                SCOPED_TRACE(std::string(b.name) + " at " + std::to_string(int(speed)) + " at " + names[across]);
+                KitWorld row(&CreateBulletSDK);
+                TriggerCount triggers;
+                row.scene->SetUserTriggerReport(&triggers);
+                KitBodyDesc body;
+                body.mass = 1.0f;
+                body.flags = kKitBodyDisableGravity;
+                KitActorDesc desc;
+                desc.body = &body;
+                desc.globalPose.position = Vector3f(start, 5, 0);
+                desc.shapes.push_back(b.shape);
+                desc.shapes.back().group = 7;
+                KitActor* flung = row.scene->CreateActor(desc);
+                KitActor* ball = nullptr;
+                if (across == kBall)
+                {
+                    ball = row.AddBody(KitShapeDesc::Sphere(0.25f), Vector3f(0, 5, 0));
+                    ball->RaiseBodyFlag(kKitBodyDisableGravity);
+                }
+                else
+                {
+                    KitActor* wall = row.AddStaticBox(Vector3f(0, 5, 0), Vector3f(wallHalf, 2, 2), across == kWallOfAnotherGroup ? 6 : 0);
+                    row.scene->SetGroupCollisionFlag(6, 7, false);
+                    if (across == kIgnoredWall)
+                        row.scene->SetShapePairFlags(*flung->GetShapes()[0], *wall->GetShapes()[0], kKitIgnorePair);
+                }
+                if (across == kTriggerBeforeWall)
+                {
+                    KitShapeDesc trigger = BoxShape(Vector3f(kTriggerDepth / 2.0f, 2, 2));
+                    trigger.shapeFlags = kKitTriggerEnable;
+                    KitActorDesc zone;
+                    zone.globalPose.position = Vector3f(-6, 5, 0);
+                    zone.shapes.push_back(trigger);
+                    row.scene->CreateActor(zone);
+                    triggers.watched = flung->GetShapes()[0];
+                }
+                flung->SetLinearVelocity(Vector3f(speed, 0, 0));
+                const int steps = int(std::ceil(16.0f / (speed * dt))) + 2;
+                float farthest = start;
+                bool behindBall = true;
+                for (int step = 0; step < steps; ++step)
+                {
+                    row.Step(1, dt);
+                    farthest = std::max(farthest, flung->GetGlobalPosition().x);
+                    if (ball != nullptr)
+                        behindBall = behindBall && flung->GetGlobalPosition().x < ball->GetGlobalPosition().x;
+                }
+                switch (across)
+                {
+                    case kWall:
+                    case kTriggerBeforeWall:
+                        // No deeper into the wall than the library lets a swept body go, and a skin.
+                        EXPECT_LE(farthest + b.reach, -wallHalf + 0.05f);
+                        break;
+                    case kBall:
+                        EXPECT_TRUE(behindBall);
+                        EXPECT_GT(ball->GetGlobalPosition().x, 0.5f);
+                        EXPECT_GT(ball->GetLinearVelocity().x, 0.0f);
+                        break;
+                    case kIgnoredWall:
+                    case kWallOfAnotherGroup:
+                        EXPECT_NEAR(flung->GetGlobalPosition().x, start + speed * dt * float(steps), 1e-3f * speed);
+                        EXPECT_NEAR(flung->GetLinearVelocity().x, speed, 1e-3f);
+                        break;
+                }
+                if (across == kTriggerBeforeWall)
+                {
+                    // A trigger tells the overlaps at the ends of steps: a body that a step carries
+                    // over it whole is not seen, however it is swept.
+                    const int seen = speed * dt < kTriggerDepth ? 1 : 0;
+                    EXPECT_EQ(triggers.enters, seen);
+                    EXPECT_EQ(triggers.leaves, seen);
+                }
+                row.scene->SetUserTriggerReport(nullptr);
+            }
+        }
+    }
+}
+
 TEST_F(BulletKitTest, ScenesAndSdksReleaseEverythingTheyHold)
 {
     // Two scenes with bodies, joints and materials, torn down with their SDK.
