@@ -7,12 +7,9 @@
 
 TEST(AudioClipFuzzCorpus, KeptInputsReplay)
 {
-    const std::vector<std::vector<uint8_t>> inputs = ReadFuzzCorpus("Audio/corpus/audio_clip");
-    EXPECT_FALSE(inputs.empty());
     LogCapture quiet;
     testing::internal::CaptureStdout();
-    for (const std::vector<uint8_t>& input : inputs)
-        AudioClipFuzz::ReadAudioClipInput(input.data(), input.size());
+    ReplayFuzzCorpus("Audio/corpus/audio_clip", [](const uint8_t* data, size_t size) { AudioClipFuzz::ReadAudioClipInput(data, size); });
     testing::internal::GetCapturedStdout();
 }
 
@@ -24,18 +21,7 @@ TEST(AudioClipFuzzCorpus, DamagedSeedsAreRefusedSafely)
     testing::internal::CaptureStdout();
     for (const std::vector<uint8_t>& seed : AudioClipFuzz::AudioClipSeeds())
     {
-        AudioClipFuzz::ReadAudioClipInput(seed.data(), seed.size());
-        for (size_t length = 1; length < seed.size(); length += 1 + seed.size() / 40)
-            AudioClipFuzz::ReadAudioClipInput(seed.data(), length);
-        for (size_t i = 1; i < seed.size(); i += i < 160 ? 1 : 211)
-        {
-            for (uint8_t replacement : {uint8_t(0), uint8_t(0xFF), uint8_t(seed[i] + 1)})
-            {
-                std::vector<uint8_t> damaged = seed;
-                damaged[i] = replacement;
-                AudioClipFuzz::ReadAudioClipInput(damaged.data(), damaged.size());
-            }
-        }
+        ReplayDamagedSeed(seed, [](const uint8_t* data, size_t size) { AudioClipFuzz::ReadAudioClipInput(data, size); }, 160, 211);
         quiet.Clear();
     }
     testing::internal::GetCapturedStdout();
