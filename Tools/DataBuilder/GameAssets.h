@@ -186,6 +186,10 @@ const int kGoalFrameBars = 11;
 // bars, their texture coordinates in net tiles (kGoalNetTile units each) so that the mesh keeps
 // its cords square. Seen from either side.
 Mesh* NewGoalNetMesh();
+
+// "Piece": a player piece's sphere of the radius, its centre at the height over the piece's origin,
+// which stands on the ground.
+Mesh* NewPieceMesh(float radius, float height);
 const float kGoalNetTile = 0.4f;
 // The net's cords, kGoalNetCells to a tile each way, on see-through ground: the picture a tile
 // of the net shows, mip-mapped so that a net far away turns to a light haze.

@@ -1,6 +1,10 @@
 #include "Tools/DataBuilder/GameAssets.h"
 
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tools/AssetWriter/MeshBuilder.h"
+#include "Tools/AssetWriter/PrimitiveMeshes.h"
+
+#include <vector>
 
 Mesh* NewPitchMesh(float width, float length)
 {
@@ -85,4 +89,16 @@ Mesh* NewGoalNetMesh()
     wall(Vector3f(halfMouth, 0.0f, back), Vector3f(-kGoalMouthWidth, 0.0f, 0.0f), Vector3f(0.0f, kGoalHeight, 0.0f));
     wall(Vector3f(-halfMouth, kGoalHeight, 0.0f), Vector3f(kGoalMouthWidth, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, back));
     return builder.Build("Goal Net");
+}
+
+Mesh* NewPieceMesh(float radius, float height)
+{
+    // The built-in sphere, a unit across about its origin, sized and lifted.
+    Mesh* mesh = NewPrimitiveMesh(kSphereShape, "Piece");
+    std::vector<Vector3f> vertices(mesh->GetVertices().begin(), mesh->GetVertices().end());
+    for (Vector3f& vertex : vertices)
+        vertex = vertex * (2.0f * radius) + Vector3f(0.0f, height, 0.0f);
+    mesh->SetVertices(vertices.data(), unsigned(vertices.size()));
+    mesh->RecalculateBounds();
+    return mesh;
 }

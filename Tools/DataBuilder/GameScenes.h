@@ -100,6 +100,8 @@ bool WriteMatchHud(SampleSceneAssets& assets, const MatchHudPictures& pictures, 
 // The match's goal lines, where the goals' mouths open, lie this far from the centre spot along z:
 // the bottom player's goal at -z (the bottom of the portrait screen), the top player's at +z.
 const float kMatchGoalLineZ = kSamplePitchLength / 2.0f - kTouchlineInset;
+// How high the boards around the match's pitch stand.
+const float kMatchBoardHeight = 0.5f;
 
 // The engine's built-in tag of the cameras scripts take touches' rays from.
 const char* const kMainCameraTag = "MainCamera";

@@ -26,9 +26,13 @@ namespace
 // score tabs at the screen's top and bottom edges.
 const float kMatchCameraHeight = 19.0f;
 const float kMatchSunTilt = 70.0f * 3.14159265f / 180.0f;
-// The boards around the pitch: this high and this thick, the ball knocking on them.
-const float kMatchBoardHeight = 0.5f;
+// The boards around the pitch (kMatchBoardHeight high): this thick, the ball knocking on them.
 const float kMatchBoardThickness = 0.3f;
+// A clear lid over the pitch and its boards, as a bubble-hockey table has, this far above the
+// boards' tops and this thick: a ball squeezed between a piece and a board, or between two pieces,
+// is pressed against it rather than popped over the boards.
+const float kMatchLidGap = 0.2f;
+const float kMatchLidThickness = 1.0f;
 // The floor's collider reaches to the boards behind the goals, so that a ball in a goal stays on
 // the ground; the picture covers the pitch alone.
 const float kMatchFloorReach = kMatchGoalLineZ + kGoalDepth + kMatchBoardThickness;
@@ -40,6 +44,8 @@ const ColorRGBAf kMatchBoardColor(0.92f, 0.9f, 0.82f, 1.0f);
 // end never looks past the ground; the built-in plane scaled this many times.
 const float kMatchSurroundScale = 4.0f;
 const ColorRGBAf kMatchSurroundColor(0.16f, 0.36f, 0.16f, 1.0f);
+// How far under the grass fingers meet it.
+const float kMatchSurroundFingerDepth = 0.2f;
 const ColorRGBAf kMatchMarkerColor(0.1f, 0.2f, 0.1f, 1.0f);
 const ColorRGBAf kMatchPieceColor(0.95f, 0.55f, 0.1f, 1.0f);
 // The marker: the built-in cylinder squashed to a disc this wide and thin.
@@ -88,8 +94,17 @@ Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
     AddMeshRenderer(pitch, *floor, *turf);
     builder.AddSceneObject(level, pitch);
 
-    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -0.02f, 0.0f));
+    // The grass beyond is on the finger layer too, so that a piece stays under its finger when a
+    // swipe runs off the pitch: a fast one towards a board, its finger seen last on the pitch short
+    // of the ball and next beyond the board, would otherwise leave its piece short of the ball. Its
+    // top lies below the reach of a piece on the pitch, which it would otherwise meet, and ignore,
+    // at every step.
+    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -0.02f, 0.0f), "BoxCollider");
     surround.QueryComponent<Transform>()->SetLocalScale(Vector3f(kMatchSurroundScale, 1.0f, kMatchSurroundScale));
+    BoxCollider* grass = surround.QueryComponent<BoxCollider>();
+    grass->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    grass->SetCenter(Vector3f(0.0f, -kMatchSurroundFingerDepth - 0.5f, 0.0f));
+    surround.SetLayer(kFingerSurfaceLayer);
     AddMeshRenderer(surround, assets.plane, NewTintedMaterial(assets, level, "Surround", kMatchSurroundColor));
     builder.AddSceneObject(level, surround);
 
@@ -118,6 +133,11 @@ Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
             Vector3f(0.0f, y, e.side * (kMatchFloorReach - kMatchBoardThickness / 2.0f)),
             Vector3f(kSamplePitchWidth, kMatchBoardHeight, kMatchBoardThickness));
     }
+    // Nothing draws the lid, and no finger's ray meets it.
+    Halvo::GameObject& lid = NewObjectAt("Lid", Vector3f(0.0f, kMatchBoardHeight + kMatchLidGap + kMatchLidThickness / 2.0f, 0.0f), "BoxCollider");
+    lid.QueryComponent<BoxCollider>()->SetSize(
+        Vector3f(kSamplePitchWidth + 2.0f * kMatchBoardThickness, kMatchLidThickness, 2.0f * kMatchFloorReach));
+    builder.AddSceneObject(level, lid);
     return pitch;
 }
 
@@ -198,12 +218,18 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
 
     // The template the player pieces are cloned from: inactive, so that it never takes part itself
     // (its set-up never runs and searches for pieces skip it), while its clones start active. It
-    // carries its collider and looks; a piece adds its own body when it sets itself up.
-    Halvo::GameObject& piece = NewObjectAt("Piece", Vector3f(0.0f, kSamplePieceRadius, 0.0f), "SphereCollider");
-    const float pieceScale = kSamplePieceRadius / 0.5f;
-    piece.QueryComponent<Transform>()->SetLocalScale(Vector3f(pieceScale, pieceScale, pieceScale));
-    piece.QueryComponent<SphereCollider>()->SetRadius(0.5f);
-    AddMeshRenderer(piece, assets.sphere, NewTintedMaterial(assets, level, "Piece", kMatchPieceColor));
+    // carries its collider and looks; a piece adds its own body when it sets itself up. A piece
+    // stands where its finger's ray meets the ground, but its sphere stands on the ground, its
+    // centre at the ball's: a push meets the ball level with its centre and drives it along the
+    // ground, as a mallet drives a puck. Centred on the ground, it met the ball below its middle and
+    // launched it over the boards.
+    Halvo::GameObject& piece = NewObjectAt("Piece", Vector3f(0.0f, 0.0f, 0.0f), "SphereCollider");
+    SphereCollider* pieceShell = piece.QueryComponent<SphereCollider>();
+    pieceShell->SetRadius(kSamplePieceRadius);
+    pieceShell->SetCenter(Vector3f(0.0f, kSampleBallRadius, 0.0f));
+    Mesh* pieceSphere = NewPieceMesh(kSamplePieceRadius, kSampleBallRadius);
+    builder.AddSceneObject(level, *pieceSphere);
+    AddMeshRenderer(piece, *pieceSphere, NewTintedMaterial(assets, level, "Piece", kMatchPieceColor));
     piece.SetTag(unsigned(StringToTag(GameTexts::kFirstImpactTag)));
     MonoBehaviour* pieceScript = AddScriptComponent(piece, "FingerPlayer", error);
     if (pieceScript == nullptr)

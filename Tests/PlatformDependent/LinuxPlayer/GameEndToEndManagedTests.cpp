@@ -17,7 +17,7 @@ namespace
 // As many frames as Tools/run-player runs headless, in which the README's input file scores.
 const int kScoreAGoalFrames = 300;
 
-// The frames in which Game/Input/TenGoals.txt plays a whole match: the menu is back by about frame 3084.
+// The frames in which Game/Input/TenGoals.txt plays a whole match: the menu is back by about frame 3050.
 const int kTenGoalsFrames = 3090;
 // Whole matches played at once: a busy machine is where the players' own threads meet.
 const int kMatchesAtOnce = 4;
@@ -173,8 +173,8 @@ TEST_F(GameEndToEndTest, TheTenthGoalGoesBackToTheMenuWherePlayStartsAFreshMatch
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:NineGoalsUp", "2:ScoreProbe", "1:ValueProbe"}));
     std::string input;
     ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
-    // The goal at about frame 113, its picture for 2.0 s and the win picture for 2.5 s: the menu is
-    // back by about frame 383. Fingers come down on the pitch while the pictures show and move on
+    // The goal at about frame 79, its picture for 2.0 s and the win picture for 2.5 s: the menu is
+    // back by about frame 349. Fingers come down on the pitch while the pictures show and move on
     // through the change of level, one of them off the screen, and lift in the menu; they make no
     // piece and raise nothing. Then a tap on play.
     for (int frame = 200; frame <= 400; ++frame)

@@ -250,9 +250,9 @@ using RecordedGameTest = ProbedSampleTest;
 
 // The README's goal, recorded as a fixed-clock run plays it: its 300 frames give exactly 5 s of
 // sound, whatever the machine's speed. Each sound the game starts (the probe names the frame)
-// begins with that frame's 1/60 s, after silence, and sounds whole: the knock of the piece on the
-// ball, then the goal's cheer, which fades out long before the end. Nothing else sounds, and a
-// second run gives the same samples.
+// begins with that frame's 1/60 s, after silence, and sounds whole: the knocks of the piece on the
+// ball as it drives it along, then the goal's cheer, which fades out long before the end. Nothing
+// else sounds, and a second run gives the same samples.
 TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMadeIt)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:SoundStartProbe"}));
@@ -280,9 +280,10 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
         EXPECT_GT(sound.seconds, 0.0f) << "a clip the test does not know: " << line;
         started.push_back(sound);
     }
-    ASSERT_EQ(started.size(), 2u) << output;
-    EXPECT_EQ(started[0].clip.compare(0, 9, "Piece Hit"), 0) << started[0].clip;
-    EXPECT_EQ(started[1].clip, "Goal");
+    ASSERT_GE(started.size(), 2u) << output;
+    for (size_t i = 0; i + 1 < started.size(); ++i)
+        EXPECT_EQ(started[i].clip.compare(0, 9, "Piece Hit"), 0) << started[i].clip;
+    EXPECT_EQ(started.back().clip, "Goal");
 
     WaveFile wave;
     std::string error;
@@ -322,7 +323,7 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
     }
     EXPECT_EQ(unexplained, 0u) << "samples sound where no sound was started";
     // The cheer has faded out for good long before the end of the run.
-    const size_t cheerEnd = size_t(started[1].frame) * kFramesPerTick + size_t(kGoalSoundSeconds * float(rate));
+    const size_t cheerEnd = size_t(started.back().frame) * kFramesPerTick + size_t(kGoalSoundSeconds * float(rate));
     EXPECT_GT(double(left.size() - cheerEnd) / double(rate), 1.0);
 
     ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--record-sound", recorded[1]}), 0) << output;

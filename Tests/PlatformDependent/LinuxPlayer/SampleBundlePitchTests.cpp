@@ -29,6 +29,13 @@ using namespace LoadingTest;
 
 namespace
 {
+// The world box of an unturned box collider.
+AABB WorldBox(BoxCollider& box)
+{
+    const Transform& transform = *box.QueryComponent<Transform>();
+    return AABB(transform.TransformPoint(box.GetCenter()), Scale(box.GetSize(), transform.GetLocalScale()) * 0.5f);
+}
+
 class SampleBundlePitchTest : public DataFolderTest
 {
 protected:
@@ -85,7 +92,7 @@ TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTempl
 
 // The match's pitch: the floor on the finger layer reaching under both goals, and boards tagged for
 // the ball's knock along both touchlines, along each goal line beside the open mouth and behind
-// each goal.
+// each goal, under a clear lid.
 TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
 {
     LoadMatch();
@@ -97,16 +104,40 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
     EXPECT_GE(slab->GetSize().z / 2.0f, kMatchGoalLineZ + kGoalDepth);
     EXPECT_GE(slab->GetSize().x, kSamplePitchWidth);
 
-    // Fingers' rays meet the floor alone.
+    // Fingers' rays meet the floor, and beyond it the grass around the pitch, which lies low enough
+    // that no piece standing on the floor (its sphere's centre at the ball's height) reaches it, by
+    // more than the margins the physics keeps around moving shapes.
+    Halvo::GameObject* grass = Named("Surround");
+    ASSERT_NE(grass, nullptr);
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(GameObject), &objects);
     for (Object* object : objects)
     {
-        if (object != pitch)
+        if (object != pitch && object != grass)
         {
             EXPECT_NE(int(static_cast<Halvo::GameObject*>(object)->GetLayer()), kFingerSurfaceLayer) << object->GetName();
         }
     }
+    EXPECT_EQ(int(grass->GetLayer()), kFingerSurfaceLayer);
+    BoxCollider* beyond = grass->QueryComponent<BoxCollider>();
+    ASSERT_NE(beyond, nullptr);
+    const AABB grassBox = WorldBox(*beyond);
+    EXPECT_LT(grassBox.GetMax().y, kSampleBallRadius - kSamplePieceRadius - 0.1f);
+    EXPECT_GE(grassBox.GetExtent().x, kSamplePitchWidth);
+
+    // A clear lid over the pitch and the boards, on no finger's layer, low enough that the ball
+    // cannot pass between it and a board's top.
+    Halvo::GameObject* lid = Named("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(lid->QueryComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(int(lid->GetLayer()), kFingerSurfaceLayer);
+    BoxCollider* over = lid->QueryComponent<BoxCollider>();
+    ASSERT_NE(over, nullptr);
+    const AABB cover = WorldBox(*over);
+    EXPECT_GT(cover.GetMin().y, 2.0f * kSampleBallRadius);
+    EXPECT_LT(cover.GetMin().y, kMatchBoardHeight + 2.0f * kSampleBallRadius);
+    EXPECT_GE(cover.GetExtent().x, kSamplePitchWidth / 2.0f);
+    EXPECT_GE(cover.GetExtent().z, kMatchGoalLineZ + kGoalDepth);
 
     // Two touchline boards, and two end boards and a back board at each end.
     const char* const boards[] = {"Left Board", "Right Board", "Bottom Left End Board", "Bottom Right End Board", "Bottom Back Board",
@@ -123,6 +154,7 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
         const Vector3f size = board->QueryComponent<Transform>()->GetLocalScale();
         // Standing on the ground, and leaving each goal's mouth open on its line.
         EXPECT_FLOAT_EQ(centre.y - size.y / 2.0f, 0.0f);
+        EXPECT_FLOAT_EQ(centre.y + size.y / 2.0f, kMatchBoardHeight);
         const bool onAGoalLine = std::fabs(std::fabs(centre.z) - size.z / 2.0f - kMatchGoalLineZ) < 1e-4f;
         if (onAGoalLine)
             EXPECT_GE(std::fabs(centre.x) - size.x / 2.0f, kGoalMouthWidth / 2.0f);
