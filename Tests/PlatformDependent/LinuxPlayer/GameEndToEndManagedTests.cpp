@@ -17,10 +17,21 @@ namespace
 // As many frames as Tools/run-player runs headless, in which the README's input file scores.
 const int kScoreAGoalFrames = 300;
 
-// The frames in which Game/Input/TenGoals.txt plays a whole match: the menu is back by about frame 3050.
-const int kTenGoalsFrames = 3090;
-// Whole matches played at once: a busy machine is where the players' own threads meet.
-const int kMatchesAtOnce = 4;
+// The whole matches of the input files, each with the frames in which it plays: the menu is back
+// by about frame 3050 after Game/Input/TenGoals.txt, by about frame 2470 after the fast swipes of
+// Game/Input/TenFastGoals.txt. They are played at once, TenGoals.txt four times over: a busy
+// machine is where the players' own threads meet.
+const struct
+{
+    const char* input;
+    int frames;
+} kWholeMatches[] = {
+    {"Game/Input/TenGoals.txt", 3090},
+    {"Game/Input/TenGoals.txt", 3090},
+    {"Game/Input/TenGoals.txt", 3090},
+    {"Game/Input/TenGoals.txt", 3090},
+    {"Game/Input/TenFastGoals.txt", 2500},
+};
 
 // A tap on the menu's play button, which loads the match at the end of the frame it is released in.
 const char* const kTapOnPlay = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
@@ -199,9 +210,9 @@ TEST_F(GameEndToEndTest, TheTenthGoalGoesBackToTheMenuWherePlayStartsAFreshMatch
 }
 
 // Whole matches as players play them, several at once: each player scores the ten goals of the input
-// file for the bottom player, one after another, the winner's picture gives way to the menu, and the
-// last frame is the menu's title page. No player crashes, and none says anything on its error output,
-// where a crash and a sanitizer's report would go.
+// file for the bottom player, one after another (with slow drags, or with fast swipes), the winner's
+// picture gives way to the menu, and the last frame is the menu's title page. No player crashes, and
+// none says anything on its error output, where a crash and a sanitizer's report would go.
 TEST_F(GameEndToEndTest, WholeMatchesOfTenGoalsPlayedAtOnceEachEndOnTheMenu)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:ScoreProbe"}));
@@ -209,15 +220,16 @@ TEST_F(GameEndToEndTest, WholeMatchesOfTenGoalsPlayedAtOnceEachEndOnTheMenu)
     for (int goals = 0; goals <= 10; ++goals)
         scores.push_back(std::to_string(goals) + " to 0");
     std::vector<std::unique_ptr<ChildProcess>> players;
-    for (int i = 0; i < kMatchesAtOnce; ++i)
+    const int matches = int(sizeof(kWholeMatches) / sizeof(kWholeMatches[0]));
+    for (int i = 0; i < matches; ++i)
     {
         players.emplace_back(new ChildProcess());
-        ASSERT_TRUE(players.back()->Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(kTenGoalsFrames),
-            "--input", SourceTreePath("Game/Input/TenGoals.txt"), "--screenshot", m_Folder.Join("match-" + std::to_string(i) + ".png"), m_Bundle}));
+        ASSERT_TRUE(players.back()->Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(kWholeMatches[i].frames),
+            "--input", SourceTreePath(kWholeMatches[i].input), "--screenshot", m_Folder.Join("match-" + std::to_string(i) + ".png"), m_Bundle}));
     }
-    for (int i = 0; i < kMatchesAtOnce; ++i)
+    for (int i = 0; i < matches; ++i)
     {
-        SCOPED_TRACE("match " + std::to_string(i));
+        SCOPED_TRACE(std::string("match ") + std::to_string(i) + " of " + kWholeMatches[i].input);
         ChildProcess& player = *players[size_t(i)];
         ASSERT_TRUE(player.Wait());
         EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStderr();
