@@ -27,7 +27,11 @@
 #include "Tools/DataBuilder/SampleShaders.h"
 #include "Tools/AssetWriter/ByteArraySwappers.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -104,11 +108,102 @@ void InitializeEngineForWriting()
     InitializeEngineGraphics(false);
 }
 
+namespace
+{
+// What a bundle holds that the builder writes: the data, and the showcase's web data file's folder.
+const char* const kBundleParts[] = {"Data", "Web"};
+// Where a run writes the bundle before it takes the old one's place, inside the bundle folder so
+// that the move stays on one file system: this prefix and the run's process number.
+const char* const kStagingPrefix = ".halvo-databuilder-";
+
+// The parts written in the staging folder take the places of the bundle's own, each in one step;
+// the old parts end in the staging folder, which goes with them.
+bool MoveIntoPlace(const std::string& staging, const std::string& bundleFolder, std::string& error)
+{
+    for (const char* part : kBundleParts)
+    {
+        const std::string written = AppendPathName(staging, part), place = AppendPathName(bundleFolder, part);
+        std::error_code code;
+        if (!std::filesystem::exists(written, code))
+            continue;
+        if (std::filesystem::exists(place, code))
+        {
+            if (renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, place.c_str(), RENAME_EXCHANGE) == 0)
+                continue;
+            // A file system that cannot swap two names in one step: the old part is moved aside first.
+            const std::string aside = AppendPathName(staging, std::string("old ") + part);
+            if (rename(place.c_str(), aside.c_str()) != 0)
+            {
+                error = "cannot move " + place + " aside for the new one: " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (rename(written.c_str(), place.c_str()) != 0)
+        {
+            error = "cannot move the new " + std::string(part) + " folder to " + place + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Staging folders that runs which ended without clearing up left behind.
+void RemoveAbandonedStaging(const std::string& bundleFolder)
+{
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(bundleFolder, code))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, std::strlen(kStagingPrefix), kStagingPrefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kStagingPrefix), &end, 10);
+        if (end != nullptr && *end == '\0' && pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), code);
+    }
+}
+
+bool WriteBundleParts(const std::string& bundleFolder, const SampleBundleOptions& options, std::string& error);
+}
+
 bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOptions& options, std::string& error)
 {
     InitializeEngineForWriting();
+    // Written whole beside what is there, then put in its place: a run that fails part-way leaves
+    // the bundle as it was, or no bundle where there was none.
+    std::error_code code;
+    // The outermost folder this run makes, if any.
+    std::string made;
+    if (!std::filesystem::exists(bundleFolder, code))
+    {
+        made = bundleFolder;
+        for (std::string above = DeleteLastPathNameComponent(made); !above.empty() && !std::filesystem::exists(above, code);
+             above = DeleteLastPathNameComponent(made))
+            made = above;
+    }
+    if (!MakeFolder(bundleFolder, error))
+        return false;
+    RemoveAbandonedStaging(bundleFolder);
+    const std::string staging = AppendPathName(bundleFolder, kStagingPrefix + std::to_string(getpid()));
+    bool written = MakeFolder(staging, error) && WriteBundleParts(staging, options, error) && MoveIntoPlace(staging, bundleFolder, error);
+    std::filesystem::remove_all(staging, code);
+    if (written && code)
+    {
+        error = "cannot remove " + staging + ": " + code.message();
+        written = false;
+    }
+    // The folders this run made for a bundle it did not write go too.
+    if (!written && !made.empty())
+        std::filesystem::remove_all(made, code);
+    return written;
+}
+
+namespace
+{
+bool WriteBundleParts(const std::string& bundleFolder, const SampleBundleOptions& options, std::string& error)
+{
     const std::string dataFolder = AppendPathName(bundleFolder, "Data");
-    if (!MakeFolder(bundleFolder, error) || !MakeFolder(dataFolder, error))
+    if (!MakeFolder(dataFolder, error))
         return false;
     if (!CopyManagedAssemblies(dataFolder, GetPlayerAssemblies(), &error))
         return false;
@@ -177,4 +272,5 @@ bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOption
         return false;
 
     return builder.Write(&error) && WriteShowcaseWebData(assets, bundleFolder, error);
+}
 }

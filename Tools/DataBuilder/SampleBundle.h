@@ -248,6 +248,7 @@ struct SampleBundleOptions
     std::map<std::string, SampleTestSound> sounds;
 };
 
-// Writes the bundle folder, making it and its "Data" folder when missing. False with a message
-// when a folder or file cannot be made.
+// Writes the bundle folder, making it when missing: its "Data" folder and the showcase's web data
+// file are written whole beside what is there, then take its place. False with a message when a
+// folder or file cannot be made, the bundle then as it was (or, where there was none, no folder).
 bool WriteSampleBundle(const std::string& bundleFolder, const SampleBundleOptions& options, std::string& error);

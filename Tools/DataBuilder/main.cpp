@@ -70,7 +70,9 @@ void PrintHelp()
 {
     std::printf("%s"
                 "Writes the sample game into BUNDLE_DIR/Data (\"mainData\", \"level0\", \"level1\" and\n"
-                "the built-in resources), making the folders, and those above them, when missing.\n"
+                "the built-in resources), making the folders, and those above them, when missing. The\n"
+                "bundle is written whole beside the old one, then takes its place: a run that fails\n"
+                "leaves what was there.\n"
                 "Run it with halvo-player BUNDLE_DIR.\n"
                 "\n"
                 "Options for tests, which run the player on the sample with probes of their own:\n"
