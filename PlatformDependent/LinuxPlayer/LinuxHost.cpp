@@ -134,6 +134,19 @@ bool CheckHostSurroundings(const HostOptions& options, std::string& error)
         error = "the bundle folder '" + options.bundleFolder + "' is not a folder";
         return false;
     }
+    // A bundle's "Data" folder given in the bundle's place would be read as a bundle whose data
+    // is missing, the missing file named one folder too deep.
+    const std::string data = AppendPathName(options.bundleFolder, "Data");
+    if (stat(data.c_str(), &info) != 0 && stat(AppendPathName(options.bundleFolder, "mainData").c_str(), &info) == 0)
+    {
+        std::string folder = options.bundleFolder;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const std::string holder = folder == "/" ? folder : DeleteLastPathNameComponent(folder);
+        error = "the bundle folder '" + options.bundleFolder + "' holds no \"Data\" folder but a bundle's data itself: a bundle is the folder "
+            "that holds \"Data\" ('" + (holder.empty() ? std::string(".") : holder) + "' here)";
+        return false;
+    }
     if (!options.screenshotFile.empty())
     {
         const std::string folder = DeleteLastPathNameComponent(options.screenshotFile);

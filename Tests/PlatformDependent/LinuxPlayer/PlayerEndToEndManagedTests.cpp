@@ -534,6 +534,10 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
         {{"--headless", "--input", tooMany, bundle}, tooMany + ":65: touch 65 would be finger 65 down at once"},
         {{"--headless", m_Folder.Join("nowhere")}, "the bundle folder '" + m_Folder.Join("nowhere") + "' does not exist"},
         {{"--headless", badInput}, "the bundle folder '" + badInput + "' is not a folder"},
+        // The bundle's own "Data" folder, with or without a slash after it.
+        {{"--headless", bundle + "/Data"}, "the bundle folder '" + bundle + "/Data' holds no \"Data\" folder but a bundle's data itself: "
+            "a bundle is the folder that holds \"Data\" ('" + bundle + "' here)"},
+        {{"--headless", bundle + "/Data/"}, "('" + bundle + "' here)"},
         {{"--headless", "--screenshot", m_Folder.Join("no/such/folder.png"), bundle},
             "cannot write the screenshot " + m_Folder.Join("no/such/folder.png") + ": the folder '" + m_Folder.Join("no/such")
                 + "' does not exist"},
