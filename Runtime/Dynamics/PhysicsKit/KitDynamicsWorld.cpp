@@ -154,6 +154,31 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
     }
 }
 
+void KitDynamicsWorld::ForgetContactsAhead(const btCollisionObject& object)
+{
+    for (int i = m_predictiveManifolds.size() - 1; i >= 0; --i)
+    {
+        btPersistentManifold* manifold = m_predictiveManifolds[i];
+        if (manifold->getBody0() == &object || manifold->getBody1() == &object)
+        {
+            m_dispatcher1->releaseManifold(manifold);
+            m_predictiveManifolds.removeAtIndex(i);
+        }
+    }
+}
+
+void KitDynamicsWorld::removeRigidBody(btRigidBody* body)
+{
+    ForgetContactsAhead(*body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void KitDynamicsWorld::removeCollisionObject(btCollisionObject* object)
+{
+    ForgetContactsAhead(*object);
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
 void KitDynamicsWorld::updateAabbs()
 {
     for (int i = 0; i < m_collisionObjects.size(); ++i)

@@ -30,8 +30,15 @@ public:
     void updateAabbs() override;
     void integrateTransforms(btScalar timeStep) override;
     void UpdateAabb(btCollisionObject& object);
+    // A swept body's step leaves a contact ahead with the body its sweep met, which the library
+    // keeps until the next step begins; a body that leaves the world takes its own with it, so
+    // that nothing looks at it after it is gone.
+    void removeRigidBody(btRigidBody* body) override;
+    void removeCollisionObject(btCollisionObject* object) override;
 
 private:
+    void ForgetContactsAhead(const btCollisionObject& object);
+
     static int IslandOf(const btTypedConstraint* constraint)
     {
         const btCollisionObject& a = constraint->getRigidBodyA();

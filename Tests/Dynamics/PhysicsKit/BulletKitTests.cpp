@@ -903,6 +903,32 @@ TEST_F(BulletKitTest, AFastBodyMeetsWhatCrossesItsPathAndPassesWhatItIgnores)
     }
 }
 
+// A sweep that met a body leaves the step a contact ahead between the two: releasing either body
+// before the next step, as a game destroys a piece the step after it struck the ball, leaves the
+// next steps nothing that names it (the sanitizers' build sees a read of the released body), and
+// the other body goes on.
+TEST_F(BulletKitTest, ABodyReleasedAfterASweepMetItLeavesTheNextStepsNothingOfIt)
+{
+    for (bool releaseSwept : {true, false})
+    {
+        SCOPED_TRACE(releaseSwept ? "the swept body released" : "the body it met released");
+        KitWorld row(&CreateBulletSDK);
+        KitActor* ball = row.AddBody(KitShapeDesc::Sphere(0.25f), Vector3f(0, 5, 0));
+        ball->RaiseBodyFlag(kKitBodyDisableGravity);
+        KitActor* flung = row.AddBody(KitShapeDesc::Sphere(0.25f), Vector3f(-1.5f, 5, 0));
+        flung->RaiseBodyFlag(kKitBodyDisableGravity);
+        flung->SetLinearVelocity(Vector3f(100, 0, 0));
+        row.Step();
+        ASSERT_GT(ball->GetLinearVelocity().x, 0.0f);
+        row.scene->ReleaseActor(releaseSwept ? *flung : *ball);
+        KitActor* left = releaseSwept ? ball : flung;
+        const Vector3f before = left->GetGlobalPosition();
+        row.Step(3);
+        EXPECT_GT(left->GetGlobalPosition().x, before.x);
+        EXPECT_TRUE(row.errors.reports.empty());
+    }
+}
+
 TEST_F(BulletKitTest, ScenesAndSdksReleaseEverythingTheyHold)
 {
     // Two scenes with bodies, joints and materials, torn down with their SDK.
