@@ -1,6 +1,8 @@
 // A chain of 20 hinged links with motors and limits, 10 weights on spring joints and 10 blocks
 // whose configurable joints drive them along x, their targets flipped every 50 steps; and 10, 100
-// and 1,000 chains of five such links hanging side by side. Each as game objects with joint
+// and 1,000 chains of five such links hanging side by side; and a busy scene (ten boxes pushed to
+// and fro, a door a motor swings, a car driving round) with and without a 100 kg cube welded onto
+// a 1 kg box beside it, which the solver solves exactly. Each as game objects with joint
 // components stepped by the physics manager, against the same constraints built on Bullet
 // directly with the springs' forces applied by hand; the chains of each size are stepped in turn
 // with Bullet's, in one loop. Each reports the mean (and for the one chain the 99th percentile) of
@@ -17,6 +19,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 
@@ -192,6 +196,88 @@ struct ComponentChains : ComponentScene
     void Step(int) { physics->FixedUpdate(); }
 };
 
+// Ten boxes pushed to and fro on a yard, a door its motor swings one way and back, a car driving
+// round; with the welded pair, a 100 kg cube on a 1 kg box, on a ground of its own 100 units away.
+struct BusyScene : ComponentScene
+{
+    explicit BusyScene(bool weld)
+    {
+        Ground(Vector3f(0, -0.5f, 0));
+        for (int i = 0; i < 10; ++i)
+            pushed.push_back(Body(Vector3f(-9.0f + 2.0f * float(i), 0.5f, 10), Vector3f(1, 1, 1)).QueryComponent<Rigidbody>());
+        Halvo::GameObject& door = Body(Vector3f(0.5f, 1.05f, -10), Vector3f(1, 2, 0.1f));
+        door.QueryComponent<Rigidbody>()->SetMass(10.0f);
+        hinge = Joint<Halvo::HingeJoint>(door, Vector3f(-0.5f, 0, 0), Vector3f(0, 1, 0), nullptr);
+        JointLimits limits;
+        limits.min = -80.0f;
+        limits.max = 80.0f;
+        hinge->SetLimits(limits);
+        hinge->SetUseLimits(true);
+        hinge->SetUseMotor(true);
+        Halvo::GameObject& car = Body(Vector3f(0, 0.9f, 0), Vector3f(2, 0.5f, 4));
+        car.QueryComponent<Rigidbody>()->SetMass(10.0f);
+        Transform& body = *car.QueryComponent<Transform>();
+        const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+        for (int i = 0; i < 4; ++i)
+        {
+            Halvo::GameObject* holder = new Halvo::GameObject(kCreateObjectDefault);
+            holder->Reset();
+            Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+            transform->Reset();
+            holder->AddComponent(transform);
+            transform->SetParent(&body);
+            transform->SetPosition(body.GetPosition() + places[i]);
+            WheelCollider* wheel = static_cast<WheelCollider*>(Object::Produce(ClassID(WheelCollider)));
+            wheel->Reset();
+            holder->AddComponent(wheel);
+            wheel->SetRadius(0.3f);
+            wheel->SetSuspensionDistance(0.3f);
+            JointSpring spring;
+            spring.spring = 200.0f;
+            spring.damper = 20.0f;
+            wheel->SetSuspensionSpring(spring);
+            wheel->SetMotorTorque(3.0f);
+            wheel->SetSteerAngle(i < 2 ? 20.0f : 0.0f);
+        }
+        if (!weld)
+            return;
+        Ground(Vector3f(100, -0.5f, 0));
+        Halvo::GameObject& light = Body(Vector3f(100, 0.25f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        Halvo::GameObject& heavy = Body(Vector3f(100, 1.0f, 0), Vector3f(1, 1, 1));
+        heavy.QueryComponent<Rigidbody>()->SetMass(100.0f);
+        Joint<Halvo::FixedJoint>(light, Vector3f(0, 0.25f, 0), Vector3f(1, 0, 0), heavy.QueryComponent<Rigidbody>());
+    }
+    // A static box 60 x 1 x 60.
+    void Ground(const Vector3f& centre)
+    {
+        Halvo::GameObject* gameObject = new Halvo::GameObject(kCreateObjectDefault);
+        gameObject->Reset();
+        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+        transform->Reset();
+        gameObject->AddComponent(transform);
+        transform->SetPosition(centre);
+        BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider)));
+        box->Reset();
+        box->SetSize(Vector3f(60, 1, 60));
+        gameObject->AddComponent(box);
+        objects.push_back(gameObject);
+    }
+    void Step(int step)
+    {
+        const float way = (step / kFlipSteps) % 2 == 0 ? 1.0f : -1.0f;
+        for (Rigidbody* box : pushed)
+            box->AddForce(Vector3f(20.0f * way, 0, 0));
+        JointMotor motor;
+        motor.targetVelocity = 90.0f * way;
+        motor.force = 100.0f;
+        hinge->SetMotor(motor);
+        physics->FixedUpdate();
+    }
+
+    std::vector<Rigidbody*> pushed;
+    Halvo::HingeJoint* hinge;
+};
+
 // The same bodies and constraints on Bullet directly: no ground anywhere near.
 struct RawJoints
 {
@@ -354,6 +440,21 @@ void BM_Chains(benchmark::State& state)
     if (rawSum > 0.0)
         state.counters["ratio_to_raw"] = componentSum / rawSum;
 }
+
+double gBusyMeanMicroseconds = 0.0;
+
+void BM_BusyScene(benchmark::State& state)
+{
+    gBusyMeanMicroseconds = RunSteps<BusyScene>(state, []() { return new BusyScene(false); });
+}
+
+// What the welded pair adds to a step of the busy scene, as a ratio to the scene without it.
+void BM_WeldBesideABusyScene(benchmark::State& state)
+{
+    const double mean = RunSteps<BusyScene>(state, []() { return new BusyScene(true); });
+    if (gBusyMeanMicroseconds > 0.0)
+        state.counters["ratio_to_busy"] = mean / gBusyMeanMicroseconds;
+}
 }
 
 BENCHMARK(BM_RawJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
@@ -362,3 +463,5 @@ BENCHMARK(BM_ComponentJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeldBesideABusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,12 @@
 // game needs, by the library's figure on the same scene, or by both; its comment says which. Held
 // to the library's figure, our value may be worse by no more than the check's slack, each counted
 // from what is nothing in its own world (a body resting on the ground sits in it by the skin width
-// here, on it there).
+// here, on it there). Where the library's own run goes past a game's bound (its weld opens, a box
+// sinks into the ground), the row says so and gives its figure, and the run checks that it does.
+//
+// Each row runs on the components twice: alone in its world, and beside a busy neighbour 100 units
+// away (boxes pushed to and fro, a motorised door, a car driving round), where it must end the
+// same to the last bit.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
@@ -21,6 +26,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -75,7 +81,17 @@ struct SceneCheck
     // Below this the value counts as nothing gone wrong, when it is held to the library's figure:
     // no energy gained, no gap; a body resting on the ground sits its world's skin width in it.
     float none = 0.0f;
+    // The library's own run goes past the limit: its weld opens, its joint lets go, a body sinks
+    // or gains energy where ours may not. The row says so, with the library's figure.
+    bool libraryPast = false;
 };
+
+// The check, saying whether the library's own run goes past its limit.
+SceneCheck LibraryPast(SceneCheck check, bool past = true)
+{
+    check.libraryPast = past;
+    return check;
+}
 
 // What a row's builder leaves to the run: a script's work before each step, and the checks.
 struct SceneScript
@@ -243,9 +259,10 @@ SoftJointLimit SceneLimit(float degrees)
 class EngineSceneWorld : public SceneWorld
 {
 public:
-    // A skin width below 0 leaves the manager's.
-    EngineSceneWorld(float friction, int sweeps, float skinWidth = -1.0f)
-        : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr)
+    // A skin width below 0 leaves the manager's. A busy world has a neighbour 100 units away along
+    // x (BusyNeighbour), built after the row's scene.
+    EngineSceneWorld(float friction, int sweeps, float skinWidth = -1.0f, bool busy = false)
+        : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr), m_Busy(busy)
     {
         m_Physics->Manager().SetSolverIterationCount(sweeps);
         if (skinWidth >= 0.0f)
@@ -312,7 +329,13 @@ public:
     }
     void SetPosition(int box, const Vector3f& position) override { m_Bodies[size_t(box)]->SetPosition(position); }
     void SetRotation(int box, const Quaternionf& rotation) override { m_Bodies[size_t(box)]->SetRotation(rotation); }
-    void Step() override { m_Physics->Manager().FixedUpdate(); }
+    void Step() override
+    {
+        if (m_Busy)
+            BusyNeighbour();
+        m_Physics->Manager().FixedUpdate();
+        ++m_Steps;
+    }
     float SkinWidth() const override { return m_Physics->Manager().GetMinPenetrationForPenalty(); }
 
     Vector3f Position(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetPosition(); }
@@ -341,15 +364,67 @@ private:
 
     void Attach(int body, Halvo::Joint& joint, int connected, const Vector3f& anchor, const Vector3f& axis)
     {
-        Transform& transform = TransformOf(*m_Bodies[size_t(body)]);
+        Attach(TransformOf(*m_Bodies[size_t(body)]), joint, connected >= 0 ? m_Bodies[size_t(connected)] : nullptr, anchor, axis);
+    }
+    void Attach(Transform& transform, Halvo::Joint& joint, Rigidbody* connected, const Vector3f& anchor, const Vector3f& axis)
+    {
         // Set up before it joins, so that its first kit joint is framed where the body stands.
         joint.SetAnchor(anchor);
         joint.SetAxis(axis);
         transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
         transform.GetGameObject().AddComponent(&joint);
-        if (connected >= 0)
-            joint.SetConnectedBody(m_Bodies[size_t(connected)]);
+        if (connected != nullptr)
+            joint.SetConnectedBody(connected);
         transform.GetGameObject().Activate();
+    }
+
+    // A scene with nothing to do with the row's, on its own ground 100 units away along x, kept
+    // busy: ten boxes pushed to and fro, a door its motor swings one way and back, and a car
+    // driving round. Made before the first step, its script runs before every step.
+    void BusyNeighbour()
+    {
+        const Vector3f at(100, 0, 0);
+        if (m_Steps == 0)
+        {
+            AddComponentTo<BoxCollider>(*m_Physics->NewTransform("Yard", at + Vector3f(0, -0.5f, 0)))->SetSize(Vector3f(60, 1, 60));
+            for (int i = 0; i < 10; ++i)
+                m_Pushed.push_back(m_Physics->NewBoxBody("Pushed", at + Vector3f(-9.0f + 2.0f * float(i), 0.5f, 10), Vector3f(1, 1, 1)));
+            Rigidbody* door = m_Physics->NewBoxBody("Door", at + Vector3f(0.5f, 1.05f, -10), Vector3f(1, 2, 0.1f));
+            door->SetMass(10.0f);
+            m_Door = NewJoint<Halvo::HingeJoint>();
+            JointLimits limits;
+            limits.min = -80.0f;
+            limits.max = 80.0f;
+            m_Door->SetLimits(limits);
+            m_Door->SetUseLimits(true);
+            m_Door->SetUseMotor(true);
+            Attach(TransformOf(*door), *m_Door, nullptr, Vector3f(-0.5f, 0, 0), Vector3f(0, 1, 0));
+            Rigidbody* car = m_Physics->NewBoxBody("Car", at + Vector3f(0, 0.9f, 0), Vector3f(2, 0.5f, 4));
+            car->SetMass(10.0f);
+            Transform& body = TransformOf(*car);
+            const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+            for (const Vector3f& place : places)
+            {
+                WheelCollider* wheel = AddComponentTo<WheelCollider>(*m_Physics->NewTransform("Wheel", body.GetPosition() + place, &body));
+                wheel->SetRadius(0.3f);
+                wheel->SetSuspensionDistance(0.3f);
+                JointSpring spring;
+                spring.spring = 200.0f;
+                spring.damper = 20.0f;
+                wheel->SetSuspensionSpring(spring);
+                wheel->SetMotorTorque(3.0f);
+                m_Wheels.push_back(wheel);
+            }
+            m_Wheels[0]->SetSteerAngle(20.0f);
+            m_Wheels[1]->SetSteerAngle(20.0f);
+        }
+        const float way = (m_Steps / 50) % 2 == 0 ? 1.0f : -1.0f;
+        for (Rigidbody* box : m_Pushed)
+            box->AddForce(Vector3f(20.0f * way, 0, 0));
+        JointMotor motor;
+        motor.targetVelocity = 90.0f * way;
+        motor.force = 100.0f;
+        m_Door->SetMotor(motor);
     }
 
     // The time goes before the manager, as they came the other way round.
@@ -357,6 +432,11 @@ private:
     std::unique_ptr<ScopedPhysicsTime> m_Time;
     PhysicMaterial* m_Material;
     std::vector<Rigidbody*> m_Bodies;
+    bool m_Busy;
+    int m_Steps = 0;
+    std::vector<Rigidbody*> m_Pushed;
+    Halvo::HingeJoint* m_Door = nullptr;
+    std::vector<WheelCollider*> m_Wheels;
 };
 
 // The scene on the Bullet library alone, as a new user of it builds one: its own joints, solver
@@ -504,42 +584,54 @@ public:
     }
 
     // The row on the components, checked against what a game needs and against the row on the
-    // library alone, whose figures it prints beside its own.
+    // library alone, whose figures it prints beside its own; and again beside a busy neighbour,
+    // where it must end the same to the last bit, every body where it ended alone and every
+    // figure the same: a scene's answer is its own, whatever else the world holds.
     static void Check(const SceneRow& row)
     {
         std::vector<SceneCheck> checks, libraryChecks;
-        SceneRun ours, library;
+        SceneRun runs[2], library;
+        for (int busy = 0; busy < 2; ++busy)
         {
             LogCapture log;
-            EngineSceneWorld world(row.friction, row.sweeps);
-            ours = Run(row, world, &checks);
+            EngineSceneWorld world(row.friction, row.sweeps, -1.0f, busy == 1);
+            runs[busy] = Run(row, world, &checks);
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         }
         {
             LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f, row.libraryAwake);
             library = Run(row, world, &libraryChecks);
         }
+        EXPECT_EQ(runs[1].poses, runs[0].poses) << "where the bodies end beside a busy neighbour";
         for (size_t i = 0; i < checks.size(); ++i)
         {
             const SceneCheck& c = checks[i];
-            const float value = ours.values[i], raw = library.values[i];
-            // Each world's figure beyond what counts as nothing in it.
-            const float beyond = std::max(value - c.none, 0.0f), rawBeyond = std::max(raw - libraryChecks[i].none, 0.0f);
-            std::printf("  %-58s ours %10.4g   raw Bullet %10.4g\n", c.what.c_str(), double(value), double(raw));
-            if (c.kind == kReaches)
+            const float raw = library.values[i];
+            const bool rawPast = c.kind == kReaches ? raw < c.limit : raw > c.limit;
+            std::printf("  %-58s ours %10.4g  busy %10.4g  bound %8.4g  raw Bullet %10.4g%s\n", c.what.c_str(), double(runs[0].values[i]),
+                double(runs[1].values[i]), double(c.limit), double(raw), rawPast ? ", past it" : "");
+            EXPECT_EQ(rawPast, c.libraryPast) << c.what << ": whether raw Bullet goes past the bound, as the row says; its figure " << raw;
+            EXPECT_EQ(runs[1].values[i], runs[0].values[i]) << c.what << " beside a busy neighbour";
+            for (const SceneRun& run : runs)
             {
-                EXPECT_GE(value, c.limit) << c.what;
-                if (c.slack >= 0.0f)
+                const float value = run.values[i];
+                // Each world's figure beyond what counts as nothing in it.
+                const float beyond = std::max(value - c.none, 0.0f), rawBeyond = std::max(raw - libraryChecks[i].none, 0.0f);
+                if (c.kind == kReaches)
                 {
-                    EXPECT_GE(value, raw - c.slack) << c.what << ", against raw Bullet's " << raw;
+                    EXPECT_GE(value, c.limit) << c.what;
+                    if (c.slack >= 0.0f)
+                    {
+                        EXPECT_GE(value, raw - c.slack) << c.what << ", against raw Bullet's " << raw;
+                    }
                 }
-            }
-            else
-            {
-                EXPECT_LE(value, c.limit) << c.what;
-                if (c.slack >= 0.0f)
+                else
                 {
-                    EXPECT_LE(beyond, rawBeyond + c.slack) << c.what << ", against raw Bullet's " << raw;
+                    EXPECT_LE(value, c.limit) << c.what;
+                    if (c.slack >= 0.0f)
+                    {
+                        EXPECT_LE(beyond, rawBeyond + c.slack) << c.what << ", against raw Bullet's " << raw;
+                    }
                 }
             }
         }
@@ -676,8 +768,8 @@ SceneRow SpunRodRow(float spin, bool calibrated)
                 s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, kInfinity, slack));
             }
             else
-                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f));
-            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
+                s.checks.push_back(LibraryPast(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f), spin > 5000.0f));
+            s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start), spin > 5000.0f));
         }};
     if (calibrated)
     {
@@ -702,7 +794,7 @@ std::vector<int> FigureUnderACrate(SceneWorld& w, float drop)
 // from a height above the ground: no part goes more than 0.15 into the ground, and after three
 // seconds none lies more than 0.05 in it (a game's needs). The deepest dip is within 0.01 of the
 // library's. Where the part squeezed under the crate ends turns on how the figure comes to rest
-// (ours 0.013 to 0.036 in over drops of 1 to 3, the library's 0.002 to 0.017), so it is printed
+// (ours 0.015 to 0.033 in over drops of 1 to 3, the library's 0.004 to 0.008), so it is printed
 // here and held to the library's over a range of drops in SpunAndDroppedBodiesDoAsTheLibraryOverARange.
 SceneRow CrateOnFigureRow(float drop)
 {
@@ -720,7 +812,8 @@ SceneRow CrateOnFigureRow(float drop)
 // wherever the jitter left it (0.051 in, for good, after a drop of 1). As the row above, no part
 // goes more than 0.15 into the ground and none ends more than 0.05 in it (a game's needs); from
 // three seconds on, neither goes deeper beyond the skin than the library's by more than 0.01.
-// From then on ours reaches 0.031 to 0.040 beyond the skin, the library's 0.049 to 0.061.
+// From then on ours reaches 0.022 to 0.043 beyond the skin, the library's 0.049 to 0.061; the
+// library's ends 0.058 and 0.070 in after drops of 1 and 2, past a game's need.
 SceneRow CrateOnFigureLeftRow(float drop)
 {
     SceneRow row = {"11 figure under a crate dropped from " + Number(drop) + ", left for thirty seconds", 1500,
@@ -729,7 +822,7 @@ SceneRow CrateOnFigureLeftRow(float drop)
             SceneCheck settled = w.DepthCheck("a part's deepest dip from three seconds on", parts, kNeverAbove, 0.15f, 0.01f);
             settled.from = 150;
             s.checks.push_back(settled);
-            s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f));
+            s.checks.push_back(LibraryPast(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f), drop < 2.5f));
         }};
     row.librarySkin = true;
     row.libraryAwake = true;
@@ -769,7 +862,9 @@ std::vector<SceneRow> OrdinarySceneRows()
     // (a game's need), nor farther than the library's by more than a tenth of what a step carries
     // the heavy box. The joint stops the heavy box (a game needs a tenth of its speed left after a
     // second at most) and ends with its anchors within 0.02 (a game's need) and 0.01 of the
-    // library's.
+    // library's. The library's own joints let a 100 kg box drag the light one through the wall
+    // (its far face 0.07 to 0.70 past, all but the hinge at 5 m/s) and, but for its weld, end
+    // 0.023 to 0.028 apart; its hinge at 10 m/s leaves the heavy box 0.11 of its speed.
     for (SceneJointKind kind : {kSceneBall, kSceneHinge, kSceneWeld})
     for (float mass : {30.0f, 100.0f})
     for (float speed : {5.0f, 10.0f})
@@ -781,12 +876,16 @@ std::vector<SceneRow> OrdinarySceneRows()
                 const int heavy = w.Box("Heavy", Vector3f(0.36f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), mass, false);
                 w.Join(kind, light, heavy, Vector3f(0, 0, 0), Vector3f(0, 0, 1));
                 w.SetVelocity(heavy, Vector3f(speed, 0, 0));
-                s.checks.push_back({"light box's far face past the wall's far face", kNeverAbove, 0.05f, ImpactSlack(speed),
-                    [&w, light] { return w.Farthest(light, Vector3f(1, 0, 0)) - 0.1f; }});
-                s.checks.push_back({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f, -1.0f,
-                    [&w, heavy, speed] { return Magnitude(w.Velocity(heavy)) / speed; }});
-                s.checks.push_back({"joint's anchors apart at the end", kEndsAtMost, 0.02f, 0.01f,
-                    [&w, light, heavy] { return Magnitude(w.Position(light) - w.Point(heavy, Vector3f(-0.96f, 0, 0))); }});
+                const bool heavyPulls = mass > 50.0f && !(kind == kSceneHinge && speed < 7.0f);
+                s.checks.push_back(LibraryPast({"light box's far face past the wall's far face", kNeverAbove, 0.05f, ImpactSlack(speed),
+                                                   [&w, light] { return w.Farthest(light, Vector3f(1, 0, 0)) - 0.1f; }},
+                    heavyPulls));
+                s.checks.push_back(LibraryPast({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f, -1.0f,
+                                                   [&w, heavy, speed] { return Magnitude(w.Velocity(heavy)) / speed; }},
+                    heavyPulls && kind == kSceneHinge));
+                s.checks.push_back(LibraryPast({"joint's anchors apart at the end", kEndsAtMost, 0.02f, 0.01f,
+                                                   [&w, light, heavy] { return Magnitude(w.Position(light) - w.Point(heavy, Vector3f(-0.96f, 0, 0))); }},
+                    heavyPulls && kind != kSceneWeld));
             }});
     }
 
@@ -825,7 +924,9 @@ std::vector<SceneRow> OrdinarySceneRows()
     // 3. On the ground, a 1 kg unit box under a 100 kg unit box, joined at the light box's top face
     // by a weld or a ball joint (on which the heavy box may topple); the heavy box is given a speed
     // down. The light box never dips more than 0.15 into the ground and after four seconds lies no
-    // more than 0.05 in it (a game's needs), each within 0.01 of the library's figure.
+    // more than 0.05 in it (a game's needs), each within 0.01 of the library's figure. The
+    // library's light box dips 0.35 to 0.56 in (0.15 on its weld at 2 m/s) and ends 0.08 in on its
+    // weld at 2 m/s.
     for (SceneJointKind kind : {kSceneWeld, kSceneBall})
     for (float speed : {2.0f, 5.0f})
     {
@@ -836,8 +937,9 @@ std::vector<SceneRow> OrdinarySceneRows()
                 const int heavy = w.Box("Heavy", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), 100.0f, true);
                 w.Join(kind, light, heavy, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 w.SetVelocity(heavy, Vector3f(0, -speed, 0));
-                s.checks.push_back(w.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f, 0.01f));
-                s.checks.push_back(w.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f, 0.01f));
+                const bool weldAt2 = kind == kSceneWeld && speed < 3.0f;
+                s.checks.push_back(LibraryPast(w.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f, 0.01f), !weldAt2));
+                s.checks.push_back(LibraryPast(w.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f, 0.01f), weldAt2));
             }});
     }
 
@@ -876,7 +978,8 @@ std::vector<SceneRow> OrdinarySceneRows()
     // middle, and a heavier one (10 kg, 2 kg) with the crate 0.6 off centre. It stands, as a game
     // needs: the top never tilts more than 10 degrees (nor a degree more than the library's) and
     // after five seconds is level within 3 and at its height within 0.05; no leg goes more than
-    // 0.05 into the ground, nor 0.01 deeper than the library's.
+    // 0.05 into the ground, nor 0.01 deeper than the library's. The library's light table folds
+    // under the crate: its top tilts 87 degrees and drops 0.55, a leg 0.053 in the ground.
     for (bool light : {true, false})
     {
         rows.push_back({std::string("05 ") + (light ? "light table with a crate in the middle" : "table with a crate off centre"), 250,
@@ -892,10 +995,11 @@ std::vector<SceneRow> OrdinarySceneRows()
                 }
                 w.Box("Crate", Vector3f(light ? 0.0f : 0.6f, 1.4f, 0), Vector3f(0.6f, 0.6f, 0.6f), 50.0f, true);
                 auto tilt = [&w, table] { return TurnDegrees(w.Rotation(table)); };
-                s.checks.push_back({"top's tilt", kNeverAbove, 10.0f, 1.0f, tilt});
-                s.checks.push_back({"top's tilt at the end", kEndsAtMost, 3.0f, -1.0f, tilt});
-                s.checks.push_back({"top off its height at the end", kEndsAtMost, 0.05f, -1.0f, [&w, table] { return std::fabs(w.Position(table).y - 1.05f); }});
-                s.checks.push_back(w.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f, 0.01f));
+                s.checks.push_back(LibraryPast({"top's tilt", kNeverAbove, 10.0f, 1.0f, tilt}, light));
+                s.checks.push_back(LibraryPast({"top's tilt at the end", kEndsAtMost, 3.0f, -1.0f, tilt}, light));
+                s.checks.push_back(LibraryPast(
+                    {"top off its height at the end", kEndsAtMost, 0.05f, -1.0f, [&w, table] { return std::fabs(w.Position(table).y - 1.05f); }}, light));
+                s.checks.push_back(LibraryPast(w.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f, 0.01f), light));
             }});
     }
 
@@ -904,7 +1008,8 @@ std::vector<SceneRow> OrdinarySceneRows()
     // script moves the lowest link up 1 through its Rigidbody's position, which puts in 9.81 J:
     // over the next twenty seconds the chain never has more than 0.5 J beyond its energy at rest
     // and those 9.81 (a game's need, and the library's figure within 0.5 J), and it ends at rest
-    // (a game needs no link faster than 0.1 m/s).
+    // (a game needs no link faster than 0.1 m/s). The library's chain, its lowest link put 1 away
+    // from its joint, is flung with 36 J more.
     for (bool hinges : {true, false})
     {
         rows.push_back({std::string("06 chain of ") + (hinges ? "hinges" : "character joints") + " whose end a script lifts", 1025,
@@ -927,7 +1032,7 @@ std::vector<SceneRow> OrdinarySceneRows()
                     *budget = w.Energy(0.0f) + w.Mass(chain.back()) * kSceneGravity * 1.0f;
                     w.SetPosition(chain.back(), w.Position(chain.back()) + Vector3f(0, 1, 0));
                 };
-                s.checks.push_back(w.EnergyCheck(0.0f, budget, 0.5f, 0.5f));
+                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, budget, 0.5f, 0.5f)));
                 s.checks.push_back({"fastest link at the end", kEndsAtMost, 0.1f, -1.0f, [&w] { return w.Fastest(); }});
             }});
     }
@@ -936,7 +1041,8 @@ std::vector<SceneRow> OrdinarySceneRows()
     // a script turns it 30 or 90 degrees about y round its centre through its Rigidbody's rotation.
     // Turning a body at rest puts in no energy: the bar never has more than 0.5 J (a game's need,
     // and the library's figure within 0.5 J), and five seconds later it turns at less than 0.1
-    // radians a second (a game's need).
+    // radians a second (a game's need). The library's hinge throws the bar turned away from it
+    // round with 4 J at 30 degrees and 63 J at 90, where it still turns at 1.9 in the end.
     for (float angle : {30.0f, 90.0f})
     {
         rows.push_back({"07 hinged bar a script turns " + Number(angle) + " degrees", 255, [=](SceneWorld& w, SceneScript& s) {
@@ -946,8 +1052,9 @@ std::vector<SceneRow> OrdinarySceneRows()
                 if (step == 5)
                     w.SetRotation(bar, AxisAngleToQuaternion(Vector3f(0, 1, 0), angle / kSceneDegrees));
             };
-            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f, 0.5f));
-            s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, bar] { return Magnitude(w.AngularVelocity(bar)); }});
+            s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f, 0.5f)));
+            s.checks.push_back(LibraryPast(
+                {"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, bar] { return Magnitude(w.AngularVelocity(bar)); }}, angle > 45.0f));
         }});
     }
 
@@ -1075,15 +1182,19 @@ std::vector<SceneRow> OrdinarySceneRows()
                     w.Join(kSceneWeld, heavy, light, Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
                 else
                     w.Join(kSceneWeld, light, heavy, Vector3f(0, 0.25f, 0), Vector3f(1, 0, 0));
-                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f));
+                // The library's weld, open 0.5 to 0.6, still rocks at 4 sweeps and at 1000 kg.
+                const bool rocks = sweeps < 5 || heavyMass > 500.0f;
+                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f),
+                    onHeavy && sweeps > 5 && heavyMass < 500.0f));
                 SceneCheck gap = {"weld's gap in the last two seconds", kNeverAbove, 0.02f, -1.0f,
                     [&w, light, heavy] { return Magnitude(w.Point(heavy, Vector3f(0, -0.75f, 0)) - w.Position(light)); }};
                 gap.from = 900;
-                s.checks.push_back(gap);
+                s.checks.push_back(LibraryPast(gap, rocks));
                 SceneCheck fastest = {"fastest box in the last two seconds", kNeverAbove, 0.05f, -1.0f, [&w] { return w.Fastest(); }};
                 fastest.from = 900;
-                s.checks.push_back(fastest);
-                s.checks.push_back({"light box off the ground at the end", kEndsAtMost, 0.02f, -1.0f, [&w, light] { return std::fabs(w.Depth(light)); }});
+                s.checks.push_back(LibraryPast(fastest, rocks));
+                s.checks.push_back(LibraryPast(
+                    {"light box off the ground at the end", kEndsAtMost, 0.02f, -1.0f, [&w, light] { return std::fabs(w.Depth(light)); }}));
             }};
         row.sweeps = sweeps;
         rows.push_back(row);
@@ -1114,11 +1225,15 @@ std::vector<SceneRow> OrdinarySceneRows()
                 w.Join(kSceneBall, rod, -1, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 w.Join(kSceneBall, weight, rod, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 const float gap = level ? 0.05f : 0.02f;
-                s.checks.push_back({"pin's joint gap", kNeverAbove, gap, 0.01f, [&w, rod, pin] { return Magnitude(w.Point(rod, Vector3f(0, 0.5f, 0)) - pin); }});
-                s.checks.push_back({"weight's joint gap", kNeverAbove, gap, 0.01f,
-                    [&w, rod, weight] { return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0))); }});
+                s.checks.push_back(LibraryPast(
+                    {"pin's joint gap", kNeverAbove, gap, 0.01f, [&w, rod, pin] { return Magnitude(w.Point(rod, Vector3f(0, 0.5f, 0)) - pin); }}, level));
+                s.checks.push_back(LibraryPast({"weight's joint gap", kNeverAbove, gap, 0.01f,
+                                                   [&w, rod, weight] {
+                                                       return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0)));
+                                                   }}));
                 const float drop = heavy * kSceneGravity * 1.5f;
-                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop));
+                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop),
+                    level && heavy > 500.0f));
             }};
         row.sweeps = sweeps;
         rows.push_back(row);

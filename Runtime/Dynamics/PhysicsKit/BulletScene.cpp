@@ -277,6 +277,11 @@ BulletScene::BulletScene(KitSDK& sdk, const KitSceneDesc& desc)
     // choose them itself.
     m_World->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
     m_World->getPairCache()->setOverlapFilterCallback(&m_Filter);
+    // Every pair whose boxes stopped meeting goes in the step they stopped. The broadphase's own
+    // clean-up looks at a tenth of the world's pairs a step, from where it last stopped: how long a
+    // pair outlived its touch turned on the rest of the world, and so did the simulation islands
+    // such pairs join.
+    m_Broadphase.m_cupdates = 100;
     m_World->setGravity(ToBullet(desc.gravity));
     RegisterBulletRayCollisions(m_Dispatcher);
 }

@@ -366,23 +366,19 @@ void KitContactSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollision
 
 // The direct solve
 
-bool KitContactSolver::NeedsDirectSolve() const
+namespace
 {
-    const int rows = m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() + m_tmpSolverContactFrictionConstraintPool.size();
-    if (rows > kMaxDirectRows || m_tmpSolverContactRollingFrictionConstraintPool.size() > 0)
-        return false;
-    const btTypedConstraint* last = nullptr;
+// Tells, one constraint at a time, whether a group's constraints hold it as the direct solve is for.
+struct DirectHolding
+{
     bool lopsided = false, welds = true, movingWeld = false;
     // Joints between two moving bodies; those holding a body to the world or a kinematic body
     // leave the group's light bodies nothing to turn between.
     int movingJoints = 0;
-    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i)
+
+    // False for a constraint the direct solve does not know.
+    bool Add(btTypedConstraint* constraint)
     {
-        btTypedConstraint* constraint = static_cast<btTypedConstraint*>(m_tmpSolverNonContactConstraintPool[i].m_originalContactPoint);
-        // A constraint's rows follow one another.
-        if (constraint == last)
-            continue;
-        last = constraint;
         if (constraint == nullptr || constraint->getUserConstraintType() != kBulletPushRowsType)
             return false;
         const bool weld = static_cast<const BulletPushRows*>(constraint->getUserConstraintPtr())->Welds();
@@ -392,8 +388,43 @@ bool KitContactSolver::NeedsDirectSolve() const
         welds = welds && weld;
         movingWeld = movingWeld || (moving && weld);
         lopsided = lopsided || (moving && (a >= kLopsidedMasses * b || b >= kLopsidedMasses * a));
+        return true;
     }
-    return (welds && movingWeld) || (movingJoints == 1 && lopsided);
+    bool Holds() const { return (welds && movingWeld) || (movingJoints == 1 && lopsided); }
+};
+}
+
+bool KitContactSolver::DirectlySolvable(btTypedConstraint* const* constraints, int count)
+{
+    DirectHolding holding;
+    for (int i = 0; i < count; ++i)
+    {
+        if (constraints[i]->isEnabled() && !holding.Add(constraints[i]))
+            return false;
+    }
+    return holding.Holds();
+}
+
+bool KitContactSolver::NeedsDirectSolve() const
+{
+    if (!m_DirectAllowed)
+        return false;
+    const int rows = m_tmpSolverNonContactConstraintPool.size() + m_tmpSolverContactConstraintPool.size() + m_tmpSolverContactFrictionConstraintPool.size();
+    if (rows > kMaxDirectRows || m_tmpSolverContactRollingFrictionConstraintPool.size() > 0)
+        return false;
+    const btTypedConstraint* last = nullptr;
+    DirectHolding holding;
+    for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i)
+    {
+        btTypedConstraint* constraint = static_cast<btTypedConstraint*>(m_tmpSolverNonContactConstraintPool[i].m_originalContactPoint);
+        // A constraint's rows follow one another.
+        if (constraint == last)
+            continue;
+        last = constraint;
+        if (!holding.Add(constraint))
+            return false;
+    }
+    return holding.Holds();
 }
 
 bool KitContactSolver::SolveDirectly()

@@ -19,6 +19,16 @@
 // impulses are brought back inside the cone.
 class KitContactSolver : public btSequentialImpulseConstraintSolver
 {
+public:
+    // Whether the group about to be solved is one island alone, held by its joints in a way the
+    // direct solve may hold better (DirectlySolvable); a group of several islands is always swept,
+    // so that no island's answer turns on what it was solved beside.
+    void AllowDirectSolve(bool allow) { m_DirectAllowed = allow; }
+    // Whether the constraints hold their bodies as the direct solve is for: by welds only, one of
+    // them between two moving bodies, or by one joint between moving bodies ten times apart in
+    // mass or more (beside any holding a body to the world).
+    static bool DirectlySolvable(btTypedConstraint* const* constraints, int count);
+
 protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
         btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
@@ -61,12 +71,11 @@ private:
     bool HasDeepContact() const;
     // Finds the joints' push rows among the rows the library set up and gives them their speeds.
     void PrepareJointPushes(const btContactSolverInfo& info);
-    // Whether the group is held by welds only, one of them between two moving bodies, or by one
-    // joint between moving bodies ten times apart in mass or more (beside any holding a body to
-    // the world); and a few dozen rows at most. The sweeps share a push between bodies of very
-    // different masses too slowly: a heavy box welded onto a light one sank through the weld and
-    // rocked on, a crate bent a welded table's legs, a 100 kg box hanging from a 1 kg rod pinned
-    // to the world stood 0.7 below it. A weld makes its bodies one, which a direct solve holds
+    // Whether the group is an island the direct solve is allowed for, held as DirectlySolvable
+    // says by the constraints that gave rows, and of a few dozen rows at most. The sweeps share a
+    // push between bodies of very different masses too slowly: a heavy box welded onto a light one
+    // sank through the weld and rocked on, a crate bent a welded table's legs, a 100 kg box hanging
+    // from a 1 kg rod pinned to the world stood 0.7 below it. A weld makes its bodies one, which a direct solve holds
     // exactly. Among joints that let moving bodies turn, the direct solve is left to one: a light
     // link between two that a heavy pull stiffens turns back faster than a step can follow, and
     // solved exactly it whips (three 1 kg links holding a swinging 1000 kg box gained 150 kJ).
@@ -89,8 +98,9 @@ private:
     std::vector<btScalar> m_ContactPushes;
     // The turn the joints' push rows gave each of the solver's bodies.
     std::vector<btVector3> m_JointTurns;
-    // Whether the group being solved has a deep contact.
+    // Whether the group being solved has a deep contact, and whether it may be solved directly.
     bool m_Deep = false;
+    bool m_DirectAllowed = false;
     // The direct solve's rows and system, kept to spare the step their memory.
     struct DirectEffect
     {

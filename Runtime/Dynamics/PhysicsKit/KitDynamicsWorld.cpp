@@ -19,12 +19,13 @@ const float kGyroscopicTurn = 4.0f;
 
 // The simulation islands
 
-// Gathers small islands into batches, as the library's callback does, and finds each island's
-// constraints in the table.
+// Solves each island that may be solved exactly alone, and gathers the others into batches as the
+// library's callback does, each batch of islands that get the same sweeps (their joints' own, and
+// doubled for a deep contact); finds each island's constraints in the table.
 class KitDynamicsWorld::IslandSolver : public btSimulationIslandManager::IslandCallback
 {
 public:
-    IslandSolver(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
+    IslandSolver(KitContactSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
         btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges)
         : m_Solver(&solver), m_Info(&info), m_DebugDraw(debugDraw), m_Dispatcher(dispatcher), m_Constraints(constraints), m_Count(count), m_Ranges(&ranges)
     {
@@ -34,7 +35,9 @@ public:
     {
         if (island < 0)
         {
+            m_Solver->AllowDirectSolve(true);
             m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_Constraints, m_Count, *m_Info, m_DebugDraw, m_Dispatcher);
+            m_Solver->AllowDirectSolve(false);
             return;
         }
         // Sorted by island, an island's constraints follow one another.
@@ -45,68 +48,180 @@ public:
             first = m_Constraints + (*m_Ranges)[size_t(island)].first;
             count = (*m_Ranges)[size_t(island)].second;
         }
-        if (m_Info->m_minimumSolverBatchSize <= 1)
+        m_Order.resize(size_t(numManifolds));
+        for (int i = 0; i < numManifolds; ++i)
         {
-            m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, first, count, *m_Info, m_DebugDraw, m_Dispatcher);
+            btPersistentManifold* manifold = manifolds[i];
+            const bool held = manifold->getBody0()->isStaticOrKinematicObject() || manifold->getBody1()->isStaticOrKinematicObject();
+            m_Order[size_t(i)] = {held ? 1 : 0, manifold->getBody0()->getBroadphaseHandle()->m_uniqueId,
+                manifold->getBody1()->getBroadphaseHandle()->m_uniqueId, i, manifold};
+        }
+        std::sort(m_Order.begin(), m_Order.end());
+        m_Sorted.resize(size_t(numManifolds));
+        for (int i = 0; i < numManifolds; ++i)
+            m_Sorted[size_t(i)] = m_Order[size_t(i)].manifold;
+        btPersistentManifold** sorted = m_Sorted.empty() ? nullptr : &m_Sorted[0];
+        const bool direct = KitContactSolver::DirectlySolvable(first, count);
+        if (m_Info->m_minimumSolverBatchSize <= 1 || direct)
+        {
+            m_Solver->AllowDirectSolve(direct);
+            m_Solver->solveGroup(bodies, numBodies, sorted, numManifolds, first, count, *m_Info, m_DebugDraw, m_Dispatcher);
+            m_Solver->AllowDirectSolve(false);
             return;
         }
+        Batch& batch = BatchFor(OwnSweeps(first, count), HasDeepPoint(sorted, numManifolds));
         for (int i = 0; i < numBodies; ++i)
-            m_Bodies.push_back(bodies[i]);
-        for (int i = 0; i < numManifolds; ++i)
-            m_Manifolds.push_back(manifolds[i]);
+            batch.bodies.push_back(bodies[i]);
+        for (btPersistentManifold* manifold : m_Sorted)
+            batch.manifolds.push_back(manifold);
         for (int i = 0; i < count; ++i)
-            m_Batch.push_back(first[i]);
-        if (m_Batch.size() + m_Manifolds.size() > m_Info->m_minimumSolverBatchSize)
-            SolveBatch();
+            batch.constraints.push_back(first[i]);
+        if (batch.constraints.size() + batch.manifolds.size() > m_Info->m_minimumSolverBatchSize)
+            Solve(batch);
     }
 
-    void SolveBatch()
+    void SolveBatches()
     {
-        m_Solver->solveGroup(m_Bodies.size() ? &m_Bodies[0] : nullptr, m_Bodies.size(), m_Manifolds.size() ? &m_Manifolds[0] : nullptr,
-            m_Manifolds.size(), m_Batch.size() ? &m_Batch[0] : nullptr, m_Batch.size(), *m_Info, m_DebugDraw, m_Dispatcher);
-        m_Bodies.resize(0);
-        m_Manifolds.resize(0);
-        m_Batch.resize(0);
+        for (Batch& batch : m_Batches)
+            Solve(batch);
     }
 
 private:
-    btConstraintSolver* m_Solver;
+    // An island's contact, in the order the solver takes it: those between moving bodies first,
+    // then those with the world or a kinematic body, so that in each sweep what holds a body from
+    // outside has the last word (a light body pressed into the ground by a heavy one ends the
+    // sweep out of the ground rather than under the heavy one); each by its pair of objects as the
+    // broadphase numbered them when they joined the world, then by where the library held it.
+    struct OrderedManifold
+    {
+        int held, first, second, place;
+        btPersistentManifold* manifold;
+        bool operator<(const OrderedManifold& o) const
+        {
+            if (held != o.held)
+                return held < o.held;
+            return first != o.first ? first < o.first : second != o.second ? second < o.second : place < o.place;
+        }
+    };
+
+    // Islands solved together, all with the same sweeps.
+    struct Batch
+    {
+        int sweeps;
+        bool deep;
+        btAlignedObjectArray<btCollisionObject*> bodies;
+        btAlignedObjectArray<btPersistentManifold*> manifolds;
+        btAlignedObjectArray<btTypedConstraint*> constraints;
+    };
+
+    Batch& BatchFor(int sweeps, bool deep)
+    {
+        for (Batch& batch : m_Batches)
+        {
+            if (batch.sweeps == sweeps && batch.deep == deep)
+                return batch;
+        }
+        m_Batches.emplace_back();
+        m_Batches.back().sweeps = sweeps;
+        m_Batches.back().deep = deep;
+        return m_Batches.back();
+    }
+
+    void Solve(Batch& batch)
+    {
+        if (batch.bodies.size() == 0)
+            return;
+        m_Solver->solveGroup(&batch.bodies[0], batch.bodies.size(), batch.manifolds.size() ? &batch.manifolds[0] : nullptr,
+            batch.manifolds.size(), batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(), *m_Info,
+            m_DebugDraw, m_Dispatcher);
+        batch.bodies.resize(0);
+        batch.manifolds.resize(0);
+        batch.constraints.resize(0);
+    }
+
+    // The most sweeps any constraint asks for of its own, which its whole group gets.
+    static int OwnSweeps(btTypedConstraint* const* constraints, int count)
+    {
+        int sweeps = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (constraints[i]->isEnabled())
+                sweeps = std::max(sweeps, constraints[i]->getOverrideNumSolverIterations());
+        }
+        return sweeps;
+    }
+
+    // Whether a point lies deeper than the solver closes by speed, where it gives its group
+    // doubled sweeps (KitContactSolver): as deep as the library's split impulse takes over.
+    bool HasDeepPoint(btPersistentManifold* const* manifolds, int count) const
+    {
+        if (!m_Info->m_splitImpulse)
+            return false;
+        for (int m = 0; m < count; ++m)
+        {
+            for (int p = 0; p < manifolds[m]->getNumContacts(); ++p)
+            {
+                if (!(manifolds[m]->getContactPoint(p).getDistance() + m_Info->m_linearSlop > m_Info->m_splitImpulsePenetrationThreshold))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    KitContactSolver* m_Solver;
     const btContactSolverInfo* m_Info;
     btIDebugDraw* m_DebugDraw;
     btDispatcher* m_Dispatcher;
     btTypedConstraint** m_Constraints;
     int m_Count;
     const std::vector<std::pair<int, int>>* m_Ranges;
-    btAlignedObjectArray<btCollisionObject*> m_Bodies;
-    btAlignedObjectArray<btPersistentManifold*> m_Manifolds;
-    btAlignedObjectArray<btTypedConstraint*> m_Batch;
+    std::vector<OrderedManifold> m_Order;
+    std::vector<btPersistentManifold*> m_Sorted;
+    std::vector<Batch> m_Batches;
 };
 
 void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 {
+    // Sorted by island: counted per island and placed in the order they were added, then each
+    // island's put in the order the library's sort gives a world of that island alone, which the
+    // library's own runs of the same scene follow.
     const int count = getNumConstraints();
-    m_sortedConstraints.resize(count);
-    for (int i = 0; i < count; ++i)
-        m_sortedConstraints[i] = m_constraints[i];
-    m_sortedConstraints.quickSort(ByIsland());
-    btTypedConstraint** constraints = count > 0 ? &m_sortedConstraints[0] : nullptr;
     m_IslandRanges.clear();
+    int placed = 0;
     for (int i = 0; i < count; ++i)
     {
-        const int island = IslandOf(constraints[i]);
+        const int island = IslandOf(m_constraints[i]);
         if (island < 0)
             continue;
         if (size_t(island) >= m_IslandRanges.size())
             m_IslandRanges.resize(size_t(island) + 1, std::make_pair(0, 0));
-        std::pair<int, int>& range = m_IslandRanges[size_t(island)];
-        if (range.second == 0)
-            range.first = i;
-        ++range.second;
+        ++m_IslandRanges[size_t(island)].second;
+        ++placed;
     }
-    IslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_IslandRanges);
+    m_IslandFill.resize(m_IslandRanges.size());
+    int next = 0;
+    for (size_t island = 0; island < m_IslandRanges.size(); ++island)
+    {
+        m_IslandRanges[island].first = m_IslandFill[island] = next;
+        next += m_IslandRanges[island].second;
+    }
+    m_sortedConstraints.resize(count);
+    // Those of no island, which no island's solve takes, go last.
+    for (int i = 0; i < count; ++i)
+    {
+        const int island = IslandOf(m_constraints[i]);
+        m_sortedConstraints[island < 0 ? placed++ : m_IslandFill[size_t(island)]++] = m_constraints[i];
+    }
+    for (const std::pair<int, int>& range : m_IslandRanges)
+    {
+        if (range.second > 1)
+            m_sortedConstraints.quickSortInternal(ByIsland(), range.first, range.first + range.second - 1);
+    }
+    btTypedConstraint** constraints = count > 0 ? &m_sortedConstraints[0] : nullptr;
+    IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_IslandRanges);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
-    solver.SolveBatch();
+    solver.SolveBatches();
     m_constraintSolver->allSolved(info, getDebugDrawer());
 }
 

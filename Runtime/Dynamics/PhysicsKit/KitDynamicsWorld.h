@@ -3,6 +3,8 @@
 // moving of the bodies by their velocities at the step's end, and the table of simulation islands
 // that hands the solver their constraints; and the gyroscopic term of a body's spin, which the
 // step takes before the solve.
+#include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
@@ -11,14 +13,21 @@
 // The library's world, its constraints handed to the solver island by island through a table
 // made in one pass. The library's own step looks for each island's first constraint, and counts
 // them, by scanning the sorted constraints from the start: a cost that grows with the islands
-// times the constraints, which a thousand chains of jointed links make the bulk of a step. The
-// islands, their order, the constraints' order and the batches the solver is given are the
-// library's own.
+// times the constraints, which a thousand chains of jointed links make the bulk of a step.
+//
+// An island's answer is its own, whatever else the world holds: the library gathers small islands
+// into batches for the solver, and what the solver decides for a group (the direct solve, doubled
+// sweeps for a deep contact, a joint's own count of sweeps) would be decided for the whole batch,
+// so that boxes pushed about far away sent a welded pair back to the sweeps, where it sank and
+// toppled. An island that may be solved exactly is solved on its own; the others share batches
+// as the library's do, but only with islands that get the same sweeps, which solve alike together
+// or apart. Within an island, contacts and constraints reach the solver in an order of their own,
+// not in one the rest of the world shuffles.
 class KitDynamicsWorld : public btDiscreteDynamicsWorld
 {
 public:
-    KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration)
+    KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Solver(solver)
     {
     }
 
@@ -52,8 +61,12 @@ private:
 
     class IslandSolver;
 
-    // Per island, where its constraints start in the sorted list and how many there are.
+    KitContactSolver* m_Solver;
+
+    // Per island, where its constraints start in the sorted list and how many there are, and
+    // where the next one goes as they are placed.
     std::vector<std::pair<int, int>> m_IslandRanges;
+    std::vector<int> m_IslandFill;
     // The bodies a step turns by their whole spin, and their turn and spin at its start.
     struct FastTurn
     {
