@@ -165,7 +165,7 @@ void Collider::FinalizeCreate(KitShapeDesc& desc, bool keepMaterial)
     }
     // Solid shapes share the body's mass out anew; triggers weigh nothing.
     if (!m_IsTrigger)
-        actor->UpdateMassFromShapes(0.0f, body->GetMass());
+        body->ShareMassAmongShapes();
 }
 
 Rigidbody* Collider::FindNewAttachedRigidbody()

@@ -57,6 +57,9 @@ Rigidbody::Rigidbody(ObjectCreationMode mode)
     , m_AngularDrag(kDefaultAngularDrag)
     , m_InActiveScene(false)
     , m_ImplicitMassProperties(true)
+    , m_InertiaByHand(false)
+    , m_HoldsBackMass(false)
+    , m_HeldMass{kDefaultMass, Vector3f(1, 1, 1), Vector3f::zero, Quaternionf::identity()}
     , m_UseGravity(true)
     , m_IsKinematic(false)
     , m_FreezeRotation(false)
@@ -417,7 +420,12 @@ void Rigidbody::TransformChanged(int mask)
 
 // Settings
 
-float Rigidbody::GetMass() const { return m_Actor != nullptr ? m_Actor->GetMass() : m_Mass; }
+float Rigidbody::GetMass() const
+{
+    if (m_Actor == nullptr)
+        return m_Mass;
+    return m_HoldsBackMass ? m_HeldMass.mass : m_Actor->GetMass();
+}
 
 void Rigidbody::SetMass(float mass)
 {
@@ -428,23 +436,85 @@ void Rigidbody::SetMass(float mass)
     {
         // The shapes share the mass out: centre and inertia follow them.
         if (AcceptsMassFromShapes(0.0f, mass, "a mass of " + KitNumberText(mass)))
+        {
             m_Actor->UpdateMassFromShapes(0.0f, mass);
+            m_HoldsBackMass = false;
+        }
         return;
     }
-    if (m_Actor != nullptr
-        && !AcceptsTurning(mass, m_Actor->GetMassSpaceInertiaTensor(), m_Actor->GetCMassLocalPose(), "a mass of " + KitNumberText(mass)))
-        return;
     m_Mass = mass;
-    if (m_Actor != nullptr)
-        m_Actor->SetMass(mass);
+    if (m_Actor == nullptr)
+        return;
+    // What is not set by hand follows the mass as the colliders would give it: a centre of mass
+    // set before the mass leaves an inertia as heavy as the mass, not as the one before.
+    MassProperties wanted = WantedMassProperties();
+    wanted.inertia = InertiaAtMass(wanted, mass);
+    wanted.mass = mass;
+    GiveMassProperties(wanted);
 }
 
 void Rigidbody::SetDensity(float density)
 {
     const std::string what = "a density of " + KitNumberText(density);
     if (Accepts(IsFinite(density) && density > 0.0f, what + ": densities are finite and above 0") && m_Actor != nullptr
-        && AcceptsMassFromShapes(density, 0.0f, what))
-        m_Actor->UpdateMassFromShapes(density, 0.0f);
+        && AcceptsMassFromShapes(density, 0.0f, what) && m_Actor->UpdateMassFromShapes(density, 0.0f))
+    {
+        m_InertiaByHand = false;
+        m_HoldsBackMass = false;
+    }
+}
+
+void Rigidbody::ShareMassAmongShapes()
+{
+    if (m_Actor == nullptr || !m_Actor->UpdateMassFromShapes(0.0f, GetMass()))
+        return;
+    m_InertiaByHand = false;
+    m_HoldsBackMass = false;
+}
+
+Rigidbody::MassProperties Rigidbody::WantedMassProperties() const
+{
+    if (m_HoldsBackMass)
+        return m_HeldMass;
+    const KitPose& pose = m_Actor->GetCMassLocalPose();
+    return {m_Actor->GetMass(), m_Actor->GetMassSpaceInertiaTensor(), pose.position, pose.rotation};
+}
+
+Vector3f Rigidbody::InertiaAtMass(const MassProperties& wanted, float mass) const
+{
+    if (m_InertiaByHand)
+        return wanted.inertia;
+    float shapesMass;
+    KitPose pose;
+    Vector3f inertia;
+    if (m_Actor->MassFromShapes(0.0f, mass, shapesMass, pose, inertia))
+        return inertia;
+    return wanted.inertia * (mass / wanted.mass);
+}
+
+void Rigidbody::GiveMassProperties(const MassProperties& wanted)
+{
+    const KitPose pose(wanted.center, wanted.rotation);
+    const Vector3f least = m_Actor->LeastInertia(wanted.mass, pose);
+    const bool inRange = IsSimulatableInertia(wanted.inertia);
+    if (inRange && TurnsNoMoreEasilyThan(wanted.inertia, least))
+    {
+        m_Actor->SetMassProperties(wanted.mass, wanted.inertia, pose);
+        m_HoldsBackMass = false;
+        return;
+    }
+    if (!m_HoldsBackMass)
+    {
+        const std::string what = "at a mass of " + KitNumberText(wanted.mass) + " and an inertia of " + KitVectorText(wanted.inertia);
+        ErrorStringObject("The rigid body of '" + EscapeForLog(GetName())
+                + "' goes on with its last valid mass properties until the values set agree: " + what
+                + (inRange ? " it would turn too easily for its colliders' reach from its centre of mass, which asks for an inertia of at least "
+                          + KitVectorText(least)
+                           : ", where inertias lie between 1e-20 and 1e20 about each axis"),
+            this);
+    }
+    m_HoldsBackMass = true;
+    m_HeldMass = wanted;
 }
 
 bool Rigidbody::HasSolidShape() const
@@ -467,15 +537,6 @@ bool Rigidbody::AcceptsMassFromShapes(float density, float totalMass, const std:
     return Accepts(IsSimulatableMass(mass) && IsSimulatableInertia(inertia) && IsValidPose(pose),
         what + ": its shapes would give it a mass of " + KitNumberText(mass) + " and an inertia of " + KitVectorText(inertia)
             + ", where masses lie between 1e-20 and 1e7 and inertias between 1e-20 and 1e20");
-}
-
-bool Rigidbody::AcceptsTurning(float mass, const Vector3f& inertia, const KitPose& massLocalPose, const std::string& what) const
-{
-    const Vector3f least = m_Actor->LeastInertia(mass, massLocalPose);
-    return Accepts(TurnsNoMoreEasilyThan(inertia, least),
-        what + ": at a mass of " + KitNumberText(mass) + " and an inertia of " + KitVectorText(inertia)
-            + " it would turn too easily for its colliders' reach from its centre of mass, which asks for an inertia of at least "
-            + KitVectorText(least));
 }
 
 float Rigidbody::GetDrag() const { return m_Actor != nullptr ? m_Actor->GetLinearDamping() : m_Drag; }
@@ -589,18 +650,19 @@ void Rigidbody::SetInterpolation(RigidbodyInterpolation interpolation)
     UpdateInterpolationNode();
 }
 
-Vector3f Rigidbody::GetCenterOfMass() const { return m_Actor != nullptr ? m_Actor->GetCMassLocalPose().position : Vector3f::zero; }
+Vector3f Rigidbody::GetCenterOfMass() const { return m_Actor != nullptr ? WantedMassProperties().center : Vector3f::zero; }
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)
 {
     const std::string what = "a centre of mass of " + KitVectorText(center);
-    if (!Accepts(IsFinite(center) && IsWithinReach(center), what + ": places lie within 1e9 units of the origin")
-        || (m_Actor != nullptr
-            && !AcceptsTurning(m_Actor->GetMass(), m_Actor->GetMassSpaceInertiaTensor(), KitPose(center, m_Actor->GetCMassLocalPose().rotation), what)))
+    if (!Accepts(IsFinite(center) && IsWithinReach(center), what + ": places lie within 1e9 units of the origin"))
         return;
     m_ImplicitMassProperties = false;
-    if (m_Actor != nullptr)
-        m_Actor->SetCMassOffsetLocalPosition(center);
+    if (m_Actor == nullptr)
+        return;
+    MassProperties wanted = WantedMassProperties();
+    wanted.center = center;
+    GiveMassProperties(wanted);
 }
 
 Vector3f Rigidbody::GetWorldCenterOfMass() const
@@ -611,36 +673,38 @@ Vector3f Rigidbody::GetWorldCenterOfMass() const
     return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
 }
 
-Vector3f Rigidbody::GetInertiaTensor() const { return m_Actor != nullptr ? m_Actor->GetMassSpaceInertiaTensor() : Vector3f::zero; }
+Vector3f Rigidbody::GetInertiaTensor() const { return m_Actor != nullptr ? WantedMassProperties().inertia : Vector3f::zero; }
 
 void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
 {
     const std::string what = "an inertia of " + KitVectorText(inertia);
     if (!Accepts(IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f && IsSimulatableInertia(inertia),
-            what + ": inertias lie between 1e-20 and 1e20 about each axis where they are not 0")
-        || (m_Actor != nullptr && !AcceptsTurning(m_Actor->GetMass(), inertia, m_Actor->GetCMassLocalPose(), what)))
+            what + ": inertias lie between 1e-20 and 1e20 about each axis where they are not 0"))
         return;
     m_ImplicitMassProperties = false;
-    if (m_Actor != nullptr)
-        m_Actor->SetMassSpaceInertiaTensor(inertia);
+    m_InertiaByHand = true;
+    if (m_Actor == nullptr)
+        return;
+    MassProperties wanted = WantedMassProperties();
+    wanted.inertia = inertia;
+    GiveMassProperties(wanted);
 }
 
 Quaternionf Rigidbody::GetInertiaTensorRotation() const
 {
-    return m_Actor != nullptr ? m_Actor->GetCMassLocalPose().rotation : Quaternionf::identity();
+    return m_Actor != nullptr ? WantedMassProperties().rotation : Quaternionf::identity();
 }
 
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 {
-    if (!Accepts(IsFinite(rotation) && SqrMagnitude(rotation) > 1e-12f, "an inertia rotation that is not a finite rotation")
-        || (m_Actor != nullptr
-            && !AcceptsTurning(m_Actor->GetMass(), m_Actor->GetMassSpaceInertiaTensor(),
-                KitPose(m_Actor->GetCMassLocalPose().position, CleanRotation(rotation)), "that inertia rotation")))
+    if (!Accepts(IsFinite(rotation) && SqrMagnitude(rotation) > 1e-12f, "an inertia rotation that is not a finite rotation"))
         return;
     m_ImplicitMassProperties = false;
     if (m_Actor == nullptr)
         return;
-    m_Actor->SetCMassOffsetLocalOrientation(CleanRotation(rotation));
+    MassProperties wanted = WantedMassProperties();
+    wanted.rotation = CleanRotation(rotation);
+    GiveMassProperties(wanted);
 }
 
 float Rigidbody::GetMaxAngularVelocity() const

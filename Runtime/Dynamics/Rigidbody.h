@@ -90,6 +90,9 @@ public:
     void SetInertiaTensorRotation(const Quaternionf& rotation);
     // True until a centre of mass or an inertia is set by hand.
     bool HasAutomaticMassProperties() const { return m_ImplicitMassProperties; }
+    // The solid colliders share the body's mass out anew, as a collider made or changed on it
+    // asks: its centre, inertia and their rotation follow them again, set by hand or not.
+    void ShareMassAmongShapes();
     float GetMaxAngularVelocity() const;
     void SetMaxAngularVelocity(float velocity);
     int GetSolverIterationCount() const;
@@ -159,9 +162,25 @@ private:
     // With an actor: false without solid shapes, or, after a line naming the body and `what`, when
     // the mass the shapes would take at the density or total mass is one the kit refuses.
     bool AcceptsMassFromShapes(float density, float totalMass, const std::string& what) const;
-    // With an actor: false, after a line naming the body and `what`, when the mass, inertia and
-    // mass frame would turn the body too easily for its colliders' reach from its centre of mass.
-    bool AcceptsTurning(float mass, const Vector3f& inertia, const KitPose& massLocalPose, const std::string& what) const;
+    // A body's mass, inertia and mass frame (its centre of mass and the inertia's rotation).
+    struct MassProperties
+    {
+        float mass;
+        Vector3f inertia;
+        Vector3f center;
+        Quaternionf rotation;
+    };
+    // With an actor: what a set of one of them starts from, the ones the body goes on with or
+    // those held back.
+    MassProperties WantedMassProperties() const;
+    // The inertia the body takes at the mass: the one set by hand, or its solid colliders' at that
+    // mass (without any, the one it has, grown with the mass).
+    Vector3f InertiaAtMass(const MassProperties& wanted, float mass) const;
+    // With an actor: gives the body the mass properties when they agree, or goes on with the ones
+    // it has, with one line naming the body, until later sets make them agree: a mass, an inertia
+    // and a mass frame that would turn it too easily for its colliders' reach from its centre of
+    // mass, set one after another, give the same body in any order.
+    void GiveMassProperties(const MassProperties& wanted);
 
     ListNode_<Rigidbody> m_DepthNode;
     KitActor* m_Actor;
@@ -170,6 +189,12 @@ private:
     float m_AngularDrag;
     bool m_InActiveScene;
     bool m_ImplicitMassProperties;
+    // Whether a script set the inertia by hand; otherwise it follows the colliders at the body's
+    // mass.
+    bool m_InertiaByHand;
+    // Mass properties the sets asked for that do not agree yet, which the body waits for.
+    bool m_HoldsBackMass;
+    MassProperties m_HeldMass;
     bool m_UseGravity;
     bool m_IsKinematic;
     bool m_FreezeRotation;

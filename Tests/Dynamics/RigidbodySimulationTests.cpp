@@ -333,9 +333,10 @@ TEST_F(RigidbodySimulationTest, BodiesOfEveryMassTheyTakeRestOnTheGroundAndOther
 }
 
 // Every inertia a unit box takes, with the smallest, a middling and the largest mass, rests on
-// static ground and falls under gravity as it should; one that would turn the box too easily for
-// the reach of its corners (a fiftieth of its mass at that reach), one below 1e-20 and one above
-// 1e20 are refused with a line naming the body, which keeps what it had.
+// static ground and falls under gravity as it should; one below 1e-20 and one above 1e20 are
+// refused with a line naming the body, which keeps what it had; one that would turn the box too
+// easily beside its mass, for the reach of its corners (a fiftieth of its mass at that reach), is
+// kept and read back while the body goes on with what it had, with a line naming it.
 TEST_F(RigidbodySimulationTest, BodiesOfEveryInertiaTheyTakeRestAndFallAndOtherInertiasAreRefused)
 {
     NewFloor();
@@ -380,17 +381,20 @@ TEST_F(RigidbodySimulationTest, BodiesOfEveryInertiaTheyTakeRestAndFallAndOtherI
         LogCapture log;
         body->SetInertiaTensor(r.inertia);
         const bool taken = r.refusal == nullptr;
+        const bool held = !taken && std::string(r.refusal) == "it would turn too easily";
         if (taken)
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         else
         {
             ASSERT_EQ(log.Count(), 1u);
             EXPECT_EQ(log.Reports()[0].context, body);
-            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + "' cannot take an inertia of "), 0u) << log.Messages()[0];
+            const std::string opening = held ? "' goes on with its last valid mass properties until the values set agree: at a mass of "
+                                             : "' cannot take an inertia of ";
+            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + opening), 0u) << log.Messages()[0];
             EXPECT_NE(log.Reports()[0].message.find(r.refusal), std::string::npos) << log.Messages()[0];
         }
-        const Vector3f kept = taken ? r.inertia : start;
-        EXPECT_EQ(body->GetInertiaTensor(), kept);
+        EXPECT_EQ(body->GetInertiaTensor(), taken || held ? r.inertia : start);
+        EXPECT_EQ(body->GetActor()->GetMassSpaceInertiaTensor(), taken ? r.inertia : start);
         EXPECT_FLOAT_EQ(body->GetMass(), r.mass);
         // A fifth of a second's fall, a quarter of a unit short of the ground.
         Step(10);
@@ -424,10 +428,11 @@ TEST_F(RigidbodySimulationTest, ABallOfSmallInertiaAndABoxWeightedLowAreTakenAnd
     EXPECT_NEAR(std::fabs(box->QueryComponent<Transform>()->GetRotation().w), 1.0f, 1e-3f);
 }
 
-// A mass, a centre of mass or an inertia rotation that would leave a body whose mass properties
-// were set by hand turning too easily for its colliders' reach is refused with a line naming the
-// body, which keeps what it had and rests on the ground.
-TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefused)
+// A mass, a centre of mass or an inertia rotation that would leave a body whose inertia was set by
+// hand turning too easily for its colliders' reach is kept and read back, with a line naming the
+// body, which goes on with what it had and rests on the ground until later sets make the values
+// agree: here the inertia they ask for.
+TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyWaitForValuesThatAgree)
 {
     NewFloor();
     const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.7853982f);
@@ -435,14 +440,19 @@ TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefu
     {
         const char* what;
         std::function<void(Rigidbody&)> set;
-        // The refusal's opening; none for a value the body takes.
-        const char* refusal;
+        std::function<bool(const Rigidbody&)> readsBack;
+        // What the line says of the values that do not agree; none for a value the body takes.
+        const char* held;
     } rows[] = {
-        {"a heavier mass", [](Rigidbody& b) { b.SetMass(100.0f); }, nullptr},
-        {"too heavy a mass", [](Rigidbody& b) { b.SetMass(101.0f); }, "cannot take a mass of 101"},
-        {"a centre inside", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, -0.4f, 0)); }, nullptr},
-        {"a centre far off", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 8)); }, "cannot take a centre of mass of (0, 0, 8)"},
-        {"the frame turned", [&](Rigidbody& b) { b.SetInertiaTensorRotation(turned); }, nullptr},
+        {"a heavier mass", [](Rigidbody& b) { b.SetMass(100.0f); }, [](const Rigidbody& b) { return b.GetMass() == 100.0f; }, nullptr},
+        {"too heavy a mass", [](Rigidbody& b) { b.SetMass(101.0f); }, [](const Rigidbody& b) { return b.GetMass() == 101.0f; },
+            "at a mass of 101 and an inertia of (1, 1, 1)"},
+        {"a centre inside", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, -0.4f, 0)); },
+            [](const Rigidbody& b) { return b.GetCenterOfMass() == Vector3f(0, -0.4f, 0); }, nullptr},
+        {"a centre far off", [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 8)); },
+            [](const Rigidbody& b) { return b.GetCenterOfMass() == Vector3f(0, 0, 8); }, "at a mass of 1 and an inertia of (1, 1, 1)"},
+        {"the frame turned", [&](Rigidbody& b) { b.SetInertiaTensorRotation(turned); },
+            [&](const Rigidbody& b) { return std::fabs(Dot(b.GetInertiaTensorRotation(), turned)) > 1.0f - 1e-6f; }, nullptr},
     };
     float x = -9.0f;
     for (const auto& r : rows)
@@ -455,19 +465,31 @@ TEST_F(RigidbodySimulationTest, MassPropertiesThatWouldTurnABodyTooEasilyAreRefu
         body->SetInertiaTensor(Vector3f(1, 1, 1));
         LogCapture log;
         r.set(*body);
-        if (r.refusal == nullptr)
+        EXPECT_TRUE(r.readsBack(*body));
+        if (r.held == nullptr)
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         else
         {
             ASSERT_EQ(log.Count(), 1u);
             EXPECT_EQ(log.Reports()[0].context, body);
-            EXPECT_EQ(log.Reports()[0].message.find("The rigid body of '" + name + "' " + r.refusal), 0u) << log.Messages()[0];
+            EXPECT_EQ(log.Reports()[0].message.find(
+                          "The rigid body of '" + name + "' goes on with its last valid mass properties until the values set agree: " + r.held),
+                0u)
+                << log.Messages()[0];
             EXPECT_NE(log.Reports()[0].message.find("it would turn too easily"), std::string::npos) << log.Messages()[0];
-            EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
-            EXPECT_EQ(body->GetCenterOfMass(), Vector3f(0, 0, 0));
+            EXPECT_FLOAT_EQ(body->GetActor()->GetMass(), 1.0f);
+            EXPECT_EQ(body->GetActor()->GetCMassLocalPose().position, Vector3f(0, 0, 0));
         }
         Step(100);
         EXPECT_NEAR(Height(*body), 0.5f, kRestTolerance);
+        if (r.held != nullptr)
+        {
+            // An inertia to match, and the body takes them all, without a further line.
+            body->SetInertiaTensor(Vector3f(200, 200, 200));
+            EXPECT_TRUE(r.readsBack(*body));
+            EXPECT_EQ(body->GetActor()->GetMassSpaceInertiaTensor(), Vector3f(200, 200, 200));
+            EXPECT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+        }
         body->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
     }
 }

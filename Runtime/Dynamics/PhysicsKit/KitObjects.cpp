@@ -703,6 +703,20 @@ void KitActor::SetCMassOffsetLocalOrientation(const Quaternionf& rotation)
     SetCMassOffsetLocalPose(KitPose(m_Body.massLocalPose.position, rotation));
 }
 
+void KitActor::SetMassProperties(float mass, const Vector3f& inertia, const KitPose& massLocalPose)
+{
+    const bool valid = IsSimulatableMass(mass) && IsFinite(inertia) && inertia.x >= 0.0f && inertia.y >= 0.0f && inertia.z >= 0.0f
+        && IsSimulatableInertia(inertia) && IsValidPose(massLocalPose);
+    if (!AcceptsBodyChange("KitActor::SetMassProperties", valid,
+            "the mass must lie between 1e-20 and 1e7, the inertia about each axis be 0 or lie between 1e-20 and 1e20, and the pose be finite")
+        || !AcceptsMassProperties("KitActor::SetMassProperties", mass, inertia, NormalizedPose(massLocalPose)))
+        return;
+    m_Body.mass = mass;
+    m_Body.massSpaceInertia = inertia;
+    m_Body.massLocalPose = NormalizedPose(massLocalPose);
+    OnMassChanged();
+}
+
 Vector3f KitActor::GetCMassGlobalPosition() const { return GetGlobalPose().Transform(m_Body.massLocalPose.position); }
 
 bool KitActor::UpdateMassFromShapes(float density, float totalMass)

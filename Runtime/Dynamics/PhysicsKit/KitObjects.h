@@ -351,6 +351,9 @@ public:
     void SetCMassOffsetLocalPose(const KitPose& pose);
     void SetCMassOffsetLocalPosition(const Vector3f& position);
     void SetCMassOffsetLocalOrientation(const Quaternionf& rotation);
+    // The mass, inertia and mass frame together, checked as a whole rather than one beside the
+    // others the body has.
+    void SetMassProperties(float mass, const Vector3f& inertia, const KitPose& massLocalPose);
     Vector3f GetCMassGlobalPosition() const;
     // Mass, centre and inertia from the solid shapes: at the density when totalMass is 0, else
     // scaled to totalMass. False, and nothing changes, without solid shapes.
