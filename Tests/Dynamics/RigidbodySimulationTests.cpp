@@ -669,10 +669,12 @@ TEST_F(RigidbodySimulationTest, ABodyPutAtANewTurnIsTurnedByTorquesAsItNowStands
 
 // A box asleep on another is woken by whatever takes its support away or changes it, and moves:
 // the lower box destroyed, deactivated, losing its collider or its collisions, made kinematic and
-// carried off, put elsewhere or turned by a script, or its collider changed.
+// carried off, put elsewhere or turned by a script, or its collider changed; or the upper box's own
+// collider made a trigger or removed, or the collision of the two turned off, whichever collider
+// the script names first.
 TEST_F(RigidbodySimulationTest, ABoxAsleepOnAnotherWakesAndMovesWhenTheLowerOneGoesOrChanges)
 {
-    NewFloor()->SetSize(Vector3f(400, 1, 20));
+    NewFloor()->SetSize(Vector3f(700, 1, 20));
     // Multiplied, it leaves no friction whatever the other material.
     PhysicMaterial* ice = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
     ice->Reset();
@@ -721,13 +723,23 @@ TEST_F(RigidbodySimulationTest, ABoxAsleepOnAnotherWakesAndMovesWhenTheLowerOneG
         {"its collider made a trigger", kBody, [](Lower& l, Collider&) { l.collider->SetIsTrigger(true); }},
         {"its collision with the upper one ignored", kBody,
             [this](Lower& l, Collider& upper) { physics.Manager().IgnoreCollision(*l.collider, upper, true); }},
+        {"the upper one's collision with it ignored", kBody,
+            [this](Lower& l, Collider& upper) { physics.Manager().IgnoreCollision(upper, *l.collider, true); }},
+        {"the upper one's collider made a trigger", kBody, [](Lower&, Collider& upper) { upper.SetIsTrigger(true); }},
+        {"the upper one's collider removed", kBody, [](Lower&, Collider& upper) { RemoveAndDestroy(upper); }},
         {"static and removed", kStatic, [](Lower& l, Collider&) { RemoveAndDestroy(*l.collider); }},
+        {"static and its collision with the upper one ignored", kStatic,
+            [this](Lower& l, Collider& upper) { physics.Manager().IgnoreCollision(*l.collider, upper, true); }},
+        {"static and the upper one's collision with it ignored", kStatic,
+            [this](Lower& l, Collider& upper) { physics.Manager().IgnoreCollision(upper, *l.collider, true); }},
+        {"static and the upper one's collider made a trigger", kStatic, [](Lower&, Collider& upper) { upper.SetIsTrigger(true); }},
+        {"static and the upper one's collider removed", kStatic, [](Lower&, Collider& upper) { RemoveAndDestroy(upper); }},
         {"static and moved", kStatic, [&](Lower& l, Collider&) { l.transform->SetPosition(l.transform->GetPosition() + away); }},
         {"static and turned", kStatic,
             [](Lower& l, Collider&) { l.transform->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.1415927f)); }},
         {"a static slope given an icy material", kStaticSlope, [&](Lower& l, Collider&) { l.collider->SetMaterial(ice); }},
     };
-    float x = -190.0f;
+    float x = -190.0f - 20.0f * 7.0f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.cause);

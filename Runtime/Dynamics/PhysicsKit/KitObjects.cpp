@@ -131,10 +131,10 @@ void KitShape::SetLocalPose(const KitPose& pose)
     desc.localPose = pose;
     if (!CheckGeometry(desc, "KitShape::SetLocalPose"))
         return;
-    WakeTouchingIfSolid();
-    m_Desc.localPose = NormalizedPose(pose);
-    OnGeometryChanged();
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] {
+        m_Desc.localPose = NormalizedPose(pose);
+        OnGeometryChanged();
+    });
 }
 
 KitPose KitShape::GetGlobalPose() const { return m_Actor->GetGlobalPose() * m_Desc.localPose; }
@@ -158,10 +158,10 @@ void KitShape::SetGroup(uint16_t group)
     }
     if (group == m_Desc.group)
         return;
-    WakeTouchingIfSolid();
-    m_Desc.group = group;
-    OnFilteringChanged();
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] {
+        m_Desc.group = group;
+        OnFilteringChanged();
+    });
 }
 
 bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const
@@ -187,16 +187,11 @@ void KitShape::SetMaterial(uint16_t index)
 {
     if (index == m_Desc.materialIndex)
         return;
-    m_Desc.materialIndex = index;
     // A body at rest on the shape may slide or bounce now.
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] { m_Desc.materialIndex = index; });
 }
 
-void KitShape::WakeTouchingIfSolid()
-{
-    if (!IsTrigger() && m_Desc.type != kKitShapeWheel)
-        m_Actor->WakeTouching();
-}
+KitActor* KitShape::FeltActor() const { return !IsTrigger() && m_Desc.type != kKitShapeWheel ? m_Actor : nullptr; }
 
 void KitShape::SetFlag(uint32_t flag, bool value)
 {
@@ -212,11 +207,12 @@ void KitShape::SetFlag(uint32_t flag, bool value)
         m_Desc.shapeFlags = flags;
         return;
     }
-    // Solid before or after: what rests on it falls through, or what lies in it is pushed out.
-    WakeTouchingIfSolid();
-    m_Desc.shapeFlags = flags;
-    OnFilteringChanged();
-    WakeTouchingIfSolid();
+    // Solid before or after: what rests on it falls through, or what lies in it is pushed out; the
+    // body it belongs to may have rested on it.
+    KitActor::ChangeCollision({m_Actor}, [&] {
+        m_Desc.shapeFlags = flags;
+        OnFilteringChanged();
+    });
 }
 
 void KitShape::SetDimensions(const Vector3f& halfExtents)
@@ -230,10 +226,10 @@ void KitShape::SetDimensions(const Vector3f& halfExtents)
     desc.dimensions = halfExtents;
     if (!CheckGeometry(desc, "KitShape::SetDimensions"))
         return;
-    WakeTouchingIfSolid();
-    m_Desc.dimensions = halfExtents;
-    OnGeometryChanged();
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] {
+        m_Desc.dimensions = halfExtents;
+        OnGeometryChanged();
+    });
 }
 
 void KitShape::SetRadius(float radius)
@@ -253,10 +249,10 @@ void KitShape::SetRadius(float radius)
         OnWheelChanged(kKitWheelRadiusChanged);
         return;
     }
-    WakeTouchingIfSolid();
-    m_Desc.radius = radius;
-    OnGeometryChanged();
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] {
+        m_Desc.radius = radius;
+        OnGeometryChanged();
+    });
 }
 
 template <class T>
@@ -341,10 +337,10 @@ void KitShape::SetHeight(float height)
     desc.height = height;
     if (!CheckGeometry(desc, "KitShape::SetHeight"))
         return;
-    WakeTouchingIfSolid();
-    m_Desc.height = height;
-    OnGeometryChanged();
-    WakeTouchingIfSolid();
+    KitActor::ChangeCollision({FeltActor()}, [&] {
+        m_Desc.height = height;
+        OnGeometryChanged();
+    });
 }
 
 void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const { GetBounds(GetGlobalPose(), min, max); }
@@ -486,10 +482,13 @@ KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
     }
     KitShapeDesc normalized = desc;
     normalized.localPose = NormalizedPose(desc.localPose);
-    KitShape* shape = NewShape(normalized);
-    m_Shapes.push_back(shape);
-    m_Scene->ShapeAdded(*shape);
-    shape->WakeTouchingIfSolid();
+    KitShape* shape = nullptr;
+    const bool felt = (desc.shapeFlags & kKitTriggerEnable) == 0 && desc.type != kKitShapeWheel;
+    ChangeCollision({felt ? this : nullptr}, [&] {
+        shape = NewShape(normalized);
+        m_Shapes.push_back(shape);
+        m_Scene->ShapeAdded(*shape);
+    });
     return shape;
 }
 
@@ -501,10 +500,11 @@ void KitActor::ReleaseShape(KitShape& shape)
         ReportOperation(Errors(), "KitActor::ReleaseShape", "the shape is not one of the actor's");
         return;
     }
-    shape.WakeTouchingIfSolid();
-    m_Scene->ForgetShape(shape);
-    WillReleaseShape(shape);
-    m_Shapes.erase(it);
+    ChangeCollision({shape.FeltActor()}, [&] {
+        m_Scene->ForgetShape(shape);
+        WillReleaseShape(shape);
+        m_Shapes.erase(it);
+    });
     delete &shape;
 }
 
@@ -519,22 +519,23 @@ void KitActor::SetGlobalPose(const KitPose& pose)
     }
     const KitPose normalized = NormalizedPose(pose);
     // Put where it stands, it leaves what touches it as it was.
-    const bool moves = !(normalized == GetGlobalPoseImpl());
-    if (moves)
-        WakeTouching();
-    SetGlobalPoseImpl(normalized);
-    if (moves)
-        WakeTouching();
+    if (normalized == GetGlobalPoseImpl())
+        SetGlobalPoseImpl(normalized);
+    else
+        ChangeCollision({this}, [&] { SetGlobalPoseImpl(normalized); });
 }
 
-void KitActor::WakeTouching()
+void KitActor::WakeWithTouching()
 {
     std::vector<KitActor*>& touching = m_Scene->m_Touching;
     touching.clear();
     FindTouchingActors(touching);
+    // Touching nothing, it rests on nothing either.
+    if (!touching.empty())
+        touching.push_back(this);
     for (KitActor* actor : touching)
     {
-        if (actor != this && actor->IsDynamic() && !actor->IsKinematic() && actor->IsSleepingImpl())
+        if (actor->IsDynamic() && !actor->IsKinematic() && actor->IsSleepingImpl())
             actor->WakeUpImpl(kKitDefaultWakeCounter);
     }
 }
@@ -868,11 +869,15 @@ void KitActor::SetBodyFlags(uint32_t flags)
             }
         }
     }
-    m_Body.flags = flags;
-    OnBodyFlagsChanged(previous);
+    auto change = [&] {
+        m_Body.flags = flags;
+        OnBodyFlagsChanged(previous);
+    };
     // Made kinematic, a body no longer gives way to what rests on it; made dynamic, it may.
     if ((previous ^ flags) & kKitBodyKinematic)
-        WakeTouching();
+        ChangeCollision({this}, change);
+    else
+        change();
 }
 
 bool KitActor::SaveBodyToDesc(KitBodyDesc& desc) const
@@ -894,10 +899,10 @@ void KitActor::SetActorFlags(uint32_t flags)
         m_ActorFlags = flags;
         return;
     }
-    WakeTouching();
-    m_ActorFlags = flags;
-    OnFilteringChanged();
-    WakeTouching();
+    ChangeCollision({this}, [&] {
+        m_ActorFlags = flags;
+        OnFilteringChanged();
+    });
 }
 
 void KitActor::SetGroup(uint16_t group) { m_Group = group; }
@@ -1204,32 +1209,35 @@ void KitScene::SetGroupCollisionFlag(uint16_t group0, uint16_t group1, bool coll
         KitReportInvalid(Errors(), "KitScene::SetGroupCollisionFlag", "groups must lie below 32");
         return;
     }
-    const bool changed = GetGroupCollisionFlag(group0, group1) != collide;
-    if (collide)
-    {
-        m_GroupCollision[group0] |= 1u << group1;
-        m_GroupCollision[group1] |= 1u << group0;
-    }
-    else
-    {
-        m_GroupCollision[group0] &= ~(1u << group1);
-        m_GroupCollision[group1] &= ~(1u << group0);
-    }
-    OnCollisionRulesChanged(nullptr, nullptr);
-    if (!changed)
-        return;
     // A body of either group may rest on one of the other, and fall through it now.
-    for (KitActor* actor : m_Actors)
+    std::vector<KitActor*> felt;
+    if (GetGroupCollisionFlag(group0, group1) != collide)
     {
-        for (const KitShape* shape : actor->GetShapes())
+        for (KitActor* actor : m_Actors)
         {
-            if (!shape->IsTrigger() && (shape->GetGroup() == group0 || shape->GetGroup() == group1))
+            for (const KitShape* shape : actor->GetShapes())
             {
-                actor->WakeTouching();
-                break;
+                if (shape->FeltActor() != nullptr && (shape->GetGroup() == group0 || shape->GetGroup() == group1))
+                {
+                    felt.push_back(actor);
+                    break;
+                }
             }
         }
     }
+    KitActor::ChangeCollision(felt, [&] {
+        if (collide)
+        {
+            m_GroupCollision[group0] |= 1u << group1;
+            m_GroupCollision[group1] |= 1u << group0;
+        }
+        else
+        {
+            m_GroupCollision[group0] &= ~(1u << group1);
+            m_GroupCollision[group1] &= ~(1u << group0);
+        }
+        OnCollisionRulesChanged(nullptr, nullptr);
+    });
 }
 
 bool KitScene::GetGroupCollisionFlag(uint16_t group0, uint16_t group1) const
@@ -1247,13 +1255,14 @@ void KitScene::SetShapePairFlags(KitShape& shape0, KitShape& shape1, uint32_t fl
         return;
     }
     const std::pair<const KitShape*, const KitShape*> key = &shape0 < &shape1 ? std::make_pair(&shape0, &shape1) : std::make_pair(&shape1, &shape0);
-    if (flags == 0)
-        m_ShapePairFlags.erase(key);
-    else
-        m_ShapePairFlags[key] = flags;
-    OnCollisionRulesChanged(&shape0, &shape1);
-    // One of the two may rest on the other, and fall through it now.
-    shape0.WakeTouchingIfSolid();
+    // Either of the two may rest on the other, and fall through it now.
+    KitActor::ChangeCollision({shape0.FeltActor(), shape1.FeltActor()}, [&] {
+        if (flags == 0)
+            m_ShapePairFlags.erase(key);
+        else
+            m_ShapePairFlags[key] = flags;
+        OnCollisionRulesChanged(&shape0, &shape1);
+    });
 }
 
 uint32_t KitScene::GetShapePairFlags(const KitShape& shape0, const KitShape& shape1) const
@@ -1563,9 +1572,10 @@ void KitScene::ReleaseActor(KitActor& actor)
         joint->ActorReleased(actor);
     for (const KitShape* shape : actor.GetShapes())
         ForgetShape(*shape);
-    actor.WakeTouching();
-    WillReleaseActor(actor);
-    m_Actors.erase(it);
+    KitActor::ChangeCollision({&actor}, [&] {
+        WillReleaseActor(actor);
+        m_Actors.erase(it);
+    });
     delete &actor;
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -280,8 +281,9 @@ private:
     friend class KitScene;
     friend class KitActor;
     bool CheckGeometry(const KitShapeDesc& desc, const char* operation);
-    // What touches the shape's actor wakes, while the shape is solid.
-    void WakeTouchingIfSolid();
+    // The actor, for a change to the shape that bodies can feel (ChangeCollision): while the shape
+    // is solid and no wheel; null otherwise.
+    KitActor* FeltActor() const;
     template <class T>
     void SetWheelValue(T KitWheelDesc::*field, const T& value, uint32_t part, const char* operation);
 
@@ -443,9 +445,35 @@ private:
     // Refuses, with a report, mass properties that would turn the body too easily for its shapes.
     bool AcceptsMassProperties(const char* operation, float mass, const Vector3f& inertia, const KitPose& massLocalPose) const;
     void AddCreatedShapes(const KitActorDesc& desc);
-    // What rests or leans on the actor's solid shapes wakes when they go, move or change: left
-    // asleep, it would stay where it was, in the air or inside them.
-    void WakeTouching();
+    // A change to what actors' shapes collide with, or where they stand, made between two wakes:
+    // each actor given, and every body touching one of them, is woken before the change (while
+    // what touches it still finds it) and after it. Left asleep, a body would stay where it was,
+    // in the air, inside a shape or on a slope gone slippery: the box whose own collider became a
+    // trigger, or whose collision with the ground a script turned off, as well as what rested on
+    // it. Every such change goes through here; a null actor stands for one the change cannot be
+    // felt through (FeltActor).
+    template <class Actors, class Change>
+    static void ChangeCollision(const Actors& actors, const Change& change)
+    {
+        for (KitActor* actor : actors)
+        {
+            if (actor != nullptr)
+                actor->WakeWithTouching();
+        }
+        change();
+        for (KitActor* actor : actors)
+        {
+            if (actor != nullptr)
+                actor->WakeWithTouching();
+        }
+    }
+    template <class Change>
+    static void ChangeCollision(std::initializer_list<KitActor*> actors, const Change& change)
+    {
+        ChangeCollision<std::initializer_list<KitActor*>, Change>(actors, change);
+    }
+    // Every body the actor's shapes touch wakes, and the actor's own body with them.
+    void WakeWithTouching();
 
     KitScene* m_Scene;
     bool m_Dynamic;
