@@ -19,6 +19,7 @@
 // away (boxes pushed to and fro, a motorised door, a car driving round), where it must end the
 // same to the last bit.
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
@@ -109,8 +110,9 @@ enum SceneJointKind
 const char* const kSceneJointNames[] = {"ball", "hinge", "fixed"};
 
 // The world a row builds its scene in and reads it back from: the engine's components stepped
-// by the physics manager, or the same scene on the Bullet library alone. Bodies are boxes, named
-// by the number Box gives them; anchors and axes are in the body's own space.
+// by the physics manager, or the same scene on the Bullet library alone. Bodies are boxes, or
+// capsules lying along their own x, named by the number Box or Capsule gives them; anchors and
+// axes are in the body's own space.
 class SceneWorld
 {
 public:
@@ -119,8 +121,14 @@ public:
     int Box(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
         const Quaternionf& rotation = Quaternionf::identity())
     {
-        m_Boxes.push_back({size * 0.5f, mass, gravity});
+        m_Boxes.push_back({size * 0.5f, mass, gravity, 0.0f});
         return MakeBox(name, position, size, mass, gravity, rotation);
+    }
+    // A capsule along its own x: a straight part of the length between half spheres of the radius.
+    int Capsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity)
+    {
+        m_Boxes.push_back({Vector3f(0.5f * length + radius, radius, radius), mass, gravity, radius});
+        return MakeCapsule(name, position, radius, length, mass, gravity);
     }
     // A box without a body: a wall or the ground.
     virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size) = 0;
@@ -161,6 +169,8 @@ public:
     float Farthest(int box, const Vector3f& direction) const
     {
         const Vector3f half = m_Boxes[size_t(box)].half;
+        if (const float radius = m_Boxes[size_t(box)].radius)
+            return Dot(Position(box), direction) + std::fabs(Dot(Direction(box, Vector3f(1, 0, 0)), direction)) * (half.x - radius) + radius;
         float farthest = -kInfinity;
         for (int corner = 0; corner < 8; ++corner)
         {
@@ -175,8 +185,19 @@ public:
     // A box's moments of inertia about its own axes.
     Vector3f Inertia(int box) const
     {
-        const Vector3f size = m_Boxes[size_t(box)].half * 2.0f;
-        const float share = m_Boxes[size_t(box)].mass / 12.0f;
+        const SceneBox& shape = m_Boxes[size_t(box)];
+        if (const float r = shape.radius)
+        {
+            // The straight part a cylinder, the ends a sphere split in two, of one density.
+            const float length = 2.0f * (shape.half.x - r), cylinder = length, ends = 4.0f / 3.0f * r;
+            const float cylinderMass = shape.mass * cylinder / (cylinder + ends), endsMass = shape.mass - cylinderMass;
+            const float along = cylinderMass * r * r / 2.0f + endsMass * 2.0f * r * r / 5.0f;
+            const float across = cylinderMass * (r * r / 4.0f + length * length / 12.0f)
+                + endsMass * (2.0f * r * r / 5.0f + length * length / 4.0f + 3.0f * length * r / 8.0f);
+            return Vector3f(along, across, across);
+        }
+        const Vector3f size = shape.half * 2.0f;
+        const float share = shape.mass / 12.0f;
         return Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y) * share;
     }
 
@@ -234,13 +255,16 @@ public:
 protected:
     virtual int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
         const Quaternionf& rotation) = 0;
+    virtual int MakeCapsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity) = 0;
 
 private:
     struct SceneBox
     {
+        // A capsule's its box's, and the radius of its ends (0 for a box).
         Vector3f half;
         float mass;
         bool gravity;
+        float radius;
     };
     std::vector<SceneBox> m_Boxes;
 };
@@ -347,6 +371,18 @@ protected:
     int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
     {
         Rigidbody* body = m_Physics->NewBoxBody(name, position, size, rotation);
+        body->SetMass(mass);
+        body->SetUseGravity(gravity);
+        m_Bodies.push_back(body);
+        return int(m_Bodies.size()) - 1;
+    }
+    int MakeCapsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity) override
+    {
+        Rigidbody* body = m_Physics->NewBody(name, position);
+        CapsuleCollider* capsule = AddComponentTo<CapsuleCollider>(TransformOf(*body));
+        capsule->SetDirection(0);
+        capsule->SetRadius(radius);
+        capsule->SetHeight(length + 2.0f * radius);
         body->SetMass(mass);
         body->SetUseGravity(gravity);
         m_Bodies.push_back(body);
@@ -492,6 +528,13 @@ protected:
         m_World.SetUseGravity(box, gravity);
         m_World.SetDamping(box, 0.0f, 0.05f);
         return box;
+    }
+    int MakeCapsule(const std::string&, const Vector3f& position, float radius, float length, float mass, bool gravity) override
+    {
+        const int capsule = m_World.AddCapsuleAlongX(position, radius, length, mass);
+        m_World.SetUseGravity(capsule, gravity);
+        m_World.SetDamping(capsule, 0.0f, 0.05f);
+        return capsule;
     }
 
 private:
@@ -741,31 +784,34 @@ void RestsOnAFace(SceneWorld& w, SceneScript& s, int box, const Vector3f& size, 
 float ImpactSlack(float speed) { return 0.1f * speed * kSceneStep; }
 
 // A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical, at the manager's friction
-// and sweeps, or at 4 sweeps on friction 0.4. At 1,000 and 10,000 radians a second it never goes
-// more than 0.05 into the ground (a game's need). At 30, its ends crossing 1.2 units a step, it
-// stays on the ground as the library keeps it: its centre rises, and an end goes into the ground,
-// no more than 0.05 beyond the library's figures. At 100, its ends crossing 4 units a step, the
-// contacts found at a step's start no longer hold it: it tips, an end digs a unit into the ground
-// and throws it up by several units, the library's as ours (a limit of the solver); how high
-// turns on the last digits of the spin, so the figures are printed here, and the spins around it
-// are held to the library's in SpunAndDroppedBodiesDoAsTheLibraryOverARange. At every speed its
-// energy (from the ground) never rises more than a thousandth of its start (a game's need, and
-// the library's figure within that). The library runs with the skin width as its slop: the skin
-// lets the rod settle into the ground before it holds, and drives it deeper at 30 in both.
-SceneRow SpunRodRow(float spin, bool calibrated)
+// and sweeps, or at 4 sweeps on friction 0.4, or a capsule 4 long of radius 0.05 (a straight part
+// of 3.9) at the manager's. At 30 and 100 radians a second, its ends crossing 1.2 and 4 units a
+// step, it stays on the ground: its centre never rises more than 0.05, nor does an end go more
+// than 0.05 into the ground (a game's needs; at 30, within 0.05 of the library's figures too; the
+// capsule, which the library meets at one point a step, settles up to 0.045 into it as it spins).
+// The library's own rods leave the ground: a friction's touch rolls them about their length, and
+// turned about the sum of the two spins they tip an end into the ground and are thrown up (its
+// box rod 0.05 to 0.14 at 30 and eight units at 100, its capsule 0.33 at 30). At 1,000 and 10,000
+// a box rod never goes more than 0.05 into the ground (a game's need). At every speed its energy
+// (from the ground) never rises more than a thousandth of its start (a game's need, and the
+// library's figure within that). The library runs with the skin width as its slop: the skin lets
+// the rod settle into the ground before it holds.
+SceneRow SpunRodRow(float spin, bool calibrated, bool capsule = false)
 {
-    SceneRow row = {"09 rod spun on the ground at " + Number(spin) + " radians a second" + (calibrated ? " at 4 sweeps on friction 0.4" : ""),
+    SceneRow row = {std::string("09 ") + (capsule ? "capsule" : "rod") + " spun on the ground at " + Number(spin) + " radians a second"
+            + (calibrated ? " at 4 sweeps on friction 0.4" : ""),
         spin < 500.0f ? 150 : 50, [=](SceneWorld& w, SceneScript& s) {
             w.Ground();
-            const int rod = w.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
+            const int rod = capsule ? w.Capsule("Rod", Vector3f(0, 0.05f, 0), 0.05f, 3.9f, 1.0f, true)
+                                    : w.Box("Rod", Vector3f(0, 0.05f, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
             w.SetMaxAngularVelocity(rod, spin < 500.0f ? 200.0f : 2.0f * spin);
             w.SetAngularVelocity(rod, Vector3f(0, spin, 0));
             const float start = w.Energy(0.0f);
             if (spin < 500.0f)
             {
                 const float slack = spin < 50.0f ? 0.05f : -1.0f;
-                s.checks.push_back({"rod's rise", kNeverAbove, kInfinity, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }});
-                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, kInfinity, slack));
+                s.checks.push_back(LibraryPast({"rod's rise", kNeverAbove, 0.05f, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }}));
+                s.checks.push_back(LibraryPast(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, slack)));
             }
             else
                 s.checks.push_back(LibraryPast(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f), spin > 5000.0f));
@@ -1113,10 +1159,13 @@ std::vector<SceneRow> OrdinarySceneRows()
         rows.push_back(row);
     }
 
-    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, spun about the vertical (SpunRodRow).
+    // 9. A 1 kg rod 4 x 0.1 x 0.1 lying on the ground, or a capsule as long, spun about the
+    // vertical (SpunRodRow).
     for (bool calibrated : {false, true})
     for (float spin : calibrated ? std::vector<float>{30.0f, 100.0f} : std::vector<float>{30.0f, 100.0f, 1000.0f, 10000.0f})
         rows.push_back(SpunRodRow(spin, calibrated));
+    for (float spin : {30.0f, 100.0f})
+        rows.push_back(SpunRodRow(spin, false, true));
 
     // 10. A 1 kg unit cube resting on a face spun about the vertical at 100, 150 and 200 radians a
     // second, and a 1 kg box 1 x 2 x 1 lying on a long face at 85 and 150, each spin tipped off the

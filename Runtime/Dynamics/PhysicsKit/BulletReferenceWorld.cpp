@@ -24,7 +24,7 @@ struct BulletReferenceWorld::Impl
     std::vector<btBoxShape*> triggerShapes;
     std::vector<btCollisionObject*> triggers;
     bool keepAwake = true;
-    std::vector<btBoxShape*> bodyShapes;
+    std::vector<btCollisionShape*> bodyShapes;
     std::vector<btTypedConstraint*> constraints;
     std::vector<btGeneric6DofSpring2Constraint*> sliders;
     struct Spring
@@ -36,6 +36,7 @@ struct BulletReferenceWorld::Impl
     std::vector<Spring> springs;
 
     btRigidBody& Body(int index) { return index < 0 ? btTypedConstraint::getFixedBody() : *bodies[size_t(index) + 1]; }
+    int AddBody(btCollisionShape* shape, const Vector3f& position, float mass, const Quaternionf& rotation);
     void Add(btTypedConstraint* constraint)
     {
         world.addConstraint(constraint, true);
@@ -116,8 +117,17 @@ void BulletReferenceWorld::AddTrigger(const Vector3f& centre, const Vector3f& ha
 
 int BulletReferenceWorld::AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation)
 {
-    Impl& impl = *m_Impl;
-    btBoxShape* shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    return m_Impl->AddBody(new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z)), position, mass, rotation);
+}
+
+int BulletReferenceWorld::AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation)
+{
+    return m_Impl->AddBody(new btCapsuleShapeX(radius, length), position, mass, rotation);
+}
+
+int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f& position, float mass, const Quaternionf& rotation)
+{
+    Impl& impl = *this;
     impl.bodyShapes.push_back(shape);
     btVector3 inertia;
     shape->calculateLocalInertia(mass, inertia);
@@ -359,7 +369,7 @@ BulletReferenceWorld::~BulletReferenceWorld()
         m_Impl->world.removeRigidBody(body);
         delete body;
     }
-    for (btBoxShape* shape : m_Impl->bodyShapes)
+    for (btCollisionShape* shape : m_Impl->bodyShapes)
         delete shape;
     delete m_Impl->boxShape;
     delete m_Impl->groundShape;

@@ -43,6 +43,9 @@ public:
     // Joints as the kit builds them, on the library's own constraints between boxes added here
     // (the world for a body of -1); the boxes count after the constructor's.
     int AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation = Quaternionf::identity());
+    // A capsule whose straight part, of the length, lies along the body's own x axis between its
+    // two half spheres of the radius.
+    int AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation = Quaternionf::identity());
     // A box that never moves: a wall or the ground.
     void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents);
     // Turns about the world axis through the world anchor, within the limits in radians, driven

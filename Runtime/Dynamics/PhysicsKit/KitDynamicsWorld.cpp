@@ -15,6 +15,10 @@ namespace
 {
 // The largest turn (radians) a step may make of a body for its gyroscopic term to be taken.
 const float kGyroscopicTurn = 4.0f;
+// Two principal moments this close, as a share of their mean, are equal; a body whose third is
+// below this share of theirs is slender.
+const double kSameMoment = 1e-3;
+const double kSlender = 0.1;
 }
 
 // The simulation islands
@@ -227,20 +231,46 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 
 // The integration
 
+bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio)
+{
+    const btVector3& inverse = body.getInvInertiaDiagLocal();
+    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1)
+        || body.getNumConstraintRefs() > 0)
+        return false;
+    const double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
+    for (int k = 0; k < 3; ++k)
+    {
+        const double a = moment[(k + 1) % 3], b = moment[(k + 2) % 3];
+        const double across = 0.5 * (a + b);
+        if (std::fabs(a - b) <= kSameMoment * across && moment[k] < kSlender * across)
+        {
+            axis = k;
+            ratio = btScalar(moment[k] / across);
+            return true;
+        }
+    }
+    return false;
+}
+
 void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
 {
-    std::vector<FastTurn>& fast = m_FastTurns;
-    fast.clear();
+    std::vector<Turn>& turns = m_Turns;
+    turns.clear();
+    bool anyFast = false;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
     {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (!body->isActive() || body->isStaticOrKinematicObject())
             continue;
         const btVector3 spin = body->getAngularVelocity();
-        if (spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD)
-            fast.push_back({body, body->getWorldTransform().getRotation(), spin});
+        Turn turn = {body, body->getWorldTransform().getRotation(), spin, -1, 1.0f, spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD, false};
+        if (!SlenderRod(*body, turn.axis, turn.ratio))
+            turn.axis = -1;
+        if (turn.axis >= 0 || turn.fast)
+            turns.push_back(turn);
+        anyFast = anyFast || turn.fast;
     }
-    if (!fast.empty())
+    if (anyFast)
     {
         // A body touching something keeps the library's turn: its contacts are found where it
         // stands at the step's start, and its whole turn left them behind (a cube spun on the
@@ -252,20 +282,45 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
             const btPersistentManifold* manifold = getDispatcher()->getManifoldByIndexInternal(m);
             if (manifold->getNumContacts() == 0 || TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
                 continue;
-            fast.erase(std::remove_if(fast.begin(), fast.end(),
-                           [manifold](const FastTurn& turn) { return turn.body == manifold->getBody0() || turn.body == manifold->getBody1(); }),
-                fast.end());
+            for (Turn& turn : turns)
+                turn.touching = turn.touching || (turn.fast && (turn.body == manifold->getBody0() || turn.body == manifold->getBody1()));
         }
     }
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
-    for (const FastTurn& turn : fast)
+    for (const Turn& turn : turns)
     {
         const btScalar speed = turn.spin.length();
-        if (!std::isfinite(speed))
+        if (!std::isfinite(speed) || speed == 0.0f || (turn.axis < 0 && turn.touching))
             continue;
         btTransform pose = turn.body->getWorldTransform();
-        pose.setRotation((btQuaternion(turn.spin / speed, speed * timeStep) * turn.start).normalized());
+        if (turn.axis < 0)
+        {
+            pose.setRotation((btQuaternion(turn.spin / speed, speed * timeStep) * turn.start).normalized());
+            turn.body->proceedToTransform(pose);
+            continue;
+        }
+        // Free of torque, a rod turns about its angular momentum at a steady rate while it spins
+        // about its own length: the spin splits into the two, and the step takes each whole.
+        btVector3 local(0, 0, 0);
+        local[turn.axis] = 1.0f;
+        const btVector3 length = btMatrix3x3(turn.start) * local;
+        const btScalar own = turn.spin.dot(length) * (1.0f - turn.ratio);
+        const btVector3 about = turn.spin - length * own;
+        // Touching something, it turns no farther than the library turns it: the library limits
+        // the angle in the turn's sine and cosine apart, which gives a turn of this share.
+        const btScalar limit = ANGULAR_MOTION_THRESHOLD;
+        const btScalar share = turn.touching
+            ? 2.0f * std::atan2(speed * timeStep * std::sin(0.5f * limit) / limit, std::cos(0.5f * limit)) / (speed * timeStep)
+            : 1.0f;
+        btQuaternion rotation = turn.start * btQuaternion(local, own * timeStep * share);
+        const btScalar aboutSpeed = about.length();
+        if (aboutSpeed > 0.0f)
+            rotation = btQuaternion(about / aboutSpeed, aboutSpeed * timeStep * share) * rotation;
+        rotation.normalize();
+        pose.setRotation(rotation);
         turn.body->proceedToTransform(pose);
+        // Its length has turned about the angular momentum, and the spin along it with it.
+        turn.body->setAngularVelocity(about + btMatrix3x3(rotation) * local * own);
     }
 }
 
@@ -329,6 +384,11 @@ void KitDynamicsWorld::UpdateAabb(btCollisionObject& object)
 // without numbers) and dropping the term for small ones (under about 5e-3 on every axis).
 void TurnGyroscopically(btRigidBody& body, float dt)
 {
+    // A rod's turn takes the term whole as the step moves it.
+    int axis;
+    btScalar ratio;
+    if (SlenderRod(body, axis, ratio))
+        return;
     const btVector3& inverse = body.getInvInertiaDiagLocal();
     // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
     if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))

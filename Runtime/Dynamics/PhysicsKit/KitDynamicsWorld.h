@@ -67,15 +67,36 @@ private:
     // where the next one goes as they are placed.
     std::vector<std::pair<int, int>> m_IslandRanges;
     std::vector<int> m_IslandFill;
-    // The bodies a step turns by their whole spin, and their turn and spin at its start.
-    struct FastTurn
+    // The bodies a step turns itself, and their turn and spin at its start: those turning faster
+    // than the library turns a body in a step, by their whole spin unless they touch something;
+    // and rods (SlenderRod), with the axis of their length and their moment about it over the
+    // others'.
+    struct Turn
     {
         btRigidBody* body;
         btQuaternion start;
         btVector3 spin;
+        int axis;
+        btScalar ratio;
+        bool fast, touching;
     };
-    std::vector<FastTurn> m_FastTurns;
+    std::vector<Turn> m_Turns;
 };
 
-// The change of spin the body's own turning makes within the step (the gyroscopic term).
+// Whether the body is a rod that turns freely: two of its principal moments equal and the third,
+// about its length, below a tenth of theirs (a pole, a stick, a thin capsule), and no joint holding
+// it; the axis of its length in its own frame, and its moment about it over the others'. Free of
+// torque such a body turns about its angular momentum while it spins about its length, and the
+// step turns it so, its gyroscopic term and all: turned about the sum of its spins, as the library
+// turns a body, a rod lying on the ground, spun about the vertical and rolling about its length
+// from a touch of friction (which its small moment about its length lets turn it fast), tipped an
+// end into the ground and was thrown up a unit; the library's gyroscopic term, taken in the body's
+// frame where the step starts, tips the spin as the rod rolls too. The library's own rods keep
+// their spin about their length small only because it takes a capsule's or a rod's moment about
+// its length from the box around it, five times too large. A joint foresees its body's turn as
+// the library makes it, and keeps it so.
+bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio);
+
+// The change of spin the body's own turning makes within the step (the gyroscopic term), for a
+// body that is no rod: a rod's is taken whole as the step turns it.
 void TurnGyroscopically(btRigidBody& body, float dt);
