@@ -1377,7 +1377,12 @@ TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
 // the runs reach beyond what counts as nothing, and holds ours to the library's. Ours runs at the
 // manager's skin width against the library given it as its slop, and at a skin width of none
 // against the library's own slop of none; given the same, ours follows the library's runs step for
-// step until the chaos carries one away from the other, hence the slack.
+// step until the chaos carries one away from the other, hence the slack. A middle is as uncertain
+// as the runs around it are spread: ours may pass the library's by no more than the library's own
+// runs spread above their middle (its upper quartile's distance from it), and never by more than
+// the case's slack: under a crate the library's runs spread 0.004 above their middle, and the two
+// middles lie a ten-thousandth apart; a fixed slack of a hundredth, more than either middle, held
+// them to nothing the library's own runs showed.
 TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
 {
     struct Setting
@@ -1393,7 +1398,8 @@ TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
         std::function<SceneRow(float)> row;
         std::string check;
         // Counts the runs whose value ends above this, where ours may stand less often than the
-        // library's by the slack; or, below 0, the middle value, which may pass the library's by it.
+        // library's by the slack; or, below 0, the middle value, which may pass the library's by
+        // the library's spread above its middle, at most by the slack.
         float standsAbove;
         float slack;
         std::vector<Setting> settings;
@@ -1462,8 +1468,11 @@ TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
                     std::sort(figures[world].begin(), figures[world].end());
                     middle[world] = figures[world][figures[world].size() / 2];
                 }
-                std::printf("  %s: middle %s ours %.4g, raw Bullet %.4g\n", where.c_str(), c.check.c_str(), double(middle[0]), double(middle[1]));
-                EXPECT_LE(middle[0], middle[1] + c.slack) << where;
+                const float spread = figures[1][figures[1].size() * 3 / 4] - middle[1];
+                const float slack = std::min(c.slack, spread);
+                std::printf("  %s: middle %s ours %.4g, raw Bullet %.4g, its runs spread %.4g above it\n", where.c_str(), c.check.c_str(),
+                    double(middle[0]), double(middle[1]), double(spread));
+                EXPECT_LE(middle[0], middle[1] + slack) << where;
             }
         }
     }
