@@ -54,8 +54,10 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 const float kDefaultFriction = 0.6f;
 const int kDefaultSweeps = 6;
 // The physics manager's skin width (its min penetration for penalty): how deep shapes settle into
-// each other, as the library's slop lets them.
+// each other, as the library's slop lets them; and its sleep speeds, in units and radians a second.
 const float kManagerSkinWidth = 0.01f;
+const float kManagerSleepSpeed = 0.15f;
+const float kManagerSleepSpin = 0.14f;
 
 enum SceneCheckKind
 {
@@ -158,6 +160,7 @@ public:
     virtual Quaternionf Rotation(int box) const = 0;
     virtual Vector3f Velocity(int box) const = 0;
     virtual Vector3f AngularVelocity(int box) const = 0;
+    virtual bool Sleeping(int box) const = 0;
 
     int BoxCount() const { return int(m_Boxes.size()); }
     float Mass(int box) const { return m_Boxes[size_t(box)].mass; }
@@ -366,6 +369,7 @@ public:
     Quaternionf Rotation(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetRotation(); }
     Vector3f Velocity(int box) const override { return m_Bodies[size_t(box)]->GetVelocity(); }
     Vector3f AngularVelocity(int box) const override { return m_Bodies[size_t(box)]->GetAngularVelocity(); }
+    bool Sleeping(int box) const override { return m_Bodies[size_t(box)]->IsSleeping(); }
 
 protected:
     int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
@@ -482,9 +486,10 @@ private:
 class LibrarySceneWorld : public SceneWorld
 {
 public:
-    // The library's own slop of none, or the slop given; its own sleeping, or none.
-    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f, bool awake = false)
-        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop, awake)), m_World(m_Settings)
+    // The library's own slop of none, or the slop given; its own sleeping, none, or at the manager's
+    // sleep speeds.
+    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f, bool awake = false, bool managerSleep = false)
+        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop, awake, managerSleep)), m_World(m_Settings)
     {
     }
 
@@ -520,6 +525,7 @@ public:
     Quaternionf Rotation(int box) const override { return m_World.GetRotation(box); }
     Vector3f Velocity(int box) const override { return m_World.GetVelocity(box); }
     Vector3f AngularVelocity(int box) const override { return m_World.GetAngularVelocity(box); }
+    bool Sleeping(int box) const override { return m_World.IsSleeping(box); }
 
 protected:
     int MakeBox(const std::string&, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
@@ -538,11 +544,16 @@ protected:
     }
 
 private:
-    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop, bool awake)
+    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop, bool awake, bool managerSleep)
     {
         if (slop >= 0.0f)
             settings.linearSlop = slop;
         settings.keepAwake = awake;
+        if (managerSleep)
+        {
+            settings.sleepSpeed = kManagerSleepSpeed;
+            settings.sleepSpin = kManagerSleepSpin;
+        }
         return settings;
     }
 
@@ -564,6 +575,8 @@ struct SceneRow
     // The library's bodies never sleep. Its own sleep speeds, five times the manager's, put a
     // pile to sleep as it jitters, where ours stays awake and goes on settling.
     bool libraryAwake = false;
+    // The library's bodies sleep at the manager's sleep speeds.
+    bool librarySleepsAsOurs = false;
 };
 
 void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
@@ -642,7 +655,8 @@ public:
             EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
         }
         {
-            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f, row.libraryAwake);
+            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f, row.libraryAwake,
+                row.librarySleepsAsOurs);
             library = Run(row, world, &libraryChecks);
         }
         EXPECT_EQ(runs[1].poses, runs[0].poses) << "where the bodies end beside a busy neighbour";
@@ -1304,6 +1318,68 @@ std::vector<SceneRow> OrdinarySceneRows()
     }};
     pendulum.sweeps = 4;
     rows.push_back(pendulum);
+
+    // 18. A hundred 1 kg unit boxes dropped in a loose heap, each turned a little, onto the ground,
+    // for thirty seconds, against the library at the manager's skin width and sleep speeds. The pile
+    // comes to rest and sleeps, every box of it (a game's need), within twelve seconds (a game's
+    // need) and no more than two seconds after the library's (437 steps; ours 210). Its boxes
+    // jitter below their sleep speeds, one speed rising a step and the other the next: counted as
+    // gathering speed, they kept the pile awake for good.
+    SceneRow pile = {"18 pile of a hundred boxes", 1500, [](SceneWorld& w, SceneScript& s) {
+        w.Ground();
+        for (int i = 0; i < 100; ++i)
+        {
+            const int column = i % 5, line = (i / 5) % 5, layer = i / 25;
+            w.Box("Block", Vector3f(float(column) * 1.05f + float(layer) * 0.3f - 2.0f, 0.6f + float(layer) * 1.2f, float(line) * 1.05f - float(layer) * 0.2f - 2.0f),
+                Vector3f(1, 1, 1), 1.0f, true, AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 0.1f * float(i % 7)));
+        }
+        std::shared_ptr<int> steps(new int(0)), lastAwake(new int(0));
+        s.checks.push_back({"boxes awake at the end", kEndsAtMost, 0.0f, 0.0f, [&w] {
+            int awake = 0;
+            for (int box = 0; box < w.BoxCount(); ++box)
+                awake += w.Sleeping(box) ? 0 : 1;
+            return float(awake);
+        }});
+        s.checks.push_back({"steps until every box sleeps", kEndsAtMost, 600.0f, 100.0f, [&w, steps, lastAwake] {
+            ++*steps;
+            for (int box = 0; box < w.BoxCount(); ++box)
+            {
+                if (!w.Sleeping(box))
+                {
+                    *lastAwake = *steps;
+                    break;
+                }
+            }
+            return float(*lastAwake);
+        }});
+    }};
+    pile.librarySkin = true;
+    pile.librarySleepsAsOurs = true;
+    rows.push_back(pile);
+
+    // 19. A 1 kg unit cube let go at rest on an edge, turned 44 or 42 degrees, a degree or three
+    // short of balancing on it: it falls back onto a face and rests there (RestsOnAFace), though a
+    // degree short it is slower than its sleep speeds for longer than a body takes to fall asleep
+    // as it starts to fall. The library, at the same sleep speeds, leaves it asleep on its edge
+    // then, 43 degrees off its face.
+    for (float degrees : {1.0f, 3.0f})
+    {
+        SceneRow row = {"19 cube let go on an edge turned " + Number(45.0f - degrees) + " degrees", 200, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const float turn = (45.0f - degrees) / kSceneDegrees;
+            const int cube = w.Box("Cube", Vector3f(0, 0.5f * (std::cos(turn) + std::sin(turn)), 0), Vector3f(1, 1, 1), 1.0f, true,
+                AxisAngleToQuaternion(Vector3f(0, 0, 1), turn));
+            RestsOnAFace(w, s, cube, Vector3f(1, 1, 1), w.Energy(0.0f));
+            if (degrees < 2.0f)
+            {
+                for (size_t i = 0; i < 2; ++i)
+                    s.checks[i].libraryPast = true;
+            }
+        }};
+        row.librarySkin = true;
+        row.librarySleepsAsOurs = true;
+        rows.push_back(row);
+    }
 
     // 17. Fifteen 1 kg unit boxes stacked on the ground, for twenty seconds at 4, 10 and 20 sweeps.
     // Its energy never rises more than 0.5 J above the start (a game's need, and the library's figure

@@ -24,6 +24,15 @@ struct BulletReferenceWorld::Impl
     std::vector<btBoxShape*> triggerShapes;
     std::vector<btCollisionObject*> triggers;
     bool keepAwake = true;
+    float sleepSpeed = -1.0f, sleepSpin = -1.0f;
+    // The body's sleep speeds, as the settings ask.
+    void SetSleeping(btRigidBody& body) const
+    {
+        if (keepAwake)
+            body.setSleepingThresholds(0.0f, 0.0f);
+        else if (sleepSpeed >= 0.0f && sleepSpin >= 0.0f)
+            body.setSleepingThresholds(sleepSpeed, sleepSpin);
+    }
     std::vector<btCollisionShape*> bodyShapes;
     std::vector<btTypedConstraint*> constraints;
     std::vector<btGeneric6DofSpring2Constraint*> sliders;
@@ -61,6 +70,8 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(ne
 {
     Impl& impl = *m_Impl;
     impl.keepAwake = settings.keepAwake;
+    impl.sleepSpeed = settings.sleepSpeed;
+    impl.sleepSpin = settings.sleepSpin;
     impl.world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
     btContactSolverInfo& info = impl.world.getSolverInfo();
     info.m_numIterations = settings.solverIterations;
@@ -96,8 +107,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
         boxInfo.m_friction = impl.friction;
         btRigidBody* body = new btRigidBody(boxInfo);
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(position.x, position.y, position.z)));
-        if (settings.keepAwake)
-            body->setSleepingThresholds(0.0f, 0.0f);
+        impl.SetSleeping(*body);
         impl.world.addRigidBody(body);
         impl.bodies.push_back(body);
     }
@@ -135,8 +145,7 @@ int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f&
     info.m_friction = impl.friction;
     btRigidBody* body = new btRigidBody(info);
     body->setWorldTransform(btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z)));
-    if (impl.keepAwake)
-        body->setSleepingThresholds(0.0f, 0.0f);
+    impl.SetSleeping(*body);
     impl.world.addRigidBody(body);
     impl.bodies.push_back(body);
     return int(impl.bodies.size()) - 2;
@@ -414,6 +423,8 @@ Vector3f BulletReferenceWorld::GetAngularVelocity(int box) const
     const btVector3& v = m_Impl->bodies[size_t(box) + 1]->getAngularVelocity();
     return Vector3f(v.x(), v.y(), v.z());
 }
+
+bool BulletReferenceWorld::IsSleeping(int box) const { return m_Impl->bodies[size_t(box) + 1]->getActivationState() == ISLAND_SLEEPING; }
 
 int BulletReferenceWorld::GetBoxCount() const { return int(m_Impl->bodies.size()) - 1; }
 

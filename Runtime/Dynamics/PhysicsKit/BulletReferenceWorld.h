@@ -22,6 +22,10 @@ public:
         float restitutionThreshold = 2.0f;
         // Bodies never sleep, so that every step moves all of them.
         bool keepAwake = true;
+        // Otherwise the speeds, in units and radians a second, below which a body may sleep: below
+        // 0, the library's own.
+        float sleepSpeed = -1.0f;
+        float sleepSpin = -1.0f;
         // Friction in two directions across each contact, as the kit's friction holds a contact
         // at rest; the library's default is one, along the sliding.
         bool twoFrictionDirections = false;
@@ -95,6 +99,7 @@ public:
     Quaternionf GetRotation(int box) const;
     Vector3f GetVelocity(int box) const;
     Vector3f GetAngularVelocity(int box) const;
+    bool IsSleeping(int box) const;
     int GetBoxCount() const;
 
 private:

@@ -22,10 +22,10 @@ btDefaultCollisionConstructionInfo PoolSizes()
     return info;
 }
 
-// A body whose speed (units or radians a second) rises by more than this in each of so many steps
-// running is gathering speed, and does not sleep.
+// A body whose speed and spin (units and radians a second) both rise by more than this in each of
+// so many steps running is gathering speed, and does not sleep.
 const float kRisingSpeed = 1e-3f;
-const int kRisingSteps = 3;
+const int kRisingSteps = 5;
 
 bool IsFiniteTransform(const btTransform& t)
 {
@@ -125,9 +125,12 @@ struct BulletActorStep
         // The library lets a body sleep once it has moved slower than its thresholds for a while,
         // however it is moving: one tipping off an edge, or rocking back from where it nearly balanced,
         // is slow for a while as it starts to fall, and slept there, balanced on the edge for good. A
-        // body whose speed has risen step after step is gathering speed, not coming to rest.
+        // body that falls speeds up and spins up together, step after step: it is gathering speed,
+        // not coming to rest. A body in a pile jitters, one of the two rising one step and the other
+        // the next, and counted as gathering speed on either, a hundred of them kept their pile
+        // awake for good.
         const btScalar speed = actor.m_RigidBody->getLinearVelocity().length(), spin = std::sqrt(speed2);
-        const bool rising = speed > actor.m_LastSpeed + kRisingSpeed || spin > actor.m_LastSpin + kRisingSpeed;
+        const bool rising = speed > actor.m_LastSpeed + kRisingSpeed && spin > actor.m_LastSpin + kRisingSpeed;
         actor.m_Rising = rising ? actor.m_Rising + 1 : 0;
         actor.m_LastSpeed = speed;
         actor.m_LastSpin = spin;
