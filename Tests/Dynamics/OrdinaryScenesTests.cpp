@@ -1004,32 +1004,50 @@ std::vector<SceneRow> OrdinarySceneRows()
     }
 
     // 4. Six 1 kg unit boxes stacked on the ground, each welded to the one below, the top one 10 or
-    // 20 kg; with gravity, for five seconds. The tower stands, as a game needs: no weld bends more
-    // than 2 degrees (nor a degree more than the library's), and its top box stays within 0.1 of
-    // where it was across and drops less than 0.5 (each within 0.01 of the library's figure).
-    for (float top : {10.0f, 20.0f})
+    // 20 kg, and five of 1, 10, 100, 10 and 1 kg from the ground up; with gravity, for five seconds.
+    // The tower stands, as a game needs: no weld bends more than 2 degrees (nor a degree more than
+    // the library's), and its top box stays within 0.1 of where it was across and drops less than
+    // 0.5 (each within 0.01 of the library's figure). The library's five fall: its welds bend 48
+    // degrees and the top box drops 4.
+    struct TowerRow
     {
-        rows.push_back({"04 welded tower of six with a " + Number(top) + " kg top", 250, [=](SceneWorld& w, SceneScript& s) {
+        std::string name;
+        std::vector<float> masses;
+        bool libraryFalls;
+    };
+    for (const TowerRow& t : {TowerRow{"04 welded tower of six with a 10 kg top", {1, 1, 1, 1, 1, 10}, false},
+             TowerRow{"04 welded tower of six with a 20 kg top", {1, 1, 1, 1, 1, 20}, false},
+             TowerRow{"04 welded tower of five of 1, 10, 100, 10 and 1 kg", {1, 10, 100, 10, 1}, true}})
+    {
+        const std::vector<float> masses = t.masses;
+        const bool falls = t.libraryFalls;
+        rows.push_back({t.name, 250, [=](SceneWorld& w, SceneScript& s) {
             w.Ground();
             std::vector<int> tower;
-            for (int i = 0; i < 6; ++i)
+            for (size_t i = 0; i < masses.size(); ++i)
             {
-                const int box = w.Box("Block", Vector3f(0, 0.5f + float(i), 0), Vector3f(1, 1, 1), i == 5 ? top : 1.0f, true);
+                const int box = w.Box("Block", Vector3f(0, 0.5f + float(i), 0), Vector3f(1, 1, 1), masses[i], true);
                 if (i > 0)
                     w.Join(kSceneWeld, box, tower.back(), Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
                 tower.push_back(box);
             }
-            s.checks.push_back({"a weld's bend", kNeverAbove, 2.0f, 1.0f, [&w, tower] {
-                float most = 0.0f;
-                for (size_t i = 1; i < tower.size(); ++i)
-                    most = std::max(most, TurnDegrees(Conjugate(w.Rotation(tower[i - 1])) * w.Rotation(tower[i])));
-                return most;
-            }});
-            s.checks.push_back({"top box's drift across", kNeverAbove, 0.1f, 0.01f, [&w, tower] {
-                const Vector3f at = w.Position(tower.back());
-                return Magnitude(Vector3f(at.x, 0, at.z));
-            }});
-            s.checks.push_back({"top box's drop", kNeverAbove, 0.5f, 0.01f, [&w, tower] { return 5.5f - w.Position(tower.back()).y; }});
+            s.checks.push_back(LibraryPast({"a weld's bend", kNeverAbove, 2.0f, 1.0f,
+                                               [&w, tower] {
+                                                   float most = 0.0f;
+                                                   for (size_t i = 1; i < tower.size(); ++i)
+                                                       most = std::max(most, TurnDegrees(Conjugate(w.Rotation(tower[i - 1])) * w.Rotation(tower[i])));
+                                                   return most;
+                                               }},
+                falls));
+            s.checks.push_back(LibraryPast({"top box's drift across", kNeverAbove, 0.1f, 0.01f,
+                                               [&w, tower] {
+                                                   const Vector3f at = w.Position(tower.back());
+                                                   return Magnitude(Vector3f(at.x, 0, at.z));
+                                               }},
+                falls));
+            const float top = 0.5f + float(masses.size() - 1);
+            s.checks.push_back(
+                LibraryPast({"top box's drop", kNeverAbove, 0.5f, 0.01f, [&w, tower, top] { return top - w.Position(tower.back()).y; }}, falls));
         }});
     }
 
