@@ -391,6 +391,9 @@ struct DirectHolding
         return true;
     }
     bool Holds() const { return (welds && movingWeld) || (movingJoints == 1 && lopsided); }
+    // Whether no further constraint can make it hold: a joint other than a weld, and more than one
+    // between moving bodies.
+    bool CannotHold() const { return !welds && movingJoints > 1; }
 };
 }
 
@@ -399,7 +402,7 @@ bool KitContactSolver::DirectlySolvable(btTypedConstraint* const* constraints, i
     DirectHolding holding;
     for (int i = 0; i < count; ++i)
     {
-        if (constraints[i]->isEnabled() && !holding.Add(constraints[i]))
+        if (constraints[i]->isEnabled() && (!holding.Add(constraints[i]) || holding.CannotHold()))
             return false;
     }
     return holding.Holds();

@@ -233,9 +233,10 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 
 bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio)
 {
+    if (body.getNumConstraintRefs() > 0)
+        return false;
     const btVector3& inverse = body.getInvInertiaDiagLocal();
-    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1)
-        || body.getNumConstraintRefs() > 0)
+    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
         return false;
     const double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
     for (int k = 0; k < 3; ++k)
@@ -263,11 +264,13 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
         if (!body->isActive() || body->isStaticOrKinematicObject())
             continue;
         const btVector3 spin = body->getAngularVelocity();
-        Turn turn = {body, body->getWorldTransform().getRotation(), spin, -1, 1.0f, spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD, false};
-        if (!SlenderRod(*body, turn.axis, turn.ratio))
+        Turn turn = {body, btQuaternion::getIdentity(), spin, -1, 1.0f, spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD, false};
+        if (spin.isZero() || !SlenderRod(*body, turn.axis, turn.ratio))
             turn.axis = -1;
-        if (turn.axis >= 0 || turn.fast)
-            turns.push_back(turn);
+        if (turn.axis < 0 && !turn.fast)
+            continue;
+        turn.start = body->getWorldTransform().getRotation();
+        turns.push_back(turn);
         anyFast = anyFast || turn.fast;
     }
     if (anyFast)
@@ -384,11 +387,6 @@ void KitDynamicsWorld::UpdateAabb(btCollisionObject& object)
 // without numbers) and dropping the term for small ones (under about 5e-3 on every axis).
 void TurnGyroscopically(btRigidBody& body, float dt)
 {
-    // A rod's turn takes the term whole as the step moves it.
-    int axis;
-    btScalar ratio;
-    if (SlenderRod(body, axis, ratio))
-        return;
     const btVector3& inverse = body.getInvInertiaDiagLocal();
     // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
     if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
@@ -415,6 +413,11 @@ void TurnGyroscopically(btRigidBody& body, float dt)
     const double f[3] = {step * (w[1] * momentum[2] - w[2] * momentum[1]), step * (w[2] * momentum[0] - w[0] * momentum[2]),
         step * (w[0] * momentum[1] - w[1] * momentum[0])};
     if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
+        return;
+    // A rod's turn takes the term whole as the step moves it.
+    int axis;
+    btScalar ratio;
+    if (SlenderRod(body, axis, ratio))
         return;
     // Its Jacobian J = I + dt (skew(w) I - skew(Iw)).
     const double j[3][3] = {{moment[0], step * (-w[2] * moment[1] + momentum[2]), step * (w[1] * moment[2] - momentum[1])},
