@@ -335,17 +335,32 @@ inline void StoppedSixDegreeConstraint::PredictSpins(btVector3& spinA, btVector3
             break;
         impulses.assign(rows.size(), 0.0f);
         impulse.setZero();
+        // Each row's axis, effective mass and asked speed stay through the sweeps.
+        std::vector<btVector3>& axes = m_PredictAxes;
+        std::vector<btScalar>& masses = m_PredictMasses;
+        std::vector<btScalar>& asked = m_PredictSpeeds;
+        axes.resize(rows.size());
+        masses.resize(rows.size());
+        asked.resize(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+        {
+            const Row& row = m_Rows[rows[k]];
+            axes[k] = row.rate * row.side;
+            masses[k] = axes[k].dot(inverse * axes[k]);
+            asked[k] = RowSpeed(row);
+        }
+        const btVector3 freeRelative = freeA - freeB;
         for (int sweep = 0; sweep < kPredictSweeps; ++sweep)
         {
             for (size_t k = 0; k < rows.size(); ++k)
             {
                 const Row& row = m_Rows[rows[k]];
-                const btVector3 axis = row.rate * row.side;
-                const btScalar mass = axis.dot(inverse * axis);
+                const btVector3& axis = axes[k];
+                const btScalar mass = masses[k];
                 if (!(mass > SIMD_EPSILON))
                     continue;
-                const btScalar speed = axis.dot(freeA - freeB + inverse * impulse);
-                btScalar next = impulses[k] + (RowSpeed(row) - speed) / mass;
+                const btScalar speed = axis.dot(freeRelative + inverse * impulse);
+                btScalar next = impulses[k] + (asked[k] - speed) / mass;
                 if (!row.locked)
                     next = std::max(btScalar(0), next);
                 impulse += axis * (next - impulses[k]);

@@ -219,6 +219,9 @@ private:
     // The rows the spins are foreseen with and their impulses, kept to spare the step their memory.
     std::vector<size_t> m_PredictRows;
     std::vector<btScalar> m_PredictImpulses;
+    std::vector<btVector3> m_PredictAxes;
+    std::vector<btScalar> m_PredictMasses;
+    std::vector<btScalar> m_PredictSpeeds;
     // Whether a stop is hit this step, the body's speed taking it well past the stop.
     bool m_Impact = false;
     // What the bodies' torques add within the step to how fast the first turns against the second.
