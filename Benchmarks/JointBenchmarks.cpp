@@ -20,9 +20,9 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
-#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
+#include "Tests/Dynamics/Support/BusyNeighbour.h"
 
 #include <benchmark/benchmark.h>
 
@@ -200,45 +200,8 @@ struct ComponentChains : ComponentScene
 // round; with the welded pair, a 100 kg cube on a 1 kg box, on a ground of its own 100 units away.
 struct BusyScene : ComponentScene
 {
-    explicit BusyScene(bool weld)
+    explicit BusyScene(bool weld) : neighbour(Vector3f(0, 0, 0))
     {
-        Ground(Vector3f(0, -0.5f, 0));
-        for (int i = 0; i < 10; ++i)
-            pushed.push_back(Body(Vector3f(-9.0f + 2.0f * float(i), 0.5f, 10), Vector3f(1, 1, 1)).QueryComponent<Rigidbody>());
-        Halvo::GameObject& door = Body(Vector3f(0.5f, 1.05f, -10), Vector3f(1, 2, 0.1f));
-        door.QueryComponent<Rigidbody>()->SetMass(10.0f);
-        hinge = Joint<Halvo::HingeJoint>(door, Vector3f(-0.5f, 0, 0), Vector3f(0, 1, 0), nullptr);
-        JointLimits limits;
-        limits.min = -80.0f;
-        limits.max = 80.0f;
-        hinge->SetLimits(limits);
-        hinge->SetUseLimits(true);
-        hinge->SetUseMotor(true);
-        Halvo::GameObject& car = Body(Vector3f(0, 0.9f, 0), Vector3f(2, 0.5f, 4));
-        car.QueryComponent<Rigidbody>()->SetMass(10.0f);
-        Transform& body = *car.QueryComponent<Transform>();
-        const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
-        for (int i = 0; i < 4; ++i)
-        {
-            Halvo::GameObject* holder = new Halvo::GameObject(kCreateObjectDefault);
-            holder->Reset();
-            Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
-            transform->Reset();
-            holder->AddComponent(transform);
-            transform->SetParent(&body);
-            transform->SetPosition(body.GetPosition() + places[i]);
-            WheelCollider* wheel = static_cast<WheelCollider*>(Object::Produce(ClassID(WheelCollider)));
-            wheel->Reset();
-            holder->AddComponent(wheel);
-            wheel->SetRadius(0.3f);
-            wheel->SetSuspensionDistance(0.3f);
-            JointSpring spring;
-            spring.spring = 200.0f;
-            spring.damper = 20.0f;
-            wheel->SetSuspensionSpring(spring);
-            wheel->SetMotorTorque(3.0f);
-            wheel->SetSteerAngle(i < 2 ? 20.0f : 0.0f);
-        }
         if (!weld)
             return;
         Ground(Vector3f(100, -0.5f, 0));
@@ -264,18 +227,11 @@ struct BusyScene : ComponentScene
     }
     void Step(int step)
     {
-        const float way = (step / kFlipSteps) % 2 == 0 ? 1.0f : -1.0f;
-        for (Rigidbody* box : pushed)
-            box->AddForce(Vector3f(20.0f * way, 0, 0));
-        JointMotor motor;
-        motor.targetVelocity = 90.0f * way;
-        motor.force = 100.0f;
-        hinge->SetMotor(motor);
+        neighbour.Drive(step);
         physics->FixedUpdate();
     }
 
-    std::vector<Rigidbody*> pushed;
-    Halvo::HingeJoint* hinge;
+    BusyNeighbour neighbour;
 };
 
 // The same bodies and constraints on Bullet directly: no ground anywhere near.

@@ -27,7 +27,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
-#include "Runtime/Dynamics/WheelCollider.h"
+#include "Tests/Dynamics/Support/BusyNeighbour.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -287,7 +287,7 @@ class EngineSceneWorld : public SceneWorld
 {
 public:
     // A skin width below 0 leaves the manager's. A busy world has a neighbour 100 units away along
-    // x (BusyNeighbour), built after the row's scene.
+    // x, built after the row's scene.
     EngineSceneWorld(float friction, int sweeps, float skinWidth = -1.0f, bool busy = false)
         : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr), m_Busy(busy)
     {
@@ -358,8 +358,11 @@ public:
     void SetRotation(int box, const Quaternionf& rotation) override { m_Bodies[size_t(box)]->SetRotation(rotation); }
     void Step() override
     {
-        if (m_Busy)
-            BusyNeighbour();
+        // Built after the row's scene, the neighbour's script runs before every step.
+        if (m_Busy && m_Neighbour == nullptr)
+            m_Neighbour.reset(new BusyNeighbour(Vector3f(100, 0, 0)));
+        if (m_Neighbour != nullptr)
+            m_Neighbour->Drive(m_Steps);
         m_Physics->Manager().FixedUpdate();
         ++m_Steps;
     }
@@ -418,55 +421,6 @@ private:
         transform.GetGameObject().Activate();
     }
 
-    // A scene with nothing to do with the row's, on its own ground 100 units away along x, kept
-    // busy: ten boxes pushed to and fro, a door its motor swings one way and back, and a car
-    // driving round. Made before the first step, its script runs before every step.
-    void BusyNeighbour()
-    {
-        const Vector3f at(100, 0, 0);
-        if (m_Steps == 0)
-        {
-            AddComponentTo<BoxCollider>(*m_Physics->NewTransform("Yard", at + Vector3f(0, -0.5f, 0)))->SetSize(Vector3f(60, 1, 60));
-            for (int i = 0; i < 10; ++i)
-                m_Pushed.push_back(m_Physics->NewBoxBody("Pushed", at + Vector3f(-9.0f + 2.0f * float(i), 0.5f, 10), Vector3f(1, 1, 1)));
-            Rigidbody* door = m_Physics->NewBoxBody("Door", at + Vector3f(0.5f, 1.05f, -10), Vector3f(1, 2, 0.1f));
-            door->SetMass(10.0f);
-            m_Door = NewJoint<Halvo::HingeJoint>();
-            JointLimits limits;
-            limits.min = -80.0f;
-            limits.max = 80.0f;
-            m_Door->SetLimits(limits);
-            m_Door->SetUseLimits(true);
-            m_Door->SetUseMotor(true);
-            Attach(TransformOf(*door), *m_Door, nullptr, Vector3f(-0.5f, 0, 0), Vector3f(0, 1, 0));
-            Rigidbody* car = m_Physics->NewBoxBody("Car", at + Vector3f(0, 0.9f, 0), Vector3f(2, 0.5f, 4));
-            car->SetMass(10.0f);
-            Transform& body = TransformOf(*car);
-            const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
-            for (const Vector3f& place : places)
-            {
-                WheelCollider* wheel = AddComponentTo<WheelCollider>(*m_Physics->NewTransform("Wheel", body.GetPosition() + place, &body));
-                wheel->SetRadius(0.3f);
-                wheel->SetSuspensionDistance(0.3f);
-                JointSpring spring;
-                spring.spring = 200.0f;
-                spring.damper = 20.0f;
-                wheel->SetSuspensionSpring(spring);
-                wheel->SetMotorTorque(3.0f);
-                m_Wheels.push_back(wheel);
-            }
-            m_Wheels[0]->SetSteerAngle(20.0f);
-            m_Wheels[1]->SetSteerAngle(20.0f);
-        }
-        const float way = (m_Steps / 50) % 2 == 0 ? 1.0f : -1.0f;
-        for (Rigidbody* box : m_Pushed)
-            box->AddForce(Vector3f(20.0f * way, 0, 0));
-        JointMotor motor;
-        motor.targetVelocity = 90.0f * way;
-        motor.force = 100.0f;
-        m_Door->SetMotor(motor);
-    }
-
     // The time goes before the manager, as they came the other way round.
     std::unique_ptr<ScopedPhysics> m_Physics;
     std::unique_ptr<ScopedPhysicsTime> m_Time;
@@ -474,9 +428,7 @@ private:
     std::vector<Rigidbody*> m_Bodies;
     bool m_Busy;
     int m_Steps = 0;
-    std::vector<Rigidbody*> m_Pushed;
-    Halvo::HingeJoint* m_Door = nullptr;
-    std::vector<WheelCollider*> m_Wheels;
+    std::unique_ptr<BusyNeighbour> m_Neighbour;
 };
 
 // The scene on the Bullet library alone, as a new user of it builds one: its own joints, solver

@@ -31,7 +31,7 @@ ScopedPhysics::~ScopedPhysics()
     DestroyObject(m_Manager);
 }
 
-Transform* ScopedPhysics::NewTransform(const std::string& name, const Vector3f& position, Transform* parent)
+Transform* NewPlacedTransform(const std::string& name, const Vector3f& position, Transform* parent)
 {
     Halvo::GameObject* gameObject = NewGameObject(name);
     Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
@@ -39,9 +39,15 @@ Transform* ScopedPhysics::NewTransform(const std::string& name, const Vector3f& 
     gameObject->AddComponent(transform);
     if (parent != nullptr)
         transform->SetParent(parent, 0);
-    else
-        m_Roots.push_back(gameObject->GetInstanceID());
     transform->SetPosition(position);
+    return transform;
+}
+
+Transform* ScopedPhysics::NewTransform(const std::string& name, const Vector3f& position, Transform* parent)
+{
+    Transform* transform = NewPlacedTransform(name, position, parent);
+    if (parent == nullptr)
+        m_Roots.push_back(transform->GetGameObject().GetInstanceID());
     return transform;
 }
 

@@ -22,6 +22,9 @@ namespace Halvo
 class Joint;
 }
 
+// A game object with a Transform at the position, under the parent if any; the caller destroys it.
+Transform* NewPlacedTransform(const std::string& name, const Vector3f& position, Transform* parent = nullptr);
+
 class ScopedPhysics
 {
 public:
