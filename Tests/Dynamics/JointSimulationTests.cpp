@@ -591,6 +591,39 @@ TEST_F(JointSimulationTest, APieceWeldedToAKinematicHandleTurnedAQuarterStaysUnd
     }
 }
 
+// A finger's handle jumps to where the finger is each frame, however fast it moves; the piece
+// welded to it is there when the step ends, moving at the speed of the jump, and stops with it,
+// not trailing it by several steps as a joint that closes a fifth of its gap a step does.
+TEST_F(JointSimulationTest, APieceWeldedToAKinematicHandleIsWhereTheHandleJumpedAfterTheStep)
+{
+    const float step = 0.02f;
+    for (float jump : {0.05f, 0.5f, 2.0f})
+    {
+        SCOPED_TRACE(jump);
+        const float z = 10.0f * jump;
+        Rigidbody* piece = Block("Piece", Vector3f(0, 5, z));
+        piece->SetUseGravity(false);
+        piece->SetFreezeRotation(true);
+        Transform* handleTransform = physics.NewTransform("Handle", Vector3f(0, 5, z));
+        Rigidbody* handle = ScopedPhysics::AddBody(*handleTransform);
+        handle->SetIsKinematic(true);
+        handle->SetUseGravity(false);
+        handle->SetFreezeRotation(true);
+        AddComponentTo<Halvo::FixedJoint>(*handleTransform)->SetConnectedBody(piece);
+        Step(5);
+        for (int i = 1; i <= 6; ++i)
+        {
+            handleTransform->SetPosition(Vector3f(jump * float(i), 5, z));
+            Step(1);
+            EXPECT_LT(Magnitude(PositionOf(*piece) - handleTransform->GetPosition()), 1e-3f * std::max(1.0f, jump)) << "step " << i;
+            EXPECT_NEAR(piece->GetVelocity().x, jump / step, 0.01f * jump / step) << "step " << i;
+        }
+        Step(1);
+        EXPECT_LT(Magnitude(PositionOf(*piece) - handleTransform->GetPosition()), 1e-3f * std::max(1.0f, jump));
+        EXPECT_LT(Magnitude(piece->GetVelocity()), 1e-3f * jump / step);
+    }
+}
+
 TEST(JointSimulationDeterminism, TheSameJointedSceneMovesTheSameWayTwice)
 {
     auto run = []() {

@@ -92,6 +92,19 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
     m_PushRows.clear();
     const bool push = m_PushSteps > 0 && !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
     m_PushSteps = std::max(0, m_PushSteps - 1);
+    // A body a kinematic one leads is held where the joint puts it: the leader cannot give way,
+    // so the led body closes the whole gap of a locked axis in the step, by the speed that closes
+    // it. At the library's share of a fifth a step a piece dragged by its finger's handle trailed
+    // four steps behind, and a quick flick lifted before the piece arrived never met the ball.
+    if (m_rbA.isKinematicObject() != m_rbB.isKinematicObject())
+    {
+        for (const LibraryLock& lock : LibraryLocks())
+        {
+            const btScalar share = m_linearLimits.m_stopERP[lock.axis];
+            if (share > 0.0f)
+                info->m_constraintError[lock.row * info->rowskip] /= share;
+        }
+    }
     if (push)
     {
         // The library's locked axes close their gaps by the share it gives them a step (erp).
