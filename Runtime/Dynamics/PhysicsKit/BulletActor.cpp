@@ -378,7 +378,10 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
     // a body put elsewhere must settle from its new place rather than sleep in the air.
     if (IsKinematic())
+    {
         m_Scene->WakeJointedTo(*m_RigidBody);
+        m_Scene->NoteLeaderPutElsewhere(*m_RigidBody);
+    }
     else if (IsDynamic())
     {
         m_RigidBody->activate();

@@ -90,19 +90,25 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
     // bodies, unless a kinematic body leads the other: the led body follows by the speed the
     // joint gives it.
     m_PushRows.clear();
-    const bool push = m_PushSteps > 0 && !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
-    m_PushSteps = std::max(0, m_PushSteps - 1);
-    // A body a kinematic one leads is held where the joint puts it: the leader cannot give way,
-    // so the led body closes the whole gap of a locked axis in the step, by the speed that closes
-    // it. At the library's share of a fifth a step a piece dragged by its finger's handle trailed
-    // four steps behind, and a quick flick lifted before the piece arrived never met the ball.
-    if (m_rbA.isKinematicObject() != m_rbB.isKinematicObject())
+    bool push = false;
+    if (m_PushSteps > 0)
     {
-        for (const LibraryLock& lock : LibraryLocks())
+        --m_PushSteps;
+        const bool kinematicA = m_rbA.isKinematicObject(), kinematicB = m_rbB.isKinematicObject();
+        push = !kinematicA && !kinematicB;
+        // A body a kinematic one leads is held where the joint puts it: the leader cannot give
+        // way, so the led body closes the whole gap of a locked axis in the step after the leader
+        // was put somewhere new, by the speed that closes it. At the library's share of a fifth a
+        // step a piece dragged by its finger's handle trailed four steps behind, and a quick flick
+        // lifted before the piece arrived never met the ball.
+        if (kinematicA != kinematicB)
         {
-            const btScalar share = m_linearLimits.m_stopERP[lock.axis];
-            if (share > 0.0f)
-                info->m_constraintError[lock.row * info->rowskip] /= share;
+            for (const LibraryLock& lock : LibraryLocks())
+            {
+                const btScalar share = m_linearLimits.m_stopERP[lock.axis];
+                if (share > 0.0f)
+                    info->m_constraintError[lock.row * info->rowskip] /= share;
+            }
         }
     }
     if (push)

@@ -428,6 +428,12 @@ void BulletScene::NoteBodyPutElsewhere(const btRigidBody& body)
     }
 }
 
+void BulletScene::NoteLeaderPutElsewhere(const btRigidBody& body)
+{
+    for (BulletJoint* joint : m_BulletJoints)
+        joint->PutElsewhereIfHolding(body);
+}
+
 void BulletScene::WakeJointedTo(const btRigidBody& body)
 {
     for (BulletJoint* joint : m_BulletJoints)

@@ -43,6 +43,9 @@ public:
     // Tells the joints that hold the body, and those that hold the bodies they hold, that it was
     // put somewhere new.
     void NoteBodyPutElsewhere(const btRigidBody& body);
+    // Tells the joints that hold the kinematic body that it was put somewhere new, so that the
+    // bodies it leads close their gaps to it.
+    void NoteLeaderPutElsewhere(const btRigidBody& body);
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
