@@ -56,6 +56,22 @@ protected:
             physics.Manager().FixedUpdate();
     }
 
+    // The game's finger at the position: a piece that cannot turn, without gravity, welded to a
+    // kinematic handle there, as the piece's set-up makes them; the handle's Transform.
+    Transform* PieceOnHandle(const Vector3f& position, Rigidbody*& piece)
+    {
+        piece = Block("Piece", position);
+        piece->SetUseGravity(false);
+        piece->SetFreezeRotation(true);
+        Transform* handleTransform = physics.NewTransform("Handle", position);
+        Rigidbody* handle = ScopedPhysics::AddBody(*handleTransform);
+        handle->SetIsKinematic(true);
+        handle->SetUseGravity(false);
+        handle->SetFreezeRotation(true);
+        AddComponentTo<Halvo::FixedJoint>(*handleTransform)->SetConnectedBody(piece);
+        return handleTransform;
+    }
+
     ScopedPhysics physics;
     ScopedPhysicsTime time;
 };
@@ -563,17 +579,10 @@ TEST_F(JointSimulationTest, APieceWeldedToAKinematicHandleTurnedAQuarterStaysUnd
     {
         SCOPED_TRACE(degrees);
         const float z = degrees > 0.0f ? 0.0f : 10.0f;
-        Rigidbody* piece = Block("Piece", Vector3f(0, 5, z));
-        piece->SetUseGravity(false);
-        piece->SetFreezeRotation(true);
+        Rigidbody* piece = nullptr;
+        Transform* handleTransform = PieceOnHandle(Vector3f(0, 5, z), piece);
         Rigidbody* neighbour = Block("Neighbour", Vector3f(1.0f, 5, z));
         neighbour->SetUseGravity(false);
-        Transform* handleTransform = physics.NewTransform("Handle", Vector3f(0, 5, z));
-        Rigidbody* handle = ScopedPhysics::AddBody(*handleTransform);
-        handle->SetIsKinematic(true);
-        handle->SetUseGravity(false);
-        handle->SetFreezeRotation(true);
-        AddComponentTo<Halvo::FixedJoint>(*handleTransform)->SetConnectedBody(piece);
         Step(5);
         handleTransform->SetRotation(EulerToQuaternion(Vector3f(0, degrees / kDegrees, 0)));
         Step(1);
@@ -601,15 +610,8 @@ TEST_F(JointSimulationTest, APieceWeldedToAKinematicHandleIsWhereTheHandleJumped
     {
         SCOPED_TRACE(jump);
         const float z = 10.0f * jump;
-        Rigidbody* piece = Block("Piece", Vector3f(0, 5, z));
-        piece->SetUseGravity(false);
-        piece->SetFreezeRotation(true);
-        Transform* handleTransform = physics.NewTransform("Handle", Vector3f(0, 5, z));
-        Rigidbody* handle = ScopedPhysics::AddBody(*handleTransform);
-        handle->SetIsKinematic(true);
-        handle->SetUseGravity(false);
-        handle->SetFreezeRotation(true);
-        AddComponentTo<Halvo::FixedJoint>(*handleTransform)->SetConnectedBody(piece);
+        Rigidbody* piece = nullptr;
+        Transform* handleTransform = PieceOnHandle(Vector3f(0, 5, z), piece);
         Step(5);
         for (int i = 1; i <= 6; ++i)
         {

@@ -115,6 +115,25 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
+// Starts the program again on the one case (disabled ones included) with none of this run's own
+// variables, the added ones given, its output and errors both to the file: the child, or -1 with
+// the reason in error. The program under test starts a run of its own.
+pid_t StartCase(const std::string& self, const std::string& filter, const std::vector<std::string>& added, const std::string& output, int& error)
+{
+    std::vector<std::string> arguments = {self, "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> environment = EnvironmentWith({"HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR", "HALVO_DEATH_TEST_PARENT"}, added);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t program = -1;
+    error = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? program : -1;
+}
+
 std::vector<std::string> FolderEntries(const std::string& path)
 {
     std::vector<std::string> names;
@@ -237,23 +256,13 @@ TEST(HungCaseWatchdog, EndsACaseThatMakesNoProgressForTheBound)
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     {
         const auto& c = cases[i];
-        std::vector<std::string> arguments = {self, "--gtest_filter=ProgramUnderTest.DISABLED_MakesProgress", "--gtest_also_run_disabled_tests"};
         std::vector<std::string> added = {"HALVO_TEST_CASE_LIMIT=2", "HALVO_TEST_PROGRESS_MS=" + std::to_string(c.progressMilliseconds)};
         if (c.thenStop)
             added.push_back("HALVO_TEST_THEN_STOP=1");
-        std::vector<std::string> environment =
-            EnvironmentWith({"HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR", "HALVO_DEATH_TEST_PARENT"}, added);
-        std::vector<char*> argv = Pointers(arguments);
-        std::vector<char*> envp = Pointers(environment);
-        const std::string output = outputs.Join("output-" + std::to_string(i));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t program = -1;
-        const int spawned = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << strerror(spawned);
+        int error = 0;
+        const pid_t program =
+            StartCase(self, "ProgramUnderTest.DISABLED_MakesProgress", added, outputs.Join("output-" + std::to_string(i)), error);
+        ASSERT_EQ(error, 0) << strerror(error);
         programs.push_back(program);
     }
     for (size_t i = 0; i < programs.size(); ++i)
@@ -452,23 +461,12 @@ TEST(TestProgramRun, LeavesTheTemporaryFolderAsItFoundIt)
         SCOPED_TRACE(c.name);
         TemporaryFolder tmp("tmpdir");
         ASSERT_FALSE(tmp.GetPath().empty());
-        std::vector<std::string> arguments = {self, std::string("--gtest_filter=") + c.filter, "--gtest_also_run_disabled_tests"};
         std::vector<std::string> added = c.environment;
         added.push_back("TMPDIR=" + tmp.GetPath());
-        // Nothing of this program's own run: the program under test starts one of its own.
-        std::vector<std::string> environment =
-            EnvironmentWith({"HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR", "HALVO_DEATH_TEST_PARENT"}, added);
-        std::vector<char*> argv = Pointers(arguments);
-        std::vector<char*> envp = Pointers(environment);
         const std::string output = outputs.Join("output");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t program = -1;
-        const int spawned = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << strerror(spawned);
+        int error = 0;
+        const pid_t program = StartCase(self, c.filter, added, output, error);
+        ASSERT_EQ(error, 0) << strerror(error);
         int status = 0;
         ASSERT_EQ(waitpid(program, &status, 0), program);
         const std::string printed = TemporaryFolder::Contents(output);
