@@ -369,26 +369,30 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     const btTransform world = ToBullet(pose * m_AppliedMassPose);
     const btTransform before = m_RigidBody->getWorldTransform();
     m_RigidBody->setWorldTransform(world);
-    m_RigidBody->setInterpolationWorldTransform(world);
+    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
+    // a body put elsewhere must settle from its new place rather than sleep in the air. A
+    // kinematic body that leads bodies through joints moves to its new place over the next step,
+    // as a hand does (the library takes its velocity from where it stood then), and carries what
+    // it leads along; any other is simply there.
+    if (IsKinematic() && m_Scene->WakeJointedTo(*m_RigidBody))
+        m_PutSinceStep = true;
+    else
+        m_RigidBody->setInterpolationWorldTransform(world);
     // The library turns the body's inertia with it only as a step moves it: a body put at a new
     // turn would take its next step's torques and contacts as it stood before.
     m_RigidBody->updateInertiaTensor();
     if (m_InWorld)
         m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
-    // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
-    // a body put elsewhere must settle from its new place rather than sleep in the air.
-    if (IsKinematic())
-    {
-        m_Scene->WakeJointedTo(*m_RigidBody);
-        m_Scene->NoteLeaderPutElsewhere(*m_RigidBody);
-    }
-    else if (IsDynamic())
+    if (IsDynamic() && !IsKinematic())
     {
         m_RigidBody->activate();
         // Put where it stands (as the engine does when it wakes a body's components), it opens
         // no gap.
         if (!(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis()))
+        {
+            m_PutSinceStep = true;
             m_Scene->NoteBodyPutElsewhere(*m_RigidBody);
+        }
     }
 }
 

@@ -88,6 +88,14 @@ public:
     void ClearForces() { m_Force = m_Torque = m_SmoothImpulse = m_SmoothAngularImpulse = btVector3(0, 0, 0); }
     bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
 
+    // A body a script put somewhere new since the last step: a kinematic one that leads bodies
+    // through joints moves there over the next step, and carries what it leads along.
+    bool PutSinceStep() const { return m_PutSinceStep; }
+    void StepTaken() { m_PutSinceStep = false; }
+    // The motion a leader's move gave the body for the last step (BulletLedBodies.cpp), which its
+    // next step takes back unless the leader moves on.
+    btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);
+
 protected:
     KitShape* NewShape(const KitShapeDesc& desc) override;
     void WillReleaseShape(KitShape& shape) override;
@@ -157,6 +165,7 @@ private:
     btVector3 m_Force, m_Torque, m_SmoothImpulse, m_SmoothAngularImpulse;
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
+    bool m_PutSinceStep = false;
     btTransform m_FinitePose;
     // The body's speeds after the last step, and for how many steps running they have risen.
     btScalar m_LastSpeed, m_LastSpin;

@@ -130,17 +130,41 @@ const btRigidBody* BulletJoint::PutElsewhereIfHolding(const btRigidBody& body)
     return &a == &body ? &b : &a;
 }
 
-void BulletJoint::WakeIfHolding(const btRigidBody& body)
+const btRigidBody* BulletJoint::WakeIfHolding(const btRigidBody& body)
 {
     if (m_Constraint == nullptr)
-        return;
+        return nullptr;
     btRigidBody& a = Constraint().getRigidBodyA();
     btRigidBody& b = Constraint().getRigidBodyB();
-    if (&a == &body || &b == &body)
-    {
-        a.activate();
-        b.activate();
-    }
+    if (&a != &body && &b != &body)
+        return nullptr;
+    a.activate();
+    b.activate();
+    return &a == &body ? &b : &a;
+}
+
+btScalar BulletJoint::LedGap() const
+{
+    const btRigidBody& a = Constraint().getRigidBodyA();
+    const btRigidBody& b = Constraint().getRigidBodyB();
+    const btTransform& poseA = a.isKinematicObject() ? a.getInterpolationWorldTransform() : a.getWorldTransform();
+    const btTransform& poseB = b.isKinematicObject() ? b.getInterpolationWorldTransform() : b.getWorldTransform();
+    return ((poseA * m_Frames[0]).getOrigin() - (poseB * m_Frames[1]).getOrigin()).length();
+}
+
+bool BulletJoint::LeaderAndLed(btRigidBody*& leader, btRigidBody*& led) const
+{
+    if (m_Constraint == nullptr)
+        return false;
+    btRigidBody& a = Constraint().getRigidBodyA();
+    btRigidBody& b = Constraint().getRigidBodyB();
+    const bool leadsB = a.isKinematicObject() && !b.isStaticOrKinematicObject();
+    const bool leadsA = b.isKinematicObject() && !a.isStaticOrKinematicObject();
+    if (!leadsA && !leadsB)
+        return false;
+    leader = leadsB ? &a : &b;
+    led = leadsB ? &b : &a;
+    return true;
 }
 
 std::unique_ptr<BulletJointConstraint> BulletJointConstraint::Make(const KitJointDesc& desc, btRigidBody* bodies[2], const btTransform frames[2])

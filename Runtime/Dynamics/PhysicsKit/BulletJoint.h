@@ -19,8 +19,13 @@ public:
     // Its frames are kept relative to the bodies' centres of mass: one of them moved.
     void ActorMassChanged(const KitActor& actor);
     // The body was put somewhere by its owner: when the joint holds it, both bodies wake, so
-    // that the other one follows instead of sleeping through the move.
-    void WakeIfHolding(const btRigidBody& body);
+    // that the other one follows instead of sleeping through the move; the other body, or null
+    // if the joint does not hold this one.
+    const btRigidBody* WakeIfHolding(const btRigidBody& body);
+    // The kinematic body and the body that moves by itself the joint holds together, when it does.
+    bool LeaderAndLed(btRigidBody*& leader, btRigidBody*& led) const;
+    // How far apart the anchors stand, the leader where it stood at the last step.
+    btScalar LedGap() const;
     // Tells the constraint a body it holds was put somewhere new; the other body, or null if it
     // does not hold this one.
     const btRigidBody* PutElsewhereIfHolding(const btRigidBody& body);

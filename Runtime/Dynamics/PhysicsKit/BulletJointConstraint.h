@@ -48,6 +48,10 @@
 class btRigidBody;
 class btTypedConstraint;
 
+// How far (units) a body a kinematic one leads may stand from where the joint holds it before it
+// counts as held back, and gives way to what holds it.
+const float kLedGiveWayGap = 0.02f;
+
 class BulletJointConstraint
 {
 public:
@@ -70,6 +74,8 @@ public:
     // A body the joint holds was put somewhere new: the gap that opened closes by moving the
     // bodies, not by speed, so that the move throws nothing.
     virtual void BodyPutElsewhere() {}
+    // A kinematic body the joint holds moves at the velocity over the coming step.
+    virtual void LeaderMoves(const btVector3&) {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }

@@ -87,30 +87,16 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
     btGeneric6DofSpring2Constraint::getInfo2(info);
     const btScalar dt = info->fps > 0.0f ? 1.0f / info->fps : 0.0f;
     // For a few steps after a body was put somewhere new, the joint's gaps close by moving its
-    // bodies, unless a kinematic body leads the other: the led body follows by the speed the
-    // joint gives it.
+    // bodies; a kinematic body carries what it leads along instead (BulletLedBodies.cpp).
     m_PushRows.clear();
     bool push = false;
     if (m_PushSteps > 0)
     {
         --m_PushSteps;
-        const bool kinematicA = m_rbA.isKinematicObject(), kinematicB = m_rbB.isKinematicObject();
-        push = !kinematicA && !kinematicB;
-        // A body a kinematic one leads is held where the joint puts it: the leader cannot give
-        // way, so the led body closes the whole gap of a locked axis in the step after the leader
-        // was put somewhere new, by the speed that closes it. At the library's share of a fifth a
-        // step a piece dragged by its finger's handle trailed four steps behind, and a quick flick
-        // lifted before the piece arrived never met the ball.
-        if (kinematicA != kinematicB)
-        {
-            for (const LibraryLock& lock : LibraryLocks())
-            {
-                const btScalar share = m_linearLimits.m_stopERP[lock.axis];
-                if (share > 0.0f)
-                    info->m_constraintError[lock.row * info->rowskip] /= share;
-            }
-        }
+        push = !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
     }
+    if (m_rbA.isKinematicObject() != m_rbB.isKinematicObject())
+        GiveWayToWhatHoldsBack(info);
     if (push)
     {
         // The library's locked axes close their gaps by the share it gives them a step (erp).

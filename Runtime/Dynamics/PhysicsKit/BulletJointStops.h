@@ -102,6 +102,8 @@ public:
         return std::all_of(std::begin(m_Stops), std::end(m_Stops), [](const Stop& stop) { return stop.kind == kLocked; });
     }
     void PutElsewhere() { m_PushSteps = kPushSteps; }
+    // How fast a kinematic body the joint holds moves over the coming step (units a second).
+    void LeaderMoves(const btVector3& velocity) { m_LeaderVelocity = velocity; }
 
     // The length of the step the stops look ahead over, the solver's sweeps of the scene, and the
     // share of a gap it closes a step (its error reduction, erp).
@@ -175,6 +177,8 @@ private:
     };
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
     inline const std::vector<LibraryLock>& LibraryLocks();
+    // A body a kinematic one leads that something holds back gives way (BulletLedBodies.cpp).
+    void GiveWayToWhatHoldsBack(btConstraintInfo2* info);
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }
@@ -228,6 +232,11 @@ private:
     btVector3 m_TurnAhead = btVector3(0, 0, 0);
     btScalar m_AngularReach = 0.0f;
     int m_BaseRows = 0;
+    // The leader's velocity over the coming step; the way it went and the fastest it has moved
+    // since the body it leads was last held back.
+    btVector3 m_LeaderVelocity = btVector3(0, 0, 0);
+    btVector3 m_LeaderWay = btVector3(0, 0, 0);
+    btScalar m_LeaderTopSpeed = 0.0f;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
     float m_Erp = 0.2f;

@@ -242,6 +242,17 @@ void BulletReferenceWorld::SetSliderTarget(int slider, float target)
     m_Impl->sliders[size_t(slider)]->getRigidBodyB().activate();
 }
 
+int BulletReferenceWorld::AddKinematicBox(const Vector3f& position, const Vector3f& halfExtents)
+{
+    const int box = AddBody(position, halfExtents, 0.0f);
+    btRigidBody& body = m_Impl->Body(box);
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setActivationState(DISABLE_DEACTIVATION);
+    // The library takes a kinematic body's velocity from where it stood at the last step.
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    return box;
+}
+
 void BulletReferenceWorld::AddWeld(int body, int other, const Vector3f& anchor)
 {
     Impl& impl = *m_Impl;

@@ -52,6 +52,9 @@ public:
     int AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation = Quaternionf::identity());
     // A box that never moves: a wall or the ground.
     void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents);
+    // A box that moves only where SetPose puts it (a kinematic body), as a script moves a handle;
+    // it never sleeps and takes no collision with what it is joined to.
+    int AddKinematicBox(const Vector3f& position, const Vector3f& halfExtents);
     // Turns about the world axis through the world anchor, within the limits in radians, driven
     // at the speed (radians a second) with at most the force.
     void AddHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high, float speed, float force);

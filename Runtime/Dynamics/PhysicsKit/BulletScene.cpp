@@ -181,8 +181,12 @@ struct BulletJointStep
         for (int side = 0; side < 2; ++side)
         {
             const btRigidBody& body = *bodies[side];
+            if (!body.isKinematicObject())
+                continue;
             // Its interpolation pose still holds where the kinematic body stood before its move.
-            if (!body.isKinematicObject() || body.getWorldTransform() == body.getInterpolationWorldTransform())
+            const btVector3 move = body.getWorldTransform().getOrigin() - body.getInterpolationWorldTransform().getOrigin();
+            joint.m_Constraint->LeaderMoves(dt > 0.0f ? move / dt : btVector3(0, 0, 0));
+            if (body.getWorldTransform() == body.getInterpolationWorldTransform())
                 continue;
             frames[side] = body.getWorldTransform().inverse() * body.getInterpolationWorldTransform() * frames[side];
             shifted = true;
@@ -308,6 +312,7 @@ void BulletScene::WillReleaseActor(KitActor& actor)
     for (KitShape* shape : actor.GetShapes())
         ForgetTrigger(*shape);
     m_Restored.erase(std::remove_if(m_Restored.begin(), m_Restored.end(), [&](const Restored& r) { return r.actor == &actor; }), m_Restored.end());
+    m_Carried.erase(std::remove(m_Carried.begin(), m_Carried.end(), &actor), m_Carried.end());
     static_cast<BulletActor&>(actor).RemoveFromWorld();
 }
 
@@ -395,6 +400,7 @@ void BulletScene::Step(float dt)
         if (BulletActorStep::StopIfTooFast(*static_cast<BulletActor*>(actor), dt))
             NoteRestored(*actor, kKitRestoreTooFast);
     }
+    CarryLedBodies(dt);
     for (BulletJoint* joint : m_BulletJoints)
         BulletJointStep::PrepareStep(*joint, dt, iterations, info.m_erp);
     m_World->stepSimulation(dt, 0, dt);
@@ -408,6 +414,7 @@ void BulletScene::Step(float dt)
         if (BulletActorStep::RestoreIfNotFinite(*bullet))
             NoteRestored(*actor, kKitRestoreStepNotFinite);
         BulletActorStep::PostStep(*bullet);
+        bullet->StepTaken();
     }
     CheckJointLimits();
 }
@@ -428,16 +435,15 @@ void BulletScene::NoteBodyPutElsewhere(const btRigidBody& body)
     }
 }
 
-void BulletScene::NoteLeaderPutElsewhere(const btRigidBody& body)
+bool BulletScene::WakeJointedTo(const btRigidBody& body)
 {
+    bool leads = false;
     for (BulletJoint* joint : m_BulletJoints)
-        joint->PutElsewhereIfHolding(body);
-}
-
-void BulletScene::WakeJointedTo(const btRigidBody& body)
-{
-    for (BulletJoint* joint : m_BulletJoints)
-        joint->WakeIfHolding(body);
+    {
+        const btRigidBody* other = joint->WakeIfHolding(body);
+        leads = leads || (other != nullptr && !other->isStaticOrKinematicObject());
+    }
+    return leads;
 }
 
 void BulletScene::CheckJointLimits()

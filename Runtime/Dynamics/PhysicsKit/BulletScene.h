@@ -38,14 +38,12 @@ public:
     void AddJoint(BulletJoint& joint) { m_BulletJoints.push_back(&joint); }
     void RemoveJoint(BulletJoint& joint);
     void ActorMassChanged(const KitActor& actor);
-    // Wakes both bodies of every joint that holds the body.
-    void WakeJointedTo(const btRigidBody& body);
+    // Wakes both bodies of every joint that holds the body; true when one of them holds it to a
+    // body that moves by itself.
+    bool WakeJointedTo(const btRigidBody& body);
     // Tells the joints that hold the body, and those that hold the bodies they hold, that it was
     // put somewhere new.
     void NoteBodyPutElsewhere(const btRigidBody& body);
-    // Tells the joints that hold the kinematic body that it was put somewhere new, so that the
-    // bodies it leads close their gaps to it.
-    void NoteLeaderPutElsewhere(const btRigidBody& body);
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
@@ -119,6 +117,9 @@ private:
     void GatherContacts(float dt);
     void GatherTriggers();
     void CheckJointLimits();
+    // Gives each body a kinematic body leads through a joint the motion of its leader's move over
+    // the step, and takes back the last step's (BulletLedBodies.cpp).
+    void CarryLedBodies(float dt);
     // The farthest any shape of the scene lies from the point, and a unit more.
     float WorldReach(const Vector3f& point) const;
 
@@ -139,6 +140,8 @@ private:
     std::vector<TriggerOverlap> m_Overlaps;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<BulletJoint*> m_BulletJoints;
+    // The bodies a leader's move carried in the last step.
+    std::vector<BulletActor*> m_Carried;
     std::vector<Break> m_Breaks;
     std::vector<BulletWheelStep> m_WheelSteps;
     // Bodies put back during the step, each once, for FetchResults to report.

@@ -21,6 +21,7 @@ public:
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
     void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
+    void LeaderMoves(const btVector3& velocity) override { Constraint().LeaderMoves(velocity); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override
