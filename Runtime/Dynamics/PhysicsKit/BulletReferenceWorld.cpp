@@ -1,12 +1,138 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <utility>
+
+// Named, since the reference world's own members are of these types.
+namespace BulletReference
+{
+int IslandOf(const btTypedConstraint* constraint)
+{
+    const btCollisionObject& a = constraint->getRigidBodyA();
+    return a.getIslandTag() >= 0 ? a.getIslandTag() : constraint->getRigidBodyB().getIslandTag();
+}
+
+struct ByIsland
+{
+    bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const { return IslandOf(a) < IslandOf(b); }
+};
+
+// The library's own callback, which gathers islands into batches for the solver, with each
+// island's constraints taken from the table.
+class TableIslandSolver : public btSimulationIslandManager::IslandCallback
+{
+public:
+    TableIslandSolver(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
+        btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges)
+        : m_Solver(&solver), m_Info(&info), m_DebugDraw(debugDraw), m_Dispatcher(dispatcher), m_All(constraints), m_Count(count), m_Ranges(&ranges)
+    {
+    }
+
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds, int island) override
+    {
+        if (island < 0)
+        {
+            m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_All, m_Count, *m_Info, m_DebugDraw, m_Dispatcher);
+            return;
+        }
+        btTypedConstraint** first = nullptr;
+        int count = 0;
+        if (size_t(island) < m_Ranges->size() && (*m_Ranges)[size_t(island)].second > 0)
+        {
+            first = m_All + (*m_Ranges)[size_t(island)].first;
+            count = (*m_Ranges)[size_t(island)].second;
+        }
+        if (m_Info->m_minimumSolverBatchSize <= 1)
+        {
+            m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, first, count, *m_Info, m_DebugDraw, m_Dispatcher);
+            return;
+        }
+        for (int i = 0; i < numBodies; ++i)
+            m_Bodies.push_back(bodies[i]);
+        for (int i = 0; i < numManifolds; ++i)
+            m_Manifolds.push_back(manifolds[i]);
+        for (int i = 0; i < count; ++i)
+            m_Constraints.push_back(first[i]);
+        if (m_Constraints.size() + m_Manifolds.size() > m_Info->m_minimumSolverBatchSize)
+            SolveBatch();
+    }
+
+    // The batch gathered so far, solved even when empty, as the library's callback does.
+    void SolveBatch()
+    {
+        m_Solver->solveGroup(m_Bodies.size() ? &m_Bodies[0] : nullptr, m_Bodies.size(), m_Manifolds.size() ? &m_Manifolds[0] : nullptr,
+            m_Manifolds.size(), m_Constraints.size() ? &m_Constraints[0] : nullptr, m_Constraints.size(), *m_Info, m_DebugDraw, m_Dispatcher);
+        m_Bodies.resize(0);
+        m_Manifolds.resize(0);
+        m_Constraints.resize(0);
+    }
+
+private:
+    btConstraintSolver* m_Solver;
+    const btContactSolverInfo* m_Info;
+    btIDebugDraw* m_DebugDraw;
+    btDispatcher* m_Dispatcher;
+    btTypedConstraint** m_All;
+    int m_Count;
+    const std::vector<std::pair<int, int>>* m_Ranges;
+    btAlignedObjectArray<btCollisionObject*> m_Bodies;
+    btAlignedObjectArray<btPersistentManifold*> m_Manifolds;
+    btAlignedObjectArray<btTypedConstraint*> m_Constraints;
+};
+
+// The library's world, its islands' constraints found through a table when the settings ask.
+class ReferenceDynamicsWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void solveConstraints(btContactSolverInfo& info) override
+    {
+        if (!islandTable)
+        {
+            btDiscreteDynamicsWorld::solveConstraints(info);
+            return;
+        }
+        // Sorted as the library sorts them; then, in one pass, where each island's start and
+        // how many it has.
+        const int count = getNumConstraints();
+        m_sortedConstraints.resize(count);
+        for (int i = 0; i < count; ++i)
+            m_sortedConstraints[i] = m_constraints[i];
+        m_sortedConstraints.quickSort(ByIsland());
+        m_Ranges.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            const int island = IslandOf(m_sortedConstraints[i]);
+            if (island < 0)
+                continue;
+            if (size_t(island) >= m_Ranges.size())
+                m_Ranges.resize(size_t(island) + 1, std::make_pair(0, 0));
+            if (m_Ranges[size_t(island)].second++ == 0)
+                m_Ranges[size_t(island)].first = i;
+        }
+        TableIslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(),
+            count > 0 ? &m_sortedConstraints[0] : nullptr, count, m_Ranges);
+        m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
+        m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
+        solver.SolveBatch();
+        m_constraintSolver->allSolved(info, getDebugDrawer());
+    }
+
+    bool islandTable = false;
+
+private:
+    std::vector<std::pair<int, int>> m_Ranges;
+};
+}
 
 struct BulletReferenceWorld::Impl
 {
@@ -14,7 +140,7 @@ struct BulletReferenceWorld::Impl
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    BulletReference::ReferenceDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape* groundShape = nullptr;
     btBoxShape* boxShape = nullptr;
     // The friction each object is given: the library multiplies the two.
@@ -36,6 +162,9 @@ struct BulletReferenceWorld::Impl
     std::vector<btCollisionShape*> bodyShapes;
     std::vector<btTypedConstraint*> constraints;
     std::vector<btGeneric6DofSpring2Constraint*> sliders;
+    // The cars, by their bodies, and what their rays are cast with.
+    btDefaultVehicleRaycaster raycaster{&world};
+    std::vector<std::pair<btRigidBody*, btRaycastVehicle*>> cars;
     struct Spring
     {
         btRigidBody* body;
@@ -72,6 +201,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(ne
     impl.keepAwake = settings.keepAwake;
     impl.sleepSpeed = settings.sleepSpeed;
     impl.sleepSpin = settings.sleepSpin;
+    impl.world.islandTable = settings.islandTable;
     impl.world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
     btContactSolverInfo& info = impl.world.getSolverInfo();
     info.m_numIterations = settings.solverIterations;
@@ -253,6 +383,52 @@ int BulletReferenceWorld::AddKinematicBox(const Vector3f& position, const Vector
     return box;
 }
 
+bool BulletReferenceWorld::FollowSweeps(KitScene& scene)
+{
+    BulletScene* bullet = dynamic_cast<BulletScene*>(&scene);
+    if (bullet == nullptr)
+        return false;
+    const btDynamicsWorld& kit = bullet->GetWorld();
+    std::vector<btTypedConstraint*>& constraints = m_Impl->constraints;
+    if (size_t(kit.getNumConstraints()) != constraints.size())
+        return false;
+    for (size_t i = 0; i < constraints.size(); ++i)
+        constraints[i]->setOverrideNumSolverIterations(kit.getConstraint(int(i))->getOverrideNumSolverIterations());
+    return true;
+}
+
+void BulletReferenceWorld::AddRaycastWheel(int body, const Vector3f& point, float radius, float travel, float spring, float damper,
+    float driveForce, float steer)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& chassis = impl.Body(body);
+    // The library's spring and damper push per unit of the body's mass.
+    btRaycastVehicle::btVehicleTuning tuning;
+    const btScalar inverseMass = chassis.getInvMass();
+    tuning.m_suspensionStiffness = spring * inverseMass;
+    tuning.m_suspensionCompression = tuning.m_suspensionDamping = damper * inverseMass;
+    tuning.m_maxSuspensionTravelCm = travel * 100.0f;
+    btRaycastVehicle* car = nullptr;
+    for (const std::pair<btRigidBody*, btRaycastVehicle*>& made : impl.cars)
+    {
+        if (made.first == &chassis)
+            car = made.second;
+    }
+    if (car == nullptr)
+    {
+        car = new btRaycastVehicle(tuning, &chassis, &impl.raycaster);
+        // Across x, up y and forward z, as the body's own frame.
+        car->setCoordinateSystem(0, 1, 2);
+        chassis.setActivationState(DISABLE_DEACTIVATION);
+        impl.world.addAction(car);
+        impl.cars.emplace_back(&chassis, car);
+    }
+    car->addWheel(btVector3(point.x, point.y, point.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), travel, radius, tuning, steer != 0.0f);
+    const int wheel = car->getNumWheels() - 1;
+    car->setSteeringValue(steer, wheel);
+    car->applyEngineForce(driveForce, wheel);
+}
+
 void BulletReferenceWorld::AddWeld(int body, int other, const Vector3f& anchor)
 {
     Impl& impl = *m_Impl;
@@ -366,6 +542,11 @@ void BulletReferenceWorld::SetPose(int box, const Vector3f& position, const Quat
 
 BulletReferenceWorld::~BulletReferenceWorld()
 {
+    for (const std::pair<btRigidBody*, btRaycastVehicle*>& car : m_Impl->cars)
+    {
+        m_Impl->world.removeAction(car.second);
+        delete car.second;
+    }
     for (btTypedConstraint* constraint : m_Impl->constraints)
     {
         m_Impl->world.removeConstraint(constraint);

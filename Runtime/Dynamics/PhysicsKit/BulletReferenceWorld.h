@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class KitScene;
+
 class BulletReferenceWorld
 {
 public:
@@ -29,6 +31,11 @@ public:
         // Friction in two directions across each contact, as the kit's friction holds a contact
         // at rest; the library's default is one, along the sliding.
         bool twoFrictionDirections = false;
+        // Each island's constraints found in a table made in one pass over the sorted list, where
+        // the library searches the whole list once per island, a cost that grows with the islands
+        // times the constraints (the kit's world does without the search too); the islands are
+        // solved as the library solves them, in the same batches and order.
+        bool islandTable = false;
     };
     // The library's own solver settings, as a new user of it finds them (sleeping on, no linear
     // slop, one friction direction), with the sweeps and each contact's friction given.
@@ -66,6 +73,17 @@ public:
     void AddSlider(int body, float target, float spring, float damper);
     // A new target for a slider, by the order they were added.
     void SetSliderTarget(int slider, float target);
+    // Each joint asks the solver for the sweeps (iterations) that the kit scene's joint in its
+    // place, by the order both were added, asked for in the scene's last step: the library then
+    // sweeps every joint as often as the kit did. False, leaving them as they were, where the
+    // scene is not on Bullet or does not hold as many joints.
+    bool FollowSweeps(KitScene& scene);
+    // A wheel of the library's raycast vehicle (btRaycastVehicle) under the body, whose car is
+    // made with its first wheel: at the point in the body's frame, its ray cast down the body's -y
+    // as far as the travel and the radius reach; its spring and damper pushing on the compression
+    // of the travel, driven by the force along the ground and steered by the angle (radians)
+    // about the body's y.
+    void AddRaycastWheel(int body, const Vector3f& point, float radius, float travel, float spring, float damper, float driveForce, float steer);
     // The library's own joints between two boxes, as a new user of it joins bodies: a weld
     // (btFixedConstraint) holding their pose at the moment, a ball joint (btPoint2PointConstraint)
     // and a hinge (btHingeConstraint) about the world axis, at the world anchor; and a limb's joint
