@@ -3,12 +3,22 @@
 // and 1,000 chains of five such links hanging side by side; and a busy scene (ten boxes pushed to
 // and fro, a door a motor swings, a car driving round) with and without a 100 kg cube welded onto
 // a 1 kg box beside it, which the solver solves exactly. Each as game objects with joint
-// components stepped by the physics manager, against the same constraints built on Bullet
-// directly with the springs' forces applied by hand; the chains of each size are stepped in turn
-// with Bullet's, in one loop. Each reports the mean (and for the one chain the 99th percentile) of
-// a step in microseconds of the thread's processor time, and the components' mean as a ratio to
-// Bullet's.
+// components stepped by the physics manager; the joints and the chains against the same
+// constraints built on Bullet directly with the springs' forces applied by hand, a step of each in
+// turn in one loop, so that both are timed under the same load. Each reports the mean of a step in
+// microseconds of the thread's processor time, and the components' mean as a ratio to Bullet's.
+//
+// The kit asks the solver for sweeps of its own: a joint resting on a stop, or stopped at full
+// speed there, asks for more than the scene's (ten chains got 12.5 a step where Bullet, asked for
+// the scene's 6, made 6). Bullet's figure is given as declared (ratio_to_raw_declared), and with
+// each of its joints swept as often as the kit's joint in its place was in the step just taken
+// (ratio_to_raw_same_sweeps). Bullet's world also looks for each simulation island's constraints
+// by searching its whole list once per island, which a thousand chains make the bulk of its step
+// and which the kit's world replaced with a table: that search's share of Bullet's step is given
+// apart (raw_dispatch_share), and the like-for-like ratio (ratio_to_raw, against its bound) is
+// against Bullet with the same sweeps and its islands' constraints found by a table.
 #include "Benchmarks/Support/PhysicsManagers.h"
+#include "Benchmarks/Support/PhysicsSteps.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -26,8 +36,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -243,7 +251,8 @@ struct RawJoints
         settings.solverIterations = kSolverIterations;
         return settings;
     }
-    RawJoints() : world(Settings(), Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
+    explicit RawJoints(const BulletReferenceWorld::Settings& settings)
+        : world(settings, Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
     {
         const float radians = 3.14159265f / 180.0f;
         int previous = -1;
@@ -280,7 +289,8 @@ struct RawJoints
 
 struct RawChains
 {
-    explicit RawChains(int chains) : world(RawJoints::Settings(), Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
+    RawChains(int chains, const BulletReferenceWorld::Settings& settings)
+        : world(settings, Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
     {
         const float radians = 3.14159265f / 180.0f;
         for (int chain = 0; chain < chains; ++chain)
@@ -301,120 +311,123 @@ struct RawChains
     BulletReferenceWorld world;
 };
 
-double ThreadMicroseconds()
+// What raw Bullet is asked to do beside the kit: the sweeps the scene declares, the sweeps the
+// kit's joints asked for, and those with each island's constraints found in a table.
+enum RawWork
 {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
-}
+    kDeclaredSweeps,
+    kSameSweeps,
+    kSameSweepsByTable
+};
 
-double gRawMeanMicroseconds = 0.0;
-
-// Times every step; the scene is rebuilt, untimed, when a run has run its course.
-template <class Scene, class Make>
-double RunSteps(benchmark::State& state, const Make& make)
+// A raw scene doing the work; a kind of its own, so that its steps are counted apart.
+template <class Raw, RawWork Work>
+struct RawSide
 {
-    std::unique_ptr<Scene> scene(make());
-    std::vector<double> samples;
+    template <class... Arguments>
+    explicit RawSide(Arguments... arguments) : raw(arguments..., Settings())
+    {
+    }
+    static BulletReferenceWorld::Settings Settings()
+    {
+        BulletReferenceWorld::Settings settings = RawJoints::Settings();
+        settings.islandTable = Work == kSameSweepsByTable;
+        return settings;
+    }
+    // Before the step, untimed: the kit's sweeps of the step it has just taken.
+    bool Prepare()
+    {
+        KitScene* kit = GetDynamicsScene();
+        return Work == kDeclaredSweeps || (kit != nullptr && raw.world.FollowSweeps(*kit));
+    }
+    void Step(int step) { raw.Step(step); }
+
+    Raw raw;
+};
+
+// The components' scene and raw Bullet's three, a step of each in turn: the components' first,
+// whose joints' sweeps the raw ones then follow. Each scene starts again, untimed, when a run has
+// run its course.
+template <class Components, class Raw, class... Arguments>
+void RunBeside(benchmark::State& state, int stepsPerRun, Arguments... arguments)
+{
+    typedef RawSide<Raw, kDeclaredSweeps> Declared;
+    typedef RawSide<Raw, kSameSweeps> SameSweeps;
+    typedef RawSide<Raw, kSameSweepsByTable> ByTable;
+    std::unique_ptr<Components> components;
+    std::unique_ptr<Declared> declared;
+    std::unique_ptr<SameSweeps> sameSweeps;
+    std::unique_ptr<ByTable> byTable;
+    auto make = [&]() {
+        components.reset();
+        components.reset(new Components(arguments...));
+        declared.reset(new Declared(arguments...));
+        sameSweeps.reset(new SameSweeps(arguments...));
+        byTable.reset(new ByTable(arguments...));
+    };
+    make();
+    StepTimes componentTimes, declaredTimes, sameSweepsTimes, byTableTimes;
     int steps = 0;
     for (auto _ : state)
     {
-        if (steps == kStepsPerRun)
+        if (steps == stepsPerRun)
         {
             state.PauseTiming();
-            scene.reset();
-            scene.reset(make());
+            make();
             steps = 0;
             state.ResumeTiming();
         }
-        const double start = ThreadMicroseconds();
-        scene->Step(steps);
-        samples.push_back(ThreadMicroseconds() - start);
+        componentTimes.Step(*components, steps);
+        declaredTimes.Step(*declared, steps);
+        state.PauseTiming();
+        const bool followed = sameSweeps->Prepare() && byTable->Prepare();
+        state.ResumeTiming();
+        if (!followed)
+        {
+            state.SkipWithError("raw Bullet's joints could not follow the kit's sweeps");
+            return;
+        }
+        sameSweepsTimes.Step(*sameSweeps, steps);
+        byTableTimes.Step(*byTable, steps);
         ++steps;
     }
-    double sum = 0.0;
-    for (double sample : samples)
-        sum += sample;
-    const double mean = samples.empty() ? 0.0 : sum / double(samples.size());
-    std::sort(samples.begin(), samples.end());
-    const double p99 = samples.empty() ? 0.0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.99))];
-    state.counters["mean_us"] = mean;
-    state.counters["p99_us"] = p99;
-    return mean;
+    const double mean = componentTimes.Mean();
+    state.counters["components_mean_us"] = mean;
+    state.counters["raw_mean_us"] = declaredTimes.Mean();
+    state.counters["raw_same_sweeps_mean_us"] = sameSweepsTimes.Mean();
+    state.counters["raw_by_table_mean_us"] = byTableTimes.Mean();
+    ReportRatio(state, "ratio_to_raw_declared", mean, declaredTimes.Mean());
+    ReportRatio(state, "ratio_to_raw_same_sweeps", mean, sameSweepsTimes.Mean());
+    if (sameSweepsTimes.Mean() > 0.0)
+        state.counters["raw_dispatch_share"] = 1.0 - byTableTimes.Mean() / sameSweepsTimes.Mean();
+    ReportBoundedRatio(state, mean, byTableTimes.Mean());
 }
 
-void BM_RawJoints(benchmark::State& state)
+void BM_Joints(benchmark::State& state)
 {
-    gRawMeanMicroseconds = RunSteps<RawJoints>(state, []() { return new RawJoints(); });
+    RunBeside<ComponentJoints, RawJoints>(state, kStepsPerRun);
 }
 
-void BM_ComponentJoints(benchmark::State& state)
-{
-    const double mean = RunSteps<ComponentJoints>(state, []() { return new ComponentJoints(); });
-    if (gRawMeanMicroseconds > 0.0)
-        state.counters["ratio_to_raw"] = mean / gRawMeanMicroseconds;
-}
-
-// Both scenes of the count of chains side by side, a step of each in turn, so that the two are
-// timed under the same load: Bullet's step, then the components'; each scene starts again,
-// untimed, when a run has run its course.
 void BM_Chains(benchmark::State& state)
 {
-    const int chains = int(state.range(0));
-    std::unique_ptr<RawChains> raw(new RawChains(chains));
-    std::unique_ptr<ComponentChains> components(new ComponentChains(chains));
-    std::vector<double> rawSamples, componentSamples;
-    int steps = 0;
-    for (auto _ : state)
-    {
-        if (steps == kStepsPerRun)
-        {
-            state.PauseTiming();
-            raw.reset(new RawChains(chains));
-            components.reset();
-            components.reset(new ComponentChains(chains));
-            steps = 0;
-            state.ResumeTiming();
-        }
-        double start = ThreadMicroseconds();
-        raw->Step(steps);
-        rawSamples.push_back(ThreadMicroseconds() - start);
-        start = ThreadMicroseconds();
-        components->Step(steps);
-        componentSamples.push_back(ThreadMicroseconds() - start);
-        ++steps;
-    }
-    double rawSum = 0.0, componentSum = 0.0;
-    for (size_t i = 0; i < rawSamples.size(); ++i)
-    {
-        rawSum += rawSamples[i];
-        componentSum += componentSamples[i];
-    }
-    const double count = double(std::max<size_t>(1, rawSamples.size()));
-    state.counters["raw_mean_us"] = rawSum / count;
-    state.counters["components_mean_us"] = componentSum / count;
-    if (rawSum > 0.0)
-        state.counters["ratio_to_raw"] = componentSum / rawSum;
+    RunBeside<ComponentChains, RawChains>(state, kStepsPerRun, int(state.range(0)));
 }
 
 double gBusyMeanMicroseconds = 0.0;
 
 void BM_BusyScene(benchmark::State& state)
 {
-    gBusyMeanMicroseconds = RunSteps<BusyScene>(state, []() { return new BusyScene(false); });
+    gBusyMeanMicroseconds = RunSteps<BusyScene>(state, kStepsPerRun, []() { return new BusyScene(false); });
 }
 
 // What the welded pair adds to a step of the busy scene, as a ratio to the scene without it.
 void BM_WeldBesideABusyScene(benchmark::State& state)
 {
-    const double mean = RunSteps<BusyScene>(state, []() { return new BusyScene(true); });
-    if (gBusyMeanMicroseconds > 0.0)
-        state.counters["ratio_to_busy"] = mean / gBusyMeanMicroseconds;
+    ReportRatio(state, "ratio_to_busy", RunSteps<BusyScene>(state, kStepsPerRun, []() { return new BusyScene(true); }), gBusyMeanMicroseconds);
 }
 }
 
-BENCHMARK(BM_RawJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ComponentJoints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Joints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 // As many steps of each size as keep the runs short.
 BENCHMARK(BM_Chains)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
