@@ -7,9 +7,11 @@
 // that world. Each reports the mean and the 99th percentile of a step in microseconds of the
 // thread's processor time, which a busy machine disturbs less than the clock, and its mean's
 // ratio to Bullet's. The kit's friction works in two directions across each contact at rest where
-// Bullet's default works in one: the same again against Bullet solving two directions tells the
-// layer's own cost apart from that of the friction it asks for (ratio_to_raw_2d).
+// Bullet's default works in one: the headline ratio, held to its bound, is against Bullet solving
+// two directions too (ratio_to_raw), so that it tells the layer's own cost; the one against
+// Bullet's default (ratio_to_raw_1d) adds the cost of the friction the kit asks for.
 #include "Benchmarks/Support/PhysicsManagers.h"
+#include "Benchmarks/Support/PhysicsSteps.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -23,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -38,8 +38,8 @@ const Vector3f kHalf(0.5f, 0.5f, 0.5f);
 
 double gRawMeanMicroseconds = 0.0;
 double gRawReportingMeanMicroseconds = 0.0;
-double gRawTwoDirectionsMeanMicroseconds = 0.0;
-double gRawReportingTwoDirectionsMeanMicroseconds = 0.0;
+double gRawOneDirectionMeanMicroseconds = 0.0;
+double gRawReportingOneDirectionMeanMicroseconds = 0.0;
 const int kReportingBodies = 10;
 // Two trigger boxes, each over about 16 of the boxes.
 const Vector3f kTriggerCentres[2] = {Vector3f(-9, 2, -3), Vector3f(6, 2, 3)};
@@ -104,7 +104,7 @@ struct KitHeap
             scene->CreateActor(box);
         }
     }
-    void Step()
+    void Step(int)
     {
         scene->Simulate(kStep);
         scene->FetchResults(true);
@@ -161,7 +161,7 @@ struct ComponentHeap : PhysicsManagers
         box->SetSize(size);
         gameObject.AddComponent(box);
     }
-    void Step() { physics->FixedUpdate(); }
+    void Step(int) { physics->FixedUpdate(); }
 
     std::vector<Halvo::GameObject*> objects;
 };
@@ -193,7 +193,7 @@ template <bool TwoFrictionDirections>
 struct RawHeap
 {
     RawHeap() : world(RawSettings(TwoFrictionDirections), Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), BoxPositions(), kHalf) {}
-    void Step() { world.Step(kStep); }
+    void Step(int) { world.Step(kStep); }
     BulletReferenceWorld world;
 };
 
@@ -208,94 +208,60 @@ struct RawReportingHeap : RawHeap<TwoFrictionDirections>
     }
 };
 
-// The mean against each yardstick that has run.
-void Ratios(benchmark::State& state, double mean, double raw, double rawTwoDirections)
+// The mean against Bullet with two friction directions, held to the bound, and with its default one.
+void Ratios(benchmark::State& state, double mean, double raw, double rawOneDirection)
 {
-    if (raw > 0.0)
-        state.counters["ratio_to_raw"] = mean / raw;
-    if (rawTwoDirections > 0.0)
-        state.counters["ratio_to_raw_2d"] = mean / rawTwoDirections;
+    ReportBoundedRatio(state, mean, raw);
+    ReportRatio(state, "ratio_to_raw_1d", mean, rawOneDirection);
 }
 
-double ThreadMicroseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
-}
-
-// Times every step; the world is rebuilt, untimed, when a drop has run its course.
+// The world starts again when a drop has run its course.
 template <class Heap>
-double RunSteps(benchmark::State& state)
+double Drop(benchmark::State& state)
 {
-    std::unique_ptr<Heap> heap(new Heap());
-    std::vector<double> samples;
-    int steps = 0;
-    for (auto _ : state)
-    {
-        if (steps == kStepsPerDrop)
-        {
-            state.PauseTiming();
-            heap.reset(new Heap());
-            steps = 0;
-            state.ResumeTiming();
-        }
-        const double start = ThreadMicroseconds();
-        heap->Step();
-        samples.push_back(ThreadMicroseconds() - start);
-        ++steps;
-    }
-    double sum = 0.0;
-    for (double sample : samples)
-        sum += sample;
-    const double mean = samples.empty() ? 0.0 : sum / double(samples.size());
-    std::sort(samples.begin(), samples.end());
-    const double p99 = samples.empty() ? 0.0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.99))];
-    state.counters["mean_us"] = mean;
-    state.counters["p99_us"] = p99;
-    return mean;
+    return RunSteps<Heap>(state, kStepsPerDrop, []() { return new Heap(); });
 }
 
 void BM_Raw200Boxes(benchmark::State& state)
 {
-    gRawMeanMicroseconds = RunSteps<RawHeap<false>>(state);
+    gRawMeanMicroseconds = Drop<RawHeap<true>>(state);
 }
 
-void BM_RawTwoFrictionDirections200Boxes(benchmark::State& state)
+void BM_RawOneFrictionDirection200Boxes(benchmark::State& state)
 {
-    gRawTwoDirectionsMeanMicroseconds = RunSteps<RawHeap<true>>(state);
+    gRawOneDirectionMeanMicroseconds = Drop<RawHeap<false>>(state);
 }
 
 void BM_KitLayer200Boxes(benchmark::State& state)
 {
-    Ratios(state, RunSteps<KitHeap>(state), gRawMeanMicroseconds, gRawTwoDirectionsMeanMicroseconds);
+    Ratios(state, Drop<KitHeap>(state), gRawMeanMicroseconds, gRawOneDirectionMeanMicroseconds);
 }
 
 void BM_Components200Boxes(benchmark::State& state)
 {
-    Ratios(state, RunSteps<ComponentHeap>(state), gRawMeanMicroseconds, gRawTwoDirectionsMeanMicroseconds);
+    Ratios(state, Drop<ComponentHeap>(state), gRawMeanMicroseconds, gRawOneDirectionMeanMicroseconds);
 }
 
 void BM_RawWithTriggers200Boxes(benchmark::State& state)
 {
-    gRawReportingMeanMicroseconds = RunSteps<RawReportingHeap<false>>(state);
+    gRawReportingMeanMicroseconds = Drop<RawReportingHeap<true>>(state);
 }
 
-void BM_RawWithTriggersTwoFrictionDirections200Boxes(benchmark::State& state)
+void BM_RawWithTriggersOneFrictionDirection200Boxes(benchmark::State& state)
 {
-    gRawReportingTwoDirectionsMeanMicroseconds = RunSteps<RawReportingHeap<true>>(state);
+    gRawReportingOneDirectionMeanMicroseconds = Drop<RawReportingHeap<false>>(state);
 }
 
 void BM_ComponentsReporting200Boxes(benchmark::State& state)
 {
-    Ratios(state, RunSteps<ReportingComponentHeap>(state), gRawReportingMeanMicroseconds, gRawReportingTwoDirectionsMeanMicroseconds);
+    Ratios(state, Drop<ReportingComponentHeap>(state), gRawReportingMeanMicroseconds, gRawReportingOneDirectionMeanMicroseconds);
 }
 }
 
 BENCHMARK(BM_Raw200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawTwoFrictionDirections200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawOneFrictionDirection200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitLayer200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Components200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWithTriggers200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawWithTriggersTwoFrictionDirections200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawWithTriggersOneFrictionDirection200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComponentsReporting200Boxes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
