@@ -397,6 +397,8 @@ bool BulletReferenceWorld::FollowSweeps(KitScene& scene)
     return true;
 }
 
+int BulletReferenceWorld::GetJointSweeps(int joint) const { return m_Impl->constraints[size_t(joint)]->getOverrideNumSolverIterations(); }
+
 void BulletReferenceWorld::AddRaycastWheel(int body, const Vector3f& point, float radius, float travel, float spring, float damper,
     float driveForce, float steer)
 {

@@ -78,6 +78,8 @@ public:
     // sweeps every joint as often as the kit did. False, leaving them as they were, where the
     // scene is not on Bullet or does not hold as many joints.
     bool FollowSweeps(KitScene& scene);
+    // The sweeps the joint, by the order they were added, asks for; -1 for the world's.
+    int GetJointSweeps(int joint) const;
     // A wheel of the library's raycast vehicle (btRaycastVehicle) under the body, whose car is
     // made with its first wheel: at the point in the body's frame, its ray cast down the body's -y
     // as far as the travel and the radius reach; its spring and damper pushing on the compression

@@ -1,6 +1,8 @@
 // The raw Bullet yardstick of the physics benchmarks: what it changes of the library's own step
 // for a figure to compare like with like must leave the library's answer as it was.
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Tests/Dynamics/PhysicsKit/Support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,5 +75,44 @@ TEST(BulletReferenceWorldTest, AnIslandTableSolvesAsTheLibrarysSearchDoes)
     }
     // The chains swing and the boxes land: there was something to agree on.
     EXPECT_GT(moved, ChainsAndBoxes::kChains * 5 / 2);
+}
+
+TEST(BulletReferenceWorldTest, ItsJointsFollowTheSweepsTheKitsJointsAskedFor)
+{
+    // A limb hanging from the world by its end at its swing limits: resting on a stop, the kit's
+    // joint asks the solver for more sweeps than the scene's 4.
+    const Vector3f half(0.5f, 0.5f, 0.5f), hook(0, 5, 0);
+    KitWorld kit(&CreateBulletSDK);
+    KitActor* kitLimb = kit.AddBody(BoxShape(half), Vector3f(0.5f, 5, 0));
+    KitD6JointDesc desc;
+    desc.actors[0] = kitLimb;
+    desc.localAnchor[0] = Vector3f(-0.5f, 0, 0);
+    desc.localAnchor[1] = hook;
+    desc.localAxis[0] = desc.localAxis[1] = Vector3f(1, 0, 0);
+    desc.localNormal[0] = desc.localNormal[1] = Vector3f(0, 1, 0);
+    desc.xMotion = desc.yMotion = desc.zMotion = kKitD6MotionLocked;
+    desc.swing1Motion = desc.swing2Motion = desc.twistMotion = kKitD6MotionLimited;
+    desc.twistLimit.low.value = -0.2f;
+    desc.twistLimit.high.value = 0.2f;
+    desc.swing1Limit.value = desc.swing2Limit.value = 0.6f;
+    ASSERT_NE(kit.scene->CreateJoint(desc), nullptr);
+    kit.Step(100);
+
+    BulletReferenceWorld::Settings settings;
+    settings.solverIterations = 4;
+    BulletReferenceWorld reference(settings);
+    const int limb = reference.AddBody(Vector3f(0.5f, 5, 0), half, 1.0f);
+    reference.AddLimb(limb, -1, hook, Vector3f(1, 0, 0), Vector3f(0, 1, 0), -0.2f, 0.2f, 0.6f, 0.6f);
+    EXPECT_EQ(reference.GetJointSweeps(0), -1);
+    ASSERT_TRUE(reference.FollowSweeps(*kit.scene));
+    EXPECT_GT(reference.GetJointSweeps(0), settings.solverIterations);
+
+    // Joints that are not the kit's one for one follow nothing.
+    const int other = reference.AddBody(Vector3f(0.5f, 8, 0), half, 1.0f);
+    reference.AddBall(other, -1, Vector3f(0, 8, 0));
+    const int before = reference.GetJointSweeps(0);
+    EXPECT_FALSE(reference.FollowSweeps(*kit.scene));
+    EXPECT_EQ(reference.GetJointSweeps(0), before);
+    EXPECT_EQ(reference.GetJointSweeps(1), -1);
 }
 }
