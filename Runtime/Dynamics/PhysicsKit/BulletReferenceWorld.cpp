@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
@@ -88,6 +89,39 @@ private:
     btAlignedObjectArray<btTypedConstraint*> m_Constraints;
 };
 
+// The library's own caster of a car's rays (btDefaultVehicleRaycaster), with the exact ray test,
+// and passing by the car's own body as the kit's wheels pass by theirs.
+class ExactCarRaycaster : public btVehicleRaycaster
+{
+public:
+    ExactCarRaycaster(btCollisionWorld& world, const btRigidBody& car) : m_World(&world), m_Car(&car) {}
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override
+    {
+        struct Closest : btCollisionWorld::ClosestRayResultCallback
+        {
+            Closest(const btVector3& from, const btVector3& to, const btRigidBody* car) : ClosestRayResultCallback(from, to), car(car) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return proxy->m_clientObject != car && ClosestRayResultCallback::needsCollision(proxy);
+            }
+            const btRigidBody* car;
+        } closest(from, to, m_Car);
+        BulletRayTest(*m_World, from, to, closest);
+        const btRigidBody* body = closest.hasHit() ? btRigidBody::upcast(closest.m_collisionObject) : nullptr;
+        if (body == nullptr || !body->hasContactResponse())
+            return nullptr;
+        result.m_hitPointInWorld = closest.m_hitPointWorld;
+        result.m_hitNormalInWorld = closest.m_hitNormalWorld.normalized();
+        result.m_distFraction = closest.m_closestHitFraction;
+        return const_cast<btRigidBody*>(body);
+    }
+
+private:
+    btCollisionWorld* m_World;
+    const btRigidBody* m_Car;
+};
+
 // The library's world, its islands' constraints found through a table when the settings ask.
 class ReferenceDynamicsWorld : public btDiscreteDynamicsWorld
 {
@@ -164,6 +198,8 @@ struct BulletReferenceWorld::Impl
     std::vector<btGeneric6DofSpring2Constraint*> sliders;
     // The cars, by their bodies, and what their rays are cast with.
     btDefaultVehicleRaycaster raycaster{&world};
+    bool exactCarRays = false;
+    std::vector<std::unique_ptr<btVehicleRaycaster>> exactRaycasters;
     std::vector<std::pair<btRigidBody*, btRaycastVehicle*>> cars;
     struct Spring
     {
@@ -202,6 +238,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(ne
     impl.sleepSpeed = settings.sleepSpeed;
     impl.sleepSpin = settings.sleepSpin;
     impl.world.islandTable = settings.islandTable;
+    impl.exactCarRays = settings.exactCarRays;
     impl.world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
     btContactSolverInfo& info = impl.world.getSolverInfo();
     info.m_numIterations = settings.solverIterations;
@@ -418,7 +455,13 @@ void BulletReferenceWorld::AddRaycastWheel(int body, const Vector3f& point, floa
     }
     if (car == nullptr)
     {
-        car = new btRaycastVehicle(tuning, &chassis, &impl.raycaster);
+        btVehicleRaycaster* raycaster = &impl.raycaster;
+        if (impl.exactCarRays)
+        {
+            impl.exactRaycasters.emplace_back(new BulletReference::ExactCarRaycaster(impl.world, chassis));
+            raycaster = impl.exactRaycasters.back().get();
+        }
+        car = new btRaycastVehicle(tuning, &chassis, raycaster);
         // Across x, up y and forward z, as the body's own frame.
         car->setCoordinateSystem(0, 1, 2);
         chassis.setActivationState(DISABLE_DEACTIVATION);

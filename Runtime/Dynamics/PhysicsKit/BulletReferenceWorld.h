@@ -36,6 +36,9 @@ public:
         // times the constraints (the kit's world does without the search too); the islands are
         // solved as the library solves them, in the same batches and order.
         bool islandTable = false;
+        // The cars' rays meet boxes and spheres exactly, as the kit's rays do (BulletRays.h),
+        // where the library's own ray test closes in on a convex shape step by step.
+        bool exactCarRays = false;
     };
     // The library's own solver settings, as a new user of it finds them (sleeping on, no linear
     // slop, one friction direction), with the sweeps and each contact's friction given.

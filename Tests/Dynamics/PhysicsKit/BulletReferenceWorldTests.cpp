@@ -115,4 +115,48 @@ TEST(BulletReferenceWorldTest, ItsJointsFollowTheSweepsTheKitsJointsAskedFor)
     EXPECT_EQ(reference.GetJointSweeps(0), before);
     EXPECT_EQ(reference.GetJointSweeps(1), -1);
 }
+
+TEST(BulletReferenceWorldTest, ACarOnTheRaycastVehicleRestsOnItsSpringsAndDrives)
+{
+    // A 10 kg car on four wheels whose springs of 200 N a unit carry it: each squeezed by a
+    // quarter of its weight over the spring; then driven by 5 N at each wheel, it speeds up at
+    // 20 N over its mass. Either way of casting the rays finds the ground where it is.
+    const float mass = 10.0f, spring = 200.0f, radius = 0.3f, travel = 0.3f, drive = 5.0f;
+    const Vector3f half(1.0f, 0.25f, 2.0f);
+    const float resting = half.y + travel - mass * 9.81f / 4.0f / spring + radius;
+    for (bool exact : {false, true})
+    {
+        SCOPED_TRACE(exact ? "exact rays" : "the library's rays");
+        BulletReferenceWorld::Settings settings;
+        settings.exactCarRays = exact;
+        BulletReferenceWorld world(settings, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), {}, half);
+        const int car = world.AddBody(Vector3f(0, resting + 0.05f, 0), half, mass);
+        for (int wheel = 0; wheel < 4; ++wheel)
+        {
+            const Vector3f place(wheel % 2 == 0 ? -0.9f : 0.9f, -half.y, wheel < 2 ? 1.5f : -1.5f);
+            world.AddRaycastWheel(car, place, radius, travel, spring, 20.0f, 0.0f, 0.0f);
+        }
+        for (int step = 0; step < 150; ++step)
+            world.Step(0.02f);
+        // The springs push after the step has moved the body, so that it ends a step rising at
+        // what the next one's gravity takes away: it keeps its height.
+        const Vector3f rest = world.GetPosition(car);
+        EXPECT_NEAR(rest.y, resting, 2e-3f);
+        for (int step = 0; step < 10; ++step)
+            world.Step(0.02f);
+        EXPECT_NEAR(Magnitude(world.GetPosition(car) - rest), 0.0f, 1e-3f);
+
+        BulletReferenceWorld driven(settings, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), {}, half);
+        const int driving = driven.AddBody(Vector3f(0, resting, 0), half, mass);
+        for (int wheel = 0; wheel < 4; ++wheel)
+        {
+            const Vector3f place(wheel % 2 == 0 ? -0.9f : 0.9f, -half.y, wheel < 2 ? 1.5f : -1.5f);
+            driven.AddRaycastWheel(driving, place, radius, travel, spring, 20.0f, drive, 0.0f);
+        }
+        for (int step = 0; step < 50; ++step)
+            driven.Step(0.02f);
+        const Vector3f velocity = driven.GetVelocity(driving);
+        EXPECT_NEAR(Magnitude(Vector3f(velocity.x, 0, velocity.z)), 4.0f * drive / mass * 1.0f, 0.04f);
+    }
+}
 }
