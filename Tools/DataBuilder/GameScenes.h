@@ -100,8 +100,13 @@ bool WriteMatchHud(SampleSceneAssets& assets, const MatchHudPictures& pictures, 
 // The match's goal lines, where the goals' mouths open, lie this far from the centre spot along z:
 // the bottom player's goal at -z (the bottom of the portrait screen), the top player's at +z.
 const float kMatchGoalLineZ = kSamplePitchLength / 2.0f - kTouchlineInset;
-// How high the boards around the match's pitch stand.
+// How high the boards around the match's pitch stand, and how thick they are.
 const float kMatchBoardHeight = 0.5f;
+const float kMatchBoardThickness = 0.3f;
+// A clear lid over the pitch and its boards, as a bubble-hockey table has, this far above the
+// boards' tops: a guard that catches a ball popped up between a piece and a board, or between two
+// pieces, rather than letting it over the boards.
+const float kMatchLidGap = 0.2f;
 
 // The engine's built-in tag of the cameras scripts take touches' rays from.
 const char* const kMainCameraTag = "MainCamera";

@@ -62,8 +62,8 @@ bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bo
         AddGoalBox(goal, side < 0.0f ? "Left Net" : "Right Net", Vector3f(side * (halfMouth + t * 0.5f), tall * 0.5f, kGoalDepth * 0.5f), Vector3f(t, tall, kGoalDepth));
     AddGoalBox(goal, "Back Net", Vector3f(0.0f, tall * 0.5f, kGoalDepth - t * 0.5f), Vector3f(wide, tall, t));
     AddGoalBox(goal, "Roof Net", Vector3f(0.0f, kGoalHeight + t * 0.5f, kGoalDepth * 0.5f), Vector3f(wide, t, kGoalDepth));
-    // The pitch's slab ends at its edge: the goal brings its own ground, its top at height 0.
-    AddGoalBox(goal, "Floor", Vector3f(0.0f, -0.5f, kGoalDepth * 0.5f), Vector3f(wide, 1.0f, kGoalDepth));
+    // The goal stands on the pitch's slab, which reaches under it: a floor of its own, level with
+    // the slab, would meet a ball rolling in at its front edge and kick it up.
 
     const float triggerFront = kSampleBallRadius, triggerBack = kGoalDepth - t;
     BoxCollider& trigger = AddGoalBox(goal, "Trigger", Vector3f(0.0f, kGoalHeight * 0.5f, (triggerFront + triggerBack) * 0.5f),

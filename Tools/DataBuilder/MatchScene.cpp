@@ -26,12 +26,7 @@ namespace
 // score tabs at the screen's top and bottom edges.
 const float kMatchCameraHeight = 19.0f;
 const float kMatchSunTilt = 70.0f * 3.14159265f / 180.0f;
-// The boards around the pitch (kMatchBoardHeight high): this thick, the ball knocking on them.
-const float kMatchBoardThickness = 0.3f;
-// A clear lid over the pitch and its boards, as a bubble-hockey table has, this far above the
-// boards' tops and this thick: a ball squeezed between a piece and a board, or between two pieces,
-// is pressed against it rather than popped over the boards.
-const float kMatchLidGap = 0.2f;
+// The clear lid's thickness (kMatchLidGap above the boards).
 const float kMatchLidThickness = 1.0f;
 // The floor's collider reaches to the boards behind the goals, so that a ball in a goal stays on
 // the ground; the picture covers the pitch alone.
@@ -43,9 +38,8 @@ const ColorRGBAf kMatchBoardColor(0.92f, 0.9f, 0.82f, 1.0f);
 // Grass beyond the boards, a little below the pitch, so that the camera following the ball to an
 // end never looks past the ground; the built-in plane scaled this many times.
 const float kMatchSurroundScale = 4.0f;
+const float kMatchSurroundDrop = 0.02f;
 const ColorRGBAf kMatchSurroundColor(0.16f, 0.36f, 0.16f, 1.0f);
-// How far under the grass fingers meet it.
-const float kMatchSurroundFingerDepth = 0.2f;
 const ColorRGBAf kMatchMarkerColor(0.1f, 0.2f, 0.1f, 1.0f);
 const ColorRGBAf kMatchPieceColor(0.95f, 0.55f, 0.1f, 1.0f);
 // The marker: the built-in cylinder squashed to a disc this wide and thin.
@@ -96,14 +90,15 @@ Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
 
     // The grass beyond is on the finger layer too, so that a piece stays under its finger when a
     // swipe runs off the pitch: a fast one towards a board, its finger seen last on the pitch short
-    // of the ball and next beyond the board, would otherwise leave its piece short of the ball. Its
-    // top lies below the reach of a piece on the pitch, which it would otherwise meet, and ignore,
-    // at every step.
-    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -0.02f, 0.0f), "BoxCollider");
+    // of the ball and next beyond the board, would otherwise leave its piece short of the ball.
+    // Fingers meet it level with the pitch's floor, however far below that it is drawn, so that a
+    // piece whose finger crosses a board stays at the ball's height: one put lower would meet the
+    // ball from below and lift it over the board.
+    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -kMatchSurroundDrop, 0.0f), "BoxCollider");
     surround.QueryComponent<Transform>()->SetLocalScale(Vector3f(kMatchSurroundScale, 1.0f, kMatchSurroundScale));
     BoxCollider* grass = surround.QueryComponent<BoxCollider>();
     grass->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
-    grass->SetCenter(Vector3f(0.0f, -kMatchSurroundFingerDepth - 0.5f, 0.0f));
+    grass->SetCenter(Vector3f(0.0f, kMatchSurroundDrop - 0.5f, 0.0f));
     surround.SetLayer(kFingerSurfaceLayer);
     AddMeshRenderer(surround, assets.plane, NewTintedMaterial(assets, level, "Surround", kMatchSurroundColor));
     builder.AddSceneObject(level, surround);

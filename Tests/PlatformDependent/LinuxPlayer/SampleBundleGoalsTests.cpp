@@ -74,8 +74,9 @@ TEST_F(SampleBundleGoalsTest, EachGoalLineHasAFramedNetAroundATriggerAndTheScene
         EXPECT_EQ(frame->GetName(), std::string("Goal Frame"));
         EXPECT_NE(goal->QueryComponent<MeshRenderer>(), nullptr);
 
-        // Walls, roof and floor of the net stop the ball; the trigger inside them counts it. The
-        // net's walls and roof are drawn see-through, after the opaque scene.
+        // Walls and roof of the net stop the ball, which rolls in on the pitch's slab; the trigger
+        // inside them counts it. The net's walls and roof are drawn see-through, after the opaque
+        // scene.
         Transform* goalTransform = goal->QueryComponent<Transform>();
         int walls = 0, nets = 0;
         Halvo::GameObject* trigger = nullptr;
@@ -104,7 +105,7 @@ TEST_F(SampleBundleGoalsTest, EachGoalLineHasAFramedNetAroundATriggerAndTheScene
             else
                 ++walls;
         }
-        EXPECT_EQ(walls, 5);
+        EXPECT_EQ(walls, 4);
         EXPECT_EQ(nets, 1);
         ASSERT_NE(trigger, nullptr);
         EXPECT_EQ(ScriptOf(*trigger), "GoalTrigger");

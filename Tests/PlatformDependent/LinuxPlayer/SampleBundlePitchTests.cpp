@@ -104,9 +104,8 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
     EXPECT_GE(slab->GetSize().z / 2.0f, kMatchGoalLineZ + kGoalDepth);
     EXPECT_GE(slab->GetSize().x, kSamplePitchWidth);
 
-    // Fingers' rays meet the floor, and beyond it the grass around the pitch, which lies low enough
-    // that no piece standing on the floor (its sphere's centre at the ball's height) reaches it, by
-    // more than the margins the physics keeps around moving shapes.
+    // Fingers' rays meet the floor, and beyond it the grass around the pitch, level with the floor:
+    // a piece whose finger crosses a board stays at the ball's height.
     Halvo::GameObject* grass = Named("Surround");
     ASSERT_NE(grass, nullptr);
     std::vector<Object*> objects;
@@ -122,7 +121,7 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
     BoxCollider* beyond = grass->QueryComponent<BoxCollider>();
     ASSERT_NE(beyond, nullptr);
     const AABB grassBox = WorldBox(*beyond);
-    EXPECT_LT(grassBox.GetMax().y, kSampleBallRadius - kSamplePieceRadius - 0.1f);
+    EXPECT_NEAR(grassBox.GetMax().y, slab->GetCenter().y + slab->GetSize().y / 2.0f, 1e-5f);
     EXPECT_GE(grassBox.GetExtent().x, kSamplePitchWidth);
 
     // A clear lid over the pitch and the boards, on no finger's layer, low enough that the ball
