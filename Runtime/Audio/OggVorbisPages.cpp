@@ -21,8 +21,8 @@ const size_t kChecksumOffset = 22;
 const size_t kSegmentsOffset = 26;
 // The most bytes a page can span: its header, 255 lacing values and 255 segments of 255 bytes.
 const size_t kLongestPage = kPageHeaderBytes + 255 + 255 * 255;
-// How many places a page come early is carried back to put it in order; one further out is
-// left out instead.
+// How many places back a page come late is carried to put it in order; one later than that is
+// left out instead. A page come early needs no reach: the pages it came before each pass it.
 const size_t kReorderReach = 8;
 
 // A whole page, its checksum right: the bytes it spans in the file and what its header says. Its
@@ -199,8 +199,10 @@ struct MendedStream
 };
 
 // The stream's pages in the order and under the numbers they play by: a lone page whose number
-// breaks a sequence that runs on around it takes the number it stands in for, a page come a little
-// early goes back to its place, and one repeated, or come too far out of its place, is left out.
+// breaks a sequence that runs on around it takes the number it stands in for; a page come early,
+// however far, waits while the pages it came before pass it one by one, and a page come late goes
+// back to its place when that lies at most kReorderReach places back. One repeated, or come later
+// than that, is left out.
 MendedStream MendStream(const std::vector<Page>& pages, const Stream& stream)
 {
     MendedStream mended;
@@ -215,8 +217,8 @@ MendedStream MendStream(const std::vector<Page>& pages, const Stream& stream)
             mended.changed = true;
         }
     }
-    // A page come a little early goes back to its place; the first, which begins the stream,
-    // stays first.
+    // Each page goes back past those numbered after it, at most kReorderReach places; the first,
+    // which begins the stream, stays first.
     for (size_t i = 2; i < order.size(); ++i)
     {
         for (size_t j = i; j > 1 && i - j < kReorderReach && order[j - 1].number > order[j].number; --j)
