@@ -37,6 +37,8 @@ struct Page
     SInt64 granule = 0;
     bool first = false;
     bool last = false;
+    // The codec a first page's packet names; null when none this player knows.
+    const char* codec = nullptr;
 };
 
 // Bytes between whole pages, and the serial number their header names when they begin one.
@@ -44,6 +46,8 @@ struct StrayBytes
 {
     size_t at = 0;
     size_t bytes = 0;
+    // The whole pages before it.
+    size_t beforePage = 0;
     int link = -1;
     bool named = false;
     UInt32 serial = 0;
@@ -648,7 +652,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 {
                     StrayBytes stray;
                     stray.at = at;
-                    stray.link = int(links.size()) - 1;
+                    stray.beforePage = pages.size();
                     strays.push_back(stray);
                 }
                 strays.back().bytes += skipped;
@@ -664,81 +668,115 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             whole.granule = SInt64(ogg_page_granulepos(&page));
             whole.first = ogg_page_bos(&page) != 0;
             whole.last = ogg_page_eos(&page) != 0;
-            at += size_t(step);
-            const size_t index = pages.size();
-            pages.push_back(whole);
-
-            Link* link = links.empty() ? nullptr : &links.back();
             if (whole.first)
-            {
-                // First pages after any other page of the link, or naming a stream it has, begin
-                // the next link.
-                if (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr)
-                {
-                    links.emplace_back();
-                    link = &links.back();
-                    link->at = whole.at;
-                }
-                Stream stream;
-                stream.serial = whole.serial;
-                stream.codec = CodecOf(page.body, size_t(page.body_len));
-                stream.ended = whole.last;
-                stream.pages.push_back(index);
-                if (link->vorbis < 0 && IsVorbis(stream))
-                    link->vorbis = int(link->streams.size());
-                link->bySerial[whole.serial] = link->streams.size();
-                link->open += whole.last ? 0 : 1;
-                link->streams.push_back(stream);
-                continue;
-            }
-            Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
-            if (stream != nullptr)
-            {
-                Page& taken = pages.back();
-                const Page& before = pages[stream->pages.back()];
-                taken.number = RunOn(before.number, taken.rawNumber);
-                // A page of a stream already ended belongs to it when it fills a place the stream
-                // left open (its last page came a little early) or goes on past that last page;
-                // one it already has is a repeat, which plays nowhere, and one numbered far before
-                // begins a link that lost its first page.
-                if (stream->ended && taken.number <= before.number)
-                {
-                    const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
-                    if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
-                            [&](size_t kept) { return pages[kept].number == taken.number; }))
-                        continue;
-                    if (taken.number + SInt64(kReorderReach) < before.number)
-                        stream = nullptr;
-                }
-            }
-            if (stream == nullptr && link != nullptr && link->Find(whole.serial) == nullptr && link->unbegun.count(whole.serial) == 0
-                && !link->Ended())
-            {
-                // A page of no stream the link began: it plays nowhere.
-                link->unbegun.insert(whole.serial);
-                continue;
-            }
-            if (stream == nullptr && (link == nullptr || (link->Ended() && link->unbegun.count(whole.serial) == 0)))
+                whole.codec = CodecOf(page.body, size_t(page.body_len));
+            at += size_t(step);
+            pages.push_back(whole);
+        }
+        ogg_sync_clear(&sync);
+    }
+
+    // The next page of each page's serial number, so that a first page met while its link's sound
+    // goes on can tell whether that sound goes on past it.
+    std::vector<size_t> nextOfSerial(pages.size(), pages.size());
+    {
+        std::unordered_map<UInt32, size_t> later;
+        for (size_t i = pages.size(); i-- > 0;)
+        {
+            const auto found = later.find(pages[i].serial);
+            if (found != later.end())
+                nextOfSerial[i] = found->second;
+            later[pages[i].serial] = i;
+        }
+    }
+    // Whether the stream whose last page so far is the one given goes on with a page after the
+    // place, numbered on from it: a first page met before that begins a stream beside it.
+    const auto goesOnPast = [&](size_t last, size_t place) {
+        size_t next = nextOfSerial[last];
+        while (next < place)
+            next = nextOfSerial[next];
+        return next < pages.size() && !pages[next].first && RunOn(pages[last].number, pages[next].rawNumber) > pages[last].number;
+    };
+
+    // The links the pages make, and how many there are once each page is placed.
+    std::vector<size_t> linksAfter(pages.size(), 0);
+    for (size_t index = 0; index < pages.size(); linksAfter[index] = links.size(), ++index)
+    {
+        Page& whole = pages[index];
+        Link* link = links.empty() ? nullptr : &links.back();
+        if (whole.first)
+        {
+            // A stream begun while the link's Vorbis stream goes on past it is beside that stream,
+            // not after it: its pages play nowhere. First pages after any other page of the link,
+            // or naming a stream it has, begin the next link.
+            const bool beside = link != nullptr && !link->headless && link->vorbis >= 0 && link->Find(whole.serial) == nullptr
+                && !link->streams[size_t(link->vorbis)].ended && goesOnPast(link->streams[size_t(link->vorbis)].pages.back(), index);
+            if (!beside && (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr))
             {
                 links.emplace_back();
                 link = &links.back();
                 link->at = whole.at;
-                link->headless = true;
-                pages.back().number = pages.back().rawNumber;
-                link->streams.emplace_back();
-                link->bySerial[whole.serial] = 0;
-                link->open = 1;
-                stream = &link->streams.back();
-                stream->serial = whole.serial;
             }
-            if (stream == nullptr)
-                continue;
-            link->dataBegun = true;
-            stream->pages.push_back(index);
-            link->SetEnded(*stream, whole.last);
+            Stream stream;
+            stream.serial = whole.serial;
+            stream.codec = whole.codec;
+            stream.ended = whole.last;
+            stream.pages.push_back(index);
+            if (link->vorbis < 0 && IsVorbis(stream))
+                link->vorbis = int(link->streams.size());
+            link->bySerial[whole.serial] = link->streams.size();
+            link->open += whole.last ? 0 : 1;
+            link->streams.push_back(stream);
+            continue;
         }
-        ogg_sync_clear(&sync);
+        Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
+        if (stream != nullptr)
+        {
+            const Page& before = pages[stream->pages.back()];
+            whole.number = RunOn(before.number, whole.rawNumber);
+            // A page of a stream already ended belongs to it when it fills a place the stream
+            // left open (its last page came a little early) or goes on past that last page;
+            // one it already has is a repeat, which plays nowhere, and one numbered far before
+            // begins a link that lost its first page.
+            if (stream->ended && whole.number <= before.number)
+            {
+                const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
+                if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
+                        [&](size_t kept) { return pages[kept].number == whole.number; }))
+                    continue;
+                if (whole.number + SInt64(kReorderReach) < before.number)
+                    stream = nullptr;
+            }
+        }
+        if (stream == nullptr && link != nullptr && link->Find(whole.serial) == nullptr && link->unbegun.count(whole.serial) == 0
+            && !link->Ended())
+        {
+            // A page of no stream the link began: it plays nowhere.
+            link->unbegun.insert(whole.serial);
+            continue;
+        }
+        if (stream == nullptr && (link == nullptr || (link->Ended() && link->unbegun.count(whole.serial) == 0)))
+        {
+            links.emplace_back();
+            link = &links.back();
+            link->at = whole.at;
+            link->headless = true;
+            whole.number = whole.rawNumber;
+            link->streams.emplace_back();
+            link->bySerial[whole.serial] = 0;
+            link->open = 1;
+            stream = &link->streams.back();
+            stream->serial = whole.serial;
+        }
+        if (stream == nullptr)
+            continue;
+        link->dataBegun = true;
+        stream->pages.push_back(index);
+        link->SetEnded(*stream, whole.last);
     }
+    // Damage lies in the link of the page before it.
+    for (StrayBytes& stray : strays)
+        stray.link = stray.beforePage > 0 ? int(linksAfter[stray.beforePage - 1]) - 1 : -1;
     m_Links = int(links.size());
 
     // Damage that runs to the end from a header claiming more bytes than are left is a page the

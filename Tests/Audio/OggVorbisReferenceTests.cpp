@@ -166,9 +166,9 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
     while (pages[cutPage].end <= cutAt)
         ++cutPage;
 
-    const struct
+    struct Shape
     {
-        const char* name;
+        std::string name;
         std::vector<UInt8> bytes;
         // Whole, it plays as oggdec plays it, with no line; damaged, it is named (or not, where
         // the damage is another stream's alone).
@@ -180,7 +180,8 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         // It plays as oggdec plays these bytes, when they are given: the same sound with its pages
         // in order, or, damaged, its whole pages alone.
         std::vector<UInt8> sound = {};
-    } files[] = {
+    };
+    std::vector<Shape> files = {
         {"whole", tone, true, false},
         {"numbered from 1000", WithNumbersRaised(tone, 1000), true, false},
         {"numbers wrapping past 0xFFFFFFFF", WithNumbersRaised(tone, 0xFFFFFFFCu), true, false},
@@ -219,6 +220,40 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {"pages lost, numbers jumping", WithNumbersRaised(WithoutOggPages(tone, {middle, middle + 1}), 1000, middle), false, true,
             "from which about 2 pages are lost", WithoutOggPages(tone, {middle, middle + 1})},
     };
+    // One whole page of another stream among the sound's pages, in the middle or between its last
+    // two: the first page of a Vorbis, a Skeleton or an unknown stream, which begins a stream
+    // beside the sound rather than a link after it, or a page of data or the last page of another
+    // stream. It is passed over, and no word is said.
+    const std::vector<UInt8> unknown = OggStreamOfPackets(0x0BAD, {"an unknown codec", "its data", "its end"});
+    const std::vector<OggPage> secondPages = OggPages(second);
+    const std::vector<OggPage> unknownPages = OggPages(unknown);
+    const std::vector<UInt8> alone = OggStreamOfPackets(0x0B0E, {"a stream of one page"});
+    const auto pageOf = [](const std::vector<UInt8>& ogg, const OggPage& page) {
+        return std::vector<UInt8>(ogg.begin() + std::ptrdiff_t(page.begin), ogg.begin() + std::ptrdiff_t(page.end));
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> page;
+    } strays[] = {
+        {"a Vorbis first page", pageOf(second, secondPages.front())},
+        {"a Skeleton first page", pageOf(skeleton, OggPages(skeleton).front())},
+        {"an unknown first page", pageOf(unknown, unknownPages.front())},
+        {"a first and last page", alone},
+        {"a Vorbis data page", pageOf(second, secondPages[secondPages.size() / 2])},
+        {"an unknown data page", pageOf(unknown, unknownPages[1])},
+        {"a Vorbis last page", pageOf(second, secondPages.back())},
+    };
+    for (const auto& stray : strays)
+    {
+        for (const size_t before : {middle, last})
+        {
+            std::vector<UInt8> bytes = tone;
+            bytes.insert(bytes.begin() + std::ptrdiff_t(pages[before].begin), stray.page.begin(), stray.page.end());
+            files.push_back({std::string(stray.name) + " of another stream " + (before == last ? "before the last page" : "in the middle"),
+                bytes, true, false, nullptr, tone});
+        }
+    }
     for (const auto& file : files)
     {
         SCOPED_TRACE(file.name);
