@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include "Runtime/Audio/NativeAudioDecoder.h"
+#include "Runtime/Audio/OggVorbisPages.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -133,7 +134,11 @@ void AudioClip::Transfer(TransferFunction& transfer)
     TransferBytes(transfer, m_CompressedAudioData, "comressed audio data");
     // What was read is looked at again when the clip awakes.
     if (transfer.IsReading())
+    {
         m_DataChecked = false;
+        m_OggPages.reset();
+        m_OggPagesRead = false;
+    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
@@ -156,6 +161,7 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
     , m_DecodePending(false)
     , m_DecodeGeneration(0)
     , m_DataChecked(false)
+    , m_OggPagesRead(false)
 {
     if (m_Download != nullptr)
     {
@@ -233,9 +239,7 @@ bool AudioClip::SetAudioBufferData()
     {
         // Only the headers are read here: the whole file is decoded on the streaming thread, and
         // voices asked to play before it is done start once it is.
-        float length = 0.0f;
-        int frequency = 0;
-        if (!VorbisStream::CalculateLengthAndFrequency(m_AudioData.data(), int(m_AudioData.size()), length, frequency))
+        if (GetOggVorbisPages() == nullptr)
         {
             m_DecodePending = false;
             return false;
@@ -265,6 +269,11 @@ bool AudioClip::SetAudioBufferData()
 
 bool AudioClip::SetData(int format, int frequency, int size, float length, const void* data)
 {
+    return TakeData(format, frequency, size, length, data, nullptr);
+}
+
+bool AudioClip::TakeData(int format, int frequency, int size, float length, const void* data, std::shared_ptr<const OggVorbisPages> pages)
+{
     if (!IsKnownFormat(format) || format == kFormatNone || frequency <= 0 || size < 0 || (size > 0 && data == nullptr)
         || (IsPCM(format) && size % FrameBytes(format) != 0))
     {
@@ -284,6 +293,9 @@ bool AudioClip::SetData(int format, int frequency, int size, float length, const
     if (size > 0)
         std::memcpy(bytes.data(), data, size_t(size));
     m_AudioData.swap(bytes);
+    m_OggPages = std::move(pages);
+    m_OggPagesRead = m_OggPages != nullptr;
+    m_OggRefusal.clear();
     m_StreamedFromDownload = false;
     m_DataChecked = false;
     const bool filled = SetAudioBufferData();
@@ -295,20 +307,19 @@ bool AudioClip::SetOggVorbis(const void* data, int size)
 {
     // Damage is told once, here, with the clip's name: neither the awakening that may follow nor
     // the voices that play what is left of the sound say anything more.
-    std::string problem;
-    if (data == nullptr || size < 0 || !VorbisStream::Check(static_cast<const unsigned char*>(data), size, problem))
+    std::string reason;
+    const SharedOggVorbisPages pages
+        = VorbisStream::ReadPages(static_cast<const unsigned char*>(data), data == nullptr ? 0 : size, reason);
+    if (pages == nullptr)
     {
-        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + (problem.empty() ? "it holds no bytes" : problem), this);
+        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + reason, this);
         return false;
     }
-    float length = 0.0f;
-    int frequency = 0;
-    if (!VorbisStream::CalculateLengthAndFrequency(static_cast<const unsigned char*>(data), size, length, frequency))
-        return false;
+    const std::string problem = VorbisStream::DescribeProblem(*pages);
     if (!problem.empty())
         ErrorStringObject(QuotedName(*this) + " " + problem, this);
     // The length is what plays, whatever its pages' sample positions claim.
-    SetData(kFormatOggVorbis, frequency, size, length, data);
+    TakeData(kFormatOggVorbis, VorbisStream::Frequency(*pages), size, VorbisStream::PlayedSeconds(*pages), data, pages);
     m_DataChecked = true;
     return true;
 }
@@ -434,17 +445,18 @@ void AudioClip::RefuseUnplayableData()
             + "-byte sample frames";
     else if (m_Format == kFormatOggVorbis)
     {
-        std::string problem;
-        float played = 0.0f;
-        if (!VorbisStream::Check(m_AudioData.data(), int(m_AudioData.size()), problem, &played))
-            reason = "cannot be read as Ogg Vorbis: " + problem;
+        std::string refusal;
+        const SharedOggVorbisPages pages = ReadOggVorbisPages(&refusal);
+        if (pages == nullptr)
+            reason = "cannot be read as Ogg Vorbis: " + refusal;
         else
         {
+            const std::string problem = VorbisStream::DescribeProblem(*pages);
             if (!problem.empty())
                 ErrorStringObject(QuotedName(*this) + " " + problem, this);
             // The stored length may count what was lost, or what the pages' sample positions
             // claim; scripts see what plays.
-            m_Length = played;
+            m_Length = VorbisStream::PlayedSeconds(*pages);
         }
     }
     if (reason.empty())
@@ -453,6 +465,27 @@ void AudioClip::RefuseUnplayableData()
     m_Format = kFormatNone;
     m_Size = 0;
     Bytes().swap(m_AudioData);
+    m_OggPages.reset();
+    m_OggPagesRead = false;
+}
+
+std::shared_ptr<const OggVorbisPages> AudioClip::GetOggVorbisPages() const
+{
+    return ReadOggVorbisPages(nullptr);
+}
+
+std::shared_ptr<const OggVorbisPages> AudioClip::ReadOggVorbisPages(std::string* reason) const
+{
+    if (m_Format != kFormatOggVorbis)
+        return nullptr;
+    if (!m_OggPagesRead)
+    {
+        m_OggPages = VorbisStream::ReadPages(m_AudioData.data(), int(m_AudioData.size()), m_OggRefusal);
+        m_OggPagesRead = true;
+    }
+    if (reason != nullptr)
+        *reason = m_OggRefusal;
+    return m_OggPages;
 }
 
 void AudioClip::AwakeFromLoadThreaded()

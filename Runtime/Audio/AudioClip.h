@@ -5,8 +5,10 @@
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/Allocator.h"
 
+#include <memory>
 #include <vector>
 
+class OggVorbisPages;
 class WWW;
 
 class AudioClip : public NamedObject
@@ -92,6 +94,9 @@ public:
     bool SetData(int format, int frequency, int size, float length, const void* data);
     // Takes Ogg Vorbis data as the clip's sound; false when it cannot be read.
     bool SetOggVorbis(const void* data, int size);
+    // The pages of the clip's Ogg Vorbis data, read once for every check, measure, decode and
+    // voice of the data it holds now; null when it holds none that can be read.
+    std::shared_ptr<const OggVorbisPages> GetOggVorbisPages() const;
     // False while a clip over a download has not come far enough to play without stalling.
     bool ReadyToPlay() const;
 
@@ -142,6 +147,9 @@ public:
     bool FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency);
 
 private:
+    bool TakeData(int format, int frequency, int size, float length, const void* data, std::shared_ptr<const OggVorbisPages> pages);
+    // Reads the pages of the Ogg Vorbis data once; the reason when they cannot be read.
+    std::shared_ptr<const OggVorbisPages> ReadOggVorbisPages(std::string* reason) const;
     // A loaded clip whose data cannot be what it claims loses it, with the reason logged.
     void RefuseUnplayableData();
     // Logs, once, how an MP3 clip's packets fall short of whole frames.
@@ -176,4 +184,8 @@ private:
     unsigned m_DecodeGeneration;
     // The sound held now was looked at, and any fault in it named: awakening again says no more.
     bool m_DataChecked;
+    // What was read of the Ogg Vorbis data held now, once it was read, and why it could not be.
+    mutable std::shared_ptr<const OggVorbisPages> m_OggPages;
+    mutable bool m_OggPagesRead;
+    mutable std::string m_OggRefusal;
 };

@@ -439,10 +439,14 @@ struct AudioPacket
 };
 
 // The stream's audio packets as libvorbisfile reads them from the pages handed on, holes and all.
-std::vector<AudioPacket> ReadAudioPackets(
-    const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept, UInt32 serial, vorbis_info& info)
+// Also, for each kept page, the number in the stream of the first packet that begins on it or
+// after it: the first libogg gives when reading starts afresh at that page, which drops the end
+// of a packet begun before it.
+std::vector<AudioPacket> ReadAudioPackets(const unsigned char* data, const std::vector<Page>& pages, const std::vector<Kept>& kept,
+    UInt32 serial, vorbis_info& info, std::vector<SInt64>& firstBegun)
 {
     std::vector<AudioPacket> packets;
+    firstBegun.assign(kept.size(), -1);
     ogg_stream_state stream;
     ogg_stream_init(&stream, int(serial));
     ogg_stream_reset(&stream);
@@ -450,6 +454,11 @@ std::vector<AudioPacket> ReadAudioPackets(
     for (size_t i = 0; i < kept.size(); ++i)
     {
         const Page& page = pages[kept[i].index];
+        // The next packet out takes the next number; a packet begun on the pages before, or a
+        // hole (which libogg counts as a packet), takes it first.
+        const bool hole = stream.pageno != -1 && long(UInt32(kept[i].number)) != stream.pageno;
+        const bool begun = stream.lacing_fill > stream.lacing_returned;
+        firstBegun[i] = SInt64(stream.packetno) + (hole || begun ? 1 : 0);
         unsigned char header[kPageHeaderBytes + 255];
         ogg_page whole;
         whole.header = header;
@@ -495,9 +504,12 @@ std::vector<AudioPacket> ReadAudioPackets(
 // hole cuts what the count passes it by from the beginning (or from the end of a last page), and
 // a last page's position cuts what the count passes it by from the end; either cut takes at most
 // the packet's own frames. Positions wrap as libvorbis's 64-bit sums do.
-SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<SInt64>& positions, std::vector<SInt64>& through)
+SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<SInt64>& positions, std::vector<SInt64>& through,
+    std::vector<SInt64>* afterPacket = nullptr)
 {
     through.assign(positions.size(), -1);
+    if (afterPacket != nullptr)
+        afterPacket->clear();
     SInt64 played = 0;
     SInt64 position = -1;
     SInt64 count = -1;
@@ -541,6 +553,8 @@ SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<S
         played += frames;
         if (packet.carrier)
             through[packet.page] = played;
+        if (afterPacket != nullptr)
+            afterPacket->push_back(played);
     }
     return played;
 }
@@ -549,10 +563,17 @@ SInt64 PlayedFrames(const std::vector<AudioPacket>& packets, const std::vector<S
 // first sample: true when one changed. The sound stays as it was, cuts at the start and the end
 // included, but a seek and a length taken from the positions then land where the sound says,
 // whatever the pages claimed (a start far on, a page's position a lie).
-bool PositionsOfWhatPlays(
-    const unsigned char* data, const std::vector<Page>& pages, std::vector<Kept>& kept, UInt32 serial, vorbis_info& info, SInt64& frames)
+//
+// Also gives, for each kept page, the frames played before the sound that reading started afresh
+// at that page gives (-1 where a seek cannot start): libvorbis takes in the first packet that
+// begins there without a sound of its own, and each after it gives what it gives in a reading
+// from the start. A seek starts only at a page of sound before the stream's last page, on which
+// libvorbisfile's own landing drops packets.
+bool PositionsOfWhatPlays(const unsigned char* data, const std::vector<Page>& pages, std::vector<Kept>& kept, UInt32 serial,
+    vorbis_info& info, size_t headerPages, SInt64& frames, std::vector<SInt64>& resumes)
 {
-    const std::vector<AudioPacket> packets = ReadAudioPackets(data, pages, kept, serial, info);
+    std::vector<SInt64> firstBegun;
+    const std::vector<AudioPacket> packets = ReadAudioPackets(data, pages, kept, serial, info, firstBegun);
     std::vector<SInt64> positions(kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
         positions[i] = kept[i].granule;
@@ -579,7 +600,17 @@ bool PositionsOfWhatPlays(
         if (settled)
             break;
     }
-    frames = PlayedFrames(packets, positions, through);
+    std::vector<SInt64> afterPacket;
+    frames = PlayedFrames(packets, positions, through, &afterPacket);
+    resumes.assign(kept.size(), -1);
+    size_t packet = 0;
+    for (size_t i = headerPages; i < kept.size() && !pages[kept[i].index].last; ++i)
+    {
+        while (packet < packets.size() && packets[packet].sequence < firstBegun[i])
+            ++packet;
+        if (packet < packets.size() && through[i] != -1)
+            resumes[i] = afterPacket[packet];
+    }
     bool changed = false;
     for (size_t i = 0; i < kept.size(); ++i)
     {
@@ -819,8 +850,17 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         return serials.count(serial) != 0;
     };
     std::set<UInt32> handedOn;
-    std::vector<std::pair<UInt32, std::vector<Kept>>> handed;
-    std::pair<UInt32, std::vector<Kept>> silent;
+    // Each link handed on: its serial number, its pages, where a seek can start on each, and the
+    // frames played before it.
+    struct Handed
+    {
+        UInt32 serial = 0;
+        std::vector<Kept> kept;
+        std::vector<SInt64> resumes;
+        SInt64 base = 0;
+    };
+    std::vector<Handed> handed;
+    Handed silent;
     std::vector<bool> played(links.size(), false);
     bool changed = false;
     int channels = 0;
@@ -901,24 +941,26 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 // What plays, counted, and the sample positions that say so in place of those the
                 // pages claim.
                 SInt64 frames = 0;
-                if (PositionsOfWhatPlays(data, pages, kept, serial, *reading.info, frames))
+                std::vector<SInt64> resumes;
+                if (PositionsOfWhatPlays(data, pages, kept, serial, *reading.info, reading.headerPages, frames, resumes))
                     mended.changed = true;
                 const Page& last = pages[kept.back().index];
                 if (!last.last)
                     m_Unended.emplace_back(int(number) + 1, last.at + last.bytes);
                 played[number] = true;
                 changed = changed || mended.changed || serial != stream.serial;
-                if (HoldsSound(kept, reading.headerPages))
+                Handed link{serial, std::move(kept), std::move(resumes), m_Frames};
+                if (HoldsSound(link.kept, reading.headerPages))
                 {
                     m_Frames += frames;
                     handedOn.insert(serial);
-                    handed.emplace_back(serial, std::move(kept));
+                    handed.push_back(std::move(link));
                 }
                 else
                 {
                     changed = true;
-                    if (silent.second.empty())
-                        silent = std::make_pair(serial, std::move(kept));
+                    if (silent.kept.empty())
+                        silent = std::move(link);
                 }
                 continue;
             }
@@ -942,6 +984,9 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     // A file of no sound still opens, to play nothing.
     if (handed.empty())
         handed.push_back(std::move(silent));
+    m_Channels = channels;
+    m_Rate = rate;
+    m_HandedLinks = int(handed.size());
 
     // Damage counts only where it can touch what plays: not in a stream that is not played, nor in
     // links left out.
@@ -964,22 +1009,28 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         m_CutAt = cut;
 
     size_t keptPages = 0;
-    for (const auto& link : handed)
-        keptPages += link.second.size();
-    if (!changed && strays.empty() && cut == size && keptPages == pages.size())
+    for (const Handed& link : handed)
+        keptPages += link.kept.size();
+    m_Whole = !changed && strays.empty() && cut == size && keptPages == pages.size();
+    if (!m_Whole)
+        m_Copy.reserve(size);
+    // Where a seek can start: each link's first page, and each page of sound before its last.
+    size_t offset = 0;
+    for (const Handed& link : handed)
     {
-        m_Data = data;
-        m_Size = size;
-        return true;
+        for (size_t i = 0; i < link.kept.size(); ++i)
+        {
+            if (i == 0)
+                m_Seeks.push_back(SeekPoint{offset, link.base});
+            else if (link.resumes[i] >= 0)
+                m_Seeks.push_back(SeekPoint{offset, link.base + link.resumes[i]});
+            const Page& page = pages[link.kept[i].index];
+            if (!m_Whole)
+                AppendPage(data, page, link.serial, link.kept[i], m_Copy);
+            offset += page.bytes;
+        }
     }
-    m_Copy.reserve(size);
-    for (const auto& link : handed)
-    {
-        for (const Kept& page : link.second)
-            AppendPage(data, pages[page.index], link.first, page, m_Copy);
-    }
-    m_Data = m_Copy.data();
-    m_Size = m_Copy.size();
+    m_Size = m_Whole ? size : m_Copy.size();
     return true;
 }
 
@@ -1037,4 +1088,10 @@ std::string OggVorbisPages::DescribeLeftOutLinks() const
     }
     return "holds " + std::to_string(m_Links) + " chained Ogg " + (m_LeftOutAllVorbis ? "Vorbis " : "") + "streams, of which " + which
         + (m_LeftOut.size() == 1 ? ", so it is left out" : ", so they are left out");
+}
+
+const OggVorbisPages::SeekPoint* OggVorbisPages::FindSeekPoint(SInt64 frame) const
+{
+    const auto after = std::upper_bound(m_Seeks.begin(), m_Seeks.end(), frame, [](SInt64 wanted, const SeekPoint& point) { return wanted < point.frame; });
+    return after == m_Seeks.begin() ? nullptr : &*(after - 1);
 }

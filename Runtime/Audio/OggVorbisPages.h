@@ -17,13 +17,20 @@ class OggVorbisPages
 {
 public:
     // Reads the file's pages; false, with the reason worded to follow "cannot be read as Ogg
-    // Vorbis: ", when no link holds a Vorbis stream whose headers can be read. The bytes must
-    // outlive the object, which may read from them.
+    // Vorbis: ", when no link holds a Vorbis stream whose headers can be read. The object keeps
+    // nothing of the bytes but what it laid out anew.
     bool Take(const unsigned char* data, size_t size, std::string& reason);
 
-    // What libvorbisfile reads: the file itself when it holds nothing else, else the laid-out copy.
-    const unsigned char* GetData() const { return m_Data; }
+    // What libvorbisfile reads: the file itself (given again here, so that a copy of the file
+    // read on another thread does as well) when it holds nothing else, else the laid-out copy.
+    const unsigned char* GetData(const unsigned char* file) const { return m_Whole ? file : m_Copy.data(); }
     size_t GetSize() const { return m_Size; }
+    // Whether GetData gives the file back: reading needs the file's bytes then.
+    bool ReadsTheFile() const { return m_Whole; }
+    // The layout of the links handed on (the first link's) and how many they are.
+    int GetChannels() const { return m_Channels; }
+    long GetRate() const { return m_Rate; }
+    int GetHandedLinks() const { return m_HandedLinks; }
     // The chained links found in the file.
     int GetLinks() const { return m_Links; }
     // Pages lost from the streams handed on.
@@ -32,6 +39,16 @@ public:
     // their pages' sample positions are made to count the same, from 0 at the first that plays.
     SInt64 GetFrames() const { return m_Frames; }
 
+    // A place in what libvorbisfile reads from which a reading started afresh (ov_raw_seek) gives
+    // the sound from the frame given on, counted as GetFrames counts.
+    struct SeekPoint
+    {
+        size_t offset = 0;
+        SInt64 frame = 0;
+    };
+    // The last place whose sound starts at or before the frame; null when none does.
+    const SeekPoint* FindSeekPoint(SInt64 frame) const;
+
     // How the pages of the streams handed on fall short of whole streams, worded to follow a
     // clip's name; empty when they run whole, each to a last page that ends it.
     std::string DescribeDamage() const;
@@ -39,9 +56,15 @@ public:
     std::string DescribeLeftOutLinks() const;
 
 private:
-    const unsigned char* m_Data = nullptr;
+    // The file needs no laying out: libvorbisfile reads it as it is.
+    bool m_Whole = false;
     size_t m_Size = 0;
     std::vector<UInt8> m_Copy;
+    int m_Channels = 0;
+    long m_Rate = 0;
+    int m_HandedLinks = 0;
+    // In order of their offsets and frames alike.
+    std::vector<SeekPoint> m_Seeks;
     size_t m_FileSize = 0;
     int m_Links = 0;
     // Each link left out (its number in the file, from 1) with the reason, worded to follow it.

@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/OggVorbisPages.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -33,6 +34,8 @@ struct ClipDecodeJob
 {
     int clipID = 0;
     unsigned generation = 0;
+    // The pages the clip read, and a copy of its bytes when they read the file as it is.
+    SharedOggVorbisPages pages;
     std::vector<UInt8> bytes;
     std::vector<UInt8> pcm;
     int format = 0;
@@ -130,8 +133,8 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
         m_Finished = false;
         if (m_Decoder == nullptr)
             m_Decoder.reset(NewAudioStreamDecoder());
-        const AudioClip::Bytes& data = clip->GetAudioData();
-        if (m_Decoder == nullptr || !m_Decoder->Init(data.data(), int(data.size())))
+        // The clip read its file once: opening over that costs the same however long the file.
+        if (m_Decoder == nullptr || !m_Decoder->InitForClip(*clip))
         {
             Cleanup();
             return false;
@@ -351,7 +354,9 @@ void PlayingSource::ScheduleClipDecode(const AudioClip& clip, unsigned generatio
     std::unique_ptr<ClipDecodeJob> job(new ClipDecodeJob());
     job->clipID = clip.GetInstanceID();
     job->generation = generation;
-    job->bytes.assign(clip.GetAudioData().begin(), clip.GetAudioData().end());
+    job->pages = clip.GetOggVorbisPages();
+    if (job->pages != nullptr && job->pages->ReadsTheFile())
+        job->bytes.assign(clip.GetAudioData().begin(), clip.GetAudioData().end());
     {
         ScopedLock lock(gClipDecodeMutex);
         gClipDecodesWaiting.push_back(std::move(job));
@@ -371,8 +376,9 @@ void PlayingSource::DecodeWaitingClips()
             job = std::move(gClipDecodesWaiting.front());
             gClipDecodesWaiting.pop_front();
         }
-        job->decoded = VorbisStream::Decompress(job->bytes.data(), int(job->bytes.size()), job->pcm, job->format, job->frequency);
+        job->decoded = job->pages != nullptr && VorbisStream::Decompress(*job->pages, job->bytes.data(), job->pcm, job->format, job->frequency);
         std::vector<UInt8>().swap(job->bytes);
+        job->pages.reset();
         ScopedLock lock(gClipDecodeMutex);
         gClipDecodesDone.push_back(std::move(job));
     }

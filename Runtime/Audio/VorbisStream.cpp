@@ -15,8 +15,6 @@
 struct VorbisStream::File
 {
     OggVorbis_File file;
-    // What libvorbisfile reads.
-    OggVorbisPages pages;
 };
 
 namespace
@@ -90,26 +88,12 @@ struct VorbisLayout
     int links = 0;
 };
 
-// Opens the file over the pages of its bytes that play; false (and nothing left open) when they
-// are no Ogg Vorbis file of one or two channels this player can read from end to end, with the
-// reason when asked.
-bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::Source& source, const unsigned char* data, int size,
+// Opens libvorbisfile over what the pages read of the file lay out for it; false (and nothing left
+// open) when it cannot, with the reason when asked.
+bool OpenVorbisFile(OggVorbis_File& file, const OggVorbisPages& pages, VorbisStream::Source& source, const unsigned char* data,
     VorbisLayout& layout, std::string* reason = nullptr)
 {
-    std::string refusal;
-    if (data == nullptr || size <= 0)
-    {
-        if (reason != nullptr)
-            *reason = "it holds no bytes";
-        return false;
-    }
-    if (!pages.Take(data, size_t(size), refusal))
-    {
-        if (reason != nullptr)
-            *reason = refusal;
-        return false;
-    }
-    source.data = pages.GetData();
+    source.data = pages.GetData(data);
     source.size = pages.GetSize();
     source.position = 0;
     const int opened = ov_open_callbacks(&source, &file, nullptr, 0, kVorbisMemoryCallbacks);
@@ -120,16 +104,10 @@ bool OpenVorbisFile(OggVorbis_File& file, OggVorbisPages& pages, VorbisStream::S
         return false;
     }
     const vorbis_info* info = ov_info(&file, -1);
-    if (info == nullptr || ov_seekable(&file) == 0)
-        refusal = "its headers cannot be read";
-    else if (info->channels != 1 && info->channels != 2)
-        refusal = "it has " + std::to_string(info->channels) + " channels where 1 or 2 can be played";
-    else if (info->rate <= 0 || info->rate > 192000)
-        refusal = "it has the sample rate " + std::to_string(info->rate) + " Hz";
-    if (!refusal.empty())
+    if (info == nullptr || ov_seekable(&file) == 0 || info->channels != pages.GetChannels() || info->rate != pages.GetRate())
     {
         if (reason != nullptr)
-            *reason = refusal;
+            *reason = "its headers cannot be read";
         ov_clear(&file);
         return false;
     }
@@ -185,12 +163,17 @@ int ClipFormatOf(int channels)
 }
 }
 
+bool AudioStreamDecoder::InitForClip(const AudioClip& clip)
+{
+    const AudioClip::Bytes& data = clip.GetAudioData();
+    return Init(data.data(), int(data.size()));
+}
+
 VorbisStream::VorbisStream()
     : m_Format(0)
     , m_Frequency(0)
     , m_Channels(0)
     , m_Links(0)
-    , m_Holes(false)
     , m_PlayedFrames(0)
     , m_TotalFrames(0)
 {
@@ -201,15 +184,56 @@ VorbisStream::~VorbisStream()
     Cleanup();
 }
 
+SharedOggVorbisPages VorbisStream::ReadPages(const unsigned char* data, int size, std::string& reason)
+{
+    reason.clear();
+    if (data == nullptr || size <= 0)
+    {
+        reason = "it holds no bytes";
+        return nullptr;
+    }
+    std::shared_ptr<OggVorbisPages> pages(new OggVorbisPages());
+    if (!pages->Take(data, size_t(size), reason))
+        return nullptr;
+    if (pages->GetChannels() != 1 && pages->GetChannels() != 2)
+        reason = "it has " + std::to_string(pages->GetChannels()) + " channels where 1 or 2 can be played";
+    else if (pages->GetRate() <= 0 || pages->GetRate() > 192000)
+        reason = "it has the sample rate " + std::to_string(pages->GetRate()) + " Hz";
+    if (!reason.empty())
+        return nullptr;
+    // libvorbisfile must take what the pages lay out, once: every reading after trusts it.
+    File opened;
+    Source source;
+    VorbisLayout layout;
+    if (!OpenVorbisFile(opened.file, *pages, source, data, layout, &reason))
+        return nullptr;
+    ov_clear(&opened.file);
+    return pages;
+}
+
 bool VorbisStream::Init(const unsigned char* data, int size)
 {
+    std::string reason;
+    const SharedOggVorbisPages pages = ReadPages(data, size, reason);
+    if (pages == nullptr)
+    {
+        Cleanup();
+        return false;
+    }
+    return Init(pages, data);
+}
+
+bool VorbisStream::Init(const SharedOggVorbisPages& pages, const unsigned char* data)
+{
     Cleanup();
+    if (pages == nullptr)
+        return false;
     std::unique_ptr<File> file(new File());
     VorbisLayout layout;
-    if (!OpenVorbisFile(file->file, file->pages, m_Source, data, size, layout))
+    if (!OpenVorbisFile(file->file, *pages, m_Source, data, layout))
         return false;
-    m_Holes = file->pages.HasHoles();
-    m_TotalFrames = file->pages.GetFrames();
+    m_Pages = pages;
+    m_TotalFrames = pages->GetFrames();
     m_File = std::move(file);
     m_Channels = layout.channels;
     m_Frequency = layout.frequency;
@@ -217,6 +241,11 @@ bool VorbisStream::Init(const unsigned char* data, int size)
     m_Format = ClipFormatOf(layout.channels);
     m_PlayedFrames = 0;
     return true;
+}
+
+bool VorbisStream::InitForClip(const AudioClip& clip)
+{
+    return Init(clip.GetOggVorbisPages(), clip.GetAudioData().data());
 }
 
 int VorbisStream::Read(char* buffer, int maxBytes, int* section)
@@ -260,18 +289,22 @@ void VorbisStream::SetTimePosition(double seconds)
         Rewind();
         return;
     }
-    const double target = std::min(seconds * double(m_Frequency), double(m_TotalFrames));
-    const SInt64 frames = SInt64(target);
-    // The pages' sample positions count what plays (OggVorbisPages), so libvorbisfile's seek lands
-    // on the frame asked for.
-    if (!m_Holes && ov_pcm_seek(&m_File->file, ogg_int64_t(frames)) == 0)
+    const SInt64 frames = SInt64(std::min(seconds * double(m_Frequency), double(m_TotalFrames)));
+    // The reading starts afresh at the last page whose sound starts at or before the frame, by
+    // the pages' own count (OggVorbisPages), and plays the rest of the way: a page's worth at
+    // most, holes or none. From where it stands when that is nearer.
+    const OggVorbisPages::SeekPoint* point = m_Pages->FindSeekPoint(frames);
+    if (point != nullptr && !(m_PlayedFrames <= frames && m_PlayedFrames >= point->frame))
     {
-        m_PlayedFrames = frames;
-        return;
+        if (ov_raw_seek(&m_File->file, ogg_int64_t(point->offset)) != 0)
+        {
+            Rewind();
+            point = nullptr;
+        }
+        else
+            m_PlayedFrames = point->frame;
     }
-    // Past a hole the library's seek lands by pages it cannot tell apart from those lost: the
-    // time is found by playing up to it, from here when it lies ahead.
-    if (frames < m_PlayedFrames)
+    else if (point == nullptr || frames < m_PlayedFrames)
         Rewind();
     char block[16384];
     const SInt64 frameBytes = 2 * m_Channels;
@@ -290,27 +323,39 @@ void VorbisStream::Cleanup()
         ov_clear(&m_File->file);
         m_File.reset();
     }
+    m_Pages.reset();
 }
 
 bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency)
 {
+    std::string reason;
+    const SharedOggVorbisPages pages = ReadPages(data, size, reason);
+    return pages != nullptr && Decompress(*pages, data, out, format, frequency);
+}
+
+bool VorbisStream::Decompress(const OggVorbisPages& pages, const unsigned char* data, std::vector<UInt8>& out, int& format, int& frequency)
+{
     File opened;
     Source source;
     VorbisLayout layout;
-    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
+    if (!OpenVorbisFile(opened.file, pages, source, data, layout))
         return false;
     OggVorbis_File& file = opened.file;
     // The frames counted only size the first allocation: the decoder's own reads decide what
-    // comes out.
-    const SInt64 frames = opened.pages.GetFrames();
+    // comes out, straight into the buffer, a block at a time.
+    const SInt64 frames = pages.GetFrames();
+    const size_t frameBytes = size_t(layout.channels) * 2;
     std::vector<UInt8> pcm;
     if (frames > 0 && frames < (ogg_int64_t(1) << 26))
-        pcm.reserve(size_t(frames) * size_t(layout.channels) * 2);
-    char block[16384];
+        pcm.reserve(size_t(frames) * frameBytes);
+    const size_t kBlock = 16384;
+    size_t filled = 0;
     bool ok = true;
     for (;;)
     {
-        const int read = ReadVorbisPCM(file, block, int(sizeof(block)), nullptr, layout);
+        if (pcm.size() < filled + kBlock)
+            pcm.resize(std::max(filled + kBlock, std::min(pcm.capacity(), filled + kBlock * 64)));
+        const int read = ReadVorbisPCM(file, reinterpret_cast<char*>(pcm.data() + filled), int(kBlock), nullptr, layout);
         if (read == 0)
             break;
         if (read < 0)
@@ -318,55 +363,62 @@ bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<U
             ok = false;
             break;
         }
-        pcm.insert(pcm.end(), block, block + read);
+        filled += size_t(read);
     }
     ov_clear(&file);
     if (!ok)
         return false;
+    pcm.resize(filled);
     out.swap(pcm);
     format = ClipFormatOf(layout.channels);
     frequency = layout.frequency;
     return true;
 }
 
+float VorbisStream::PlayedSeconds(const OggVorbisPages& pages)
+{
+    // What plays, whatever the pages' sample positions claim.
+    return float(double(pages.GetFrames()) / double(pages.GetRate()));
+}
+
+int VorbisStream::Frequency(const OggVorbisPages& pages)
+{
+    return int(pages.GetRate());
+}
+
 bool VorbisStream::CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency)
 {
-    File opened;
-    Source source;
-    VorbisLayout layout;
-    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout))
+    std::string reason;
+    const SharedOggVorbisPages pages = ReadPages(data, size, reason);
+    if (pages == nullptr)
         return false;
-    // What plays, whatever the pages' sample positions claim.
-    const double seconds = double(opened.pages.GetFrames()) / double(layout.frequency);
-    ov_clear(&opened.file);
-    length = float(seconds);
-    frequency = layout.frequency;
+    length = PlayedSeconds(*pages);
+    frequency = Frequency(*pages);
     return true;
+}
+
+std::string VorbisStream::DescribeProblem(const OggVorbisPages& pages)
+{
+    std::string problem = pages.DescribeDamage();
+    const std::string leftOut = pages.DescribeLeftOutLinks();
+    if (!leftOut.empty())
+        problem += (problem.empty() ? "" : "; it ") + leftOut;
+    if (problem.empty())
+        return problem;
+    char length[32];
+    std::snprintf(length, sizeof(length), "%.2f", double(PlayedSeconds(pages)));
+    problem += pages.GetFrames() > 0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";
+    return problem;
 }
 
 bool VorbisStream::Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds)
 {
-    problem.clear();
-    File opened;
-    Source source;
-    VorbisLayout layout;
-    if (!OpenVorbisFile(opened.file, opened.pages, source, data, size, layout, &problem))
+    const SharedOggVorbisPages pages = ReadPages(data, size, problem);
+    if (pages == nullptr)
         return false;
-    OggVorbis_File& file = opened.file;
-    problem = opened.pages.DescribeDamage();
-    const std::string leftOut = opened.pages.DescribeLeftOutLinks();
-    if (!leftOut.empty())
-        problem += (problem.empty() ? "" : "; it ") + leftOut;
-    const SInt64 frames = opened.pages.GetFrames();
-    ov_clear(&file);
-    const float seconds = float(double(frames) / double(layout.frequency));
+    problem = DescribeProblem(*pages);
     if (playedSeconds != nullptr)
-        *playedSeconds = seconds;
-    if (problem.empty())
-        return true;
-    char length[32];
-    std::snprintf(length, sizeof(length), "%.2f", double(seconds));
-    problem += frames > 0 ? std::string(": it plays the ") + length + " s it holds whole" : ": it holds no sound and plays nothing";
+        *playedSeconds = PlayedSeconds(*pages);
     return true;
 }
 

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+class AudioClip;
+class OggVorbisPages;
+
+// The pages of an Ogg Vorbis file, read once and shared by every check, decode and voice of it.
+typedef std::shared_ptr<const OggVorbisPages> SharedOggVorbisPages;
+
 // One compressed sound read as PCM, piece by piece, from data in memory.
 class AudioStreamDecoder
 {
@@ -15,6 +21,9 @@ public:
 
     // Ready to read the compressed file of size bytes; false when it cannot be read.
     virtual bool Init(const unsigned char* data, int size) = 0;
+    // Ready to read the clip's sound, which must outlive the reading; Init over its bytes unless
+    // the decoder can take what the clip read of them already.
+    virtual bool InitForClip(const AudioClip& clip);
     // PCM bytes written into the buffer, at most maxBytes: above 0 some data, 0 at the end of
     // the data, below 0 on an error.
     virtual int Read(char* buffer, int maxBytes, int* section) = 0;
@@ -43,6 +52,9 @@ public:
     // Reads from the caller's bytes, which must outlive the stream (a clip's audio data), or from
     // a copy of the pages that play when they hold more.
     bool Init(const unsigned char* data, int size) override;
+    // Reads the bytes by the pages already read of them; nothing proportional to the file is done.
+    bool Init(const SharedOggVorbisPages& pages, const unsigned char* data);
+    bool InitForClip(const AudioClip& clip) override;
     int Read(char* buffer, int maxBytes, int* section) override;
     void Rewind() override;
     double GetTimePosition() const override;
@@ -51,9 +63,20 @@ public:
     int GetFormat() const override { return m_Format; }
     int GetFrequency() const override { return m_Frequency; }
 
+    // Reads the file's pages once, for all the calls below that take them: null, with the reason
+    // worded to follow "cannot be read as Ogg Vorbis: ", when the bytes are no Ogg Vorbis file of
+    // one or two channels that libvorbisfile reads.
+    static SharedOggVorbisPages ReadPages(const unsigned char* data, int size, std::string& reason);
+
     // The whole file as PCM, with its clip format number and Hz.
     static bool Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency);
+    static bool Decompress(const OggVorbisPages& pages, const unsigned char* data, std::vector<UInt8>& out, int& format, int& frequency);
     static bool CalculateLengthAndFrequency(const unsigned char* data, int size, float& length, int& frequency);
+    // The seconds of sound the pages play, and their rate.
+    static float PlayedSeconds(const OggVorbisPages& pages);
+    static int Frequency(const OggVorbisPages& pages);
+    // The damage of the pages read, worded as Check words it; empty when they are whole.
+    static std::string DescribeProblem(const OggVorbisPages& pages);
     // Whether the bytes are an Ogg Vorbis file this player reads: false with the reason, worded
     // to follow "cannot be read as Ogg Vorbis: ", when not; true with the seconds of sound it
     // plays, and the damage, worded to follow a clip's name, when it is cut short, lost pages or
@@ -73,14 +96,13 @@ private:
     // The open file and the pages it reads.
     struct File;
     std::unique_ptr<File> m_File;
+    SharedOggVorbisPages m_Pages;
     Source m_Source;
     int m_Format;
     int m_Frequency;
     int m_Channels;
     // The chained links handed to libvorbisfile that play: those of the first one's layout.
     int m_Links;
-    // Pages of the sound were lost: a seek finds its place by playing up to it.
-    bool m_Holes;
     // Sample frames read since the start, and all that play.
     SInt64 m_PlayedFrames;
     SInt64 m_TotalFrames;

@@ -439,3 +439,70 @@ TEST(OggVorbisReference, SamplePositionsMoveNeitherTheLengthTheTimeNorASeek)
         }
     }
 }
+
+// A seek lands on the sample its time names, and what follows is what a reading from the start
+// plays from there, whatever the file lost or how its packets lie across pages: the reading
+// starts afresh at a page near the time by the pages' own count, never by playing up to it.
+TEST(OggVorbisReference, ASeekLandsOnItsSampleWithOrWithoutLostPages)
+{
+    const std::vector<UInt8> tone = EncodeOggVorbis(SineSamples(440.0f, 3.0f, kRate, 0.5f, 1), 1, kRate, 0.4f, 300);
+    const std::vector<UInt8> stereo = EncodeOggVorbis(SineSamples(330.0f, 3.0f, kRate, 0.5f, 2), 2, kRate, 0.4f);
+    // Noise at a high quality: its packets take several segments each, and so span pages cut
+    // a few segments long.
+    std::vector<SInt16> noise(size_t(3 * kRate) * 2);
+    UInt32 state = 1;
+    for (SInt16& sample : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = SInt16(int(state >> 16) / 4 - 8192);
+    }
+    const std::vector<UInt8> loud = EncodeOggVorbis(noise, 2, kRate, 0.9f);
+    const std::vector<UInt8> second = WithOggSerial(EncodeOggVorbis(SineSamples(660.0f, 1.0f, kRate, 0.5f, 1), 1, kRate, 0.4f, 500), 0x1234);
+    const std::vector<OggPage> pages = OggPages(tone);
+    const size_t middle = pages.size() / 2;
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+    } files[] = {
+        {"whole", tone},
+        {"stereo in long pages", stereo},
+        {"a page lost", WithoutOggPages(tone, {middle})},
+        {"three pages lost apart", WithoutOggPages(tone, {4, middle, pages.size() - 3})},
+        {"pages lost, numbers jumping", WithNumbersRaised(WithoutOggPages(tone, {middle, middle + 1}), 1000, middle)},
+        {"a page damaged", WithOggPageDamaged(tone, middle)},
+        {"noise, three segments a page", OggPagedBySegments(loud, 3)},
+        {"noise, a page lost, one segment a page", WithoutOggPages(OggPagedBySegments(loud, 1), {301})},
+        {"two pages swapped", WithOggPagesSwapped(tone, middle)},
+        {"chained, a page lost in each", Chain({WithoutOggPages(tone, {middle}), WithoutOggPages(second, {5})})},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const std::vector<SInt16> whole = DecodedOgg(file.bytes);
+        VorbisStream stream;
+        ASSERT_TRUE(stream.Init(file.bytes.data(), int(file.bytes.size())));
+        const int channels = stream.GetFormat() == AudioClip::kFormatStereo16 ? 2 : 1;
+        const size_t frames = whole.size() / size_t(channels);
+        ASSERT_GT(frames, size_t(kRate));
+        // Back from the end, each time onto another place in a page, so that every seek starts
+        // the reading afresh; then ahead, past what was read.
+        std::vector<double> times = {double(frames - 100) / kRate};
+        for (double t = double(frames) / kRate - 0.013; t > 0.0; t -= 0.0217)
+            times.push_back(t);
+        times.push_back(0.2);
+        times.push_back(1.5);
+        for (const double seconds : times)
+        {
+            stream.SetTimePosition(seconds);
+            const size_t from = size_t(seconds * kRate);
+            ASSERT_EQ(stream.GetTimePosition(), double(SInt64(seconds * kRate)) / kRate) << seconds;
+            SInt16 block[2048];
+            const int read = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr);
+            const size_t samples = std::min(size_t(read / 2), (frames - from) * size_t(channels));
+            ASSERT_GT(samples, 0u) << seconds;
+            EXPECT_TRUE(std::equal(block, block + samples, whole.begin() + std::ptrdiff_t(from * size_t(channels))))
+                << "a seek to " << seconds << " s plays other samples than a reading from the start";
+        }
+    }
+}
