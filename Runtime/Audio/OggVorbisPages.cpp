@@ -19,8 +19,6 @@ const size_t kSerialOffset = 14;
 const size_t kNumberOffset = 18;
 const size_t kChecksumOffset = 22;
 const size_t kSegmentsOffset = 26;
-// The most bytes a page can span: its header, 255 lacing values and 255 segments of 255 bytes.
-const size_t kLongestPage = kPageHeaderBytes + 255 + 255 * 255;
 // How many places back a page come late is carried to put it in order; one later than that is
 // left out instead. A page come early needs no reach: the pages it came before each pass it.
 const size_t kReorderReach = 8;
@@ -153,6 +151,64 @@ void WriteSInt64(unsigned char* at, SInt64 value)
 SInt64 RunOn(SInt64 before, UInt32 raw)
 {
     return before + SInt64(SInt32(raw - UInt32(before)));
+}
+
+// The Ogg checksum (CRC-32 of polynomial 0x04C11DB7, highest bit first, from 0), eight bytes a
+// step: every byte of every page is summed, and a byte at a time it would cost more than the rest
+// of reading the file.
+struct PageChecksum
+{
+    UInt32 table[8][256];
+
+    PageChecksum()
+    {
+        for (UInt32 i = 0; i < 256; ++i)
+        {
+            UInt32 crc = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            table[0][i] = crc;
+        }
+        for (int k = 1; k < 8; ++k)
+        {
+            for (UInt32 i = 0; i < 256; ++i)
+                table[k][i] = table[k - 1][i] << 8 ^ table[0][table[k - 1][i] >> 24];
+        }
+    }
+
+    UInt32 Add(UInt32 crc, const unsigned char* bytes, size_t count) const
+    {
+        for (; count >= 8; bytes += 8, count -= 8)
+        {
+            crc ^= UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | UInt32(bytes[3]);
+            crc = table[7][crc >> 24] ^ table[6][(crc >> 16) & 0xFF] ^ table[5][(crc >> 8) & 0xFF] ^ table[4][crc & 0xFF]
+                ^ table[3][bytes[4]] ^ table[2][bytes[5]] ^ table[1][bytes[6]] ^ table[0][bytes[7]];
+        }
+        for (; count > 0; ++bytes, --count)
+            crc = crc << 8 ^ table[0][(crc >> 24) ^ *bytes];
+        return crc;
+    }
+};
+
+// The bytes of the whole page, its checksum right, that begins the bytes; 0 when none does.
+size_t WholePageBytes(const unsigned char* at, size_t left)
+{
+    if (left < kPageHeaderBytes || std::memcmp(at, "OggS", 4) != 0)
+        return 0;
+    const size_t headerBytes = kPageHeaderBytes + at[kSegmentsOffset];
+    if (headerBytes > left)
+        return 0;
+    size_t bytes = headerBytes;
+    for (size_t i = kPageHeaderBytes; i < headerBytes; ++i)
+        bytes += at[i];
+    if (bytes > left)
+        return 0;
+    static const PageChecksum checksum;
+    const unsigned char zeros[4] = {0, 0, 0, 0};
+    UInt32 crc = checksum.Add(0, at, kChecksumOffset);
+    crc = checksum.Add(crc, zeros, 4);
+    crc = checksum.Add(crc, at + kChecksumOffset + 4, bytes - kChecksumOffset - 4);
+    return crc == ReadUInt32(at + kChecksumOffset) ? bytes : 0;
 }
 
 // Whether damaged bytes begin a page of the serial number their header names: the capture
@@ -655,56 +711,45 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     std::vector<Page> pages;
     std::vector<StrayBytes> strays;
     std::vector<Link> links;
-    size_t at = 0;
-    if (data != nullptr && size > 0)
+    // Every whole page, its checksum right, in file order; the bytes between them are damage. A
+    // header claiming more bytes than the file has left is no page: the search goes on past it,
+    // as it does past a page whose checksum fails, at the next byte that can begin one.
+    for (size_t at = 0; data != nullptr && at < size;)
     {
-        ogg_sync_state sync;
-        ogg_sync_init(&sync);
-        // libogg waits for more bytes when a header claims a page longer than what is left, as
-        // if the file went on: a damaged header or stray "OggS" near the end would lose every page
-        // after it. The whole file is here, so zeros past its end give every claim its bytes; a
-        // claim the file does not hold then fails its checksum, and the search goes on past it.
-        char* buffer = ogg_sync_buffer(&sync, long(size + kLongestPage));
-        if (buffer != nullptr)
+        const size_t bytes = WholePageBytes(data + at, size - at);
+        if (bytes == 0)
         {
-            std::memcpy(buffer, data, size);
-            std::memset(buffer + size, 0, kLongestPage);
-            ogg_sync_wrote(&sync, long(size + kLongestPage));
-        }
-        ogg_page page;
-        for (long step; buffer != nullptr && at < size && (step = ogg_sync_pageseek(&sync, &page)) != 0;)
-        {
-            // A page reaching past the end holds bytes the file does not: it is damage.
-            if (step < 0 || at + size_t(step) > size)
+            const void* next = at + 1 < size ? std::memchr(data + at + 1, 'O', size - at - 1) : nullptr;
+            const size_t skipped = next != nullptr ? size_t(static_cast<const unsigned char*>(next) - (data + at)) : size - at;
+            // Skips that follow one another are one stretch of damage.
+            if (strays.empty() || strays.back().at + strays.back().bytes != at)
             {
-                const size_t skipped = std::min(size_t(step < 0 ? -step : step), size - at);
-                // Skips that follow one another are one stretch of damage.
-                if (strays.empty() || strays.back().at + strays.back().bytes != at)
-                {
-                    StrayBytes stray;
-                    stray.at = at;
-                    stray.beforePage = pages.size();
-                    strays.push_back(stray);
-                }
-                strays.back().bytes += skipped;
-                at += skipped;
-                continue;
+                StrayBytes stray;
+                stray.at = at;
+                stray.beforePage = pages.size();
+                strays.push_back(stray);
             }
-            Page whole;
-            whole.at = at;
-            whole.bytes = size_t(step);
-            whole.serial = UInt32(ogg_page_serialno(&page));
-            whole.rawNumber = UInt32(ogg_page_pageno(&page));
-            whole.number = SInt64(whole.rawNumber);
-            whole.granule = SInt64(ogg_page_granulepos(&page));
-            whole.first = ogg_page_bos(&page) != 0;
-            whole.last = ogg_page_eos(&page) != 0;
-            if (whole.first)
-                whole.codec = CodecOf(page.body, size_t(page.body_len));
-            at += size_t(step);
-            pages.push_back(whole);
+            strays.back().bytes += skipped;
+            at += skipped;
+            continue;
         }
-        ogg_sync_clear(&sync);
+        const unsigned char* header = data + at;
+        Page whole;
+        whole.at = at;
+        whole.bytes = bytes;
+        whole.serial = ReadUInt32(header + kSerialOffset);
+        whole.rawNumber = ReadUInt32(header + kNumberOffset);
+        whole.number = SInt64(whole.rawNumber);
+        whole.granule = SInt64(UInt64(ReadUInt32(header + kGranuleOffset)) | UInt64(ReadUInt32(header + kGranuleOffset + 4)) << 32);
+        whole.first = (header[5] & 0x02) != 0;
+        whole.last = (header[5] & 0x04) != 0;
+        if (whole.first)
+        {
+            const size_t headerBytes = kPageHeaderBytes + header[kSegmentsOffset];
+            whole.codec = CodecOf(header + headerBytes, bytes - headerBytes);
+        }
+        at += bytes;
+        pages.push_back(whole);
     }
 
     // The next page of each page's serial number, so that a first page met while its link's sound

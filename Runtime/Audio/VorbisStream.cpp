@@ -199,16 +199,8 @@ SharedOggVorbisPages VorbisStream::ReadPages(const unsigned char* data, int size
         reason = "it has " + std::to_string(pages->GetChannels()) + " channels where 1 or 2 can be played";
     else if (pages->GetRate() <= 0 || pages->GetRate() > 192000)
         reason = "it has the sample rate " + std::to_string(pages->GetRate()) + " Hz";
-    if (!reason.empty())
-        return nullptr;
-    // libvorbisfile must take what the pages lay out, once: every reading after trusts it.
-    File opened;
-    Source source;
-    VorbisLayout layout;
-    if (!OpenVorbisFile(opened.file, *pages, source, data, layout, &reason))
-        return nullptr;
-    ov_clear(&opened.file);
-    return pages;
+    // What the pages lay out, libvorbisfile opens: they hand on only what it reads.
+    return reason.empty() ? pages : nullptr;
 }
 
 bool VorbisStream::Init(const unsigned char* data, int size)

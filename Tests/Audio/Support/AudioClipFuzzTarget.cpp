@@ -93,7 +93,10 @@ void PlayOggVorbis(const AudioClip& clip)
     if (measured)
         Check(length >= 0.0f && frequency > 0 && frequency <= 192000);
     VorbisStream stream;
-    if (stream.Init(data.data(), int(data.size())))
+    // What the pages read lay out, libvorbisfile opens: the clip checks it no further.
+    const bool opened = stream.Init(data.data(), int(data.size()));
+    Check(opened == measured);
+    if (opened)
     {
         Check(stream.GetFormat() == AudioClip::kFormatMono16 || stream.GetFormat() == AudioClip::kFormatStereo16);
         char block[16384];
@@ -114,10 +117,10 @@ void PlayOggVorbis(const AudioClip& clip)
             }
             Check(stream.GetTimePosition() == double(frames) / double(stream.GetFrequency()));
         }
-        // A seek lands no further than its time, and where it says it stands.
-        stream.SetTimePosition(double(length) / 2.0);
-        const double landed = stream.GetTimePosition();
-        Check(landed >= 0.0 && landed <= double(length) / 2.0 + 1.0 / double(stream.GetFrequency()));
+        // A seek lands on the frame its time names, by the pages' own count.
+        const double half = double(length) / 2.0;
+        stream.SetTimePosition(half);
+        Check(stream.GetTimePosition() == double(SInt64(half * double(stream.GetFrequency()))) / double(stream.GetFrequency()));
     }
     if (measured && length <= kLongestWholeDecode)
     {
