@@ -2,6 +2,7 @@
 // music and Ogg Vorbis clips played by audio sources. The streaming thread is held still and its
 // passes are run by the tests between the mixes, so every run hears the same samples.
 #include "Runtime/Audio/OfflineAudio.h"
+#include "Runtime/Audio/OggVorbisPages.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/SoundEngine.h"
@@ -464,6 +465,44 @@ TEST_F(MusicRender, OggVorbisClipsPlayStreamedAndDecodedOnLoad)
     EXPECT_FALSE(decoded->IsDecodePending());
     EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(chime.size() * 2));
     EXPECT_NEAR(ToneLevel(heard, 880.0f, kLoopbackFrequency, Seconds(0.05f), Seconds(0.45f)), 0.5f * kMonoShare, 0.03f);
+}
+
+// A clip reads its file's pages once, made or stored, streamed or decoded on load: awakened
+// again, measured and played by two voices, it and they read what it read then, and the voices
+// open over that rather than reading the file anew on the calling thread.
+TEST_F(MusicRender, AnOggVorbisClipReadsItsFileOnceHoweverOftenItIsAwakenedAndPlayed)
+{
+    const std::vector<UInt8> ogg = EncodeOggVorbis(SineSamples(660.0f, 0.5f, 44100, 0.5f, 1), 1, 44100, 0.4f);
+    for (const bool stored : {false, true})
+    {
+        for (const bool decompress : {false, true})
+        {
+            SCOPED_TRACE(std::string(stored ? "stored" : "made") + (decompress ? ", decoded on load" : ", streamed"));
+            LogCapture log;
+            AudioClip* clip = OggClip("once", ogg, stored, decompress, log);
+            ASSERT_NE(clip, nullptr);
+            const std::shared_ptr<const OggVorbisPages> pages = clip->GetOggVorbisPages();
+            ASSERT_NE(pages, nullptr);
+            clip->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_GT(clip->GetLength(), 0.49f);
+            EXPECT_EQ(clip->GetOggVorbisPages(), pages);
+            AudioSource& first = NewSource("first", Vector3f(0.0f, 0.0f, 0.0f), clip);
+            AudioSource& second = NewSource("second", Vector3f(0.0f, 0.0f, 0.0f), clip);
+            first.Play();
+            second.Play();
+            if (!decompress)
+            {
+                // The clip, this test and each voice hold the pages.
+                EXPECT_EQ(pages.use_count(), 4);
+            }
+            const std::vector<float> heard = Hear(0.3f);
+            EXPECT_GT(ToneLevel(heard, 660.0f, kLoopbackFrequency, Seconds(0.1f), Seconds(0.3f)), 0.3f);
+            EXPECT_EQ(clip->GetOggVorbisPages(), pages);
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+            first.Stop();
+            second.Stop();
+        }
+    }
 }
 
 namespace
