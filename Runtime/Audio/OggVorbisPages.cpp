@@ -456,9 +456,26 @@ SInt64 SamplesBetween(const std::vector<SInt64>& samples, size_t from, size_t to
     return sum;
 }
 
+// Whether the sample position of a kept page agrees with the nearest other position on the side
+// given (before it, or after it) by our own count of what the packets between them add: a lying
+// one does not. One with no other position on that side to agree with is taken at its word.
+bool PositionAgrees(const std::vector<Kept>& kept, const std::vector<SInt64>& samples, size_t place, bool withBefore)
+{
+    const size_t other = withBefore ? (place > 0 ? PositionBefore(kept, place - 1) : kept.size()) : PositionAfter(kept, place + 1);
+    if (other >= kept.size() || kept[other].granule < 0)
+        return true;
+    const size_t from = withBefore ? other : place;
+    const size_t to = withBefore ? place : other;
+    return kept[to].granule - kept[from].granule == SamplesBetween(samples, from, to);
+}
+
 // How many pages were lost where the numbers jump by more than one and the sound does not run
-// on: the numbers missing, unless the numbers jumped as well, far past what the sound missing
-// would fill at the stream's own pages; then about as many pages as that sound fills.
+// on. The sound missing between the positions on either side says about how many pages it
+// filled at the stream's own pages: the numbers missing, unless they jumped far past that, then
+// about that many. A position that lies (one that goes backwards, or that the nearest other
+// position on its far side disagrees with by our own count of the packets between them) says
+// nothing: a few numbers missing are pages lost, many say only that some were. Where the sound
+// cannot be counted, the numbers are all there is.
 SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& samples, size_t before, size_t after, SInt64 gap, bool& estimated)
 {
     if (samples.size() != kept.size() || before >= kept.size() || after >= kept.size() || kept[before].granule < 0 || kept[after].granule < 0)
@@ -470,9 +487,16 @@ SInt64 PagesLost(const std::vector<Kept>& kept, const std::vector<SInt64>& sampl
         total += added;
         pages += added > 0 ? 1 : 0;
     }
-    const SInt64 missing = kept[after].granule - kept[before].granule - SamplesBetween(samples, before, after);
-    if (pages == 0 || total <= 0 || missing <= 0)
+    if (pages == 0 || total <= 0)
         return gap;
+    const SInt64 missing = kept[after].granule - kept[before].granule - SamplesBetween(samples, before, after);
+    if (missing <= 0 || !PositionAgrees(kept, samples, before, true) || !PositionAgrees(kept, samples, after, false))
+    {
+        if (gap <= SInt64(kReorderReach))
+            return gap;
+        estimated = true;
+        return 1;
+    }
     // Sample positions may claim anything: the share is worked out where it cannot overflow.
     const double share = double(missing) * double(pages) / double(total);
     if (double(gap) <= 2.0 * share + 3.0)
@@ -850,9 +874,15 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         stream->pages.push_back(index);
         link->SetEnded(*stream, whole.last);
     }
-    // Damage lies in the link of the page before it.
+    // Damage lies in the link of the page before it, or, just before a link that lost its first
+    // page, in that link: it is that page.
     for (StrayBytes& stray : strays)
+    {
         stray.link = stray.beforePage > 0 ? int(linksAfter[stray.beforePage - 1]) - 1 : -1;
+        if (stray.beforePage < pages.size() && int(linksAfter[stray.beforePage]) - 1 > stray.link
+            && links[linksAfter[stray.beforePage] - 1].headless)
+            stray.link = int(linksAfter[stray.beforePage]) - 1;
+    }
     m_Links = int(links.size());
 
     // Damage that runs to the end from a header claiming more bytes than are left is a page the
@@ -979,8 +1009,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                         mended.changed = true;
                         continue;
                     }
-                    if (m_Lost == 0)
-                        m_FirstLostAt = pages[kept[i].index].at;
+                    NoteDamage(pages[kept[i].index].at, int(number) + 1);
                     m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
                 }
                 // What plays, counted, and the sample positions that say so in place of those the
@@ -1046,12 +1075,21 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             if (!vorbis && (link.bySerial.count(stray.serial) != 0 || link.unbegun.count(stray.serial) != 0))
                 continue;
         }
-        if (m_Garbage == 0)
-            m_FirstGarbageAt = stray.at;
+        NoteDamage(stray.at, stray.link + 1);
         m_Garbage += stray.bytes;
     }
     if (cut < size && !links.empty() && played.back())
+    {
         m_CutAt = cut;
+        NoteDamage(cut, int(links.size()));
+    }
+    // A link that ends without its last page is damage at its end, unless the file is cut short
+    // there: the cut tells it.
+    for (const auto& unended : m_Unended)
+    {
+        if (m_CutAt == 0 || unended.second != m_CutAt)
+            NoteDamage(unended.second, unended.first);
+    }
 
     size_t keptPages = 0;
     for (const Handed& link : handed)
@@ -1079,45 +1117,63 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     return true;
 }
 
+void OggVorbisPages::NoteDamage(size_t at, int link)
+{
+    m_FirstDamageAt = std::min(m_FirstDamageAt, at);
+    m_DamagedLinks.insert(link);
+}
+
 std::string OggVorbisPages::DescribeDamage() const
 {
-    // Each kind of damage is told, the first as the line's start, the others after it.
+    if (m_DamagedLinks.empty())
+        return std::string();
+    // Each kind of damage is told once, in one line that begins where the file first breaks.
     std::vector<std::string> kinds;
-    const std::string bytes = " of " + std::to_string(m_FileSize) + " bytes";
     if (m_Garbage > 0)
-    {
-        std::string lost;
-        if (m_Lost > 0)
-            lost = std::string(", and ") + (m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page" : " pages")
-                + " of its sound " + (m_Lost == 1 ? "is" : "are") + " lost";
-        kinds.push_back("holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstGarbageAt) + bytes + " (" + std::to_string(m_Garbage)
-            + " bytes belong to no whole page" + lost + ")");
-    }
-    else if (m_Lost > 0)
-        kinds.push_back("holds Ogg Vorbis data from which " + std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost)
-            + (m_Lost == 1 ? " page is" : " pages are") + " lost, the first before byte " + std::to_string(m_FirstLostAt) + bytes);
+        kinds.push_back(std::to_string(m_Garbage) + " bytes belong to no whole page");
+    if (m_Lost > 0)
+        kinds.push_back(std::string(m_LostEstimated ? "about " : "") + std::to_string(m_Lost) + (m_Lost == 1 ? " page" : " pages")
+            + " of its sound " + (m_Lost == 1 ? "is" : "are") + " lost");
     if (m_CutAt > 0)
-        kinds.push_back((kinds.empty() ? "holds Ogg Vorbis data cut short" : "is cut short") + std::string(" in a page at byte ")
-            + std::to_string(m_CutAt) + bytes);
-    if (!m_Unended.empty() && m_Links == 1)
-        kinds.push_back((kinds.empty() ? "holds Ogg Vorbis data that ends" : "ends") + std::string(" at byte ")
-            + std::to_string(m_Unended.front().second) + " before its stream's last page");
-    else if (!m_Unended.empty())
+        kinds.push_back("it is cut short in a page at byte " + std::to_string(m_CutAt));
+    std::vector<std::pair<int, size_t>> unended;
+    for (const auto& link : m_Unended)
+    {
+        if (m_CutAt == 0 || link.second != m_CutAt)
+            unended.push_back(link);
+    }
+    if (unended.size() == 1 && m_Links == 1)
+        kinds.push_back("its stream ends at byte " + std::to_string(unended.front().second) + " before its last page");
+    else if (!unended.empty())
     {
         std::string which;
-        for (size_t i = 0; i < m_Unended.size(); ++i)
+        for (size_t i = 0; i < unended.size(); ++i)
         {
             if (i > 0)
-                which += i + 1 == m_Unended.size() ? " and " : ", ";
-            which += "stream " + std::to_string(m_Unended[i].first) + (i == 0 ? " ends" : "") + " at byte " + std::to_string(m_Unended[i].second);
+                which += i + 1 == unended.size() ? " and " : ", ";
+            which += "stream " + std::to_string(unended[i].first) + (i == 0 ? " ends" : "") + " at byte " + std::to_string(unended[i].second);
         }
-        kinds.push_back((kinds.empty() ? "holds " : "has ") + std::to_string(m_Links) + " chained Ogg Vorbis streams, of which " + which
-            + (m_Unended.size() == 1 ? " before its last page" : " before their last pages"));
+        kinds.push_back(which + (unended.size() == 1 ? " before its last page" : " before their last pages"));
     }
-    std::string line;
+    std::string line = "holds Ogg Vorbis data damaged at byte " + std::to_string(m_FirstDamageAt) + " of " + std::to_string(m_FileSize) + " bytes";
+    if (m_Links > 1)
+    {
+        line += m_DamagedLinks.size() == 1 ? " in stream " : " in streams ";
+        size_t i = 0;
+        for (int link : m_DamagedLinks)
+        {
+            if (i > 0)
+                line += ++i == m_DamagedLinks.size() ? " and " : ", ";
+            else
+                ++i;
+            line += std::to_string(link);
+        }
+        line += " of its " + std::to_string(m_Links) + " chained streams";
+    }
+    line += " (";
     for (size_t i = 0; i < kinds.size(); ++i)
-        line += (i == 0 ? "" : "; it ") + kinds[i];
-    return line;
+        line += (i == 0 ? "" : i + 1 == kinds.size() ? ", and " : ", ") + kinds[i];
+    return line + ")";
 }
 
 std::string OggVorbisPages::DescribeLeftOutLinks() const

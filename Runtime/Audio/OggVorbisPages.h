@@ -3,6 +3,7 @@
 // of each chained link that can be played, whole and in order, and nothing else.
 #include "Runtime/Serialize/SerializeTypes.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,16 @@ private:
     std::vector<std::pair<int, std::string>> m_LeftOut;
     // Whether every link left out is Vorbis that cannot share the first one's layout.
     bool m_LeftOutAllVorbis = true;
-    // Bytes of the played links that belong to no whole page, from the first.
+    // Where damage was found that touches what plays, and in which link (from 1).
+    void NoteDamage(size_t at, int link);
+
+    // Bytes of the played links that belong to no whole page.
     size_t m_Garbage = 0;
-    size_t m_FirstGarbageAt = 0;
     long m_Lost = 0;
     SInt64 m_Frames = 0;
-    size_t m_FirstLostAt = 0;
+    // The first byte where the file breaks, and the links its damage is in.
+    size_t m_FirstDamageAt = size_t(-1);
+    std::set<int> m_DamagedLinks;
     // Pages were lost where the numbers jumped as well: their count is what the sound lost fills.
     bool m_LostEstimated = false;
     // Where the last whole page ends when bytes of a page follow it, 0 when none do.

@@ -558,12 +558,13 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
     {
         const char* name;
         std::vector<UInt8> bytes;
-        const char* report;
+        std::string report;
         bool plays;
     } cases[] = {
-        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "holds Ogg Vorbis data cut short in a page at byte ", true},
+        // Cut, the stream also ends before its last page: the cut tells it, once.
+        {"cut.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(ogg.size() * 2 / 3)), "(it is cut short in a page at byte ", true},
         {"headers.ogg", std::vector<UInt8>(ogg.begin(), ogg.begin() + std::ptrdiff_t(headers)),
-            "before its stream's last page: it holds no sound and plays nothing", false},
+            "(its stream ends at byte " + std::to_string(headers) + " before its last page): it holds no sound and plays nothing", false},
         {"garbage.ogg", garbage, "cannot be read as Ogg Vorbis: its bytes are no Ogg Vorbis data", false},
         {"header.ogg", badHeader, "cannot be read as Ogg Vorbis: ", false},
         // A first page there, damaged, is not one lost.
@@ -581,6 +582,11 @@ TEST_F(MusicRender, DamagedOggVorbisIsNamedOnceAndPlaysWhatItHoldsOrNothing)
         ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
         EXPECT_EQ(log.Reports()[0].message.rfind(std::string("AudioClip '") + c.name + "' ", 0), 0u) << log.Reports()[0].message;
         EXPECT_NE(log.Reports()[0].message.find(c.report), std::string::npos) << log.Reports()[0].message;
+        // A cut is told once, not again as the stream ending before its last page.
+        if (c.report.find("cut short") != std::string::npos)
+        {
+            EXPECT_EQ(log.Reports()[0].message.find("last page"), std::string::npos) << log.Reports()[0].message;
+        }
         EXPECT_EQ(log.Reports()[0].context, clip);
         if (!taken)
             continue;
@@ -661,8 +667,10 @@ TEST_F(MusicRender, AnOggVorbisLoopWithHolesOrLostPagesSkipsThemOnEveryPass)
     const std::vector<UInt8> allButLastGone = WithoutOggPages(paged, allButLast);
     // The page that follows the first one lost begins where that one began.
     const auto lost = [&](size_t pages, size_t before) {
-        return "' holds Ogg Vorbis data from which " + std::to_string(pages) + (pages == 1 ? " page is" : " pages are")
-            + " lost, the first before byte " + std::to_string(OggPages(paged)[before].begin) + " of ";
+        const std::vector<UInt8>& bytes = pages == 1 ? (before == sound[0] ? firstGone : middleGone) : pages == 3 ? threeGone
+            : pages == everyOther.size() ? everyOtherGone : allButLastGone;
+        return "' holds Ogg Vorbis data damaged at byte " + std::to_string(OggPages(paged)[before].begin) + " of " + std::to_string(bytes.size())
+            + " bytes (" + std::to_string(pages) + (pages == 1 ? " page of its sound is" : " pages of its sound are") + " lost)";
     };
 
     const struct
@@ -878,7 +886,21 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
     const std::vector<UInt8> secondHeadDamaged = WithOggPageDamaged(WithOggSerial(tone, 0x2222), 0);
     const std::vector<UInt8> twoHeadsDamaged
         = Joined(Joined(Joined(Joined(tone, secondHeadDamaged), third), WithOggPageDamaged(WithOggSerial(tone, 0x4444), 0)), other);
-    const size_t firstPageBytes = OggPages(tone)[0].end;
+    // Two damages in one link: a page lost, and a later one damaged; the same in the second and
+    // fourth of five links; a page lost and its numbers jumping, with a lie in the sample position
+    // after it; the file cut inside a page.
+    const size_t later = sound[sound.size() - 3];
+    const std::vector<UInt8> twoDamages = WithOggPageDamaged(WithoutOggPages(tone, {middle}), later - 1);
+    const std::vector<UInt8> secondLost = WithoutOggPages(WithOggSerial(tone, 0x2222), {middle});
+    const std::vector<UInt8> fourthDamaged = WithOggPageDamaged(WithOggSerial(tone, 0x4444), later);
+    const std::vector<UInt8> fiveDamaged = Joined(Joined(Joined(Joined(tone, secondLost), third), fourthDamaged), other);
+    const std::vector<UInt8> numbersJumping = WithOggPageNumbers(
+        WithoutOggPages(tone, {middle}), [&](const OggPage& page, size_t index) { return UInt32(page.number) + (index >= middle ? 1000u : 0u); });
+    const std::vector<UInt8> lostThenLying = WithOggGranules(numbersJumping,
+        [&](const OggPage& page, size_t index) { return index == middle ? SInt64(10) : page.granule; });
+    const std::vector<UInt8> cutInAPage(tone.begin(), tone.begin() + std::ptrdiff_t(OggPages(tone)[later].begin + 20));
+    const auto at = [](const std::vector<UInt8>& ogg, size_t page) { return std::to_string(OggPages(ogg)[page].begin); };
+    const size_t pageBytes = OggPages(tone)[later].end - OggPages(tone)[later].begin;
     // The pages from the first up to the whole one after them fail their checksums, and the
     // sound lost that many pages.
     const auto damaged = [](const std::vector<UInt8>& ogg, size_t first, size_t whole, size_t lost) {
@@ -902,19 +924,37 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
         {"swapped.ogg", swapped, "", tonePass},
         {"renumbered.ogg", renumbered, "", tonePass},
         {"first link's end lost.ogg", Joined(toneCut, other),
-            "holds 2 chained Ogg Vorbis streams, of which stream 1 ends at byte " + std::to_string(toneCut.size()) + " before its last page",
+            "holds Ogg Vorbis data damaged at byte " + std::to_string(toneCut.size()) + " of " + std::to_string(toneCut.size() + other.size())
+                + " bytes in stream 1 of its 2 chained streams (stream 1 ends at byte " + std::to_string(toneCut.size()) + " before its last page)",
             Joined(DecodedOgg(toneCut), otherPass)},
         {"two links' ends lost.ogg", twoEndsLost,
-            "holds 5 chained Ogg Vorbis streams, of which stream 2 ends at byte " + std::to_string(tone.size() + secondCut.size())
+            "holds Ogg Vorbis data damaged at byte " + std::to_string(tone.size() + secondCut.size()) + " of " + std::to_string(twoEndsLost.size())
+                + " bytes in streams 2 and 4 of its 5 chained streams (stream 2 ends at byte " + std::to_string(tone.size() + secondCut.size())
                 + " and stream 4 at byte " + std::to_string(tone.size() + secondCut.size() + third.size() + fourthCut.size())
-                + " before their last pages",
+                + " before their last pages)",
             Joined(Joined(Joined(Joined(tonePass, DecodedOgg(secondCut)), DecodedOgg(third)), DecodedOgg(fourthCut)), otherPass)},
+        // A damaged first page is told as the link it leaves out.
         {"two links' first pages damaged.ogg", twoHeadsDamaged,
-            "holds Ogg Vorbis data damaged at byte " + std::to_string(tone.size()) + " of " + std::to_string(twoHeadsDamaged.size()) + " bytes ("
-                + std::to_string(2 * firstPageBytes)
-                + " bytes belong to no whole page); it holds 5 chained Ogg streams, of which stream 2 has a damaged first page and "
-                  "stream 4 has a damaged first page, so they are left out",
+            "holds 5 chained Ogg streams, of which stream 2 has a damaged first page and stream 4 has a damaged first page, so they are "
+            "left out",
             Joined(Joined(tonePass, DecodedOgg(third)), otherPass)},
+        {"two damages.ogg", twoDamages,
+            "holds Ogg Vorbis data damaged at byte " + at(tone, middle) + " of " + std::to_string(twoDamages.size()) + " bytes ("
+                + std::to_string(pageBytes) + " bytes belong to no whole page, and 2 pages of its sound are lost)",
+            DecodedOgg(twoDamages)},
+        {"five links, two damaged.ogg", fiveDamaged,
+            "holds Ogg Vorbis data damaged at byte " + std::to_string(tone.size() + OggPages(tone)[middle].begin) + " of "
+                + std::to_string(fiveDamaged.size()) + " bytes in streams 2 and 4 of its 5 chained streams (" + std::to_string(pageBytes)
+                + " bytes belong to no whole page, and 2 pages of its sound are lost)",
+            DecodedOgg(fiveDamaged)},
+        {"a page lost, then a lying position.ogg", lostThenLying,
+            "holds Ogg Vorbis data damaged at byte " + at(tone, middle) + " of " + std::to_string(lostThenLying.size())
+                + " bytes (about 1 page of its sound is lost)",
+            DecodedOgg(lostThenLying)},
+        {"cut in a page.ogg", cutInAPage,
+            "holds Ogg Vorbis data damaged at byte " + at(tone, later) + " of " + std::to_string(cutInAPage.size())
+                + " bytes (it is cut short in a page at byte " + at(tone, later) + ")",
+            DecodedOgg(cutInAPage)},
         {"second link's first page lost.ogg", Joined(tone, WithoutOggPages(other, {0})),
             "holds 2 chained Ogg streams, of which stream 2 has lost its first page, so it is left out", tonePass},
         {"second link's headers damaged.ogg", Joined(Joined(tone, headersDamaged), third),
@@ -929,8 +969,9 @@ TEST_F(MusicRender, OggFilesOfOtherStreamsOrLinksPlayTheirVorbisWholeAndNameOnly
             Joined(tonePass, DecodedOgg(third))},
         {"one serial.ogg", Joined(tone, sameSerial), "", Joined(tonePass, DecodedOgg(sameSerial))},
         {"second link's sound lost.ogg", Joined(Joined(tone, otherHeaders), third),
-            "holds 3 chained Ogg Vorbis streams, of which stream 2 ends at byte " + std::to_string(tone.size() + otherHeaders.size())
-                + " before its last page",
+            "holds Ogg Vorbis data damaged at byte " + std::to_string(tone.size() + otherHeaders.size()) + " of "
+                + std::to_string(tone.size() + otherHeaders.size() + third.size()) + " bytes in stream 2 of its 3 chained streams (stream 2 ends at byte "
+                + std::to_string(tone.size() + otherHeaders.size()) + " before its last page)",
             Joined(tonePass, DecodedOgg(third))},
     };
     for (const auto& file : files)

@@ -218,7 +218,7 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
         {"end page lost", WithoutOggPages(tone, {last}), false, true},
         {"an Opus link between", Chain({tone, opus, third}), false, true, nullptr, Chain({tone, third})},
         {"pages lost, numbers jumping", WithNumbersRaised(WithoutOggPages(tone, {middle, middle + 1}), 1000, middle), false, true,
-            "from which about 2 pages are lost", WithoutOggPages(tone, {middle, middle + 1})},
+            "(about 2 pages of its sound are lost)", WithoutOggPages(tone, {middle, middle + 1})},
     };
     // One whole page of another stream among the sound's pages, in the middle or between its last
     // two: the first page of a Vorbis, a Skeleton or an unknown stream, which begins a stream
