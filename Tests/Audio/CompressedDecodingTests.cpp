@@ -7,9 +7,11 @@
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace AudioTest;
@@ -216,6 +218,97 @@ TEST_F(MP3Decoding, TheEncodersInfoFrameIsTheCookieAndTheFramesAreAVariablePacke
     std::vector<UInt8> damaged(cookie.begin(), cookie.end());
     damaged[1] = 0xE2;
     EXPECT_FALSE(ParseMP3InfoFrame(damaged.data(), damaged.size(), info));
+}
+
+namespace
+{
+// What libmpg123 plays of a whole MP3 file, as a player of files does: the bytes fed at once, its
+// own search for the first frame, its gapless trimming by the encoder's info frame; interleaved
+// 16-bit samples in the layout asked for.
+std::vector<SInt16> Mpg123PlaysTheFile(const std::vector<UInt8>& file, long rate, int channels)
+{
+    std::vector<SInt16> samples;
+    mpg123_init();
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (handle == nullptr)
+        return samples;
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_format_none(handle);
+    mpg123_format(handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, file.data(), file.size()) == MPG123_OK)
+    {
+        for (;;)
+        {
+            unsigned char block[16384];
+            size_t done = 0;
+            const int result = mpg123_read(handle, block, sizeof(block), &done);
+            const size_t first = samples.size();
+            samples.resize(first + done / 2);
+            if (done >= 2)
+                std::memcpy(samples.data() + first, block, done / 2 * 2);
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                break;
+        }
+    }
+    mpg123_delete(handle);
+    return samples;
+}
+}
+
+// An MP3 file with bytes before its first frame (of no frame, with or without 0xFF among them, an
+// ID3v2 tag in front of them or after them): the data builder takes it, and it plays as libmpg123
+// plays the file, sample for sample, trimmed by the encoder's info frame.
+TEST_F(MP3Decoding, BytesBeforeTheFirstFramePlayAsLibmpg123PlaysTheFile)
+{
+    const std::vector<UInt8> stereo = EncodeMP3(SineSamples(440.0f, 6.0f, 44100, 0.5f, 2), 2, 44100, MP3Encoding());
+    const std::vector<UInt8> mono = EncodeMP3(SineSamples(330.0f, 2.0f, 22050, 0.5f, 1), 1, 22050, MP3Encoding());
+    std::vector<UInt8> plain(2000);
+    std::vector<UInt8> sync(2000);
+    UInt32 state = 7;
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        plain[i] = UInt8(state >> 24) % 0xFF;
+        sync[i] = UInt8(state >> 24);
+    }
+    // Bytes that look like the start of a frame header, at the front and among them.
+    for (size_t at : {size_t(0), size_t(700), size_t(1500)})
+    {
+        sync[at] = 0xFF;
+        sync[at + 1] = 0xFB;
+    }
+    std::vector<UInt8> tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+    tag.resize(30, 'T');
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> file;
+        long rate;
+        int channels;
+        float seconds;
+    } files[] = {
+        {"no bytes before it", stereo, 44100, 2, 6.0f},
+        {"2000 bytes with FF FB among them", Joined(sync, stereo), 44100, 2, 6.0f},
+        {"2000 bytes with no 0xFF", Joined(plain, stereo), 44100, 2, 6.0f},
+        {"bytes, then an ID3v2 tag", Joined(Joined(sync, tag), stereo), 44100, 2, 6.0f},
+        {"an ID3v2 tag, then bytes", Joined(Joined(tag, plain), stereo), 44100, 2, 6.0f},
+        {"bytes before mono at 22050 Hz", Joined(plain, mono), 22050, 1, 2.0f},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const std::vector<SInt16> reference = Mpg123PlaysTheFile(file.file, file.rate, file.channels);
+        ASSERT_EQ(reference.size(), size_t(file.seconds * float(file.rate)) * size_t(file.channels)) << "libmpg123 plays it untrimmed";
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        std::string error;
+        ASSERT_TRUE(SetRawMP3ClipData(*clip, file.file, error)) << error;
+        EXPECT_NEAR(clip->GetLength(), file.seconds, 1e-6f);
+        const std::vector<SInt16> played = DecodeClip(*clip, 1);
+        EXPECT_TRUE(played == reference) << played.size() << " samples where libmpg123 plays " << reference.size();
+        // Looped, each pass is as long: no encoder's silence is left at the seam.
+        EXPECT_EQ(DecodeClip(*clip, 2).size(), 2 * reference.size());
+    }
 }
 
 TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap)

@@ -60,6 +60,25 @@ float MP3ClipLength(const AudioClip& clip)
     return float(double(samples / format.mChannelsPerFrame) / format.mSampleRate);
 }
 
+// Where the encoder's info frame ending at the first frame of sound begins: the nearest header
+// before it that ends there (a free-format one may have any length) and holds the info; the
+// first frame itself when none does.
+size_t InfoFrameBefore(const std::vector<UInt8>& mp3, size_t first)
+{
+    const size_t kLongestFrame = 2881;
+    for (size_t at = first; at-- > 0 && first - at <= kLongestFrame;)
+    {
+        if (mp3[at] != 0xFF)
+            continue;
+        MP3InfoFrame info;
+        const size_t bytes = MP3FrameBytes(mp3.data() + at, first - at);
+        const bool freeFormat = first - at >= 4 && (mp3[at + 2] >> 4) == 0;
+        if ((bytes == first - at || freeFormat) && ParseMP3InfoFrame(mp3.data() + at, first - at, info))
+            return at;
+    }
+    return first;
+}
+
 // Why the MP3 frame that begins the bytes is not one the player decodes, by its header.
 std::string DescribeUnplayedMP3Frame(const UInt8* data, size_t size)
 {
@@ -223,20 +242,25 @@ std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int chann
 
 bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::string& error)
 {
-    // Tags in front name the track; the sound begins after them.
+    // Tags in front name the track; the sound begins after them, and after any bytes that follow
+    // them up to its first frame, which libmpg123 finds as it plays the file.
     size_t tags = 0;
     for (size_t tag; (tag = ID3v2TagBytes(file, tags)) > 0;)
         tags += tag;
-    const std::vector<UInt8> mp3(file.begin() + std::ptrdiff_t(tags), file.end());
-    if (mp3.size() < 4 || mp3[0] != 0xFF || (mp3[1] & 0xE0) != 0xE0)
-    {
-        error = tags > 0 ? "the bytes after its ID3v2 tag begin with no MP3 header" : "the bytes begin with no MP3 header";
-        return false;
-    }
-    if (SetMP3ClipData(clip, mp3, 0.0f, error))
+    if (SetMP3ClipData(clip, file, 0.0f, error))
     {
         clip.SetLength(MP3ClipLength(clip));
         return true;
+    }
+    // What no frame of plays is described from its first frame header.
+    size_t header = tags;
+    while (header + 4 <= file.size() && !(file[header] == 0xFF && (file[header + 1] & 0xE0) == 0xE0))
+        ++header;
+    const std::vector<UInt8> mp3(file.begin() + std::ptrdiff_t(std::min(header, file.size())), file.end());
+    if (mp3.size() < 4)
+    {
+        error = tags > 0 ? "the bytes after its ID3v2 tag hold no MP3 header" : "the bytes hold no MP3 header";
+        return false;
     }
     // Version 3 is MPEG 1, 2 MPEG 2, 0 MPEG 2.5; then the rate index and the channel mode.
     const int version = (mp3[1] >> 3) & 3;
@@ -334,6 +358,10 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     }
 
     const size_t first = size_t(frames.front());
+    // The encoder's info frame, which carries the gapless information, comes just before the
+    // first frame of sound; what lies before it (tags, or bytes of no frame) is no part of the
+    // sound, and the cookie is that frame alone.
+    const size_t cookie = InfoFrameBefore(mp3, first);
     AudioClip::PacketDescriptions packets;
     UInt32 largest = 0;
     for (size_t i = 0; i < frames.size(); ++i)
@@ -354,7 +382,7 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     clip.SetAppleNative(true);
     clip.GetPacketDescriptions().swap(packets);
     clip.SetMaxPacketSize(largest);
-    clip.GetMagicCookie().assign(mp3.begin(), mp3.begin() + std::ptrdiff_t(first));
+    clip.GetMagicCookie().assign(mp3.begin() + std::ptrdiff_t(cookie), mp3.begin() + std::ptrdiff_t(first));
     clip.GetChannelLayout().clear();
     clip.GetCompressedAudioData().assign(mp3.begin() + std::ptrdiff_t(first), mp3.end());
     clip.SetLength(length);

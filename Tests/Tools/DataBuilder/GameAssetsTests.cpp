@@ -550,6 +550,9 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
     const std::vector<UInt8> freeThenZeros
         = AudioTest::Joined(firstFrame(4, [](std::vector<UInt8>& frame) { frame[2] &= 0x0F; }), std::vector<UInt8>(1000, 0));
     const std::string named = "the sound file 'sound.mp3' for 'Showcase Chime'";
+    std::vector<UInt8> junkFF(2000, 0x5A);
+    junkFF[0] = 0xFF;
+    junkFF[1] = 0xFB;
     const auto tagged = [&](UInt8 flags, const std::string& frames, bool footer) {
         std::vector<UInt8> file = {'I', 'D', '3', 4, 0, flags, 0, 0, 0, UInt8(frames.size())};
         file.insert(file.end(), frames.begin(), frames.end());
@@ -566,7 +569,7 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         // The clip's length, or what the refusal says when negative.
         float length;
         std::string said;
-        // The bytes of ID3v2 tags in front of the sound.
+        // The bytes in front of the sound: ID3v2 tags, and bytes of no frame.
         size_t tagBytes = 0;
     } cases[] = {
         {"mp3", mp3, 0.5f, ""},
@@ -574,9 +577,14 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         {"mono mp3 at 22050 Hz", monoMP3, 0.5f, ""},
         {"mp3 after a tag", tagged(0, std::string(20, 'T'), false), 0.5f, "", 30},
         {"mp3 after a tag with a footer", tagged(0x10, "TIT2", true), 0.5f, "", 24},
+        // Bytes of no frame before the first, even one that looks like a frame's start, are no
+        // part of the sound.
+        {"mp3 after bytes of no frame", AudioTest::Joined(std::vector<UInt8>(2000, 0x5A), mp3), 0.5f, "", 2000},
+        {"mp3 after bytes beginning FF FB", AudioTest::Joined(junkFF, mp3), 0.5f, "", 2000},
+        {"mp3 after bytes and a tag", AudioTest::Joined(std::vector<UInt8>(100, 0x5A), tagged(0, std::string(20, 'T'), false)), 0.5f, "", 130},
         {"a tag alone", std::vector<UInt8>{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}, -1.0f,
-            named + ": the bytes after its ID3v2 tag begin with no MP3 header"},
-        {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, named + ": the bytes begin with no MP3 header"},
+            named + ": the bytes after its ID3v2 tag hold no MP3 header"},
+        {"garbage", std::vector<UInt8>(64, 0x5A), -1.0f, named + ": the bytes hold no MP3 header"},
         {"a lone frame header", loneHeader, -1.0f,
             named + " has no MP3 frame that plays: its first frame is cut to 4 of its " + std::to_string(frameBytes) + " bytes"},
         {"a reserved sample rate", reservedRate, -1.0f,
@@ -609,7 +617,7 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         {
             std::string reason;
             EXPECT_TRUE(clip->CheckNativeData(reason)) << reason;
-            // The sound after the tags, whole: the info frame, then the frames.
+            // The sound after what is in front of it, whole: the info frame, then the frames.
             std::vector<UInt8> sound(clip->GetMagicCookie().begin(), clip->GetMagicCookie().end());
             sound.insert(sound.end(), clip->GetCompressedAudioData().begin(), clip->GetCompressedAudioData().end());
             ASSERT_EQ(sound.size() + c.tagBytes, c.bytes.size());
