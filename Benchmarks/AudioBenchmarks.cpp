@@ -90,9 +90,11 @@ const std::vector<UInt8>& OggBusyMusic()
     return ogg;
 }
 
-const std::vector<UInt8>& TenSeconds(benchmark::State& state)
+// The ten seconds of music (argument 0), with the hiss (1), or the ten minutes below (2).
+const std::vector<UInt8>& LongOgg(bool hole);
+const std::vector<UInt8>& BenchmarkOgg(benchmark::State& state)
 {
-    return state.range(0) == 0 ? OggMusic() : OggBusyMusic();
+    return state.range(0) == 0 ? OggMusic() : state.range(0) == 1 ? OggBusyMusic() : LongOgg(false);
 }
 
 void BM_DecodeMP3Stereo44k(benchmark::State& state)
@@ -175,7 +177,7 @@ BENCHMARK(BM_MusicStreamingPassPerFrame)->UseManualTime()->Unit(benchmark::kMicr
 
 // Three seconds of Ogg Vorbis in one link with, when the argument is not 0, that many one-page
 // streams of another codec begun and ended in front of it and as many pages after it of a stream
-// never begun. A clip is read this way twice as it loads (checked, then measured).
+// never begun. A clip reads it this way once as it loads.
 std::vector<UInt8> OggAmongStreams(int streams)
 {
     std::vector<UInt8> ogg;
@@ -202,9 +204,7 @@ void BM_OggVorbisAmongStreamsLoad(benchmark::State& state)
     for (auto _ : state)
     {
         std::string problem;
-        int frequency = 0;
-        VorbisStream::Check(ogg.data(), int(ogg.size()), problem);
-        VorbisStream::CalculateLengthAndFrequency(ogg.data(), int(ogg.size()), length, frequency);
+        VorbisStream::Check(ogg.data(), int(ogg.size()), problem, &length);
     }
     // The Vorbis stream was read: its three seconds, not a refusal.
     state.counters["seconds"] = length;
@@ -291,7 +291,7 @@ __attribute__((noinline)) bool OpenedStream(const AudioClip& clip)
 
 void BM_LibVorbisFileOpen(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = TenSeconds(state);
+    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
     for (auto _ : state)
     {
         if (!OpenedByLibVorbisFile(ogg))
@@ -304,7 +304,7 @@ BENCHMARK(BM_LibVorbisFileOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // A clip taking the ten seconds of music: its bytes read, checked, measured and kept once.
 void BM_OggVorbisClipLoad(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = TenSeconds(state);
+    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
     AudioClip& clip = NewBenchmarkClip();
     for (auto _ : state)
     {
@@ -316,10 +316,11 @@ void BM_OggVorbisClipLoad(benchmark::State& state)
 }
 BENCHMARK(BM_OggVorbisClipLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A streamed voice's decoder opened over the clip, as its first Play() opens it.
+// A streamed voice's decoder opened over the clip, as its first Play() opens it: over the ten
+// minutes it costs what it does over ten seconds.
 void BM_OggVorbisStreamOpen(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = TenSeconds(state);
+    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
     AudioClip& clip = NewBenchmarkClip();
     clip.SetOggVorbis(ogg.data(), int(ogg.size()));
     for (auto _ : state)
@@ -327,26 +328,10 @@ void BM_OggVorbisStreamOpen(benchmark::State& state)
         if (!OpenedStream(clip))
             state.SkipWithError("the stream does not open");
     }
+    state.counters["KB"] = double(ogg.size()) / 1e3;
     DestroyObject(&clip);
 }
-BENCHMARK(BM_OggVorbisStreamOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// The same open over the ten-minute stream: it costs what the short one does.
-void BM_OggVorbisLongStreamOpen(benchmark::State& state)
-{
-    const std::vector<UInt8>& ogg = LongOgg(false);
-    AudioClip& clip = NewBenchmarkClip();
-    clip.SetOggVorbis(ogg.data(), int(ogg.size()));
-    for (auto _ : state)
-    {
-        VorbisStream stream;
-        if (!stream.InitForClip(clip))
-            state.SkipWithError("the stream does not open");
-    }
-    state.counters["MB"] = double(ogg.size()) / 1e6;
-    DestroyObject(&clip);
-}
-BENCHMARK(BM_OggVorbisLongStreamOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OggVorbisStreamOpen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Seeks in the ten-minute stream, to 555.5 s and back to 100.25 s in turn, each timed, with one
 // page lost near its start (argument 1) or none: the costs are the same.
