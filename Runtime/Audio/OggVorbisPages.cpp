@@ -1060,7 +1060,6 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         handed.push_back(std::move(silent));
     m_Channels = channels;
     m_Rate = rate;
-    m_HandedLinks = int(handed.size());
 
     // Damage counts only where it can touch what plays: not in a stream that is not played, nor in
     // links left out.

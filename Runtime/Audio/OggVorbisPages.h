@@ -28,14 +28,11 @@ public:
     size_t GetSize() const { return m_Size; }
     // Whether GetData gives the file back: reading needs the file's bytes then.
     bool ReadsTheFile() const { return m_Whole; }
-    // The layout of the links handed on (the first link's) and how many they are.
+    // The layout of the links handed on: the first link's.
     int GetChannels() const { return m_Channels; }
     long GetRate() const { return m_Rate; }
-    int GetHandedLinks() const { return m_HandedLinks; }
     // The chained links found in the file.
     int GetLinks() const { return m_Links; }
-    // Pages lost from the streams handed on.
-    bool HasHoles() const { return m_Lost > 0; }
     // The sample frames libvorbisfile plays of the streams handed on, counted from their packets;
     // their pages' sample positions are made to count the same, from 0 at the first that plays.
     SInt64 GetFrames() const { return m_Frames; }
@@ -57,13 +54,15 @@ public:
     std::string DescribeLeftOutLinks() const;
 
 private:
+    // Where damage was found that touches what plays, and in which link (from 1).
+    void NoteDamage(size_t at, int link);
+
     // The file needs no laying out: libvorbisfile reads it as it is.
     bool m_Whole = false;
     size_t m_Size = 0;
     std::vector<UInt8> m_Copy;
     int m_Channels = 0;
     long m_Rate = 0;
-    int m_HandedLinks = 0;
     // In order of their offsets and frames alike.
     std::vector<SeekPoint> m_Seeks;
     size_t m_FileSize = 0;
@@ -72,9 +71,6 @@ private:
     std::vector<std::pair<int, std::string>> m_LeftOut;
     // Whether every link left out is Vorbis that cannot share the first one's layout.
     bool m_LeftOutAllVorbis = true;
-    // Where damage was found that touches what plays, and in which link (from 1).
-    void NoteDamage(size_t at, int link);
-
     // Bytes of the played links that belong to no whole page.
     size_t m_Garbage = 0;
     long m_Lost = 0;
