@@ -32,12 +32,8 @@ void BulletScene::CarryLedBodies(float dt)
 {
     if (dt <= 0.0f)
         return;
-    struct Carry
-    {
-        BulletActor* actor;
-        btVector3 velocity, spin;
-    };
-    std::vector<Carry> carries;
+    std::vector<LedCarry>& carries = m_Carries;
+    carries.clear();
     for (BulletJoint* joint : m_BulletJoints)
     {
         btRigidBody* leader = nullptr;
@@ -48,11 +44,15 @@ void BulletScene::CarryLedBodies(float dt)
         BulletActor* leaderActor = static_cast<BulletActor*>(ActorOf(leader));
         if (ledActor == nullptr || leaderActor == nullptr)
             continue;
-        auto known = std::find_if(carries.begin(), carries.end(), [ledActor](const Carry& c) { return c.actor == ledActor; });
+        // A leader standing still leaves what it leads alone, but for taking back its last carry.
+        const bool moved = leaderActor->PutSinceStep();
+        if (!moved && ledActor->m_CarriedVelocity.isZero() && ledActor->m_CarriedSpin.isZero())
+            continue;
+        auto known = std::find_if(carries.begin(), carries.end(), [ledActor](const LedCarry& c) { return c.actor == ledActor; });
         if (known == carries.end())
             known = carries.insert(carries.end(), {ledActor, btVector3(0, 0, 0), btVector3(0, 0, 0)});
         // A body two leaders hold goes with the first that moved.
-        if (!leaderActor->PutSinceStep() || !known->velocity.isZero() || !known->spin.isZero())
+        if (!moved || !known->velocity.isZero() || !known->spin.isZero())
             continue;
         // Put somewhere new itself, as a script puts both a hand and what it holds, the body is
         // there already: the leader's move is no motion it makes, and its joints take it as a
@@ -69,9 +69,15 @@ void BulletScene::CarryLedBodies(float dt)
             continue;
         // The leader's move over the step, as the library reckons its velocity: from where it stood
         // at the last step to where it was put.
-        const btTransform move = leader->getWorldTransform() * leader->getInterpolationWorldTransform().inverse();
-        const btTransform& from = led->getWorldTransform();
-        btTransformUtil::calculateVelocity(from, move * from, dt, known->velocity, known->spin);
+        const btTransform& to = leader->getWorldTransform();
+        const btTransform& was = leader->getInterpolationWorldTransform();
+        if (to.getBasis() == was.getBasis())
+            known->velocity = (to.getOrigin() - was.getOrigin()) / dt;
+        else
+        {
+            const btTransform& from = led->getWorldTransform();
+            btTransformUtil::calculateVelocity(from, to * was.inverse() * from, dt, known->velocity, known->spin);
+        }
         known->velocity *= led->getLinearFactor();
         known->spin *= led->getAngularFactor();
     }
@@ -79,11 +85,11 @@ void BulletScene::CarryLedBodies(float dt)
     // the motion it had.
     for (BulletActor* actor : m_Carried)
     {
-        if (std::none_of(carries.begin(), carries.end(), [actor](const Carry& c) { return c.actor == actor; }))
+        if (std::none_of(carries.begin(), carries.end(), [actor](const LedCarry& c) { return c.actor == actor; }))
             actor->m_CarriedVelocity = actor->m_CarriedSpin = btVector3(0, 0, 0);
     }
     m_Carried.clear();
-    for (const Carry& carry : carries)
+    for (const LedCarry& carry : carries)
     {
         BulletActor& actor = *carry.actor;
         btRigidBody& body = actor.GetRigidBody();

@@ -140,8 +140,15 @@ private:
     std::vector<TriggerOverlap> m_Overlaps;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<BulletJoint*> m_BulletJoints;
-    // The bodies a leader's move carried in the last step.
+    // The bodies a leader's move carried in the last step, and this step's carries, kept to spare
+    // the step their memory.
     std::vector<BulletActor*> m_Carried;
+    struct LedCarry
+    {
+        BulletActor* actor;
+        btVector3 velocity, spin;
+    };
+    std::vector<LedCarry> m_Carries;
     std::vector<Break> m_Breaks;
     std::vector<BulletWheelStep> m_WheelSteps;
     // Bodies put back during the step, each once, for FetchResults to report.

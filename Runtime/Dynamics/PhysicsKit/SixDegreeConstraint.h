@@ -23,7 +23,14 @@ public:
     void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
     void LeaderMoves(const btVector3& velocity) override { Constraint().LeaderMoves(velocity); }
 
-    void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().setFrames(frameA, frameB); }
+    // The frames alone: the step's set-up measures the bodies against them anew (getInfo1 and
+    // getInfo2 take their transforms), which the library's setFrames would do once more for nothing,
+    // twice a step for a joint whose kinematic body moves.
+    void SetFrames(const btTransform& frameA, const btTransform& frameB) override
+    {
+        Constraint().getFrameOffsetA() = frameA;
+        Constraint().getFrameOffsetB() = frameB;
+    }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override
     {
         frameA = Constraint().getFrameOffsetA();
