@@ -95,8 +95,11 @@ TEST_F(GfxDeviceStateTest, InvalidateStateSetsKnownGLStateAndKeepsRectanglesFlag
     TakeCalls();
 
     Device().InvalidateState();
-    // The projection inversion is kept: an odd number of flips faces counter-clockwise.
-    EXPECT_EQ(TakeCalls(), Calls({"glHint(GL_FOG_HINT, GL_NICEST)", "glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0)", "glFogf(GL_FOG_DENSITY, 0)",
+    // Every unit is switched off in GL as in the cache, so that a unit an earlier pass left on
+    // cannot stay on unseen. The projection inversion is kept: an odd number of flips faces
+    // counter-clockwise.
+    EXPECT_EQ(TakeCalls(), Calls({"glActiveTexture(GL_TEXTURE1)", "glDisable(GL_TEXTURE_2D)", "glActiveTexture(GL_TEXTURE0)",
+                               "glDisable(GL_TEXTURE_2D)", "glHint(GL_FOG_HINT, GL_NICEST)", "glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0)", "glFogf(GL_FOG_DENSITY, 0)",
                                "glDisable(GL_FOG)", "glFrontFace(GL_CCW)"}));
     int viewport[4];
     Device().GetViewport(viewport);
@@ -118,7 +121,8 @@ TEST_F(GfxDeviceStateTest, InvalidateStateSetsKnownGLStateAndKeepsRectanglesFlag
 
     // Made fresh, the device starts the same way, facing clockwise.
     GfxDevice fresh;
-    EXPECT_EQ(TakeCalls(), Calls({"glGetString(GL_EXTENSIONS)", "glHint(GL_FOG_HINT, GL_NICEST)", "glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0)", "glFogf(GL_FOG_DENSITY, 0)",
+    EXPECT_EQ(TakeCalls(), Calls({"glGetString(GL_EXTENSIONS)", "glActiveTexture(GL_TEXTURE1)", "glDisable(GL_TEXTURE_2D)",
+                               "glActiveTexture(GL_TEXTURE0)", "glDisable(GL_TEXTURE_2D)", "glHint(GL_FOG_HINT, GL_NICEST)", "glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0)", "glFogf(GL_FOG_DENSITY, 0)",
                                "glDisable(GL_FOG)", "glFrontFace(GL_CW)"}));
 }
 

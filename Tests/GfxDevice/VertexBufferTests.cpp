@@ -249,6 +249,8 @@ TEST_F(GLESVBOTest, CoordinateGenerationFeedsNormalsOrPositionsToTheUnitsThatWan
     Device().SetTextureTransform(0, kTexDim2D, kTexGenSphereMap, true, nullptr);
     Device().SetTextureTransform(1, kTexDim2D, kTexGenEyeLinear, true, nullptr);
     Device().SetTextureTransform(2, kTexDim2D, kTexGenSphereMap, true, nullptr);
+    Device().SetTexture(0, 7);
+    Device().SetTexture(1, 8);
     m_VBO->Draw(PositionNormalUV(), 0, 3, false, 1, 3);
     const Calls calls = m_GL.CallsOf({"glClientActiveTexture", "glTexCoordPointer", "glEnableClientState", "glDisableClientState"});
     const Calls afterBinding(calls.end() - 6, calls.end());
@@ -262,6 +264,13 @@ TEST_F(GLESVBOTest, CoordinateGenerationFeedsNormalsOrPositionsToTheUnitsThatWan
     TakeCalls();
     m_VBO->Draw(positionOnly, 0, 3, false, 1, 3);
     EXPECT_EQ(m_GL.CallsOf({"glTexCoordPointer"}), Calls({"glTexCoordPointer(3, GL_FLOAT, 32, vb+0)"}));
+
+    // A unit that is off reads no coordinates, whatever generation an earlier pass left on it: the
+    // draw's inputs depend on its own pass alone.
+    Device().ClearTexture(1);
+    TakeCalls();
+    m_VBO->Draw(positionOnly, 0, 3, false, 1, 3);
+    EXPECT_EQ(m_GL.CallsOf({"glTexCoordPointer"}), Calls());
 }
 
 TEST_F(GLESVBOTest, InputsThisDeviceLacksAreReportedOnTheConsoleEveryDraw)

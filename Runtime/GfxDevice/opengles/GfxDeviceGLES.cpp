@@ -133,6 +133,15 @@ void GfxDevice::InvalidateState()
     for (AppliedLightKey& key : m_AppliedLights)
         key = AppliedLightKey();
 
+    // The cache starts with every unit off: so must GL, or a unit an earlier pass switched on
+    // would stay on, unseen by the cache, under every pass that uses fewer units.
+    // (A device newer than the capability record has GL's own start: every unit off.)
+    const int units = std::min(std::max(gGraphicsCaps.maxTexUnits, 0), int(kMaxSupportedTextureUnits));
+    for (int unit = units - 1; unit >= 0; --unit)
+    {
+        gGL.ActiveTexture(GL_TEXTURE0 + unit);
+        gGL.Disable(GL_TEXTURE_2D);
+    }
     gGL.Hint(GL_FOG_HINT, GL_NICEST);
     gGL.LightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0.0f);
     gGL.Fogf(GL_FOG_DENSITY, 0.0f);

@@ -104,8 +104,11 @@ void SetupVertexInput(GfxDevice& device, const Varnix::ChannelAssigns& channels,
             continue;
         for (int unit = 0; unit < units; ++unit)
         {
+            // A unit that is off reads no coordinates. Feeding it anyway would make the draw's
+            // vertex layout depend on what an earlier pass left on the unit, and the GL driver
+            // builds its code for each layout it meets.
             const bool needed = which == 0 ? device.IsPositionRequiredForTexGen(unit) : device.IsNormalRequiredForTexGen(unit);
-            if (!needed)
+            if (!needed || !device.GetState().textures[unit].enabled)
                 continue;
             gGL.ClientActiveTexture(GL_TEXTURE0 + unit);
             gGL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
