@@ -83,6 +83,49 @@ void PerCall(benchmark::State& state)
     state.counters["per_call"] = benchmark::Counter(kCallsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Nothing to do before a call.
+struct NoPreparation
+{
+    void operator()() const {}
+};
+
+// Times one call of the script loop `name` (taking `arity` arguments) per iteration. `prepare`
+// runs just before each call; `check` is handed each call's result and answers what went wrong,
+// or null. The first failure, a throw or a missing loop skips the benchmark. False when it was
+// skipped.
+template <class Check, class Prepare = NoPreparation>
+bool TimeScriptLoop(benchmark::State& state, const char* name, int arity, void** arguments, Check check, Prepare prepare = Prepare())
+{
+    const Runtime& runtime = GetRuntime();
+    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, name, arity) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return false;
+    }
+    for (auto _ : state)
+    {
+        prepare();
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
+        const char* failure = exception != nullptr ? "the loop threw" : check(result);
+        if (failure != nullptr)
+        {
+            state.SkipWithError(failure);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TimeScriptLoop(benchmark::State& state, const char* name, int arity, void** arguments)
+{
+    return TimeScriptLoop(state, name, arity, arguments, [](MonoObject* result) {
+        benchmark::DoNotOptimize(result);
+        return static_cast<const char*>(nullptr);
+    });
+}
+
 void BM_CCallThroughPointer(benchmark::State& state)
 {
     int (*volatile function)(int, int) = &Add;
@@ -99,29 +142,17 @@ BENCHMARK(BM_CCallThroughPointer)->Unit(benchmark::kMillisecond);
 
 void BM_StaticInternalCallFromScript(benchmark::State& state)
 {
-    const Runtime& runtime = GetRuntime();
-    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "AddLoop", 1) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("the benchmark scripts are missing");
-        return;
-    }
     int count = kCallsPerLoop;
     void* arguments[] = {&count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
-    }
-    PerCall(state);
+    if (TimeScriptLoop(state, "AddLoop", 1, arguments))
+        PerCall(state);
 }
 BENCHMARK(BM_StaticInternalCallFromScript)->Unit(benchmark::kMillisecond);
 
 void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
 {
     const Runtime& runtime = GetRuntime();
-    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "LayerLoop", 2) : nullptr;
-    if (loop == nullptr || runtime.probed == nullptr)
+    if (runtime.probed == nullptr)
     {
         state.SkipWithError("the benchmark scripts are missing");
         return;
@@ -130,17 +161,8 @@ void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
     MonoObject* twin = SetWrappedPtr(mono_object_new(mono_domain_get(), runtime.probed), &gameObject);
     int count = kCallsPerLoop;
     void* arguments[] = {twin, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
-        if (exception != nullptr)
-        {
-            state.SkipWithError("the loop threw");
-            break;
-        }
-    }
-    PerCall(state);
+    if (TimeScriptLoop(state, "LayerLoop", 2, arguments))
+        PerCall(state);
     DestroyObject(&gameObject);
 }
 BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMillisecond);
@@ -148,28 +170,13 @@ BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMilliseco
 // One iteration sets the position and reads it back: two calls, each crossing with a record.
 void BM_TransformPositionSetAndReadFromScript(benchmark::State& state)
 {
-    const Runtime& runtime = GetRuntime();
-    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "PositionLoop", 2) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("the benchmark scripts are missing");
-        return;
-    }
     Halvo::GameObject& gameObject = CreateGameObject("Moved", "Transform", nullptr);
     MonoObject* twin = ObjectToMonoObjectImpl(gameObject.QueryComponent<Transform>());
     int count = kCallsPerLoop;
     void* arguments[] = {twin, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        benchmark::DoNotOptimize(mono_runtime_invoke(loop, nullptr, arguments, &exception));
-        if (exception != nullptr)
-        {
-            state.SkipWithError("the loop threw");
-            break;
-        }
-    }
-    state.counters["per_set_and_read"] = benchmark::Counter(kCallsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (TimeScriptLoop(state, "PositionLoop", 2, arguments))
+        state.counters["per_set_and_read"] =
+            benchmark::Counter(kCallsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     DestroyObject(&gameObject);
 }
 BENCHMARK(BM_TransformPositionSetAndReadFromScript)->Unit(benchmark::kMillisecond);
@@ -215,28 +222,17 @@ void PerRaycast(benchmark::State& state)
 
 void BM_RaycastFromScriptAmong200Colliders(benchmark::State& state)
 {
-    const Runtime& runtime = GetRuntime();
-    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "RaycastLoop", 2) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("the benchmark scripts are missing");
-        return;
-    }
+    // The scripts' runtime first, as the player starts it before the physics.
+    GetRuntime();
     ColliderField field;
     float y = 20;
     int count = kRaycastsPerLoop;
     void* arguments[] = {&y, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        MonoObject* hits = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr || hits == nullptr || *static_cast<int*>(mono_object_unbox(hits)) != kRaycastsPerLoop)
-        {
-            state.SkipWithError("the script's rays missed");
-            break;
-        }
-    }
-    PerRaycast(state);
+    const bool timed = TimeScriptLoop(state, "RaycastLoop", 2, arguments, [](MonoObject* hits) {
+        return hits == nullptr || *static_cast<int*>(mono_object_unbox(hits)) != kRaycastsPerLoop ? "the script's rays missed" : nullptr;
+    });
+    if (timed)
+        PerRaycast(state);
 }
 BENCHMARK(BM_RaycastFromScriptAmong200Colliders)->Unit(benchmark::kMillisecond);
 
@@ -269,13 +265,7 @@ const int kSetFloatsPerLoop = 100000;
 // ASCII characters on the stack, longer ones through UTF-8).
 void BM_MaterialSetFloatByNameFromScript(benchmark::State& state)
 {
-    const Runtime& runtime = GetRuntime();
-    MonoMethod* loop = runtime.loops != nullptr ? mono_class_get_method_from_name(runtime.loops, "SetFloatLoop", 3) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("the benchmark scripts are missing");
-        return;
-    }
+    GetRuntime();
     // Shader text parses without a device once the capabilities are filled, as the player's are.
     gGraphicsCaps.InitGLES();
     const std::string name = "_" + std::string(size_t(state.range(0)) - 1, 'S');
@@ -283,23 +273,20 @@ void BM_MaterialSetFloatByNameFromScript(benchmark::State& state)
     Halvo::Material* material = Halvo::Material::CreateMaterial(text.c_str(), 0);
     MonoObject* twin = ObjectToMonoObjectImpl(material);
     MonoString* scriptName = MonoStringNew(name);
-    int count = kSetFloatsPerLoop;
-    void* arguments[] = {twin, scriptName, &count};
+    int calls = kSetFloatsPerLoop;
+    void* arguments[] = {twin, scriptName, &calls};
+    // Counted around each call of the loop alone.
     long allocations = 0;
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        const long before = gAllocations.load();
-        mono_runtime_invoke(loop, nullptr, arguments, &exception);
+    long before = 0;
+    const auto count = [&](MonoObject*) {
         allocations += gAllocations.load() - before;
-        if (exception != nullptr)
-        {
-            state.SkipWithError("the loop threw");
-            break;
-        }
+        return static_cast<const char*>(nullptr);
+    };
+    if (TimeScriptLoop(state, "SetFloatLoop", 3, arguments, count, [&before] { before = gAllocations.load(); }))
+    {
+        state.counters["per_call"] = benchmark::Counter(kSetFloatsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["allocations_per_call"] = double(allocations) / (double(state.iterations()) * kSetFloatsPerLoop);
     }
-    state.counters["per_call"] = benchmark::Counter(kSetFloatsPerLoop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["allocations_per_call"] = double(allocations) / (double(state.iterations()) * kSetFloatsPerLoop);
     Shader* shader = material->GetShader();
     DestroyObject(material);
     DestroyObject(shader);
