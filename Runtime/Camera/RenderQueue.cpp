@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderable.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 // A pass record keeps its pass index in its low byte.
 static_assert(Varnix::kMaxPassesPerSubShader <= 256, "pass indices must fit the pass record");
@@ -417,6 +419,35 @@ void RenderRetained(RetainedRenderQueue& queue, const std::vector<SceneSlot*>& s
         keywords::Disable(keywords::Create(name));
     queue.PerformRendering();
     Varnix::ClearCurrentLightmap();
+}
+
+void DrawRenderersOnce(const std::vector<Renderer*>& renderers)
+{
+    // Nodes and slots of their own, so that the renderers' places in the scene, and the slots the
+    // cameras' cullers hold, stay as they are.
+    std::vector<std::unique_ptr<RendererNode>> nodes;
+    std::vector<std::unique_ptr<SceneSlot>> slots;
+    std::vector<SceneSlot*> order;
+    for (Renderer* renderer : renderers)
+    {
+        if (renderer == nullptr)
+            continue;
+        nodes.push_back(std::make_unique<RendererNode>());
+        slots.push_back(std::make_unique<SceneSlot>());
+        RendererNode& node = *nodes.back();
+        SceneSlot& slot = *slots.back();
+        renderer->GetWorldAABB(node.m_Bounds);
+        node.m_Renderer = renderer;
+        node.m_Layer = renderer->GetLayer();
+        node.m_Slot = &slot;
+        slot.m_Node = &node;
+        slot.m_Flags = 0;
+        slot.m_RefCount = 0;
+        renderer->FillSlot(slot, kSceneInfoTransform | kSceneInfoBounds);
+        order.push_back(&slot);
+    }
+    RetainedRenderQueue queue;
+    RenderRetained(queue, order, nullptr, std::string());
 }
 
 void HandleFirstPass(bool first, const ColorRGBAf& color)

@@ -109,6 +109,13 @@ void DeleteRetainedQueue(RetainedRenderQueue* queue);
 // Fills the queue from the current camera's visible slots and draws it.
 void RenderRetained(RetainedRenderQueue& queue, const std::vector<SceneSlot*>& slots, Shader* replacement, const std::string& tag);
 
+// Draws each renderer once as a camera's frame would (every pass of its materials, lit by the
+// lights that reach it where it stands), wherever it is and whether or not it is in the scene;
+// the current camera's matrices stay. For preparing the GL driver's code while a level loads:
+// the renderers keep their places in the scene and nothing tells their scripts.
+class Renderer;
+void DrawRenderersOnce(const std::vector<Renderer*>& renderers);
+
 // The shader an object is drawn with under a replacement shader and tag, with its subshader;
 // null when the object is not drawn.
 Shader* HandleShaderReplacementAndLOD(Shader* shader, Shader* replacement, const std::string& tag, int& subShaderIndex);

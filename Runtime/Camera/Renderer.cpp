@@ -326,6 +326,12 @@ void Renderer::GetWorldAABB(AABB& result)
 void Renderer::FillSceneInfo(RendererNode* node, SceneSlot* slot, int flags)
 {
     m_SceneNode = node;
+    FillSlot(*slot, flags);
+}
+
+void Renderer::FillSlot(SceneSlot& slotToFill, int flags)
+{
+    SceneSlot* slot = &slotToFill;
     Halvo::GameObject* gameObject = GetGameObjectPtr();
     slot->m_WantsOnWillRenderObject =
         gameObject != nullptr && (gameObject->GetSupportedMessages() & Halvo::kHasOnWillRenderObject) != 0 ? 1 : 0;

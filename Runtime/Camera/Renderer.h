@@ -36,6 +36,8 @@ public:
     void GetObjectToWorldMatrix(Matrix4x4f& matrix) const override;
     void GetWorldAABB(AABB& result) override;
     void FillSceneInfo(RendererNode* node, SceneSlot* slot, int flags) override;
+    // The slot's draw data as FillSceneInfo fills it, without tying the renderer to the slot's node.
+    void FillSlot(SceneSlot& slot, int flags);
     void RendererBecameVisible() override;
     void RendererBecameInvisible() override;
     UInt32 GetLayerMask() const override;

@@ -221,6 +221,15 @@ public:
     static void SetRenderTargetsEnabled(bool on);
     static bool GetRenderTargetsEnabled();
 
+    // Draws that reach no pixel: between Begin and End every draw goes to GL with a scissor box of
+    // no size, so that the GL driver builds its code for each drawing state it meets (Mesa does
+    // that on the first draw of a state, not before) while nothing on screen changes. Clears are
+    // skipped; scissor requests only reach the cache, and End puts GL's scissor back as the cache
+    // has it. The draws are left out of the frame's figures. Not nested.
+    void BeginDiscardedDrawing();
+    void EndDiscardedDrawing();
+    bool IsDiscardingDrawing() const { return m_Discarding; }
+
     // Frames.
     bool BeginFrame() { return true; }
     void EndFrame() {}
@@ -283,6 +292,8 @@ private:
     AppliedTexEnvKey m_AppliedTexEnvs[kMaxSupportedTextureUnits];
     AppliedLightKey m_AppliedLights[kMaxSupportedVertexLights];
     GfxDeviceStats m_Stats;
+    // The frame's figures from before the discarded draws.
+    GfxDeviceStats m_StatsBeforeDiscarding;
     GfxDeviceExtensions m_Extensions;
     DynamicGLESVBO* m_DynamicVBO;
     ImmediateGeometryGLES* m_Immediate;
@@ -293,6 +304,7 @@ private:
     bool m_RenderTexturesUpright;
     bool m_HalfTexelOffset;
     bool m_PixelCoordsForNPOT;
+    bool m_Discarding;
 };
 
 // The device; fatal before InitializeGfxDevice made one.

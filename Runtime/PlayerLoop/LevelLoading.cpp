@@ -9,6 +9,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/DrawingPreparation.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -203,6 +204,8 @@ void LevelLoading::LoadLevel(int index, const std::string& path)
     }
 
     SendToEveryone(kLevelWasLoaded, int(index));
+    // After the scripts' answers, which may have changed what the level draws.
+    PrepareLoadedLevelForDrawing();
 
     if (TimeManager* time = GetTimeManager())
         time->DidFinishLoadingLevel();
@@ -237,6 +240,7 @@ void PlayerLoadFirstLevel()
     gLoadLevel.ResetLoadLevel(0);
     std::set<SInt32> ids;
     GameReleaseLoadLevel("mainData", ids, false);
+    PrepareLoadedLevelForDrawing();
     if (TimeManager* time = GetTimeManager())
         time->ResetTime();
 }

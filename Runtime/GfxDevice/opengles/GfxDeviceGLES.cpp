@@ -102,6 +102,7 @@ GfxDevice::GfxDevice()
     , m_RenderTexturesUpright(true)
     , m_HalfTexelOffset(false)
     , m_PixelCoordsForNPOT(true)
+    , m_Discarding(false)
 {
     LoadGLESExtensionFunctions();
     // Asked once: texture upload reads the answers from the device.
@@ -326,7 +327,9 @@ void GfxDevice::SetScissor(bool on)
 {
     if (int(on) == m_State->scissor)
         return;
-    if (on)
+    if (m_Discarding)
+        m_State->scissor = on;
+    else if (on)
         gGL.Enable(GL_SCISSOR_TEST);
     else
         gGL.Disable(GL_SCISSOR_TEST);
@@ -340,7 +343,33 @@ void GfxDevice::SetScissorRect(int x, int y, int width, int height)
     rect[1] = y;
     rect[2] = width;
     rect[3] = height;
-    gGL.Scissor(x, y, width, height);
+    if (!m_Discarding)
+        gGL.Scissor(x, y, width, height);
+}
+
+void GfxDevice::BeginDiscardedDrawing()
+{
+    if (m_Discarding)
+        return;
+    m_StatsBeforeDiscarding = m_Stats;
+    m_Discarding = true;
+    gGL.Enable(GL_SCISSOR_TEST);
+    gGL.Scissor(0, 0, 0, 0);
+}
+
+void GfxDevice::EndDiscardedDrawing()
+{
+    if (!m_Discarding)
+        return;
+    m_Discarding = false;
+    const int* rect = m_State->scissorRect;
+    gGL.Scissor(rect[0], rect[1], rect[2], rect[3]);
+    // The cache's value, unless it holds the sentinel of an invalidated state: then GL's start.
+    if (m_State->scissor == 1)
+        gGL.Enable(GL_SCISSOR_TEST);
+    else
+        gGL.Disable(GL_SCISSOR_TEST);
+    m_Stats = m_StatsBeforeDiscarding;
 }
 
 void GfxDevice::SetViewport(int x, int y, int width, int height)
@@ -526,6 +555,8 @@ void GfxDevice::SetBlendColor(const float[4])
 
 void GfxDevice::Clear(bool clearColor, bool clearDepth, const float color[4], float depth)
 {
+    if (m_Discarding)
+        return;
     GLbitfield bits = 0;
     if (clearColor)
     {
