@@ -1,5 +1,7 @@
 // What a script pays to reach the engine: a static internal call int(int, int) from a script loop
-// against the same function called from C++ through a pointer, an instance call that resolves
+// against the same function called from C++ through a pointer (bound: 6 times), entered without
+// the collector-safe switch as the engine's maths and transform calls are, and with it as the
+// rest are, an instance call that resolves
 // its object through the frame, a transform's position set and read back (a record each way), the
 // game's ray cast among 200 colliders from a script against
 // the same cast made by the engine, and a material's float set by name from a script for names of
@@ -12,6 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Export/Generated/BindingRegistration.h"
 #include "Runtime/Export/MaterialBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -47,13 +50,20 @@ int Layer(Reference<Halvo::GameObject> self)
     return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
 }
 
+// Registered as the engine registers its own calls: the two probes that neither block nor call
+// back as the engine's maths and transform calls are, entered without the collector-safe switch,
+// and the same addition with it, as every other call is.
 void RegisterProbes()
 {
-    mono_add_internal_call("InternalCallLoops::Add", reinterpret_cast<const void*>(&Add));
-    mono_add_internal_call("ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer));
-    // The shipped interface does not declare the material's setter: the loop binds its own
-    // declaration to the engine's binding.
-    mono_add_internal_call("InternalCallLoops::SetFloat", reinterpret_cast<const void*>(&Material_CUSTOM_SetFloat));
+    static const ScriptingInternalCall kProbes[] = {
+        {"InternalCallLoops::Add", reinterpret_cast<const void*>(&Add), kWithoutTransition},
+        {"InternalCallLoops::AddWithTransition", reinterpret_cast<const void*>(&Add), kGCSafeTransition},
+        {"ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer), kWithoutTransition},
+        // The shipped interface does not declare the material's setter: the loop binds its own
+        // declaration to the engine's binding.
+        {"InternalCallLoops::SetFloat", reinterpret_cast<const void*>(&Material_CUSTOM_SetFloat), kGCSafeTransition},
+    };
+    RegisterInternalCalls(kProbes, sizeof(kProbes) / sizeof(kProbes[0]));
 }
 
 struct Runtime
@@ -148,6 +158,15 @@ void BM_StaticInternalCallFromScript(benchmark::State& state)
         PerCall(state);
 }
 BENCHMARK(BM_StaticInternalCallFromScript)->Unit(benchmark::kMillisecond);
+
+void BM_StaticInternalCallWithTransitionFromScript(benchmark::State& state)
+{
+    int count = kCallsPerLoop;
+    void* arguments[] = {&count};
+    if (TimeScriptLoop(state, "AddWithTransitionLoop", 1, arguments))
+        PerCall(state);
+}
+BENCHMARK(BM_StaticInternalCallWithTransitionFromScript)->Unit(benchmark::kMillisecond);
 
 void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
 {

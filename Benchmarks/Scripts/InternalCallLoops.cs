@@ -15,6 +15,18 @@ public static class InternalCallLoops
         return sum;
     }
 
+    // The same function, registered with the collector-safe switch around it.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern int AddWithTransition(int a, int b);
+
+    public static int AddWithTransitionLoop(int count)
+    {
+        int sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum = AddWithTransition(sum, i);
+        return sum;
+    }
+
     // The game's ray cast from a script: along x through a row of colliders.
     public static int RaycastLoop(float y, int count)
     {

@@ -225,7 +225,7 @@ TEST(EffectBindingCatalogue, EveryCallOfTheNineClassesIsBuilt)
         std::stringstream row(line);
         for (std::string field; std::getline(row, field, '\t');)
             fields.push_back(field);
-        if (fields.size() != 8 || fields[6] != "gui-elements")
+        if (fields.size() < 8 || fields[6] != "gui-elements")
             continue;
         EXPECT_NE(fields[7], "-") << fields[1] << " is not built";
         EXPECT_EQ(fields[4].find('?'), std::string::npos) << fields[1] << " has no signature";

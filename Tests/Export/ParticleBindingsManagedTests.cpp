@@ -198,7 +198,7 @@ TEST_F(ParticleBindings, EveryCallOfTheFiveClassesIsBuiltAndRaisesOnAnObjectThat
         std::stringstream row(line);
         for (std::string field; std::getline(row, field, '\t');)
             fields.push_back(field);
-        if (fields.size() != 8 || fields[6] != "particles")
+        if (fields.size() < 8 || fields[6] != "particles")
             continue;
         EXPECT_NE(fields[7], "-") << fields[1] << " is not built";
         const size_t colons = fields[1].find("::");

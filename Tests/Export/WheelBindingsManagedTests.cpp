@@ -181,7 +181,7 @@ TEST_F(WheelBindings, EveryCallOfTheColliderUnitIsBuiltAndRaisesOnAColliderThatI
         std::stringstream row(line);
         for (std::string field; std::getline(row, field, '\t');)
             fields.push_back(field);
-        if (fields.size() != 8 || fields[6] != "physics-colliders")
+        if (fields.size() < 8 || fields[6] != "physics-colliders")
             continue;
         EXPECT_NE(fields[7], "-") << fields[1] << " is not built";
         const size_t colons = fields[1].find("::");

@@ -127,11 +127,12 @@ std::string WriteUnit(const std::string& unit, const std::vector<const InternalC
         const DeclaredCall declared = DeclareInternalCall(call);
         if (call.IsBuilt() && declared.Adapted())
             o << "reinterpret_cast<const void*>(&RecordsByReference<&" << call.native << ", " << declared.recordParameters
-              << "u, " << (declared.recordResult ? "true" : "false") << ">::Call)},\n";
+              << "u, " << (declared.recordResult ? "true" : "false") << ">::Call)";
         else if (call.IsBuilt())
-            o << "reinterpret_cast<const void*>(&" << call.native << ")},\n";
+            o << "reinterpret_cast<const void*>(&" << call.native << ")";
         else
-            o << "reinterpret_cast<const void*>(&" << unit << "NotBuilt<" << i << ">)},\n";
+            o << "reinterpret_cast<const void*>(&" << unit << "NotBuilt<" << i << ">)";
+        o << ", " << (call.withoutTransition ? "kWithoutTransition" : "kGCSafeTransition") << "},\n";
     }
     o << "};\n} // namespace generated_bindings\n\n";
     o << "void " << unit << "()\n{\n    RegisterInternalCalls(generated_bindings::" << table << ", " << calls.size()

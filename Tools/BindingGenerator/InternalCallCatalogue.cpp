@@ -76,7 +76,7 @@ std::vector<std::string> SplitTabs(const std::string& line)
     }
 }
 
-const char* const kColumns[] = {"unit", "managed", "native", "kind", "signature", "declared", "owner", "built"};
+const char* const kColumns[] = {"unit", "managed", "native", "kind", "signature", "declared", "owner", "built", "transition"};
 const size_t kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
 } // namespace
 
@@ -194,6 +194,12 @@ bool ParseCatalogue(const std::string& text, std::vector<InternalCall>& calls, s
         call.declared = cells[5] == "yes";
         call.owner = cells[6];
         call.header = cells[7] == "-" ? std::string() : cells[7];
+        if (cells[8] != "gc-safe" && cells[8] != "none")
+        {
+            error = where + "transition \"" + cells[8] + "\" is neither \"gc-safe\" nor \"none\"";
+            return false;
+        }
+        call.withoutTransition = cells[8] == "none";
         size_t colons = call.managedName.find("::");
         if (call.managedName.compare(0, sizeof(kNamespacePrefix) - 1, kNamespacePrefix) == 0 &&
             colons != std::string::npos)

@@ -48,6 +48,9 @@ struct InternalCall
     bool declared = false; // the engine assembly itself declares it (the test flavour declares every call)
     std::string owner; // the engine area that builds it ("physics-joints"); data only, never generated
     std::string header; // empty while the call is not built
+    // "none": the call neither blocks nor calls back into managed code, so the runtime's wrapper
+    // calls it without switching the thread into and out of the collector-safe state ("gc-safe").
+    bool withoutTransition = false;
     int line = 0;
 
     bool IsBuilt() const { return !header.empty(); }

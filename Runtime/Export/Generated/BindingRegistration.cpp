@@ -11,7 +11,12 @@
 void RegisterInternalCalls(const ScriptingInternalCall* calls, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        mono_add_internal_call(calls[i].managedName, calls[i].function);
+    {
+        if (calls[i].transition == kWithoutTransition)
+            mono_dangerous_add_raw_internal_call(calls[i].managedName, calls[i].function);
+        else
+            mono_add_internal_call(calls[i].managedName, calls[i].function);
+    }
 }
 
 void RaiseInternalCallNotBuilt(const char* managedName)

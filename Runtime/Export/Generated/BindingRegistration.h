@@ -7,11 +7,22 @@
 #include <type_traits>
 #include <utility>
 
-// One internal call: its managed name and its native function.
+// How the runtime's wrapper enters a call: by default it switches the thread into the
+// collector-safe state for the call and back after it, as a call that may block or call back
+// into managed code needs. A call that does neither is entered without the switch, which costs
+// about half of a short call.
+enum InternalCallTransition
+{
+    kGCSafeTransition,
+    kWithoutTransition,
+};
+
+// One internal call: its managed name, its native function and how it is entered.
 struct ScriptingInternalCall
 {
     const char* managedName;
     const void* function;
+    InternalCallTransition transition;
 };
 
 // A binding unit as the generated tables describe it.

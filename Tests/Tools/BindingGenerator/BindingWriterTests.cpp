@@ -59,6 +59,8 @@ TEST(BindingWriter, EveryUnitRegistersItsRowsInOrderWithBuiltFunctionsOrRaisingS
         }
         else
             EXPECT_NE(function.find("(&" + call.unit + "NotBuilt<"), std::string::npos) << function;
+        // The runtime enters it with the collector-safe switch unless the row says it needs none.
+        EXPECT_NE(function.find(call.withoutTransition ? ", kWithoutTransition}," : ", kGCSafeTransition},"), std::string::npos) << function;
     }
     for (const BindingUnitShape& shape : GetBindingUnitShapes())
     {
@@ -244,7 +246,7 @@ TEST(BindingWriter, RecordsCrossToTheInternalCallsByReferenceBothWays)
         ++adapted;
         const std::string& unit = files["Runtime/Export/Generated/" + call.unit + ".gen.cpp"];
         EXPECT_NE(unit.find("{\"" + call.managedName + "\", reinterpret_cast<const void*>(&RecordsByReference<&" + call.native + ", " +
-                      std::to_string(records) + "u, " + (declared.recordResult ? "true" : "false") + ">::Call)},"),
+                      std::to_string(records) + "u, " + (declared.recordResult ? "true" : "false") + ">::Call), "),
                   std::string::npos);
     }
     // The 80 setters and 97 getters of record properties, and the 43 other calls giving a record.

@@ -9,7 +9,7 @@ using namespace bindings;
 
 namespace
 {
-const char kHeader[] = "unit\tmanaged\tnative\tkind\tsignature\tdeclared\towner\tbuilt\n";
+const char kHeader[] = "unit\tmanaged\tnative\tkind\tsignature\tdeclared\towner\tbuilt\ttransition\n";
 
 std::vector<InternalCall> ReadCheckedInCatalogue()
 {
@@ -109,6 +109,26 @@ TEST(InternalCallCatalogue, KnownRowsKeepTheirShape)
     // skin (11), the style's default font (1), the settings' cursor flash speed (1), the clip
     // stack's members (11) and the managed style's record calls (9).
     EXPECT_EQ(gui, 37u);
+    // Entered without the collector-safe switch: the calls that neither block nor call back into
+    // managed code and that scripts make by the hundred a frame (the maths, a transform's
+    // placement, the touches and accelerometer, the clock); a call that hands back an engine
+    // object (its twin may be made by a managed constructor), sends script messages or reads
+    // files keeps the switch.
+    std::set<std::string> withoutTransition;
+    for (const InternalCall& call : calls)
+    {
+        if (call.withoutTransition)
+        {
+            withoutTransition.insert(call.owner);
+            EXPECT_TRUE(call.IsBuilt()) << call.managedName;
+        }
+    }
+    EXPECT_EQ(withoutTransition, std::set<std::string>({"math", "transform", "input", "application"}));
+    EXPECT_TRUE(byName.at("HalvoEngine.Transform::set_position")->withoutTransition);
+    EXPECT_TRUE(byName.at("HalvoEngine.Time::get_deltaTime")->withoutTransition);
+    for (const char* keeps : {"HalvoEngine.Transform::get_parent", "HalvoEngine.Transform::set_parent", "HalvoEngine.Transform::INTERNAL_CALL_Find",
+             "HalvoEngine.iPhoneSettings::get_uniqueIdentifier", "HalvoEngine.Time::set_timeScale", "HalvoEngine.Object::INTERNAL_CALL_Destroy"})
+        EXPECT_FALSE(byName.at(keeps)->withoutTransition) << keeps;
     // The landed input calls are the built ones.
     for (const InternalCall& call : calls)
     {
@@ -175,11 +195,12 @@ TEST(InternalCallCatalogue, UnreadableRowsNameTheirLine)
     } cases[] = {
         {"", "empty"},
         {"unit\tmanaged\n", "line 1"},
-        {"unit\tmanaged\tnative\tkind\tsignature\tdeclared\tpart\tbuilt\n", "instead of \"owner\""},
-        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\t?()\t-\t-\n", "line 2"},
-        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tvirtual\t?()\t-\tx\t-\n", "kind \"virtual\""},
-        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\tint(\t-\tx\t-\n", "signature"},
-        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\t?()\tno\tx\t-\n", "declared \"no\""},
+        {"unit\tmanaged\tnative\tkind\tsignature\tdeclared\tpart\tbuilt\ttransition\n", "instead of \"owner\""},
+        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\t?()\t-\t-\tgc-safe\n", "line 2"},
+        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tvirtual\t?()\t-\tx\t-\tgc-safe\n", "kind \"virtual\""},
+        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\tint(\t-\tx\t-\tgc-safe\n", "signature"},
+        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\t?()\tno\tx\t-\tgc-safe\n", "declared \"no\""},
+        {std::string(kHeader) + "ExportGUI\tHalvoEngine.GUI::get_depth\tGUI_Get\tstatic\t?()\t-\tx\t-\traw\n", "transition \"raw\""},
     };
     for (const Case& c : cases)
     {
