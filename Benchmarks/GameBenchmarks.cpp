@@ -10,6 +10,12 @@
 // A bundle whose scripts make no pieces gets stand-ins (counter stand_ins).
 // MenuToMatch: from the start of the menu frame after which level 2 is asked for to the end of
 // the first frame that draws it, split by the engine's timed sections (microseconds).
+// MatchHitches: the match's frames from its load to a second after its first goal, each in the
+// main thread's processor time (llvmpipe draws on it), in fresh processes of this program: with
+// Mesa's shader cache off (cold_*), then twice with an empty cache folder of its own, the first
+// run filling it and the second measured (warm_*). load_ms is the first frame, which loads the
+// level; second_ms the next; goal_ms the frame that first shows the goal picture; ordinary_ms the
+// median frame; worst_ratio the largest frame after the first over the median, bound 3.
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -19,6 +25,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
@@ -29,6 +36,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +47,10 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -433,4 +447,156 @@ void MenuToMatch(benchmark::State& state)
     state.counters["other_us"] = 1000.0 * (whole - inSections) / count;
 }
 BENCHMARK(MenuToMatch)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The figures file a MatchHitches child writes; a run of this program without it has already
+// drawn the match in this process, so Mesa's code is warm in memory and there is nothing to show.
+const char* const kHitchFiguresVariable = "HALVO_MATCH_HITCH_FIGURES";
+const int kFramesAfterGoal = 60;
+const int kMaxMatchFrames = 600;
+
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+// Goals on the match's score board so far; 0 without one.
+int ScoredGoals()
+{
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
+    for (Object* object : behaviours)
+    {
+        MonoObject* instance = static_cast<MonoBehaviour*>(object)->GetInstance();
+        MonoClass* klass = instance != nullptr ? mono_object_get_class(instance) : nullptr;
+        if (klass == nullptr || std::string(mono_class_get_name(klass)) != "ScoreBoard")
+            continue;
+        int goals = 0;
+        for (const char* field : {"bottomGoals", "topGoals"})
+        {
+            int value = 0;
+            if (MonoClassField* found = mono_class_get_field_from_name(klass, field))
+                mono_field_get_value(instance, found, &value);
+            goals += value;
+        }
+        return goals;
+    }
+    return 0;
+}
+
+// One child's run: the match loaded from the menu, the ball sent at the top goal every frame until
+// the goal sequence starts, then a second more.
+void MatchHitchesInThisProcess(benchmark::State& state)
+{
+    const char* figuresPath = std::getenv(kHitchFiguresVariable);
+    if (figuresPath == nullptr)
+    {
+        state.SkipWithError("run by MatchHitches in a fresh process");
+        return;
+    }
+    QuietConsole quiet;
+    Game& game = Game::Get();
+    if (!game.IsRunning())
+    {
+        state.SkipWithError(game.GetError().c_str());
+        return;
+    }
+    std::vector<double> frames;
+    int goalFrame = -1;
+    for (auto _ : state)
+    {
+        PlayerLoadLevel(kMatchLevel, false);
+        while (int(frames.size()) < kMaxMatchFrames && (goalFrame < 0 || int(frames.size()) < goalFrame + kFramesAfterGoal))
+        {
+            const double start = ThreadMilliseconds();
+            game.RunFrame();
+            frames.push_back(ThreadMilliseconds() - start);
+            const int ballTag = StringToTag("Ball");
+            Halvo::GameObject* ball = ballTag >= 0 ? FindGameObjectWithTag(unsigned(ballTag)) : nullptr;
+            Rigidbody* body = ball != nullptr ? ball->QueryComponent<Rigidbody>() : nullptr;
+            if (goalFrame < 0 && body != nullptr)
+                body->SetVelocity(Vector3f(0.0f, 0.0f, 4.0f));
+            // The goal's frame counts it and shows its picture.
+            if (goalFrame < 0 && ScoredGoals() > 0)
+                goalFrame = int(frames.size()) - 1;
+        }
+    }
+    if (PlayerGetLoadedLevel() != kMatchLevel || goalFrame < 0)
+    {
+        state.SkipWithError("the match did not load or no goal was scored");
+        return;
+    }
+    std::vector<double> later(frames.begin() + 1, frames.end());
+    const double ordinary = Percentile(later, 0.5);
+    const double worst = Percentile(later, 1.0);
+    std::ofstream out(figuresPath);
+    out << "load_ms " << frames[0] << "\nsecond_ms " << frames[1] << "\ngoal_ms " << frames[size_t(goalFrame)] << "\nordinary_ms "
+        << ordinary << "\nworst_ratio " << worst / ordinary << "\n";
+}
+BENCHMARK(MatchHitchesInThisProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Runs this program's MatchHitchesInThisProcess alone in a child with the environment changes
+// given (a name with an empty value is removed) and reads its figures; empty when it failed.
+std::map<std::string, double> RunHitchChild(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    const std::string figures = folder + "/figures.txt";
+    std::remove(figures.c_str());
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text(*entry);
+        bool replaced = false;
+        for (const auto& change : changes)
+            replaced = replaced || text.compare(0, change.first.size() + 1, change.first + "=") == 0;
+        if (!replaced)
+            variables.push_back(text);
+    }
+    for (const auto& change : changes)
+        if (!change.second.empty())
+            variables.push_back(change.first + "=" + change.second);
+    variables.push_back(std::string(kHitchFiguresVariable) + "=" + figures);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^MatchHitchesInThisProcess/";
+    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
+    pid_t child = -1;
+    std::map<std::string, double> result;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return result;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    std::ifstream in(figures);
+    std::string name;
+    double value = 0.0;
+    while (in >> name >> value)
+        result[name] = value;
+    return result;
+}
+
+void MatchHitches(benchmark::State& state)
+{
+    const std::string folder = MakeTestFolder("match-hitches");
+    const std::string cache = folder + "/mesa-cache";
+    std::map<std::string, double> cold, warm;
+    for (auto _ : state)
+    {
+        cold = RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}});
+        RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}});
+        warm = RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}});
+    }
+    if (cold.empty() || warm.empty())
+    {
+        state.SkipWithError("a child run failed");
+        return;
+    }
+    for (const auto& figure : cold)
+        state.counters["cold_" + figure.first] = figure.second;
+    for (const auto& figure : warm)
+        state.counters["warm_" + figure.first] = figure.second;
+}
+BENCHMARK(MatchHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
