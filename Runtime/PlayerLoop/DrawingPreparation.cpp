@@ -35,8 +35,11 @@ SamplingKind SamplingKindOf(const Texture2D& texture)
         texture.HasMipMap(), settings.m_FilterMode, settings.m_WrapMode, settings.GetAppliedAnisoLevel(false));
 }
 
-// One 2D texture of each sampling kind, in the order found.
-std::vector<Texture2D*> TexturesOfEachSamplingKind()
+// One 2D texture of each sampling kind among the assets, which have names, in the order found.
+// The engine's own textures (the built-in ones, the GUI's clip texture, what it generates) have
+// none: scripts do not draw them as pictures, and each kind more would only add driver code no
+// frame uses, each piece of it costing as much as tens of frames.
+std::vector<Texture2D*> PicturesOfEachSamplingKind()
 {
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(Texture2D), &objects);
@@ -44,6 +47,8 @@ std::vector<Texture2D*> TexturesOfEachSamplingKind()
     std::vector<Texture2D*> textures;
     for (Object* object : objects)
     {
+        if (object->GetName().empty())
+            continue;
         Texture2D* texture = static_cast<Texture2D*>(object);
         // GUI.DrawTexture draws nothing for a texture without pixels.
         if (texture->GetDimension() != kTexDim2D || texture->GetDataWidth() <= 0 || texture->GetDataHeight() <= 0)
@@ -82,14 +87,13 @@ void PrepareLoadedLevelForDrawing()
         renderers.push_back(static_cast<Renderer*>(object));
     DrawRenderersOnce(renderers);
 
-    const Halvo::Material* const none = nullptr;
     Halvo::Material* const pictureMaterials[] = {GUIStyle::GetGUIMaterial(), DrawTextureBlendMaterial()};
     const Rectf rect(0.0f, 0.0f, 4.0f, 4.0f);
-    for (Texture2D* texture : TexturesOfEachSamplingKind())
+    for (Texture2D* texture : PicturesOfEachSamplingKind())
     {
         for (Halvo::Material* material : pictureMaterials)
         {
-            if (material != none)
+            if (material != nullptr)
                 DrawGUITexture(rect, texture, ColorRGBA32(255, 255, 255, 255), material);
         }
     }

@@ -7,8 +7,9 @@
 // would stall there.
 
 // Draws, with no pixel changed, every mesh renderer in memory (the level's, inactive ones such as
-// templates among them) with each pass of its materials under the lights that reach it, and every
-// distinct kind of 2D texture (format, size class, mip maps, filtering, wrapping) through the two
-// materials the GUI draws pictures with: the styles' clipped one and the blended one of
-// GUI.DrawTexture. Without a device it does nothing.
+// templates among them) with each pass of its materials under the lights that reach it, and one
+// 2D texture of each kind (format, size class, mip maps, filtering, wrapping) among the texture
+// assets (the level's pictures, the GUI skin's, the fonts') through the two materials the GUI
+// draws pictures with: the styles' clipped one and the blended one of GUI.DrawTexture. Without a
+// device it does nothing.
 void PrepareLoadedLevelForDrawing();
