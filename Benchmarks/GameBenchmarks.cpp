@@ -11,11 +11,12 @@
 // MenuToMatch: from the start of the menu frame after which level 2 is asked for to the end of
 // the first frame that draws it, split by the engine's timed sections (microseconds).
 // MatchHitches: the match's frames from its load to a second after its first goal, each in the
-// main thread's processor time (llvmpipe draws on it), in fresh processes of this program: with
-// Mesa's shader cache off (cold_*), then twice with an empty cache folder of its own, the first
-// run filling it and the second measured (warm_*). load_ms is the first frame, which loads the
-// level; second_ms the next; goal_ms the frame that first shows the goal picture; ordinary_ms the
-// median frame; worst_ratio the largest frame after the first over the median, bound 3.
+// main thread's processor time (llvmpipe draws on it), in fresh processes of this program: three
+// with Mesa's shader cache off (cold_*), then, with an empty cache folder of its own, one that
+// fills it and three measured (warm_*); each frame counts with its least time over the three.
+// load_ms is the first frame, which loads the level; second_ms the next; goal_ms the frame that
+// first shows the goal picture; ordinary_ms the median frame; worst_ratio the largest frame after
+// the first over the median, bound 3.
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -49,8 +50,6 @@
 #include <sys/wait.h>
 #include <ctime>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -527,18 +526,23 @@ void MatchHitchesInThisProcess(benchmark::State& state)
         state.SkipWithError("the match did not load or no goal was scored");
         return;
     }
-    std::vector<double> later(frames.begin() + 1, frames.end());
-    const double ordinary = Percentile(later, 0.5);
-    const double worst = Percentile(later, 1.0);
     std::ofstream out(figuresPath);
-    out << "load_ms " << frames[0] << "\nsecond_ms " << frames[1] << "\ngoal_ms " << frames[size_t(goalFrame)] << "\nordinary_ms "
-        << ordinary << "\nworst_ratio " << worst / ordinary << "\n";
+    out << goalFrame << "\n";
+    for (double frame : frames)
+        out << frame << "\n";
 }
 BENCHMARK(MatchHitchesInThisProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One child's frames, in milliseconds, and the index of the goal's.
+struct HitchRun
+{
+    std::vector<double> frames;
+    int goalFrame = -1;
+};
+
 // Runs this program's MatchHitchesInThisProcess alone in a child with the environment changes
-// given (a name with an empty value is removed) and reads its figures; empty when it failed.
-std::map<std::string, double> RunHitchChild(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& changes)
+// given (a name with an empty value is removed) and reads its frames; none when it failed.
+HitchRun RunHitchChild(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& changes)
 {
     const std::string figures = folder + "/figures.txt";
     std::remove(figures.c_str());
@@ -563,40 +567,62 @@ std::map<std::string, double> RunHitchChild(const std::string& folder, const std
     std::string self = "/proc/self/exe", filter = "--benchmark_filter=^MatchHitchesInThisProcess/";
     std::vector<char*> argv = {&self[0], &filter[0], nullptr};
     pid_t child = -1;
-    std::map<std::string, double> result;
+    HitchRun run;
     if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return result;
+        return run;
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return result;
+        return run;
     std::ifstream in(figures);
-    std::string name;
-    double value = 0.0;
-    while (in >> name >> value)
-        result[name] = value;
-    return result;
+    if (!(in >> run.goalFrame))
+        return run;
+    for (double frame = 0.0; in >> frame;)
+        run.frames.push_back(frame);
+    return run;
+}
+
+const int kHitchRuns = 3;
+
+// Each frame's least time over the runs: the simulation runs the same frames every time, and a
+// frame that builds driver code costs it in every run, while the machine's other work (caches,
+// the processor's clock) lands on one run's frame or another's. Empty when the runs differ.
+bool AddHitchCounters(benchmark::State& state, const std::string& prefix, const std::vector<HitchRun>& runs)
+{
+    std::vector<double> least;
+    for (const HitchRun& run : runs)
+    {
+        if (run.frames.size() < 2 || run.goalFrame < 0 || run.goalFrame != runs[0].goalFrame || run.frames.size() != runs[0].frames.size())
+            return false;
+        least.resize(run.frames.size(), 1e300);
+        for (size_t i = 0; i < run.frames.size(); ++i)
+            least[i] = std::min(least[i], run.frames[i]);
+    }
+    const std::vector<double> later(least.begin() + 1, least.end());
+    const double ordinary = Percentile(later, 0.5);
+    state.counters[prefix + "load_ms"] = least[0];
+    state.counters[prefix + "second_ms"] = least[1];
+    state.counters[prefix + "goal_ms"] = least[size_t(runs[0].goalFrame)];
+    state.counters[prefix + "ordinary_ms"] = ordinary;
+    state.counters[prefix + "worst_ratio"] = Percentile(later, 1.0) / ordinary;
+    return true;
 }
 
 void MatchHitches(benchmark::State& state)
 {
     const std::string folder = MakeTestFolder("match-hitches");
     const std::string cache = folder + "/mesa-cache";
-    std::map<std::string, double> cold, warm;
+    std::vector<HitchRun> cold, warm;
     for (auto _ : state)
     {
-        cold = RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}});
+        for (int i = 0; i < kHitchRuns; ++i)
+            cold.push_back(RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}}));
+        // The first run fills the empty cache.
         RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}});
-        warm = RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}});
+        for (int i = 0; i < kHitchRuns; ++i)
+            warm.push_back(RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}}));
     }
-    if (cold.empty() || warm.empty())
-    {
-        state.SkipWithError("a child run failed");
-        return;
-    }
-    for (const auto& figure : cold)
-        state.counters["cold_" + figure.first] = figure.second;
-    for (const auto& figure : warm)
-        state.counters["warm_" + figure.first] = figure.second;
+    if (!AddHitchCounters(state, "cold_", cold) || !AddHitchCounters(state, "warm_", warm))
+        state.SkipWithError("a child run failed, or the runs played different frames");
 }
 BENCHMARK(MatchHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
