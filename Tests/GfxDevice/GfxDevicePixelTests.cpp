@@ -17,6 +17,11 @@ namespace
 const int kSize = 64;
 const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+// A quad over most of the surface, corner by corner.
+const float kCornerA[2] = {-0.8f, -0.8f};
+const float kCornerB[2] = {0.8f, -0.8f};
+const float kCornerC[2] = {0.8f, 0.8f};
+const float kCornerD[2] = {-0.8f, 0.8f};
 
 struct PositionNormalUV
 {
@@ -270,4 +275,37 @@ TEST_F(GfxDevicePixelTest, AStripChunkDrawsItsRibbon)
     DrawChunk(DynamicVBO::kDrawTriangleStrip, vertices);
     EXPECT_EQ(m_Device->GetStats().triangles, 6);
     EXPECT_TRUE(MatchesGolden("StripChunk"));
+}
+
+// Discarded draws reach the driver (which builds its code for their states then) but no pixel:
+// the scissor box has no size whatever the caller asks for, clears are skipped and the draws stay
+// out of the figures; the caller's scissor requests take effect at the end.
+TEST_F(GfxDevicePixelTest, DiscardedDrawingChangesNoPixelAndTheScissorAskedForTakesEffectAfter)
+{
+    const float blue[4] = {0.1f, 0.2f, 0.8f, 1.0f};
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    m_Device->Clear(true, true, blue, 1.0f);
+    const std::vector<uint8_t> before = m_Surface->ReadPixels();
+    const uint8_t red[4] = {230, 40, 40, 255};
+    std::vector<PositionColor> quad;
+    for (const float* corner : {kCornerA, kCornerB, kCornerC, kCornerD})
+        quad.push_back({{corner[0], corner[1], 0}, {red[0], red[1], red[2], red[3]}});
+
+    m_Device->BeginDiscardedDrawing();
+    m_Device->SetScissor(false);
+    m_Device->Clear(true, false, orange, 1.0f);
+    DrawChunk(DynamicVBO::kDrawQuads, quad);
+    m_Device->SetScissor(true);
+    m_Device->SetScissorRect(8, 16, 24, 32);
+    m_Device->EndDiscardedDrawing();
+    EXPECT_EQ(m_Surface->ReadPixels(), before);
+    EXPECT_EQ(m_Device->GetStats().drawCalls, 0);
+
+    // The scissor the cache holds is GL's again: a clear fills the rectangle alone.
+    m_Device->Clear(true, false, orange, 1.0f);
+    m_Device->SetScissor(false);
+    EXPECT_TRUE(MatchesGolden("Clear"));
+    DrawChunk(DynamicVBO::kDrawQuads, quad);
+    EXPECT_EQ(m_Device->GetStats().drawCalls, 1);
+    EXPECT_NE(m_Surface->ReadPixels(), before);
 }
