@@ -1,8 +1,13 @@
 // Mesh renderers drawing their meshes on the recording backend: the scaled copy made, rebuilt and
-// dropped, a deleted mesh, more materials than submeshes, and DrawUtil drawing every submesh.
+// dropped, a deleted mesh, more materials than submeshes, DrawUtil drawing every submesh, and
+// every renderer drawn once for preparing a level.
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/DrawUtil.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/RenderQueue.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material.h"
@@ -118,4 +123,52 @@ TEST_F(MeshRendererTest, MaterialsPastTheSubmeshesDrawTheLastSubmeshAndMinusOneD
     DrawUtil::DrawMesh(*mesh, matrix, -1);
     EXPECT_EQ(Draws(), (std::vector<std::string>{"glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT", "glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT",
                            "glDrawElements(GL_TRIANGLES, 9, GL_UNSIGNED_SHORT"}));
+}
+
+// Preparing a level's drawing: every renderer drawn once per pass of its materials, inactive ones
+// and those no camera sees among them, each with the lights that reach it; the scene, the
+// renderers' places in it and the culls keep what they had.
+TEST_F(MeshRendererTest, DrawingRenderersOnceDrawsEveryPassOfEachUnderItsLightsAndLeavesTheSceneAsItWas)
+{
+    Halvo::Material* twoPasses = NewMaterial("Two", NewShader("Two", {Pass(kLightModeAlways), Pass(kLightModeAlways)}));
+    Halvo::Material* pixelLit = NewMaterial("Pixel", NewShader("Pixel", {Pass(kLightModePixel)}));
+    MeshRenderer& shown = NewMeshRenderer(m_Cube);
+    shown.SetMaterial(twoPasses, 0);
+    shown.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 5));
+    // Behind the camera.
+    MeshRenderer& behind = NewMeshRenderer(m_Cube);
+    behind.SetMaterial(pixelLit, 0);
+    behind.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -50));
+    // A template scripts copy later: never in the scene.
+    MeshRenderer& inactive = NewMeshRenderer(m_Cube);
+    inactive.SetMaterial(twoPasses, 0);
+    inactive.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+    // The active ones join the scene as a frame's renderer update files them; the camera sees one.
+    Renderer::UpdateAllRenderers();
+    m_Camera->DoCull(true, m_Camera->GetPosition(), true);
+    ASSERT_TRUE(shown.IsVisibleInScene());
+    ASSERT_FALSE(behind.IsVisibleInScene());
+    ASSERT_FALSE(inactive.IsVisibleInScene());
+    const auto draws = [this] {
+        int count = 0;
+        for (const std::string& call : m_GL.Calls())
+            count += call.compare(0, 14, "glDrawElements") == 0 ? 1 : 0;
+        m_GL.Clear();
+        return count;
+    };
+
+    // Without a light the pixel-lit pass draws nothing.
+    m_GL.Clear();
+    DrawRenderersOnce({&shown, &behind, &inactive});
+    EXPECT_EQ(draws(), 2 + 0 + 2);
+    NewLight("sun", Light::kLightDirectional, Quaternionf::identity());
+    DrawRenderersOnce({&shown, &behind, &inactive});
+    EXPECT_EQ(draws(), 2 + 1 + 2);
+
+    EXPECT_TRUE(shown.IsVisibleInScene());
+    EXPECT_FALSE(behind.IsVisibleInScene());
+    EXPECT_FALSE(inactive.IsVisibleInScene());
+    m_Camera->DoCull(true, m_Camera->GetPosition(), true);
+    ASSERT_EQ(m_Camera->GetVisibleSlots().size(), 1u);
+    EXPECT_EQ(m_Camera->GetVisibleSlots()[0]->m_Node->m_Renderer, static_cast<BaseRenderer*>(&shown));
 }
