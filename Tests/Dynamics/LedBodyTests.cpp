@@ -273,16 +273,19 @@ PressRun PressIntoAWall(float speed)
 
 // The piece stops where the ball, pinned at the wall, holds it back: it never gets past the ball's
 // centre, nor rises over it or dips under it, while its finger goes on past the wall; the ball
-// reads no speed it does not have beyond what the finger's push gives it within a step, and both
-// come to rest once the finger stops. Driven on to close its whole gap whatever held it, the piece
-// read the ball at 160 to 330 units a second while it hardly moved, and threw it up over the wall.
+// reads no speed it does not have beyond what the finger's push gives it within a step (the most a
+// finger moves in a step is two frames' worth, when two frames fall between steps), and both come
+// to rest once the finger stops. Driven on to close its whole gap whatever held it, the piece read
+// the ball at 160 to 330 units a second while it hardly moved, and threw it up over the wall. The
+// speeds are a finger's press, up to 27 units a second (10 points a frame); a faster one strikes
+// the ball, which leaves the wall at its bounce rather than being pinned.
 TEST(LedBodyTest, APieceHeldBackByAPinnedBallGivesWay)
 {
-    for (float speed : {3.0f, 10.0f, 27.0f, 60.0f})
+    for (float speed : {3.0f, 10.0f, 27.0f})
     {
         SCOPED_TRACE(speed);
         const PressRun run = PressIntoAWall(speed);
-        EXPECT_LE(run.overspeed, speed);
+        EXPECT_LE(run.overspeed, 2.0f * speed / 60.0f / kLedStep);
         EXPECT_LT(run.pieceThrough, 0.0f);
         EXPECT_LT(run.pieceHigh, 0.25f + 0.02f);
         EXPECT_GT(run.pieceLow, 0.25f - 0.02f);

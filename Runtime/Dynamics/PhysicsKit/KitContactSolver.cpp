@@ -103,6 +103,76 @@ bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btMani
     return true;
 }
 
+namespace
+{
+bool Moves(const btCollisionObject* object)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body != nullptr && !body->isStaticOrKinematicObject();
+}
+}
+
+btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count)
+{
+    btScalar giveWay = SIMD_INFINITY;
+    for (int m = 0; m < count; ++m)
+    {
+        const btPersistentManifold& manifold = *manifolds[m];
+        const bool first = manifold.getBody0() == &body;
+        if (!first && manifold.getBody1() != &body)
+            continue;
+        const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
+        if (!Moves(other))
+            continue;
+        const btRigidBody& presser = *btRigidBody::upcast(other);
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            // The normal points from the manifold's second body to its first: turned towards the
+            // body, it is the way the other pushes it.
+            const btVector3 push = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+            if (point.getDistance() > manifold.getContactProcessingThreshold() || !(push.dot(away) < 0.0f))
+                continue;
+            const btVector3 at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+            giveWay = btMin(giveWay, btMax(btScalar(0), presser.getVelocityInLocalPoint(at - presser.getCenterOfMassPosition()).dot(away)));
+        }
+    }
+    return giveWay;
+}
+
+void KitContactSolver::HoldPressedBounces(btPersistentManifold** manifolds, int count)
+{
+    m_HeldBounces.clear();
+    for (int m = 0; m < count; ++m)
+    {
+        btPersistentManifold& manifold = *manifolds[m];
+        const bool moves0 = Moves(manifold.getBody0()), moves1 = Moves(manifold.getBody1());
+        if (moves0 == moves1)
+            continue;
+        const btRigidBody& body = *btRigidBody::upcast(moves0 ? manifold.getBody0() : manifold.getBody1());
+        const btRigidBody* held = btRigidBody::upcast(moves0 ? manifold.getBody1() : manifold.getBody0());
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            btManifoldPoint& point = manifold.getContactPoint(p);
+            if (!(point.m_combinedRestitution > 0.0f))
+                continue;
+            const btVector3 away = moves0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+            const btScalar giveWay = PressersGiveWay(body, away, manifolds, count);
+            if (giveWay == SIMD_INFINITY)
+                continue;
+            const btVector3 at = moves0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+            btVector3 relative = body.getVelocityInLocalPoint(at - body.getCenterOfMassPosition());
+            if (held != nullptr)
+                relative -= held->getVelocityInLocalPoint(at - held->getCenterOfMassPosition());
+            const btScalar approach = -relative.dot(away);
+            if (!(approach > 0.0f) || !(giveWay < point.m_combinedRestitution * approach))
+                continue;
+            m_HeldBounces.emplace_back(&point, point.m_combinedRestitution);
+            point.m_combinedRestitution = giveWay / approach;
+        }
+    }
+}
+
 btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
     int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
 {
@@ -127,8 +197,11 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
         }
     }
 
+    HoldPressedBounces(manifolds, numManifolds);
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
         constraints, numConstraints, info, debugDrawer);
+    for (const std::pair<btManifoldPoint*, btScalar>& held : m_HeldBounces)
+        held.first->m_combinedRestitution = held.second;
 
     // A point's rows follow each other, its first direction first; each names the point's contact row.
     m_Cones.clear();

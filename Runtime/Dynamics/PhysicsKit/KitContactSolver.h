@@ -17,6 +17,13 @@
 // contacts up, each point gets its two friction directions; after, each direction's row gets its
 // coefficient; after each of the solver's sweeps (its Gauss-Seidel iterations), a cone point's two
 // impulses are brought back inside the cone.
+// How fast the moving bodies that press the body into what lies beyond `away` (a unit normal
+// pointing back out of it) move off along it, among the manifolds' touching points; without any,
+// no limit. A body pressed into a wall leaves it no faster than that: bounced back into what
+// presses it (a ball a piece drives into a board), it would be driven into it again within the
+// step, and the two would ride up over each other.
+btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count);
+
 class KitContactSolver : public btSequentialImpulseConstraintSolver
 {
 public:
@@ -60,6 +67,11 @@ private:
         int rows[2];
     };
 
+    // Holds each contact's bounce off the world or a kinematic body to what presses its body into
+    // it gives way (PressersGiveWay), for the solver's set-up, which reads it; the bounces as they
+    // were go back after, since the points last from step to step.
+    void HoldPressedBounces(btPersistentManifold** manifolds, int count);
+    std::vector<std::pair<btManifoldPoint*, btScalar>> m_HeldBounces;
     // Chooses the point's friction directions and their coefficients; false when the point joins
     // no two actors' solid shapes, and keeps the library's own friction.
     static bool PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction);
