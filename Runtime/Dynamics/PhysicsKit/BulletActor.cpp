@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitTestSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +257,8 @@ void BulletActor::ApplyContinuousCollision()
     m_RigidBody->setCcdSweptSphereRadius(radius);
     m_RigidBody->setCcdMotionThreshold(radius);
 }
+
+void TestSeams::SetBulletSweeps(KitScene& scene, bool on) { static_cast<BulletScene&>(scene).GetWorld().getDispatchInfo().m_useContinuous = on; }
 
 KitShape* BulletActor::NewShape(const KitShapeDesc& desc)
 {

@@ -177,8 +177,9 @@ struct BulletReferenceWorld::Impl
     BulletReference::ReferenceDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape* groundShape = nullptr;
     btBoxShape* boxShape = nullptr;
-    // The friction each object is given: the library multiplies the two.
+    // The friction and bounce each object is given: the library multiplies the two.
     btScalar friction = 0.0f;
+    btScalar restitution = 0.0f;
     std::vector<btRigidBody*> bodies;
     std::vector<btRigidBody*> statics;
     std::vector<btBoxShape*> triggerShapes;
@@ -248,6 +249,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings) : m_Impl(ne
     info.m_restitutionVelocityThreshold = settings.restitutionThreshold;
     // Each side gets the square root, so that the library's product is the friction asked for.
     impl.friction = std::sqrt(settings.friction);
+    impl.restitution = std::sqrt(settings.restitution);
     // The boxes count from the first dynamic one; the ground of the other constructor is none.
     impl.bodies.push_back(nullptr);
 }
@@ -260,6 +262,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     impl.groundShape = new btBoxShape(btVector3(groundHalfExtents.x, groundHalfExtents.y, groundHalfExtents.z));
     btRigidBody::btRigidBodyConstructionInfo groundInfo(0.0f, nullptr, impl.groundShape);
     groundInfo.m_friction = impl.friction;
+    groundInfo.m_restitution = impl.restitution;
     btRigidBody* ground = new btRigidBody(groundInfo);
     ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(groundCentre.x, groundCentre.y, groundCentre.z)));
     impl.world.addRigidBody(ground);
@@ -272,6 +275,7 @@ BulletReferenceWorld::BulletReferenceWorld(const Settings& settings, const Vecto
     {
         btRigidBody::btRigidBodyConstructionInfo boxInfo(1.0f, nullptr, impl.boxShape, inertia);
         boxInfo.m_friction = impl.friction;
+        boxInfo.m_restitution = impl.restitution;
         btRigidBody* body = new btRigidBody(boxInfo);
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(position.x, position.y, position.z)));
         impl.SetSleeping(*body);
@@ -302,6 +306,11 @@ int BulletReferenceWorld::AddCapsuleAlongX(const Vector3f& position, float radiu
     return m_Impl->AddBody(new btCapsuleShapeX(radius, length), position, mass, rotation);
 }
 
+int BulletReferenceWorld::AddSphere(const Vector3f& position, float radius, float mass)
+{
+    return m_Impl->AddBody(new btSphereShape(radius), position, mass, Quaternionf::identity());
+}
+
 int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f& position, float mass, const Quaternionf& rotation)
 {
     Impl& impl = *this;
@@ -310,6 +319,7 @@ int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f&
     shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_friction = impl.friction;
+    info.m_restitution = impl.restitution;
     btRigidBody* body = new btRigidBody(info);
     body->setWorldTransform(btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z)));
     impl.SetSleeping(*body);
@@ -325,6 +335,7 @@ void BulletReferenceWorld::AddStaticBox(const Vector3f& centre, const Vector3f& 
     impl.bodyShapes.push_back(shape);
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
     info.m_friction = impl.friction;
+    info.m_restitution = impl.restitution;
     btRigidBody* body = new btRigidBody(info);
     body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
     impl.world.addRigidBody(body);
@@ -573,6 +584,13 @@ void BulletReferenceWorld::SetUseGravity(int box, bool gravity)
     // The world gives a body its gravity when it is added, and again on a change of the world's.
     body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(gravity ? m_Impl->world.getGravity() : btVector3(0, 0, 0));
+}
+
+void BulletReferenceWorld::SetSweep(int box, float threshold, float radius)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.setCcdMotionThreshold(threshold);
+    body.setCcdSweptSphereRadius(radius);
 }
 
 void BulletReferenceWorld::SetPose(int box, const Vector3f& position, const Quaternionf& rotation)

@@ -39,6 +39,8 @@ public:
         // The cars' rays meet boxes and spheres exactly, as the kit's rays do (BulletRays.h),
         // where the library's own ray test closes in on a convex shape step by step.
         bool exactCarRays = false;
+        // The bounce each contact gets (the library multiplies the two objects' values).
+        float restitution = 0.0f;
     };
     // The library's own solver settings, as a new user of it finds them (sleeping on, no linear
     // slop, one friction direction), with the sweeps and each contact's friction given.
@@ -60,6 +62,7 @@ public:
     // A capsule whose straight part, of the length, lies along the body's own x axis between its
     // two half spheres of the radius.
     int AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation = Quaternionf::identity());
+    int AddSphere(const Vector3f& position, float radius, float mass);
     // A box that never moves: a wall or the ground.
     void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents);
     // A box that moves only where SetPose puts it (a kinematic body), as a script moves a handle;
@@ -114,6 +117,9 @@ public:
     // acceleration.
     void AddTorque(int box, const Vector3f& torque);
     void AddAngularAcceleration(int box, const Vector3f& acceleration);
+    // The library's continuous collision for the body: swept with a ball of the radius over a step
+    // that carries it farther than the threshold.
+    void SetSweep(int box, float threshold, float radius);
     // Puts the box somewhere new, moving as it was, as a script puts a body.
     void SetPose(int box, const Vector3f& position, const Quaternionf& rotation);
 
