@@ -529,11 +529,6 @@ struct SceneRow
     bool libraryAwake = false;
     // The library's bodies sleep at the manager's sleep speeds.
     bool librarySleepsAsOurs = false;
-    // How far the row's figures beside the busy neighbour may lie from its figures alone: none, to
-    // the last bit, where its bodies end too, but where the library's continuous collision sweeps
-    // a body into two others at the same moment and takes whichever its tree of boxes, which holds
-    // the whole world's, lists first.
-    float busyTolerance = 0.0f;
 };
 
 void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
@@ -616,10 +611,7 @@ public:
                 row.librarySleepsAsOurs);
             library = Run(row, world, &libraryChecks);
         }
-        if (row.busyTolerance == 0.0f)
-        {
-            EXPECT_EQ(runs[1].poses, runs[0].poses) << "where the bodies end beside a busy neighbour";
-        }
+        EXPECT_EQ(runs[1].poses, runs[0].poses) << "where the bodies end beside a busy neighbour";
         for (size_t i = 0; i < checks.size(); ++i)
         {
             const SceneCheck& c = checks[i];
@@ -628,12 +620,7 @@ public:
             std::printf("  %-58s ours %10.4g  busy %10.4g  bound %8.4g  raw Bullet %10.4g%s\n", c.what.c_str(), double(runs[0].values[i]),
                 double(runs[1].values[i]), double(c.limit), double(raw), rawPast ? ", past it" : "");
             EXPECT_EQ(rawPast, c.libraryPast) << c.what << ": whether raw Bullet goes past the bound, as the row says; its figure " << raw;
-            if (row.busyTolerance == 0.0f)
-            {
-                EXPECT_EQ(runs[1].values[i], runs[0].values[i]) << c.what << " beside a busy neighbour";
-            }
-            else
-                EXPECT_NEAR(runs[1].values[i], runs[0].values[i], row.busyTolerance) << c.what << " beside a busy neighbour";
+            EXPECT_EQ(runs[1].values[i], runs[0].values[i]) << c.what << " beside a busy neighbour";
             for (const SceneRun& run : runs)
             {
                 const float value = run.values[i];
@@ -944,10 +931,6 @@ std::vector<SceneRow> OrdinarySceneRows()
                 s.checks.push_back({"a part's centre past the wall's near face", kNeverAbove, 0.075f, ImpactSlack(speed), pastNearFace});
                 s.checks.push_back({"a part's centre past the wall's near face at the end", kEndsAtMost, 0.0f, -1.0f, pastNearFace});
             }};
-        // Side first, a part's continuous sweep meets two things at the same moment, and which it
-        // keeps turns on where the busy neighbour's boxes put them in the library's tree.
-        if (sideFirst)
-            row.busyTolerance = 0.01f;
         rows.push_back(row);
     }
 

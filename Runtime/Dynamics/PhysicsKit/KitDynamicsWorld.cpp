@@ -30,8 +30,16 @@ class KitDynamicsWorld::IslandSolver : public btSimulationIslandManager::IslandC
 {
 public:
     IslandSolver(KitContactSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
-        btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges)
-        : m_Solver(&solver), m_Info(&info), m_DebugDraw(debugDraw), m_Dispatcher(dispatcher), m_Constraints(constraints), m_Count(count), m_Ranges(&ranges)
+        btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges,
+        const btAlignedObjectArray<btPersistentManifold*>& ahead)
+        : m_Solver(&solver)
+        , m_Info(&info)
+        , m_DebugDraw(debugDraw)
+        , m_Dispatcher(dispatcher)
+        , m_Constraints(constraints)
+        , m_Count(count)
+        , m_Ranges(&ranges)
+        , m_Ahead(&ahead)
     {
     }
 
@@ -57,8 +65,9 @@ public:
         {
             btPersistentManifold* manifold = manifolds[i];
             const bool held = manifold->getBody0()->isStaticOrKinematicObject() || manifold->getBody1()->isStaticOrKinematicObject();
+            const bool ahead = m_Ahead->findLinearSearch(manifold) < m_Ahead->size();
             m_Order[size_t(i)] = {held ? 1 : 0, manifold->getBody0()->getBroadphaseHandle()->m_uniqueId,
-                manifold->getBody1()->getBroadphaseHandle()->m_uniqueId, i, manifold};
+                manifold->getBody1()->getBroadphaseHandle()->m_uniqueId, ahead ? 1 : 0, i, manifold};
         }
         std::sort(m_Order.begin(), m_Order.end());
         m_Sorted.resize(size_t(numManifolds));
@@ -95,16 +104,23 @@ private:
     // then those with the world or a kinematic body, so that in each sweep what holds a body from
     // outside has the last word (a light body pressed into the ground by a heavy one ends the
     // sweep out of the ground rather than under the heavy one); each by its pair of objects as the
-    // broadphase numbered them when they joined the world, then by where the library held it.
+    // broadphase numbered them when they joined the world, a pair's contact ahead (the one a sweep
+    // leaves) after its own, then by where the library held it. The library's sort of the world's
+    // contacts by island keeps no order within one, so that where it held a pair's two contacts
+    // turned on the rest of the world.
     struct OrderedManifold
     {
-        int held, first, second, place;
+        int held, first, second, ahead, place;
         btPersistentManifold* manifold;
         bool operator<(const OrderedManifold& o) const
         {
             if (held != o.held)
                 return held < o.held;
-            return first != o.first ? first < o.first : second != o.second ? second < o.second : place < o.place;
+            if (first != o.first)
+                return first < o.first;
+            if (second != o.second)
+                return second < o.second;
+            return ahead != o.ahead ? ahead < o.ahead : place < o.place;
         }
     };
 
@@ -179,6 +195,7 @@ private:
     btTypedConstraint** m_Constraints;
     int m_Count;
     const std::vector<std::pair<int, int>>* m_Ranges;
+    const btAlignedObjectArray<btPersistentManifold*>* m_Ahead;
     std::vector<OrderedManifold> m_Order;
     std::vector<btPersistentManifold*> m_Sorted;
     std::vector<Batch> m_Batches;
@@ -222,7 +239,7 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
             m_sortedConstraints.quickSortInternal(ByIsland(), range.first, range.first + range.second - 1);
     }
     btTypedConstraint** constraints = count > 0 ? &m_sortedConstraints[0] : nullptr;
-    IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_IslandRanges);
+    IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_IslandRanges, m_predictiveManifolds);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
     solver.SolveBatches();
