@@ -247,7 +247,8 @@ void BulletActor::UpdateCollisionShape()
 
 void BulletActor::ApplyContinuousCollision()
 {
-    // The library sweeps only a body whose shape is one convex shape; a compound is never swept.
+    // A body of one sphere, box or capsule is swept by the world (KitDynamicsWorld), which finds it
+    // by its radius; a compound never is. The library's own sweeps stay off.
     float radius = 0.0f;
     if (m_RigidBody->getCollisionShape() != &m_Compound)
     {
@@ -255,7 +256,7 @@ void BulletActor::ApplyContinuousCollision()
             radius = InnerRadius(shape->GetDesc());
     }
     m_RigidBody->setCcdSweptSphereRadius(radius);
-    m_RigidBody->setCcdMotionThreshold(radius);
+    m_RigidBody->setCcdMotionThreshold(0.0f);
 }
 
 void TestSeams::SetBulletSweeps(KitScene& scene, bool on) { static_cast<BulletScene&>(scene).GetWorld().getDispatchInfo().m_useContinuous = on; }

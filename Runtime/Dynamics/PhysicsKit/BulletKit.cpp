@@ -49,7 +49,7 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wr
     const KitMaterialDesc& m1 = scene.MaterialForIndex(shape1->GetMaterial());
     const bool frictionless = ((m0.flags | m1.flags) & kKitMaterialDisableFriction) != 0;
     point.m_combinedFriction = frictionless ? 0.0f : KitCombine(m0.frictionCombineMode, m0.dynamicFriction, m1.frictionCombineMode, m1.dynamicFriction);
-    point.m_combinedRestitution = KitCombine(m0.restitutionCombineMode, m0.restitution, m1.restitutionCombineMode, m1.restitution);
+    point.m_combinedRestitution = CombinedBounce(*shape0, *shape1);
     return true;
 }
 

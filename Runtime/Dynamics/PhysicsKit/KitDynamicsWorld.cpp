@@ -1,8 +1,10 @@
 // The library's world as the engine steps it: the simulation islands' constraints handed to the
-// solver through a table, the turn of fast free bodies by their whole spin, the bounding boxes, and
-// the implicit gyroscopic term of a body's spin.
+// solver through a table, the turn of fast free bodies by their whole spin, the sweeps of fast
+// bodies and the bounce of what they meet, the bounding boxes, and the implicit gyroscopic term of
+// a body's spin.
 #include "Runtime/Dynamics/PhysicsKit/KitDynamicsWorld.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
 
@@ -19,6 +21,11 @@ const float kGyroscopicTurn = 4.0f;
 // below this share of theirs is slender.
 const double kSameMoment = 1e-3;
 const double kSlender = 0.1;
+// A body is swept over a step that carries it farther than this share of the largest ball inside
+// it, so that a step may leave it no deeper in what it meets than that share; and a hit the step
+// moves it into by less than half of that is left to the next step's contacts.
+const float kSweptShare = 0.2f;
+const float kGrazeShare = 0.5f;
 }
 
 // The simulation islands
@@ -306,6 +313,7 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
                 turn.touching = turn.touching || (turn.fast && (turn.body == manifold->getBody0() || turn.body == manifold->getBody1()));
         }
     }
+    SweepSolvedMotion(timeStep);
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     for (const Turn& turn : turns)
     {
@@ -342,6 +350,279 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
         // Its length has turned about the angular momentum, and the spin along it with it.
         turn.body->setAngularVelocity(about + btMatrix3x3(rotation) * local * own);
     }
+    StopSweptBodies();
+    BounceOffContactsAhead();
+}
+
+// The sweeps
+
+float CombinedBounce(const KitShape& a, const KitShape& b)
+{
+    const KitScene& scene = a.GetActor().GetScene();
+    const KitMaterialDesc& m0 = scene.MaterialForIndex(a.GetMaterial());
+    const KitMaterialDesc& m1 = scene.MaterialForIndex(b.GetMaterial());
+    return KitCombine(m0.restitutionCombineMode, m0.restitution, m1.restitutionCombineMode, m1.restitution);
+}
+
+namespace
+{
+// Collects the objects whose boxes meet the sweep's.
+class SweepCandidates : public btBroadphaseAabbCallback
+{
+public:
+    explicit SweepCandidates(std::vector<btCollisionObject*>& objects) : m_Objects(&objects) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        m_Objects->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+
+private:
+    std::vector<btCollisionObject*>* m_Objects;
+};
+
+bool JoinedEarlier(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return a->getBroadphaseHandle()->m_uniqueId < b->getBroadphaseHandle()->m_uniqueId;
+}
+
+// Keeps the first hit the body's motion goes into; of hits at the same moment, the one of the
+// object looked at first.
+class FirstHit : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    FirstHit(const btVector3& motion, btScalar graze) : m_Motion(motion), m_Graze(graze) {}
+    btScalar Graze() const { return m_Graze; }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        // A surface the body moves along, or away from, or into by too little to matter, stops
+        // nothing.
+        if (!(normal.dot(m_Motion) < -m_Graze) || !(result.m_hitFraction < m_closestHitFraction))
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        hit.object = const_cast<btCollisionObject*>(result.m_hitCollisionObject);
+        hit.normal = normal;
+        hit.part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_shapePart : -1;
+        hit.index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return m_closestHitFraction;
+    }
+
+    struct
+    {
+        btCollisionObject* object = nullptr;
+        btVector3 normal = btVector3(0, 0, 0);
+        int part = -1, index = -1;
+    } hit;
+
+private:
+    btVector3 m_Motion;
+    btScalar m_Graze;
+};
+
+// The body's speed along the normal at the point, with what its forces add in the step as the
+// solver adds it.
+btVector3 StepVelocity(const btCollisionObject& object, const btVector3& point, btScalar timeStep)
+{
+    const btRigidBody* body = btRigidBody::upcast(&object);
+    if (body == nullptr)
+        return btVector3(0, 0, 0);
+    btVector3 velocity = body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+    if (!body->isStaticOrKinematicObject())
+        velocity += body->getTotalForce() * (body->getInvMass() * timeStep);
+    return velocity;
+}
+}
+
+bool KitDynamicsWorld::HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze)
+{
+    btBroadphasePair* pair = getPairCache()->findPair(body.getBroadphaseHandle(), other.getBroadphaseHandle());
+    if (pair == nullptr || pair->m_algorithm == nullptr)
+        return false;
+    m_SweepManifolds.resize(0);
+    pair->m_algorithm->getAllContactManifolds(m_SweepManifolds);
+    bool touching = false;
+    for (int i = 0; i < m_SweepManifolds.size(); ++i)
+    {
+        const btPersistentManifold& manifold = *m_SweepManifolds[i];
+        // The normals point from the manifold's second body to its first.
+        const btScalar side = manifold.getBody0() == &body ? 1.0f : -1.0f;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            touching = true;
+            if (manifold.getContactPoint(p).m_normalWorldOnB.dot(motion) * side < -graze)
+                return false;
+        }
+    }
+    return touching;
+}
+
+bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit)
+{
+    const btVector3 motion = to - from.getOrigin();
+    const btScalar radius = body.getCcdSweptSphereRadius();
+    const btScalar threshold = kSweptShare * radius;
+    if (!(motion.length2() > threshold * threshold) || !body.getCollisionShape()->isConvex())
+        return false;
+    // A moving body is swept against only where the step could carry the body through it; short
+    // of that the step's contacts catch the two, and share a push between them as they would.
+    const bool throughMoving = motion.length2() > radius * radius;
+    const btConvexShape& shape = *static_cast<const btConvexShape*>(body.getCollisionShape());
+    const btTransform end(from.getBasis(), to);
+    btVector3 min, max, endMin, endMax;
+    shape.getAabb(from, min, max);
+    shape.getAabb(end, endMin, endMax);
+    min.setMin(endMin);
+    max.setMax(endMax);
+    m_SweepCandidates.clear();
+    SweepCandidates candidates(m_SweepCandidates);
+    getBroadphase()->aabbTest(min, max, candidates);
+    std::sort(m_SweepCandidates.begin(), m_SweepCandidates.end(), JoinedEarlier);
+    FirstHit first(motion, kGrazeShare * threshold);
+    for (btCollisionObject* other : m_SweepCandidates)
+    {
+        // What the body may touch, as the step's own contacts find it.
+        if (other == &body || !other->hasContactResponse()
+            || !getPairCache()->needsBroadphaseCollision(body.getBroadphaseHandle(), other->getBroadphaseHandle())
+            || !m_dispatcher1->needsCollision(&body, other) || !m_dispatcher1->needsResponse(&body, other))
+            continue;
+        // The step's own contacts hold the body from a convex shape it touches, unless the motion
+        // still goes into it; after the solve, so does the contact ahead with what the sweep
+        // before it met.
+        if (other->getCollisionShape()->isConvex() && HeldBy(body, *other, motion, first.Graze()))
+            continue;
+        if (fromSolve)
+        {
+            bool held = false;
+            for (int i = 0; i < m_predictiveManifolds.size() && !held; ++i)
+                held = m_predictiveManifolds[i]->getBody0() == &body && m_predictiveManifolds[i]->getBody1() == other;
+            if (held)
+                continue;
+        }
+        btCollisionWorld::objectQuerySingle(&shape, from, end, other, other->getCollisionShape(), other->getWorldTransform(), first, 0.0f);
+    }
+    // A moving body met first, short of where the step could carry the body through it, is left
+    // to the step's contacts, and so is what lies behind it.
+    if (first.hit.object == nullptr || (!throughMoving && !first.hit.object->isStaticOrKinematicObject()))
+        return false;
+    hit.object = first.hit.object;
+    hit.fraction = first.m_closestHitFraction;
+    hit.normal = first.hit.normal;
+    hit.part = first.hit.part;
+    hit.index = first.hit.index;
+    return true;
+}
+
+void KitDynamicsWorld::calculateSimulationIslands()
+{
+    SweepAhead(getDispatchInfo().m_timeStep);
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void KitDynamicsWorld::SweepAhead(btScalar timeStep)
+{
+    m_ContactsAhead.clear();
+    if (!getDispatchInfo().m_useContinuous)
+        return;
+    // A contact bounces a body that meets it at this speed or faster.
+    const btScalar bounceSpeed = getSolverInfo().m_restitutionVelocityThreshold;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.getCcdSweptSphereRadius() <= 0.0f || !body.isActive() || body.isStaticOrKinematicObject())
+            continue;
+        // The step's unconstrained motion, as the library predicts it.
+        const btTransform& from = body.getWorldTransform();
+        SweepHit hit;
+        if (!Sweep(body, from, body.getInterpolationWorldTransform().getOrigin(), false, hit))
+            continue;
+        const btVector3 reach = (body.getInterpolationWorldTransform().getOrigin() - from.getOrigin()) * hit.fraction;
+        // The contact joins the body's centre to where it stands when it meets the other, as the
+        // library's does: no turn of its own.
+        const btVector3 met = from.getOrigin() + reach;
+        btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, hit.object);
+        m_predictiveManifolds.push_back(manifold);
+        btManifoldPoint added(btVector3(0, 0, 0), hit.object->getWorldTransform().inverse() * met, hit.normal, reach.dot(-hit.normal));
+        added.m_partId1 = hit.part;
+        added.m_index1 = hit.index;
+        btManifoldPoint& point = manifold->getContactPoint(manifold->addManifoldPoint(added, true));
+        point.m_positionWorldOnA = from.getOrigin();
+        point.m_positionWorldOnB = met;
+        const KitShape* shapes[2] = {ShapeOf(body.getCollisionShape()), nullptr};
+        if (const BulletActor* other = static_cast<const BulletActor*>(ActorOf(hit.object)))
+            shapes[1] = other->ShapeAt(hit.index, hit.part);
+        point.m_combinedFriction = 0.0f;
+        point.m_combinedRestitution = 0.0f;
+        if (shapes[0] == nullptr || shapes[1] == nullptr)
+            continue;
+        // Its friction is the kit solver's, as any contact's (KitContactSolver::PreparePoint); its
+        // bounce is the step's end.
+        const btScalar speed = -hit.normal.dot(StepVelocity(body, from.getOrigin(), timeStep) - StepVelocity(*hit.object, met, timeStep));
+        const btScalar bounce = CombinedBounce(*shapes[0], *shapes[1]);
+        if (bounce > 0.0f && speed >= bounceSpeed)
+            m_ContactsAhead.push_back({manifold, bounce * speed});
+    }
+}
+
+void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
+{
+    m_SweptStops.clear();
+    if (!getDispatchInfo().m_useContinuous)
+        return;
+    // Swept before any body moves, against where everything stands at the step's start.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.getCcdSweptSphereRadius() <= 0.0f || !body.isActive() || body.isStaticOrKinematicObject())
+            continue;
+        btTransform end;
+        body.predictIntegratedTransform(timeStep, end);
+        SweepHit hit;
+        if (Sweep(body, body.getWorldTransform(), end.getOrigin(), true, hit))
+            m_SweptStops.push_back({&body, body.getWorldTransform().getOrigin(), hit.fraction});
+    }
+}
+
+void KitDynamicsWorld::StopSweptBodies()
+{
+    for (const SweptStop& stop : m_SweptStops)
+    {
+        btTransform stopped = stop.body->getWorldTransform();
+        stopped.setOrigin(stop.start.lerp(stopped.getOrigin(), stop.fraction));
+        stop.body->proceedToTransform(stopped);
+    }
+}
+
+void KitDynamicsWorld::BounceOffContactsAhead()
+{
+    for (const ContactAhead& ahead : m_ContactsAhead)
+    {
+        const btManifoldPoint& point = ahead.manifold->getContactPoint(0);
+        // Only a contact that held the body in the solve was met in the step.
+        if (!(point.m_appliedImpulse > 0.0f))
+            continue;
+        btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ahead.manifold->getBody0()));
+        btRigidBody* other = btRigidBody::upcast(const_cast<btCollisionObject*>(ahead.manifold->getBody1()));
+        const btVector3& normal = point.m_normalWorldOnB;
+        const btVector3 centre = body->getCenterOfMassPosition();
+        const btVector3 met = ahead.manifold->getBody1()->getWorldTransform() * point.m_localPointB;
+        const bool otherMoves = other != nullptr && !other->isStaticOrKinematicObject();
+        btVector3 relative = body->getLinearVelocity();
+        if (other != nullptr)
+            relative -= other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition());
+        const btScalar speed = normal.dot(relative);
+        if (!(speed < ahead.bounce))
+            continue;
+        const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(met, normal) : 0.0f);
+        if (!(denominator > 0.0f))
+            continue;
+        const btVector3 impulse = normal * ((ahead.bounce - speed) / denominator);
+        body->applyImpulse(impulse, btVector3(0, 0, 0));
+        if (otherMoves)
+            other->applyImpulse(-impulse, met - other->getCenterOfMassPosition());
+    }
 }
 
 void KitDynamicsWorld::ForgetContactsAhead(const btCollisionObject& object)
@@ -351,6 +632,9 @@ void KitDynamicsWorld::ForgetContactsAhead(const btCollisionObject& object)
         btPersistentManifold* manifold = m_predictiveManifolds[i];
         if (manifold->getBody0() == &object || manifold->getBody1() == &object)
         {
+            m_ContactsAhead.erase(std::remove_if(m_ContactsAhead.begin(), m_ContactsAhead.end(),
+                                      [manifold](const ContactAhead& ahead) { return ahead.manifold == manifold; }),
+                m_ContactsAhead.end());
             m_dispatcher1->releaseManifold(manifold);
             m_predictiveManifolds.removeAtIndex(i);
         }

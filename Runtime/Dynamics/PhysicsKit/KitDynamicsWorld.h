@@ -1,14 +1,16 @@
 #pragma once
 // The Bullet back end's world (KitDynamicsWorld.cpp): the library's world with the engine's own
-// moving of the bodies by their velocities at the step's end, and the table of simulation islands
-// that hands the solver their constraints; and the gyroscopic term of a body's spin, which the
-// step takes before the solve.
+// sweeps of fast bodies, its own moving of the bodies by their velocities at the step's end, and
+// the table of simulation islands that hands the solver their constraints; and the gyroscopic term
+// of a body's spin, which the step takes before the solve.
 #include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
 
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
 #include <vector>
+
+class KitShape;
 
 // The library's world, its constraints handed to the solver island by island through a table
 // made in one pass. The library's own step looks for each island's first constraint, and counts
@@ -32,6 +34,8 @@ public:
     }
 
     void solveConstraints(btContactSolverInfo& info) override;
+    // The step's sweeps of fast bodies, once its own contacts are found (SweepAhead).
+    void calculateSimulationIslands() override;
     // The library's own, without its limit on a moving body's box: it takes a body whose box,
     // swept over the step, spans a million units or more (one faster than 5e7 units a second in
     // a step of 0.02 s, or one that large) out of the simulation for good, without a word. The
@@ -47,6 +51,63 @@ public:
 
 private:
     void ForgetContactsAhead(const btCollisionObject& object);
+
+    // A fast body is swept by the kit, not by the library: a body with a swept-sphere radius (one
+    // sphere, box or capsule, the radius of the largest ball inside it) whose step carries it
+    // farther than a fifth of that radius, against the world and kinematic bodies, or farther
+    // than the radius, against moving bodies too. Its own shape is swept, unturned, over the
+    // step's motion, against what it may touch and is not held from already, and it stops at the
+    // first thing it meets, the thing that joined the world first where two are met at once, so
+    // that its answer is its own and not the order in which the broadphase's tree of the whole
+    // world lists them.
+    //
+    // Before the solve, the step's unconstrained motion is swept: where it meets something, a
+    // contact ahead (the library's predictive contact) lets the body close the gap and no more,
+    // so that it ends the step against what it met, pushing it if it moves. The library gives such
+    // a contact no bounce, and the body, arrived slowly, left it with a share of its bounce that
+    // turned on where in the step it arrived; so the kit gives it none in the solve either, but
+    // after the step sends the body off at the bounce of its materials times the speed it came at,
+    // as the step's own contacts send off a body that they catch.
+    //
+    // After the solve, the motion the step gives the body is swept again, and the body stops
+    // where it meets something the solve did not hold it from (its speed kept, so that the next
+    // step's contact bounces it at the speed it came at): one struck by a fast one, or a piece
+    // that its handle leads, stops at what it would have passed through.
+    struct SweepHit
+    {
+        btCollisionObject* object;
+        btScalar fraction;
+        btVector3 normal;
+        int part, index;
+    };
+    bool Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit);
+    void SweepAhead(btScalar timeStep);
+    void SweepSolvedMotion(btScalar timeStep);
+    void StopSweptBodies();
+    void BounceOffContactsAhead();
+    // Whether the step's own contacts hold the body from the other: they touch, and the motion
+    // goes into none of their points by more than the graze.
+    bool HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze);
+
+    // A contact ahead and the speed along its normal at which the body leaves it if the step
+    // brings the body against it: the bounce of the two materials times the speed it came at.
+    struct ContactAhead
+    {
+        btPersistentManifold* manifold;
+        btScalar bounce;
+    };
+    std::vector<ContactAhead> m_ContactsAhead;
+    // The swept bodies that the solved motion takes into something: where they began the step,
+    // and the share of the step's motion that brings them against it.
+    struct SweptStop
+    {
+        btRigidBody* body;
+        btVector3 start;
+        btScalar fraction;
+    };
+    std::vector<SweptStop> m_SweptStops;
+    std::vector<btCollisionObject*> m_SweepCandidates;
+    btManifoldArray m_SweepManifolds;
 
     static int IslandOf(const btTypedConstraint* constraint)
     {
@@ -96,6 +157,9 @@ private:
 // its length from the box around it, five times too large. A joint foresees its body's turn as
 // the library makes it, and keeps it so.
 bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio);
+
+// The bounce the two shapes' materials give a contact between them.
+float CombinedBounce(const KitShape& a, const KitShape& b);
 
 // The change of spin the body's own turning makes within the step (the gyroscopic term), for a
 // body that is no rod: a rod's is taken whole as the step turns it.

@@ -21,7 +21,7 @@ namespace
 
 // The frames of the run: play is tapped at frame 10 and the match is up by frame 14; the finger
 // lands left of the ball at frame 20, sweeps right through the ball's spot over 40 frames, rests and lifts at frame 90; the ball
-// has rolled towards the right-hand board by the last frame.
+// rolls to the right-hand board, comes off it with the game's bounce and lies in the right half by the last frame.
 const int kMatchPitchFrames = 180;
 
 std::string DragThroughTheBall()
@@ -76,11 +76,13 @@ TEST(MatchPitchEndToEnd, ADragThroughTheBallPushesItAcrossThePitch)
     EXPECT_EQ(errors, "");
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 
-    // The ball waited on the centre spot and was pushed towards the right-hand board.
+    // The ball waited on the centre spot and was pushed across the pitch to the right-hand board,
+    // which it meets at 14 units a second and leaves at the game's bounce of 0.3: it lies in the
+    // right half at the end, about 1.6 from the spot.
     std::vector<std::string> reports = LinesAfter(output, "BallWatcher: ");
     ASSERT_EQ(reports.size(), 2u) << output;
     EXPECT_EQ(reports[0].substr(0, reports[0].find(" (Filename:")), "start at 0.000, 0.250, 0.000");
-    EXPECT_GT(BallX(reports[1]), 2.0f) << reports[1];
+    EXPECT_GT(BallX(reports[1]), 1.0f) << reports[1];
 
     // Ninety frames after the lift: the piece is gone, the camera stands over the ball and the
     // heads-up display shows 0 to 0.
