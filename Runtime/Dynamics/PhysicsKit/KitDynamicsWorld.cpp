@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -476,32 +477,55 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
     shape.getAabb(end, endMin, endMax);
     min.setMin(endMin);
     max.setMax(endMax);
+    // What the broadphase pairs with the body, whose box it keeps swept over the step's motion;
+    // where the solve takes the body beyond that box, what the broadphase finds there.
     m_SweepCandidates.clear();
-    SweepCandidates candidates(m_SweepCandidates);
-    getBroadphase()->aabbTest(min, max, candidates);
+    const btBroadphaseProxy& proxy = *body.getBroadphaseHandle();
+    if (min.x() >= proxy.m_aabbMin.x() && min.y() >= proxy.m_aabbMin.y() && min.z() >= proxy.m_aabbMin.z() && max.x() <= proxy.m_aabbMax.x()
+        && max.y() <= proxy.m_aabbMax.y() && max.z() <= proxy.m_aabbMax.z())
+    {
+        const auto pairs = std::equal_range(m_SweptPairs.begin(), m_SweptPairs.end(), std::make_pair(&body, static_cast<btCollisionObject*>(nullptr)),
+            [](const SweptPair& a, const SweptPair& b) { return std::less<btCollisionObject*>()(a.first, b.first); });
+        for (auto pair = pairs.first; pair != pairs.second; ++pair)
+            m_SweepCandidates.push_back(pair->second);
+    }
+    else
+    {
+        SweepCandidates candidates(m_SweepCandidates);
+        getBroadphase()->aabbTest(min, max, candidates);
+    }
     std::sort(m_SweepCandidates.begin(), m_SweepCandidates.end(), JoinedEarlier);
     FirstHit first(motion, kGrazeShare * threshold);
-    for (btCollisionObject* other : m_SweepCandidates)
+    // The world and kinematic bodies first; then the moving bodies, where the step could carry
+    // the body through one, or where one may be met before what the world put in the way. Of two
+    // met at the same moment, the world's is kept, and of either kind the one that joined first.
+    for (int pass = 0; pass < 2; ++pass)
     {
-        // What the body may touch, as the step's own contacts find it.
-        if (other == &body || !other->hasContactResponse()
-            || !getPairCache()->needsBroadphaseCollision(body.getBroadphaseHandle(), other->getBroadphaseHandle())
-            || !m_dispatcher1->needsCollision(&body, other) || !m_dispatcher1->needsResponse(&body, other))
-            continue;
-        // The step's own contacts hold the body from a convex shape it touches, unless the motion
-        // still goes into it; after the solve, so does the contact ahead with what the sweep
-        // before it met.
-        if (other->getCollisionShape()->isConvex() && HeldBy(body, *other, motion, first.Graze()))
-            continue;
-        if (fromSolve)
+        const bool moving = pass == 1;
+        if (moving && !throughMoving && first.hit.object == nullptr)
+            break;
+        for (btCollisionObject* other : m_SweepCandidates)
         {
-            bool held = false;
-            for (int i = 0; i < m_predictiveManifolds.size() && !held; ++i)
-                held = m_predictiveManifolds[i]->getBody0() == &body && m_predictiveManifolds[i]->getBody1() == other;
-            if (held)
+            // What the body may touch, as the step's own contacts find it.
+            if (other == &body || other->isStaticOrKinematicObject() == moving || !other->hasContactResponse()
+                || !getPairCache()->needsBroadphaseCollision(body.getBroadphaseHandle(), other->getBroadphaseHandle())
+                || !m_dispatcher1->needsCollision(&body, other) || !m_dispatcher1->needsResponse(&body, other))
                 continue;
+            // The step's own contacts hold the body from a convex shape it touches, unless the
+            // motion still goes into it; after the solve, so does the contact ahead with what the
+            // sweep before it met.
+            if (other->getCollisionShape()->isConvex() && HeldBy(body, *other, motion, first.Graze()))
+                continue;
+            if (fromSolve)
+            {
+                bool held = false;
+                for (int i = 0; i < m_predictiveManifolds.size() && !held; ++i)
+                    held = m_predictiveManifolds[i]->getBody0() == &body && m_predictiveManifolds[i]->getBody1() == other;
+                if (held)
+                    continue;
+            }
+            btCollisionWorld::objectQuerySingle(&shape, from, end, other, other->getCollisionShape(), other->getWorldTransform(), first, 0.0f);
         }
-        btCollisionWorld::objectQuerySingle(&shape, from, end, other, other->getCollisionShape(), other->getWorldTransform(), first, 0.0f);
     }
     // A moving body met first, short of where the step could carry the body through it, is left
     // to the step's contacts, and so is what lies behind it.
@@ -515,6 +539,12 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
     return true;
 }
 
+void KitDynamicsWorld::createPredictiveContacts(btScalar)
+{
+    // The library's own sweeps are off; its pass would only predict every body's motion again.
+    releasePredictiveContacts();
+}
+
 void KitDynamicsWorld::calculateSimulationIslands()
 {
     SweepAhead(getDispatchInfo().m_timeStep);
@@ -524,8 +554,24 @@ void KitDynamicsWorld::calculateSimulationIslands()
 void KitDynamicsWorld::SweepAhead(btScalar timeStep)
 {
     m_ContactsAhead.clear();
+    m_SweptPairs.clear();
     if (!getDispatchInfo().m_useContinuous)
         return;
+    // Each body that may be swept with what the broadphase pairs it with, gathered once a step.
+    const btBroadphasePairArray& pairs = getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        btCollisionObject* objects[2] = {static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject),
+            static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject)};
+        for (int side = 0; side < 2; ++side)
+        {
+            btRigidBody* body = btRigidBody::upcast(objects[side]);
+            if (body != nullptr && body->getCcdSweptSphereRadius() > 0.0f && body->isActive() && !body->isStaticOrKinematicObject())
+                m_SweptPairs.emplace_back(body, objects[1 - side]);
+        }
+    }
+    std::sort(m_SweptPairs.begin(), m_SweptPairs.end(),
+        [](const SweptPair& a, const SweptPair& b) { return std::less<btCollisionObject*>()(a.first, b.first); });
     // A contact bounces a body that meets it at this speed or faster.
     const btScalar bounceSpeed = getSolverInfo().m_restitutionVelocityThreshold;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
@@ -577,10 +623,10 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         btRigidBody& body = *m_nonStaticRigidBodies[i];
         if (body.getCcdSweptSphereRadius() <= 0.0f || !body.isActive() || body.isStaticOrKinematicObject())
             continue;
-        btTransform end;
-        body.predictIntegratedTransform(timeStep, end);
+        // Where the step's integration will move its centre.
+        const btVector3 end = body.getWorldTransform().getOrigin() + body.getLinearVelocity() * timeStep;
         SweepHit hit;
-        if (Sweep(body, body.getWorldTransform(), end.getOrigin(), true, hit))
+        if (Sweep(body, body.getWorldTransform(), end, true, hit))
             m_SweptStops.push_back({&body, body.getWorldTransform().getOrigin(), hit.fraction});
     }
 }

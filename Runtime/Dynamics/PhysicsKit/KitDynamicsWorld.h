@@ -34,7 +34,9 @@ public:
     }
 
     void solveConstraints(btContactSolverInfo& info) override;
-    // The step's sweeps of fast bodies, once its own contacts are found (SweepAhead).
+    // The step's sweeps of fast bodies, once its own contacts are found (SweepAhead), in place of
+    // the library's, whose contacts ahead of the last step go before this one's are made.
+    void createPredictiveContacts(btScalar timeStep) override;
     void calculateSimulationIslands() override;
     // The library's own, without its limit on a moving body's box: it takes a body whose box,
     // swept over the step, spans a million units or more (one faster than 5e7 units a second in
@@ -107,6 +109,9 @@ private:
     };
     std::vector<SweptStop> m_SweptStops;
     std::vector<btCollisionObject*> m_SweepCandidates;
+    // The bodies that may be swept, each with what the broadphase pairs it with.
+    using SweptPair = std::pair<btCollisionObject*, btCollisionObject*>;
+    std::vector<SweptPair> m_SweptPairs;
     btManifoldArray m_SweepManifolds;
 
     static int IslandOf(const btTypedConstraint* constraint)
