@@ -59,9 +59,9 @@ private:
     // farther than a fifth of that radius, against the world and kinematic bodies, or farther
     // than the radius, against moving bodies too. Its own shape is swept, unturned, over the
     // step's motion, against what it may touch and is not held from already, and it stops at the
-    // first thing it meets, the thing that joined the world first where two are met at once, so
-    // that its answer is its own and not the order in which the broadphase's tree of the whole
-    // world lists them.
+    // first thing it meets; where two are met at once, the world's before a moving body, and of
+    // either the one that joined the world first, so that its answer is its own and not the order
+    // in which the broadphase's tree of the whole world lists them.
     //
     // Before the solve, the step's unconstrained motion is swept: where it meets something, a
     // contact ahead (the library's predictive contact) lets the body close the gap and no more,
