@@ -516,6 +516,11 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
             // sweep before it met.
             if (other->getCollisionShape()->isConvex() && HeldBy(body, *other, motion, first.Graze()))
                 continue;
+            // Nothing can be met whose box the swept shape's does not reach.
+            btVector3 otherMin, otherMax;
+            other->getCollisionShape()->getAabb(other->getWorldTransform(), otherMin, otherMax);
+            if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax))
+                continue;
             if (fromSolve)
             {
                 bool held = false;
