@@ -664,12 +664,17 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         if (other != nullptr)
             relative -= other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition());
         const btScalar speed = normal.dot(relative);
-        if (!(speed < ahead.bounce))
+        // A body something presses into what it met (a ball a piece drives into a board) leaves
+        // it no faster than the presser gives way: bounced back into the presser, it would be
+        // driven into it, and both would ride up over each other.
+        btPersistentManifold** manifolds = getDispatcher()->getInternalManifoldPointer();
+        const btScalar bounce = btMin(ahead.bounce, PressersGiveWay(*body, normal, manifolds, getDispatcher()->getNumManifolds()));
+        if (!(speed < bounce))
             continue;
         const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(met, normal) : 0.0f);
         if (!(denominator > 0.0f))
             continue;
-        const btVector3 impulse = normal * ((ahead.bounce - speed) / denominator);
+        const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
             other->applyImpulse(-impulse, met - other->getCenterOfMassPosition());
