@@ -78,7 +78,7 @@ TEST(MatchPitchEndToEnd, ADragThroughTheBallPushesItAcrossThePitch)
 
     // The ball waited on the centre spot and was pushed across the pitch to the right-hand board,
     // which it meets at 14 units a second and leaves at the game's bounce of 0.3: it lies in the
-    // right half at the end, about 1.6 from the spot.
+    // right half at the end, about 1.1 from the spot.
     std::vector<std::string> reports = LinesAfter(output, "BallWatcher: ");
     ASSERT_EQ(reports.size(), 2u) << output;
     EXPECT_EQ(reports[0].substr(0, reports[0].find(" (Filename:")), "start at 0.000, 0.250, 0.000");
