@@ -13,7 +13,8 @@
 // to the library's figure, our value may be worse by no more than the check's slack, each counted
 // from what is nothing in its own world (a body resting on the ground sits in it by the skin width
 // here, on it there). Where the library's own run goes past a game's bound (its weld opens, a box
-// sinks into the ground), the row says so and gives its figure, and the run checks that it does.
+// sinks into the ground), the row's comment says so and the run prints its figure marked "past
+// it"; only ours is held to the bound, so that a library that does better turns nothing red.
 //
 // Each row runs on the components twice: alone in its world, and beside a busy neighbour 100 units
 // away (boxes pushed to and fro, a motorised door, a car driving round), where it must end the
@@ -84,17 +85,7 @@ struct SceneCheck
     // Below this the value counts as nothing gone wrong, when it is held to the library's figure:
     // no energy gained, no gap; a body resting on the ground sits its world's skin width in it.
     float none = 0.0f;
-    // The library's own run goes past the limit: its weld opens, its joint lets go, a body sinks
-    // or gains energy where ours may not. The row says so, with the library's figure.
-    bool libraryPast = false;
 };
-
-// The check, saying whether the library's own run goes past its limit.
-SceneCheck LibraryPast(SceneCheck check, bool past = true)
-{
-    check.libraryPast = past;
-    return check;
-}
 
 // What a row's builder leaves to the run: a script's work before each step, and the checks.
 struct SceneScript
@@ -619,7 +610,6 @@ public:
             const bool rawPast = c.kind == kReaches ? raw < c.limit : raw > c.limit;
             std::printf("  %-58s ours %10.4g  busy %10.4g  bound %8.4g  raw Bullet %10.4g%s\n", c.what.c_str(), double(runs[0].values[i]),
                 double(runs[1].values[i]), double(c.limit), double(raw), rawPast ? ", past it" : "");
-            EXPECT_EQ(rawPast, c.libraryPast) << c.what << ": whether raw Bullet goes past the bound, as the row says; its figure " << raw;
             EXPECT_EQ(runs[1].values[i], runs[0].values[i]) << c.what << " beside a busy neighbour";
             for (const SceneRun& run : runs)
             {
@@ -776,12 +766,12 @@ SceneRow SpunRodRow(float spin, bool calibrated, bool capsule = false)
             if (spin < 500.0f)
             {
                 const float slack = spin < 50.0f ? 0.05f : -1.0f;
-                s.checks.push_back(LibraryPast({"rod's rise", kNeverAbove, 0.05f, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }}));
-                s.checks.push_back(LibraryPast(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, slack)));
+                s.checks.push_back({"rod's rise", kNeverAbove, 0.05f, slack, [&w, rod] { return w.Position(rod).y - 0.05f; }});
+                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, slack));
             }
             else
-                s.checks.push_back(LibraryPast(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f), spin > 5000.0f));
-            s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start), spin > 5000.0f));
+                s.checks.push_back(w.DepthCheck("rod's depth in the ground", {rod}, kNeverAbove, 0.05f, -1.0f));
+            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
         }};
     if (calibrated)
     {
@@ -834,7 +824,7 @@ SceneRow CrateOnFigureLeftRow(float drop)
             SceneCheck settled = w.DepthCheck("a part's deepest dip from three seconds on", parts, kNeverAbove, 0.15f, 0.01f);
             settled.from = 150;
             s.checks.push_back(settled);
-            s.checks.push_back(LibraryPast(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f), drop < 2.5f));
+            s.checks.push_back(w.DepthCheck("a part's depth in the ground at the end", parts, kEndsAtMost, 0.05f, 0.01f));
         }};
     row.librarySkin = true;
     row.libraryAwake = true;
@@ -888,16 +878,12 @@ std::vector<SceneRow> OrdinarySceneRows()
                 const int heavy = w.Box("Heavy", Vector3f(0.36f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), mass, false);
                 w.Join(kind, light, heavy, Vector3f(0, 0, 0), Vector3f(0, 0, 1));
                 w.SetVelocity(heavy, Vector3f(speed, 0, 0));
-                const bool heavyPulls = mass > 50.0f && !(kind == kSceneHinge && speed < 7.0f);
-                s.checks.push_back(LibraryPast({"light box's far face past the wall's far face", kNeverAbove, 0.05f, ImpactSlack(speed),
-                                                   [&w, light] { return w.Farthest(light, Vector3f(1, 0, 0)) - 0.1f; }},
-                    heavyPulls));
-                s.checks.push_back(LibraryPast({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f, -1.0f,
-                                                   [&w, heavy, speed] { return Magnitude(w.Velocity(heavy)) / speed; }},
-                    heavyPulls && kind == kSceneHinge));
-                s.checks.push_back(LibraryPast({"joint's anchors apart at the end", kEndsAtMost, 0.02f, 0.01f,
-                                                   [&w, light, heavy] { return Magnitude(w.Position(light) - w.Point(heavy, Vector3f(-0.96f, 0, 0))); }},
-                    heavyPulls && kind != kSceneWeld));
+                s.checks.push_back({"light box's far face past the wall's far face", kNeverAbove, 0.05f, ImpactSlack(speed),
+                    [&w, light] { return w.Farthest(light, Vector3f(1, 0, 0)) - 0.1f; }});
+                s.checks.push_back({"heavy box's speed left, as a share of its start", kEndsAtMost, 0.1f, -1.0f,
+                    [&w, heavy, speed] { return Magnitude(w.Velocity(heavy)) / speed; }});
+                s.checks.push_back({"joint's anchors apart at the end", kEndsAtMost, 0.02f, 0.01f,
+                    [&w, light, heavy] { return Magnitude(w.Position(light) - w.Point(heavy, Vector3f(-0.96f, 0, 0))); }});
             }});
     }
 
@@ -950,9 +936,8 @@ std::vector<SceneRow> OrdinarySceneRows()
                 const int heavy = w.Box("Heavy", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), 100.0f, true);
                 w.Join(kind, light, heavy, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 w.SetVelocity(heavy, Vector3f(0, -speed, 0));
-                const bool weldAt2 = kind == kSceneWeld && speed < 3.0f;
-                s.checks.push_back(LibraryPast(w.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f, 0.01f), !weldAt2));
-                s.checks.push_back(LibraryPast(w.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f, 0.01f), weldAt2));
+                s.checks.push_back(w.DepthCheck("light box's deepest dip into the ground", {light}, kNeverAbove, 0.15f, 0.01f));
+                s.checks.push_back(w.DepthCheck("light box's depth in the ground at the end", {light}, kEndsAtMost, 0.05f, 0.01f));
             }});
     }
 
@@ -966,14 +951,12 @@ std::vector<SceneRow> OrdinarySceneRows()
     {
         std::string name;
         std::vector<float> masses;
-        bool libraryFalls;
     };
-    for (const TowerRow& t : {TowerRow{"04 welded tower of six with a 10 kg top", {1, 1, 1, 1, 1, 10}, false},
-             TowerRow{"04 welded tower of six with a 20 kg top", {1, 1, 1, 1, 1, 20}, false},
-             TowerRow{"04 welded tower of five of 1, 10, 100, 10 and 1 kg", {1, 10, 100, 10, 1}, true}})
+    for (const TowerRow& t : {TowerRow{"04 welded tower of six with a 10 kg top", {1, 1, 1, 1, 1, 10}},
+             TowerRow{"04 welded tower of six with a 20 kg top", {1, 1, 1, 1, 1, 20}},
+             TowerRow{"04 welded tower of five of 1, 10, 100, 10 and 1 kg", {1, 10, 100, 10, 1}}})
     {
         const std::vector<float> masses = t.masses;
-        const bool falls = t.libraryFalls;
         rows.push_back({t.name, 250, [=](SceneWorld& w, SceneScript& s) {
             w.Ground();
             std::vector<int> tower;
@@ -984,23 +967,20 @@ std::vector<SceneRow> OrdinarySceneRows()
                     w.Join(kSceneWeld, box, tower.back(), Vector3f(0, -0.5f, 0), Vector3f(1, 0, 0));
                 tower.push_back(box);
             }
-            s.checks.push_back(LibraryPast({"a weld's bend", kNeverAbove, 2.0f, 1.0f,
-                                               [&w, tower] {
-                                                   float most = 0.0f;
-                                                   for (size_t i = 1; i < tower.size(); ++i)
-                                                       most = std::max(most, TurnDegrees(Conjugate(w.Rotation(tower[i - 1])) * w.Rotation(tower[i])));
-                                                   return most;
-                                               }},
-                falls));
-            s.checks.push_back(LibraryPast({"top box's drift across", kNeverAbove, 0.1f, 0.01f,
-                                               [&w, tower] {
-                                                   const Vector3f at = w.Position(tower.back());
-                                                   return Magnitude(Vector3f(at.x, 0, at.z));
-                                               }},
-                falls));
+            s.checks.push_back({"a weld's bend", kNeverAbove, 2.0f, 1.0f,
+                [&w, tower] {
+                    float most = 0.0f;
+                    for (size_t i = 1; i < tower.size(); ++i)
+                        most = std::max(most, TurnDegrees(Conjugate(w.Rotation(tower[i - 1])) * w.Rotation(tower[i])));
+                    return most;
+                }});
+            s.checks.push_back({"top box's drift across", kNeverAbove, 0.1f, 0.01f,
+                [&w, tower] {
+                    const Vector3f at = w.Position(tower.back());
+                    return Magnitude(Vector3f(at.x, 0, at.z));
+                }});
             const float top = 0.5f + float(masses.size() - 1);
-            s.checks.push_back(
-                LibraryPast({"top box's drop", kNeverAbove, 0.5f, 0.01f, [&w, tower, top] { return top - w.Position(tower.back()).y; }}, falls));
+            s.checks.push_back({"top box's drop", kNeverAbove, 0.5f, 0.01f, [&w, tower, top] { return top - w.Position(tower.back()).y; }});
         }});
     }
 
@@ -1026,11 +1006,10 @@ std::vector<SceneRow> OrdinarySceneRows()
                 }
                 w.Box("Crate", Vector3f(light ? 0.0f : 0.6f, 1.4f, 0), Vector3f(0.6f, 0.6f, 0.6f), 50.0f, true);
                 auto tilt = [&w, table] { return TurnDegrees(w.Rotation(table)); };
-                s.checks.push_back(LibraryPast({"top's tilt", kNeverAbove, 10.0f, 1.0f, tilt}, light));
-                s.checks.push_back(LibraryPast({"top's tilt at the end", kEndsAtMost, 3.0f, -1.0f, tilt}, light));
-                s.checks.push_back(LibraryPast(
-                    {"top off its height at the end", kEndsAtMost, 0.05f, -1.0f, [&w, table] { return std::fabs(w.Position(table).y - 1.05f); }}, light));
-                s.checks.push_back(LibraryPast(w.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f, 0.01f), light));
+                s.checks.push_back({"top's tilt", kNeverAbove, 10.0f, 1.0f, tilt});
+                s.checks.push_back({"top's tilt at the end", kEndsAtMost, 3.0f, -1.0f, tilt});
+                s.checks.push_back({"top off its height at the end", kEndsAtMost, 0.05f, -1.0f, [&w, table] { return std::fabs(w.Position(table).y - 1.05f); }});
+                s.checks.push_back(w.DepthCheck("a leg's depth in the ground", legs, kNeverAbove, 0.05f, 0.01f));
             }});
     }
 
@@ -1063,7 +1042,7 @@ std::vector<SceneRow> OrdinarySceneRows()
                     *budget = w.Energy(0.0f) + w.Mass(chain.back()) * kSceneGravity * 1.0f;
                     w.SetPosition(chain.back(), w.Position(chain.back()) + Vector3f(0, 1, 0));
                 };
-                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, budget, 0.5f, 0.5f)));
+                s.checks.push_back(w.EnergyCheck(0.0f, budget, 0.5f, 0.5f));
                 s.checks.push_back({"fastest link at the end", kEndsAtMost, 0.1f, -1.0f, [&w] { return w.Fastest(); }});
             }});
     }
@@ -1083,9 +1062,8 @@ std::vector<SceneRow> OrdinarySceneRows()
                 if (step == 5)
                     w.SetRotation(bar, AxisAngleToQuaternion(Vector3f(0, 1, 0), angle / kSceneDegrees));
             };
-            s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f, 0.5f)));
-            s.checks.push_back(LibraryPast(
-                {"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, bar] { return Magnitude(w.AngularVelocity(bar)); }}, angle > 45.0f));
+            s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(0.0f)), 0.5f, 0.5f));
+            s.checks.push_back({"spin at the end", kEndsAtMost, 0.1f, -1.0f, [&w, bar] { return Magnitude(w.AngularVelocity(bar)); }});
         }});
     }
 
@@ -1217,18 +1195,15 @@ std::vector<SceneRow> OrdinarySceneRows()
                 else
                     w.Join(kSceneWeld, light, heavy, Vector3f(0, 0.25f, 0), Vector3f(1, 0, 0));
                 // The library's weld, open 0.5 to 0.6, still rocks at 4 sweeps and at 1000 kg.
-                const bool rocks = sweeps < 5 || heavyMass > 500.0f;
-                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f),
-                    onHeavy && sweeps > 5 && heavyMass < 500.0f));
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 0.5f, 0.5f));
                 SceneCheck gap = {"weld's gap in the last two seconds", kNeverAbove, 0.02f, -1.0f,
                     [&w, light, heavy] { return Magnitude(w.Point(heavy, Vector3f(0, -0.75f, 0)) - w.Position(light)); }};
                 gap.from = 900;
-                s.checks.push_back(LibraryPast(gap, rocks));
+                s.checks.push_back(gap);
                 SceneCheck fastest = {"fastest box in the last two seconds", kNeverAbove, 0.05f, -1.0f, [&w] { return w.Fastest(); }};
                 fastest.from = 900;
-                s.checks.push_back(LibraryPast(fastest, rocks));
-                s.checks.push_back(LibraryPast(
-                    {"light box off the ground at the end", kEndsAtMost, 0.02f, -1.0f, [&w, light] { return std::fabs(w.Depth(light)); }}));
+                s.checks.push_back(fastest);
+                s.checks.push_back({"light box off the ground at the end", kEndsAtMost, 0.02f, -1.0f, [&w, light] { return std::fabs(w.Depth(light)); }});
             }};
         row.sweeps = sweeps;
         rows.push_back(row);
@@ -1259,15 +1234,13 @@ std::vector<SceneRow> OrdinarySceneRows()
                 w.Join(kSceneBall, rod, -1, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 w.Join(kSceneBall, weight, rod, Vector3f(0, 0.5f, 0), Vector3f(0, 0, 1));
                 const float gap = level ? 0.05f : 0.02f;
-                s.checks.push_back(LibraryPast(
-                    {"pin's joint gap", kNeverAbove, gap, 0.01f, [&w, rod, pin] { return Magnitude(w.Point(rod, Vector3f(0, 0.5f, 0)) - pin); }}, level));
-                s.checks.push_back(LibraryPast({"weight's joint gap", kNeverAbove, gap, 0.01f,
-                                                   [&w, rod, weight] {
-                                                       return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0)));
-                                                   }}));
+                s.checks.push_back({"pin's joint gap", kNeverAbove, gap, 0.01f, [&w, rod, pin] { return Magnitude(w.Point(rod, Vector3f(0, 0.5f, 0)) - pin); }});
+                s.checks.push_back({"weight's joint gap", kNeverAbove, gap, 0.01f,
+                    [&w, rod, weight] {
+                        return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0)));
+                    }});
                 const float drop = heavy * kSceneGravity * 1.5f;
-                s.checks.push_back(LibraryPast(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop),
-                    level && heavy > 500.0f));
+                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop));
             }};
         row.sweeps = sweeps;
         rows.push_back(row);
@@ -1341,11 +1314,6 @@ std::vector<SceneRow> OrdinarySceneRows()
             const int cube = w.Box("Cube", Vector3f(0, 0.5f * (std::cos(turn) + std::sin(turn)), 0), Vector3f(1, 1, 1), 1.0f, true,
                 AxisAngleToQuaternion(Vector3f(0, 0, 1), turn));
             RestsOnAFace(w, s, cube, Vector3f(1, 1, 1), w.Energy(0.0f));
-            if (degrees < 2.0f)
-            {
-                for (size_t i = 0; i < 2; ++i)
-                    s.checks[i].libraryPast = true;
-            }
         }};
         row.librarySkin = true;
         row.librarySleepsAsOurs = true;
@@ -1378,6 +1346,7 @@ std::vector<SceneRow> OrdinarySceneRows()
         row.sweeps = sweeps;
         rows.push_back(row);
     }
+
     return rows;
 }
 
