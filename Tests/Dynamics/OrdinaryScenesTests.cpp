@@ -1,6 +1,7 @@
 // Ordinary game scenes on Bullet, through the components and the physics manager's fixed step, as
 // one table: walls, ground slams, welded towers and furniture, ragdolls at walls and under crates,
-// chains with heavy ends, script moves and turns of jointed bodies, spinners on the ground. Each
+// chains with heavy ends, script moves and turns of jointed bodies, spinners on the ground, piles,
+// and bodies that gather speed slowly or that motors drive below their sleep speeds. Each
 // row says what must hold, within stated tolerances: nothing passes a wall or sinks into the ground,
 // welds keep their pose, energy never rises above what was put in (a script's move adding no more
 // than moving the body there at rest would). Distances in units, angles in degrees, energies in
@@ -123,12 +124,19 @@ public:
         m_Boxes.push_back({Vector3f(0.5f * length + radius, radius, radius), mass, gravity, radius});
         return MakeCapsule(name, position, radius, length, mass, gravity);
     }
-    // A box without a body: a wall or the ground.
-    virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size) = 0;
+    // A box without a body: a wall, the ground or a slope.
+    virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size,
+        const Quaternionf& rotation = Quaternionf::identity()) = 0;
     // Ground whose top is at height 0.
     void Ground() { StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(60, 1, 60)); }
     // Joins the body at the anchor to the connected body, or to the world (-1).
     virtual void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) = 0;
+    // A hinge about the axis whose motor turns the body against the connected one (or the world,
+    // -1) at the speed, in degrees a second, with at most the force.
+    virtual void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) = 0;
+    // A joint to the world that lets the body move along world x alone, along which its drive moves
+    // it at the speed with at most the force.
+    virtual void JoinSlideMotor(int body, float speed, float force) = 0;
     // A limb's joint (a character joint): twisting about the axis within the twist limits, swinging
     // about the swing axis by up to swing1 and about the third axis by up to swing2 (degrees).
     virtual void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist,
@@ -300,9 +308,11 @@ public:
             DestroyObject(m_Material);
     }
 
-    void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size) override
+    void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override
     {
-        AddComponentTo<BoxCollider>(*m_Physics->NewTransform(name, position))->SetSize(size);
+        Transform* transform = m_Physics->NewTransform(name, position);
+        transform->SetRotation(rotation);
+        AddComponentTo<BoxCollider>(*transform)->SetSize(size);
     }
 
     void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
@@ -323,6 +333,34 @@ public:
             ball->SetAngularZMotion(2);
             Attach(body, *ball, connected, anchor, axis);
         }
+    }
+
+    void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override
+    {
+        Halvo::HingeJoint* hinge = NewJoint<Halvo::HingeJoint>();
+        JointMotor motor;
+        motor.targetVelocity = degrees;
+        motor.force = force;
+        hinge->SetMotor(motor);
+        hinge->SetUseMotor(true);
+        Attach(body, *hinge, connected, anchor, axis);
+    }
+
+    void JoinSlideMotor(int body, float speed, float force) override
+    {
+        Halvo::ConfigurableJoint* slider = NewJoint<Halvo::ConfigurableJoint>();
+        slider->SetXMotion(2);
+        slider->SetYMotion(0);
+        slider->SetZMotion(0);
+        slider->SetAngularXMotion(0);
+        slider->SetAngularYMotion(0);
+        slider->SetAngularZMotion(0);
+        JointDrive drive;
+        drive.mode = 2;
+        drive.maximumForce = force;
+        slider->SetXDrive(drive);
+        slider->SetTargetVelocity(Vector3f(speed, 0, 0));
+        Attach(body, *slider, -1, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
     }
 
     void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
@@ -436,7 +474,10 @@ public:
     {
     }
 
-    void StaticBox(const std::string&, const Vector3f& position, const Vector3f& size) override { m_World.AddStaticBox(position, size * 0.5f); }
+    void StaticBox(const std::string&, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override
+    {
+        m_World.AddStaticBox(position, size * 0.5f, rotation);
+    }
 
     void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
     {
@@ -448,6 +489,13 @@ public:
         else
             m_World.AddBall(body, connected, at);
     }
+
+    void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override
+    {
+        // No stops: the library's low stop above its high one leaves the angle free.
+        m_World.AddHinge(body, connected, Point(body, anchor), Direction(body, axis), 1.0f, -1.0f, degrees / kSceneDegrees, force);
+    }
+    void JoinSlideMotor(int body, float speed, float force) override { m_World.AddSlideMotor(body, speed, force); }
 
     void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
         float swing1, float swing2) override
@@ -1266,7 +1314,7 @@ std::vector<SceneRow> OrdinarySceneRows()
     // 18. A hundred 1 kg unit boxes dropped in a loose heap, each turned a little, onto the ground,
     // for thirty seconds, against the library at the manager's skin width and sleep speeds. The pile
     // comes to rest and sleeps, every box of it (a game's need), within twelve seconds (a game's
-    // need) and no more than two seconds after the library's (437 steps; ours 210). Its boxes
+    // need) and no more than two seconds after the library's (437 steps; ours 278). Its boxes
     // jitter below their sleep speeds, one speed rising a step and the other the next: counted as
     // gathering speed, they kept the pile awake for good.
     SceneRow pile = {"18 pile of a hundred boxes", 1500, [](SceneWorld& w, SceneScript& s) {
@@ -1324,10 +1372,11 @@ std::vector<SceneRow> OrdinarySceneRows()
     // Its energy never rises more than 0.5 J above the start (a game's need, and the library's figure
     // within that). At 20 sweeps the tower stands, as a game needs: its top box never drifts more
     // than 0.25 across and drops less than 0.3 (fifteen skin widths and settling). At 4 and 10 it
-    // sways and walks apart and falls: a limit of the solver. The library's stands at 10, and
-    // sometimes at 4, only because it falls asleep as it sways, at its own sleep speeds of 0.8 units
-    // and 1 radian a second; kept awake, or at the manager's sleep speeds, it falls at 20 sweeps
-    // too. So its figures, which sleep holds, bound nothing here; they are printed.
+    // sways and walks apart, a limit of the solver: at 4 it falls, at 10 it slows as it walks and
+    // falls asleep leaning, its top box 0.6 across. The library's stands at 10, and sometimes at 4,
+    // only because it falls asleep as it sways, at its own sleep speeds of 0.8 units and 1 radian a
+    // second; kept awake, or at the manager's sleep speeds, it falls at 20 sweeps too. So its
+    // figures, which sleep holds, bound nothing here; they are printed.
     for (int sweeps : {4, 10, 20})
     {
         SceneRow row = {"17 tower of fifteen boxes at " + std::to_string(sweeps) + " sweeps", 1000, [=](SceneWorld& w, SceneScript& s) {
@@ -1347,6 +1396,141 @@ std::vector<SceneRow> OrdinarySceneRows()
         rows.push_back(row);
     }
 
+    // 20. A 1 kg box 1 x 0.5 x 1 let go at rest on a slope tilted so that it gathers speed down it
+    // at 0.03 to 0.5 units a second each second, at friction 0.2, 0.5 and 0.8, for eight seconds,
+    // against the library at the manager's sleep speeds: it slides down as a body under a steady
+    // force does, from half a second in (once it has settled into the slope) a (t² - t0²) / 2
+    // within 3% at every step from the first second on (a game's need; the step's own sum of
+    // speeds runs 1.3% ahead of the integral at the first second), and is awake at the end. The
+    // library's box, slower than its sleep speeds for longer than a body takes to fall asleep,
+    // sleeps 0.4 s in, for good, but at the highest slopes. At 0.75 units a second a step carries
+    // the box past where the library keeps a contact point from one step to the next, and the new
+    // points knock it rocking; at friction 0.5 and more the rocking costs ours, whose sliding points
+    // hold against the slide alone, 7 to 10% of its slide when it gets there within the eight
+    // seconds at 0.3 or 0.5 a second each second (the library's own, 1 to 4%): those rows are held
+    // within 10%.
+    for (float friction : {0.2f, 0.5f, 0.8f})
+    for (float gain : {0.03f, 0.1f, 0.3f, 0.5f})
+    {
+        const float tilt = std::atan(friction) + std::asin(gain / (kSceneGravity * std::sqrt(1.0f + friction * friction)));
+        const float bound = friction >= 0.5f && gain >= 0.3f ? 0.1f : 0.03f;
+        SceneRow row = {"20 box let go on a slope of friction " + Number(friction) + " gathering " + Number(gain) + " a second", 400,
+            [=](SceneWorld& w, SceneScript& s) {
+                const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, 1), tilt);
+                w.StaticBox("Slope", turn * Vector3f(0, -0.5f, 0), Vector3f(60, 1, 20), turn);
+                const int box = w.Box("Box", turn * Vector3f(10, 0.25f, 0), Vector3f(1, 0.5f, 1), 1.0f, true, turn);
+                // Measured from half a second in, once the box has settled into the slope.
+                const int settled = 25;
+                std::shared_ptr<int> steps(new int(0));
+                std::shared_ptr<Vector3f> start(new Vector3f());
+                s.beforeStep = [&w, box, steps, start](int step) {
+                    if (step == settled)
+                        *start = w.Position(box);
+                    *steps = step + 1;
+                };
+                const Vector3f down = turn * Vector3f(-1, 0, 0);
+                SceneCheck slide = {"slide off a (t² - t0²) / 2, as a share of it", kNeverAbove, bound, -1.0f, [&w, box, start, down, gain, steps] {
+                    const float t = float(*steps) * kSceneStep, t0 = float(settled) * kSceneStep, expected = 0.5f * gain * (t * t - t0 * t0);
+                    return std::fabs(Dot(w.Position(box) - *start, down) - expected) / expected;
+                }};
+                slide.from = 50;
+                s.checks.push_back(slide);
+                s.checks.push_back({"asleep at the end", kEndsAtMost, 0.0f, -1.0f, [&w, box] { return w.Sleeping(box) ? 1.0f : 0.0f; }});
+            }};
+        row.friction = friction;
+        row.librarySleepsAsOurs = true;
+        rows.push_back(row);
+    }
+
+    // 21. A 1 kg beam 4 x 0.1 x 0.1 held level on a hinge about z through a point 0.02 from its
+    // centre, without drag, let go: it tips over as a pendulum let go level does (the turn of
+    // θ'' = m g d cos θ / I, taken in fine steps here), within 3% at every step from the second
+    // second on (a game's need).
+    rows.push_back({"21 beam hinged 0.02 off its centre of mass", 150, [](SceneWorld& w, SceneScript& s) {
+        const float off = 0.02f;
+        const int beam = w.Box("Beam", Vector3f(0, 5, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
+        w.SetDrag(beam, 0.0f, 0.0f);
+        w.Join(kSceneHinge, beam, -1, Vector3f(-off, 0, 0), Vector3f(0, 0, 1));
+        const float pull = kSceneGravity * off / (w.Inertia(beam).z + off * off);
+        std::shared_ptr<int> steps(new int(0));
+        s.beforeStep = [steps](int step) { *steps = step + 1; };
+        SceneCheck tilt = {"tilt off the pendulum's, as a share of it", kNeverAbove, 0.03f, -1.0f, [&w, beam, pull, steps] {
+            // The pendulum's own turn, in steps a hundred times finer.
+            double angle = 0.0, speed = 0.0;
+            const double dt = kSceneStep / 100.0;
+            for (int i = 0; i < *steps * 100; ++i)
+            {
+                speed += pull * std::cos(angle) * dt;
+                angle += speed * dt;
+            }
+            const float turned = AngleBetween(w.Direction(beam, Vector3f(1, 0, 0)), Vector3f(1, 0, 0)) / kSceneDegrees;
+            return std::fabs(turned - float(angle)) / float(angle);
+        }};
+        tilt.from = 50;
+        s.checks.push_back(tilt);
+    }});
+
+    // 22. A 10 kg platform 4 x 0.2 x 4 on a hinge about x through its centre, whose motor turns it
+    // at 2 degrees a second, below the sleep spin, for five seconds: it turns at the motor's speed,
+    // within 3% of its turn at every step from the first second on (a game's need).
+    rows.push_back({"22 platform a motor turns at 2 degrees a second", 250, [](SceneWorld& w, SceneScript& s) {
+        const int platform = w.Box("Platform", Vector3f(0, 2, 0), Vector3f(4, 0.2f, 4), 10.0f, true);
+        w.JoinMotor(platform, -1, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 2.0f, 1000.0f);
+        std::shared_ptr<int> steps(new int(0));
+        s.beforeStep = [steps](int step) { *steps = step + 1; };
+        SceneCheck turn = {"turn off the motor's, as a share of it", kNeverAbove, 0.03f, -1.0f, [&w, platform, steps] {
+            const float expected = 2.0f * float(*steps) * kSceneStep;
+            return std::fabs(TurnDegrees(w.Rotation(platform)) - expected) / expected;
+        }};
+        turn.from = 50;
+        s.checks.push_back(turn);
+    }});
+
+    // 23. A 1 kg box 1 x 0.5 x 1 on the middle of a 10 kg platform 20 x 0.2 x 2 that a hinge motor
+    // about x through its centre tilts at 2 degrees a second, at friction 0.1, for eight seconds:
+    // the box rides the platform until its tilt passes the friction's angle (2.9 s in), then slides
+    // down it, s'' = g (sin θ - μ cos θ) (taken in fine steps here), within 5% at the end (a game's
+    // need).
+    SceneRow tilting = {"23 box on a platform a motor tilts at 2 degrees a second", 400, [](SceneWorld& w, SceneScript& s) {
+        const float friction = 0.1f, rate = 2.0f / kSceneDegrees;
+        const int platform = w.Box("Platform", Vector3f(0, 2, 0), Vector3f(2, 0.2f, 20), 10.0f, true);
+        const int box = w.Box("Box", Vector3f(0, 2.35f, 0), Vector3f(1, 0.5f, 1), 1.0f, true);
+        w.JoinMotor(platform, -1, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 2.0f, 1000.0f);
+        std::shared_ptr<int> steps(new int(0));
+        s.beforeStep = [steps](int step) { *steps = step + 1; };
+        s.checks.push_back({"slide along the platform off s'' = g (sin θ - μ cos θ), as a share of it", kEndsAtMost, 0.05f, -1.0f,
+            [&w, platform, box, friction, rate, steps] {
+                double slide = 0.0, speed = 0.0;
+                const double dt = kSceneStep / 100.0;
+                for (int i = 0; i < *steps * 100; ++i)
+                {
+                    const double tilt = rate * dt * i;
+                    speed = std::max(0.0, speed + kSceneGravity * (std::sin(tilt) - friction * std::cos(tilt)) * dt);
+                    slide += speed * dt;
+                }
+                const float slid = std::fabs(Dot(w.Position(box) - w.Position(platform), w.Direction(platform, Vector3f(0, 0, 1))));
+                return std::fabs(slid - float(slide)) / float(slide);
+            }});
+    }};
+    tilting.friction = 0.1f;
+    rows.push_back(tilting);
+
+    // 24. A 1 kg unit box without gravity on a joint to the world that lets it slide along x alone,
+    // whose drive moves it at 0.05 units a second, below the sleep speed, for five seconds: it moves
+    // at the drive's speed, within 3% of its way at every step from the first second on (a game's
+    // need).
+    rows.push_back({"24 box a drive slides at 0.05 units a second", 250, [](SceneWorld& w, SceneScript& s) {
+        const int box = w.Box("Box", Vector3f(0, 2, 0), Vector3f(1, 1, 1), 1.0f, false);
+        w.JoinSlideMotor(box, 0.05f, 100.0f);
+        std::shared_ptr<int> steps(new int(0));
+        s.beforeStep = [steps](int step) { *steps = step + 1; };
+        SceneCheck way = {"way off the drive's, as a share of it", kNeverAbove, 0.03f, -1.0f, [&w, box, steps] {
+            const float expected = 0.05f * float(*steps) * kSceneStep;
+            return std::fabs(std::fabs(w.Position(box).x) - expected) / expected;
+        }};
+        way.from = 50;
+        s.checks.push_back(way);
+    }});
     return rows;
 }
 

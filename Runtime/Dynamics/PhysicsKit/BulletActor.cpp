@@ -97,9 +97,6 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     , m_SmoothAngularImpulse(0, 0, 0)
     , m_HasMoveTarget(false)
     , m_FinitePose(btTransform::getIdentity())
-    , m_LastSpeed(0.0f)
-    , m_LastSpin(0.0f)
-    , m_Rising(0)
 {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Compound);
     // The engine applies the kit's drag itself: the library's damping is clamped to 1.

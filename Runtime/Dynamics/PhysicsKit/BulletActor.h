@@ -3,6 +3,7 @@
 // the actor's solid shapes, and trigger shapes standing in the world on their own. The shape is
 // here with the actor it belongs to, which places it.
 #include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletSleep.h"
 
 class BulletScene;
 
@@ -167,7 +168,6 @@ private:
     btTransform m_MoveTarget;
     bool m_PutSinceStep = false;
     btTransform m_FinitePose;
-    // The body's speeds after the last step, and for how many steps running they have risen.
-    btScalar m_LastSpeed, m_LastSpin;
-    int m_Rising;
+    // Whether the body, slow for the sleep time, is gathering speed (BulletSleep.cpp).
+    BulletSleep m_Sleep;
 };

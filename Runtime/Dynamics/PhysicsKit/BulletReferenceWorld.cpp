@@ -328,7 +328,7 @@ int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f&
     return int(impl.bodies.size()) - 2;
 }
 
-void BulletReferenceWorld::AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents)
+void BulletReferenceWorld::AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation)
 {
     Impl& impl = *m_Impl;
     btBoxShape* shape = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
@@ -337,7 +337,7 @@ void BulletReferenceWorld::AddStaticBox(const Vector3f& centre, const Vector3f& 
     info.m_friction = impl.friction;
     info.m_restitution = impl.restitution;
     btRigidBody* body = new btRigidBody(info);
-    body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+    body->setWorldTransform(btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(centre.x, centre.y, centre.z)));
     impl.world.addRigidBody(body);
     impl.statics.push_back(body);
 }
@@ -393,6 +393,23 @@ void BulletReferenceWorld::AddSpring(int body, const Vector3f& hook, float minDi
     impl.Add(NewBulletDistanceBand(b, btTypedConstraint::getFixedBody(), btTransform::getIdentity(), btTransform(btQuaternion::getIdentity(), at),
         minDistance, maxDistance));
     impl.springs.push_back({&b, at, spring, damper});
+}
+
+void BulletReferenceWorld::AddSlideMotor(int body, float speed, float force)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& b = impl.Body(body);
+    const btVector3 at = b.getCenterOfMassPosition();
+    btRigidBody& world = btTypedConstraint::getFixedBody();
+    btGeneric6DofSpring2Constraint* slider = new btGeneric6DofSpring2Constraint(world, b, ReferenceFrame(world, at, btVector3(1, 0, 0)),
+        ReferenceFrame(b, at, btVector3(1, 0, 0)));
+    for (int i = 1; i < 6; ++i)
+        slider->setLimit(i, 0.0f, 0.0f);
+    slider->setLimit(0, 1.0f, -1.0f);
+    slider->enableMotor(0, true);
+    slider->setTargetVelocity(0, speed);
+    slider->setMaxMotorForce(0, force);
+    impl.Add(slider);
 }
 
 void BulletReferenceWorld::AddSlider(int body, float target, float spring, float damper)

@@ -63,8 +63,8 @@ public:
     // two half spheres of the radius.
     int AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation = Quaternionf::identity());
     int AddSphere(const Vector3f& position, float radius, float mass);
-    // A box that never moves: a wall or the ground.
-    void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents);
+    // A box that never moves: a wall, the ground or a slope.
+    void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation = Quaternionf::identity());
     // A box that moves only where SetPose puts it (a kinematic body), as a script moves a handle;
     // it never sleeps and takes no collision with what it is joined to.
     int AddKinematicBox(const Vector3f& position, const Vector3f& halfExtents);
@@ -77,6 +77,8 @@ public:
     // Slides the body along world x only, its position along x driven to the target from where it
     // stands now.
     void AddSlider(int body, float target, float spring, float damper);
+    // Slides the body along world x only, its motor driving it at the speed with at most the force.
+    void AddSlideMotor(int body, float speed, float force);
     // A new target for a slider, by the order they were added.
     void SetSliderTarget(int slider, float target);
     // Each joint asks the solver for the sweeps (iterations) that the kit scene's joint in its

@@ -22,11 +22,6 @@ btDefaultCollisionConstructionInfo PoolSizes()
     return info;
 }
 
-// A body whose speed and spin (units and radians a second) both rise by more than this in each of
-// so many steps running is gathering speed, and does not sleep.
-const float kRisingSpeed = 1e-3f;
-const int kRisingSteps = 5;
-
 bool IsFiniteTransform(const btTransform& t)
 {
     const btMatrix3x3& basis = t.getBasis();
@@ -109,37 +104,18 @@ struct BulletActorStep
         return true;
     }
 
-    // After each step: the angular speed limit, and the sleep timer of a body gathering speed.
+    // After each step: the angular speed limit, and the sleep put off of a body gathering speed.
     static void PostStep(BulletActor& actor)
     {
-        if (!actor.IsDynamic() || actor.IsKinematic() || !actor.m_RigidBody->isActive())
+        if (actor.IsDynamic() && !actor.IsKinematic() && actor.m_RigidBody->isActive())
         {
-            actor.m_Rising = 0;
-            return;
+            const float limit = actor.GetMaxAngularVelocity();
+            const btVector3 w = actor.m_RigidBody->getAngularVelocity();
+            const float speed2 = w.length2();
+            if (limit >= 0.0f && speed2 > limit * limit)
+                actor.m_RigidBody->setAngularVelocity(w * (limit / std::sqrt(speed2)));
         }
-        const float limit = actor.GetMaxAngularVelocity();
-        const btVector3 w = actor.m_RigidBody->getAngularVelocity();
-        const float speed2 = w.length2();
-        if (limit >= 0.0f && speed2 > limit * limit)
-            actor.m_RigidBody->setAngularVelocity(w * (limit / std::sqrt(speed2)));
-        // The library lets a body sleep once it has moved slower than its thresholds for a while,
-        // however it is moving: one tipping off an edge, or rocking back from where it nearly balanced,
-        // is slow for a while as it starts to fall, and slept there, balanced on the edge for good. A
-        // body that falls speeds up and spins up together, step after step: it is gathering speed,
-        // not coming to rest. A body in a pile jitters, one of the two rising one step and the other
-        // the next, and counted as gathering speed on either, a hundred of them kept their pile
-        // awake for good.
-        const btScalar speed = actor.m_RigidBody->getLinearVelocity().length(), spin = std::sqrt(speed2);
-        const bool rising = speed > actor.m_LastSpeed + kRisingSpeed && spin > actor.m_LastSpin + kRisingSpeed;
-        actor.m_Rising = rising ? actor.m_Rising + 1 : 0;
-        actor.m_LastSpeed = speed;
-        actor.m_LastSpin = spin;
-        if (actor.m_Rising >= kRisingSteps)
-        {
-            actor.m_RigidBody->setDeactivationTime(0.0f);
-            if (actor.m_RigidBody->getActivationState() == WANTS_DEACTIVATION)
-                actor.m_RigidBody->setActivationState(ACTIVE_TAG);
-        }
+        actor.m_Sleep.AfterStep(*actor.m_RigidBody);
     }
 
     // Before each step the body's place is noted while it is a finite number; after it, a body

@@ -3,6 +3,7 @@
 #include "Runtime/Dynamics/PhysicsKit/SixDegreeConstraint.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletJointDrives.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletSleep.h"
 #include "Runtime/Utilities/MathUtility.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ void SixDegreeConstraint::PrepareStep(const KitJointDesc& desc, float dt, int it
 {
     StoppedSixDegreeConstraint& constraint = Constraint();
     constraint.SetStep(dt, iterations, erp);
+    KeepDrivenAwake(constraint);
     bool changed;
     if (m_DrivesRoam)
         changed = ChooseDriveOrder();
