@@ -186,22 +186,7 @@ int BulletActor::ChildIndex(const BulletShape& shape) const
     return -1;
 }
 
-KitShape* BulletActor::ShapeAt(int index, int part) const
-{
-    if (m_RigidBody->getCollisionShape() != &m_Compound)
-        return ShapeOf(m_RigidBody->getCollisionShape());
-    if (part >= 0)
-    {
-        // The library names the mesh's face, not the child: a body holds its triangle meshes one at
-        // a time in practice, so the first is the one.
-        for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
-        {
-            if (m_Compound.getChildShape(i)->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
-                return ShapeOf(m_Compound.getChildShape(i));
-        }
-    }
-    return index >= 0 && index < m_Compound.getNumChildShapes() ? ShapeOf(m_Compound.getChildShape(index)) : nullptr;
-}
+KitShape* BulletActor::ShapeAt(int index, int part) const { return ChildShapeOf(*m_RigidBody, index, part); }
 
 KitPose BulletActor::BodyFrame() const
 {

@@ -39,6 +39,27 @@ inline KitShape* ShapeOf(const btCollisionObjectWrapper* wrapper)
     return nullptr;
 }
 
+// The kit shape that a contact point's or a hit's child index names on an actor's body: the body's
+// lone shape, or a child of its compound; a part of 0 or more marks a triangle of a mesh, whose
+// index the library gives in place of the child's (a body holds its meshes one at a time in
+// practice, so the first is the one).
+inline KitShape* ChildShapeOf(const btCollisionObject& object, int index, int part = -1)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape == nullptr || !shape->isCompound())
+        return ShapeOf(shape);
+    const btCompoundShape& compound = *static_cast<const btCompoundShape*>(shape);
+    if (part >= 0)
+    {
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        {
+            if (compound.getChildShape(i)->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                return ShapeOf(compound.getChildShape(i));
+        }
+    }
+    return index >= 0 && index < compound.getNumChildShapes() ? ShapeOf(compound.getChildShape(index)) : nullptr;
+}
+
 inline KitActor* ActorOf(const btCollisionObject* object)
 {
     return object != nullptr && object->getUserIndex() != kTriggerObjectIndex ? static_cast<KitActor*>(object->getUserPointer()) : nullptr;

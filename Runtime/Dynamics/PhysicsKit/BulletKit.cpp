@@ -1,9 +1,10 @@
-// The Bullet back end's SDK: its scenes (BulletScene.cpp) and meshes, and the library's hooks for
-// materials and filtering that every scene shares.
+// The Bullet back end's SDK: its scenes (BulletScene.cpp) and meshes, the library's hooks for
+// materials and filtering that every scene shares, and the choice of back end the kit starts on.
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
+#include "Runtime/Dynamics/PhysicsKit/PhysicsKitTestSeams.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -13,6 +14,9 @@
 
 namespace
 {
+// The back end a test put in place of this one, if any.
+KitBackEndFactory* gBackEnd = nullptr;
+
 // A wrapper of a triangle of a mesh, which the library keeps the mesh's part and face for.
 bool IsMeshTriangle(const btCollisionObjectWrapper* wrapper)
 {
@@ -83,4 +87,21 @@ KitSDK* CreateBulletSDK(KitErrorStream& errors)
 {
     InstallLibraryHooks();
     return new BulletSDK(errors);
+}
+
+// The kit starts on this back end, unless a test put its own in place (PhysicsKitTestSeams.h): the
+// kit's objects above know no back end.
+KitSDK* KitCreateSDK(KitErrorStream& errors)
+{
+    return (gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK)(errors);
+}
+
+void TestSeams::SetKitBackEnd(KitBackEndFactory* factory)
+{
+    gBackEnd = factory;
+}
+
+KitBackEndFactory* TestSeams::GetKitBackEnd()
+{
+    return gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK;
 }

@@ -4,7 +4,7 @@
 // welds, or by one joint between bodies of very different masses.
 #include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletPushRows.h"
 
 #include <algorithm>
@@ -28,11 +28,11 @@ const float kDirectSoftness = 1e-4f;
 
 bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction)
 {
-    const BulletActor* actors[2] = {static_cast<const BulletActor*>(ActorOf(manifold.getBody0())),
-        static_cast<const BulletActor*>(ActorOf(manifold.getBody1()))};
+    const KitActor* actors[2] = {ActorOf(manifold.getBody0()), ActorOf(manifold.getBody1())};
     if (actors[0] == nullptr || actors[1] == nullptr)
         return false;
-    const KitShape* shapes[2] = {actors[0]->ShapeAt(point.m_index0, point.m_partId0), actors[1]->ShapeAt(point.m_index1, point.m_partId1)};
+    const KitShape* shapes[2] = {ChildShapeOf(*manifold.getBody0(), point.m_index0, point.m_partId0),
+        ChildShapeOf(*manifold.getBody1(), point.m_index1, point.m_partId1)};
     if (shapes[0] == nullptr || shapes[1] == nullptr)
         return false;
     const KitScene& scene = actors[0]->GetScene();

@@ -4,9 +4,9 @@
 // a body's spin.
 #include "Runtime/Dynamics/PhysicsKit/KitDynamicsWorld.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
+#include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
@@ -27,6 +27,12 @@ const double kSlender = 0.1;
 // moves it into by less than half of that is left to the next step's contacts.
 const float kSweptShare = 0.2f;
 const float kGrazeShare = 0.5f;
+}
+
+KitDynamicsWorld::KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver,
+    btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Solver(solver)
+{
 }
 
 // The simulation islands
@@ -602,8 +608,8 @@ void KitDynamicsWorld::SweepAhead(btScalar timeStep)
         point.m_positionWorldOnA = from.getOrigin();
         point.m_positionWorldOnB = met;
         const KitShape* shapes[2] = {ShapeOf(body.getCollisionShape()), nullptr};
-        if (const BulletActor* other = static_cast<const BulletActor*>(ActorOf(hit.object)))
-            shapes[1] = other->ShapeAt(hit.index, hit.part);
+        if (ActorOf(hit.object) != nullptr)
+            shapes[1] = ChildShapeOf(*hit.object, hit.index, hit.part);
         point.m_combinedFriction = 0.0f;
         point.m_combinedRestitution = 0.0f;
         if (shapes[0] == nullptr || shapes[1] == nullptr)

@@ -3,13 +3,12 @@
 // sweeps of fast bodies, its own moving of the bodies by their velocities at the step's end, and
 // the table of simulation islands that hands the solver their constraints; and the gyroscopic term
 // of a body's spin, which the step takes before the solve.
-#include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
-
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
 #include <vector>
 
+class KitContactSolver;
 class KitShape;
 
 // The library's world, its constraints handed to the solver island by island through a table
@@ -28,10 +27,7 @@ class KitShape;
 class KitDynamicsWorld : public btDiscreteDynamicsWorld
 {
 public:
-    KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Solver(solver)
-    {
-    }
+    KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver, btCollisionConfiguration* configuration);
 
     void solveConstraints(btContactSolverInfo& info) override;
     // The step's sweeps of fast bodies, once its own contacts are found (SweepAhead), in place of

@@ -1,16 +1,12 @@
 #include "Runtime/Dynamics/PhysicsKit/KitObjects.h"
 
-#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/KitMassProperties.h"
-#include "Runtime/Dynamics/PhysicsKit/PhysicsKitTestSeams.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-KitBackEndFactory* gBackEnd = nullptr;
-
 bool ValidForceMode(KitForceMode mode) { return mode >= kKitForce && mode <= kKitAcceleration; }
 
 std::unique_ptr<KitJointDesc> CloneJointDesc(const KitJointDesc& desc)
@@ -50,21 +46,6 @@ void ReportOperation(KitErrorStream& errors, const char* operation, const char* 
     const std::string message = std::string(operation) + ": " + why;
     errors.ReportError(kKitErrorInvalidOperation, message.c_str(), __FILE__, __LINE__);
 }
-}
-
-KitSDK* KitCreateSDK(KitErrorStream& errors)
-{
-    return (gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK)(errors);
-}
-
-void TestSeams::SetKitBackEnd(KitBackEndFactory* factory)
-{
-    gBackEnd = factory;
-}
-
-KitBackEndFactory* TestSeams::GetKitBackEnd()
-{
-    return gBackEnd != nullptr ? gBackEnd : &CreateBulletSDK;
 }
 
 // Material

@@ -765,7 +765,8 @@ private:
 };
 
 // Makes an SDK that reports on the stream; null when the back end cannot start. The back end is
-// Bullet's unless a test seam put another in place (PhysicsKitTestSeams.h).
+// Bullet's unless a test seam put another in place (PhysicsKitTestSeams.h); both are defined with
+// the Bullet back end (BulletKit.cpp), which stands above the kit's objects.
 typedef KitSDK* KitBackEndFactory(KitErrorStream& errors);
 KitSDK* KitCreateSDK(KitErrorStream& errors);
 
