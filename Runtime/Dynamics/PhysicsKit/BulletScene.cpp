@@ -93,12 +93,16 @@ struct BulletActorStep
         if (!actor.IsDynamic() || actor.IsKinematic() || !actor.m_RigidBody->isActive())
             return false;
         // What its forces and gravity leave the body moving at before the solver: a speed the solver's
-        // products would overflow with would leave the bodies it touches without numbers.
-        const btScalar inverseMass = actor.m_RigidBody->getInvMass();
-        const btVector3 weight = actor.m_RigidBody->getGravity() * (inverseMass > 0.0f ? 1.0f / inverseMass : 0.0f);
-        const btVector3 velocity = actor.m_RigidBody->getLinearVelocity() + (actor.m_RigidBody->getTotalForce() + weight) * (inverseMass * dt);
-        const btVector3 spin = actor.m_RigidBody->getAngularVelocity() + actor.m_RigidBody->getInvInertiaTensorWorld() * actor.m_RigidBody->getTotalTorque() * dt;
-        if (IsFiniteVector(velocity) && IsFiniteVector(spin) && velocity.length() <= kKitMaxSpeed && spin.length() <= kKitMaxSpeed)
+        // products would overflow with would leave the bodies it touches without numbers. (A speed
+        // that is no number, or whose square overflows, is past the limit too.)
+        const btRigidBody& body = *actor.m_RigidBody;
+        const btScalar inverseMass = body.getInvMass();
+        const btVector3 gravity = inverseMass > 0.0f ? body.getGravity() : btVector3(0, 0, 0);
+        const btVector3 velocity = body.getLinearVelocity() + (body.getTotalForce() * inverseMass + gravity) * dt;
+        const btVector3& torque = body.getTotalTorque();
+        const btVector3 spin = torque.isZero() ? body.getAngularVelocity() : body.getAngularVelocity() + body.getInvInertiaTensorWorld() * torque * dt;
+        const btScalar most = btScalar(kKitMaxSpeed) * btScalar(kKitMaxSpeed);
+        if (velocity.length2() <= most && spin.length2() <= most)
             return false;
         actor.Restore();
         return true;

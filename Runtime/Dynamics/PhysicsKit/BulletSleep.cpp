@@ -29,8 +29,9 @@ void BulletSleep::AfterStep(btRigidBody& body)
         m_SlowSteps = m_WaitingSteps = 0;
         return;
     }
-    const btScalar speed = body.getLinearVelocity().length() / speedAsleep, spin = body.getAngularVelocity().length() / spinAsleep;
-    m_Motion[m_SlowSteps % (kSteps + 1)] = std::sqrt(speed * speed + spin * spin);
+    // Kept squared: it rises when its square does.
+    m_Motion[m_SlowSteps % (kSteps + 1)] =
+        body.getLinearVelocity().length2() / (speedAsleep * speedAsleep) + body.getAngularVelocity().length2() / (spinAsleep * spinAsleep);
     ++m_SlowSteps;
     // Judged once the library would have it sleep, and then every so many steps while it waits for
     // the rest of its island: a pile's boxes are judged on steps that share none.
@@ -51,7 +52,7 @@ void BulletSleep::AfterStep(btRigidBody& body)
             return;
         later = earlier;
     }
-    if (!(last - later >= kGatheredShare))
+    if (!(std::sqrt(last) - std::sqrt(later) >= kGatheredShare))
         return;
     body.setDeactivationTime(0.0f);
     body.setActivationState(ACTIVE_TAG);

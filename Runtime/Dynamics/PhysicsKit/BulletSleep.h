@@ -24,6 +24,7 @@ private:
     // The steps whose rises are looked at.
     static constexpr int kSteps = 10;
 
+    // The motion after each of the last steps, squared.
     btScalar m_Motion[kSteps + 1];
     // How many steps the body has been slow, as the library counts them, and has waited to sleep.
     int m_SlowSteps = 0;
