@@ -1,7 +1,8 @@
 // Ordinary game scenes on Bullet, through the components and the physics manager's fixed step, as
 // one table: walls, ground slams, welded towers and furniture, ragdolls at walls and under crates,
-// chains with heavy ends, script moves and turns of jointed bodies, spinners on the ground, piles,
-// and bodies that gather speed slowly or that motors drive below their sleep speeds. Each
+// chains with heavy ends, script moves and turns of jointed bodies, spinners on the ground and in
+// flight, piles, and bodies that gather speed slowly or that motors drive below their sleep
+// speeds. Each
 // row says what must hold, within stated tolerances: nothing passes a wall or sinks into the ground,
 // welds keep their pose, energy never rises above what was put in (a script's move adding no more
 // than moving the body there at rest would). Distances in units, angles in degrees, energies in
@@ -1531,6 +1532,87 @@ std::vector<SceneRow> OrdinarySceneRows()
         way.from = 50;
         s.checks.push_back(way);
     }});
+
+    // 25. A 1 kg body in flight without gravity or drag, spun at 10 radians a second about its
+    // middle axis and 1 about the other two (its own axes): rods of a 0.2 square whose moment
+    // about their length is 0.01 to 1 of the others' (0.099 and 0.101 on either side of what was a
+    // threshold), the plank 0.1 x 0.3 x 4, the plank 1 x 0.5 x 0.2 and the box 1 x 2 x 3, each for
+    // two seconds. Free of torque it keeps its energy and its angular momentum (in the world)
+    // within a thousandth at every step, and it turns as Euler's equations turn it (taken here in
+    // steps a thousand times finer) within half a degree (a game's needs). The library's implicit
+    // gyroscopic term takes up to 46% of the energy and a third of the momentum of the flat bodies,
+    // which end up to 179 degrees off Euler's turn, and 2 to 4% of the rods'.
+    struct FlightRow
+    {
+        std::string name;
+        Vector3f size;
+    };
+    std::vector<FlightRow> flights;
+    for (float ratio : {0.01f, 0.05f, 0.099f, 0.101f, 0.2f, 0.5f, 1.0f})
+        flights.push_back({"rod of moment ratio " + Number(ratio), Vector3f(0.2f * std::sqrt(2.0f / ratio - 1.0f), 0.2f, 0.2f)});
+    flights.push_back({"plank 0.1 x 0.3 x 4", Vector3f(0.1f, 0.3f, 4)});
+    flights.push_back({"plank 1 x 0.5 x 0.2", Vector3f(1, 0.5f, 0.2f)});
+    flights.push_back({"box 1 x 2 x 3", Vector3f(1, 2, 3)});
+    for (const FlightRow& flight : flights)
+    {
+        const Vector3f size = flight.size;
+        rows.push_back({"25 " + flight.name + " spun in flight", 100, [=](SceneWorld& w, SceneScript& s) {
+            const int body = w.Box("Body", Vector3f(0, 5, 0), size, 1.0f, false);
+            w.SetDrag(body, 0.0f, 0.0f);
+            w.SetMaxAngularVelocity(body, 100.0f);
+            // Spun about its middle axis, whichever that is.
+            const Vector3f inertia = w.Inertia(body);
+            int middle = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                const float others[2] = {inertia[(i + 1) % 3], inertia[(i + 2) % 3]};
+                if ((inertia[i] - others[0]) * (inertia[i] - others[1]) <= 0.0f)
+                    middle = i;
+            }
+            Vector3f spin(1, 1, 1);
+            spin[middle] = 10.0f;
+            w.SetAngularVelocity(body, spin);
+            const float energy = w.Energy(0.0f);
+            const Vector3f momentum = w.AngularMomentum(body);
+            s.checks.push_back({"energy off its start, as a share", kNeverAbove, 1e-3f, -1.0f,
+                [&w, energy] { return std::fabs(w.Energy(0.0f) - energy) / energy; }});
+            s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 1e-3f, -1.0f,
+                [&w, body, momentum] { return Magnitude(w.AngularMomentum(body) - momentum) / Magnitude(momentum); }});
+            // Euler's equations and the turn they make, in fine steps of fourth order.
+            struct Turning
+            {
+                Quaternionf rotation;
+                Vector3f spin;
+            };
+            std::shared_ptr<Turning> exact(new Turning{Quaternionf::identity(), spin});
+            s.checks.push_back({"turn off Euler's equations' (degrees)", kNeverAbove, 0.5f, -1.0f, [&w, body, inertia, exact] {
+                auto rate = [&inertia](const Turning& t) {
+                    const Vector3f l = Scale(inertia, t.spin);
+                    const Vector3f torque = Cross(l, t.spin);
+                    const Quaternionf q = t.rotation * Quaternionf(0.5f * t.spin.x, 0.5f * t.spin.y, 0.5f * t.spin.z, 0.0f);
+                    return Turning{q, Vector3f(torque.x / inertia.x, torque.y / inertia.y, torque.z / inertia.z)};
+                };
+                auto ahead = [](const Turning& t, const Turning& d, float h) {
+                    return Turning{Quaternionf(t.rotation.x + d.rotation.x * h, t.rotation.y + d.rotation.y * h, t.rotation.z + d.rotation.z * h,
+                                       t.rotation.w + d.rotation.w * h),
+                        t.spin + d.spin * h};
+                };
+                const float h = kSceneStep / 1000.0f;
+                for (int i = 0; i < 1000; ++i)
+                {
+                    const Turning k1 = rate(*exact), k2 = rate(ahead(*exact, k1, 0.5f * h)), k3 = rate(ahead(*exact, k2, 0.5f * h)),
+                                  k4 = rate(ahead(*exact, k3, h));
+                    Turning next = ahead(*exact, k1, h / 6.0f);
+                    next = ahead(next, k2, h / 3.0f);
+                    next = ahead(next, k3, h / 3.0f);
+                    next = ahead(next, k4, h / 6.0f);
+                    next.rotation = Normalize(next.rotation);
+                    *exact = next;
+                }
+                return TurnDegrees(Conjugate(exact->rotation) * w.Rotation(body));
+            }});
+        }});
+    }
     return rows;
 }
 

@@ -3,6 +3,7 @@
 // forces and mass on its body. Its part of each step is with the step, in BulletScene.cpp.
 #include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletFreeTurn.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletMeshes.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
@@ -247,12 +248,16 @@ KitShape* BulletActor::NewShape(const KitShapeDesc& desc)
 {
     BulletShape* shape = new BulletShape(*this, desc);
     PlaceShape(*shape);
+    if (desc.type == kKitShapeWheel)
+        BulletTurns::NoteHold(*m_RigidBody, 1);
     return shape;
 }
 
 void BulletActor::WillReleaseShape(KitShape& shape)
 {
     UnplaceShape(static_cast<BulletShape&>(shape));
+    if (shape.GetType() == kKitShapeWheel)
+        BulletTurns::NoteHold(*m_RigidBody, -1);
 }
 
 void BulletActor::PlaceShape(BulletShape& shape)

@@ -70,7 +70,7 @@ struct BulletActorStep
             actor.m_RigidBody->setAngularVelocity(actor.m_RigidBody->getAngularVelocity() * (1.0f / (1.0f + body.angularDamping * dt)));
         if (dt > 0.0f)
         {
-            TurnGyroscopically(*actor.m_RigidBody, dt);
+            actor.m_Scene->GetWorld().TurnGyroscopicallyUnlessFree(*actor.m_RigidBody, dt);
             // Each force was finite, their sum need not be: the solver would hand it on to every
             // body this one touches.
             const btVector3 force = actor.m_Force + actor.m_SmoothImpulse / dt;
@@ -353,6 +353,7 @@ void BulletScene::Step(float dt)
     info.m_linearSlop = std::max(0.0f, sdk.GetParameter(kKitSkinWidth));
     int iterations = 1;
     const btVector3 gravity = ToBullet(GetGravity());
+    m_World->NoteStepStart(dt);
     for (KitActor* actor : GetActors())
     {
         BulletActor* bullet = static_cast<BulletActor*>(actor);

@@ -1,11 +1,9 @@
 // The library's world as the engine steps it: the simulation islands' constraints handed to the
-// solver through a table, the turn of fast free bodies by their whole spin, the sweeps of fast
-// bodies and the bounce of what they meet, the bounding boxes, and the implicit gyroscopic term of
-// a body's spin.
+// solver through a table, the bodies' turns (BulletFreeTurn.cpp), the sweeps of fast bodies and
+// the bounce of what they meet, and the bounding boxes.
 #include "Runtime/Dynamics/PhysicsKit/KitDynamicsWorld.h"
 
 #include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletJointMath.h"
 #include "Runtime/Dynamics/PhysicsKit/KitContactSolver.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
@@ -16,12 +14,6 @@
 
 namespace
 {
-// The largest turn (radians) a step may make of a body for its gyroscopic term to be taken.
-const float kGyroscopicTurn = 4.0f;
-// Two principal moments this close, as a share of their mean, are equal; a body whose third is
-// below this share of theirs is slender.
-const double kSameMoment = 1e-3;
-const double kSlender = 0.1;
 // A body is swept over a step that carries it farther than this share of the largest ball inside
 // it, so that a step may leave it no deeper in what it meets than that share; and a hit the step
 // moves it into by less than half of that is left to the next step's contacts.
@@ -262,101 +254,12 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 
 // The integration
 
-bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio)
-{
-    if (body.getNumConstraintRefs() > 0)
-        return false;
-    const btVector3& inverse = body.getInvInertiaDiagLocal();
-    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
-        return false;
-    const double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
-    for (int k = 0; k < 3; ++k)
-    {
-        const double a = moment[(k + 1) % 3], b = moment[(k + 2) % 3];
-        const double across = 0.5 * (a + b);
-        if (std::fabs(a - b) <= kSameMoment * across && moment[k] < kSlender * across)
-        {
-            axis = k;
-            ratio = btScalar(moment[k] / across);
-            return true;
-        }
-    }
-    return false;
-}
-
 void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
 {
-    std::vector<Turn>& turns = m_Turns;
-    turns.clear();
-    bool anyFast = false;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-    {
-        btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body->isActive() || body->isStaticOrKinematicObject())
-            continue;
-        const btVector3 spin = body->getAngularVelocity();
-        Turn turn = {body, btQuaternion::getIdentity(), spin, -1, 1.0f, spin.length() * timeStep > ANGULAR_MOTION_THRESHOLD, false};
-        if (spin.isZero() || !SlenderRod(*body, turn.axis, turn.ratio))
-            turn.axis = -1;
-        if (turn.axis < 0 && !turn.fast)
-            continue;
-        turn.start = body->getWorldTransform().getRotation();
-        turns.push_back(turn);
-        anyFast = anyFast || turn.fast;
-    }
-    if (anyFast)
-    {
-        // A body touching something keeps the library's turn: its contacts are found where it
-        // stands at the step's start, and its whole turn left them behind (a cube spun on the
-        // ground at 100 radians a second got up on a corner); the library's smaller one keeps it
-        // on what it stands on while friction slows it.
-        const int manifolds = getDispatcher()->getNumManifolds();
-        for (int m = 0; m < manifolds; ++m)
-        {
-            const btPersistentManifold* manifold = getDispatcher()->getManifoldByIndexInternal(m);
-            if (manifold->getNumContacts() == 0 || TriggerOf(manifold->getBody0()) != nullptr || TriggerOf(manifold->getBody1()) != nullptr)
-                continue;
-            for (Turn& turn : turns)
-                turn.touching = turn.touching || (turn.fast && (turn.body == manifold->getBody0() || turn.body == manifold->getBody1()));
-        }
-    }
+    m_Turns.BeforeIntegration(*this, m_nonStaticRigidBodies, timeStep);
     SweepSolvedMotion(timeStep);
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
-    for (const Turn& turn : turns)
-    {
-        const btScalar speed = turn.spin.length();
-        if (!std::isfinite(speed) || speed == 0.0f || (turn.axis < 0 && turn.touching))
-            continue;
-        btTransform pose = turn.body->getWorldTransform();
-        if (turn.axis < 0)
-        {
-            pose.setRotation((btQuaternion(turn.spin / speed, speed * timeStep) * turn.start).normalized());
-            turn.body->proceedToTransform(pose);
-            continue;
-        }
-        // Free of torque, a rod turns about its angular momentum at a steady rate while it spins
-        // about its own length: the spin splits into the two, and the step takes each whole.
-        btVector3 local(0, 0, 0);
-        local[turn.axis] = 1.0f;
-        const btVector3 length = btMatrix3x3(turn.start) * local;
-        const btScalar own = turn.spin.dot(length) * (1.0f - turn.ratio);
-        const btVector3 about = turn.spin - length * own;
-        // Touching something, it turns no farther than the library turns it: the library limits
-        // the angle in the turn's sine and cosine apart, which gives a turn of this share.
-        const btScalar limit = ANGULAR_MOTION_THRESHOLD;
-        const btScalar share = turn.touching
-            ? 2.0f * std::atan2(speed * timeStep * std::sin(0.5f * limit) / limit, std::cos(0.5f * limit)) / (speed * timeStep)
-            : 1.0f;
-        btQuaternion rotation = turn.start * btQuaternion(local, own * timeStep * share);
-        const btScalar aboutSpeed = about.length();
-        if (aboutSpeed > 0.0f)
-            rotation = btQuaternion(about / aboutSpeed, aboutSpeed * timeStep * share) * rotation;
-        rotation.normalize();
-        pose.setRotation(rotation);
-        turn.body->proceedToTransform(pose);
-        // Its length has turned about the angular momentum, and the spin along it with it.
-        turn.body->setAngularVelocity(about + btMatrix3x3(rotation) * local * own);
-    }
+    m_Turns.AfterIntegration(timeStep);
     StopSweptBodies();
     BounceOffContactsAhead();
 }
@@ -739,58 +642,4 @@ void KitDynamicsWorld::UpdateAabb(btCollisionObject& object)
         max.setMax(sweptMax);
     }
     m_broadphasePairCache->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold, m_dispatcher1);
-}
-
-// A body spinning about an axis that is not one of its principal axes tumbles: its angular
-// momentum keeps still while its spin wanders, and one spun about its middle axis flips over. The
-// term is taken by one implicit (Newton) step in the body's frame, I (w' - w) + dt w' x I w' = 0,
-// which keeps it stable at any spin, the way the library's own takes it; but in double and with
-// the moments divided by the largest, which leaves the answer as it is: the library's multiplies
-// the moments together in float, overflowing for large ones (a moment of 1e20 left a body at rest
-// without numbers) and dropping the term for small ones (under about 5e-3 on every axis).
-void TurnGyroscopically(btRigidBody& body, float dt)
-{
-    const btVector3& inverse = body.getInvInertiaDiagLocal();
-    // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
-    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
-        return;
-    const btVector3 spin = body.getAngularVelocity();
-    // One Newton step answers for a turn of a few radians a step; far past that its answer is no
-    // longer the body's (a rod spun on the ground at 1,000 radians a second was thrown into it),
-    // and the library turns such a body by a turn that is not its spin's anyway.
-    if (spin.isZero() || spin.length() * dt > kGyroscopicTurn)
-        return;
-    const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
-    const btVector3 local = spin * basis;
-    double moment[3] = {1.0 / inverse.x(), 1.0 / inverse.y(), 1.0 / inverse.z()};
-    const double largest = std::max(moment[0], std::max(moment[1], moment[2]));
-    double w[3], momentum[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        moment[i] /= largest;
-        w[i] = local[i];
-        momentum[i] = moment[i] * w[i];
-    }
-    const double step = dt;
-    // The residual f = dt w x Iw: none for a body turning about a principal axis.
-    const double f[3] = {step * (w[1] * momentum[2] - w[2] * momentum[1]), step * (w[2] * momentum[0] - w[0] * momentum[2]),
-        step * (w[0] * momentum[1] - w[1] * momentum[0])};
-    if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
-        return;
-    // A rod's turn takes the term whole as the step moves it.
-    int axis;
-    btScalar ratio;
-    if (SlenderRod(body, axis, ratio))
-        return;
-    // Its Jacobian J = I + dt (skew(w) I - skew(Iw)).
-    const double j[3][3] = {{moment[0], step * (-w[2] * moment[1] + momentum[2]), step * (w[1] * moment[2] - momentum[1])},
-        {step * (w[2] * moment[0] - momentum[2]), moment[1], step * (-w[0] * moment[2] + momentum[0])},
-        {step * (-w[1] * moment[0] + momentum[1]), step * (w[0] * moment[1] - momentum[0]), moment[2]}};
-    double x[3];
-    if (!Solve3(j, f, x))
-        return;
-    const btVector3 changed(btScalar(w[0] - x[0]), btScalar(w[1] - x[1]), btScalar(w[2] - x[2]));
-    const btVector3 next = basis * changed;
-    if (IsFiniteVector(next))
-        body.setAngularVelocity(next);
 }

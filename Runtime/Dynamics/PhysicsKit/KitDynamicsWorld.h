@@ -1,8 +1,10 @@
 #pragma once
 // The Bullet back end's world (KitDynamicsWorld.cpp): the library's world with the engine's own
-// sweeps of fast bodies, its own moving of the bodies by their velocities at the step's end, and
-// the table of simulation islands that hands the solver their constraints; and the gyroscopic term
-// of a body's spin, which the step takes before the solve.
+// sweeps of fast bodies, its own moving of the bodies by their velocities at the step's end, which
+// turns some of them itself (BulletTurns), and the table of simulation islands that hands the
+// solver their constraints.
+#include "Runtime/Dynamics/PhysicsKit/BulletFreeTurn.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
@@ -40,12 +42,29 @@ public:
     // broadphase the kit uses takes boxes of any finite size.
     void updateAabbs() override;
     void integrateTransforms(btScalar timeStep) override;
+    // Before the step's forces (BulletTurns): what the bodies touch and which a joint holds as the
+    // step starts, and the gyroscopic term of each the step does not turn free of torque.
+    void NoteStepStart(float dt) { m_Turns.NoteStepStart(*this, m_nonStaticRigidBodies, dt); }
+    void TurnGyroscopicallyUnlessFree(btRigidBody& body, float dt) const { m_Turns.TurnGyroscopicallyUnlessFree(body, dt); }
     void UpdateAabb(btCollisionObject& object);
     // A swept body's step leaves a contact ahead with the body its sweep met, which the library
     // keeps until the next step begins; a body that leaves the world takes its own with it, so
     // that nothing looks at it after it is gone.
     void removeRigidBody(btRigidBody* body) override;
     void removeCollisionObject(btCollisionObject* object) override;
+    // Each body knows how many joints hold it (BulletTurns::NoteHold).
+    void addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies = false) override
+    {
+        btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
+        BulletTurns::NoteHold(constraint->getRigidBodyA(), 1);
+        BulletTurns::NoteHold(constraint->getRigidBodyB(), 1);
+    }
+    void removeConstraint(btTypedConstraint* constraint) override
+    {
+        BulletTurns::NoteHold(constraint->getRigidBodyA(), -1);
+        BulletTurns::NoteHold(constraint->getRigidBodyB(), -1);
+        btDiscreteDynamicsWorld::removeConstraint(constraint);
+    }
 
 private:
     void ForgetContactsAhead(const btCollisionObject& object);
@@ -129,39 +148,9 @@ private:
     // where the next one goes as they are placed.
     std::vector<std::pair<int, int>> m_IslandRanges;
     std::vector<int> m_IslandFill;
-    // The bodies a step turns itself, and their turn and spin at its start: those turning faster
-    // than the library turns a body in a step, by their whole spin unless they touch something;
-    // and rods (SlenderRod), with the axis of their length and their moment about it over the
-    // others'.
-    struct Turn
-    {
-        btRigidBody* body;
-        btQuaternion start;
-        btVector3 spin;
-        int axis;
-        btScalar ratio;
-        bool fast, touching;
-    };
-    std::vector<Turn> m_Turns;
+    // The bodies the step turns itself.
+    BulletTurns m_Turns;
 };
-
-// Whether the body is a rod that turns freely: two of its principal moments equal and the third,
-// about its length, below a tenth of theirs (a pole, a stick, a thin capsule), and no joint holding
-// it; the axis of its length in its own frame, and its moment about it over the others'. Free of
-// torque such a body turns about its angular momentum while it spins about its length, and the
-// step turns it so, its gyroscopic term and all: turned about the sum of its spins, as the library
-// turns a body, a rod lying on the ground, spun about the vertical and rolling about its length
-// from a touch of friction (which its small moment about its length lets turn it fast), tipped an
-// end into the ground and was thrown up a unit; the library's gyroscopic term, taken in the body's
-// frame where the step starts, tips the spin as the rod rolls too. The library's own rods keep
-// their spin about their length small only because it takes a capsule's or a rod's moment about
-// its length from the box around it, five times too large. A joint foresees its body's turn as
-// the library makes it, and keeps it so.
-bool SlenderRod(const btRigidBody& body, int& axis, btScalar& ratio);
 
 // The bounce the two shapes' materials give a contact between them.
 float CombinedBounce(const KitShape& a, const KitShape& b);
-
-// The change of spin the body's own turning makes within the step (the gyroscopic term), for a
-// body that is no rod: a rod's is taken whole as the step turns it.
-void TurnGyroscopically(btRigidBody& body, float dt);
