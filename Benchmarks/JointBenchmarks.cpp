@@ -33,6 +33,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
 #include "Tests/Dynamics/Support/BusyNeighbour.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,17 +158,8 @@ struct ComponentJoints : ComponentScene
         {
             Halvo::GameObject& block = Body(BlockCentre(i), Vector3f(0.5f, 0.5f, 0.5f));
             Halvo::ConfigurableJoint* slider = Joint<Halvo::ConfigurableJoint>(block, Vector3f(0, 0, 0), Vector3f(1, 0, 0), nullptr);
-            slider->SetYMotion(0);
-            slider->SetZMotion(0);
-            slider->SetAngularXMotion(0);
-            slider->SetAngularYMotion(0);
-            slider->SetAngularZMotion(0);
-            JointDrive drive;
-            drive.mode = 1;
-            drive.positionSpring = kDriveSpring;
-            drive.positionDamper = kDriveDamper;
-            drive.maximumForce = 1000.0f;
-            slider->SetXDrive(drive);
+            SlideAlongAxisOnly(*slider);
+            slider->SetXDrive(MakeJointDrive(1, kDriveSpring, kDriveDamper, 1000.0f));
             slider->SetTargetPosition(Vector3f(kSliderTarget, 0, 0));
             sliders.push_back(slider);
         }

@@ -350,16 +350,8 @@ public:
     void JoinSlideMotor(int body, float speed, float force) override
     {
         Halvo::ConfigurableJoint* slider = NewJoint<Halvo::ConfigurableJoint>();
-        slider->SetXMotion(2);
-        slider->SetYMotion(0);
-        slider->SetZMotion(0);
-        slider->SetAngularXMotion(0);
-        slider->SetAngularYMotion(0);
-        slider->SetAngularZMotion(0);
-        JointDrive drive;
-        drive.mode = 2;
-        drive.maximumForce = force;
-        slider->SetXDrive(drive);
+        SlideAlongAxisOnly(*slider);
+        slider->SetXDrive(MakeJointDrive(2, 0.0f, 0.0f, force));
         slider->SetTargetVelocity(Vector3f(speed, 0, 0));
         Attach(body, *slider, -1, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
     }

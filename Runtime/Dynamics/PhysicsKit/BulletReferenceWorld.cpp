@@ -395,34 +395,35 @@ void BulletReferenceWorld::AddSpring(int body, const Vector3f& hook, float minDi
     impl.springs.push_back({&b, at, spring, damper});
 }
 
-void BulletReferenceWorld::AddSlideMotor(int body, float speed, float force)
+namespace
 {
-    Impl& impl = *m_Impl;
-    btRigidBody& b = impl.Body(body);
-    const btVector3 at = b.getCenterOfMassPosition();
+// A joint that lets the body move along world x alone, from where its centre stands.
+btGeneric6DofSpring2Constraint* NewSlider(btRigidBody& body)
+{
+    const btVector3 at = body.getCenterOfMassPosition();
     btRigidBody& world = btTypedConstraint::getFixedBody();
-    btGeneric6DofSpring2Constraint* slider = new btGeneric6DofSpring2Constraint(world, b, ReferenceFrame(world, at, btVector3(1, 0, 0)),
-        ReferenceFrame(b, at, btVector3(1, 0, 0)));
+    btGeneric6DofSpring2Constraint* slider = new btGeneric6DofSpring2Constraint(world, body, ReferenceFrame(world, at, btVector3(1, 0, 0)),
+        ReferenceFrame(body, at, btVector3(1, 0, 0)));
     for (int i = 1; i < 6; ++i)
         slider->setLimit(i, 0.0f, 0.0f);
     slider->setLimit(0, 1.0f, -1.0f);
+    return slider;
+}
+}
+
+void BulletReferenceWorld::AddSlideMotor(int body, float speed, float force)
+{
+    btGeneric6DofSpring2Constraint* slider = NewSlider(m_Impl->Body(body));
     slider->enableMotor(0, true);
     slider->setTargetVelocity(0, speed);
     slider->setMaxMotorForce(0, force);
-    impl.Add(slider);
+    m_Impl->Add(slider);
 }
 
 void BulletReferenceWorld::AddSlider(int body, float target, float spring, float damper)
 {
     Impl& impl = *m_Impl;
-    btRigidBody& b = impl.Body(body);
-    const btVector3 at = b.getCenterOfMassPosition();
-    btRigidBody& world = btTypedConstraint::getFixedBody();
-    btGeneric6DofSpring2Constraint* slider = new btGeneric6DofSpring2Constraint(world, b, ReferenceFrame(world, at, btVector3(1, 0, 0)),
-        ReferenceFrame(b, at, btVector3(1, 0, 0)));
-    for (int i = 1; i < 6; ++i)
-        slider->setLimit(i, 0.0f, 0.0f);
-    slider->setLimit(0, 1.0f, -1.0f);
+    btGeneric6DofSpring2Constraint* slider = NewSlider(impl.Body(body));
     slider->enableSpring(0, true);
     slider->setStiffness(0, spring);
     slider->setDamping(0, damper);

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -220,6 +221,16 @@ JointDrive MakeJointDrive(int mode, float spring, float damper, float force)
     drive.positionDamper = damper;
     drive.maximumForce = force;
     return drive;
+}
+
+void SlideAlongAxisOnly(Halvo::ConfigurableJoint& joint)
+{
+    joint.SetXMotion(2);
+    joint.SetYMotion(0);
+    joint.SetZMotion(0);
+    joint.SetAngularXMotion(0);
+    joint.SetAngularYMotion(0);
+    joint.SetAngularZMotion(0);
 }
 
 const KitJointDesc* KitJointDescOf(const Halvo::Joint& joint, KitJointType type)

@@ -19,6 +19,7 @@ class TimeManager;
 class TypeTree;
 namespace Halvo
 {
+class ConfigurableJoint;
 class Joint;
 }
 
@@ -101,6 +102,8 @@ const Desc& KitJointDescOf(const Halvo::Joint& joint)
 // Joint settings records as a script fills them.
 SoftJointLimit MakeSoftJointLimit(float limit, float bounciness = 0.0f, float spring = 0.0f, float damper = 0.0f);
 JointDrive MakeJointDrive(int mode, float spring, float damper, float force);
+// Locks every motion of the configurable joint but the one along its axis, which it frees: a slider.
+void SlideAlongAxisOnly(Halvo::ConfigurableJoint& joint);
 
 // A force that reached the recording back end: its mode, and the world force and torque.
 struct RecordedForce
