@@ -51,6 +51,8 @@ class btTypedConstraint;
 // How far (units) a body a kinematic one leads may stand from where the joint holds it before it
 // counts as held back, and gives way to what holds it.
 const float kLedGiveWayGap = 0.02f;
+// The most speed (units a second) a leader standing still gives such a body in a step towards it.
+const float kLedCatchUpSpeed = 1.0f;
 
 class BulletJointConstraint
 {

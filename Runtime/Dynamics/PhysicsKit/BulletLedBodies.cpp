@@ -110,26 +110,36 @@ void BulletScene::CarryLedBodies(float dt)
     }
 }
 
-// A hand that moves on while what it holds is held back (a piece pressing the ball into a board)
-// cannot drive it through: the library's locked axes would ask the body to close the gap at any
-// cost, fighting the contacts that hold it, which then fling the ball it presses. Once the gap has
-// opened, the joint pulls the led body along the way the leader went with no more than the push
-// that would bring the body alone to the speed that closes its share of the gap, and no faster
-// than the leader has moved since the body was held back; across that way it holds the body as
-// firmly as ever, so that what holds the body back cannot push it off its line either (a piece
-// pressing the ball would rise over it). A body held off its place by a leader standing still is
-// held firmly. The three locked axes' rows are the same rows taken along other axes.
+// A hand that moves cannot drive what it holds through what holds it back (a piece pressing the
+// ball into a board): the library's locked axes would ask the body to keep with its leader at any
+// cost, fighting the contacts that hold it, which then fling the ball it presses or let the piece
+// into it. While the leader moves, and while the body stands off its place after, the joint pulls
+// the led body along the way the leader went with no more than the push that would bring the body
+// alone to the speed that closes its share of the gap, and no faster than the leader has moved
+// since the body was last in its place; the carry gives it the leader's speed, which a contact may
+// take from it within the step. Across that way the joint holds the body as firmly as ever, so
+// that what holds the body back cannot push it off its line either (a piece pressing the ball
+// would rise over it); and a leader standing still holds the body in its place firmly. The three
+// locked axes' rows are the same rows taken along other axes.
 void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
 {
     const btScalar speed = m_LeaderVelocity.length();
-    const btScalar gap = (m_calculatedTransformB.getOrigin() - m_calculatedTransformA.getOrigin()).length();
+    const btVector3 apart = m_calculatedTransformB.getOrigin() - m_calculatedTransformA.getOrigin();
+    const btScalar gap = apart.length();
     const std::vector<LibraryLock>& locks = LibraryLocks();
-    if (gap <= kLedGiveWayGap)
+    const bool held = gap > kLedGiveWayGap, moving = speed > 0.0f;
+    if (!held)
         m_LeaderTopSpeed = 0.0f;
-    if (speed > 0.0f && speed >= m_LeaderTopSpeed)
+    if (moving && speed >= m_LeaderTopSpeed)
         m_LeaderWay = m_LeaderVelocity / speed;
+    // Knocked off its place while its leader has not moved since, the body goes back the way
+    // the knock took it.
+    else if (held && m_LeaderTopSpeed <= 0.0f)
+        m_LeaderWay = apart / gap;
     m_LeaderTopSpeed = btMax(m_LeaderTopSpeed, speed);
-    if (gap <= kLedGiveWayGap || locks.size() != 3 || m_LeaderTopSpeed <= 0.0f)
+    // A leader standing still holds what it leads firmly in its place (a piece held still stops
+    // the ball like a wall), and walks it back there once something has knocked it off.
+    if ((!held && !moving) || locks.size() != 3)
         return;
     btVector3 ways[3];
     ways[0] = m_LeaderWay;
@@ -178,7 +188,9 @@ void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
         info->m_constraintError[s] = along.error;
         if (w != 0)
             continue;
-        const btScalar target = btMax(-m_LeaderTopSpeed, btMin(m_LeaderTopSpeed, along.error));
+        // No faster than the leader moves, or, standing still, than it last moved or a walk.
+        const btScalar cap = moving ? speed : btMax(btScalar(kLedCatchUpSpeed), m_LeaderTopSpeed);
+        const btScalar target = btMax(-cap, btMin(cap, along.error));
         const btScalar now = along.linear1.dot(m_rbA.getLinearVelocity()) + along.angular1.dot(m_rbA.getAngularVelocity())
             + along.linear2.dot(m_rbB.getLinearVelocity()) + along.angular2.dot(m_rbB.getAngularVelocity());
         const bool ledIsA = m_rbB.isKinematicObject();
@@ -192,5 +204,10 @@ void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
         info->m_constraintError[s] = target;
         info->m_lowerLimit[s] = btMin(btScalar(0), push);
         info->m_upperLimit[s] = btMax(btScalar(0), push);
+        // A leader standing still pulls the held-back body on no harder than a walk's worth a
+        // step, though it stops it as a hand stops: a finger that stopped past the board no longer
+        // hammers the ball its piece pins, and a piece let go walks back to it, gathering speed.
+        if (!moving && give > 0.0f)
+            info->m_upperLimit[s] = btMin(info->m_upperLimit[s], btScalar(kLedCatchUpSpeed) / give);
     }
 }

@@ -243,16 +243,18 @@ struct StartedSound
     std::string clip;
     float seconds = 0.0f;
     float hertz = 0.0f;
+    float volume = 0.0f;
 };
 
 using RecordedGameTest = ProbedSampleTest;
 }
 
 // The README's goal, recorded as a fixed-clock run plays it: its 300 frames give exactly 5 s of
-// sound, whatever the machine's speed. Each sound the game starts (the probe names the frame)
-// begins with that frame's 1/60 s, after silence, and sounds whole: the knocks of the piece on the
-// ball as it drives it along, then the goal's cheer, which fades out long before the end. Nothing
-// else sounds, and a second run gives the same samples.
+// sound, whatever the machine's speed. Each sound the game starts (the probe names the frame and
+// the volume, which a knock takes from the speed of the hit) begins with that frame's 1/60 s, after
+// silence or the sounds started before it, and sounds whole, as loud as its volume asks: the
+// knocks of the piece on the ball as it drives it along, then the goal's cheer, which fades out
+// long before the end. Nothing else sounds, and a second run gives the same samples.
 TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMadeIt)
 {
     ASSERT_NO_FATAL_FAILURE(WriteBundle({"2:SoundStartProbe"}));
@@ -266,24 +268,38 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
     for (const std::string& line : LogLinesAfter(output, "SoundStartProbe: frame "))
     {
         StartedSound sound;
-        const size_t space = line.find(' ');
-        sound.frame = std::atoi(line.substr(0, space).c_str());
-        sound.clip = line.substr(space + 1);
-        for (const auto& clip : kGameClips)
+        char clip[64] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d volume %f %63[^\n]", &sound.frame, &sound.volume, clip), 3) << line;
+        sound.clip = clip;
+        for (const auto& known : kGameClips)
         {
-            if (sound.clip.compare(0, std::strlen(clip.name), clip.name) == 0)
+            if (sound.clip.compare(0, std::strlen(known.name), known.name) == 0)
             {
-                sound.seconds = clip.seconds;
-                sound.hertz = clip.hertz;
+                sound.seconds = known.seconds;
+                sound.hertz = known.hertz;
             }
         }
         EXPECT_GT(sound.seconds, 0.0f) << "a clip the test does not know: " << line;
         started.push_back(sound);
     }
+    // Knocks, then the cheer, which may start in the frame of the knock that drove the ball in.
     ASSERT_GE(started.size(), 2u) << output;
-    for (size_t i = 0; i + 1 < started.size(); ++i)
-        EXPECT_EQ(started[i].clip.compare(0, 9, "Piece Hit"), 0) << started[i].clip;
-    EXPECT_EQ(started.back().clip, "Goal");
+    int goals = 0, goalFrame = 0, lastFrame = 0;
+    for (const StartedSound& sound : started)
+    {
+        lastFrame = std::max(lastFrame, sound.frame);
+        if (sound.clip == "Goal")
+        {
+            ++goals;
+            goalFrame = sound.frame;
+        }
+        else
+        {
+            EXPECT_EQ(sound.clip.compare(0, 9, "Piece Hit"), 0) << sound.clip;
+        }
+    }
+    EXPECT_EQ(goals, 1);
+    EXPECT_EQ(goalFrame, lastFrame);
 
     WaveFile wave;
     std::string error;
@@ -302,8 +318,12 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
         const size_t onset = size_t(sound.frame) * kFramesPerTick;
         ASSERT_GT(onset, kFramesPerTick);
         ASSERT_LT(onset + kFramesPerTick, left.size());
-        EXPECT_EQ(PeakLevel(left, onset - kFramesPerTick, onset), 0.0f) << "sound before the frame that started it";
-        EXPECT_GT(PeakLevel(left, onset, onset + kFramesPerTick), 0.1f) << "no sound in the frame that started it";
+        // Silent in the frame before, but for a sound started earlier and still sounding.
+        float before = 0.0f;
+        for (size_t i = onset - kFramesPerTick; i < onset; ++i)
+            before = explained[i] ? before : std::max(before, std::fabs(left[i]));
+        EXPECT_EQ(before, 0.0f) << "sound before the frame that started it";
+        EXPECT_GT(PeakLevel(left, onset, onset + kFramesPerTick), 0.1f * sound.volume) << "no sound in the frame that started it";
         if (sound.hertz > 0.0f)
         {
             EXPECT_GT(AudioTest::ToneLevel(left, sound.hertz, wave.frequency, onset, onset + rate / 5), 0.05f);
@@ -311,7 +331,7 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
         // Whole: it sounds up to its length, then no more (within a tick, where the voice stops).
         const size_t end = onset + size_t(sound.seconds * float(rate));
         ASSERT_LT(end + kFramesPerTick, left.size()) << "the run ended before the sound did";
-        EXPECT_GT(PeakLevel(left, end - rate / 10, end), 0.0005f) << "cut short";
+        EXPECT_GT(PeakLevel(left, end - rate / 10, end), 0.0005f * sound.volume) << "cut short";
         for (size_t i = onset; i < end + kFramesPerTick; ++i)
             explained[i] = true;
     }
@@ -323,7 +343,7 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
     }
     EXPECT_EQ(unexplained, 0u) << "samples sound where no sound was started";
     // The cheer has faded out for good long before the end of the run.
-    const size_t cheerEnd = size_t(started.back().frame) * kFramesPerTick + size_t(kGoalSoundSeconds * float(rate));
+    const size_t cheerEnd = size_t(goalFrame) * kFramesPerTick + size_t(kGoalSoundSeconds * float(rate));
     EXPECT_GT(double(left.size() - cheerEnd) / double(rate), 1.0);
 
     ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--record-sound", recorded[1]}), 0) << output;

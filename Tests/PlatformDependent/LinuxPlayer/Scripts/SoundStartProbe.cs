@@ -3,8 +3,8 @@ extern alias EngineCalls;
 using System.Collections.Generic;
 using HalvoEngine;
 
-// Says which clip each audio source starts playing and in which frame, so that a test finds the
-// sounds of a run in its recording.
+// Says which clip each audio source starts playing, in which frame and at what volume, so that a
+// test finds the sounds of a run in its recording: "SoundStartProbe: frame N volume V CLIP".
 public class SoundStartProbe : MonoBehaviour
 {
     Dictionary<int, bool> playing = new Dictionary<int, bool>();
@@ -23,7 +23,8 @@ public class SoundStartProbe : MonoBehaviour
             if (playing.ContainsKey(id))
                 continue;
             AudioClip clip = (AudioClip)EngineCalls::HalvoEngine.AudioSource.get_clip(source);
-            Debug.Log("SoundStartProbe: frame " + EngineCalls::HalvoEngine.Time.get_frameCount() + " " + (clip != null ? clip.name : "no clip"));
+            Debug.Log("SoundStartProbe: frame " + EngineCalls::HalvoEngine.Time.get_frameCount() + " volume "
+                + EngineCalls::HalvoEngine.AudioSource.get_volume(source).ToString("R", System.Globalization.CultureInfo.InvariantCulture) + " " + (clip != null ? clip.name : "no clip"));
         }
         playing = now;
     }

@@ -64,6 +64,9 @@ public static class AudioSource
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern object get_clip(object source);
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float get_volume(object source);
 }
 
 public static class Time
