@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -56,11 +58,12 @@ Halvo::Material& NewTintedMaterial(SampleSceneAssets& assets, int level, const s
 
 // A board: the built-in cube stretched over the box, its collider the cube's, tagged for the
 // ball's knock.
-void AddBoard(SampleSceneAssets& assets, int level, Halvo::Material& material, const std::string& name, const Vector3f& centre,
-    const Vector3f& size)
+void AddBoard(SampleSceneAssets& assets, int level, Halvo::Material& material, PhysicMaterial& slick, const std::string& name,
+    const Vector3f& centre, const Vector3f& size)
 {
     Halvo::GameObject& board = NewObjectAt(name, centre, "BoxCollider");
     board.QueryComponent<Transform>()->SetLocalScale(size);
+    board.QueryComponent<BoxCollider>()->SetMaterial(&slick);
     AddMeshRenderer(board, assets.cube, material);
     board.SetTag(unsigned(StringToTag(GameTexts::kSecondImpactTag)));
     assets.builder.AddSceneObject(level, board);
@@ -69,7 +72,7 @@ void AddBoard(SampleSceneAssets& assets, int level, Halvo::Material& material, c
 // The pitch: the generated floor with its markings on the finger layer, over a slab whose top is
 // the ground; boards along both touchlines, along each goal line beside the mouth and behind each
 // goal.
-Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
+Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level, PhysicMaterial& slick)
 {
     DataFolderBuilder& builder = assets.builder;
     Mesh* floor = NewPitchMesh(kSamplePitchWidth, kSamplePitchLength);
@@ -93,22 +96,33 @@ Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
     // of the ball and next beyond the board, would otherwise leave its piece short of the ball.
     // Fingers meet it level with the pitch's floor, however far below that it is drawn, so that a
     // piece whose finger crosses a board stays at the ball's height: one put lower would meet the
-    // ball from below and lift it over the board.
-    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -kMatchSurroundDrop, 0.0f), "BoxCollider");
+    // ball from below and lift it over the board. Its colliders lie around the floor's, not under
+    // it: the ball, which rests on the floor, would otherwise rest on both.
+    Halvo::GameObject& surround = NewObjectAt("Surround", Vector3f(0.0f, -kMatchSurroundDrop, 0.0f));
     surround.QueryComponent<Transform>()->SetLocalScale(Vector3f(kMatchSurroundScale, 1.0f, kMatchSurroundScale));
-    BoxCollider* grass = surround.QueryComponent<BoxCollider>();
-    grass->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
-    grass->SetCenter(Vector3f(0.0f, kMatchSurroundDrop - 0.5f, 0.0f));
-    surround.SetLayer(kFingerSurfaceLayer);
     AddMeshRenderer(surround, assets.plane, NewTintedMaterial(assets, level, "Surround", kMatchSurroundColor));
     builder.AddSceneObject(level, surround);
+    const float reach = 5.0f * kMatchSurroundScale, pitchX = kSamplePitchWidth / 2.0f;
+    const struct
+    {
+        const char* name;
+        float x0, x1, z0, z1;
+    } grasses[] = {{"Left Grass", -reach, -pitchX, -reach, reach}, {"Right Grass", pitchX, reach, -reach, reach},
+        {"Near Grass", -pitchX, pitchX, -reach, -kMatchFloorReach}, {"Far Grass", -pitchX, pitchX, kMatchFloorReach, reach}};
+    for (const auto& g : grasses)
+    {
+        Halvo::GameObject& grass = NewObjectAt(g.name, Vector3f((g.x0 + g.x1) / 2.0f, -0.5f, (g.z0 + g.z1) / 2.0f), "BoxCollider");
+        grass.QueryComponent<BoxCollider>()->SetSize(Vector3f(g.x1 - g.x0, 1.0f, g.z1 - g.z0));
+        grass.SetLayer(kFingerSurfaceLayer);
+        builder.AddSceneObject(level, grass);
+    }
 
     Halvo::Material& boards = NewTintedMaterial(assets, level, "Boards", kMatchBoardColor);
     const float y = kMatchBoardHeight / 2.0f;
     const float sideX = kSamplePitchWidth / 2.0f + kMatchBoardThickness / 2.0f;
     const float sideLength = 2.0f * kMatchFloorReach + 2.0f * kMatchBoardThickness;
-    AddBoard(assets, level, boards, "Left Board", Vector3f(-sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
-    AddBoard(assets, level, boards, "Right Board", Vector3f(sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
+    AddBoard(assets, level, boards, slick, "Left Board", Vector3f(-sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
+    AddBoard(assets, level, boards, slick, "Right Board", Vector3f(sideX, y, 0.0f), Vector3f(kMatchBoardThickness, kMatchBoardHeight, sideLength));
     // Each end board runs from the touchline to the goal's post, outside the mouth.
     const float postX = kGoalMouthWidth / 2.0f + kGoalBarThickness;
     const float endWidth = kSamplePitchWidth / 2.0f - postX;
@@ -122,9 +136,9 @@ Halvo::GameObject& AddMatchPitch(SampleSceneAssets& assets, int level)
     {
         const float lineZ = e.side * (kMatchGoalLineZ + kMatchBoardThickness / 2.0f);
         const Vector3f endSize(endWidth, kMatchBoardHeight, kMatchBoardThickness);
-        AddBoard(assets, level, boards, std::string(e.end) + " Left End Board", Vector3f(-endX, y, lineZ), endSize);
-        AddBoard(assets, level, boards, std::string(e.end) + " Right End Board", Vector3f(endX, y, lineZ), endSize);
-        AddBoard(assets, level, boards, std::string(e.end) + " Back Board",
+        AddBoard(assets, level, boards, slick, std::string(e.end) + " Left End Board", Vector3f(-endX, y, lineZ), endSize);
+        AddBoard(assets, level, boards, slick, std::string(e.end) + " Right End Board", Vector3f(endX, y, lineZ), endSize);
+        AddBoard(assets, level, boards, slick, std::string(e.end) + " Back Board",
             Vector3f(0.0f, y, e.side * (kMatchFloorReach - kMatchBoardThickness / 2.0f)),
             Vector3f(kSamplePitchWidth, kMatchBoardHeight, kMatchBoardThickness));
     }
@@ -171,7 +185,16 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     sunLight->SetIntensity(kSampleSunIntensity);
     builder.AddSceneObject(level, sun);
 
-    Halvo::GameObject& pitch = AddMatchPitch(assets, level);
+    // The boards and the pieces are smooth, as a table game's are: they push the ball along their
+    // normals alone. Held by friction, a rolling ball pressed into a board, by a piece or into a
+    // corner, climbed the board by its own spin, up to the lid and over the boards.
+    PhysicMaterial& slick = *NewNamed<PhysicMaterial>("Slick");
+    slick.SetDynamicFriction(0.0f);
+    slick.SetStaticFriction(0.0f);
+    slick.SetFrictionCombine(kKitCombineMinimum);
+    slick.SetBouncyness(kSampleBounce);
+    builder.AddSceneObject(level, slick);
+    Halvo::GameObject& pitch = AddMatchPitch(assets, level, slick);
 
     // The ball waits on the centre spot, kept below its top speed, and knocks on pieces and boards.
     Halvo::GameObject& ball = NewSampleBall(assets, level, Vector3f(0.0f, kSampleBallRadius, 0.0f));
@@ -222,6 +245,7 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     SphereCollider* pieceShell = piece.QueryComponent<SphereCollider>();
     pieceShell->SetRadius(kSamplePieceRadius);
     pieceShell->SetCenter(Vector3f(0.0f, kSampleBallRadius, 0.0f));
+    pieceShell->SetMaterial(&slick);
     Mesh* pieceSphere = NewPieceMesh(kSamplePieceRadius, kSampleBallRadius);
     builder.AddSceneObject(level, *pieceSphere);
     AddMeshRenderer(piece, *pieceSphere, NewTintedMaterial(assets, level, "Piece", kMatchPieceColor));

@@ -253,7 +253,7 @@ bool WriteBundleParts(const std::string& bundleFolder, const SampleBundleOptions
         PhysicMaterial* turf = NewNamed<PhysicMaterial>("Turf");
         turf->SetDynamicFriction(0.5f);
         turf->SetStaticFriction(0.6f);
-        turf->SetBouncyness(0.3f);
+        turf->SetBouncyness(kSampleBounce);
         builder.AddBuiltinResource(*turf, kDefaultPhysicMaterial);
         physics->SetDefaultMaterialReference(turf);
     }

@@ -55,6 +55,8 @@ const float kSampleBallDropHeight = 3.0f;
 const float kSampleBallRadius = 0.25f;
 // The turf holds a rolling ball back: without it a ball knocked sideways rolls off the pitch.
 const float kSampleBallAngularDrag = 3.0f;
+// How much of its speed a ball keeps off what it meets (the turf's bounce, and the match's boards').
+const float kSampleBounce = 0.3f;
 // The player pieces are spheres a little larger than the ball.
 const float kSamplePieceRadius = 0.3f;
 const float kSamplePitchWidth = 10.0f;

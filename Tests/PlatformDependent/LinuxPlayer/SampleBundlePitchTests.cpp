@@ -104,25 +104,33 @@ TEST_F(SampleBundlePitchTest, TheMatchPitchIsBoardedWithItsGoalMouthsOpen)
     EXPECT_GE(slab->GetSize().z / 2.0f, kMatchGoalLineZ + kGoalDepth);
     EXPECT_GE(slab->GetSize().x, kSamplePitchWidth);
 
-    // Fingers' rays meet the floor, and beyond it the grass around the pitch, level with the floor:
-    // a piece whose finger crosses a board stays at the ball's height.
-    Halvo::GameObject* grass = Named("Surround");
-    ASSERT_NE(grass, nullptr);
+    // Fingers' rays meet the floor, and beyond it the grass around the pitch, level with the floor
+    // (a piece whose finger crosses a board stays at the ball's height) and beside it, not under
+    // it: the ball rests on the floor alone.
+    const AABB floorBox = WorldBox(*slab);
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    int grasses = 0;
+    float reach = 0.0f;
     for (Object* object : objects)
     {
-        if (object != pitch && object != grass)
-        {
-            EXPECT_NE(int(static_cast<Halvo::GameObject*>(object)->GetLayer()), kFingerSurfaceLayer) << object->GetName();
-        }
+        Halvo::GameObject& found = *static_cast<Halvo::GameObject*>(object);
+        if (&found == pitch || int(found.GetLayer()) != kFingerSurfaceLayer)
+            continue;
+        SCOPED_TRACE(found.GetName());
+        EXPECT_NE(found.GetName().find("Grass"), std::string::npos);
+        BoxCollider* beyond = found.QueryComponent<BoxCollider>();
+        ASSERT_NE(beyond, nullptr);
+        const AABB grassBox = WorldBox(*beyond);
+        EXPECT_NEAR(grassBox.GetMax().y, floorBox.GetMax().y, 1e-5f);
+        const bool besideX = grassBox.GetMin().x >= floorBox.GetMax().x - 1e-4f || grassBox.GetMax().x <= floorBox.GetMin().x + 1e-4f;
+        const bool besideZ = grassBox.GetMin().z >= floorBox.GetMax().z - 1e-4f || grassBox.GetMax().z <= floorBox.GetMin().z + 1e-4f;
+        EXPECT_TRUE(besideX || besideZ);
+        reach = std::max(reach, std::max(std::fabs(grassBox.GetMin().x), grassBox.GetMax().x));
+        ++grasses;
     }
-    EXPECT_EQ(int(grass->GetLayer()), kFingerSurfaceLayer);
-    BoxCollider* beyond = grass->QueryComponent<BoxCollider>();
-    ASSERT_NE(beyond, nullptr);
-    const AABB grassBox = WorldBox(*beyond);
-    EXPECT_NEAR(grassBox.GetMax().y, slab->GetCenter().y + slab->GetSize().y / 2.0f, 1e-5f);
-    EXPECT_GE(grassBox.GetExtent().x, kSamplePitchWidth);
+    EXPECT_EQ(grasses, 4);
+    EXPECT_GE(reach, kSamplePitchWidth);
 
     // A clear lid over the pitch and the boards, on no finger's layer, low enough that the ball
     // cannot pass between it and a board's top.
