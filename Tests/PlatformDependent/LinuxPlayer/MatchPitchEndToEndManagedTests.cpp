@@ -7,6 +7,9 @@
 #include "Tests/Support/GoldenImage.h"
 #include "Tests/Support/PNGFile.h"
 #include "Tools/AssetWriter/ManagedAssemblies.h"
+#include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/DataBuilder/GameScenes.h"
+#include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +101,14 @@ TEST(MatchPitchEndToEnd, ADragThroughTheBallPushesItAcrossThePitch)
 
 // Drags through the ball as players make them, many in one match: BallRunProbe puts the ball at rest
 // where each drag starts, the camera over it, and says how the ball went. Every drag that reaches
-// the ball moves it, a push drives it along the ground, and whatever the drag, the ball ends on the
-// pitch or in a goal, never past a board.
+// the ball moves it, a push drives it along the ground, and whatever the fingers do, the ball stays
+// on the pitch or in a goal, out of the boards and the ground, under the lid, and reads no speed it
+// does not have; no piece rises above the ball's height or sinks below it.
 namespace
 {
 // The camera looks straight down from 19 units, 21.9 points a unit; the probe puts it over the
 // ball, which then lies at the screen's middle.
+const float kPointsAUnit = 21.9f;
 const float kBallX = 160.0f, kBallY = 240.0f;
 // A drag starts this far before the ball (where ScoreAGoal.txt starts), and one that carries
 // through ends as far beyond it.
@@ -115,6 +120,19 @@ const int kRestAfterThrough = 10;
 // How long a run watches the ball after the last finger lifts.
 const int kWatchFrames = 30;
 
+// The pitch as the data builder makes it: the boards' inner faces, the goal lines, the goals'
+// mouths and back nets, and the lid's underside.
+const float kBoardFaceX = kSamplePitchWidth / 2.0f;
+const float kMouthX = kGoalMouthWidth / 2.0f;
+const float kBackNetZ = kMatchGoalLineZ + kGoalDepth - kGoalBarThickness;
+const float kLidBottom = kMatchBoardHeight + kMatchLidGap;
+// How deep the ball may press into a board, a net or the ground: the contacts' own settling, and
+// a little more for a ball struck at it hard within a step.
+const float kDeepest = 0.05f;
+// How far a piece may stand above or below the ground, where its sphere's centre stands at the
+// ball's height.
+const float kPieceDrift = 0.05f;
+
 // Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, or in
 // the top right corner, 0.7 from both boards.
 enum Place
@@ -124,21 +142,51 @@ enum Place
     kInCorner,
 };
 const char* const kPlaceNames[] = {"on the centre spot", "near the board", "in the corner"};
-const float kPlaceX[] = {0.0f, 4.0f, 4.3f};
-const float kPlaceZ[] = {0.0f, 0.0f, 6.95f};
+const float kPlaceX[] = {0.0f, kBoardFaceX - 1.0f, kBoardFaceX - 0.7f};
+const float kPlaceZ[] = {0.0f, 0.0f, kMatchGoalLineZ - 0.7f};
 
-// One finger's drag at the ball: from its player's side (the bottom player's from below the ball,
-// moving up the screen towards the far goal, the top player's from above it, moving down), turned
-// by the angle towards the right-hand board (the top player's towards its own right on the centre
-// spot, mirrored), stopping on the ball or carrying through it, and lifted at once at the end of a
-// carry (a flick) or after a rest.
+// A point on the screen, in points from the ball's middle (y down the screen).
+struct Point
+{
+    float x, y;
+};
+Point operator*(const Point& p, float s) { return {p.x * s, p.y * s}; }
+Point operator+(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
+
+// One finger: where it lands and the points it then moves through at the run's speed, how long it
+// rests at the last before it lifts (1: flicked, lifted at once), when it lands after the run
+// starts, and its finger number (-1: by its place in the run).
 struct Finger
 {
-    bool top;
-    float degrees;
-    bool through;
-    bool flick = false;
+    std::vector<Point> path;
+    int rest;
+    int land = 0;
+    int id = -1;
 };
+
+// A player's way at the ball: the bottom player's up the screen towards the far goal, the top
+// player's down it, turned by the angle towards the right-hand board (the top player's towards
+// its own right on the centre spot, mirrored).
+Point Way(bool top, float degrees, Place place)
+{
+    const float turn = degrees * 3.14159265f / 180.0f;
+    Point way = {std::sin(turn), -std::cos(turn)};
+    if (top)
+    {
+        way.y = -way.y;
+        if (place == kCentreSpot)
+            way.x = -way.x;
+    }
+    return way;
+}
+
+// A drag at the ball from its player's side, stopping on the ball or carrying through it, and
+// lifted at once at the end of a carry (a flick) or after a rest.
+Finger Drag(bool top, float degrees, bool through, bool flick, Place place)
+{
+    const Point way = Way(top, degrees, place);
+    return {{way * -kApproach, way * (through ? kBeyond : 0.0f)}, flick ? 1 : through ? kRestAfterThrough : kRestAfterStop};
+}
 
 struct DragRun
 {
@@ -146,32 +194,40 @@ struct DragRun
     Place place;
     std::vector<Finger> fingers;
     float speed;
+    // The most the push that first sets the ball moving may lift it (degrees).
+    float launch = 10.0f;
+    // Whether the ball must move, and the way it must first go across the ground (degrees from
+    // +x towards +z; none below -360).
+    bool moves = true;
+    float heading = -1000.0f;
 };
 
-// The ball's run as the probe says it: "run N at X, Z: moved D, launched A, highest H, outside O,
-// ends X, Y, Z".
+// The ball's run as the probe says it.
 struct Seen
 {
-    float moved = 0.0f, launched = 0.0f, highest = 0.0f, outside = 0.0f, end[3] = {0.0f, 0.0f, 0.0f};
+    float moved = 0.0f, launched = 0.0f, heading = 0.0f, highest = 0.0f, outside = 0.0f, deepest = 0.0f, sunk = 0.0f;
+    float pieceLow = 0.0f, pieceHigh = 0.0f, overspeed = 0.0f, end[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // How far a point lies out of the pitch and the goals, as the probe measures it: past a board's
 // inner face, past the goal line outside a goal's mouth, or past a goal's back net.
-const float kBoardFaceX = 5.0f, kGoalLineZ = 7.65f, kMouthX = 1.2f, kBackNetZ = 8.27f, kBoardThickness = 0.3f;
 float OutsideThePitch(float x, float z)
 {
     x = std::fabs(x);
     z = std::fabs(z);
-    return z <= kGoalLineZ ? x - kBoardFaceX : std::max(x - kMouthX, z - kBackNetZ);
+    return z <= kMatchGoalLineZ ? x - kBoardFaceX : std::max(x - kMouthX, z - kBackNetZ);
 }
 
 bool ParseSeen(const std::string& line, Seen& seen)
 {
     int run = 0;
     float x = 0.0f, z = 0.0f;
-    return std::sscanf(line.c_str(), "run %d at %f, %f: moved %f, launched %f, highest %f, outside %f, ends %f, %f, %f", &run, &x, &z,
-               &seen.moved, &seen.launched, &seen.highest, &seen.outside, &seen.end[0], &seen.end[1], &seen.end[2])
-        == 10;
+    return std::sscanf(line.c_str(),
+               "run %d at %f, %f: moved %f, launched %f heading %f, highest %f, outside %f, deepest %f, sunk %f, pieces %f to %f, "
+               "overspeed %f, ends %f, %f, %f",
+               &run, &x, &z, &seen.moved, &seen.launched, &seen.heading, &seen.highest, &seen.outside, &seen.deepest, &seen.sunk,
+               &seen.pieceLow, &seen.pieceHigh, &seen.overspeed, &seen.end[0], &seen.end[1], &seen.end[2])
+        == 16;
 }
 
 std::string Number(float value)
@@ -179,6 +235,28 @@ std::string Number(float value)
     char text[32];
     std::snprintf(text, sizeof(text), "%g", double(value));
     return text;
+}
+
+// The screen point the finger stands at after moving `along` points of its path.
+Point Along(const std::vector<Point>& path, float along)
+{
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        const Point leg = {path[i].x - path[i - 1].x, path[i].y - path[i - 1].y};
+        const float length = std::sqrt(leg.x * leg.x + leg.y * leg.y);
+        if (along <= length && length > 0.0f)
+            return path[i - 1] + leg * (along / length);
+        along -= length;
+    }
+    return path.back();
+}
+
+float PathLength(const std::vector<Point>& path)
+{
+    float length = 0.0f;
+    for (size_t i = 1; i < path.size(); ++i)
+        length += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    return length;
 }
 
 // Writes the touches of the runs after a tap on the menu's play button, and the probe's plan: the
@@ -194,29 +272,22 @@ void WriteMatch(const std::vector<DragRun>& runs, std::string& input, std::strin
         frame += 2;
         std::vector<std::pair<int, std::string>> events;
         int longest = 0;
-        for (size_t id = 0; id < run.fingers.size(); ++id)
+        for (size_t index = 0; index < run.fingers.size(); ++index)
         {
-            const Finger& finger = run.fingers[id];
-            const float turn = finger.degrees * 3.14159265f / 180.0f;
-            float dx = std::sin(turn), dy = -std::cos(turn);
-            if (finger.top)
-            {
-                dy = -dy;
-                if (run.place == kCentreSpot)
-                    dx = -dx;
-            }
-            const float length = kApproach + (finger.through ? kBeyond : 0.0f);
+            const Finger& finger = run.fingers[index];
+            const float length = PathLength(finger.path);
             const int moves = int(std::ceil(length / run.speed));
-            const std::string tag = " id=" + std::to_string(id + 2);
+            const std::string tag = " id=" + std::to_string(finger.id >= 0 ? finger.id : int(index) + 2);
             auto at = [&](float along) {
+                const Point p = Along(finger.path, along);
                 char text[48];
-                std::snprintf(text, sizeof(text), " x=%.1f y=%.1f", double(kBallX + dx * (along - kApproach)), double(kBallY + dy * (along - kApproach)));
+                std::snprintf(text, sizeof(text), " x=%.1f y=%.1f", double(kBallX + p.x), double(kBallY + p.y));
                 return std::string(text);
             };
-            events.emplace_back(0, "touch-begin" + tag + at(0.0f));
+            events.emplace_back(finger.land, "touch-begin" + tag + at(0.0f));
             for (int i = 1; i <= moves; ++i)
-                events.emplace_back(i, "touch-move" + tag + at(std::min(length, run.speed * float(i))));
-            const int lift = moves + (finger.flick ? 1 : finger.through ? kRestAfterThrough : kRestAfterStop);
+                events.emplace_back(finger.land + i, "touch-move" + tag + at(std::min(length, run.speed * float(i))));
+            const int lift = finger.land + moves + finger.rest;
             events.emplace_back(lift, "touch-end" + tag);
             longest = std::max(longest, lift);
         }
@@ -227,6 +298,17 @@ void WriteMatch(const std::vector<DragRun>& runs, std::string& input, std::strin
     }
     frames = frame + 1;
 }
+
+// The angle between two ways across the ground (degrees), the short way round.
+float AngleBetween(float a, float b)
+{
+    const float d = std::fmod(std::fabs(a - b), 360.0f);
+    return std::min(d, 360.0f - d);
+}
+
+// The way across the ground (degrees from +x towards +z) a screen way sends the ball: right on
+// the screen is +x, up the screen +z.
+float GroundHeading(const Point& way) { return std::atan2(-way.y, way.x) * 180.0f / 3.14159265f; }
 
 // The sample with the probe, written once for the suite's cases in this process.
 class MatchDrags : public testing::Test
@@ -249,17 +331,21 @@ protected:
         s_Folder = nullptr;
     }
 
-    // Plays the runs in one match; what the probe said of each, in order.
-    static std::vector<Seen> Play(const std::vector<DragRun>& runs)
+    // Plays the runs in one match, the lid taken out if asked; what the probe said of each, in order.
+    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true)
     {
         std::string input, plan;
         int frames = 0;
         WriteMatch(runs, input, plan, frames);
-        const std::string inputFile = s_Folder->Join("drags-" + std::to_string(runs.size()) + "-" + Number(runs[0].speed) + ".txt");
+        const std::string inputFile = s_Folder->Join(name + ".txt");
         EXPECT_TRUE(WriteTextFile(inputFile, input));
+        std::vector<std::string> environment = {"BALL_RUN_PLAN=" + plan,
+            "BALL_RUN_PITCH=" + Number(kBoardFaceX) + ":" + Number(kMatchGoalLineZ) + ":" + Number(kMouthX) + ":" + Number(kBackNetZ)};
+        if (!lid)
+            environment.push_back("BALL_RUN_NO_LID=1");
         std::string output, errors;
         EXPECT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile, s_Bundle},
-                      &output, &errors, {"BALL_RUN_PLAN=" + plan}),
+                      &output, &errors, environment),
             0)
             << errors;
         EXPECT_EQ(errors, "");
@@ -275,15 +361,40 @@ protected:
         return seen;
     }
 
-    // The ball ended on the ground of the pitch or of a goal, at rest or rolling, and never got
-    // through a board, out over an end beside a goal or through a goal's back net: a piece driven
-    // on into a board presses the ball into it, but its centre never reaches the board's middle.
-    static void ExpectInPlay(const Seen& seen)
+    // What every run must keep, whatever its fingers do: the ball ended on the ground of the pitch
+    // or of a goal, never pressed more than kDeepest into a board, a net or the ground nor near the
+    // lid (a guard nothing needs), and read no velocity faster than it moved over the step by more
+    // than the fingers' handles moved (the probe takes that off); no piece stood above or below
+    // the ball's height.
+    static void ExpectKeptInPlay(const Seen& seen)
     {
-        EXPECT_LT(seen.outside, kBoardThickness / 2.0f);
+        EXPECT_LE(seen.deepest, kDeepest);
+        EXPECT_LE(seen.sunk, kDeepest);
+        EXPECT_LT(seen.highest + kSampleBallRadius, kLidBottom);
         EXPECT_LE(OutsideThePitch(seen.end[0], seen.end[2]), 0.0f);
         EXPECT_GT(seen.end[1], 0.0f);
-        EXPECT_LT(seen.end[1], 0.5f);
+        EXPECT_LT(seen.end[1], 2.0f * kSampleBallRadius);
+        EXPECT_GE(seen.pieceLow, -kPieceDrift);
+        EXPECT_LE(seen.pieceHigh, kPieceDrift);
+        EXPECT_LE(seen.overspeed, 0.0f);
+    }
+
+    // Every run's own checks besides: it moves the ball, not too steeply and the way it should go.
+    static void Check(const std::vector<DragRun>& runs, const std::vector<Seen>& seen)
+    {
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame");
+            ExpectKeptInPlay(seen[i]);
+            if (!runs[i].moves)
+                continue;
+            EXPECT_GE(seen[i].moved, 0.25f);
+            EXPECT_LE(seen[i].launched, runs[i].launch);
+            if (runs[i].heading > -360.0f)
+            {
+                EXPECT_LE(AngleBetween(seen[i].heading, runs[i].heading), 30.0f) << seen[i].heading;
+            }
+        }
     }
 
     static TemporaryFolder* s_Folder;
@@ -308,10 +419,8 @@ std::string SpeedName(const testing::TestParamInfo<float>& info)
 // at once, by either player, the ball on the centre spot or near a board (sideways drags press it
 // against the board). Each drag moves the ball, the flick too, whose piece is gone the frame after
 // the finger passes the ball; the step that sets it moving sends it off along the ground, at most
-// 12 degrees up (a board the fastest pushes meet within that step lifts it by up to about 10; a
-// piece centred on the ground launched it at 14 degrees and more, over the boards); and the ball
-// stays in play. A step of the fastest drags carries the piece well over a unit, farther than the
-// ball is wide.
+// 10 degrees up; and the ball stays in play. A step of the fastest drags carries the piece well over
+// a unit, farther than the ball is wide.
 TEST_P(MatchDragsAtSpeed, EveryDragMovesTheBallAlongTheGroundAndKeepsItInPlay)
 {
     ASSERT_FALSE(s_Bundle.empty());
@@ -324,19 +433,106 @@ TEST_P(MatchDragsAtSpeed, EveryDragMovesTheBallAlongTheGroundAndKeepsItInPlay)
                     const bool through = way > 0, flick = way == 2;
                     runs.push_back({std::string(top ? "top" : "bottom") + " player's " + (flick ? "flick" : "drag") + " at " + Number(degrees) +
                                         " degrees " + (through ? "through the ball " : "stopping on the ball ") + kPlaceNames[place],
-                        place, {{top, degrees, through, flick}}, GetParam()});
+                        place, {Drag(top, degrees, through, flick, place)}, GetParam()});
                 }
-    const std::vector<Seen> seen = Play(runs);
-    for (size_t i = 0; i < runs.size(); ++i)
-    {
-        SCOPED_TRACE(runs[i].name);
-        EXPECT_GE(seen[i].moved, 0.25f);
-        EXPECT_LE(seen[i].launched, 12.0f);
-        ExpectInPlay(seen[i]);
-    }
+    Check(runs, Play(runs, "drags-" + Number(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, MatchDragsAtSpeed, testing::Values(2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 10.0f, 15.0f, 20.0f, 30.0f, 45.0f), SpeedName);
+
+// A finger that lands on the ball, on its middle or 5 or 10 points to one side, and drags or flicks
+// it forwards, back or to either side, by either player, on the centre spot and by a board: the
+// ball goes the way the finger goes; a piece born inside the ball never climbs onto it. A swipe is
+// as long as a drag through the ball from its start: the piece born inside the ball goes behind it
+// at the finger's first move and pushes from the next.
+const float kSwipe = kApproach + kBeyond;
+class MatchOnTheBallAtSpeed : public MatchDragsAtSpeed
+{
+};
+
+TEST_P(MatchOnTheBallAtSpeed, ADragThatLandsOnTheBallMovesItTheWayTheFingerGoes)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (Place place : {kCentreSpot, kNearBoard})
+        for (bool top : {false, true})
+            for (float degrees : {0.0f, 90.0f, 180.0f, 270.0f})
+                for (float off : {0.0f, 5.0f, 10.0f})
+                    for (bool flick : {false, true})
+                    {
+                        const Point way = Way(top, degrees, place), side = {-way.y, way.x};
+                        const Point landing = side * off;
+                        // Three moves at least, so that one of them falls in a step of its own
+                        // after the piece is behind the ball, whatever the frame: the physics
+                        // steps 50 times a second, a finger moves 60.
+                        const float length = std::max(kSwipe, 3.0f * GetParam());
+                        DragRun run = {std::string(top ? "top" : "bottom") + " player's " + (flick ? "flick" : "drag") + " landing " + Number(off) +
+                                           " points off the ball's middle, at " + Number(degrees) + " degrees " + kPlaceNames[place],
+                            place, {{{landing, landing + way * length}, flick ? 1 : kRestAfterThrough}}, GetParam()};
+                        run.heading = GroundHeading(way);
+                        runs.push_back(run);
+                    }
+    Check(runs, Play(runs, "on-the-ball-" + Number(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, MatchOnTheBallAtSpeed, testing::Values(3.0f, 20.0f, 60.0f), SpeedName);
+
+// Fingers that tap the ball, twelve times on its middle, and twelve times 5 and 10 points off it,
+// on the centre spot and by a board: the pieces born inside it go as they came, the ball stays on
+// the ground and no piece climbs onto it.
+TEST_F(MatchDrags, TapsOnTheBallLeaveItOnTheGround)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (Place place : {kCentreSpot, kNearBoard})
+        for (float off : {0.0f, 5.0f, 10.0f})
+        {
+            DragRun run = {std::string("taps ") + Number(off) + " points off the ball's middle " + kPlaceNames[place], place, {}, 1.0f};
+            run.moves = false;
+            for (int tap = 0; tap < 12; ++tap)
+                run.fingers.push_back({{{off, 0.0f}}, 1 + tap % 3, tap * 6, 2});
+            runs.push_back(run);
+        }
+    const std::vector<Seen> seen = Play(runs, "taps");
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name);
+        EXPECT_LT(seen[i].highest, kSampleBallRadius + 0.01f);
+    }
+}
+
+// Fingers at the boards, at speeds from 2 to 60 points a frame: one pressing the ball into the side
+// board and held there, one pressing it into a corner and held, one carried on past the board and
+// back, and both players' fingers meeting the ball at the board from either end. The ball stays on
+// the ground out of the boards and reads only the speed it has; so it does with the lid taken out,
+// which nothing needs.
+TEST_F(MatchDrags, FingersPressingTheBallIntoTheBoardsKeepItInPlay)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    const float pastBoard = kPointsAUnit + 40.0f;
+    for (float speed : {2.0f, 10.0f, 30.0f, 60.0f})
+    {
+        const std::string at = " at " + Number(speed) + " points a frame";
+        const Point right = {1.0f, 0.0f}, corner = {0.7071f, -0.7071f};
+        runs.push_back({"pressed into the board and held" + at, kNearBoard, {{{right * -kApproach, right * pastBoard}, 60}}, speed});
+        runs.push_back({"pressed into the corner and held" + at, kInCorner, {{{corner * -kApproach, corner * pastBoard}, 60}}, speed});
+        runs.push_back({"carried past the board and back" + at, kNearBoard,
+            {{{right * -kApproach, right * (pastBoard + 40.0f), right * -kApproach}, kRestAfterThrough}}, speed});
+        runs.push_back({"both players meeting the ball at the board" + at, kNearBoard,
+            {{{Point{0.0f, kApproach}, Point{0.0f, -kBeyond}}, kRestAfterThrough}, {{Point{0.0f, -kApproach}, Point{0.0f, kBeyond}}, kRestAfterThrough}},
+            speed});
+    }
+    // Both players' fingers squeeze the ball between them: it need not move.
+    for (DragRun& run : runs)
+        run.moves = run.fingers.size() == 1;
+    for (bool lid : {true, false})
+    {
+        SCOPED_TRACE(lid ? "under the lid" : "with the lid taken out");
+        Check(runs, Play(runs, lid ? "boards" : "boards-without-lid", lid));
+    }
+}
 
 // Two fingers at once, at speeds from 1 to 60 points a frame: both players' drags meeting at the
 // ball from either side, and one player's two fingers, one from below and one from the side,
@@ -349,17 +545,16 @@ TEST_F(MatchDrags, TwoFingersSqueezingTheBallKeepItInPlay)
     for (float speed : {1.0f, 10.0f, 30.0f, 60.0f})
         for (Place place : {kCentreSpot, kNearBoard, kInCorner})
         {
-            const std::string where = std::string(" ") + kPlaceNames[place] + " at " + Number(speed) + " points a frame";
+            const std::string where = std::string(" ") + kPlaceNames[place];
             // From the pitch's side into the corner: the top player's fingers would land beyond the end.
             if (place != kInCorner)
-                runs.push_back({"both players through the ball" + where, place, {{false, 30.0f, true}, {true, 30.0f, true}}, speed});
-            runs.push_back({"one player's two fingers" + where, place, {{false, 0.0f, true}, {false, 90.0f, true}}, speed});
-            runs.push_back({"one player's two fingers stopping" + where, place, {{false, 30.0f, false}, {false, 60.0f, false}}, speed});
+                runs.push_back({"both players through the ball" + where, place,
+                    {Drag(false, 30.0f, true, false, place), Drag(true, 30.0f, true, false, place)}, speed});
+            runs.push_back({"one player's two fingers" + where, place, {Drag(false, 0.0f, true, false, place), Drag(false, 90.0f, true, false, place)}, speed});
+            runs.push_back({"one player's two fingers stopping" + where, place,
+                {Drag(false, 30.0f, false, false, place), Drag(false, 60.0f, false, false, place)}, speed});
         }
-    const std::vector<Seen> seen = Play(runs);
-    for (size_t i = 0; i < runs.size(); ++i)
-    {
-        SCOPED_TRACE(runs[i].name);
-        ExpectInPlay(seen[i]);
-    }
+    for (DragRun& run : runs)
+        run.moves = false;
+    Check(runs, Play(runs, "two-fingers"));
 }

@@ -73,6 +73,9 @@ public static class Time
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern int get_frameCount();
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern float get_fixedDeltaTime();
 }
 
 // A rotation as the engine hands one over, laid out as its quaternion.
