@@ -133,6 +133,10 @@ bool ChildProcess::Pump(double timeoutSeconds)
         if (got > 0)
         {
             (fds[i].fd == m_Out ? m_Stdout : m_Stderr).append(buffer, size_t(got));
+            // A child that prints lines (a player's log, its probes, a data builder's report) is
+            // working: on a busy machine a long run is slow, not hung.
+            if (std::memchr(buffer, '\n', size_t(got)) != nullptr)
+                Halvo::NoteTestProgress();
             continue;
         }
         if (got < 0 && errno == EINTR)

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program of the build as a child process and collects what it prints, for the tests
-// that drive halvo-player and halvo-databuilder from outside.
+// that drive halvo-player and halvo-databuilder from outside. Each line the child prints, read
+// while the case waits for it, tells the test program's watchdog that the case makes progress
+// (Halvo::NoteTestProgress).
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <string>
