@@ -1,5 +1,6 @@
 #include "Runtime/Export/ExportTestSeams.h"
 #include "Runtime/Export/Generated/BindingRegistration.h"
+#include "Runtime/Export/RecordsByReference.h"
 #include "Runtime/Export/iPhoneInputBindings.h"
 #include "Runtime/Misc/DeviceSettings.h"
 #include "Runtime/Misc/MiscTestSeams.h"

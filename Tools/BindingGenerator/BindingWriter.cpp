@@ -110,7 +110,11 @@ std::string WriteUnit(const std::string& unit, const std::vector<const InternalC
     std::set<std::string> headers;
     for (const InternalCall* call : calls)
         if (call->IsBuilt())
+        {
             headers.insert(call->header);
+            if (DeclareInternalCall(*call).Adapted())
+                headers.insert("Runtime/Export/RecordsByReference.h");
+        }
     for (const std::string& header : headers)
         o << "#include \"" << header << "\"\n";
     const std::string table = UnitTable(unit);
