@@ -1,7 +1,8 @@
 #pragma once
 // Turns the catalogue into source text: the registration table of every binding unit, the table of
-// units, and the engine assembly's declarations, its own and those of its test flavour (which
-// declares every call and is compiled in place of the first).
+// units, the engine assembly's declarations, its own and those of its test flavour (which declares
+// every call and is compiled in place of the first), and the test scripts' table of record calls
+// (RecordCallCases.h). How each call is declared comes from DeclaredCall.h.
 #include "Tools/BindingGenerator/InternalCallCatalogue.h"
 
 #include <string>
@@ -15,38 +16,6 @@ struct GeneratedFile
     std::string path; // relative to the output folder
     std::string text;
 };
-
-// Whether a managed type is one of the engine's records (vectors, colours, matrices, joint settings
-// and the like), which cross to native code as a copy of their fields.
-bool IsRecord(const std::string& type);
-
-// An internal call as the engine assembly declares it: the method the runtime binds to the row's
-// name. Records never cross by value, in either direction: compiled script code hands a record to
-// an internal call by the runtime's managed convention, but the runtime's invoke path
-// (reflection, a delegate's DynamicInvoke) calls an internal call by the platform's C convention,
-// which passes and returns small records in other registers and larger results through another
-// hidden argument. So a record argument is passed by reference and a record result written through
-// a trailing out-parameter; the registered function is an adapter that hands them on to the
-// binding, which takes and gives them by value. The accessors of a property of a record are
-// managed members of the property, and the internal calls of their names are static, the receiver
-// first and the record by reference ("value").
-struct DeclaredCall
-{
-    bool isStatic = false;
-    std::string returnType;
-    std::vector<Parameter> parameters; // without the receiver of an instance call
-    // Bit i: the binding's parameter i (counting an instance call's receiver) is a record passed
-    // by reference.
-    unsigned recordParameters = 0;
-    // The binding's record result is written through the trailing out-parameter.
-    bool recordResult = false;
-
-    bool Adapted() const { return recordParameters != 0 || recordResult; }
-};
-DeclaredCall DeclareInternalCall(const InternalCall& call);
-
-// A property accessor of a record type: the getter gives one, the setter takes one.
-bool IsRecordAccessor(const InternalCall& call);
 
 // Expects a catalogue that passed CheckCatalogue.
 std::vector<GeneratedFile> GenerateBindingFiles(const std::vector<InternalCall>& calls);

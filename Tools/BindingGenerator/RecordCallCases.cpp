@@ -1,6 +1,6 @@
 #include "Tools/BindingGenerator/RecordCallCases.h"
 
-#include "Tools/BindingGenerator/BindingWriter.h"
+#include "Tools/BindingGenerator/DeclaredCall.h"
 
 #include <set>
 #include <sstream>

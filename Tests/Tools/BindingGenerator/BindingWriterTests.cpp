@@ -1,4 +1,5 @@
 #include "Tools/BindingGenerator/BindingWriter.h"
+#include "Tools/BindingGenerator/DeclaredCall.h"
 #include "Tools/BindingGenerator/RecordCallCases.h"
 
 #include <gtest/gtest.h>
