@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Tests/Dynamics/Support/EveryOrderOfSets.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
@@ -180,37 +181,17 @@ protected:
         EXPECT_TRUE(reference.lines.empty()) << testing::PrintToString(reference.lines);
         if (scene.expect)
             scene.expect(reference.path, m_Start);
-        const std::string heldBack =
-            std::string("The ") + kClasses[scene.kind] + " of 'Rod' goes on with its last valid settings until the values set agree: ";
-        bool passedThroughRule = false;
-        do
-        {
-            std::string named;
-            for (size_t i : order)
-                named += std::string(named.empty() ? "" : ", ") + scene.sets[i].what;
-            SCOPED_TRACE(named);
-            const Outcome outcome = Run(scene, order, false);
-            EXPECT_EQ(outcome.stored, reference.stored);
-            EXPECT_EQ(outcome.unstored, reference.unstored);
-            EXPECT_EQ(outcome.path.size(), reference.path.size());
-            for (size_t i = 0; i < std::min(outcome.path.size(), reference.path.size()); ++i)
-            {
-                EXPECT_LT(Magnitude(outcome.path[i].position - reference.path[i].position), 1e-4f) << i;
-                EXPECT_GT(std::fabs(Dot(outcome.path[i].rotation, reference.path[i].rotation)), 1.0f - 1e-6f) << i;
-            }
-            // The values that do not agree yet are named once, with the rule.
-            EXPECT_LE(outcome.lines.size(), 1u) << testing::PrintToString(outcome.lines);
-            for (const std::string& line : outcome.lines)
-            {
-                EXPECT_EQ(line.rfind(heldBack, 0), 0u) << line;
-                if (scene.rule != nullptr)
-                {
-                    EXPECT_NE(line.find(scene.rule), std::string::npos) << line;
-                }
-                passedThroughRule = true;
-            }
-        } while (std::next_permutation(order.begin(), order.end()));
-        return passedThroughRule;
+        std::vector<const char*> names;
+        for (const Set& set : scene.sets)
+            names.push_back(set.what);
+        return ExpectEveryOrderOfSetsEndsTheSame(names, reference.path,
+            std::string("The ") + kClasses[scene.kind] + " of 'Rod' goes on with its last valid settings until the values set agree: ",
+            scene.rule, [&](const std::vector<size_t>& order) {
+                const Outcome outcome = Run(scene, order, false);
+                EXPECT_EQ(outcome.stored, reference.stored);
+                EXPECT_EQ(outcome.unstored, reference.unstored);
+                return SetOrderRun{outcome.path, outcome.lines};
+            });
     }
 
     ScopedPhysics physics;

@@ -7,6 +7,7 @@
 // tied to, on Bullet through the physics manager's fixed step.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Tests/Dynamics/Support/EveryOrderOfSets.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -172,39 +173,21 @@ bool ExpectEveryOrderMakesTheSameBody(const BodyGroup& group, SetTiming timing)
     const BodyOutcome reference = RunBody(group, order, timing);
     if (group.expect)
         group.expect(reference.path);
-    const std::string heldBack = "The rigid body of 'Body' goes on with its last valid mass properties until the values set agree: ";
-    bool passedThroughRule = false;
-    do
-    {
-        std::string named;
-        for (size_t i : order)
-            named += std::string(named.empty() ? "" : ", ") + group.sets[i].what;
-        SCOPED_TRACE(named);
-        const BodyOutcome outcome = RunBody(group, order, timing);
-        EXPECT_EQ(outcome.read.size(), reference.read.size());
-        for (size_t i = 0; i < std::min(outcome.read.size(), reference.read.size()); ++i)
-        {
-            EXPECT_TRUE(Near(outcome.read[i], reference.read[i])) << "value " << i << ": " << outcome.read[i] << " against " << reference.read[i];
-        }
-        EXPECT_EQ(outcome.path.size(), reference.path.size());
-        for (size_t i = 0; i < std::min(outcome.path.size(), reference.path.size()); ++i)
-        {
-            EXPECT_LT(Magnitude(outcome.path[i].position - reference.path[i].position), 1e-4f) << i;
-            EXPECT_TRUE(SameTurn(outcome.path[i].rotation, reference.path[i].rotation)) << i;
-        }
-        // The values that do not agree yet are named once, with the rule.
-        EXPECT_LE(outcome.lines.size(), 1u) << testing::PrintToString(outcome.lines);
-        for (const std::string& line : outcome.lines)
-        {
-            EXPECT_EQ(line.rfind(heldBack, 0), 0u) << line;
-            if (group.rule != nullptr)
+    std::vector<const char*> names;
+    for (const BodySet& set : group.sets)
+        names.push_back(set.what);
+    return ExpectEveryOrderOfSetsEndsTheSame(names, reference.path,
+        "The rigid body of 'Body' goes on with its last valid mass properties until the values set agree: ", group.rule,
+        [&](const std::vector<size_t>& order) {
+            const BodyOutcome outcome = RunBody(group, order, timing);
+            EXPECT_EQ(outcome.read.size(), reference.read.size());
+            for (size_t i = 0; i < std::min(outcome.read.size(), reference.read.size()); ++i)
             {
-                EXPECT_NE(line.find(group.rule), std::string::npos) << line;
+                EXPECT_TRUE(Near(outcome.read[i], reference.read[i])) << "value " << i << ": " << outcome.read[i] << " against "
+                                                                      << reference.read[i];
             }
-            passedThroughRule = true;
-        }
-    } while (std::next_permutation(order.begin(), order.end()));
-    return passedThroughRule;
+            return SetOrderRun{outcome.path, outcome.lines};
+        });
 }
 }
 
