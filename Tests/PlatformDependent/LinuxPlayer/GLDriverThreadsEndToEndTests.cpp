@@ -112,22 +112,19 @@ TEST_F(GLDriverThreadsTest, ThePlayerDrawsOnItsOwnThreadUnlessTheUserAsksForThre
 }
 
 // Held back 2 ms at each broadcast, the first rasterizer thread leaves the fences it signals done
-// but still locked while the drawing thread frees them: a player that runs one crashes on freed
-// memory in the C library's allocator within a few hundred frames of a match, or hangs (none of 92
-// such players given 400 to 700 frames played them out; 5 of 16 given 200 did). Started as the
-// player and run-player start it, the same player with the same probe runs no rasterizer thread,
-// holds nothing back and plays the match out. Both play at once.
-TEST_F(GLDriverThreadsTest, AHeldBackFenceSignalEndsAPlayerWithRasterizerThreadsButNotOneStartedAsUsual)
+// but still locked while the drawing thread goes on. Started as the player and run-player start
+// it, the player with the probe runs no rasterizer thread, holds nothing back and plays a match
+// out. The control, the same player asked for one rasterizer thread, shows that the probe's hold
+// acts: its thread is held back, in every frame it draws but the first few when it plays its
+// frames out. Whether Mesa then frees a fence that thread still holds is a race, and a Mesa
+// without that fault plays on: the control may crash on freed memory in the C library's
+// allocator or hang (as most such players did within a few hundred frames, on this machine's
+// Mesa), or play out, and passes either way. Both play at once.
+TEST_F(GLDriverThreadsTest, AHeldBackFenceSignalHoldsAPlayerWithRasterizerThreadsButNotOneStartedAsUsual)
 {
     const int frames = 500;
-#if HALVO_ADDRESS_SANITIZER
-    // The sanitizer's allocator keeps freed blocks out of use for a long while, so the late unlock
-    // lands in memory that nothing else holds: the threaded player cannot crash here, and needs
-    // to run only until the hold has acted.
-    const int threadedFrames = 30;
-#else
-    const int threadedFrames = frames;
-#endif
+    // The control needs to run only until its hold has acted, frame after frame.
+    const int threadedFrames = 60;
     const std::string input = SourceTreePath("Game/Input/TenGoals.txt");
     const std::string usualReport = s_Folder->Join("held-back-usual.txt");
     const std::string threadedReport = s_Folder->Join("held-back-threaded.txt");
@@ -145,7 +142,7 @@ TEST_F(GLDriverThreadsTest, AHeldBackFenceSignalEndsAPlayerWithRasterizerThreads
     EXPECT_EQ(usual.GetStderr(), "");
     EXPECT_EQ(ReportLines(usualReport), std::vector<std::string>{"loaded"});
 
-    // One that hangs waits on the fence for ever; most crash a second or two after they start.
+    // One that hangs waits on the fence for ever; one that crashes does so within a second or two.
     const bool ended = threaded.WaitAtMost(std::max(usualSeconds, 10.0));
     if (!ended)
     {
@@ -154,11 +151,12 @@ TEST_F(GLDriverThreadsTest, AHeldBackFenceSignalEndsAPlayerWithRasterizerThreads
     }
     const std::vector<std::string> report = ReportLines(threadedReport);
     EXPECT_EQ(Count(report, "started llvmpipe-"), 1u);
-    EXPECT_EQ(Count(report, "held back llvmpipe-0"), 1u) << "the hold never acted";
-#if !HALVO_ADDRESS_SANITIZER
+    const size_t holds = Count(report, "held back llvmpipe-0");
+    EXPECT_GE(holds, 1u) << "the hold never acted";
     const bool crashed = !LinesAfter(threaded.GetStderr(), "halvo-player: crashed: ").empty();
-    EXPECT_TRUE(crashed || !ended) << "the player with a rasterizer thread played " << frames << " frames out (status "
-                                   << threaded.GetExitStatus() << ")\n"
-                                   << threaded.GetStderr();
-#endif
+    if (ended && !crashed)
+    {
+        EXPECT_EQ(threaded.GetExitStatus(), 0) << threaded.GetStderr();
+        EXPECT_GE(holds, size_t(threadedFrames - 5)) << "the hold did not act in every frame";
+    }
 }

@@ -1,8 +1,8 @@
 // Loaded into the player with LD_PRELOAD by the tests of the GL driver's threads. It says, into the
 // file HALVO_RASTERIZER_PROBE_REPORT names, that it was loaded, which threads Mesa's software
 // renderer named "llvmpipe-N" and which of them broadcast a condition; each broadcast of the first,
-// "llvmpipe-0", waits HALVO_RASTERIZER_PROBE_DELAY_US microseconds first, and the first broadcast
-// it holds back so is said too. A rasterizer thread signals its part of a finished scene's fence
+// "llvmpipe-0", waits HALVO_RASTERIZER_PROBE_DELAY_US microseconds first, and each broadcast it
+// holds back so is said too, a line each. A rasterizer thread signals its part of a finished scene's fence
 // by such a broadcast, under the fence's lock: held back there, the last of them leaves the fence
 // counted as done but still locked for that long, the window in which a drawing thread that frees
 // done fences without the lock can free it. Holding back the first thread alone leaves the others
@@ -22,7 +22,6 @@ typedef int (*SetNameFunction)(pthread_t, const char*);
 static int s_Report = -1;
 static long s_DelayMicroseconds;
 static __thread int t_SaidBroadcast;
-static __thread int t_SaidHold;
 
 // The version the C library gives new programs: looked up by name alone, the oldest comes first.
 static BroadcastFunction RealBroadcast(void)
@@ -92,11 +91,7 @@ int pthread_cond_broadcast(pthread_cond_t* condition)
         }
         if (s_DelayMicroseconds > 0 && strcmp(name, "llvmpipe-0") == 0)
         {
-            if (!t_SaidHold)
-            {
-                t_SaidHold = 1;
-                Say("held back ", name);
-            }
+            Say("held back ", name);
             const struct timespec pause = {s_DelayMicroseconds / 1000000, (s_DelayMicroseconds % 1000000) * 1000};
             nanosleep(&pause, NULL);
         }
