@@ -331,8 +331,9 @@ protected:
         s_Folder = nullptr;
     }
 
-    // Plays the runs in one match, the lid taken out if asked; what the probe said of each, in order.
-    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true)
+    // Plays the runs in one match, the lid taken out if asked, and drawing nothing of the scene
+    // unless asked; what the probe said of each, in order.
+    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true, bool draw = false)
     {
         std::string input, plan;
         int frames = 0;
@@ -343,6 +344,8 @@ protected:
             "BALL_RUN_PITCH=" + Number(kBoardFaceX) + ":" + Number(kMatchGoalLineZ) + ":" + Number(kMouthX) + ":" + Number(kBackNetZ)};
         if (!lid)
             environment.push_back("BALL_RUN_NO_LID=1");
+        if (!draw)
+            environment.push_back("BALL_RUN_DRAW_NOTHING=1");
         std::string output, errors;
         EXPECT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile, s_Bundle},
                       &output, &errors, environment),

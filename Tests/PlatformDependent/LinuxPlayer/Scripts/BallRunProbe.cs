@@ -9,7 +9,8 @@ using HalvoEngine;
 // ball is put at rest at (X, its radius, Z), the camera straight above it as its glide would end,
 // and a run starts, which lasts until the next entry's frame or the quit. The pitch's measures come
 // from the test, in BALL_RUN_PITCH: "BOARD_FACE_X:GOAL_LINE_Z:MOUTH_X:BACK_NET_Z". With
-// BALL_RUN_NO_LID set, the clear lid over the pitch is taken out at the start. The goals'
+// BALL_RUN_NO_LID set, the clear lid over the pitch is taken out at the start; with
+// BALL_RUN_DRAW_NOTHING set, the camera draws nothing of the scene. The goals'
 // triggers are taken out at the start, so that a goal's two seconds do not hold up the next drag:
 // a ball that ends in a goal stays in its net. A line a run:
 // "BallRunProbe: run N at X, Z: moved D, launched A heading W, highest H, outside O, deepest P,
@@ -57,6 +58,10 @@ public class BallRunProbe : MonoBehaviour
 
     void Start()
     {
+        // On the software renderer drawing is most of a frame's cost; the camera still turns the
+        // fingers' points into rays.
+        if (Environment.GetEnvironmentVariable("BALL_RUN_DRAW_NOTHING") != null)
+            EngineCalls::HalvoEngine.Camera.set_cullingMask(Camera.primary, 0);
         ball = GameObject.FindGameObjectWithTag("Ball").rigidbody;
         ballTransform = ball.transform;
         ballRadius = ((SphereCollider)ball.collider).radius * ballTransform.localScale.x;

@@ -69,6 +69,12 @@ public static class AudioSource
     public static extern float get_volume(object source);
 }
 
+public static class Camera
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void set_cullingMask(object camera, int mask);
+}
+
 public static class Time
 {
     [MethodImpl(MethodImplOptions.InternalCall)]
