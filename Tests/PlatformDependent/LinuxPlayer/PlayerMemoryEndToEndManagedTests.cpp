@@ -1,10 +1,15 @@
 // The real halvo-player drawing the match with a built-in shader of many passes: its memory stays
 // flat however many frames it draws.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,19 +35,24 @@ std::string DiffuseOfPasses(int passes)
 class PlayerMemoryTest : public testing::Test
 {
 protected:
-    // The bundle with "Diffuse" of that many passes.
+    // The bundle with "Diffuse" of that many passes, and a probe in the match that says the player's
+    // peak memory every tenth frame.
     std::string WriteBundle(int passes)
     {
         const std::string shader = m_Folder.Join("Diffuse" + std::to_string(passes) + ".shader");
         const std::string bundle = m_Folder.Join("bundle" + std::to_string(passes));
         EXPECT_TRUE(WriteTextFile(shader, DiffuseOfPasses(passes)));
-        std::string output, errors;
-        EXPECT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--test-shader", "Diffuse:" + shader, bundle}, &output, &errors), 0) << output << errors;
+        std::vector<std::string> arguments = ProbeArguments({"2:PeakMemoryProbe"});
+        arguments.insert(arguments.end(), {"--test-shader", "Diffuse:" + shader, bundle});
+        std::string output, errors, error;
+        EXPECT_EQ(RunProgram(HALVO_DATABUILDER_PATH, arguments, &output, &errors), 0) << output << errors;
+        EXPECT_TRUE(CopyAssemblyFile(GetBuiltAssemblyPath("PlayerTestEngineCalls.dll"), bundle + "/Data", &error)) << error;
         return bundle;
     }
 
-    // Plays the match for that many frames; the player's peak resident memory in KiB.
-    long PeakOfMatch(const std::string& bundle, int frames, std::string& output)
+    // Plays the match for that many frames; the player's peak resident memory in KiB after each
+    // tenth frame, by frame.
+    std::map<int, long> PeaksOfMatch(const std::string& bundle, int frames, std::string& output)
     {
         const std::string input = m_Folder.Join("tap.txt");
         EXPECT_TRUE(WriteTextFile(input, kTapOnPlayButton));
@@ -51,7 +61,15 @@ protected:
         EXPECT_TRUE(player.Wait());
         EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStderr();
         output = player.GetStdout() + player.GetStderr();
-        return player.GetPeakResidentKiB();
+        std::map<int, long> peaks;
+        for (const std::string& line : LogLinesAfter(output, "PeakMemoryProbe: frame "))
+        {
+            int frame = 0;
+            long kib = 0;
+            if (std::sscanf(line.c_str(), "%d peak %ld kB", &frame, &kib) == 2)
+                peaks[frame] = kib;
+        }
+        return peaks;
     }
 
     TemporaryFolder m_Folder;
@@ -60,14 +78,17 @@ protected:
 
 // Mesa's software renderer keeps each frame's vertex data until it has drawn the frame, and takes
 // frames as fast as they come: unless a frame waits for the one before it, as a window's swap does,
-// a match of some 700 draws a frame grew the player by 3 MiB a frame.
+// a match of some 700 draws a frame grew the player by 3 MiB a frame. One run says its peak after
+// 30 frames and after 150.
 TEST_F(PlayerMemoryTest, AMaterialOfManyPassesDrawnFrameAfterFrameKeepsThePlayersMemoryFlat)
 {
     const std::string bundle = WriteBundle(64);
-    std::string early, late;
-    const long afterFew = PeakOfMatch(bundle, 30, early);
-    const long afterMany = PeakOfMatch(bundle, 150, late);
-    EXPECT_EQ(late.find("is left out"), std::string::npos) << late;
+    std::string output;
+    const std::map<int, long> peaks = PeaksOfMatch(bundle, 150, output);
+    EXPECT_EQ(output.find("is left out"), std::string::npos) << output;
+    ASSERT_EQ(peaks.count(30), 1u) << output;
+    ASSERT_EQ(peaks.count(140), 1u) << output;
+    const long afterFew = peaks.at(30), afterMany = peaks.rbegin()->second;
     EXPECT_GT(afterFew, 0);
-    EXPECT_LT(afterMany - afterFew, 64 * 1024) << "KiB after 30 frames: " << afterFew << ", after 150: " << afterMany;
+    EXPECT_LT(afterMany - afterFew, 64 * 1024) << "KiB after 30 frames: " << afterFew << ", after " << peaks.rbegin()->first << ": " << afterMany;
 }
