@@ -2,7 +2,7 @@
 // progress: the test program's watchdog lets it outlast the bound of one case, and the case still
 // gives the child up when it falls silent, a tenth of the bound before the watchdog would end it.
 // The case ChildUnderTest.DISABLED_PrintsThenFallsSilent runs only in the programs these tests
-// start, with a bound of 2 s.
+// start, with a bound of 3 s.
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +29,22 @@ std::string SelfPath()
 TEST(ChildUnderTest, DISABLED_PrintsThenFallsSilent)
 {
     const char* printing = getenv("HALVO_TEST_CHILD_PRINTS_MS");
-    const int lines = (printing != nullptr ? atoi(printing) : 0) / 100;
-    std::string script = "i=0; while [ $i -lt " + std::to_string(lines) + " ]; do echo line $i; sleep 0.1; i=$((i+1)); done";
+    const long microseconds = (printing != nullptr ? atol(printing) : 0) * 1000;
+    // By the clock, not by a count of lines: a busy machine slows each line's sleep.
+    std::string script = "end=$((${EPOCHREALTIME/./} + " + std::to_string(microseconds) +
+                         ")); while [ ${EPOCHREALTIME/./} -lt $end ]; do echo line; sleep 0.1; done";
     if (getenv("HALVO_TEST_CHILD_THEN_SILENT") != nullptr)
         script += "; sleep 60";
     ChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/sh", {"-c", script}));
+    ASSERT_TRUE(child.Start("/bin/bash", {"-c", script}));
     ASSERT_TRUE(child.Wait()) << "GAVE UP on the child";
     EXPECT_EQ(child.GetExitStatus(), 0);
 }
 
-// With the bound of a case at 2 s: a child that prints for 3 s lets its case run to the end; the
-// case gives up one that prints for 1 s and falls silent 1.8 s after its last line, and one that
-// never prints 1.8 s after it began. The programs run at once.
+// With the bound of a case at 3 s: a child that prints for 4 s lets its case run to the end (the
+// watchdog would end it at 6 s, twice the bound, however much it printed); the case gives up one that prints for 1 s
+// and falls silent 2.7 s after its last line, and one that never prints 2.7 s after it began. The
+// programs run at once.
 TEST(ChildProcessProgress, AChildThatPrintsKeepsItsCaseGoingAndOneThatFallsSilentHasItEnded)
 {
     const struct
@@ -53,9 +56,9 @@ TEST(ChildProcessProgress, AChildThatPrintsKeepsItsCaseGoingAndOneThatFallsSilen
         // Whatever the machine's load, no sooner than this.
         double endsAfterSeconds;
     } cases[] = {
-        {"prints past the bound", 3000, false, 0, 3.0},
-        {"prints, then falls silent", 1000, true, 1, 2.8},
-        {"never prints", 0, true, 1, 1.8},
+        {"prints past the bound", 4000, false, 0, 4.0},
+        {"prints, then falls silent", 1000, true, 1, 3.7},
+        {"never prints", 0, true, 1, 2.7},
     };
     const std::string self = SelfPath();
     ASSERT_FALSE(self.empty());
@@ -66,7 +69,7 @@ TEST(ChildProcessProgress, AChildThatPrintsKeepsItsCaseGoingAndOneThatFallsSilen
         const auto& c = cases[i];
         // The program runs the one case it is given, in a run of its own: under ctest's shards it
         // would find the case in another shard and run nothing.
-        std::vector<std::string> environment = {"HALVO_TEST_CASE_LIMIT=2", "HALVO_TEST_CHILD_PRINTS_MS=" + std::to_string(c.printsMilliseconds),
+        std::vector<std::string> environment = {"HALVO_TEST_CASE_LIMIT=3", "HALVO_TEST_CHILD_PRINTS_MS=" + std::to_string(c.printsMilliseconds),
             "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "HALVO_TEST_RUN_FOLDER", "TEST_TMPDIR",
             "HALVO_DEATH_TEST_PARENT"};
         environment.push_back(c.thenSilent ? "HALVO_TEST_CHILD_THEN_SILENT=1" : "HALVO_TEST_CHILD_THEN_SILENT");
