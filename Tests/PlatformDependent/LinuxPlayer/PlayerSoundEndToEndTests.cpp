@@ -282,8 +282,11 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
         EXPECT_GT(sound.seconds, 0.0f) << "a clip the test does not know: " << line;
         started.push_back(sound);
     }
-    // Knocks, then the cheer, which may start in the frame of the knock that drove the ball in.
-    ASSERT_GE(started.size(), 2u) << output;
+    // Under the fixed clock the run is the same every time: the piece knocks the ball in frame 38,
+    // catches it up in frame 55 with a touch too soft to hear, and knocks it into the goal in frame
+    // 71, where the cheer starts too; the ball meets no board on its way. Three knocks and the
+    // cheer, which starts last, perhaps in the frame of the knock that drove the ball in.
+    ASSERT_EQ(started.size(), 4u) << output;
     int goals = 0, goalFrame = 0, lastFrame = 0;
     for (const StartedSound& sound : started)
     {
