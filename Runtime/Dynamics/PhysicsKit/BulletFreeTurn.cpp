@@ -85,11 +85,6 @@ inline bool TurnsAboutEveryAxis(const btRigidBody& body)
     return inverse.x() != 0.0f && inverse.y() != 0.0f && inverse.z() != 0.0f && body.getAngularFactor() == btVector3(1, 1, 1);
 }
 
-bool SlenderRod(const btRigidBody& body)
-{
-    btScalar ratio;
-    return TurnsAboutEveryAxis(body) && OddAxis(body.getInvInertiaDiagLocal(), ratio) >= 0 && ratio < kSlender;
-}
 }
 
 bool TurnsFreeOfTorque(const btRigidBody& body, bool inFlight)
@@ -199,9 +194,9 @@ void TurnFree(const btQuaternion& start, const btVector3& inverseMoments, const 
 void TurnGyroscopically(btRigidBody& body, float dt, bool freeRods)
 {
     // A body that cannot turn about some axis, or is held from turning about one, has no tumble.
-    const btVector3& inverse = body.getInvInertiaDiagLocal();
-    if (inverse.x() == 0.0f || inverse.y() == 0.0f || inverse.z() == 0.0f || body.getAngularFactor() != btVector3(1, 1, 1))
+    if (!TurnsAboutEveryAxis(body))
         return;
+    const btVector3& inverse = body.getInvInertiaDiagLocal();
     const btVector3 spin = body.getAngularVelocity();
     // One Newton step answers for a turn of a few radians a step; far past that its answer is no
     // longer the body's (a rod spun on the ground at 1,000 radians a second was thrown into it),
@@ -225,7 +220,8 @@ void TurnGyroscopically(btRigidBody& body, float dt, bool freeRods)
         step * (w[0] * momentum[1] - w[1] * momentum[0])};
     if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0)
         return;
-    if (freeRods && SlenderRod(body))
+    // A rod's free turn, touching something, takes it.
+    if (freeRods && TurnsFreeOfTorque(body, false))
         return;
     // Its Jacobian J = I + dt (skew(w) I - skew(Iw)).
     const double j[3][3] = {{moment[0], step * (-w[2] * moment[1] + momentum[2]), step * (w[1] * moment[2] - momentum[1])},

@@ -115,12 +115,12 @@ void BulletScene::CarryLedBodies(float dt)
 // cost, fighting the contacts that hold it, which then fling the ball it presses or let the piece
 // into it. While the leader moves, and while the body stands off its place after, the joint pulls
 // the led body along the way the leader went with no more than the push that would bring the body
-// alone to the speed that closes its share of the gap, and no faster than the leader has moved
-// since the body was last in its place; the carry gives it the leader's speed, which a contact may
-// take from it within the step. Across that way the joint holds the body as firmly as ever, so
-// that what holds the body back cannot push it off its line either (a piece pressing the ball
-// would rise over it); and a leader standing still holds the body in its place firmly. The three
-// locked axes' rows are the same rows taken along other axes.
+// alone to the speed that closes its share of the gap, and no faster than the leader moves; the
+// carry gives it the leader's speed, which a contact may take from it within the step. Across that
+// way the joint holds the body as firmly as ever, so that what holds the body back cannot push it
+// off its line either (a piece pressing the ball would rise over it); and a leader standing still
+// holds the body in its place firmly, and walks it back there once something knocked it off. The
+// three locked axes' rows are the same rows taken along other axes.
 void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
 {
     const btScalar speed = m_LeaderVelocity.length();

@@ -9,6 +9,13 @@
 #include <utility>
 #include <vector>
 
+// How fast the moving bodies that press the body into what lies beyond `away` (a unit normal
+// pointing back out of it) move off along it, among the manifolds' touching points; without any,
+// no limit. A body pressed into a wall leaves it no faster than that: bounced back into what
+// presses it (a ball a piece drives into a board), it would be driven into it again within the
+// step, and the two would ride up over each other.
+btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count);
+
 // The kit's friction on the library's solver. The library gives every contact one coefficient
 // and no memory of rest; the kit holds a contact at rest with the static coefficients until it
 // slides and lets it slide with the dynamic ones against its slide alone, gives an anisotropic
@@ -17,13 +24,6 @@
 // contacts up, each point gets its two friction directions; after, each direction's row gets its
 // coefficient; after each of the solver's sweeps (its Gauss-Seidel iterations), a cone point's two
 // impulses are brought back inside the cone.
-// How fast the moving bodies that press the body into what lies beyond `away` (a unit normal
-// pointing back out of it) move off along it, among the manifolds' touching points; without any,
-// no limit. A body pressed into a wall leaves it no faster than that: bounced back into what
-// presses it (a ball a piece drives into a board), it would be driven into it again within the
-// step, and the two would ride up over each other.
-btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count);
-
 class KitContactSolver : public btSequentialImpulseConstraintSolver
 {
 public:
