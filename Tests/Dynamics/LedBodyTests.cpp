@@ -30,13 +30,6 @@ enum LedJoint
 };
 const char* const kLedJointNames[] = {"weld", "hinge", "ball joint"};
 
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
-
 // One scene: a 1 kg unit box without gravity joined to a kinematic leader at an anchor at its
 // centre or half a unit above it, by a joint of the kind on the box (or, `onLeader`, on the
 // leader, as the game's finger handle holds its piece); the leader put `jump` along x once, or

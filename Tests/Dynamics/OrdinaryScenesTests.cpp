@@ -682,13 +682,6 @@ class OrdinarySceneTest : public OrdinarySceneFixture, public testing::WithParam
 {
 };
 
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
-
 // A part of the figure the ragdoll rows build: an upright body facing +z, its feet at height 0.
 // Each part hangs from its parent by a character joint at the point given, twisting about the axis
 // that points away from the parent and swinging about the swing axis by up to swing1, about the

@@ -248,3 +248,10 @@ const KitJointDesc* KitJointDescOf(const Halvo::Joint& joint, KitJointType type)
     }
     return &kit->GetDesc();
 }
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}

@@ -147,6 +147,9 @@ const int kPhysicsListenerClass = kRecordingClassA;
 // The body's Transform in the world, as a pose.
 KitPose WorldPose(Transform& transform);
 
+// A value as a table's row names give it: as short as it reads.
+std::string Number(float value);
+
 // One field of an object's stored form: its name, type and whether it carries kDontAnimate.
 struct StoredField
 {
