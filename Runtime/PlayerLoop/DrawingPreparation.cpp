@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderQueue.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 // What the driver's code for sampling a texture depends on; textures alike in all of it share
 // that code.
 typedef std::tuple<int, bool, bool, bool, int, int, int> SamplingKind;
@@ -31,7 +27,8 @@ typedef std::tuple<int, bool, bool, bool, int, int, int> SamplingKind;
 SamplingKind SamplingKindOf(const Texture2D& texture)
 {
     const TextureSettings& settings = texture.GetSettings();
-    return SamplingKind(int(texture.GetTextureFormat()), IsPowerOfTwo(texture.GetGLWidth()), IsPowerOfTwo(texture.GetGLHeight()),
+    return SamplingKind(int(texture.GetTextureFormat()), IsPowerOfTwo(UInt32(texture.GetGLWidth())),
+        IsPowerOfTwo(UInt32(texture.GetGLHeight())),
         texture.HasMipMap(), settings.m_FilterMode, settings.m_WrapMode, settings.GetAppliedAnisoLevel(false));
 }
 

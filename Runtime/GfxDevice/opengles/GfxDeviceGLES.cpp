@@ -327,12 +327,13 @@ void GfxDevice::SetScissor(bool on)
 {
     if (int(on) == m_State->scissor)
         return;
-    if (m_Discarding)
-        m_State->scissor = on;
-    else if (on)
-        gGL.Enable(GL_SCISSOR_TEST);
-    else
-        gGL.Disable(GL_SCISSOR_TEST);
+    if (!m_Discarding)
+    {
+        if (on)
+            gGL.Enable(GL_SCISSOR_TEST);
+        else
+            gGL.Disable(GL_SCISSOR_TEST);
+    }
     m_State->scissor = on;
 }
 
