@@ -17,13 +17,10 @@ bool IsRecord(const std::string& type)
     return records.count(type) != 0;
 }
 
-namespace
-{
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
-} // namespace
 
 std::string FreeName(const std::vector<Parameter>& parameters, std::string name)
 {

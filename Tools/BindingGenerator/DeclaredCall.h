@@ -45,4 +45,7 @@ bool IsRecordAccessor(const InternalCall& call);
 // An out-parameter's name that no parameter of the call has.
 std::string FreeName(const std::vector<Parameter>& parameters, std::string name);
 
+// Whether the text begins with the prefix.
+bool StartsWith(const std::string& text, const char* prefix);
+
 } // namespace bindings

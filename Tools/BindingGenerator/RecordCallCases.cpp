@@ -9,11 +9,6 @@ namespace bindings
 {
 namespace
 {
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // A catalogue type as the test scripts, which have types of their own, must name it.
 std::string Qualified(const std::string& type)
 {
