@@ -89,11 +89,6 @@ const int kLayer3BitRates[2][16] = {
 const long kMPEGHeaderRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 const size_t kID3v1TagBytes = 128;
 const size_t kMP3HeaderBytes = 4;
-// The longest free-format layer 3 frame encoders write: 640 kbit/s at 32 kHz, or at 16 kHz with
-// half the samples a frame, with its padding byte. A longer stretch between two headers is no
-// frame.
-const size_t kLargestFreeFormatFrame = 2881;
-
 struct MP3Header
 {
     // The version and sample-rate bits: the frames of a free-format stream share their length

@@ -52,6 +52,10 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info);
 // libmpg123 delays its output by this many samples past the encoder's own delay.
 const UInt32 kMP3DecoderDelay = 529;
 
+// The longest free-format layer 3 frame encoders write: 640 kbit/s at 32 kHz, or at 16 kHz with
+// half the samples a frame, with its padding byte. A longer stretch between two headers is no
+// frame.
+const size_t kLargestFreeFormatFrame = 2881;
 // The length of the layer 3 frame whose header begins the bytes, by its own sample rate; 0 when
 // they begin no such header, or a free-format one (bit-rate index 0), whose length is the stream's.
 size_t MP3FrameBytes(const UInt8* data, size_t size);

@@ -153,43 +153,6 @@ SInt64 RunOn(SInt64 before, UInt32 raw)
     return before + SInt64(SInt32(raw - UInt32(before)));
 }
 
-// The Ogg checksum (CRC-32 of polynomial 0x04C11DB7, highest bit first, from 0), eight bytes a
-// step: every byte of every page is summed, and a byte at a time it would cost more than the rest
-// of reading the file.
-struct PageChecksum
-{
-    UInt32 table[8][256];
-
-    PageChecksum()
-    {
-        for (UInt32 i = 0; i < 256; ++i)
-        {
-            UInt32 crc = i << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-            table[0][i] = crc;
-        }
-        for (int k = 1; k < 8; ++k)
-        {
-            for (UInt32 i = 0; i < 256; ++i)
-                table[k][i] = table[k - 1][i] << 8 ^ table[0][table[k - 1][i] >> 24];
-        }
-    }
-
-    UInt32 Add(UInt32 crc, const unsigned char* bytes, size_t count) const
-    {
-        for (; count >= 8; bytes += 8, count -= 8)
-        {
-            crc ^= UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | UInt32(bytes[3]);
-            crc = table[7][crc >> 24] ^ table[6][(crc >> 16) & 0xFF] ^ table[5][(crc >> 8) & 0xFF] ^ table[4][crc & 0xFF]
-                ^ table[3][bytes[4]] ^ table[2][bytes[5]] ^ table[1][bytes[6]] ^ table[0][bytes[7]];
-        }
-        for (; count > 0; ++bytes, --count)
-            crc = crc << 8 ^ table[0][(crc >> 24) ^ *bytes];
-        return crc;
-    }
-};
-
 // The bytes of the whole page, its checksum right, that begins the bytes; 0 when none does.
 size_t WholePageBytes(const unsigned char* at, size_t left)
 {
@@ -203,12 +166,12 @@ size_t WholePageBytes(const unsigned char* at, size_t left)
         bytes += at[i];
     if (bytes > left)
         return 0;
-    static const PageChecksum checksum;
-    const unsigned char zeros[4] = {0, 0, 0, 0};
-    UInt32 crc = checksum.Add(0, at, kChecksumOffset);
-    crc = checksum.Add(crc, zeros, 4);
-    crc = checksum.Add(crc, at + kChecksumOffset + 4, bytes - kChecksumOffset - 4);
-    return crc == ReadUInt32(at + kChecksumOffset) ? bytes : 0;
+    // libogg sums the page where it lies, but for its header, whose checksum it writes.
+    unsigned char header[kPageHeaderBytes + 255];
+    std::memcpy(header, at, headerBytes);
+    ogg_page page = {header, long(headerBytes), const_cast<unsigned char*>(at + headerBytes), long(bytes - headerBytes)};
+    ogg_page_checksum_set(&page);
+    return std::memcmp(header + kChecksumOffset, at + kChecksumOffset, 4) == 0 ? bytes : 0;
 }
 
 // Whether damaged bytes begin a page of the serial number their header names: the capture
@@ -1084,11 +1047,14 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     }
     // A link that ends without its last page is damage at its end, unless the file is cut short
     // there: the cut tells it.
-    for (const auto& unended : m_Unended)
+    if (m_CutAt > 0)
     {
-        if (m_CutAt == 0 || unended.second != m_CutAt)
-            NoteDamage(unended.second, unended.first);
+        m_Unended.erase(std::remove_if(m_Unended.begin(), m_Unended.end(),
+                            [this](const std::pair<int, size_t>& unended) { return unended.second == m_CutAt; }),
+            m_Unended.end());
     }
+    for (const auto& unended : m_Unended)
+        NoteDamage(unended.second, unended.first);
 
     size_t keptPages = 0;
     for (const Handed& link : handed)
@@ -1135,12 +1101,7 @@ std::string OggVorbisPages::DescribeDamage() const
             + " of its sound " + (m_Lost == 1 ? "is" : "are") + " lost");
     if (m_CutAt > 0)
         kinds.push_back("it is cut short in a page at byte " + std::to_string(m_CutAt));
-    std::vector<std::pair<int, size_t>> unended;
-    for (const auto& link : m_Unended)
-    {
-        if (m_CutAt == 0 || link.second != m_CutAt)
-            unended.push_back(link);
-    }
+    const std::vector<std::pair<int, size_t>>& unended = m_Unended;
     if (unended.size() == 1 && m_Links == 1)
         kinds.push_back("its stream ends at byte " + std::to_string(unended.front().second) + " before its last page");
     else if (!unended.empty())

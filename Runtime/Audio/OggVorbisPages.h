@@ -83,6 +83,6 @@ private:
     // Where the last whole page ends when bytes of a page follow it, 0 when none do.
     size_t m_CutAt = 0;
     // The links handed on whose streams end without their last pages (each one's number in the
-    // file, from 1), with the byte where each ends.
+    // file, from 1), with the byte where each ends; not one the file's cut ends, which the cut tells.
     std::vector<std::pair<int, size_t>> m_Unended;
 };

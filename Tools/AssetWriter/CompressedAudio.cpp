@@ -65,8 +65,7 @@ float MP3ClipLength(const AudioClip& clip)
 // first frame itself when none does.
 size_t InfoFrameBefore(const std::vector<UInt8>& mp3, size_t first)
 {
-    const size_t kLongestFrame = 2881;
-    for (size_t at = first; at-- > 0 && first - at <= kLongestFrame;)
+    for (size_t at = first; at-- > 0 && first - at <= kLargestFreeFormatFrame;)
     {
         if (mp3[at] != 0xFF)
             continue;
