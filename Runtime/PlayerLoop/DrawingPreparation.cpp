@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -66,7 +66,7 @@ Halvo::Material* DrawTextureBlendMaterial()
     MonoObject* material = make != nullptr ? CallStaticMonoMethod(make, nullptr) : nullptr;
     if (material == nullptr)
         return nullptr;
-    return dynamic_cast<Halvo::Material*>(GetScriptObjectLayout(material)->cachedPtr);
+    return static_cast<Halvo::Material*>(ResolveScriptObject(material, ClassID(Material)));
 }
 }
 
