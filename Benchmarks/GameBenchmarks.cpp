@@ -135,6 +135,14 @@ struct FrameSplit
 };
 
 // The one game of the process: the host can start only once.
+// The match's ball, when a match is loaded.
+Rigidbody* MatchBall()
+{
+    const int ballTag = StringToTag("Ball");
+    Halvo::GameObject* ball = ballTag >= 0 ? FindGameObjectWithTag(unsigned(ballTag)) : nullptr;
+    return ball != nullptr ? ball->QueryComponent<Rigidbody>() : nullptr;
+}
+
 class Game
 {
 public:
@@ -257,9 +265,7 @@ public:
             m_StandIns[finger]->QueryComponent<Transform>()->SetPosition(StandInPlace(int(finger)));
         if (m_StandIns.empty() || m_Frame % 60 != 0)
             return;
-        const int ballTag = StringToTag("Ball");
-        Halvo::GameObject* ball = ballTag >= 0 ? FindGameObjectWithTag(unsigned(ballTag)) : nullptr;
-        Rigidbody* body = ball != nullptr ? ball->QueryComponent<Rigidbody>() : nullptr;
+        Rigidbody* body = MatchBall();
         if (body != nullptr)
         {
             const float angle = float(m_Frame / 60) * 2.4f;
@@ -511,13 +517,12 @@ void MatchHitchesInThisProcess(benchmark::State& state)
             const double start = ThreadMilliseconds();
             game.RunFrame();
             frames.push_back(ThreadMilliseconds() - start);
-            const int ballTag = StringToTag("Ball");
-            Halvo::GameObject* ball = ballTag >= 0 ? FindGameObjectWithTag(unsigned(ballTag)) : nullptr;
-            Rigidbody* body = ball != nullptr ? ball->QueryComponent<Rigidbody>() : nullptr;
-            if (goalFrame < 0 && body != nullptr)
+            if (goalFrame >= 0)
+                continue;
+            if (Rigidbody* body = MatchBall())
                 body->SetVelocity(Vector3f(0.0f, 0.0f, 4.0f));
             // The goal's frame counts it and shows its picture.
-            if (goalFrame < 0 && ScoredGoals() > 0)
+            if (ScoredGoals() > 0)
                 goalFrame = int(frames.size()) - 1;
         }
     }
