@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,10 +135,98 @@ bool IsMP3Header(const UInt8* data, size_t size)
     return ReadMP3Header(data, size, header);
 }
 
-bool IsID3v1Tag(const UInt8* data, size_t size)
+UInt32 ReadLittle32(const UInt8* data)
 {
-    return size == kID3v1TagBytes && std::memcmp(data, "TAG", 3) == 0;
+    return UInt32(data[0]) | UInt32(data[1]) << 8 | UInt32(data[2]) << 16 | UInt32(data[3]) << 24;
 }
+
+// The bytes that close a piece after its sound, which are no frame: the tags players and taggers
+// write after the last frame (ID3v1, APE, Lyrics3), in any order, and runs of zero bytes. Found
+// from the end, where each of them says how long it is. A frame may end where one of them begins,
+// or anywhere in a run of zeros: what follows it then is no part of the sound.
+class MP3Trailer
+{
+public:
+    MP3Trailer(const UInt8* data, size_t size)
+    {
+        const size_t kAPEBytes = 32;
+        const size_t kLyricsEndBytes = 15;
+        const size_t kLyricsV1Largest = 5100;
+        size_t end = size;
+        while (end > 0)
+        {
+            size_t begin = end;
+            if (end >= kID3v1TagBytes && std::memcmp(data + end - kID3v1TagBytes, "TAG", 3) == 0)
+                begin = end - kID3v1TagBytes;
+            else if (end >= kAPEBytes && std::memcmp(data + end - kAPEBytes, "APETAGEX", 8) == 0)
+            {
+                // The footer counts the items and itself; a header, when the flags say there is
+                // one, comes before the items.
+                const UInt64 bytes = UInt64(ReadLittle32(data + end - kAPEBytes + 12))
+                    + ((ReadLittle32(data + end - kAPEBytes + 20) & 0x80000000u) != 0 ? kAPEBytes : 0);
+                if (bytes >= kAPEBytes && bytes <= end)
+                    begin = end - size_t(bytes);
+            }
+            else if (end >= kLyricsEndBytes && std::memcmp(data + end - 9, "LYRICS200", 9) == 0)
+            {
+                // Six digits count the tag from its "LYRICSBEGIN" up to them.
+                size_t bytes = 0;
+                for (size_t i = end - kLyricsEndBytes; i < end - 9 && bytes != size_t(-1); ++i)
+                    bytes = data[i] >= '0' && data[i] <= '9' ? bytes * 10 + size_t(data[i] - '0') : size_t(-1);
+                if (bytes != size_t(-1) && bytes + kLyricsEndBytes <= end && StartsLyrics(data, size, end - kLyricsEndBytes - bytes))
+                    begin = end - kLyricsEndBytes - bytes;
+            }
+            else if (end >= 9 && std::memcmp(data + end - 9, "LYRICSEND", 9) == 0)
+            {
+                for (size_t at = end - 9; at-- > 0 && end - at <= kLyricsV1Largest;)
+                {
+                    if (StartsLyrics(data, size, at))
+                    {
+                        begin = at;
+                        break;
+                    }
+                }
+            }
+            else if (data[end - 1] == 0)
+            {
+                begin = end;
+                while (begin > 0 && data[begin - 1] == 0)
+                    --begin;
+                m_Zeros.emplace_back(begin, end);
+            }
+            if (begin == end)
+                break;
+            m_Starts.push_back(begin);
+            end = begin;
+        }
+        m_Begin = end;
+    }
+
+    // Where the closing bytes begin; the piece's size when there are none.
+    size_t GetBegin() const { return m_Begin; }
+    // Whether a frame ending at the offset leaves only closing bytes after it.
+    bool EndsSoundAt(size_t at) const
+    {
+        if (std::find(m_Starts.begin(), m_Starts.end(), at) != m_Starts.end())
+            return true;
+        for (const auto& zeros : m_Zeros)
+        {
+            if (at >= zeros.first && at <= zeros.second)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static bool StartsLyrics(const UInt8* data, size_t size, size_t at)
+    {
+        return at + 11 <= size && std::memcmp(data + at, "LYRICSBEGIN", 11) == 0;
+    }
+
+    size_t m_Begin = 0;
+    std::vector<size_t> m_Starts;
+    std::vector<std::pair<size_t, size_t>> m_Zeros;
+};
 
 // A stretch of an MP3 stream that is no whole frame.
 struct MP3BrokenStretch
@@ -157,14 +246,14 @@ struct MP3BrokenStretch
 };
 
 // Walks an MP3 stream, piece (packet) after piece, as whole frames: frame(start, length) for each
-// one, broken(stretch) for each stretch that is none (an ID3v1 tag closing a piece excepted), in
-// stream order. A frame counts only when what follows it is a frame, the tag or the end: one
-// whose header survived the loss of bytes after it would carry the next frame's bytes as its own.
-// Past a broken stretch the walk goes on at the next header it finds. Free-format frames have
-// the stream's own length give or take the padding byte, learnt from two frames in a row that
-// agree on it; a free-format frame that does not have the length known (the first of a stream,
-// or one cut short) is held back until the next one tells whether it is whole, and comes out
-// then, from a copy of its bytes.
+// one, broken(stretch) for each stretch that is none (the tags and padding closing a piece
+// excepted, MP3Trailer), in stream order. A frame counts only when what follows it is a frame,
+// those closing bytes or the end: one whose header survived the loss of bytes after it would
+// carry the next frame's bytes as its own. Past a broken stretch the walk goes on at the next
+// header it finds. Free-format frames have the stream's own length give or take the padding byte,
+// learnt from two frames in a row that agree on it; a free-format frame that does not have the
+// length known (the first of a stream, or one cut short) is held back until the next one tells
+// whether it is whole, and comes out then, from a copy of its bytes.
 class MP3FrameWalker
 {
 public:
@@ -180,14 +269,16 @@ public:
     void Walk(const UInt8* data, size_t size)
     {
         const size_t piece = m_Pieces++;
+        const MP3Trailer trailer(data, size);
+        m_Trailer = &trailer;
         size_t at = 0;
         while (at < size)
         {
             MP3Header header;
             if (!ReadMP3Header(data + at, size - at, header))
             {
-                if (IsID3v1Tag(data + at, size - at))
-                    return;
+                if (trailer.EndsSoundAt(at))
+                    break;
                 Broken(MakeStretch(piece, at, size, 0));
                 at = NextHeader(data, size, at);
                 continue;
@@ -207,6 +298,7 @@ public:
             }
             at = WalkFreeFormat(data, size, at, piece, header);
         }
+        m_Trailer = nullptr;
     }
 
     // The stream ends: a frame still held back is broken.
@@ -232,9 +324,9 @@ private:
                 return at + length;
             }
         }
-        // Measured to the next header of the same kind, or to the end of the piece (or its tag).
+        // Measured to the next header of the same kind, or to the end of the piece (or its closing bytes).
         size_t end = at + kMP3HeaderBytes;
-        while (end < size && !IsID3v1Tag(data + end, size - end) && !IsFreeFormatOfKind(data + end, size - end, header.kind))
+        while (end < size && end != m_Trailer->GetBegin() && !IsFreeFormatOfKind(data + end, size - end, header.kind))
             ++end;
         const size_t measured = end - at;
         MP3BrokenStretch stretch = MakeStretch(piece, at, size, known ? m_FreeBytes + header.padding : 0);
@@ -304,9 +396,9 @@ private:
         return ReadMP3Header(data, size, header) && header.freeFormat && header.kind == kind;
     }
 
-    static bool IsFollowedWell(const UInt8* data, size_t size, size_t next)
+    bool IsFollowedWell(const UInt8* data, size_t size, size_t next) const
     {
-        return next == size || IsID3v1Tag(data + next, size - next) || IsMP3Header(data + next, size - next);
+        return next == size || m_Trailer->EndsSoundAt(next) || IsMP3Header(data + next, size - next);
     }
 
     static size_t NextHeader(const UInt8* data, size_t size, size_t at)
@@ -320,6 +412,8 @@ private:
     FrameFunction m_Frame;
     BrokenFunction m_Broken;
     size_t m_Pieces = 0;
+    // The closing bytes of the piece being walked.
+    const MP3Trailer* m_Trailer = nullptr;
     // The learnt free-format length without the padding byte, and the kind of frames it is for.
     size_t m_FreeBytes = 0;
     int m_FreeKind = -1;
@@ -340,7 +434,8 @@ void InitMPG123Once()
 // MPEG layer 3 through libmpg123 in feed mode. The encoder's delay and padding (from the info
 // frame of the magic cookie) are cut here rather than by the library, so that a track fed again
 // from its first packet right after its last loops without a gap: the stream of decoded samples
-// is treated as the track repeated, and each repeat keeps only its sound. Only whole frames reach
+// is treated as the track repeated, each repeat decoded afresh and keeping only its sound, so that
+// every pass is the first one's samples. Only whole frames reach
 // the library: a frame cut short (the last of a truncated track, or one that lost bytes in the
 // middle) would be completed from the bytes fed next, at a loop's seam the track's first, and
 // decode as noise at full scale. A track found damaged so plays on untrimmed, since its passes
@@ -434,6 +529,14 @@ private:
             return;
         if (header.rate != long(m_SampleRate))
             m_Loop = 0;
+        // A pass ends with its last frame: the next starts the track afresh, as the first did, so
+        // that every pass is the same sound, sample for sample. Only its trimmed encoder's silence
+        // could have heard what the library carried over.
+        if (m_Loop != 0 && m_Position >= m_Loop)
+        {
+            StartAfresh();
+            m_Position -= m_Loop;
+        }
         if (header.freeFormat)
         {
             // The library learns a free-format length once a stream and keeps it: frames of
@@ -542,6 +645,7 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info)
             return false;
         info.frames = ReadBig32(data + at);
         info.hasFrameCount = true;
+        info.frameCountAt = at;
         at += 4;
     }
     // The byte count, the table of contents and the quality, when present.
@@ -555,6 +659,7 @@ bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info)
         info.encoderDelay = UInt32(delay[0]) << 4 | UInt32(delay[1]) >> 4;
         info.encoderPadding = UInt32(delay[1] & 0x0F) << 8 | UInt32(delay[2]);
         info.hasDelayAndPadding = true;
+        info.delayAt = at + kDelayAt;
     }
     return true;
 }

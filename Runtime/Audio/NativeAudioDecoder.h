@@ -46,6 +46,9 @@ struct MP3InfoFrame
     UInt32 encoderPadding = 0;
     bool hasFrameCount = false;
     bool hasDelayAndPadding = false;
+    // Where the frame count and the three bytes of delay and padding lie in the frame.
+    size_t frameCountAt = 0;
+    size_t delayAt = 0;
 };
 // False when the bytes hold no such frame; every read is checked against the size.
 bool ParseMP3InfoFrame(const UInt8* data, size_t size, MP3InfoFrame& info);

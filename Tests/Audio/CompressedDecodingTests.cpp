@@ -311,6 +311,177 @@ TEST_F(MP3Decoding, BytesBeforeTheFirstFramePlayAsLibmpg123PlaysTheFile)
     }
 }
 
+namespace
+{
+void AppendLittle32(std::vector<UInt8>& bytes, UInt32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(UInt8(value >> (8 * i)));
+}
+
+void AppendText(std::vector<UInt8>& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// An APEv2 tag as taggers and loudness tools write it after the sound: a header, two items, a
+// footer; or the footer alone, as the first version of the format has it.
+std::vector<UInt8> APETag(bool withHeader)
+{
+    std::vector<UInt8> items;
+    for (const auto& item : {std::make_pair(std::string("REPLAYGAIN_TRACK_GAIN"), std::string("-6.20 dB")),
+             std::make_pair(std::string("Title"), std::string("A tone"))})
+    {
+        AppendLittle32(items, UInt32(item.second.size()));
+        AppendLittle32(items, 0);
+        AppendText(items, item.first);
+        items.push_back(0);
+        AppendText(items, item.second);
+    }
+    const auto frame = [&](bool header) {
+        std::vector<UInt8> bytes;
+        AppendText(bytes, "APETAGEX");
+        AppendLittle32(bytes, withHeader ? 2000 : 1000);
+        AppendLittle32(bytes, UInt32(items.size() + 32));
+        AppendLittle32(bytes, 2);
+        AppendLittle32(bytes, (withHeader ? 0x80000000u : 0u) | (header ? 0x20000000u : 0u));
+        bytes.resize(bytes.size() + 8, 0);
+        return bytes;
+    };
+    std::vector<UInt8> tag = withHeader ? frame(true) : std::vector<UInt8>();
+    tag.insert(tag.end(), items.begin(), items.end());
+    const std::vector<UInt8> footer = frame(false);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// A Lyrics3 tag of the second version: its fields, their size in six digits, and its end mark.
+std::vector<UInt8> Lyrics3Tag()
+{
+    std::vector<UInt8> tag;
+    AppendText(tag, "LYRICSBEGIN");
+    AppendText(tag, "IND00002");
+    AppendText(tag, "10");
+    AppendText(tag, "LYR00017[00:01]la la la");
+    char size[8];
+    std::snprintf(size, sizeof(size), "%06zu", tag.size());
+    AppendText(tag, size);
+    AppendText(tag, "LYRICS200");
+    return tag;
+}
+
+std::vector<UInt8> ID3v1Tag()
+{
+    std::vector<UInt8> tag;
+    AppendText(tag, "TAGA tone");
+    tag.resize(128, 0);
+    return tag;
+}
+
+std::vector<UInt8> Junk(size_t count, bool withSync)
+{
+    std::vector<UInt8> junk(count);
+    UInt32 state = 11;
+    for (UInt8& byte : junk)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = withSync ? UInt8(state >> 24) : UInt8(UInt8(state >> 24) % 0xFF);
+    }
+    return junk;
+}
+}
+
+// An MP3 file with bytes after its last frame (tags, padding, bytes of no frame): the data builder
+// takes its frames by their headers, and the clip plays every frame libmpg123 plays of the file,
+// sample for sample, trimmed by the encoder's info frame, and loops with no break at its seams.
+// A clip stored before, whose last packet runs on over a tag or padding, plays the same.
+TEST_F(MP3Decoding, BytesAfterTheLastFramePlayAsLibmpg123PlaysTheFile)
+{
+    MP3Encoding freeFormat;
+    freeFormat.freeFormat = true;
+    freeFormat.bitRate = 200;
+    MP3Encoding constant;
+    constant.bitRate = 64;
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> mp3;
+        long rate;
+        int channels;
+        float seconds;
+    } sounds[] = {
+        {"stereo at 44100 Hz, variable", EncodeMP3(SineSamples(441.0f, 2.0f, 44100, 0.5f, 2), 2, 44100, Encoding(true)), 44100, 2, 2.0f},
+        {"mono at 22050 Hz, constant", EncodeMP3(SineSamples(441.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, constant), 22050, 1, 1.0f},
+        {"stereo free format", EncodeMP3(SineSamples(441.0f, 1.0f, 44100, 0.5f, 2), 2, 44100, freeFormat), 44100, 2, 1.0f},
+    };
+    struct Tail
+    {
+        std::string name;
+        std::vector<UInt8> bytes;
+        // What an older clip's last packet ran on over, and plays the same.
+        bool trailing;
+        // Where the sound is cut before the tail.
+        size_t cut = 0;
+    };
+    const std::vector<Tail> tails = {
+        {"an APEv2 tag", APETag(true), true},
+        {"an APEv2 tag, then an ID3v1 tag", Joined(APETag(true), ID3v1Tag()), true},
+        {"an ID3v1 tag, then an APEv2 tag", Joined(ID3v1Tag(), APETag(true)), true},
+        {"an APE tag with no header, then an ID3v1 tag", Joined(APETag(false), ID3v1Tag()), true},
+        {"a Lyrics3 tag, then an ID3v1 tag", Joined(Lyrics3Tag(), ID3v1Tag()), true},
+        {"256 zero bytes", std::vector<UInt8>(256, 0), true},
+        {"1000 zero bytes", std::vector<UInt8>(1000, 0), true},
+        {"zero bytes, then an ID3v1 tag", Joined(std::vector<UInt8>(300, 0), ID3v1Tag()), true},
+        {"700 bytes of no frame", Junk(700, false), false},
+    };
+    for (const auto& sound : sounds)
+    {
+        const std::vector<SInt16> whole = Mpg123PlaysTheFile(sound.mp3, sound.rate, sound.channels);
+        ASSERT_EQ(whole.size(), size_t(sound.seconds * float(sound.rate)) * size_t(sound.channels)) << sound.name;
+        // The file cut at a frame, its last ten frames lost: libmpg123 cuts nothing at its end but
+        // its own delay, and so does each pass.
+        std::vector<Tail> rows = tails;
+        AudioClip* measured = Keep(new AudioClip(kCreateObjectDefault));
+        std::string error;
+        ASSERT_TRUE(SetMP3ClipData(*measured, sound.mp3, sound.seconds, error)) << error;
+        const AudioClip::PacketDescriptions& frames = measured->GetPacketDescriptions();
+        const size_t cut = measured->GetMagicCookie().size() + size_t(frames[frames.size() - 10].mStartOffset);
+        for (Tail& row : rows)
+            row.cut = sound.mp3.size();
+        rows.push_back({"nothing: its last ten frames lost", {}, false, cut});
+        for (const Tail& tail : rows)
+        {
+            SCOPED_TRACE(std::string(sound.name) + ", then " + tail.name);
+            const std::vector<UInt8> file = Joined(std::vector<UInt8>(sound.mp3.begin(), sound.mp3.begin() + std::ptrdiff_t(tail.cut)), tail.bytes);
+            const std::vector<SInt16> reference = Mpg123PlaysTheFile(file, sound.rate, sound.channels);
+            AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+            clip->Reset();
+            ASSERT_TRUE(SetRawMP3ClipData(*clip, file, error)) << error;
+            const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+            const AudioClip::PacketDescriptions& packets = clip->GetPacketDescriptions();
+            EXPECT_EQ(DescribeMP3Damage(data.data(), data.size(), packets.data(), packets.size()), "");
+            EXPECT_NEAR(clip->GetLength(), float(reference.size() / size_t(sound.channels)) / float(sound.rate), 1e-6f);
+            const std::vector<SInt16> played = DecodeClip(*clip, 1);
+            EXPECT_TRUE(played == reference) << played.size() << " samples where libmpg123 plays " << reference.size() ;
+            // Three passes are the sound three times over: no frame lost at a seam, no silence.
+            EXPECT_TRUE(DecodeClip(*clip, 3) == Joined(Joined(reference, reference), reference));
+
+            if (!tail.trailing)
+                continue;
+            // Stored by an older data builder: the last packet holds the tail as well.
+            AudioClip* older = Keep(new AudioClip(kCreateObjectDefault));
+            older->Reset();
+            ASSERT_TRUE(SetRawMP3ClipData(*older, file, error)) << error;
+            AudioClip::Bytes& bytes = older->GetCompressedAudioData();
+            bytes.insert(bytes.end(), tail.bytes.begin(), tail.bytes.end());
+            older->GetPacketDescriptions().back().mDataByteSize += UInt32(tail.bytes.size());
+            older->SetMaxPacketSize(std::max(older->GetMaxPacketSize(), older->GetPacketDescriptions().back().mDataByteSize));
+            EXPECT_EQ(DescribeMP3Damage(bytes.data(), bytes.size(), older->GetPacketDescriptions().data(), older->GetPacketDescriptions().size()), "");
+            EXPECT_TRUE(DecodeClip(*older, 3) == Joined(Joined(reference, reference), reference));
+        }
+    }
+}
+
 TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap)
 {
     struct Case

@@ -78,6 +78,51 @@ size_t InfoFrameBefore(const std::vector<UInt8>& mp3, size_t first)
     return first;
 }
 
+// Where the last frame ends: where its header says, or for a free-format frame, at the length of
+// the frame before it (give or take the padding byte), so that what follows it (tags, padding,
+// bytes of no frame) is no part of the sound; at the end of the bytes when it is cut short there,
+// when its length is not known, or when what follows it begins with a frame header: a frame cut
+// short, which the clip keeps to be named as damaged.
+size_t LastFrameEnd(const std::vector<UInt8>& mp3, const std::vector<off_t>& frames)
+{
+    const size_t last = size_t(frames.back());
+    const size_t left = mp3.size() - last;
+    if (left < 4)
+        return mp3.size();
+    size_t bytes = MP3FrameBytes(mp3.data() + last, left);
+    if ((mp3[last + 2] >> 4) == 0 && frames.size() >= 2)
+    {
+        const size_t before = size_t(frames[frames.size() - 2]);
+        // The frame before must be of the same version, layer and rate, in free format too.
+        if ((mp3[before + 1] & 0xFE) == (mp3[last + 1] & 0xFE) && (mp3[before + 2] & 0xFC) == (mp3[last + 2] & 0xFC))
+            bytes = last - before - ((mp3[before + 2] >> 1) & 1) + ((mp3[last + 2] >> 1) & 1);
+    }
+    if (bytes == 0 || bytes > left)
+        return mp3.size();
+    const size_t end = last + bytes;
+    const bool header = mp3.size() - end >= 4 && mp3[end] == 0xFF && (mp3[end + 1] & 0xE0) == 0xE0;
+    return header ? mp3.size() : end;
+}
+
+// The encoder's info frame made to count the frames the clip holds, as libmpg123 counts them when
+// it plays the file: more frames than it says (bytes after the sound that read as frames) move
+// the end it cuts with them; fewer (the file ends early at a frame) leave nothing cut at the end
+// but the library's own delay.
+void CountFramesInInfoFrame(std::vector<UInt8>& cookie, size_t frames)
+{
+    MP3InfoFrame info;
+    if (!ParseMP3InfoFrame(cookie.data(), cookie.size(), info) || !info.hasFrameCount || info.frames == frames)
+        return;
+    for (int i = 0; i < 4; ++i)
+        cookie[info.frameCountAt + size_t(i)] = UInt8(UInt32(frames) >> (24 - 8 * i));
+    if (info.hasDelayAndPadding && frames < info.frames)
+    {
+        UInt8* padding = cookie.data() + info.delayAt + 1;
+        padding[0] = UInt8((padding[0] & 0xF0) | (kMP3DecoderDelay >> 8));
+        padding[1] = UInt8(kMP3DecoderDelay & 0xFF);
+    }
+}
+
 // Why the MP3 frame that begins the bytes is not one the player decodes, by its header.
 std::string DescribeUnplayedMP3Frame(const UInt8* data, size_t size)
 {
@@ -357,6 +402,7 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     }
 
     const size_t first = size_t(frames.front());
+    const size_t end = LastFrameEnd(mp3, frames);
     // The encoder's info frame, which carries the gapless information, comes just before the
     // first frame of sound; what lies before it (tags, or bytes of no frame) is no part of the
     // sound, and the cookie is that frame alone.
@@ -365,10 +411,10 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     UInt32 largest = 0;
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        const size_t end = i + 1 < frames.size() ? size_t(frames[i + 1]) : mp3.size();
         AudioClip::TransferableAudioStreamPacketDescription packet;
         packet.mStartOffset = SInt64(size_t(frames[i]) - first);
-        packet.mDataByteSize = UInt32(end - size_t(frames[i]));
+        const size_t next = i + 1 < frames.size() ? size_t(frames[i + 1]) : end;
+        packet.mDataByteSize = UInt32(next - size_t(frames[i]));
         largest = std::max(largest, packet.mDataByteSize);
         packets.push_back(packet);
     }
@@ -381,9 +427,11 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     clip.SetAppleNative(true);
     clip.GetPacketDescriptions().swap(packets);
     clip.SetMaxPacketSize(largest);
-    clip.GetMagicCookie().assign(mp3.begin() + std::ptrdiff_t(cookie), mp3.begin() + std::ptrdiff_t(first));
+    std::vector<UInt8> infoFrame(mp3.begin() + std::ptrdiff_t(cookie), mp3.begin() + std::ptrdiff_t(first));
+    CountFramesInInfoFrame(infoFrame, frames.size());
+    clip.GetMagicCookie().assign(infoFrame.begin(), infoFrame.end());
     clip.GetChannelLayout().clear();
-    clip.GetCompressedAudioData().assign(mp3.begin() + std::ptrdiff_t(first), mp3.end());
+    clip.GetCompressedAudioData().assign(mp3.begin() + std::ptrdiff_t(first), mp3.begin() + std::ptrdiff_t(end));
     clip.SetLength(length);
     clip.SetFrequency(int(rate));
     return true;
