@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/ClipLoading.h"
 #include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Runtime/Audio/OggVorbisPages.h"
 #include "Runtime/Audio/OpenALServices.h"
@@ -237,8 +238,8 @@ bool AudioClip::SetAudioBufferData()
 {
     if (m_Format == kFormatOggVorbis && m_DecompressOnLoad)
     {
-        // Only the headers are read here: the whole file is decoded on the streaming thread, and
-        // voices asked to play before it is done start once it is.
+        // Only the headers are read here: the whole file is decoded on the clip loading thread,
+        // and voices asked to play before it is done start once it is.
         if (GetOggVorbisPages() == nullptr)
         {
             m_DecodePending = false;
@@ -247,7 +248,7 @@ bool AudioClip::SetAudioBufferData()
         if (m_Buffer != 0)
         {
             m_DecodePending = true;
-            PlayingSource::ScheduleClipDecode(*this, ++m_DecodeGeneration);
+            ClipLoading::ScheduleDecode(*this, ++m_DecodeGeneration);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTestSeams.h"
+#include "Runtime/Audio/ClipLoading.h"
 #include "Runtime/Audio/OggVorbisPages.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/OpenALServices.h"
@@ -29,23 +30,6 @@ bool gStreamingThreadless = false;
 List<PlayingSource> gVoices;
 std::atomic<void (*)()> gStreamingThreadProbe(nullptr);
 
-// A clip decoded whole on the streaming thread: its bytes going in, its PCM coming out.
-struct ClipDecodeJob
-{
-    int clipID = 0;
-    unsigned generation = 0;
-    // The pages the clip read, and a copy of its bytes when they read the file as it is.
-    SharedOggVorbisPages pages;
-    std::vector<UInt8> bytes;
-    std::vector<UInt8> pcm;
-    int format = 0;
-    int frequency = 0;
-    bool decoded = false;
-};
-// Guards both lists; the decoding itself runs outside it.
-Mutex gClipDecodeMutex;
-std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesWaiting;
-std::deque<std::unique_ptr<ClipDecodeJob>> gClipDecodesDone;
 }
 
 PlayingSource::PlayingSource()
@@ -326,7 +310,21 @@ void PlayingSource::RunStreamingPass()
 {
     UpdateStreams();
     UpdateAudioQueues();
-    DecodeWaitingClips();
+    // A mixer that runs the passes itself hears a voice start the moment its clip is decoded on
+    // load: the pass waits for the clips that voices were asked to play and wait for, as the
+    // thread never does.
+    if (!gStreamingThread.IsCurrentThread())
+    {
+        std::vector<int> awaited;
+        for (List<PlayingSource>::iterator it = gVoices.begin(); it != gVoices.end(); ++it)
+        {
+            const PlayingSource& voice = **it;
+            if (voice.m_WaitingForClip && voice.m_PlayWhenReady)
+                awaited.push_back(voice.m_Clip.GetInstanceID());
+        }
+        if (!awaited.empty())
+            ClipLoading::WaitForDecodes(awaited);
+    }
 }
 
 void* PlayingSource::StreamingThreadMain(void*)
@@ -349,51 +347,9 @@ void PlayingSource::RequireStreamingThread()
     SetPauseStreaming(gShouldPause);
 }
 
-void PlayingSource::ScheduleClipDecode(const AudioClip& clip, unsigned generation)
-{
-    std::unique_ptr<ClipDecodeJob> job(new ClipDecodeJob());
-    job->clipID = clip.GetInstanceID();
-    job->generation = generation;
-    job->pages = clip.GetOggVorbisPages();
-    if (job->pages != nullptr && job->pages->ReadsTheFile())
-        job->bytes.assign(clip.GetAudioData().begin(), clip.GetAudioData().end());
-    {
-        ScopedLock lock(gClipDecodeMutex);
-        gClipDecodesWaiting.push_back(std::move(job));
-    }
-    RequireStreamingThread();
-}
-
-void PlayingSource::DecodeWaitingClips()
-{
-    for (;;)
-    {
-        std::unique_ptr<ClipDecodeJob> job;
-        {
-            ScopedLock lock(gClipDecodeMutex);
-            if (gClipDecodesWaiting.empty())
-                return;
-            job = std::move(gClipDecodesWaiting.front());
-            gClipDecodesWaiting.pop_front();
-        }
-        job->decoded = job->pages != nullptr && VorbisStream::Decompress(*job->pages, job->bytes.data(), job->pcm, job->format, job->frequency);
-        std::vector<UInt8>().swap(job->bytes);
-        job->pages.reset();
-        ScopedLock lock(gClipDecodeMutex);
-        gClipDecodesDone.push_back(std::move(job));
-    }
-}
-
 void PlayingSource::DeliverClipDecodes()
 {
-    std::deque<std::unique_ptr<ClipDecodeJob>> done;
-    {
-        ScopedLock lock(gClipDecodeMutex);
-        if (gClipDecodesDone.empty())
-            return;
-        done.swap(gClipDecodesDone);
-    }
-    for (std::unique_ptr<ClipDecodeJob>& job : done)
+    for (const std::unique_ptr<ClipLoading::Decode>& job : ClipLoading::TakeFinishedDecodes())
     {
         AudioClip* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(job->clipID));
         // A clip destroyed or given new data meanwhile has no use for this decode.
@@ -428,6 +384,7 @@ void PlayingSource::TakeDecodedClip(bool decoded)
 
 void PlayingSource::SetPauseStreaming(bool pause)
 {
+    ClipLoading::SetPaused(pause);
     gShouldPause = pause;
     if (!gNeedsStreamingThread)
         return;

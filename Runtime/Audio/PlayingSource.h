@@ -67,18 +67,20 @@ public:
     const PPtr<AudioClip>& GetClip() const { return m_Clip; }
     unsigned GetStreamBuffer(int index) const { return m_StreamBuffers[index]; }
 
-    // Stops and restarts the streaming thread (the audio manager's pause and shut-down).
+    // Stops and restarts the streaming thread and the clip loading thread (the audio manager's
+    // pause and shut-down).
     static void SetPauseStreaming(bool pause);
     static bool IsStreamingPaused();
     // For a device that mixes only when asked: the streaming thread is kept from running, and
     // whoever mixes runs its passes (RunStreamingPass) between the mixes instead, so that the
     // streams are fed in step with the sound they make however fast it is mixed.
     static void SetStreamingThreadless(bool threadless);
-    // What the streaming thread does on each pass: refill the playing streams, pump the music's
-    // queues and decode the clips waiting for it.
+    // What the streaming thread does on each pass: refill the playing streams and pump the
+    // music's queues. Run by a mixer instead of the thread, it also waits for the clips decoded on
+    // load that voices were asked to play (ClipLoading).
     static void RunStreamingPass();
     // Marks the streaming thread as needed from now on, and starts it unless streaming is
-    // paused: decoded streams, the music queue and clips decoded on load all ask for it.
+    // paused: decoded streams and the music queue ask for it.
     static void RequireStreamingThread();
     static bool IsStreamingThreadRunning();
     // One pass of the streaming thread over every playing stream.
@@ -86,11 +88,6 @@ public:
     // Cleans up every voice that plays the clip.
     static void CleanupVoicesOfClip(const AudioClip& clip);
 
-    // Has the streaming thread decode the whole of an Ogg Vorbis clip decoded on load (a copy of
-    // its bytes), for the clip's decode of that generation.
-    static void ScheduleClipDecode(const AudioClip& clip, unsigned generation);
-    // One pass of the streaming thread over the clips waiting to be decoded.
-    static void DecodeWaitingClips();
     // On the main thread (the audio update): hands finished decodes to their clips and starts the
     // voices that were asked to play while their clip was being decoded.
     static void DeliverClipDecodes();

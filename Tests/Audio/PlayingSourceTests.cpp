@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -434,4 +436,58 @@ TEST(StreamingThreadStart, WaitsForTheFirstStream)
             std::exit(before && paused && resumed ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A clip decoded on load while a stream plays, mixed in real time with both threads running: the
+// stream's refills never wait behind the decode, which takes many times as long as its queue
+// lasts, and it is never relaunched. The decode still ends, its whole sound in the clip's buffer.
+TEST_F(Voices, AStreamPlaysOnBesideALongDecodeWithoutRunningDry)
+{
+    PlayingSource::SetPauseStreaming(false);
+    std::vector<SInt16> music(size_t(6 * 44100) * 2);
+    UInt32 state = 5;
+    for (size_t i = 0; i < music.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        music[i] = SInt16(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(i / 2) / 44100.0)) + int(state >> 20) - 2048);
+    }
+    // Three minutes of noisy stereo: a second or more of decoding, where the mono stream's queue
+    // holds about half of one.
+    const std::vector<UInt8> longOgg = RepeatedOggVorbis(EncodeOggVorbis(music, 2, 44100, 0.4f), 30);
+    AudioClip* streamed = Keep(NewOggClip("music", SineSamples(440.0f, 2.0f, 44100, 0.5f, 1), 1, 44100));
+    ASSERT_EQ(streamed->GetStreamType(), AudioClip::kDecodedStream);
+    AudioSource& source = NewSource("music", Vector3f(0.0f, 0.0f, 0.0f), streamed);
+    source.SetLoop(true);
+    source.Play();
+
+    testing::internal::CaptureStdout();
+    AudioClip* decoded = Keep(NewOggClip("long", longOgg, true));
+    const unsigned buffer = decoded->GetBufferID();
+    ASSERT_NE(buffer, 0u);
+    ASSERT_TRUE(decoded->IsDecodePending());
+    // A step of the mix, about as long as the step takes on the device, and the frame's update,
+    // which relaunches a stream that ran dry. A step late does not make up for lost time: the mix
+    // never goes faster than the sound, as a device's does not, however loaded the machine.
+    const int stepFrames = 1024;
+    const double step = double(stepFrames) / double(kLoopbackFrequency);
+    double decodedAt = -1.0;
+    const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double start = now();
+    for (double due = start + step; due - start < 20.0; due = std::max(due, now()) + step)
+    {
+        RenderLoopbackAudio(stepFrames);
+        m_Audio->Update();
+        if (decodedAt < 0.0 && !decoded->IsDecodePending())
+            decodedAt = now() - start;
+        if (decodedAt >= 0.0 && now() - start > decodedAt + 0.3)
+            break;
+        Thread::Sleep(std::max(0.0, due - now()));
+    }
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_GE(decodedAt, 0.0) << "the decode never ended";
+    EXPECT_GT(decodedAt, 4 * step) << "the decode took no longer than a few steps: it cannot show a stream waiting";
+    EXPECT_EQ(console.find("Relaunching"), std::string::npos) << console;
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(DecodedOgg(longOgg).size() * 2));
+    source.Stop();
 }

@@ -12,6 +12,7 @@
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cmath>
@@ -441,6 +442,91 @@ std::vector<UInt8> MultiplexedOgg(const std::vector<std::vector<UInt8>>& files)
         }
     }
     return ogg;
+}
+
+std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times)
+{
+    // The file's packets: its three headers, then its sound.
+    std::vector<std::string> packets;
+    int serial = 0;
+    {
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        char* buffer = ogg_sync_buffer(&sync, long(ogg.size()));
+        std::memcpy(buffer, ogg.data(), ogg.size());
+        ogg_sync_wrote(&sync, long(ogg.size()));
+        ogg_stream_state stream;
+        bool begun = false;
+        ogg_page page;
+        while (ogg_sync_pageout(&sync, &page) == 1)
+        {
+            if (!begun)
+            {
+                serial = ogg_page_serialno(&page);
+                ogg_stream_init(&stream, serial);
+                begun = true;
+            }
+            ogg_stream_pagein(&stream, &page);
+            ogg_packet packet;
+            while (ogg_stream_packetout(&stream, &packet) == 1)
+                packets.emplace_back(reinterpret_cast<const char*>(packet.packet), size_t(packet.bytes));
+        }
+        if (begun)
+            ogg_stream_clear(&stream);
+        ogg_sync_clear(&sync);
+    }
+    std::vector<UInt8> out;
+    if (packets.size() < 4)
+        return out;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    const auto append = [&out](const ogg_page& page) {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    SInt64 number = 0;
+    SInt64 granule = 0;
+    long lastBlock = 0;
+    const size_t sound = packets.size() - 3;
+    const size_t count = 3 + sound * size_t(std::max(times, 1));
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string& bytes = packets[i < 3 ? i : 3 + (i - 3) % sound];
+        ogg_packet packet;
+        packet.packet = reinterpret_cast<unsigned char*>(&bytes[0]);
+        packet.bytes = long(bytes.size());
+        packet.b_o_s = i == 0 ? 1 : 0;
+        packet.e_o_s = i + 1 == count ? 1 : 0;
+        packet.packetno = number++;
+        packet.granulepos = 0;
+        if (i < 3)
+            vorbis_synthesis_headerin(&info, &comment, &packet);
+        else
+        {
+            // Each packet adds the overlap of its block with the one before.
+            const long block = vorbis_packet_blocksize(&info, &packet);
+            if (lastBlock > 0)
+                granule += lastBlock / 4 + block / 4;
+            lastBlock = block;
+            packet.granulepos = granule;
+        }
+        ogg_stream_packetin(&stream, &packet);
+        ogg_page page;
+        // The headers on pages of their own, as an encoder writes them.
+        while (i < 3 ? (i == 2 && ogg_stream_flush(&stream, &page) != 0) : ogg_stream_pageout(&stream, &page) != 0)
+            append(page);
+    }
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        append(page);
+    ogg_stream_clear(&stream);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
 }
 
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt)
