@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace
+// The pieces the pages are read with; named so that the parts of Take, members of the class, can
+// hold them.
+namespace OggPageReading
 {
 const size_t kPageHeaderBytes = 27;
 const size_t kGranuleOffset = 6;
@@ -691,13 +693,80 @@ std::string ChannelsText(int channels)
 }
 }
 
+using namespace OggPageReading;
+
+// What Take finds in the file, part after part: the whole pages and the damage between them, the
+// links the pages make, where the file is cut short, which links play, and whether anything is
+// handed on otherwise than it lies in the file.
+struct OggVorbisPages::Scan
+{
+    std::vector<Page> pages;
+    std::vector<StrayBytes> strays;
+    std::vector<Link> links;
+    // How many links there are once each page is placed.
+    std::vector<size_t> linksAfter;
+    // The next page of each page's serial number; the count of pages for none.
+    std::vector<size_t> nextOfSerial;
+    size_t cut = 0;
+    std::vector<bool> played;
+    bool changed = false;
+};
+
+// Each link handed on: its serial number, its pages, where a seek can start on each, and the
+// frames played before it.
+struct OggVorbisPages::Handed
+{
+    UInt32 serial = 0;
+    std::vector<Kept> kept;
+    std::vector<SInt64> resumes;
+    SInt64 base = 0;
+};
+
+// What the links read so far settle for those after them: the layout they all play in (the
+// first playable one's), the serial numbers they are handed on under, why the first that could
+// not be read could not, and the first that holds no sound, which plays when none does.
+struct OggVorbisPages::LinkLayout
+{
+    int channels = 0;
+    long rate = 0;
+    std::set<UInt32> handedOn;
+    std::string firstReason;
+    Handed silent;
+
+    // Whether a page of the file has the serial number; gathered only when links share one.
+    bool Taken(const std::vector<Page>& pages, UInt32 serial)
+    {
+        if (serials.empty())
+        {
+            for (const Page& page : pages)
+                serials.insert(page.serial);
+        }
+        return serials.count(serial) != 0;
+    }
+
+private:
+    std::unordered_set<UInt32> serials;
+};
+
 bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& reason)
 {
     *this = OggVorbisPages();
     m_FileSize = size;
-    std::vector<Page> pages;
-    std::vector<StrayBytes> strays;
-    std::vector<Link> links;
+    Scan scan;
+    FindPages(data, size, scan);
+    FindLinks(scan);
+    FindCut(data, size, scan);
+    NameStrays(data, scan);
+    std::vector<Handed> handed;
+    if (!ReadLinks(data, scan, handed, reason))
+        return false;
+    NoteDamageToWhatPlays(scan);
+    LayOut(data, size, scan, handed);
+    return true;
+}
+
+void OggVorbisPages::FindPages(const unsigned char* data, size_t size, Scan& scan)
+{
     // Every whole page, its checksum right, in file order; the bytes between them are damage. A
     // header claiming more bytes than the file has left is no page: the search goes on past it,
     // as it does past a page whose checksum fails, at the next byte that can begin one.
@@ -709,14 +778,14 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             const void* next = at + 1 < size ? std::memchr(data + at + 1, 'O', size - at - 1) : nullptr;
             const size_t skipped = next != nullptr ? size_t(static_cast<const unsigned char*>(next) - (data + at)) : size - at;
             // Skips that follow one another are one stretch of damage.
-            if (strays.empty() || strays.back().at + strays.back().bytes != at)
+            if (scan.strays.empty() || scan.strays.back().at + scan.strays.back().bytes != at)
             {
                 StrayBytes stray;
                 stray.at = at;
-                stray.beforePage = pages.size();
-                strays.push_back(stray);
+                stray.beforePage = scan.pages.size();
+                scan.strays.push_back(stray);
             }
-            strays.back().bytes += skipped;
+            scan.strays.back().bytes += skipped;
             at += skipped;
             continue;
         }
@@ -736,303 +805,309 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
             whole.codec = CodecOf(header + headerBytes, bytes - headerBytes);
         }
         at += bytes;
-        pages.push_back(whole);
+        scan.pages.push_back(whole);
     }
+}
 
+void OggVorbisPages::FindLinks(Scan& scan)
+{
     // The next page of each page's serial number, so that a first page met while its link's sound
     // goes on can tell whether that sound goes on past it.
-    std::vector<size_t> nextOfSerial(pages.size(), pages.size());
+    scan.nextOfSerial.assign(scan.pages.size(), scan.pages.size());
+    std::unordered_map<UInt32, size_t> later;
+    for (size_t i = scan.pages.size(); i-- > 0;)
     {
-        std::unordered_map<UInt32, size_t> later;
-        for (size_t i = pages.size(); i-- > 0;)
-        {
-            const auto found = later.find(pages[i].serial);
-            if (found != later.end())
-                nextOfSerial[i] = found->second;
-            later[pages[i].serial] = i;
-        }
+        const auto found = later.find(scan.pages[i].serial);
+        if (found != later.end())
+            scan.nextOfSerial[i] = found->second;
+        later[scan.pages[i].serial] = i;
     }
-    // Whether the stream whose last page so far is the one given goes on with a page after the
-    // place, numbered on from it: a first page met before that begins a stream beside it.
-    const auto goesOnPast = [&](size_t last, size_t place) {
-        size_t next = nextOfSerial[last];
-        while (next < place)
-            next = nextOfSerial[next];
-        return next < pages.size() && !pages[next].first && RunOn(pages[last].number, pages[next].rawNumber) > pages[last].number;
-    };
-
     // The links the pages make, and how many there are once each page is placed.
-    std::vector<size_t> linksAfter(pages.size(), 0);
-    for (size_t index = 0; index < pages.size(); linksAfter[index] = links.size(), ++index)
+    scan.linksAfter.assign(scan.pages.size(), 0);
+    for (size_t index = 0; index < scan.pages.size(); scan.linksAfter[index] = scan.links.size(), ++index)
     {
-        Page& whole = pages[index];
-        Link* link = links.empty() ? nullptr : &links.back();
-        if (whole.first)
-        {
-            // A stream begun while the link's Vorbis stream goes on past it is beside that stream,
-            // not after it: its pages play nowhere. First pages after any other page of the link,
-            // or naming a stream it has, begin the next link.
-            const bool beside = link != nullptr && !link->headless && link->vorbis >= 0 && link->Find(whole.serial) == nullptr
-                && !link->streams[size_t(link->vorbis)].ended && goesOnPast(link->streams[size_t(link->vorbis)].pages.back(), index);
-            if (!beside && (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr))
-            {
-                links.emplace_back();
-                link = &links.back();
-                link->at = whole.at;
-            }
-            Stream stream;
-            stream.serial = whole.serial;
-            stream.codec = whole.codec;
-            stream.ended = whole.last;
-            stream.pages.push_back(index);
-            if (link->vorbis < 0 && IsVorbis(stream))
-                link->vorbis = int(link->streams.size());
-            link->bySerial[whole.serial] = link->streams.size();
-            link->open += whole.last ? 0 : 1;
-            link->streams.push_back(stream);
-            continue;
-        }
-        Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
-        if (stream != nullptr)
-        {
-            const Page& before = pages[stream->pages.back()];
-            whole.number = RunOn(before.number, whole.rawNumber);
-            // A page of a stream already ended belongs to it when it fills a place the stream
-            // left open (its last page came a little early) or goes on past that last page;
-            // one it already has is a repeat, which plays nowhere, and one numbered far before
-            // begins a link that lost its first page.
-            if (stream->ended && whole.number <= before.number)
-            {
-                const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
-                if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
-                        [&](size_t kept) { return pages[kept].number == whole.number; }))
-                    continue;
-                if (whole.number + SInt64(kReorderReach) < before.number)
-                    stream = nullptr;
-            }
-        }
-        if (stream == nullptr && link != nullptr && link->Find(whole.serial) == nullptr && link->unbegun.count(whole.serial) == 0
-            && !link->Ended())
-        {
-            // A page of no stream the link began: it plays nowhere.
-            link->unbegun.insert(whole.serial);
-            continue;
-        }
-        if (stream == nullptr && (link == nullptr || (link->Ended() && link->unbegun.count(whole.serial) == 0)))
-        {
-            links.emplace_back();
-            link = &links.back();
-            link->at = whole.at;
-            link->headless = true;
-            whole.number = whole.rawNumber;
-            link->streams.emplace_back();
-            link->bySerial[whole.serial] = 0;
-            link->open = 1;
-            stream = &link->streams.back();
-            stream->serial = whole.serial;
-        }
-        if (stream == nullptr)
-            continue;
-        link->dataBegun = true;
-        stream->pages.push_back(index);
-        link->SetEnded(*stream, whole.last);
+        if (scan.pages[index].first)
+            PlaceFirstPage(scan, index);
+        else
+            PlacePage(scan, index);
     }
     // Damage lies in the link of the page before it, or, just before a link that lost its first
     // page, in that link: it is that page.
-    for (StrayBytes& stray : strays)
+    for (StrayBytes& stray : scan.strays)
     {
-        stray.link = stray.beforePage > 0 ? int(linksAfter[stray.beforePage - 1]) - 1 : -1;
-        if (stray.beforePage < pages.size() && int(linksAfter[stray.beforePage]) - 1 > stray.link
-            && links[linksAfter[stray.beforePage] - 1].headless)
-            stray.link = int(linksAfter[stray.beforePage]) - 1;
+        stray.link = stray.beforePage > 0 ? int(scan.linksAfter[stray.beforePage - 1]) - 1 : -1;
+        if (stray.beforePage < scan.pages.size() && int(scan.linksAfter[stray.beforePage]) - 1 > stray.link
+            && scan.links[scan.linksAfter[stray.beforePage] - 1].headless)
+            stray.link = int(scan.linksAfter[stray.beforePage]) - 1;
     }
-    m_Links = int(links.size());
+    m_Links = int(scan.links.size());
+}
 
+bool OggVorbisPages::GoesOnPast(const Scan& scan, size_t last, size_t place)
+{
+    size_t next = scan.nextOfSerial[last];
+    while (next < place)
+        next = scan.nextOfSerial[next];
+    return next < scan.pages.size() && !scan.pages[next].first
+        && RunOn(scan.pages[last].number, scan.pages[next].rawNumber) > scan.pages[last].number;
+}
+
+void OggVorbisPages::PlaceFirstPage(Scan& scan, size_t index)
+{
+    const Page& whole = scan.pages[index];
+    Link* link = scan.links.empty() ? nullptr : &scan.links.back();
+    // A stream begun while the link's Vorbis stream goes on past it is beside that stream, not
+    // after it: its pages play nowhere. First pages after any other page of the link, or naming a
+    // stream it has, begin the next link.
+    const bool beside = link != nullptr && !link->headless && link->vorbis >= 0 && link->Find(whole.serial) == nullptr
+        && !link->streams[size_t(link->vorbis)].ended && GoesOnPast(scan, link->streams[size_t(link->vorbis)].pages.back(), index);
+    if (!beside && (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr))
+    {
+        scan.links.emplace_back();
+        link = &scan.links.back();
+        link->at = whole.at;
+    }
+    Stream stream;
+    stream.serial = whole.serial;
+    stream.codec = whole.codec;
+    stream.ended = whole.last;
+    stream.pages.push_back(index);
+    if (link->vorbis < 0 && IsVorbis(stream))
+        link->vorbis = int(link->streams.size());
+    link->bySerial[whole.serial] = link->streams.size();
+    link->open += whole.last ? 0 : 1;
+    link->streams.push_back(stream);
+}
+
+void OggVorbisPages::PlacePage(Scan& scan, size_t index)
+{
+    Page& whole = scan.pages[index];
+    Link* link = scan.links.empty() ? nullptr : &scan.links.back();
+    Stream* stream = link != nullptr ? link->Find(whole.serial) : nullptr;
+    if (stream != nullptr)
+    {
+        const Page& before = scan.pages[stream->pages.back()];
+        whole.number = RunOn(before.number, whole.rawNumber);
+        // A page of a stream already ended belongs to it when it fills a place the stream left
+        // open (its last page came a little early) or goes on past that last page; one it already
+        // has is a repeat, which plays nowhere, and one numbered far before begins a link that
+        // lost its first page.
+        if (stream->ended && whole.number <= before.number)
+        {
+            const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
+            if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
+                    [&](size_t kept) { return scan.pages[kept].number == whole.number; }))
+                return;
+            if (whole.number + SInt64(kReorderReach) < before.number)
+                stream = nullptr;
+        }
+    }
+    if (stream == nullptr && link != nullptr && link->Find(whole.serial) == nullptr && link->unbegun.count(whole.serial) == 0 && !link->Ended())
+    {
+        // A page of no stream the link began: it plays nowhere.
+        link->unbegun.insert(whole.serial);
+        return;
+    }
+    if (stream == nullptr && (link == nullptr || (link->Ended() && link->unbegun.count(whole.serial) == 0)))
+    {
+        scan.links.emplace_back();
+        link = &scan.links.back();
+        link->at = whole.at;
+        link->headless = true;
+        whole.number = whole.rawNumber;
+        link->streams.emplace_back();
+        link->bySerial[whole.serial] = 0;
+        link->open = 1;
+        stream = &link->streams.back();
+        stream->serial = whole.serial;
+    }
+    if (stream == nullptr)
+        return;
+    link->dataBegun = true;
+    stream->pages.push_back(index);
+    link->SetEnded(*stream, whole.last);
+}
+
+void OggVorbisPages::FindCut(const unsigned char* data, size_t size, Scan& scan)
+{
     // Damage that runs to the end from a header claiming more bytes than are left is a page the
     // file ends inside: the file is cut short there.
-    size_t cut = size;
-    if (!strays.empty() && strays.back().at + strays.back().bytes == size)
+    scan.cut = size;
+    if (!scan.strays.empty() && scan.strays.back().at + scan.strays.back().bytes == size)
     {
-        StrayBytes& tail = strays.back();
-        for (size_t from = tail.at; from < size && cut == size; ++from)
+        StrayBytes& tail = scan.strays.back();
+        for (size_t from = tail.at; from < size && scan.cut == size; ++from)
         {
             if (ClaimsPastEnd(data, size, from))
-                cut = from;
+                scan.cut = from;
         }
-        tail.bytes = cut - tail.at;
+        tail.bytes = scan.cut - tail.at;
         if (tail.bytes == 0)
-            strays.pop_back();
+            scan.strays.pop_back();
     }
+}
 
+void OggVorbisPages::NameStrays(const unsigned char* data, Scan& scan)
+{
     // Damaged bytes that begin a page of a stream of their link, or of the link they come before,
     // name it.
-    for (StrayBytes& stray : strays)
+    for (StrayBytes& stray : scan.strays)
     {
         stray.named = NamesPage(data, stray.at, stray.bytes);
         if (stray.named)
             stray.serial = ReadUInt32(data + stray.at + kSerialOffset);
-        if (stray.link < 0 && !links.empty())
+        if (stray.link < 0 && !scan.links.empty())
             stray.link = 0;
     }
+}
 
+bool OggVorbisPages::ReadLinks(const unsigned char* data, Scan& scan, std::vector<Handed>& handed, std::string& reason)
+{
     // Each link's Vorbis stream, mended; those that cannot be played are left out one by one.
     // Links that hold no sound are read, but not handed on unless none holds any.
-    // Every serial number in the file, gathered only when links share one.
-    std::unordered_set<UInt32> serials;
-    const auto taken = [&](UInt32 serial) {
-        if (serials.empty())
-        {
-            for (const Page& page : pages)
-                serials.insert(page.serial);
-        }
-        return serials.count(serial) != 0;
-    };
-    std::set<UInt32> handedOn;
-    // Each link handed on: its serial number, its pages, where a seek can start on each, and the
-    // frames played before it.
-    struct Handed
+    LinkLayout layout;
+    scan.played.assign(scan.links.size(), false);
+    for (size_t number = 0; number < scan.links.size(); ++number)
     {
-        UInt32 serial = 0;
-        std::vector<Kept> kept;
-        std::vector<SInt64> resumes;
-        SInt64 base = 0;
-    };
-    std::vector<Handed> handed;
-    Handed silent;
-    std::vector<bool> played(links.size(), false);
-    bool changed = false;
-    int channels = 0;
-    long rate = 0;
-    std::string firstReason;
-    for (size_t number = 0; number < links.size(); ++number)
-    {
-        const Link& link = links[number];
+        const Link& link = scan.links[number];
         std::string leftOut;
-        bool layout = false;
+        bool otherLayout = false;
         if (link.headless)
         {
-            leftOut = FirstPageDamaged(strays, link) ? "has a damaged first page" : "has lost its first page";
+            leftOut = FirstPageDamaged(scan.strays, link) ? "has a damaged first page" : "has lost its first page";
         }
         else if (link.vorbis < 0)
         {
             const char* codec = link.streams.front().codec;
             leftOut = std::string("is ") + (codec != nullptr ? codec : "of another kind") + ", not Vorbis";
-            if (firstReason.empty())
-                firstReason = codec != nullptr ? std::string("it holds ") + codec + ", not Vorbis" : "its bytes are no Ogg Vorbis data";
+            if (layout.firstReason.empty())
+                layout.firstReason = codec != nullptr ? std::string("it holds ") + codec + ", not Vorbis" : "its bytes are no Ogg Vorbis data";
         }
-        else
-        {
-            const Stream& stream = link.streams[size_t(link.vorbis)];
-            MendedStream mended = MendStream(pages, stream);
-            UInt32 serial = stream.serial;
-            // Chained links that share a serial number read as one to libvorbisfile.
-            while (handedOn.count(serial) != 0 || (serial != stream.serial && taken(serial)))
-                ++serial;
-            const StreamReading reading
-                = ReadStream(data, pages, mended.kept, serial, [&](const StreamReading&) { return !mended.jumps.empty(); });
-            if (reading.headers != Headers::kWhole)
-            {
-                leftOut = reading.headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
-                if (firstReason.empty())
-                    firstReason = reading.headers == Headers::kDamaged ? "its Vorbis headers are damaged" : "its headers are cut short or cannot be read";
-            }
-            else if (channels != 0 && (reading.channels != channels || reading.rate != rate))
-            {
-                // A voice and a decoded buffer hold one layout: the first link's.
-                layout = true;
-                leftOut = "has " + ChannelsText(reading.channels) + " at " + std::to_string(reading.rate) + " Hz where the first has "
-                    + ChannelsText(channels) + " at " + std::to_string(rate) + " Hz";
-            }
-            else
-            {
-                channels = reading.channels;
-                rate = reading.rate;
-                std::vector<Kept>& kept = mended.kept;
-                // A jump in the numbers over which the sample positions run on as the packets
-                // between them add up lost nothing: the numbers after it close up. Elsewhere the
-                // numbers missing are pages lost.
-                SInt64 closed = 0;
-                size_t nextJump = 0;
-                for (size_t i = 1; i < kept.size(); ++i)
-                {
-                    kept[i].number -= closed;
-                    if (nextJump >= mended.jumps.size() || mended.jumps[nextJump] != i)
-                        continue;
-                    ++nextJump;
-                    const SInt64 gap = kept[i].number - kept[i - 1].number - 1;
-                    const size_t before = PositionBefore(kept, i - 1);
-                    const size_t after = PositionAfter(kept, i);
-                    const bool runsOn = reading.samples.size() == kept.size() && before < kept.size() && after < kept.size()
-                        && kept[before].granule >= 0 && kept[after].granule >= 0
-                        && kept[after].granule - kept[before].granule == SamplesBetween(reading.samples, before, after);
-                    if (runsOn)
-                    {
-                        closed += gap;
-                        kept[i].number -= gap;
-                        mended.changed = true;
-                        continue;
-                    }
-                    NoteDamage(pages[kept[i].index].at, int(number) + 1);
-                    m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
-                }
-                // What plays, counted, and the sample positions that say so in place of those the
-                // pages claim.
-                SInt64 frames = 0;
-                std::vector<SInt64> resumes;
-                if (PositionsOfWhatPlays(data, pages, kept, serial, *reading.info, reading.headerPages, frames, resumes))
-                    mended.changed = true;
-                const Page& last = pages[kept.back().index];
-                if (!last.last)
-                    m_Unended.emplace_back(int(number) + 1, last.at + last.bytes);
-                played[number] = true;
-                changed = changed || mended.changed || serial != stream.serial;
-                Handed link{serial, std::move(kept), std::move(resumes), m_Frames};
-                if (HoldsSound(link.kept, reading.headerPages))
-                {
-                    m_Frames += frames;
-                    handedOn.insert(serial);
-                    handed.push_back(std::move(link));
-                }
-                else
-                {
-                    changed = true;
-                    if (silent.kept.empty())
-                        silent = std::move(link);
-                }
-                continue;
-            }
-        }
+        else if (ReadVorbisLink(data, scan, number, layout, handed, leftOut, otherLayout))
+            continue;
         m_LeftOut.emplace_back(int(number) + 1, leftOut);
-        m_LeftOutAllVorbis = m_LeftOutAllVorbis && layout;
-        changed = true;
+        m_LeftOutAllVorbis = m_LeftOutAllVorbis && otherLayout;
+        scan.changed = true;
     }
-    if (channels == 0)
+    if (layout.channels == 0)
     {
         m_LeftOut.clear();
-        const Link* first = links.empty() ? nullptr : &links.front();
+        const Link* first = scan.links.empty() ? nullptr : &scan.links.front();
         if (first != nullptr && first->headless)
-            reason = FirstPageDamaged(strays, *first) ? "its first page is damaged" : "its first page is lost";
-        else if (first == nullptr || firstReason.empty())
+            reason = FirstPageDamaged(scan.strays, *first) ? "its first page is damaged" : "its first page is lost";
+        else if (first == nullptr || layout.firstReason.empty())
             reason = "its bytes are no Ogg Vorbis data";
         else
-            reason = firstReason;
+            reason = layout.firstReason;
         return false;
     }
     // A file of no sound still opens, to play nothing.
     if (handed.empty())
-        handed.push_back(std::move(silent));
-    m_Channels = channels;
-    m_Rate = rate;
+        handed.push_back(std::move(layout.silent));
+    m_Channels = layout.channels;
+    m_Rate = layout.rate;
+    return true;
+}
 
+bool OggVorbisPages::ReadVorbisLink(const unsigned char* data, Scan& scan, size_t number, LinkLayout& layout, std::vector<Handed>& handed,
+    std::string& leftOut, bool& otherLayout)
+{
+    const Stream& stream = scan.links[number].streams[size_t(scan.links[number].vorbis)];
+    MendedStream mended = MendStream(scan.pages, stream);
+    UInt32 serial = stream.serial;
+    // Chained links that share a serial number read as one to libvorbisfile.
+    while (layout.handedOn.count(serial) != 0 || (serial != stream.serial && layout.Taken(scan.pages, serial)))
+        ++serial;
+    const StreamReading reading
+        = ReadStream(data, scan.pages, mended.kept, serial, [&](const StreamReading&) { return !mended.jumps.empty(); });
+    if (reading.headers != Headers::kWhole)
+    {
+        leftOut = reading.headers == Headers::kDamaged ? "has damaged Vorbis headers" : "has its Vorbis headers cut short";
+        if (layout.firstReason.empty())
+            layout.firstReason
+                = reading.headers == Headers::kDamaged ? "its Vorbis headers are damaged" : "its headers are cut short or cannot be read";
+        return false;
+    }
+    if (layout.channels != 0 && (reading.channels != layout.channels || reading.rate != layout.rate))
+    {
+        // A voice and a decoded buffer hold one layout: the first link's.
+        otherLayout = true;
+        leftOut = "has " + ChannelsText(reading.channels) + " at " + std::to_string(reading.rate) + " Hz where the first has "
+            + ChannelsText(layout.channels) + " at " + std::to_string(layout.rate) + " Hz";
+        return false;
+    }
+    layout.channels = reading.channels;
+    layout.rate = reading.rate;
+    CloseNumberJumps(scan, int(number) + 1, reading, mended);
+    std::vector<Kept>& kept = mended.kept;
+    // What plays, counted, and the sample positions that say so in place of those the pages claim.
+    SInt64 frames = 0;
+    std::vector<SInt64> resumes;
+    if (PositionsOfWhatPlays(data, scan.pages, kept, serial, *reading.info, reading.headerPages, frames, resumes))
+        mended.changed = true;
+    const Page& last = scan.pages[kept.back().index];
+    if (!last.last)
+        m_Unended.emplace_back(int(number) + 1, last.at + last.bytes);
+    scan.played[number] = true;
+    scan.changed = scan.changed || mended.changed || serial != stream.serial;
+    Handed link{serial, std::move(kept), std::move(resumes), m_Frames};
+    if (HoldsSound(link.kept, reading.headerPages))
+    {
+        m_Frames += frames;
+        layout.handedOn.insert(serial);
+        handed.push_back(std::move(link));
+    }
+    else
+    {
+        scan.changed = true;
+        if (layout.silent.kept.empty())
+            layout.silent = std::move(link);
+    }
+    return true;
+}
+
+void OggVorbisPages::CloseNumberJumps(const Scan& scan, int link, const StreamReading& reading, MendedStream& mended)
+{
+    // A jump in the numbers over which the sample positions run on as the packets between them
+    // add up lost nothing: the numbers after it close up. Elsewhere the numbers missing are pages
+    // lost.
+    std::vector<Kept>& kept = mended.kept;
+    SInt64 closed = 0;
+    size_t nextJump = 0;
+    for (size_t i = 1; i < kept.size(); ++i)
+    {
+        kept[i].number -= closed;
+        if (nextJump >= mended.jumps.size() || mended.jumps[nextJump] != i)
+            continue;
+        ++nextJump;
+        const SInt64 gap = kept[i].number - kept[i - 1].number - 1;
+        const size_t before = PositionBefore(kept, i - 1);
+        const size_t after = PositionAfter(kept, i);
+        const bool runsOn = reading.samples.size() == kept.size() && before < kept.size() && after < kept.size() && kept[before].granule >= 0
+            && kept[after].granule >= 0 && kept[after].granule - kept[before].granule == SamplesBetween(reading.samples, before, after);
+        if (runsOn)
+        {
+            closed += gap;
+            kept[i].number -= gap;
+            mended.changed = true;
+            continue;
+        }
+        NoteDamage(scan.pages[kept[i].index].at, link);
+        m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
+    }
+}
+
+void OggVorbisPages::NoteDamageToWhatPlays(const Scan& scan)
+{
     // Damage counts only where it can touch what plays: not in a stream that is not played, nor in
     // links left out.
-    for (const StrayBytes& stray : strays)
+    for (const StrayBytes& stray : scan.strays)
     {
-        if (stray.link < 0 || !played[size_t(stray.link)])
+        if (stray.link < 0 || !scan.played[size_t(stray.link)])
             continue;
         if (stray.named)
         {
-            const Link& link = links[size_t(stray.link)];
+            const Link& link = scan.links[size_t(stray.link)];
             const bool vorbis = link.vorbis >= 0 && link.streams[size_t(link.vorbis)].serial == stray.serial;
             if (!vorbis && (link.bySerial.count(stray.serial) != 0 || link.unbegun.count(stray.serial) != 0))
                 continue;
@@ -1040,10 +1115,10 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
         NoteDamage(stray.at, stray.link + 1);
         m_Garbage += stray.bytes;
     }
-    if (cut < size && !links.empty() && played.back())
+    if (scan.cut < m_FileSize && !scan.links.empty() && scan.played.back())
     {
-        m_CutAt = cut;
-        NoteDamage(cut, int(links.size()));
+        m_CutAt = scan.cut;
+        NoteDamage(scan.cut, int(scan.links.size()));
     }
     // A link that ends without its last page is damage at its end, unless the file is cut short
     // there: the cut tells it.
@@ -1055,11 +1130,14 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     }
     for (const auto& unended : m_Unended)
         NoteDamage(unended.second, unended.first);
+}
 
+void OggVorbisPages::LayOut(const unsigned char* data, size_t size, const Scan& scan, const std::vector<Handed>& handed)
+{
     size_t keptPages = 0;
     for (const Handed& link : handed)
         keptPages += link.kept.size();
-    m_Whole = !changed && strays.empty() && cut == size && keptPages == pages.size();
+    m_Whole = !scan.changed && scan.strays.empty() && scan.cut == size && keptPages == scan.pages.size();
     if (!m_Whole)
         m_Copy.reserve(size);
     // Where a seek can start: each link's first page, and each page of sound before its last.
@@ -1072,14 +1150,13 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
                 m_Seeks.push_back(SeekPoint{offset, link.base});
             else if (link.resumes[i] >= 0)
                 m_Seeks.push_back(SeekPoint{offset, link.base + link.resumes[i]});
-            const Page& page = pages[link.kept[i].index];
+            const Page& page = scan.pages[link.kept[i].index];
             if (!m_Whole)
                 AppendPage(data, page, link.serial, link.kept[i], m_Copy);
             offset += page.bytes;
         }
     }
     m_Size = m_Whole ? size : m_Copy.size();
-    return true;
 }
 
 void OggVorbisPages::NoteDamage(size_t at, int link)

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+namespace OggPageReading
+{
+struct MendedStream;
+struct StreamReading;
+}
+
 // libvorbisfile reads back pages it has already let go of when a seek meets a damaged page after
 // a page of another stream, and writes through them; nor does it play chained links that share a
 // serial number, nor any link of a chain in which one cannot be read. It is handed this instead:
@@ -54,6 +60,34 @@ public:
     std::string DescribeLeftOutLinks() const;
 
 private:
+    struct Scan;
+    struct Handed;
+    struct LinkLayout;
+    // The parts of Take, in order: the whole pages and the bytes between them; the chained links
+    // they make; where the file ends inside a page; which damaged bytes name a page's stream.
+    static void FindPages(const unsigned char* data, size_t size, Scan& scan);
+    void FindLinks(Scan& scan);
+    // A first page begins a stream of the link whose sound goes on past it, or the next link.
+    static void PlaceFirstPage(Scan& scan, size_t index);
+    // Any other page joins its stream, begins a link that lost its first page, or plays nowhere.
+    static void PlacePage(Scan& scan, size_t index);
+    // Whether the stream whose last page so far is the one given goes on with a page after the
+    // place, numbered on from it: a first page met before that begins a stream beside it.
+    static bool GoesOnPast(const Scan& scan, size_t last, size_t place);
+    static void FindCut(const unsigned char* data, size_t size, Scan& scan);
+    static void NameStrays(const unsigned char* data, Scan& scan);
+    // Each link's Vorbis stream read and mended, or the link left out; false, with the reason,
+    // when none can be played.
+    bool ReadLinks(const unsigned char* data, Scan& scan, std::vector<Handed>& handed, std::string& reason);
+    bool ReadVorbisLink(const unsigned char* data, Scan& scan, size_t number, LinkLayout& layout, std::vector<Handed>& handed,
+        std::string& leftOut, bool& otherLayout);
+    // Closes up the jumps in a stream's page numbers that lost no sound, and counts the pages lost
+    // at the others.
+    void CloseNumberJumps(const Scan& scan, int link, const OggPageReading::StreamReading& reading, OggPageReading::MendedStream& mended);
+    // The damage that touches what plays: stray bytes, the cut, links that end early.
+    void NoteDamageToWhatPlays(const Scan& scan);
+    // What libvorbisfile is handed, and where a seek can start in it.
+    void LayOut(const unsigned char* data, size_t size, const Scan& scan, const std::vector<Handed>& handed);
     // Where damage was found that touches what plays, and in which link (from 1).
     void NoteDamage(size_t at, int link);
 
