@@ -60,6 +60,27 @@ struct Stream
     const char* codec = nullptr;
     bool ended = false;
     std::vector<size_t> pages;
+    // Its pages by number, made once a page comes after its last page: only then is a page looked
+    // up by the number it runs on to.
+    std::unordered_map<SInt64, size_t> byNumber;
+
+    void Add(size_t index, SInt64 number)
+    {
+        pages.push_back(index);
+        if (!byNumber.empty())
+            byNumber.emplace(number, index);
+    }
+    // The page of the stream with the number; null when it has none.
+    const size_t* Numbered(const std::vector<Page>& all, SInt64 number)
+    {
+        if (byNumber.empty())
+        {
+            for (size_t index : pages)
+                byNumber.emplace(all[index].number, index);
+        }
+        const auto found = byNumber.find(number);
+        return found != byNumber.end() ? &found->second : nullptr;
+    }
 };
 
 // One link of a chain: the streams whose first pages come together at its start.
@@ -174,6 +195,12 @@ size_t WholePageBytes(const unsigned char* at, size_t left)
     ogg_page page = {header, long(headerBytes), const_cast<unsigned char*>(at + headerBytes), long(bytes - headerBytes)};
     ogg_page_checksum_set(&page);
     return std::memcmp(header + kChecksumOffset, at + kChecksumOffset, 4) == 0 ? bytes : 0;
+}
+
+// Whether two whole pages are the same bytes: one sent again.
+bool SamePage(const unsigned char* data, const Page& a, const Page& b)
+{
+    return a.bytes == b.bytes && std::memcmp(data + a.at, data + b.at, a.bytes) == 0;
 }
 
 // Whether damaged bytes begin a page of the serial number their header names: the capture
@@ -700,6 +727,7 @@ using namespace OggPageReading;
 // handed on otherwise than it lies in the file.
 struct OggVorbisPages::Scan
 {
+    const unsigned char* data = nullptr;
     std::vector<Page> pages;
     std::vector<StrayBytes> strays;
     std::vector<Link> links;
@@ -753,6 +781,7 @@ bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& r
     *this = OggVorbisPages();
     m_FileSize = size;
     Scan scan;
+    scan.data = data;
     FindPages(data, size, scan);
     FindLinks(scan);
     FindCut(data, size, scan);
@@ -831,6 +860,7 @@ void OggVorbisPages::FindLinks(Scan& scan)
         else
             PlacePage(scan, index);
     }
+    PassOverStrayPages(scan);
     // Damage lies in the link of the page before it, or, just before a link that lost its first
     // page, in that link: it is that page.
     for (StrayBytes& stray : scan.strays)
@@ -843,25 +873,72 @@ void OggVorbisPages::FindLinks(Scan& scan)
     m_Links = int(scan.links.size());
 }
 
+void OggVorbisPages::PassOverStrayPages(Scan& scan)
+{
+    // A link that lost its first page holds the rest of a stream. A page alone after a link has
+    // ended, of no Vorbis header, is rather a page of some other stream sent astray: it belongs to
+    // the link before, where it plays nowhere, as such a page does within a link.
+    std::vector<size_t> kept(scan.links.size() + 1, 0);
+    size_t count = 0;
+    for (size_t i = 0; i < scan.links.size(); ++i)
+    {
+        Link& link = scan.links[i];
+        bool stray = count > 0 && link.headless && link.streams.size() == 1 && link.streams.front().pages.size() == 1;
+        if (stray)
+        {
+            const Page& page = scan.pages[link.streams.front().pages.front()];
+            const unsigned char* header = scan.data + page.at;
+            const size_t headerBytes = kPageHeaderBytes + header[kSegmentsOffset];
+            stray = (header[5] & 0x01) != 0 || page.bytes - headerBytes < 7
+                || (std::memcmp(header + headerBytes, "\x03vorbis", 7) != 0 && std::memcmp(header + headerBytes, "\x05vorbis", 7) != 0);
+        }
+        if (stray)
+            scan.links[count - 1].unbegun.insert(link.streams.front().serial);
+        else
+        {
+            if (count != i)
+                scan.links[count] = std::move(link);
+            ++count;
+        }
+        // How many links are kept once the link i is placed.
+        kept[i + 1] = count;
+    }
+    scan.links.resize(count);
+    for (size_t& after : scan.linksAfter)
+        after = kept[after];
+}
+
 bool OggVorbisPages::GoesOnPast(const Scan& scan, size_t last, size_t place)
 {
+    // Past pages sent again or come out of order around the place, as far as a page may be put
+    // back in its place.
     size_t next = scan.nextOfSerial[last];
     while (next < place)
         next = scan.nextOfSerial[next];
-    return next < scan.pages.size() && !scan.pages[next].first
-        && RunOn(scan.pages[last].number, scan.pages[next].rawNumber) > scan.pages[last].number;
+    for (size_t looked = 0; looked < kReorderReach && next < scan.pages.size(); ++looked, next = scan.nextOfSerial[next])
+    {
+        if (!scan.pages[next].first && RunOn(scan.pages[last].number, scan.pages[next].rawNumber) > scan.pages[last].number)
+            return true;
+    }
+    return false;
 }
 
 void OggVorbisPages::PlaceFirstPage(Scan& scan, size_t index)
 {
     const Page& whole = scan.pages[index];
     Link* link = scan.links.empty() ? nullptr : &scan.links.back();
+    Stream* own = link != nullptr ? link->Find(whole.serial) : nullptr;
+    // A stream's own first page sent again while the stream goes on past it is no new link: it
+    // plays nowhere.
+    if (own != nullptr && !own->ended && SamePage(scan.data, whole, scan.pages[own->pages.front()])
+        && GoesOnPast(scan, own->pages.back(), index))
+        return;
     // A stream begun while the link's Vorbis stream goes on past it is beside that stream, not
     // after it: its pages play nowhere. First pages after any other page of the link, or naming a
     // stream it has, begin the next link.
-    const bool beside = link != nullptr && !link->headless && link->vorbis >= 0 && link->Find(whole.serial) == nullptr
+    const bool beside = link != nullptr && !link->headless && link->vorbis >= 0 && own == nullptr
         && !link->streams[size_t(link->vorbis)].ended && GoesOnPast(scan, link->streams[size_t(link->vorbis)].pages.back(), index);
-    if (!beside && (link == nullptr || link->dataBegun || link->headless || link->Find(whole.serial) != nullptr))
+    if (!beside && (link == nullptr || link->dataBegun || link->headless || own != nullptr))
     {
         scan.links.emplace_back();
         link = &scan.links.back();
@@ -876,7 +953,7 @@ void OggVorbisPages::PlaceFirstPage(Scan& scan, size_t index)
         link->vorbis = int(link->streams.size());
     link->bySerial[whole.serial] = link->streams.size();
     link->open += whole.last ? 0 : 1;
-    link->streams.push_back(stream);
+    link->streams.push_back(std::move(stream));
 }
 
 void OggVorbisPages::PlacePage(Scan& scan, size_t index)
@@ -889,16 +966,15 @@ void OggVorbisPages::PlacePage(Scan& scan, size_t index)
         const Page& before = scan.pages[stream->pages.back()];
         whole.number = RunOn(before.number, whole.rawNumber);
         // A page of a stream already ended belongs to it when it fills a place the stream left
-        // open (its last page came a little early) or goes on past that last page; one it already
-        // has is a repeat, which plays nowhere, and one numbered far before begins a link that
-        // lost its first page.
+        // open (its last page came early, however far) or goes on past that last page; one it
+        // already has, the same bytes, is a repeat, which plays nowhere; and one numbered where it
+        // has another page, or before its first, begins a link that lost its first page.
         if (stream->ended && whole.number <= before.number)
         {
-            const size_t from = stream->pages.size() > kReorderReach ? stream->pages.size() - kReorderReach : 0;
-            if (std::any_of(stream->pages.begin() + std::ptrdiff_t(from), stream->pages.end(),
-                    [&](size_t kept) { return scan.pages[kept].number == whole.number; }))
+            const size_t* same = stream->Numbered(scan.pages, whole.number);
+            if (same != nullptr && SamePage(scan.data, whole, scan.pages[*same]))
                 return;
-            if (whole.number + SInt64(kReorderReach) < before.number)
+            if (same != nullptr || whole.number < scan.pages[stream->pages.front()].number)
                 stream = nullptr;
         }
     }
@@ -924,7 +1000,7 @@ void OggVorbisPages::PlacePage(Scan& scan, size_t index)
     if (stream == nullptr)
         return;
     link->dataBegun = true;
-    stream->pages.push_back(index);
+    stream->Add(index, whole.number);
     link->SetEnded(*stream, whole.last);
 }
 
@@ -1115,17 +1191,26 @@ void OggVorbisPages::NoteDamageToWhatPlays(const Scan& scan)
         NoteDamage(stray.at, stray.link + 1);
         m_Garbage += stray.bytes;
     }
+    // A cut after the last link's sound has ended whole, in a page of another stream, loses it
+    // nothing.
     if (scan.cut < m_FileSize && !scan.links.empty() && scan.played.back())
     {
-        m_CutAt = scan.cut;
-        NoteDamage(scan.cut, int(scan.links.size()));
+        const Link& last = scan.links.back();
+        const Stream& vorbis = last.streams[size_t(last.vorbis)];
+        const bool namesVorbis = m_FileSize - scan.cut >= kSerialOffset + 4 && ReadUInt32(scan.data + scan.cut + kSerialOffset) == vorbis.serial;
+        if (!vorbis.ended || namesVorbis)
+        {
+            m_CutAt = scan.cut;
+            NoteDamage(scan.cut, int(scan.links.size()));
+        }
     }
     // A link that ends without its last page is damage at its end, unless the file is cut short
-    // there: the cut tells it.
+    // in it: the cut tells it, wherever its last whole page ended.
     if (m_CutAt > 0)
     {
+        const int cutLink = int(scan.links.size());
         m_Unended.erase(std::remove_if(m_Unended.begin(), m_Unended.end(),
-                            [this](const std::pair<int, size_t>& unended) { return unended.second == m_CutAt; }),
+                            [cutLink](const std::pair<int, size_t>& unended) { return unended.first == cutLink; }),
             m_Unended.end());
     }
     for (const auto& unended : m_Unended)

@@ -71,6 +71,8 @@ private:
     static void PlaceFirstPage(Scan& scan, size_t index);
     // Any other page joins its stream, begins a link that lost its first page, or plays nowhere.
     static void PlacePage(Scan& scan, size_t index);
+    // A link made of one stray page of another stream is none.
+    static void PassOverStrayPages(Scan& scan);
     // Whether the stream whose last page so far is the one given goes on with a page after the
     // place, numbered on from it: a first page met before that begins a stream beside it.
     static bool GoesOnPast(const Scan& scan, size_t last, size_t place);

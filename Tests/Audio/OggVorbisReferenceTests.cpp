@@ -288,6 +288,144 @@ TEST(OggVorbisReference, EveryShapePlaysAsOggdecPlaysIt)
     }
 }
 
+namespace
+{
+// A file made of pages of two files, each given as the file (0 or 1) and its page's index.
+std::vector<UInt8> PagesOf(const std::vector<UInt8>& first, const std::vector<UInt8>& second, const std::vector<std::pair<int, size_t>>& order)
+{
+    const std::vector<OggPage> pages[2] = {OggPages(first), OggPages(second)};
+    std::vector<UInt8> file;
+    for (const auto& page : order)
+    {
+        const std::vector<UInt8>& from = page.first == 0 ? first : second;
+        const OggPage& which = pages[page.first][page.second];
+        file.insert(file.end(), from.begin() + std::ptrdiff_t(which.begin), from.begin() + std::ptrdiff_t(which.end));
+    }
+    return file;
+}
+}
+
+// A stream begun in the middle of a file (a video), its first page among the sound's pages, which
+// around it come again, change places or bring the sound's own first page again; an end page come
+// early, however far, and the file's first page sent again on its own; a stray page of another
+// stream after the sound, and files cut in another stream's page: the sound plays whole, as oggdec
+// plays its pages in order, with no word, and a file cut in the sound is named once.
+TEST(OggVorbisReference, PagesAroundAStreamBegunMidFileOrComeEarlyLoseNothing)
+{
+    ASSERT_TRUE(HaveOggdec()) << "oggdec (vorbis-tools) is not installed: run .ci/install-deps";
+    TemporaryFolder folder("oggdec");
+    // Six seconds in pages of about 300 bytes: thirty of them.
+    const std::vector<UInt8> tone = EncodeOggVorbis(SineSamples(440.0f, 6.0f, kRate, 0.5f, 1), 1, kRate, 0.4f, 300);
+    const size_t count = OggPages(tone).size();
+    ASSERT_GE(count, 24u);
+    std::vector<std::string> frames(60, "a frame");
+    frames.insert(frames.begin(), {std::string("\x80theora\3\2\1", 10), std::string("\x81theora", 7), std::string("\x82theora", 7)});
+    const std::vector<UInt8> video = OggStreamOfPackets(0x7EEA, frames);
+    const size_t videoCount = OggPages(video).size();
+    // The sound's pages up to the place, the video's first page, then the rest of each in turn:
+    // the video goes on past the sound's end.
+    const size_t place = count * 3 / 10;
+    std::vector<std::pair<int, size_t>> midFile;
+    for (size_t i = 0; i < place; ++i)
+        midFile.push_back({0, i});
+    midFile.push_back({1, 0});
+    for (size_t i = place, v = 1; i < count || v < videoCount; ++i, ++v)
+    {
+        if (i < count)
+            midFile.push_back({0, i});
+        if (v < videoCount)
+            midFile.push_back({1, v});
+    }
+    const size_t videoFirst = place;
+    const auto changed = [&](const std::function<void(std::vector<std::pair<int, size_t>>&)>& change) {
+        std::vector<std::pair<int, size_t>> order = midFile;
+        change(order);
+        return PagesOf(tone, video, order);
+    };
+    std::vector<std::pair<int, size_t>> inOrder;
+    for (size_t i = 0; i < count; ++i)
+        inOrder.push_back({0, i});
+    const auto endEarly = [&](size_t places) {
+        std::vector<std::pair<int, size_t>> order = inOrder;
+        order.pop_back();
+        order.insert(order.end() - std::ptrdiff_t(places), {0, count - 1});
+        return PagesOf(tone, video, order);
+    };
+    std::vector<std::pair<int, size_t>> firstAgain = inOrder;
+    firstAgain.insert(firstAgain.begin() + std::ptrdiff_t(place), {0, 0});
+    // Cut ten bytes into the video's page after the sound's end, and into a page of sound.
+    const std::vector<UInt8> whole = changed([](std::vector<std::pair<int, size_t>>&) {});
+    const std::vector<OggPage> wholePages = OggPages(whole);
+    size_t soundEnd = 0, videoPage = 0;
+    for (size_t i = 0; i < wholePages.size(); ++i)
+    {
+        if (wholePages[i].serial != 0x7EEA)
+            soundEnd = i;
+    }
+    videoPage = soundEnd + 2;
+    ASSERT_LT(videoPage, wholePages.size());
+    ASSERT_EQ(wholePages[videoPage].serial, 0x7EEA);
+    size_t soundPage = wholePages.size() / 3;
+    while (wholePages[soundPage].serial == 0x7EEA)
+        ++soundPage;
+    const std::vector<UInt8> cutInSound(whole.begin(), whole.begin() + std::ptrdiff_t(wholePages[soundPage].begin + 10));
+    const std::vector<UInt8> soundBeforeCut = PagesOf(tone, video, std::vector<std::pair<int, size_t>>(inOrder.begin(),
+        inOrder.begin() + std::ptrdiff_t(std::count_if(wholePages.begin(), wholePages.begin() + std::ptrdiff_t(soundPage),
+                              [](const OggPage& page) { return page.serial != 0x7EEA; }))));
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        // The one line that names it, in full from its first bracket; none when empty.
+        std::string says;
+        std::vector<UInt8> sound;
+    } files[] = {
+        {"a video begun in the middle", whole, "", tone},
+        {"the sound's page before the video's first sent again after it",
+            changed([&](std::vector<std::pair<int, size_t>>& o) { o.insert(o.begin() + std::ptrdiff_t(videoFirst + 1), {0, place - 1}); }),
+            "", tone},
+        {"the sound's pages around the video's first changed places",
+            changed([&](std::vector<std::pair<int, size_t>>& o) { std::swap(o[videoFirst - 1], o[videoFirst + 1]); }), "", tone},
+        {"the sound's first page sent again after the video's first",
+            changed([&](std::vector<std::pair<int, size_t>>& o) { o.insert(o.begin() + std::ptrdiff_t(videoFirst + 1), {0, 0}); }), "",
+            tone},
+        {"the sound's first page sent again before the video's first",
+            changed([&](std::vector<std::pair<int, size_t>>& o) { o.insert(o.begin() + std::ptrdiff_t(videoFirst), {0, 0}); }), "", tone},
+        {"the sound's first page sent again in the middle", PagesOf(tone, video, firstAgain), "", tone},
+        {"the end page 9 places early", endEarly(9), "", tone},
+        {"the end page 14 places early", endEarly(14), "", tone},
+        {"the end page 20 places early", endEarly(20), "", tone},
+        {"a video's data page after the sound", PagesOf(tone, video, Joined(inOrder, {{1, 5}})), "", tone},
+        {"cut in the video's page after the sound", std::vector<UInt8>(whole.begin(), whole.begin() + std::ptrdiff_t(wholePages[videoPage].begin + 10)),
+            "", tone},
+        {"cut in a page of sound beside the video", cutInSound,
+            "(it is cut short in a page at byte " + std::to_string(wholePages[soundPage].begin) + ")", soundBeforeCut},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const EnginePlay play = PlayInEngine(file.bytes);
+        ASSERT_TRUE(play.taken) << play.problem;
+        if (file.says.empty())
+        {
+            EXPECT_EQ(play.problem, "");
+        }
+        else
+        {
+            const size_t bracket = play.problem.find('(');
+            EXPECT_EQ(bracket == std::string::npos ? play.problem : play.problem.substr(bracket, play.problem.find(')') + 1 - bracket),
+                file.says)
+                << play.problem;
+        }
+        EXPECT_NEAR(play.length, float(play.decoded.size()) / kRate, 1e-4f);
+        EXPECT_TRUE(play.streamed == play.decoded) << "streamed and decoded part at sample " << FirstDifference(play.streamed, play.decoded);
+        std::vector<SInt16> reference;
+        ASSERT_TRUE(OggdecSamples(folder, file.sound, reference)) << "oggdec refuses the sound it should play";
+        EXPECT_TRUE(play.decoded == reference) << play.decoded.size() << " samples where oggdec plays " << reference.size()
+                                               << "; they part at sample " << FirstDifference(play.decoded, reference);
+    }
+}
+
 // Looped, a clip comes back to its first sample: its time, read as the sound plays, never passes
 // its length, and each pass plays the same sound, whatever its pages' sample positions claim and
 // however its packets span pages.
