@@ -133,17 +133,22 @@ const float kDeepest = 0.05f;
 // ball's height.
 const float kPieceDrift = 0.05f;
 
-// Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, or in
-// the top right corner, 0.7 from both boards.
+// Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, in the
+// top right corner, 0.7 from both boards, in the top goal's mouth, 0.6 short of the line, or 2.5
+// short of the top or the bottom goal.
 enum Place
 {
     kCentreSpot,
     kNearBoard,
     kInCorner,
+    kInGoalMouth,
+    kBeforeTopGoal,
+    kBeforeBottomGoal,
 };
-const char* const kPlaceNames[] = {"on the centre spot", "near the board", "in the corner"};
-const float kPlaceX[] = {0.0f, kBoardFaceX - 1.0f, kBoardFaceX - 0.7f};
-const float kPlaceZ[] = {0.0f, 0.0f, kMatchGoalLineZ - 0.7f};
+const char* const kPlaceNames[] = {
+    "on the centre spot", "near the board", "in the corner", "in the goal mouth", "before the top goal", "before the bottom goal"};
+const float kPlaceX[] = {0.0f, kBoardFaceX - 1.0f, kBoardFaceX - 0.7f, 0.0f, 0.0f, 0.0f};
+const float kPlaceZ[] = {0.0f, 0.0f, kMatchGoalLineZ - 0.7f, kMatchGoalLineZ - 0.6f, kMatchGoalLineZ - 2.5f, 2.5f - kMatchGoalLineZ};
 
 // A point on the screen, in points from the ball's middle (y down the screen).
 struct Point
@@ -200,6 +205,10 @@ struct DragRun
     // +x towards +z; none below -360).
     bool moves = true;
     float heading = -1000.0f;
+    // The velocity across the ground (x, z) the ball is sent rolling at when the first finger
+    // lands (at its land 0), and how long the run is watched after the last finger lifts.
+    float rollX = 0.0f, rollZ = 0.0f;
+    int watch = kWatchFrames;
 };
 
 // The ball's run as the probe says it.
@@ -207,6 +216,10 @@ struct Seen
 {
     float moved = 0.0f, launched = 0.0f, heading = 0.0f, highest = 0.0f, outside = 0.0f, deepest = 0.0f, sunk = 0.0f;
     float pieceLow = 0.0f, pieceHigh = 0.0f, overspeed = 0.0f, end[3] = {0.0f, 0.0f, 0.0f};
+    float stray = 0.0f, lead = 0.0f, grip = 0.0f, fastest = 0.0f, launch = 0.0f, advance = 0.0f, back = 0.0f;
+    int start = 0, goals = 0;
+    // The probe's own words, for the failure messages.
+    std::string line;
 };
 
 // How far a point lies out of the pitch and the goals, as the probe measures it: past a board's
@@ -224,10 +237,11 @@ bool ParseSeen(const std::string& line, Seen& seen)
     float x = 0.0f, z = 0.0f;
     return std::sscanf(line.c_str(),
                "run %d at %f, %f: moved %f, launched %f heading %f, highest %f, outside %f, deepest %f, sunk %f, pieces %f to %f, "
-               "overspeed %f, ends %f, %f, %f",
+               "overspeed %f, ends %f, %f, %f, stray %f, lead %f, grip %f, start %d, fastest %f, launch %f, advance %f, back %f, goals %d",
                &run, &x, &z, &seen.moved, &seen.launched, &seen.heading, &seen.highest, &seen.outside, &seen.deepest, &seen.sunk,
-               &seen.pieceLow, &seen.pieceHigh, &seen.overspeed, &seen.end[0], &seen.end[1], &seen.end[2])
-        == 16;
+               &seen.pieceLow, &seen.pieceHigh, &seen.overspeed, &seen.end[0], &seen.end[1], &seen.end[2], &seen.stray, &seen.lead,
+               &seen.grip, &seen.start, &seen.fastest, &seen.launch, &seen.advance, &seen.back, &seen.goals)
+        == 25;
 }
 
 std::string Number(float value)
@@ -268,7 +282,10 @@ void WriteMatch(const std::vector<DragRun>& runs, std::string& input, std::strin
     int frame = 20;
     for (const DragRun& run : runs)
     {
-        plan += std::to_string(frame) + ":" + Number(kPlaceX[run.place]) + ":" + Number(kPlaceZ[run.place]) + " ";
+        plan += std::to_string(frame) + ":" + Number(kPlaceX[run.place]) + ":" + Number(kPlaceZ[run.place]);
+        if (run.rollX != 0.0f || run.rollZ != 0.0f)
+            plan += ":" + Number(run.rollX) + ":" + Number(run.rollZ);
+        plan += " ";
         frame += 2;
         std::vector<std::pair<int, std::string>> events;
         int longest = 0;
@@ -294,10 +311,19 @@ void WriteMatch(const std::vector<DragRun>& runs, std::string& input, std::strin
         std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& event : events)
             input += "frame " + std::to_string(frame + event.first) + " " + event.second + "\n";
-        frame += longest + kWatchFrames;
+        frame += longest + run.watch;
     }
     frames = frame + 1;
 }
+
+// How fast a run's fingers move across the pitch (units a second): their speed on the screen over
+// the camera's scale, at 60 frames a second.
+float FingerSpeed(const DragRun& run) { return run.speed * 60.0f / kPointsAUnit; }
+
+// The fastest a hit from the run's fingers can send the ball at rest: a piece held to its finger's
+// speed, which the ball cannot slow, gives it that speed and the bounce on top, and the pieces of
+// several fingers together as much as the sum of theirs.
+float HitSpeed(const DragRun& run) { return (1.0f + kSampleBounce) * FingerSpeed(run) * float(std::max<size_t>(1, run.fingers.size())); }
 
 // The angle between two ways across the ground (degrees), the short way round.
 float AngleBetween(float a, float b)
@@ -332,8 +358,10 @@ protected:
     }
 
     // Plays the runs in one match, the lid taken out if asked, and drawing nothing of the scene
-    // unless asked; what the probe said of each, in order.
-    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true, bool draw = false)
+    // unless asked, with the probe's further settings ("NAME=value"); what the probe said of each,
+    // in order.
+    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true, bool draw = false,
+        const std::vector<std::string>& settings = {})
     {
         std::string input, plan;
         int frames = 0;
@@ -346,6 +374,7 @@ protected:
             environment.push_back("BALL_RUN_NO_LID=1");
         if (!draw)
             environment.push_back("BALL_RUN_DRAW_NOTHING=1");
+        environment.insert(environment.end(), settings.begin(), settings.end());
         std::string output, errors;
         EXPECT_EQ(RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--input", inputFile, s_Bundle},
                       &output, &errors, environment),
@@ -358,6 +387,7 @@ protected:
         {
             seen.emplace_back();
             EXPECT_TRUE(ParseSeen(line, seen.back())) << line;
+            seen.back().line = line;
         }
         EXPECT_EQ(seen.size(), runs.size()) << output;
         seen.resize(runs.size());
@@ -367,9 +397,11 @@ protected:
     // What every run must keep, whatever its fingers do: the ball ended on the ground of the pitch
     // or of a goal, never pressed more than kDeepest into a board, a net or the ground nor near the
     // lid (a guard nothing needs), and read no velocity faster than it moved over the step by more
-    // than the fingers' handles moved (the probe takes that off); no piece stood above or below
-    // the ball's height.
-    static void ExpectKeptInPlay(const Seen& seen)
+    // than a hit from its run's fingers gives it (a ball hit at the end of a step has the hit's
+    // speed and has not moved with it yet; the probe takes off what the camera, which the fingers'
+    // points move with, moved, in the steps a piece could have met the ball in); no piece stood
+    // above or below the ball's height.
+    static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
         EXPECT_LE(seen.sunk, kDeepest);
@@ -379,7 +411,8 @@ protected:
         EXPECT_LT(seen.end[1], 2.0f * kSampleBallRadius);
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
-        EXPECT_LE(seen.overspeed, 0.0f);
+        EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
+        EXPECT_LE(seen.stray, HitSpeed(run)) << "stray speed";
     }
 
     // Every run's own checks besides: it moves the ball, not too steeply and the way it should go.
@@ -387,8 +420,8 @@ protected:
     {
         for (size_t i = 0; i < runs.size(); ++i)
         {
-            SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame");
-            ExpectKeptInPlay(seen[i]);
+            SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame: " + seen[i].line);
+            ExpectKeptInPlay(runs[i], seen[i]);
             if (!runs[i].moves)
                 continue;
             EXPECT_GE(seen[i].moved, 0.25f);

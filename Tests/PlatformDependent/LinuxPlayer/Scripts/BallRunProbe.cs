@@ -5,32 +5,47 @@ using System.Globalization;
 using HalvoEngine;
 
 // Plays many drags in one match, each from a place a test chooses. The plan, in BALL_RUN_PLAN, is
-// "FRAME:X:Z" entries parted by spaces: in that frame, before the pieces follow their fingers, the
-// ball is put at rest at (X, its radius, Z), the camera straight above it as its glide would end,
-// and a run starts, which lasts until the next entry's frame or the quit. The pitch's measures come
-// from the test, in BALL_RUN_PITCH: "BOARD_FACE_X:GOAL_LINE_Z:MOUTH_X:BACK_NET_Z". With
-// BALL_RUN_NO_LID set, the clear lid over the pitch is taken out at the start; with
-// BALL_RUN_DRAW_NOTHING set, the camera draws nothing of the scene. The goals'
-// triggers are taken out at the start, so that a goal's two seconds do not hold up the next drag:
-// a ball that ends in a goal stays in its net. A line a run:
+// "FRAME:X:Z" or "FRAME:X:Z:VX:VZ" entries parted by spaces: in that frame, before the pieces
+// follow their fingers, the ball is put at rest at (X, its radius, Z), the camera straight above it
+// as its glide would end, and a run starts, which lasts until the next entry's frame or the quit;
+// with VX and VZ, two frames later (when the run's first finger lands) the ball is sent rolling
+// across the ground at (VX, 0, VZ). The pitch's measures come from the test, in BALL_RUN_PITCH:
+// "BOARD_FACE_X:GOAL_LINE_Z:MOUTH_X:BACK_NET_Z". With BALL_RUN_NO_LID set, the clear lid over the
+// pitch is taken out at the start; with BALL_RUN_DRAW_NOTHING set, the camera draws nothing of the
+// scene; with BALL_RUN_CAMERA_STILL set, the camera stays where each run puts it rather than
+// gliding after the ball, so that a finger's point on the pitch moves as the finger does. Unless BALL_RUN_GOALS is set, the goals' triggers are taken out at the start, so that a
+// goal's two seconds do not hold up the next drag: a ball that ends in a goal stays in its net. A
+// line a run:
 // "BallRunProbe: run N at X, Z: moved D, launched A heading W, highest H, outside O, deepest P,
-// sunk S, pieces L to U, overspeed V, ends X, Y, Z"
+// sunk S, pieces L to U, overspeed V, ends X, Y, Z, stray Q, lead E, grip I, start T, fastest F,
+// launch K, advance R, back B, goals G"
 // where D is the farthest the ball got from where it was put; A the angle (degrees, up positive)
 // at which the step that first set it moving sent it, the push alone, and W the way it went
-// across the ground then (degrees from +x towards +z); H the highest its centre
-// rose; O the farthest its centre got out of the pitch and the goals (0 when never): past a
-// board's inner face, or past the goal line but outside a goal's mouth, or past a goal's back net;
-// P the deepest the ball reached into a board or a goal's back net; S the deepest into the ground;
-// L and U the lowest and highest any piece stood (its sphere's centre stands higher, at the
-// ball's height above where the piece stands on the ground); and V how much faster than it moved
-// over a step (or the step before, which a ball a sweep stopped against a board arrived at) the
-// ball's velocity read after it, beyond the fastest any finger's handle or piece has moved over a
-// step in the run (a push gives the ball what the finger gave the piece, and a piece born where
-// its finger landed catches up with a handle already gone on in its first step; the camera,
-// following the ball, carries a finger's point on the pitch faster than the finger moves on the
-// screen).
+// across the ground then (degrees from +x towards +z); H the highest its centre rose; O the
+// farthest its centre got out of the pitch and the goals (0 when never): past a board's inner
+// face, or past the goal line but outside a goal's mouth, or past a goal's back net; P the deepest
+// the ball reached into a board or a goal's back net; S the deepest into the ground; L and U the
+// lowest and highest any piece stood (its collider's middle stands higher, at the ball's height
+// above where the piece stands on the ground). V and Q say how much faster than it moved over a
+// step (or the step before, which a ball a sweep stopped against a board arrived at) the ball's
+// velocity read after it: V over the steps in which a piece's path came near enough the ball to
+// meet it, beyond how fast the camera, which the fingers' points on the pitch move with, moved
+// over that step or the one before (the test holds it to what a hit from the run's fingers could
+// give), Q over all the others, where nothing gave the ball a speed it had not moved with. E is the
+// farthest, across the ground, any piece stood from the point of the pitch its moving finger was
+// last seen on, after the step that took in that move (a piece whose finger rests is not
+// watched); I the farthest any piece's handle stood from its finger's point; T how many steps
+// after the run's first finger move the ball first moved (-1 when it was moving already or never
+// moved); F the ball's fastest speed across the ground, and K its fastest over the first five
+// steps it moved; R the farthest it went on, along the way it was sent rolling, from where it was
+// when the run's first finger landed (0 for a run without a roll); B the farthest it came back out
+// of a goal over the goal line while a goal picture showed (-1 when none showed); and G the goals
+// counted in the run (the score board is put back to nil at each run's start, so that no run is
+// the match's tenth goal).
 public class BallRunProbe : MonoBehaviour
 {
+    // The steps, from the first in which the ball moves, over which its launch speed is taken.
+    const int kLaunchSteps = 5;
     float boardFaceX = 5.0f;
     float goalLineZ = 7.65f;
     float mouthX = 1.2f;
@@ -40,21 +55,38 @@ public class BallRunProbe : MonoBehaviour
     struct Entry
     {
         public int frame;
-        public float x, z;
+        public float x, z, vx, vz;
+        public bool rolls;
     }
 
     List<Entry> plan = new List<Entry>();
     int next;
     Rigidbody ball;
     Transform ballTransform;
+    MatchHud hud;
+    ScoreBoard scores;
+    int fingerLayerMask;
 
-    Dictionary<FingerPlayer, Vector3> handles = new Dictionary<FingerPlayer, Vector3>();
-    Dictionary<FingerPlayer, Vector3> bodies = new Dictionary<FingerPlayer, Vector3>();
+    // Each finger's point on the pitch as its last report placed it, and the points the step about
+    // to run takes in.
+    // Where each piece stood at the last step, and how near the ball a piece's path over a step
+    // must come for the piece to have met it: its reach and the ball's, and more.
+    Dictionary<FingerPlayer, Vector3> lastBodies = new Dictionary<FingerPlayer, Vector3>();
+    const float kNear = 1.0f;
+    Dictionary<int, Vector3> fingerPoints = new Dictionary<int, Vector3>();
+    Dictionary<int, Vector3> simulatedPoints = new Dictionary<int, Vector3>();
+    // The fingers that moved in the last frame, and those whose moves the step about to run takes in.
+    List<int> movingFingers = new List<int>();
+    List<int> simulatedMoves = new List<int>();
     int run = -1;
-    Vector3 origin, last;
-    float lastStepped, fastestFinger;
-    float moved, launched, heading, highest, outside, deepest, sunk, pieceLow, pieceHigh, overspeed;
-    bool moving, tracked;
+    Entry current;
+    int rollFrame;
+    Vector3 origin, last, cameraLast, rollWay, landedAt;
+    float lastStepped, lastCameraStepped;
+    float moved, launched, heading, highest, outside, deepest, sunk, pieceLow, pieceHigh, overspeed, stray;
+    float lead, grip, fastest, launch, advance, back;
+    int start, stepsSinceMove, stepsMoving;
+    bool moving, tracked, landed, fingerMoved;
 
     void Start()
     {
@@ -65,8 +97,16 @@ public class BallRunProbe : MonoBehaviour
         ball = GameObject.FindGameObjectWithTag("Ball").rigidbody;
         ballTransform = ball.transform;
         ballRadius = ((SphereCollider)ball.collider).radius * ballTransform.localScale.x;
-        foreach (HalvoEngine.Object trigger in FindObjectsOfType(typeof(GoalTrigger)))
-            Destroy(((GoalTrigger)trigger).gameObject);
+        hud = (MatchHud)FindObjectOfType(typeof(MatchHud));
+        scores = (ScoreBoard)FindObjectOfType(typeof(ScoreBoard));
+        fingerLayerMask = 1 << LayerMask.NameToLayer(GameTexts.FingerLayer);
+        if (Environment.GetEnvironmentVariable("BALL_RUN_GOALS") == null)
+        {
+            foreach (HalvoEngine.Object trigger in FindObjectsOfType(typeof(GoalTrigger)))
+                Destroy(((GoalTrigger)trigger).gameObject);
+        }
+        if (Environment.GetEnvironmentVariable("BALL_RUN_CAMERA_STILL") != null)
+            ((CameraFollow)FindObjectOfType(typeof(CameraFollow))).enabled = false;
         if (Environment.GetEnvironmentVariable("BALL_RUN_NO_LID") != null)
         {
             foreach (HalvoEngine.Object box in FindObjectsOfType(typeof(BoxCollider)))
@@ -90,10 +130,16 @@ public class BallRunProbe : MonoBehaviour
         foreach (string item in text.Split(new char[] {' '}, StringSplitOptions.RemoveEmptyEntries))
         {
             string[] parts = item.Split(':');
-            Entry entry;
+            Entry entry = new Entry();
             entry.frame = int.Parse(parts[0], CultureInfo.InvariantCulture);
             entry.x = Number(parts[1]);
             entry.z = Number(parts[2]);
+            entry.rolls = parts.Length >= 5;
+            if (entry.rolls)
+            {
+                entry.vx = Number(parts[3]);
+                entry.vz = Number(parts[4]);
+            }
             plan.Add(entry);
         }
     }
@@ -103,19 +149,43 @@ public class BallRunProbe : MonoBehaviour
         return float.Parse(text, CultureInfo.InvariantCulture);
     }
 
+    // The frame the input file numbers this one: the fixed clock's time stands 0.8 of a frame behind
+    // it.
+    static bool Reached(int frame)
+    {
+        return Time.time * 60.0f + 1.3f >= frame;
+    }
+
     void Update()
     {
-        // The fixed clock's time stands 0.8 of a frame behind the input file's frame number.
-        if (next >= plan.Count || Time.time * 60.0f + 1.3f < plan[next].frame)
+        if (next < plan.Count && Reached(plan[next].frame))
+            StartRun();
+        if (run < 0)
             return;
+        if (current.rolls && rollFrame > 0 && Reached(rollFrame))
+        {
+            rollFrame = 0;
+            ball.velocity = new Vector3(current.vx, 0.0f, current.vz);
+            rollWay = new Vector3(current.vx, 0.0f, current.vz);
+            rollWay = rollWay * (1.0f / rollWay.length);
+            // Sent rolling by the probe, not by a step.
+            tracked = false;
+        }
+        WatchFingers();
+    }
+
+    void StartRun()
+    {
         EndRun();
-        Entry entry = plan[next++];
+        current = plan[next++];
         ball.velocity = Vector3.zero;
         ball.angularVelocity = Vector3.zero;
-        origin = new Vector3(entry.x, ballRadius, entry.z);
+        origin = new Vector3(current.x, ballRadius, current.z);
         ballTransform.position = origin;
         Transform camera = Camera.primary.transform;
-        camera.position = new Vector3(entry.x, camera.position.y, entry.z);
+        camera.position = new Vector3(current.x, camera.position.y, current.z);
+        rollFrame = current.rolls ? current.frame + 2 : 0;
+        rollWay = Vector3.zero;
         moved = 0.0f;
         launched = 0.0f;
         heading = 0.0f;
@@ -128,8 +198,73 @@ public class BallRunProbe : MonoBehaviour
         pieceLow = float.PositiveInfinity;
         pieceHigh = float.NegativeInfinity;
         overspeed = 0.0f;
-        fastestFinger = 0.0f;
+        stray = 0.0f;
+        lead = 0.0f;
+        grip = 0.0f;
+        fastest = 0.0f;
+        launch = 0.0f;
+        stepsMoving = 0;
+        advance = 0.0f;
+        back = -1.0f;
+        start = -1;
+        stepsSinceMove = 0;
+        landed = false;
+        fingerMoved = false;
+        // Nine goals a player at most, or the tenth would end the match: each run starts at nil.
+        scores.bottomGoals = 0;
+        scores.topGoals = 0;
         run += 1;
+    }
+
+    // Where each finger's report puts it on the pitch, as its piece reads it: a finger that lands
+    // or moves is seen there; one that rests stays where it was last seen.
+    void WatchFingers()
+    {
+        movingFingers.Clear();
+        foreach (iPhoneTouch touch in iPhoneInput.touches)
+        {
+            iPhoneTouchPhase phase = touch.phase;
+            if (phase == iPhoneTouchPhase.Ended || phase == iPhoneTouchPhase.Canceled)
+            {
+                fingerPoints.Remove(touch.fingerId);
+                continue;
+            }
+            if (phase == iPhoneTouchPhase.Began)
+            {
+                simulatedPoints.Remove(touch.fingerId);
+                if (!landed)
+                {
+                    landed = true;
+                    landedAt = ballTransform.position;
+                }
+            }
+            else if (phase == iPhoneTouchPhase.Moved && !fingerMoved)
+            {
+                fingerMoved = true;
+                stepsSinceMove = 0;
+            }
+            if (phase != iPhoneTouchPhase.Began && phase != iPhoneTouchPhase.Moved)
+                continue;
+            if (phase == iPhoneTouchPhase.Moved)
+                movingFingers.Add(touch.fingerId);
+            RaycastHit hit;
+            if (Physics.Raycast(Camera.primary.ScreenPointToRay(touch.position), out hit, float.PositiveInfinity, fingerLayerMask))
+                fingerPoints[touch.fingerId] = hit.point;
+        }
+    }
+
+    static float Across(Vector3 a, Vector3 b)
+    {
+        return Mathf.Sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+
+    // How near, across the ground, the point came to the path from one place to another.
+    static float AcrossFromPath(Vector3 point, Vector3 from, Vector3 to)
+    {
+        float wayX = to.x - from.x, wayZ = to.z - from.z;
+        float length2 = wayX * wayX + wayZ * wayZ;
+        float t = length2 > 0.0f ? Mathf.ClampToUnit(((point.x - from.x) * wayX + (point.z - from.z) * wayZ) / length2) : 0.0f;
+        return Across(point, new Vector3(from.x + wayX * t, point.y, from.z + wayZ * t));
     }
 
     // Before every step, so that nothing the ball does between frames is missed: the ball stands
@@ -146,36 +281,65 @@ public class BallRunProbe : MonoBehaviour
             moving = true;
             launched = (float)(Math.Atan2(velocity.y, across) * 180.0 / Math.PI);
             heading = (float)(Math.Atan2(velocity.z, velocity.x) * 180.0 / Math.PI);
+            if (fingerMoved)
+                start = stepsSinceMove;
+        }
+        if (fingerMoved && !moving)
+            stepsSinceMove += 1;
+        fastest = Math.Max(fastest, across);
+        if (moving && stepsMoving < kLaunchSteps)
+        {
+            launch = Math.Max(launch, across);
+            stepsMoving += 1;
         }
         float step = EngineCalls::HalvoEngine.Time.get_fixedDeltaTime();
-        float fingers = 0.0f;
-        Dictionary<FingerPlayer, Vector3> now = new Dictionary<FingerPlayer, Vector3>();
-        Dictionary<FingerPlayer, Vector3> nowBodies = new Dictionary<FingerPlayer, Vector3>();
+        List<FingerPlayer> pieces = new List<FingerPlayer>();
+        Dictionary<FingerPlayer, Vector3> bodies = new Dictionary<FingerPlayer, Vector3>();
+        bool pieceNear = false;
         foreach (HalvoEngine.Object found in FindObjectsOfType(typeof(FingerPlayer)))
         {
             FingerPlayer piece = (FingerPlayer)found;
-            Vector3 handle = piece.handleTransform.position, body = piece.transform.position, before;
-            if (handles.TryGetValue(piece, out before))
-                fingers = Math.Max(fingers, new Vector3(handle.x - before.x, handle.y - before.y, handle.z - before.z).length / step);
-            if (bodies.TryGetValue(piece, out before))
-                fingers = Math.Max(fingers, new Vector3(body.x - before.x, body.y - before.y, body.z - before.z).length / step);
-            fastestFinger = Math.Max(fastestFinger, fingers);
-            now[piece] = handle;
-            nowBodies[piece] = body;
+            Vector3 body = piece.transform.position, before;
+            if (!lastBodies.TryGetValue(piece, out before))
+                before = body;
+            pieceNear = pieceNear || AcrossFromPath(at, before, body) < kNear;
+            bodies[piece] = body;
+            Vector3 point;
+            if (fingerPoints.TryGetValue(piece.fingerId, out point))
+                grip = Math.Max(grip, Across(piece.handleTransform.position, point));
+            if (simulatedPoints.TryGetValue(piece.fingerId, out point) && simulatedMoves.Contains(piece.fingerId))
+                lead = Math.Max(lead, Across(piece.transform.position, point));
+            pieces.Add(piece);
         }
-        handles = now;
-        bodies = nowBodies;
+        // A piece taken away since the last step took part in that step.
+        foreach (FingerPlayer gone in lastBodies.Keys)
+            pieceNear = pieceNear || !bodies.ContainsKey(gone);
+        lastBodies = bodies;
+        simulatedPoints = new Dictionary<int, Vector3>(fingerPoints);
+        simulatedMoves = new List<int>(movingFingers);
+        movingFingers.Clear();
         // A ball put somewhere by the run's start moved by no step of its own. One a sweep stopped
         // against what it met within the step reads the speed it arrived at, the step before's.
+        Vector3 camera = Camera.primary.transform.position;
         if (tracked)
         {
             float stepped = new Vector3(at.x - last.x, at.y - last.y, at.z - last.z).length / step;
-            overspeed = Math.Max(overspeed, velocity.length - Math.Max(stepped, lastStepped) - fastestFinger);
+            float cameraStepped = Across(camera, cameraLast) / step;
+            float faster = velocity.length - Math.Max(stepped, lastStepped);
+            if (pieceNear)
+                overspeed = Math.Max(overspeed, faster - Math.Max(cameraStepped, lastCameraStepped));
+            else
+                stray = Math.Max(stray, faster);
             lastStepped = stepped;
+            lastCameraStepped = cameraStepped;
         }
         else
+        {
             lastStepped = 0.0f;
+            lastCameraStepped = 0.0f;
+        }
         last = at;
+        cameraLast = camera;
         tracked = true;
         moved = Math.Max(moved, new Vector3(at.x - origin.x, at.y - origin.y, at.z - origin.z).length);
         highest = Math.Max(highest, at.y);
@@ -190,7 +354,11 @@ public class BallRunProbe : MonoBehaviour
             into = Math.Max(into, z - goalLineZ);
         into = Math.Max(into, z - backNetZ);
         deepest = Math.Max(deepest, into + ballRadius);
-        foreach (FingerPlayer piece in now.Keys)
+        if (landed && rollWay.length > 0.0f)
+            advance = Math.Max(advance, (at.x - landedAt.x) * rollWay.x + (at.z - landedAt.z) * rollWay.z);
+        if (hud.showBottomGoal || hud.showTopGoal)
+            back = Math.Max(back, goalLineZ - z);
+        foreach (FingerPlayer piece in pieces)
         {
             float height = piece.transform.position.y;
             pieceLow = Math.Min(pieceLow, height);
@@ -213,8 +381,11 @@ public class BallRunProbe : MonoBehaviour
             pieceLow = pieceHigh = 0.0f;
         Debug.Log(string.Format(CultureInfo.InvariantCulture,
             "BallRunProbe: run {0} at {1:F2}, {2:F2}: moved {3:F3}, launched {4:F1} heading {15:F1}, highest {5:F3}, outside {6:F3}, "
-                + "deepest {7:F3}, sunk {8:F3}, pieces {9:F3} to {10:F3}, overspeed {11:F3}, ends {12:F3}, {13:F3}, {14:F3}",
+                + "deepest {7:F3}, sunk {8:F3}, pieces {9:F3} to {10:F3}, overspeed {11:F3}, ends {12:F3}, {13:F3}, {14:F3}, "
+                + "stray {24:F3}, lead {16:F3}, grip {22:F3}, start {17}, fastest {18:F3}, launch {23:F3}, advance {19:F3}, back {20:F3}, "
+                + "goals {21}",
             run, origin.x, origin.z, moved, launched, highest, Math.Max(0.0f, outside), Math.Max(0.0f, deepest), Math.Max(0.0f, sunk),
-            pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading));
+            pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading, lead, start, fastest, advance, back,
+            scores.bottomGoals + scores.topGoals, grip, launch, stray));
     }
 }
