@@ -51,6 +51,14 @@ bool HostTouches::IsDown(const FingerKey& key) const
     return std::any_of(m_Down.begin(), m_Down.end(), [&](const Finger& finger) { return finger.key == key; });
 }
 
+std::vector<HostTouches::FingerKey> HostTouches::GetDownKeys() const
+{
+    std::vector<FingerKey> keys;
+    for (const Finger& finger : m_Down)
+        keys.push_back(finger.key);
+    return keys;
+}
+
 // The changed finger goes alone; the event's set of all touches holds every finger down,
 // including one that is lifting, so the engine does not take it for a stale touch.
 void HostTouches::Send(SendTouches* send, Finger& finger, SInt32 phase, const Vector2f& location, double timestamp)

@@ -51,6 +51,7 @@ public:
 
     bool IsDown(const FingerKey& key) const;
     size_t GetDownCount() const { return m_Down.size(); }
+    std::vector<FingerKey> GetDownKeys() const;
 
     void SetSendFunctions(SendTouches* began, SendTouches* moved, SendTouches* ended, SendTouches* cancelled);
 

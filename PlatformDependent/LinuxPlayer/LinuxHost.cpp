@@ -28,6 +28,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/UserDefaults.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/CrashHandler.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -562,7 +563,7 @@ void LinuxHost::EndTick()
     // Not before: the scripts of the frame must see the touches as the step left them.
     if (m_InputStepped)
     {
-        m_TouchGate.InputStepTaken();
+        m_TouchGate.InputStepTaken(GetFrameStats().fixedStepCount > 0);
         m_FrameDrawn = true;
     }
     m_InputStepped = false;
