@@ -34,6 +34,21 @@ float InnerRadius(const KitShapeDesc& desc)
     }
 }
 
+// Whether the shape turned so stands as it does unturned: always a sphere; a capsule turned end
+// for end or about its own axis (an upright capsule collider is turned half round); anything else
+// only unturned.
+bool TurnKeepsShape(const btCollisionShape& shape, const btQuaternion& turn)
+{
+    if (std::fabs(std::fabs(turn.w()) - 1.0f) < 1e-7f || shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        return true;
+    if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE)
+        return false;
+    const int up = static_cast<const btCapsuleShape&>(shape).getUpAxis();
+    btVector3 axis(0, 0, 0);
+    axis[up] = 1.0f;
+    return std::fabs(std::fabs(quatRotate(turn, axis).dot(axis)) - 1.0f) < 1e-6f;
+}
+
 btCollisionShape* MakeShape(const KitShapeDesc& desc)
 {
     switch (desc.type)
@@ -219,8 +234,7 @@ void BulletActor::UpdateCollisionShape()
     if (m_Compound.getNumChildShapes() == 1)
     {
         const btTransform& child = m_Compound.getChildTransform(0);
-        const btQuaternion rotation = child.getRotation();
-        if (child.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(rotation.w()) - 1.0f) < 1e-7f)
+        if (child.getOrigin().length2() < 1e-12f && TurnKeepsShape(*m_Compound.getChildShape(0), child.getRotation()))
             wanted = m_Compound.getChildShape(0);
     }
     if (m_RigidBody->getCollisionShape() != wanted)

@@ -279,3 +279,49 @@ TEST(BulletKitSweep, AFastBodyInFlightMovesItsWholePath)
             }
         }
 }
+
+// A body of one shape turned on its body so that it stands as it did is swept as the shape alone
+// is: an upright capsule, as the engine's capsule collider turns the kit's half round about x, and
+// a sphere turned any way, flung at a wall at 1 to 100 units a second from every phase of a step,
+// lie no deeper in it than the unturned shapes do (NoStepLeavesABodyDeepInTheWorld). Unswept, the
+// capsule lay as deep as its step carried it: a player piece flicked through the ball passed it.
+TEST(BulletKitSweep, AShapeTurnedOntoItselfIsSweptAsItIs)
+{
+    const struct
+    {
+        SweepShape shape;
+        Quaternionf turn;
+        const char* name;
+    } turned[] = {
+        {kSweepCapsule, AxisAngleToQuaternion(Vector3f(1, 0, 0), 3.1415927f), "capsule turned half round about x"},
+        {kSweepCapsule, AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.0f), "capsule turned about its own axis"},
+        {kSweepSphere, AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 0.7f), "sphere turned"},
+    };
+    for (const auto& t : turned)
+        for (float speed = 1.0f; speed <= 100.0f; speed *= 1.07f)
+            for (float phase : {0.0f, 0.25f, 0.5f, 0.75f})
+            {
+                SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(speed) + ", phase " + std::to_string(phase));
+                KitWorld world(&CreateBulletSDK);
+                KitActorDesc desc;
+                KitBodyDesc body;
+                body.mass = 1.0f;
+                desc.body = &body;
+                desc.shapes.push_back(SweptShape(t.shape, 0));
+                desc.shapes.back().localPose.rotation = t.turn;
+                desc.globalPose.position = Vector3f(-(1.0f + speed * kSweepStep * phase), 0, 0);
+                KitActor* flung = world.scene->CreateActor(desc);
+                flung->RaiseBodyFlag(kKitBodyDisableGravity);
+                world.AddStaticBox(Vector3f(3, 0, 0), Vector3f(3, 8, 8));
+                flung->SetLinearVelocity(Vector3f(speed, 0, 0));
+                float deepest = -kSweepApproach;
+                for (int step = 0, steps = int(2.0f / (speed * kSweepStep)) + 6; step < steps; ++step)
+                {
+                    world.Step(1, kSweepStep);
+                    Vector3f low, high;
+                    flung->GetShapes()[0]->GetWorldBounds(low, high);
+                    deepest = std::max(deepest, high.x);
+                }
+                EXPECT_LE(deepest, 0.2f * SweptInner(t.shape) + KitWorld::kSkinWidth);
+            }
+}
