@@ -208,9 +208,9 @@ TEST(BindingRegistration, TheShippedEngineAssemblyDeclaresOnlyRegisteredCallsByR
     // and the render settings their ambient light and fog, which the showcase's dimmer sets and
     // reads 6, the line renderer its point count and points, which the showcase's waving line
     // sets 2, and the lens flare's brightness, the skybox's material and the projector's size the
-    // effects probe reads 3, and the transform's local scale and the sphere collider's radius, by
-    // which the game's pieces know when they stand in the ball, 2.
-    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 2u + 3u + 2u);
+    // effects probe reads 3, and the transform's local scale and the sphere and capsule colliders'
+    // radii, by which the game's pieces know when they stand in the ball and where they touch it, 3.
+    EXPECT_EQ(declared.size(), 87u + 2u + 2u + 37u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 2u + 3u + 3u);
 }
 
 TEST(BindingRegistration, AScriptCallingAnUnbuiltCallGetsTheEnginesExceptionNamingIt)

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -41,6 +43,7 @@ struct GoalLooks
     Halvo::Material& frameMaterial;
     Mesh& net;
     Halvo::Material& netMaterial;
+    PhysicMaterial& netSurface;
 };
 
 bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bool countsForBottom, const GoalLooks& looks,
@@ -59,9 +62,10 @@ bool AddGoal(SampleSceneAssets& assets, const std::string& name, float lineZ, bo
     const float t = kGoalBarThickness, halfMouth = kGoalMouthWidth * 0.5f;
     const float wide = kGoalMouthWidth + 2.0f * t, tall = kGoalHeight + t;
     for (float side : {-1.0f, 1.0f})
-        AddGoalBox(goal, side < 0.0f ? "Left Net" : "Right Net", Vector3f(side * (halfMouth + t * 0.5f), tall * 0.5f, kGoalDepth * 0.5f), Vector3f(t, tall, kGoalDepth));
-    AddGoalBox(goal, "Back Net", Vector3f(0.0f, tall * 0.5f, kGoalDepth - t * 0.5f), Vector3f(wide, tall, t));
-    AddGoalBox(goal, "Roof Net", Vector3f(0.0f, kGoalHeight + t * 0.5f, kGoalDepth * 0.5f), Vector3f(wide, t, kGoalDepth));
+        AddGoalBox(goal, side < 0.0f ? "Left Net" : "Right Net", Vector3f(side * (halfMouth + t * 0.5f), tall * 0.5f, kGoalDepth * 0.5f), Vector3f(t, tall, kGoalDepth))
+            .SetMaterial(&looks.netSurface);
+    AddGoalBox(goal, "Back Net", Vector3f(0.0f, tall * 0.5f, kGoalDepth - t * 0.5f), Vector3f(wide, tall, t)).SetMaterial(&looks.netSurface);
+    AddGoalBox(goal, "Roof Net", Vector3f(0.0f, kGoalHeight + t * 0.5f, kGoalDepth * 0.5f), Vector3f(wide, t, kGoalDepth)).SetMaterial(&looks.netSurface);
     // The goal stands on the pitch's slab, which reaches under it: a floor of its own, level with
     // the slab, would meet a ball rolling in at its front edge and kick it up.
 
@@ -126,7 +130,18 @@ bool WriteMatchGoals(SampleSceneAssets& assets, MatchHudPictures& pictures, std:
     Mesh* net = NewGoalNetMesh();
     builder.AddSceneObject(level, *net);
 
-    const GoalLooks looks = {*frames, *frameMaterial, *net, *netMaterial};
+    // A net takes the ball in and gives nothing back: the ball meets it with no bounce, whatever its
+    // own, and slides along it without the grip by which a spinning ball would climb it, so that it
+    // stays in the goal while the goal picture shows. Bouncing off a lively net, it rolled back out
+    // over the line.
+    PhysicMaterial& netSurface = *NewNamed<PhysicMaterial>("Net");
+    netSurface.SetDynamicFriction(0.0f);
+    netSurface.SetStaticFriction(0.0f);
+    netSurface.SetFrictionCombine(kKitCombineMinimum);
+    netSurface.SetBouncyness(0.0f);
+    netSurface.SetBounceCombine(kKitCombineMinimum);
+    builder.AddSceneObject(level, netSurface);
+    const GoalLooks looks = {*frames, *frameMaterial, *net, *netMaterial, netSurface};
     const float goalLine = kSamplePitchLength * 0.5f - kTouchlineInset;
     // The ball in the far goal is the bottom player's goal; the top player scores at the near end.
     return AddGoal(assets, "Top Goal", goalLine, true, looks, *source, error) &&

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -47,6 +48,9 @@ const ColorRGBAf kMatchPieceColor(0.95f, 0.55f, 0.1f, 1.0f);
 // The marker: the built-in cylinder squashed to a disc this wide and thin.
 const float kMatchMarkerWidth = 0.7f;
 const float kMatchMarkerThickness = 0.005f;
+// The piece's post: its straight part reaches 0.5 above and below the ball's centre, beyond any
+// height the ball reaches under the lid.
+const float kMatchPieceHeight = 1.6f;
 
 Halvo::Material& NewTintedMaterial(SampleSceneAssets& assets, int level, const std::string& name, const ColorRGBAf& color)
 {
@@ -237,13 +241,17 @@ bool WriteMatchScene(SampleSceneAssets& assets, std::string& error)
     // The template the player pieces are cloned from: inactive, so that it never takes part itself
     // (its set-up never runs and searches for pieces skip it), while its clones start active. It
     // carries its collider and looks; a piece adds its own body when it sets itself up. A piece
-    // stands where its finger's ray meets the ground, but its sphere stands on the ground, its
-    // centre at the ball's: a push meets the ball level with its centre and drives it along the
-    // ground, as a mallet drives a puck. Centred on the ground, it met the ball below its middle and
-    // launched it over the boards.
-    Halvo::GameObject& piece = NewObjectAt("Piece", Vector3f(0.0f, 0.0f, 0.0f), "SphereCollider");
-    SphereCollider* pieceShell = piece.QueryComponent<SphereCollider>();
+    // stands where its finger's ray meets the ground; it is drawn as a ball at the ball's height,
+    // and collides as an upright post through that height, as a table game's mallet does: a push
+    // meets the ball level with its centre, however the ball stands, and drives it along the
+    // ground. Centred on the ground, a round met the ball below its middle and launched it over the
+    // boards; centred at the ball's height, it squeezed a ball that fingers closed on from around
+    // it up into the air, as soon as the ball stood a hair above the rounds' middles.
+    Halvo::GameObject& piece = NewObjectAt("Piece", Vector3f(0.0f, 0.0f, 0.0f), "CapsuleCollider");
+    CapsuleCollider* pieceShell = piece.QueryComponent<CapsuleCollider>();
     pieceShell->SetRadius(kSamplePieceRadius);
+    pieceShell->SetHeight(kMatchPieceHeight);
+    pieceShell->SetDirection(1);
     pieceShell->SetCenter(Vector3f(0.0f, kSampleBallRadius, 0.0f));
     pieceShell->SetMaterial(&slick);
     Mesh* pieceSphere = NewPieceMesh(kSamplePieceRadius, kSampleBallRadius);

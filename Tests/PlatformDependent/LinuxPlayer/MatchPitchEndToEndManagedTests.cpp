@@ -132,6 +132,9 @@ const float kDeepest = 0.05f;
 // How far a piece may stand above or below the ground, where its sphere's centre stands at the
 // ball's height.
 const float kPieceDrift = 0.05f;
+// How much faster than it moved over a step the ball may read where no piece met it (units a
+// second): its contacts' settling.
+const float kStray = 0.1f;
 
 // Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, in the
 // top right corner, 0.7 from both boards, in the top goal's mouth, 0.6 short of the line, or 2.5
@@ -397,10 +400,13 @@ protected:
     // What every run must keep, whatever its fingers do: the ball ended on the ground of the pitch
     // or of a goal, never pressed more than kDeepest into a board, a net or the ground nor near the
     // lid (a guard nothing needs), and read no velocity faster than it moved over the step by more
-    // than a hit from its run's fingers gives it (a ball hit at the end of a step has the hit's
-    // speed and has not moved with it yet; the probe takes off what the camera, which the fingers'
-    // points move with, moved, in the steps a piece could have met the ball in); no piece stood
-    // above or below the ball's height.
+    // than a hit from its run's fingers gives it in a step a piece could have met it in (a ball hit
+    // at the end of a step has the hit's speed and has not moved with it yet; the probe takes off
+    // what the camera, which the fingers' points move with, moved), nor by more than kStray in any
+    // other step of a run on the open pitch; no piece stood above or below the ball's height. A
+    // piece that drives the ball into a board or a corner still passes it and leaves it reading the
+    // drive's speed against the board (the led bodies' press into a board): there the steps no piece
+    // met it in are held to a hit's too, until that is mended.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
@@ -412,7 +418,8 @@ protected:
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
         EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
-        EXPECT_LE(seen.stray, HitSpeed(run)) << "stray speed";
+        const bool intoBoard = run.place == kNearBoard || run.place == kInCorner;
+        EXPECT_LE(seen.stray, intoBoard ? HitSpeed(run) : kStray) << "stray speed";
     }
 
     // Every run's own checks besides: it moves the ball, not too steeply and the way it should go.
@@ -476,11 +483,13 @@ TEST_P(MatchDragsAtSpeed, EveryDragMovesTheBallAlongTheGroundAndKeepsItInPlay)
 
 INSTANTIATE_TEST_SUITE_P(Speeds, MatchDragsAtSpeed, testing::Values(2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 10.0f, 15.0f, 20.0f, 30.0f, 45.0f), SpeedName);
 
-// A finger that lands on the ball, on its middle or 5 or 10 points to one side, and drags or flicks
-// it forwards, back or to either side, by either player, on the centre spot and by a board: the
-// ball goes the way the finger goes; a piece born inside the ball never climbs onto it. A swipe is
-// as long as a drag through the ball from its start: the piece born inside the ball goes behind it
-// at the finger's first move and pushes from the next.
+// A finger that lands on the ball, on its middle or 5 points to one side, and drags or flicks it
+// forwards, back or to either side, by either player, on the centre spot and by a board: the ball
+// goes the way the finger goes; a piece born inside the ball never climbs onto it. A swipe is as
+// long as a drag through the ball from its start: the piece born inside the ball stands behind it
+// at the finger's first move and pushes with it. A finger 10 points to one side is beside the ball,
+// outside the drawn ball: swiped past it, it neither carries the ball along nor pulls it towards
+// the finger.
 const float kSwipe = kApproach + kBeyond;
 class MatchOnTheBallAtSpeed : public MatchDragsAtSpeed
 {
@@ -506,9 +515,22 @@ TEST_P(MatchOnTheBallAtSpeed, ADragThatLandsOnTheBallMovesItTheWayTheFingerGoes)
                                            " points off the ball's middle, at " + Number(degrees) + " degrees " + kPlaceNames[place],
                             place, {{{landing, landing + way * length}, flick ? 1 : kRestAfterThrough}}, GetParam()};
                         run.heading = GroundHeading(way);
+                        run.moves = off < 5.5f;
                         runs.push_back(run);
                     }
-    Check(runs, Play(runs, "on-the-ball-" + Number(GetParam())));
+    const std::vector<Seen> seen = Play(runs, "on-the-ball-" + Number(GetParam()));
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        if (runs[i].moves)
+            continue;
+        SCOPED_TRACE(runs[i].name + ": " + seen[i].line);
+        const Point from = runs[i].fingers[0].path[0], to = runs[i].fingers[0].path[1];
+        const float length = std::hypot(to.x - from.x, to.y - from.y), off = std::hypot(from.x, from.y);
+        const float dx = seen[i].end[0] - kPlaceX[runs[i].place], dz = seen[i].end[2] - kPlaceZ[runs[i].place];
+        EXPECT_LE((dx * (to.x - from.x) - dz * (to.y - from.y)) / length, 0.1f);
+        EXPECT_LE((dx * from.x - dz * from.y) / off, 0.02f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, MatchOnTheBallAtSpeed, testing::Values(3.0f, 20.0f, 60.0f), SpeedName);
@@ -593,4 +615,318 @@ TEST_F(MatchDrags, TwoFingersSqueezingTheBallKeepItInPlay)
     for (DragRun& run : runs)
         run.moves = false;
     Check(runs, Play(runs, "two-fingers"));
+}
+
+// A finger on the ball gets a table game's answer: its piece stands where it touches the ball on
+// the side the finger comes from, pushes it from the finger's first move at no more than the
+// finger's speed, meets a rolling ball as a wall and stays under its finger; a finger beside the
+// ball is not on it; every move of a finger reaches the physics before its lift removes the piece.
+namespace
+{
+// The farthest a piece's centre stands from the ball's when the two touch, in points.
+const float kReach = (kSampleBallRadius + kSamplePieceRadius) * kPointsAUnit;
+// How far the camera's scale, taken at the ground, may misplace a point beside the ball (units).
+const float kPieceSlack = 0.01f;
+
+// The way a player's finger goes on the screen, turned by the angle from straight at the far goal.
+Point ScreenWay(bool top, float degrees) { return Way(top, degrees, kNearBoard); }
+
+// A flick from the ball: the finger lands `off` points from the ball's middle and is lifted at
+// once after its moves, each `speed` points long, in the frame the run numbers `land`.
+Finger FlickFromTheBall(const Point& way, const Point& off, int moves, float speed, int land, int id = -1)
+{
+    return {{off, off + way * (speed * float(moves))}, 1, land, id};
+}
+
+// The farthest a piece born at a finger `off` points from the ball's middle may be held from its
+// finger (units): where it touches the ball on the far side of the ball's middle.
+float MostGrip(float off) { return (kReach + off) / kPointsAUnit + kPieceSlack; }
+
+// The ball's way across the ground for a way on the screen: right is +x, up the screen +z.
+float GroundX(const Point& way) { return way.x; }
+float GroundZ(const Point& way) { return -way.y; }
+}
+
+// Quick flicks that land on the ball's middle and reach the game as one or two moves, straight at
+// the far goal and back across the pitch, landing at each of the six phases of the frames against
+// the physics' steps (it steps 50 times a second, frames come 60): the ball moves the finger's way
+// from the step after the first move, however the move and the lift fall against the steps, and
+// the piece is held within touching reach of its finger. Beside them, one-move shots through the
+// ball from behind it at 80 and 120 points a frame, whose one move must reach the physics before
+// the lift.
+TEST_F(MatchDrags, QuickFlicksFromTheBallMoveItAtEveryFramePhase)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (int phase = 0; phase < 6; ++phase)
+        for (float speed : {20.0f, 60.0f})
+            for (int moves : {1, 2})
+                for (float degrees : {0.0f, 135.0f})
+                {
+                    const Point way = ScreenWay(false, degrees);
+                    DragRun run = {Number(float(moves)) + "-move flick from the ball's middle at " + Number(degrees) + " degrees landing at phase "
+                            + Number(float(phase)),
+                        kCentreSpot, {FlickFromTheBall(way, {0.0f, 0.0f}, moves, speed, phase)}, speed};
+                    run.heading = GroundHeading(way);
+                    runs.push_back(run);
+                }
+    const size_t flicks = runs.size();
+    for (int phase = 0; phase < 6; ++phase)
+        for (float speed : {80.0f, 120.0f})
+            for (float degrees : {0.0f, 90.0f})
+            {
+                const Point way = ScreenWay(false, degrees);
+                DragRun run = {"one-move shot through the ball at " + Number(degrees) + " degrees landing at phase " + Number(float(phase)),
+                    kCentreSpot, {{{way * -40.0f, way * (speed - 40.0f)}, 1, phase}}, speed};
+                run.heading = GroundHeading(way);
+                runs.push_back(run);
+            }
+    const std::vector<Seen> seen = Play(runs, "quick-flicks", false);
+    Check(runs, seen);
+    for (size_t i = 0; i < flicks; ++i)
+    {
+        SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame: " + seen[i].line);
+        EXPECT_EQ(seen[i].start, 1);
+        EXPECT_LE(seen[i].grip, MostGrip(0.0f));
+    }
+}
+
+// Drags from the ball at a gentle pace, straight at the far goal and sideways, on its middle and 4
+// points off it, beside the twin that comes from straight behind the ball along the same way, the
+// camera held still: the ball leaves no faster than a hit from that finger sends it (its speed
+// and the bounce on top, within 5% for the contacts' settling); it starts with the step after the
+// first move; the piece is held within touching reach of its finger; and after every step that
+// takes in a move it stands no farther from its finger than the twin's piece does, but for that
+// reach and the one move the ball takes from a piece that meets it at a step's start (the twin's
+// meets it within one).
+TEST_F(MatchDrags, GentleDragsFromTheBallSendItNoFasterThanFromBehind)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    // Each group: the twin from behind, then the drags from the ball's middle and from 4 points off it.
+    std::vector<DragRun> runs;
+    const float offs[] = {0.0f, 4.0f};
+    for (float speed : {2.0f, 3.0f, 4.0f, 6.0f, 10.0f})
+        for (float degrees : {0.0f, 90.0f})
+        {
+            const Point way = ScreenWay(false, degrees), side = {-way.y, way.x};
+            const std::string what = " at " + Number(degrees) + " degrees";
+            runs.push_back({"twin from behind" + what, kCentreSpot, {{{way * -kApproach, way * kBeyond}, kRestAfterThrough}}, speed});
+            for (float off : offs)
+                runs.push_back({"drag from the ball" + what + ", " + Number(off) + " points off its middle", kCentreSpot,
+                    {{{side * off, side * off + way * kBeyond}, kRestAfterThrough}}, speed});
+            for (size_t k = runs.size() - 3; k < runs.size(); ++k)
+                runs[k].heading = GroundHeading(way);
+        }
+    const std::vector<Seen> seen = Play(runs, "gentle-drags", false, false, {"BALL_RUN_CAMERA_STILL=1"});
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        if (i % 3 == 0)
+            continue;
+        SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame: " + seen[i].line);
+        const Seen& twin = seen[i - i % 3];
+        const float off = offs[i % 3 - 1];
+        EXPECT_LE(seen[i].launch, HitSpeed(runs[i]) * 1.05f);
+        EXPECT_EQ(seen[i].start, 1);
+        EXPECT_LE(seen[i].grip, MostGrip(off));
+        EXPECT_LE(seen[i].lead, twin.lead + MostGrip(off) + runs[i].speed / kPointsAUnit) << "from behind " << twin.line;
+    }
+}
+
+// A finger put on a ball rolling at 6 to 18 units a second, up the pitch or down it and across, on
+// its middle, 4 points ahead of it, behind it or to its side, and held: the ball meets the piece as a wall, as it meets one whose
+// finger lands just in front of it (the last of each group), and goes on no farther than it
+// presses into the piece; the piece stands where it touches the ball, not on it.
+TEST_F(MatchDrags, AFingerPutOnARollingBallStopsItAsAWall)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    std::vector<float> offsets;
+    for (float speed : {6.0f, 12.0f, 18.0f})
+        for (float degrees : {0.0f, 225.0f})
+        {
+            const Point way = ScreenWay(false, degrees), side = {-way.y, way.x};
+            const struct
+            {
+                const char* where;
+                Point at;
+                float off;
+            } landings[] = {{"on the middle of", {0.0f, 0.0f}, 0.0f}, {"4 points ahead of the middle of", way * 4.0f, 4.0f},
+                {"4 points behind the middle of", way * -4.0f, 4.0f}, {"4 points beside the middle of", side * 4.0f, 4.0f},
+                {"just in front of", way * (kReach + 1.0f), 1.0f}};
+            for (const auto& landing : landings)
+            {
+                DragRun run = {std::string("a finger ") + landing.where + " a ball rolling at " + Number(speed) + " units a second at " +
+                        Number(degrees) + " degrees",
+                    kCentreSpot, {{{landing.at}, 40}}, 1.0f};
+                run.moves = false;
+                run.rollX = GroundX(way) * speed;
+                run.rollZ = GroundZ(way) * speed;
+                runs.push_back(run);
+                offsets.push_back(landing.off);
+            }
+        }
+    const std::vector<Seen> seen = Play(runs, "rolling", false);
+    Check(runs, seen);
+    const size_t group = 5;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name + ": " + seen[i].line);
+        // The finger just in front, the last of the group: the ball reaches its piece within the
+        // step it closes the gap in, and presses into it as far as that step's travel takes it.
+        const Seen& inFront = seen[i - i % group + group - 1];
+        EXPECT_LE(seen[i].advance, inFront.advance + 0.01f) << "just in front " << inFront.line;
+        EXPECT_LE(seen[i].grip, MostGrip(offsets[i]));
+    }
+}
+
+// A finger 8 to 13 points from the ball's middle, outside the drawn ball (5.5 points across its
+// middle), is beside it, not on it: swiped away from the ball it leaves the ball where it lies,
+// swiped past it either way it neither carries the ball along nor pulls it towards the finger;
+// on the centre spot, by a board, in a corner and in a goal mouth, slowly, and quickly on the
+// centre spot and in the goal mouth.
+TEST_F(MatchDrags, AFingerBesideTheBallIsNotOnIt)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    struct Beside
+    {
+        Point side, way;
+        bool away;
+    };
+    std::vector<DragRun> runs;
+    std::vector<Beside> besides;
+    for (Place place : {kCentreSpot, kNearBoard, kInCorner, kInGoalMouth})
+        for (float speed : {4.0f, 30.0f})
+        {
+            if (speed > 4.0f && (place == kNearBoard || place == kInCorner))
+                continue;
+            for (float off : {8.0f, 10.5f, 13.0f})
+                for (const Point& side : {Point{-1.0f, 0.0f}, Point{0.0f, 1.0f}})
+                {
+                    const Point along = {-side.y, side.x};
+                    const std::string where = " " + Number(off) + " points beside the ball " + kPlaceNames[place];
+                    const Point landing = side * off;
+                    runs.push_back({"swiped away from" + where, place, {{{landing, landing + side * kBeyond}, kRestAfterThrough}}, speed});
+                    besides.push_back({side, side, true});
+                    for (float sense : {1.0f, -1.0f})
+                    {
+                        runs.push_back({"swiped past" + where, place, {{{landing, landing + along * (sense * kSwipe)}, kRestAfterThrough}}, speed});
+                        besides.push_back({side, along * sense, false});
+                    }
+                }
+        }
+    // A ball the piece did not carry off lies still: a short watch sees where it ends.
+    for (DragRun& run : runs)
+    {
+        run.moves = false;
+        run.watch = 10;
+    }
+    const std::vector<Seen> seen = Play(runs, "beside", false);
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame: " + seen[i].line);
+        const float dx = seen[i].end[0] - kPlaceX[runs[i].place], dz = seen[i].end[2] - kPlaceZ[runs[i].place];
+        const float towardsFinger = dx * GroundX(besides[i].side) + dz * GroundZ(besides[i].side);
+        const float alongWay = dx * GroundX(besides[i].way) + dz * GroundZ(besides[i].way);
+        if (besides[i].away)
+        {
+            EXPECT_LE(seen[i].moved, 0.02f);
+        }
+        else
+        {
+            EXPECT_LE(alongWay, 0.1f);
+            EXPECT_LE(towardsFinger, 0.02f);
+        }
+    }
+}
+
+// A finger put down in the frame another is lifted, or the same finger lifted and put down again
+// within a frame, on the ball's middle, flicking it at once, at each of the six frame phases: the
+// game sees it in that frame where it landed, so its piece pushes the ball the finger's way from
+// the step after its first move.
+TEST_F(MatchDrags, AFingerThatLandsAsAnotherLiftsIsSeenWhereItLanded)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (int phase = 0; phase < 6; ++phase)
+        for (bool same : {false, true})
+            for (float degrees : {0.0f, 90.0f})
+            {
+                const Point way = ScreenWay(false, degrees);
+                const int lift = 4 + phase;
+                // The other finger rests far from the ball until the lift.
+                Finger other = {{Point{-90.0f, 60.0f}}, lift, 0, 2};
+                DragRun run = {std::string(same ? "the same finger put down again" : "a finger put down as another lifts") + " at " +
+                        Number(degrees) + " degrees at phase " + Number(float(phase)),
+                    kCentreSpot, {other, FlickFromTheBall(way, {0.0f, 0.0f}, 2, 20.0f, lift, same ? 2 : 3)}, 20.0f};
+                run.heading = GroundHeading(way);
+                runs.push_back(run);
+            }
+    const std::vector<Seen> seen = Play(runs, "relanded", false);
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name + ": " + seen[i].line);
+        EXPECT_EQ(seen[i].start, 1);
+        EXPECT_LE(seen[i].grip, MostGrip(0.0f));
+    }
+}
+
+// Three and four fingers closing on the ball from around it at 10 to 40 points a frame and held
+// on it, on the centre spot and by a board, the lid taken out: the ball stays on the pitch, under
+// where the lid would be.
+TEST_F(MatchDrags, ThreeAndFourFingersClosingOnTheBallKeepItUnderTheLid)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (int count : {3, 4})
+        for (float speed : {10.0f, 20.0f, 30.0f, 40.0f})
+            for (Place place : {kCentreSpot, kNearBoard})
+            {
+                DragRun run = {Number(float(count)) + " fingers closing " + kPlaceNames[place], place, {}, speed};
+                for (int k = 0; k < count; ++k)
+                {
+                    const float turn = (45.0f + 360.0f * float(k) / float(count)) * 3.14159265f / 180.0f;
+                    const Point from = {std::cos(turn) * kApproach, std::sin(turn) * kApproach};
+                    run.fingers.push_back({{from, Point{0.0f, 0.0f}}, 40});
+                }
+                run.moves = false;
+                runs.push_back(run);
+            }
+    Check(runs, Play(runs, "closing", false));
+}
+
+// Shots into both goals as players make them, at 4 to 45 points a frame, straight and (into the
+// top goal) from either side, with the goals counting: each counts once, the ball stays in the net while the goal
+// picture shows, and then lies on the centre spot.
+TEST_F(MatchDrags, AGoalKeepsTheBallInTheNetThroughTheGoalPicture)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    for (bool top : {false, true})
+        for (float speed : {4.0f, 15.0f, 45.0f})
+            for (float degrees : {-25.0f, 0.0f, 25.0f})
+            {
+                if (top && degrees != 0.0f)
+                    continue;
+                const Point way = ScreenWay(top, degrees);
+                DragRun run = {std::string(top ? "top" : "bottom") + " player's shot at " + Number(degrees) + " degrees",
+                    top ? kBeforeBottomGoal : kBeforeTopGoal, {{{way * -kApproach, way * kBeyond}, kRestAfterThrough}}, speed};
+                run.heading = GroundHeading(way);
+                // The goal picture's 2 s, and the ball back on the centre spot.
+                run.watch = 140;
+                runs.push_back(run);
+            }
+    const std::vector<Seen> seen = Play(runs, "goals", false, false, {"BALL_RUN_GOALS=1"});
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name + " at " + Number(runs[i].speed) + " points a frame: " + seen[i].line);
+        EXPECT_EQ(seen[i].goals, 1);
+        EXPECT_GE(seen[i].back, -kGoalDepth) << "no goal picture showed";
+        EXPECT_LE(seen[i].back, 0.0f);
+        EXPECT_NEAR(seen[i].end[0], 0.0f, 0.01f);
+        EXPECT_NEAR(seen[i].end[2], 0.0f, 0.01f);
+    }
 }

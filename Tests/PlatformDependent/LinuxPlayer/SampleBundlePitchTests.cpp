@@ -9,6 +9,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
@@ -80,14 +81,18 @@ TEST_F(SampleBundlePitchTest, TheMatchSceneCarriesTheGamesTagsLayerAndPieceTempl
     EXPECT_NE(int(ball->GetLayer()), kFingerSurfaceLayer);
 
     // The template: inactive, tagged for the impact sounds, with its collider and looks and no body
-    // of its own, sized to the piece's radius.
+    // of its own; its collider an upright post of the piece's radius, standing through the ball's
+    // height above and below, so that a push or a squeeze meets the ball level, however it stands.
     EXPECT_FALSE(piece->IsActive());
     EXPECT_EQ(TagToString(piece->GetTag()), GameTexts::kFirstImpactTag);
     EXPECT_NE(piece->QueryComponent<MeshRenderer>(), nullptr);
     EXPECT_EQ(piece->QueryComponent<Rigidbody>(), nullptr);
-    SphereCollider* shell = piece->QueryComponent<SphereCollider>();
-    ASSERT_NE(shell, nullptr);
-    EXPECT_FLOAT_EQ(shell->GetRadius() * piece->QueryComponent<Transform>()->GetLocalScale().x, kSamplePieceRadius);
+    CapsuleCollider* post = piece->QueryComponent<CapsuleCollider>();
+    ASSERT_NE(post, nullptr);
+    EXPECT_FLOAT_EQ(post->GetRadius() * piece->QueryComponent<Transform>()->GetLocalScale().x, kSamplePieceRadius);
+    EXPECT_EQ(post->GetDirection(), 1);
+    EXPECT_FLOAT_EQ(post->GetCenter().y, kSampleBallRadius);
+    EXPECT_GE(post->GetHeight() / 2.0f - post->GetRadius(), 2.0f * kSampleBallRadius);
 }
 
 // The match's pitch: the floor on the finger layer reaching under both goals, and boards tagged for

@@ -143,8 +143,8 @@ TEST(BindingWriter, TheEngineAssemblyDeclaresItsOwnCallsAndTheTestFlavourEveryCa
     // scene's ambient light and fog the showcase's dimmer sets and reads (6), the lens flare's
     // brightness, skybox's material and projector's size the effects probe reads (3), the line
     // renderer's point count and points the showcase's waving line sets (2), the transform's local
-    // scale and the sphere collider's radius the game's pieces read (2) and the GUI's.
-    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + 2u + 2u + guiDeclared);
+    // scale and the sphere and capsule colliders' radii the game's pieces read (3) and the GUI's.
+    EXPECT_EQ(Count(engine, "[MethodImpl(MethodImplOptions.InternalCall)]"), 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + 2u + 3u + guiDeclared);
     EXPECT_EQ(Count(test, "[MethodImpl(MethodImplOptions.InternalCall)]"), 1376u - constructors);
 }
 

@@ -100,13 +100,13 @@ TEST(InternalCallCatalogue, KnownRowsKeepTheirShape)
     // intensity and the scene's ambient light and fog the showcase's dimmer sets and reads, the
     // lens flare's brightness, the skybox's material and the projector's size the showcase's
     // effects probe reads, the line renderer's point count and points the showcase's waving line
-    // sets, the transform's local scale and the sphere collider's radius, by which the game's
-    // pieces know when they stand in the ball, and the members its own GUI classes call, which the
-    // interface's list leaves to the GUI.
+    // sets, the transform's local scale and the sphere and capsule colliders' radii, by which the
+    // game's pieces know when they stand in the ball and where they touch it, and the members its
+    // own GUI classes call, which the interface's list leaves to the GUI.
     size_t declared = 0, gui = 0;
     for (const InternalCall& call : calls)
         (call.owner == "gui" ? gui : declared) += call.declared ? 1 : 0;
-    EXPECT_EQ(declared, 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + 2u + 2u);
+    EXPECT_EQ(declared, 87u + 2u + 2u + 25u + 2u + 1u + 3u + 2u + 3u + 63u + 6u + 3u + 2u + 3u);
     // The GUI's: colours, enabled flag and depth (4), the utility's manager flags, copy buffer and
     // skin (11), the style's default font (1), the settings' cursor flash speed (1), the clip
     // stack's members (11) and the managed style's record calls (9).
