@@ -209,6 +209,14 @@ struct BulletReferenceWorld::Impl
         float spring, damper;
     };
     std::vector<Spring> springs;
+    // Springs between a point of each of two bodies, each point in its body's frame.
+    struct SpringBetween
+    {
+        btRigidBody* bodies[2];
+        btVector3 points[2];
+        float spring, damper;
+    };
+    std::vector<SpringBetween> springsBetween;
 
     btRigidBody& Body(int index) { return index < 0 ? btTypedConstraint::getFixedBody() : *bodies[size_t(index) + 1]; }
     int AddBody(btCollisionShape* shape, const Vector3f& position, float mass, const Quaternionf& rotation);
@@ -395,6 +403,19 @@ void BulletReferenceWorld::AddSpring(int body, const Vector3f& hook, float minDi
     impl.springs.push_back({&b, at, spring, damper});
 }
 
+void BulletReferenceWorld::AddSpringBetween(int body, int other, const Vector3f& anchor, float spring, float damper)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody* bodies[2] = {&impl.Body(body), &impl.Body(other)};
+    const btVector3 at(anchor.x, anchor.y, anchor.z);
+    Impl::SpringBetween between = {{bodies[0], bodies[1]}, {bodies[0]->getCenterOfMassTransform().inverse() * at,
+        bodies[1]->getCenterOfMassTransform().inverse() * at}, spring, damper};
+    impl.springsBetween.push_back(between);
+    // As a joint's bodies, they take no collision with each other.
+    bodies[0]->setIgnoreCollisionCheck(bodies[1], true);
+    bodies[1]->setIgnoreCollisionCheck(bodies[0], true);
+}
+
 namespace
 {
 // A joint that lets the body move along world x alone, from where its centre stands.
@@ -535,6 +556,12 @@ void BulletReferenceWorld::AddFreeHinge(int body, int other, const Vector3f& anc
     impl.Add(new btHingeConstraint(a, b, frameA, frameB));
 }
 
+void BulletReferenceWorld::AddLimitedHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high)
+{
+    AddFreeHinge(body, other, anchor, axis);
+    static_cast<btHingeConstraint*>(m_Impl->constraints.back())->setLimit(low, high);
+}
+
 void BulletReferenceWorld::AddLimb(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis,
     float lowTwist, float highTwist, float swing1, float swing2)
 {
@@ -621,6 +648,12 @@ void BulletReferenceWorld::SetPose(int box, const Vector3f& position, const Quat
     body.activate();
 }
 
+void BulletReferenceWorld::MovePose(int box, const Vector3f& position, const Quaternionf& rotation)
+{
+    m_Impl->Body(box).setWorldTransform(
+        btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z)));
+}
+
 BulletReferenceWorld::~BulletReferenceWorld()
 {
     for (const std::pair<btRigidBody*, btRaycastVehicle*>& car : m_Impl->cars)
@@ -669,6 +702,29 @@ void BulletReferenceWorld::Step(float dt)
         const btVector3 direction = separation / length;
         const btScalar speed = spring.body->getLinearVelocity().dot(direction);
         spring.body->applyCentralForce(direction * -(spring.spring * length + spring.damper * speed));
+    }
+    for (const Impl::SpringBetween& spring : m_Impl->springsBetween)
+    {
+        btVector3 points[2], arms[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            points[i] = spring.bodies[i]->getCenterOfMassTransform() * spring.points[i];
+            arms[i] = points[i] - spring.bodies[i]->getCenterOfMassPosition();
+        }
+        const btVector3 separation = points[0] - points[1];
+        const btScalar length = separation.length();
+        if (length <= 1e-5f)
+            continue;
+        const btVector3 direction = separation / length;
+        const btScalar speed = (spring.bodies[0]->getVelocityInLocalPoint(arms[0]) - spring.bodies[1]->getVelocityInLocalPoint(arms[1])).dot(direction);
+        const btVector3 force = direction * -(spring.spring * length + spring.damper * speed);
+        for (int i = 0; i < 2; ++i)
+        {
+            if (spring.bodies[i]->isStaticOrKinematicObject())
+                continue;
+            spring.bodies[i]->applyForce(i == 0 ? force : -force, arms[i]);
+            spring.bodies[i]->activate();
+        }
     }
     m_Impl->world.stepSimulation(dt, 0, dt);
 }

@@ -74,6 +74,10 @@ public:
     // Holds the body's centre within a band of distances from a world point; the spring and
     // damper pull it towards the point with forces applied before each step.
     void AddSpring(int body, const Vector3f& hook, float minDistance, float maxDistance, float spring, float damper);
+    // A spring and damper between a point of each body (the world anchor, where they stand now;
+    // the world for -1), pulling the two points together along the line between them with forces
+    // applied before each step; the two take no collision with each other.
+    void AddSpringBetween(int body, int other, const Vector3f& anchor, float spring, float damper);
     // Slides the body along world x only, its position along x driven to the target from where it
     // stands now.
     void AddSlider(int body, float target, float spring, float damper);
@@ -103,6 +107,9 @@ public:
     void AddWeld(int body, int other, const Vector3f& anchor);
     void AddBall(int body, int other, const Vector3f& anchor);
     void AddFreeHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis);
+    // The library's hinge as above, turning within the limits (radians) either way of where the
+    // bodies stand now.
+    void AddLimitedHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high);
     void AddLimb(int body, int other, const Vector3f& anchor, const Vector3f& twistAxis, const Vector3f& swingAxis, float lowTwist,
         float highTwist, float swing1, float swing2);
     // A ragdoll's joint of the library (btConeTwistConstraint): the twist about the twist axis within
@@ -124,6 +131,10 @@ public:
     void SetSweep(int box, float threshold, float radius);
     // Puts the box somewhere new, moving as it was, as a script puts a body.
     void SetPose(int box, const Vector3f& position, const Quaternionf& rotation);
+    // Moves a kinematic box to the pose over the next step, by the library's own kinematic path:
+    // it keeps where the box stood at the last step, and the step takes the way from there as
+    // the box's velocity and spin.
+    void MovePose(int box, const Vector3f& position, const Quaternionf& rotation);
 
     // One library step of dt.
     void Step(float dt);
