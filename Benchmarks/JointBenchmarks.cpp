@@ -2,7 +2,10 @@
 // whose configurable joints drive them along x, their targets flipped every 50 steps; and 10, 100
 // and 1,000 chains of five such links hanging side by side; and a busy scene (ten boxes pushed to
 // and fro, a door a motor swings, a car driving round) with and without a 100 kg cube welded onto
-// a 1 kg box beside it, which the solver solves exactly. Each as game objects with joint
+// a 1 kg box beside it, which the solver solves exactly; and 10, 100 and 1,000 boxes each welded
+// to a kinematic handle that a script puts a little farther along every step, as the game's
+// fingers lead their pieces (raw Bullet's handles moved by the library's own path for a kinematic
+// body, over the step). Each as game objects with joint
 // components stepped by the physics manager; the joints and the chains against the same
 // constraints built on Bullet directly with the springs' forces applied by hand, a step of each in
 // turn in one loop, so that both are timed under the same load. Each reports the mean of a step in
@@ -37,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -196,6 +200,44 @@ struct ComponentChains : ComponentScene
     void Step(int) { physics->FixedUpdate(); }
 };
 
+// Boxes side by side along z, far enough apart never to touch, each welded at its centre to a
+// kinematic handle, as a piece to its finger's handle; every step each handle is put a little
+// farther along x, to and fro.
+Vector3f LedBoxCentre(int box) { return Vector3f(0.0f, 20.0f, 2.0f * float(box)); }
+Vector3f LedHandleAt(int box, int step) { return LedBoxCentre(box) + Vector3f(0.5f * std::sin(0.1f * float(step)), 0, 0); }
+
+struct ComponentLedBodies : ComponentScene
+{
+    explicit ComponentLedBodies(int boxes)
+    {
+        for (int box = 0; box < boxes; ++box)
+        {
+            Halvo::GameObject& led = Body(LedBoxCentre(box), Vector3f(1, 1, 1));
+            Halvo::GameObject* handle = new Halvo::GameObject(kCreateObjectDefault);
+            handle->Reset();
+            Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+            transform->Reset();
+            handle->AddComponent(transform);
+            transform->SetPosition(LedBoxCentre(box));
+            Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody)));
+            body->Reset();
+            handle->AddComponent(body);
+            body->SetIsKinematic(true);
+            objects.push_back(handle);
+            Joint<Halvo::FixedJoint>(*handle, Vector3f(0, 0, 0), Vector3f(1, 0, 0), led.QueryComponent<Rigidbody>());
+            handles.push_back(transform);
+        }
+    }
+    void Step(int step)
+    {
+        for (size_t box = 0; box < handles.size(); ++box)
+            handles[box]->SetPosition(LedHandleAt(int(box), step + 1));
+        physics->FixedUpdate();
+    }
+
+    std::vector<Transform*> handles;
+};
+
 // Ten boxes pushed to and fro on a yard, a door its motor swings one way and back, a car driving
 // round; with the welded pair, a 100 kg cube on a 1 kg box, on a ground of its own 100 units away.
 struct BusyScene : ComponentScene
@@ -303,6 +345,30 @@ struct RawChains
     BulletReferenceWorld world;
 };
 
+struct RawLedBodies
+{
+    RawLedBodies(int boxes, const BulletReferenceWorld::Settings& settings)
+        : world(settings, Vector3f(0, -100, 0), Vector3f(1, 1, 1), {}, Vector3f(0.5f, 0.5f, 0.5f))
+    {
+        for (int box = 0; box < boxes; ++box)
+        {
+            const int led = world.AddBody(LedBoxCentre(box), Vector3f(0.5f, 0.5f, 0.5f), 1.0f);
+            const int handle = world.AddKinematicBox(LedBoxCentre(box), Vector3f(0.05f, 0.05f, 0.05f));
+            world.AddWeld(handle, led, LedBoxCentre(box));
+            handles.push_back(handle);
+        }
+    }
+    void Step(int step)
+    {
+        for (size_t box = 0; box < handles.size(); ++box)
+            world.MovePose(handles[box], LedHandleAt(int(box), step + 1), Quaternionf::identity());
+        world.Step(kStep);
+    }
+
+    BulletReferenceWorld world;
+    std::vector<int> handles;
+};
+
 // What raw Bullet is asked to do beside the kit: the sweeps the scene declares, the sweeps the
 // kit's joints asked for, and those with each island's constraints found in a table.
 enum RawWork
@@ -405,6 +471,11 @@ void BM_Chains(benchmark::State& state)
     RunBeside<ComponentChains, RawChains>(state, kStepsPerRun, int(state.range(0)));
 }
 
+void BM_LedBodies(benchmark::State& state)
+{
+    RunBeside<ComponentLedBodies, RawLedBodies>(state, kStepsPerRun, int(state.range(0)));
+}
+
 double gBusyMeanMicroseconds = 0.0;
 
 void BM_BusyScene(benchmark::State& state)
@@ -424,5 +495,8 @@ BENCHMARK(BM_Joints)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chains)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LedBodies)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LedBodies)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LedBodies)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WeldBesideABusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);

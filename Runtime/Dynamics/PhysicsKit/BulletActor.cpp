@@ -379,7 +379,7 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     // kinematic body that leads bodies through joints moves to its new place over the next step,
     // as a hand does (the library takes its velocity from where it stood then), and carries what
     // it leads along; any other is simply there.
-    if (IsKinematic() && m_Scene->WakeJointedTo(*m_RigidBody))
+    if (IsKinematic() && m_Scene->WakeJointedTo(*this))
         m_PutSinceStep = true;
     else
         m_RigidBody->setInterpolationWorldTransform(world);
@@ -396,7 +396,7 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
         if (!(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis()))
         {
             m_PutSinceStep = true;
-            m_Scene->NoteBodyPutElsewhere(*m_RigidBody);
+            m_Scene->NoteBodyPutElsewhere(*this);
         }
     }
 }
@@ -405,7 +405,7 @@ void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
 {
     m_MoveTarget = ToBullet(pose * m_AppliedMassPose);
     m_HasMoveTarget = true;
-    m_Scene->WakeJointedTo(*m_RigidBody);
+    m_Scene->WakeJointedTo(*this);
 }
 
 namespace

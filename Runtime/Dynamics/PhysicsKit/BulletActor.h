@@ -5,6 +5,10 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletConversions.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletSleep.h"
 
+#include <algorithm>
+#include <vector>
+
+class BulletJoint;
 class BulletScene;
 
 class BulletShape : public KitShape
@@ -97,6 +101,11 @@ public:
     // next step takes back unless the leader moves on.
     btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);
 
+    // The joints that hold the body, kept with it so that a body's joints are found from the body.
+    const std::vector<BulletJoint*>& GetJoints() const { return m_Joints; }
+    void JointHolds(BulletJoint& joint) { m_Joints.push_back(&joint); }
+    void JointLetGo(BulletJoint& joint) { m_Joints.erase(std::remove(m_Joints.begin(), m_Joints.end(), &joint), m_Joints.end()); }
+
 protected:
     KitShape* NewShape(const KitShapeDesc& desc) override;
     void WillReleaseShape(KitShape& shape) override;
@@ -167,6 +176,7 @@ private:
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
     bool m_PutSinceStep = false;
+    std::vector<BulletJoint*> m_Joints;
     btTransform m_FinitePose;
     // Whether the body, slow for the sleep time, is gathering speed (BulletSleep.cpp).
     BulletSleep m_Sleep;

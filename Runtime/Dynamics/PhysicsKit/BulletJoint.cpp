@@ -35,6 +35,12 @@ void BulletJoint::Detach()
     Constraint().getRigidBodyB().activate();
     m_Scene->GetWorld().removeConstraint(&Constraint());
     m_Constraint.reset();
+    for (BulletActor*& held : m_Held)
+    {
+        if (held != nullptr)
+            held->JointLetGo(*this);
+        held = nullptr;
+    }
 }
 
 void BulletJoint::Break()
@@ -116,6 +122,12 @@ void BulletJoint::Build()
     m_Constraint->GetFrames(m_Frames[0], m_Frames[1]);
     m_FramesShifted = false;
     m_Scene->GetWorld().addConstraint(&Constraint(), (desc.jointFlags & kKitJointCollisionEnabled) == 0);
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Held[i] = static_cast<BulletActor*>(desc.actors[i]);
+        if (m_Held[i] != nullptr && (i == 0 || m_Held[1] != m_Held[0]))
+            m_Held[i]->JointHolds(*this);
+    }
 }
 
 const btRigidBody* BulletJoint::PutElsewhereIfHolding(const btRigidBody& body)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BulletActor;
 class BulletScene;
 
 class BulletJoint : public KitJoint
@@ -50,6 +51,8 @@ private:
     btJointFeedback m_Feedback;
     // The joint's frames on the library's two bodies, relative to their centres of mass, as built.
     btTransform m_Frames[2];
+    // The actors whose bodies it holds, which keep it among their joints while it does.
+    BulletActor* m_Held[2] = {nullptr, nullptr};
     bool m_FramesShifted;
     // The library's side whose body the joint's carried force and torque are read on: kit actor
     // 0's, or actor 1's when actor 0 is the world. The anchor on that body, from its centre of

@@ -312,9 +312,11 @@ void BulletScene::RemoveJoint(BulletJoint& joint)
     m_Breaks.erase(std::remove_if(m_Breaks.begin(), m_Breaks.end(), [&joint](const Break& b) { return b.joint == &joint; }), m_Breaks.end());
 }
 
-void BulletScene::ActorMassChanged(const KitActor& actor)
+void BulletScene::ActorMassChanged(BulletActor& actor)
 {
-    for (BulletJoint* joint : m_BulletJoints)
+    // Each joint rebuilds, leaving the body and joining it again.
+    const std::vector<BulletJoint*> joints = actor.GetJoints();
+    for (BulletJoint* joint : joints)
         joint->ActorMassChanged(actor);
 }
 
@@ -400,28 +402,29 @@ void BulletScene::Step(float dt)
     CheckJointLimits();
 }
 
-void BulletScene::NoteBodyPutElsewhere(const btRigidBody& body)
+void BulletScene::NoteBodyPutElsewhere(BulletActor& actor)
 {
     // Through moving bodies only: the world, and a kinematic body, hold the gaps of their joints
     // apart from one another.
-    std::vector<const btRigidBody*> reached(1, &body);
+    std::vector<BulletActor*> reached(1, &actor);
     for (size_t next = 0; next < reached.size(); ++next)
     {
-        for (BulletJoint* joint : m_BulletJoints)
+        for (BulletJoint* joint : reached[next]->GetJoints())
         {
-            const btRigidBody* other = joint->PutElsewhereIfHolding(*reached[next]);
-            if (other != nullptr && !other->isStaticOrKinematicObject() && std::find(reached.begin(), reached.end(), other) == reached.end())
-                reached.push_back(other);
+            const btRigidBody* other = joint->PutElsewhereIfHolding(reached[next]->GetRigidBody());
+            BulletActor* otherActor = other != nullptr && !other->isStaticOrKinematicObject() ? static_cast<BulletActor*>(ActorOf(other)) : nullptr;
+            if (otherActor != nullptr && std::find(reached.begin(), reached.end(), otherActor) == reached.end())
+                reached.push_back(otherActor);
         }
     }
 }
 
-bool BulletScene::WakeJointedTo(const btRigidBody& body)
+bool BulletScene::WakeJointedTo(BulletActor& actor)
 {
     bool leads = false;
-    for (BulletJoint* joint : m_BulletJoints)
+    for (BulletJoint* joint : actor.GetJoints())
     {
-        const btRigidBody* other = joint->WakeIfHolding(body);
+        const btRigidBody* other = joint->WakeIfHolding(actor.GetRigidBody());
         leads = leads || (other != nullptr && !other->isStaticOrKinematicObject());
     }
     return leads;

@@ -37,13 +37,13 @@ public:
 
     void AddJoint(BulletJoint& joint) { m_BulletJoints.push_back(&joint); }
     void RemoveJoint(BulletJoint& joint);
-    void ActorMassChanged(const KitActor& actor);
-    // Wakes both bodies of every joint that holds the body; true when one of them holds it to a
-    // body that moves by itself.
-    bool WakeJointedTo(const btRigidBody& body);
+    void ActorMassChanged(BulletActor& actor);
+    // Wakes both bodies of every joint that holds the actor's body; true when one of them holds
+    // it to a body that moves by itself.
+    bool WakeJointedTo(BulletActor& actor);
     // Tells the joints that hold the body, and those that hold the bodies they hold, that it was
     // put somewhere new.
-    void NoteBodyPutElsewhere(const btRigidBody& body);
+    void NoteBodyPutElsewhere(BulletActor& actor);
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
