@@ -76,6 +76,24 @@ std::string Play(const std::string& script, size_t& held)
         delivered += (delivered.empty() ? "" : " ") + report;
     return delivered;
 }
+
+// Plays each case's script: what reached the engine is what the case says, and nothing is held.
+struct GateCase
+{
+    const char* what;
+    const char* script;
+    const char* delivered;
+};
+
+void ExpectDelivered(const std::vector<GateCase>& cases)
+{
+    for (const GateCase& c : cases)
+    {
+        size_t held = 0;
+        EXPECT_EQ(Play(c.script, held), c.delivered) << c.what;
+        EXPECT_EQ(held, 0u) << c.what;
+    }
+}
 }
 
 // Every press is seen down at one input step and lifted at a later one, where it landed, whatever
@@ -83,12 +101,7 @@ std::string Play(const std::string& script, size_t& held)
 // apart, while another finger that lands as one lifts is seen in that frame.
 TEST(TouchFrameGateTest, EveryPressIsDownAtOneInputStepAndUpAtALaterOne)
 {
-    const struct
-    {
-        const char* what;
-        const char* script;
-        const char* delivered;
-    } cases[] = {
+    ExpectDelivered({
         {"a finger held across steps passes at once", "b1 | m1 | | e1 |", "1:b1 2:m1 4:e1"},
         {"a tap within one frame lifts after the step", "b1 e1 | |", "1:b1 2:e1"},
         {"a finger that moves and lifts in its first frame is seen landed, then moved, then lifted once a physics step took the move in",
@@ -105,13 +118,7 @@ TEST(TouchFrameGateTest, EveryPressIsDownAtOneInputStepAndUpAtALaterOne)
         {"a finger that comes down while paused stays unknown after the return", "p b1 r m1 | e1 | b2 | e2 |", "3:b2 4:e2"},
         {"after the return the mouse's new press waits for a step to see the cancel", "b1 | p r b1 | e1 | |", "1:b1 2:c1 3:b1 4:e1"},
         {"after the return another finger's press is seen at once", "b1 | p r b2 | e2 | |", "1:b1 2:c1 2:b2 3:e2"},
-    };
-    for (const auto& c : cases)
-    {
-        size_t held = 0;
-        EXPECT_EQ(Play(c.script, held), c.delivered) << c.what;
-        EXPECT_EQ(held, 0u) << c.what;
-    }
+    });
 }
 
 // Every move a finger makes reaches the scripts, and the physics steps after it before the finger's
@@ -119,12 +126,7 @@ TEST(TouchFrameGateTest, EveryPressIsDownAtOneInputStepAndUpAtALaterOne)
 // a lift waits until a frame that took a physics step has run since the scripts saw the move.
 TEST(TouchFrameGateTest, EveryMoveIsSeenAndSteppedBeforeItsFingerLifts)
 {
-    const struct
-    {
-        const char* what;
-        const char* script;
-        const char* delivered;
-    } cases[] = {
+    ExpectDelivered({
         {"a finger's first move waits for the frame after its landing", "b1 m1 | |", "1:b1 2:m1"},
         {"a finger's first move in the frame another lands waits for the next", "b1 | e1 b2 m2 | |", "1:b1 2:e1 2:b2x2 3:m2"},
         {"later moves pass at once", "b1 | m1 | m1 m1 |", "1:b1 2:m1 3:m1 3:m1"},
@@ -136,11 +138,5 @@ TEST(TouchFrameGateTest, EveryMoveIsSeenAndSteppedBeforeItsFingerLifts)
         {"a resting finger lifts at once", "b1 | m1 | | e1 |", "1:b1 2:m1 4:e1"},
         {"a finger lifted while another waits for its step is not held back", "b1 b2 | m1 | e2 e1 | |", "1:b1 1:b2 2:m1 3:e2 4:e1"},
         {"the same finger down again waits behind its held lift", "b1 | m1 | e1 b1 | | |", "1:b1 2:m1 4:e1 5:b1x2"},
-    };
-    for (const auto& c : cases)
-    {
-        size_t held = 0;
-        EXPECT_EQ(Play(c.script, held), c.delivered) << c.what;
-        EXPECT_EQ(held, 0u) << c.what;
-    }
+    });
 }
