@@ -47,12 +47,21 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+        const KitActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (actor == nullptr)
+            return false;
+        // An object of one shape the ray would not keep is left out before the library meets it,
+        // which for a capsule costs a convex cast: a finger's ray down onto the pitch passes
+        // through the player piece under it.
+        const std::vector<KitShape*>& shapes = actor->GetShapes();
+        return m_OnlyShape != nullptr || shapes.size() != 1 || Keeps(*shapes[0]);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override;
 
 private:
+    bool Keeps(const KitShape& shape) const { return !shape.IsTrigger() && (m_Groups & (1u << shape.GetGroup())) != 0; }
+
     btVector3 m_From, m_To;
     float m_Length;
     uint32_t m_Groups;
@@ -74,7 +83,7 @@ btScalar KitRayCallback::addSingleResult(btCollisionWorld::LocalRayResult& resul
         if (actor == nullptr)
             return m_closestHitFraction;
         shape = actor->ShapeAt(index, part);
-        if (shape == nullptr || shape->IsTrigger() || (m_Groups & (1u << shape->GetGroup())) == 0)
+        if (shape == nullptr || !Keeps(*shape))
             return m_closestHitFraction;
     }
     const btScalar fraction = result.m_hitFraction;
