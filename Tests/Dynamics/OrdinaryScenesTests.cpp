@@ -8,7 +8,7 @@
 // than moving the body there at rest would). Distances in units, angles in degrees, energies in
 // joules, with potential energy measured from a height each row states.
 //
-// Every row is also built on the Bullet library alone (BulletReferenceWorld: the same boxes,
+// Every row is also built on the Bullet library alone (SceneWorlds.h: the same boxes,
 // masses, step, sweeps and friction, joined by the library's own joints, everything else as the
 // library sets it), and its figures are printed beside ours. A check bounds its value by what a
 // game needs, by the library's figure on the same scene, or by both; its comment says which. Held
@@ -21,664 +21,25 @@
 // Each row runs on the components twice: alone in its world, and beside a busy neighbour 100 units
 // away (boxes pushed to and fro, a motorised door, a car driving round), where it must end the
 // same to the last bit.
-#include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/CapsuleCollider.h"
-#include "Runtime/Dynamics/CharacterJoint.h"
-#include "Runtime/Dynamics/ConfigurableJoint.h"
-#include "Runtime/Dynamics/FixedJoint.h"
-#include "Runtime/Dynamics/HingeJoint.h"
-#include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
-#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
-#include "Tests/Dynamics/Support/BusyNeighbour.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+#include "Tests/Dynamics/Support/SceneWorlds.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace
 {
-const float kSceneDegrees = 180.0f / 3.14159265f;
-const float kSceneStep = 0.02f;
-const float kSceneGravity = 9.81f;
-const float kInfinity = std::numeric_limits<float>::infinity();
-// The physics manager's own friction and sweeps, which the rows keep unless they say otherwise.
-const float kDefaultFriction = 0.6f;
-const int kDefaultSweeps = 6;
-// The physics manager's skin width (its min penetration for penalty): how deep shapes settle into
-// each other, as the library's slop lets them; and its sleep speeds, in units and radians a second.
-const float kManagerSkinWidth = 0.01f;
-const float kManagerSleepSpeed = 0.15f;
-const float kManagerSleepSpin = 0.14f;
+const float kInfinity = kSceneInfinity;
 
-enum SceneCheckKind
-{
-    // The largest value after any step (from the check's first step on) stays at or below the limit.
-    kNeverAbove,
-    // The value after the last step is at or below the limit.
-    kEndsAtMost,
-    // The largest value after any step reaches the limit.
-    kReaches,
-};
-
-// One quantity a scene watches after every step, with its bounds: the limit a game needs
-// (infinite, or minus infinity for kReaches, where none), and how much worse than the library's
-// figure on the same scene it may be (below 0 where that figure bounds nothing).
-struct SceneCheck
-{
-    std::string what;
-    SceneCheckKind kind;
-    float limit;
-    float slack;
-    std::function<float()> read;
-    // The first step after which a kNeverAbove check looks.
-    int from = 0;
-    // Below this the value counts as nothing gone wrong, when it is held to the library's figure:
-    // no energy gained, no gap; a body resting on the ground sits its world's skin width in it.
-    float none = 0.0f;
-};
-
-// What a row's builder leaves to the run: a script's work before each step, and the checks.
-struct SceneScript
-{
-    std::function<void(int step)> beforeStep;
-    std::vector<SceneCheck> checks;
-};
-
-enum SceneJointKind
-{
-    kSceneBall,
-    kSceneHinge,
-    kSceneWeld,
-};
-const char* const kSceneJointNames[] = {"ball", "hinge", "fixed"};
-
-// The world a row builds its scene in and reads it back from: the engine's components stepped
-// by the physics manager, or the same scene on the Bullet library alone. Bodies are boxes, or
-// capsules lying along their own x, named by the number Box or Capsule gives them; anchors and
-// axes are in the body's own space.
-class SceneWorld
-{
-public:
-    virtual ~SceneWorld() {}
-
-    int Box(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
-        const Quaternionf& rotation = Quaternionf::identity())
-    {
-        m_Boxes.push_back({size * 0.5f, mass, gravity, 0.0f});
-        return MakeBox(name, position, size, mass, gravity, rotation);
-    }
-    // A capsule along its own x: a straight part of the length between half spheres of the radius.
-    int Capsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity)
-    {
-        m_Boxes.push_back({Vector3f(0.5f * length + radius, radius, radius), mass, gravity, radius});
-        return MakeCapsule(name, position, radius, length, mass, gravity);
-    }
-    // A box without a body: a wall, the ground or a slope.
-    virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size,
-        const Quaternionf& rotation = Quaternionf::identity()) = 0;
-    // Ground whose top is at height 0.
-    void Ground() { StaticBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(60, 1, 60)); }
-    // Joins the body at the anchor to the connected body, or to the world (-1).
-    virtual void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) = 0;
-    // A hinge about the axis whose motor turns the body against the connected one (or the world,
-    // -1) at the speed, in degrees a second, with at most the force.
-    virtual void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) = 0;
-    // A joint to the world that lets the body move along world x alone, along which its drive moves
-    // it at the speed with at most the force.
-    virtual void JoinSlideMotor(int body, float speed, float force) = 0;
-    // A limb's joint (a character joint): twisting about the axis within the twist limits, swinging
-    // about the swing axis by up to swing1 and about the third axis by up to swing2 (degrees).
-    virtual void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist,
-        float highTwist, float swing1, float swing2) = 0;
-
-    virtual void SetVelocity(int box, const Vector3f& velocity) = 0;
-    virtual void SetAngularVelocity(int box, const Vector3f& velocity) = 0;
-    // The engine's bodies spin no faster than their limit; the library's have none.
-    virtual void SetMaxAngularVelocity(int, float) {}
-    virtual void SetDrag(int box, float linear, float angular) = 0;
-    // A script's move of a body at rest, through its Rigidbody.
-    virtual void SetPosition(int box, const Vector3f& position) = 0;
-    virtual void SetRotation(int box, const Quaternionf& rotation) = 0;
-    virtual void Step() = 0;
-    // How deep a body resting on the ground settles into it: the physics manager's skin width, or
-    // the library's linear slop.
-    virtual float SkinWidth() const = 0;
-
-    virtual Vector3f Position(int box) const = 0;
-    virtual Quaternionf Rotation(int box) const = 0;
-    virtual Vector3f Velocity(int box) const = 0;
-    virtual Vector3f AngularVelocity(int box) const = 0;
-    virtual bool Sleeping(int box) const = 0;
-
-    int BoxCount() const { return int(m_Boxes.size()); }
-    float Mass(int box) const { return m_Boxes[size_t(box)].mass; }
-    // A point of the box, in its own space, in the world.
-    Vector3f Point(int box, const Vector3f& local) const { return Position(box) + Rotation(box) * local; }
-    Vector3f Direction(int box, const Vector3f& local) const { return Rotation(box) * local; }
-
-    // How far the box reaches along the direction.
-    float Farthest(int box, const Vector3f& direction) const
-    {
-        const Vector3f half = m_Boxes[size_t(box)].half;
-        if (const float radius = m_Boxes[size_t(box)].radius)
-            return Dot(Position(box), direction) + std::fabs(Dot(Direction(box, Vector3f(1, 0, 0)), direction)) * (half.x - radius) + radius;
-        float farthest = -kInfinity;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const Vector3f local((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y, (corner & 4) ? half.z : -half.z);
-            farthest = std::max(farthest, Dot(Point(box, local), direction));
-        }
-        return farthest;
-    }
-    // How deep the box's lowest corner lies below the ground's top; below 0 above it.
-    float Depth(int box) const { return Farthest(box, Vector3f(0, -1, 0)); }
-
-    // A box's moments of inertia about its own axes.
-    Vector3f Inertia(int box) const
-    {
-        const SceneBox& shape = m_Boxes[size_t(box)];
-        if (const float r = shape.radius)
-        {
-            // The straight part a cylinder, the ends a sphere split in two, of one density.
-            const float length = 2.0f * (shape.half.x - r), cylinder = length, ends = 4.0f / 3.0f * r;
-            const float cylinderMass = shape.mass * cylinder / (cylinder + ends), endsMass = shape.mass - cylinderMass;
-            const float along = cylinderMass * r * r / 2.0f + endsMass * 2.0f * r * r / 5.0f;
-            const float across = cylinderMass * (r * r / 4.0f + length * length / 12.0f)
-                + endsMass * (2.0f * r * r / 5.0f + length * length / 4.0f + 3.0f * length * r / 8.0f);
-            return Vector3f(along, across, across);
-        }
-        const Vector3f size = shape.half * 2.0f;
-        const float share = shape.mass / 12.0f;
-        return Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y) * share;
-    }
-
-    // ½mv² + ½ωᵀIω, and mgh above the reference height for the bodies gravity pulls.
-    float Energy(float reference) const
-    {
-        float sum = 0.0f;
-        for (int box = 0; box < BoxCount(); ++box)
-        {
-            const Vector3f v = Velocity(box);
-            const Vector3f w = Conjugate(Rotation(box)) * AngularVelocity(box);
-            const Vector3f inertia = Inertia(box);
-            sum += 0.5f * Mass(box) * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
-            if (m_Boxes[size_t(box)].gravity)
-                sum += Mass(box) * kSceneGravity * (Position(box).y - reference);
-        }
-        return sum;
-    }
-
-    // Iω in the world, about the box's centre.
-    Vector3f AngularMomentum(int box) const
-    {
-        const Vector3f w = Conjugate(Rotation(box)) * AngularVelocity(box);
-        return Rotation(box) * Scale(Inertia(box), w);
-    }
-
-    // The fastest any of the boxes moves.
-    float Fastest() const
-    {
-        float most = 0.0f;
-        for (int box = 0; box < BoxCount(); ++box)
-            most = std::max(most, Magnitude(Velocity(box)));
-        return most;
-    }
-
-    // Energy above the budget, which a script may raise by what its move puts in.
-    SceneCheck EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance, float slack)
-    {
-        return {"energy above what was put in", kNeverAbove, tolerance, slack, [this, reference, budget] { return Energy(reference) - *budget; }};
-    }
-
-    // The deepest any of the boxes goes below the ground's top.
-    SceneCheck DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack)
-    {
-        SceneCheck check = {what, kind, limit, slack, [this, boxes] {
-                                float deepest = -kInfinity;
-                                for (int box : boxes)
-                                    deepest = std::max(deepest, Depth(box));
-                                return deepest;
-                            }};
-        check.none = SkinWidth();
-        return check;
-    }
-
-protected:
-    virtual int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity,
-        const Quaternionf& rotation) = 0;
-    virtual int MakeCapsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity) = 0;
-
-private:
-    struct SceneBox
-    {
-        // A capsule's its box's, and the radius of its ends (0 for a box).
-        Vector3f half;
-        float mass;
-        bool gravity;
-        float radius;
-    };
-    std::vector<SceneBox> m_Boxes;
-};
-
-Transform& TransformOf(const Rigidbody& body) { return *body.QueryComponent<Transform>(); }
-
-SoftJointLimit SceneLimit(float degrees)
-{
-    SoftJointLimit limit;
-    limit.limit = degrees;
-    return limit;
-}
-
-// The scene through the components, stepped by the physics manager: bodies and their colliders on
-// game objects, joints added to them as a script adds them.
-class EngineSceneWorld : public SceneWorld
-{
-public:
-    // A skin width below 0 leaves the manager's. A busy world has a neighbour 100 units away along
-    // x, built after the row's scene.
-    EngineSceneWorld(float friction, int sweeps, float skinWidth = -1.0f, bool busy = false)
-        : m_Physics(new ScopedPhysics(&CreateBulletSDK)), m_Time(new ScopedPhysicsTime(kSceneStep)), m_Material(nullptr), m_Busy(busy)
-    {
-        m_Physics->Manager().SetSolverIterationCount(sweeps);
-        if (skinWidth >= 0.0f)
-            m_Physics->Manager().SetMinPenetrationForPenalty(skinWidth);
-        if (friction != kDefaultFriction)
-        {
-            m_Material = static_cast<PhysicMaterial*>(Object::Produce(ClassID(PhysicMaterial)));
-            m_Material->Reset();
-            m_Material->SetDynamicFriction(friction);
-            m_Material->SetStaticFriction(friction);
-            m_Physics->Manager().SetDefaultMaterialReference(m_Material);
-        }
-    }
-    ~EngineSceneWorld() override
-    {
-        if (m_Material != nullptr)
-            DestroyObject(m_Material);
-    }
-
-    void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override
-    {
-        Transform* transform = m_Physics->NewTransform(name, position);
-        transform->SetRotation(rotation);
-        AddComponentTo<BoxCollider>(*transform)->SetSize(size);
-    }
-
-    void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
-    {
-        if (kind == kSceneHinge)
-            Attach(body, *NewJoint<Halvo::HingeJoint>(), connected, anchor, axis);
-        else if (kind == kSceneWeld)
-            Attach(body, *NewJoint<Halvo::FixedJoint>(), connected, anchor, axis);
-        else
-        {
-            // A ball joint: a configurable joint holding the point, every angle free.
-            Halvo::ConfigurableJoint* ball = NewJoint<Halvo::ConfigurableJoint>();
-            ball->SetXMotion(0);
-            ball->SetYMotion(0);
-            ball->SetZMotion(0);
-            ball->SetAngularXMotion(2);
-            ball->SetAngularYMotion(2);
-            ball->SetAngularZMotion(2);
-            Attach(body, *ball, connected, anchor, axis);
-        }
-    }
-
-    void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override
-    {
-        Halvo::HingeJoint* hinge = NewJoint<Halvo::HingeJoint>();
-        JointMotor motor;
-        motor.targetVelocity = degrees;
-        motor.force = force;
-        hinge->SetMotor(motor);
-        hinge->SetUseMotor(true);
-        Attach(body, *hinge, connected, anchor, axis);
-    }
-
-    void JoinSlideMotor(int body, float speed, float force) override
-    {
-        Halvo::ConfigurableJoint* slider = NewJoint<Halvo::ConfigurableJoint>();
-        SlideAlongAxisOnly(*slider);
-        slider->SetXDrive(MakeJointDrive(2, 0.0f, 0.0f, force));
-        slider->SetTargetVelocity(Vector3f(speed, 0, 0));
-        Attach(body, *slider, -1, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
-    }
-
-    void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
-        float swing1, float swing2) override
-    {
-        Halvo::CharacterJoint* joint = NewJoint<Halvo::CharacterJoint>();
-        joint->SetSwingAxis(swingAxis);
-        joint->SetLowTwistLimit(SceneLimit(lowTwist));
-        joint->SetHighTwistLimit(SceneLimit(highTwist));
-        joint->SetSwing1Limit(SceneLimit(swing1));
-        joint->SetSwing2Limit(SceneLimit(swing2));
-        Attach(body, *joint, connected, anchor, axis);
-    }
-
-    void SetVelocity(int box, const Vector3f& velocity) override { m_Bodies[size_t(box)]->SetVelocity(velocity); }
-    void SetAngularVelocity(int box, const Vector3f& velocity) override { m_Bodies[size_t(box)]->SetAngularVelocity(velocity); }
-    void SetMaxAngularVelocity(int box, float limit) override { m_Bodies[size_t(box)]->SetMaxAngularVelocity(limit); }
-    void SetDrag(int box, float linear, float angular) override
-    {
-        m_Bodies[size_t(box)]->SetDrag(linear);
-        m_Bodies[size_t(box)]->SetAngularDrag(angular);
-    }
-    void SetPosition(int box, const Vector3f& position) override { m_Bodies[size_t(box)]->SetPosition(position); }
-    void SetRotation(int box, const Quaternionf& rotation) override { m_Bodies[size_t(box)]->SetRotation(rotation); }
-    void Step() override
-    {
-        // Built after the row's scene, the neighbour's script runs before every step.
-        if (m_Busy && m_Neighbour == nullptr)
-            m_Neighbour.reset(new BusyNeighbour(Vector3f(100, 0, 0)));
-        if (m_Neighbour != nullptr)
-            m_Neighbour->Drive(m_Steps);
-        m_Physics->Manager().FixedUpdate();
-        ++m_Steps;
-    }
-    float SkinWidth() const override { return m_Physics->Manager().GetMinPenetrationForPenalty(); }
-
-    Vector3f Position(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetPosition(); }
-    Quaternionf Rotation(int box) const override { return TransformOf(*m_Bodies[size_t(box)]).GetRotation(); }
-    Vector3f Velocity(int box) const override { return m_Bodies[size_t(box)]->GetVelocity(); }
-    Vector3f AngularVelocity(int box) const override { return m_Bodies[size_t(box)]->GetAngularVelocity(); }
-    bool Sleeping(int box) const override { return m_Bodies[size_t(box)]->IsSleeping(); }
-
-protected:
-    int MakeBox(const std::string& name, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
-    {
-        Rigidbody* body = m_Physics->NewBoxBody(name, position, size, rotation);
-        body->SetMass(mass);
-        body->SetUseGravity(gravity);
-        m_Bodies.push_back(body);
-        return int(m_Bodies.size()) - 1;
-    }
-    int MakeCapsule(const std::string& name, const Vector3f& position, float radius, float length, float mass, bool gravity) override
-    {
-        Rigidbody* body = m_Physics->NewBody(name, position);
-        CapsuleCollider* capsule = AddComponentTo<CapsuleCollider>(TransformOf(*body));
-        capsule->SetDirection(0);
-        capsule->SetRadius(radius);
-        capsule->SetHeight(length + 2.0f * radius);
-        body->SetMass(mass);
-        body->SetUseGravity(gravity);
-        m_Bodies.push_back(body);
-        return int(m_Bodies.size()) - 1;
-    }
-
-private:
-    template <class T>
-    static T* NewJoint()
-    {
-        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
-        joint->Reset();
-        return joint;
-    }
-
-    void Attach(int body, Halvo::Joint& joint, int connected, const Vector3f& anchor, const Vector3f& axis)
-    {
-        Attach(TransformOf(*m_Bodies[size_t(body)]), joint, connected >= 0 ? m_Bodies[size_t(connected)] : nullptr, anchor, axis);
-    }
-    void Attach(Transform& transform, Halvo::Joint& joint, Rigidbody* connected, const Vector3f& anchor, const Vector3f& axis)
-    {
-        // Set up before it joins, so that its first kit joint is framed where the body stands.
-        joint.SetAnchor(anchor);
-        joint.SetAxis(axis);
-        transform.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
-        transform.GetGameObject().AddComponent(&joint);
-        if (connected != nullptr)
-            joint.SetConnectedBody(connected);
-        transform.GetGameObject().Activate();
-    }
-
-    // The time goes before the manager, as they came the other way round.
-    std::unique_ptr<ScopedPhysics> m_Physics;
-    std::unique_ptr<ScopedPhysicsTime> m_Time;
-    PhysicMaterial* m_Material;
-    std::vector<Rigidbody*> m_Bodies;
-    bool m_Busy;
-    int m_Steps = 0;
-    std::unique_ptr<BusyNeighbour> m_Neighbour;
-};
-
-// The scene on the Bullet library alone, as a new user of it builds one: its own joints, solver
-// settings, sleeping and gyroscopic term. What the scene holds is the scene's: each contact's
-// friction (the library multiplies the two objects' values, so each gets the root) and the boxes'
-// drag, the components' default.
-class LibrarySceneWorld : public SceneWorld
-{
-public:
-    // The library's own slop of none, or the slop given; its own sleeping, none, or at the manager's
-    // sleep speeds.
-    LibrarySceneWorld(float friction, int sweeps, float slop = -1.0f, bool awake = false, bool managerSleep = false)
-        : m_Settings(WithSlop(BulletReferenceWorld::LibraryDefaults(friction, sweeps), slop, awake, managerSleep)), m_World(m_Settings)
-    {
-    }
-
-    void StaticBox(const std::string&, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override
-    {
-        m_World.AddStaticBox(position, size * 0.5f, rotation);
-    }
-
-    void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override
-    {
-        const Vector3f at = Point(body, anchor);
-        if (kind == kSceneHinge)
-            m_World.AddFreeHinge(body, connected, at, Direction(body, axis));
-        else if (kind == kSceneWeld)
-            m_World.AddWeld(body, connected, at);
-        else
-            m_World.AddBall(body, connected, at);
-    }
-
-    void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override
-    {
-        // No stops: the library's low stop above its high one leaves the angle free.
-        m_World.AddHinge(body, connected, Point(body, anchor), Direction(body, axis), 1.0f, -1.0f, degrees / kSceneDegrees, force);
-    }
-    void JoinSlideMotor(int body, float speed, float force) override { m_World.AddSlideMotor(body, speed, force); }
-
-    void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
-        float swing1, float swing2) override
-    {
-        m_World.AddLimb(body, connected, Point(body, anchor), Direction(body, axis), Direction(body, swingAxis), lowTwist / kSceneDegrees,
-            highTwist / kSceneDegrees, swing1 / kSceneDegrees, swing2 / kSceneDegrees);
-    }
-
-    void SetVelocity(int box, const Vector3f& velocity) override { m_World.SetVelocity(box, velocity); }
-    void SetAngularVelocity(int box, const Vector3f& velocity) override { m_World.SetAngularVelocity(box, velocity); }
-    void SetDrag(int box, float linear, float angular) override { m_World.SetDamping(box, linear, angular); }
-    void SetPosition(int box, const Vector3f& position) override { m_World.SetPose(box, position, Rotation(box)); }
-    void SetRotation(int box, const Quaternionf& rotation) override { m_World.SetPose(box, Position(box), rotation); }
-    void Step() override { m_World.Step(kSceneStep); }
-    float SkinWidth() const override { return m_Settings.linearSlop; }
-
-    Vector3f Position(int box) const override { return m_World.GetPosition(box); }
-    Quaternionf Rotation(int box) const override { return m_World.GetRotation(box); }
-    Vector3f Velocity(int box) const override { return m_World.GetVelocity(box); }
-    Vector3f AngularVelocity(int box) const override { return m_World.GetAngularVelocity(box); }
-    bool Sleeping(int box) const override { return m_World.IsSleeping(box); }
-
-protected:
-    int MakeBox(const std::string&, const Vector3f& position, const Vector3f& size, float mass, bool gravity, const Quaternionf& rotation) override
-    {
-        const int box = m_World.AddBody(position, size * 0.5f, mass, rotation);
-        m_World.SetUseGravity(box, gravity);
-        m_World.SetDamping(box, 0.0f, 0.05f);
-        return box;
-    }
-    int MakeCapsule(const std::string&, const Vector3f& position, float radius, float length, float mass, bool gravity) override
-    {
-        const int capsule = m_World.AddCapsuleAlongX(position, radius, length, mass);
-        m_World.SetUseGravity(capsule, gravity);
-        m_World.SetDamping(capsule, 0.0f, 0.05f);
-        return capsule;
-    }
-
-private:
-    static BulletReferenceWorld::Settings WithSlop(BulletReferenceWorld::Settings settings, float slop, bool awake, bool managerSleep)
-    {
-        if (slop >= 0.0f)
-            settings.linearSlop = slop;
-        settings.keepAwake = awake;
-        if (managerSleep)
-        {
-            settings.sleepSpeed = kManagerSleepSpeed;
-            settings.sleepSpin = kManagerSleepSpin;
-        }
-        return settings;
-    }
-
-    BulletReferenceWorld::Settings m_Settings;
-    BulletReferenceWorld m_World;
-};
-
-class OrdinarySceneFixture;
-
-struct SceneRow
-{
-    std::string name;
-    int steps;
-    std::function<void(SceneWorld&, SceneScript&)> build;
-    float friction = kDefaultFriction;
-    int sweeps = kDefaultSweeps;
-    // The library runs with the manager's skin width as its slop, rather than its own of none.
-    bool librarySkin = false;
-    // The library's bodies never sleep. Its own sleep speeds, five times the manager's, put a
-    // pile to sleep as it jitters, where ours stays awake and goes on settling.
-    bool libraryAwake = false;
-    // The library's bodies sleep at the manager's sleep speeds.
-    bool librarySleepsAsOurs = false;
-};
-
-void PrintTo(const SceneRow& row, std::ostream* out) { *out << row.name; }
-
-// The angle of a turn, 0 to 180.
-float TurnDegrees(const Quaternionf& q)
-{
-    return 2.0f * std::atan2(Magnitude(Vector3f(q.x, q.y, q.z)), std::fabs(q.w)) * kSceneDegrees;
-}
-
-float AngleBetween(const Vector3f& a, const Vector3f& b)
-{
-    return std::atan2(Magnitude(Cross(a, b)), Dot(a, b)) * kSceneDegrees;
-}
-
-// A row's run in one world: what each check saw, and every box's final pose as numbers.
-struct SceneRun
-{
-    std::vector<float> values;
-    std::vector<float> poses;
-};
-
-class OrdinarySceneFixture : public testing::Test
-{
-public:
-    // Builds the row in the world, takes its steps and gives each check's value: the largest it
-    // reached, or the last for kEndsAtMost.
-    static SceneRun Run(const SceneRow& row, SceneWorld& world, std::vector<SceneCheck>* checks = nullptr)
-    {
-        SceneScript scene;
-        row.build(world, scene);
-        std::vector<float> seen(scene.checks.size(), -kInfinity);
-        for (int step = 0; step < row.steps; ++step)
-        {
-            if (scene.beforeStep)
-                scene.beforeStep(step);
-            world.Step();
-            for (size_t i = 0; i < scene.checks.size(); ++i)
-            {
-                const SceneCheck& c = scene.checks[i];
-                if (step < c.from)
-                    continue;
-                float value = c.read();
-                // A value that is no number never reaches a limit and always breaks one.
-                if (std::isnan(value))
-                    value = c.kind == kReaches ? -kInfinity : kInfinity;
-                seen[i] = c.kind == kEndsAtMost ? value : std::max(seen[i], value);
-            }
-        }
-        SceneRun run;
-        run.values = seen;
-        for (int box = 0; box < world.BoxCount(); ++box)
-        {
-            const Vector3f p = world.Position(box);
-            const Quaternionf q = world.Rotation(box);
-            run.poses.insert(run.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-        }
-        if (checks != nullptr)
-            *checks = scene.checks;
-        return run;
-    }
-
-    // The row on the components, checked against what a game needs and against the row on the
-    // library alone, whose figures it prints beside its own; and again beside a busy neighbour,
-    // where it must end the same to the last bit, every body where it ended alone and every
-    // figure the same: a scene's answer is its own, whatever else the world holds.
-    static void Check(const SceneRow& row)
-    {
-        std::vector<SceneCheck> checks, libraryChecks;
-        SceneRun runs[2], library;
-        for (int busy = 0; busy < 2; ++busy)
-        {
-            LogCapture log;
-            EngineSceneWorld world(row.friction, row.sweeps, -1.0f, busy == 1);
-            runs[busy] = Run(row, world, &checks);
-            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
-        }
-        {
-            LibrarySceneWorld world(row.friction, row.sweeps, row.librarySkin ? kManagerSkinWidth : -1.0f, row.libraryAwake,
-                row.librarySleepsAsOurs);
-            library = Run(row, world, &libraryChecks);
-        }
-        EXPECT_EQ(runs[1].poses, runs[0].poses) << "where the bodies end beside a busy neighbour";
-        for (size_t i = 0; i < checks.size(); ++i)
-        {
-            const SceneCheck& c = checks[i];
-            const float raw = library.values[i];
-            const bool rawPast = c.kind == kReaches ? raw < c.limit : raw > c.limit;
-            std::printf("  %-58s ours %10.4g  busy %10.4g  bound %8.4g  raw Bullet %10.4g%s\n", c.what.c_str(), double(runs[0].values[i]),
-                double(runs[1].values[i]), double(c.limit), double(raw), rawPast ? ", past it" : "");
-            EXPECT_EQ(runs[1].values[i], runs[0].values[i]) << c.what << " beside a busy neighbour";
-            for (const SceneRun& run : runs)
-            {
-                const float value = run.values[i];
-                // Each world's figure beyond what counts as nothing in it.
-                const float beyond = std::max(value - c.none, 0.0f), rawBeyond = std::max(raw - libraryChecks[i].none, 0.0f);
-                if (c.kind == kReaches)
-                {
-                    EXPECT_GE(value, c.limit) << c.what;
-                    if (c.slack >= 0.0f)
-                    {
-                        EXPECT_GE(value, raw - c.slack) << c.what << ", against raw Bullet's " << raw;
-                    }
-                }
-                else
-                {
-                    EXPECT_LE(value, c.limit) << c.what;
-                    if (c.slack >= 0.0f)
-                    {
-                        EXPECT_LE(beyond, rawBeyond + c.slack) << c.what << ", against raw Bullet's " << raw;
-                    }
-                }
-            }
-        }
-    }
-};
-
-class OrdinarySceneTest : public OrdinarySceneFixture, public testing::WithParamInterface<SceneRow>
+class OrdinarySceneTest : public testing::TestWithParam<SceneRow>
 {
 };
 
@@ -1601,28 +962,15 @@ std::vector<SceneRow> OrdinarySceneRows()
     return rows;
 }
 
-// The row's name as a test's: letters and digits, words joined by underscores.
-std::string SceneRowName(const testing::TestParamInfo<SceneRow>& info)
-{
-    std::string name;
-    for (char c : info.param.name)
-    {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-        else if (c == ' ' && !name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
-}
 }
 
-TEST_P(OrdinarySceneTest, Holds) { Check(GetParam()); }
+TEST_P(OrdinarySceneTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OrdinarySceneTest, testing::ValuesIn(OrdinarySceneRows()), &SceneRowName);
 
 // Same scene, same result: the figure flung at the wall and the crate dropped on it end with
 // every part where it ended the first time, to the last bit.
-TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
+TEST(OrdinarySceneFixture, ASceneEndsTheSameTwice)
 {
     for (const SceneRow& row : OrdinarySceneRows())
     {
@@ -1632,8 +980,8 @@ TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
         std::vector<float> poses[2];
         for (std::vector<float>& pose : poses)
         {
-            EngineSceneWorld world(row.friction, row.sweeps);
-            pose = Run(row, world).poses;
+            EngineSceneWorld world(EngineSettingsFor(row));
+            pose = RunScene(row, world).poses;
         }
         EXPECT_EQ(poses[0], poses[1]);
     }
@@ -1650,7 +998,7 @@ TEST_F(OrdinarySceneFixture, ASceneEndsTheSameTwice)
 // the case's slack: under a crate the library's runs spread 0.004 above their middle, and the two
 // middles lie a ten-thousandth apart; a fixed slack of a hundredth, more than either middle, held
 // them to nothing the library's own runs showed.
-TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
+TEST(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
 {
     struct Setting
     {
@@ -1705,11 +1053,19 @@ TEST_F(OrdinarySceneFixture, SpunAndDroppedBodiesDoAsTheLibraryOverARange)
                 {
                     std::unique_ptr<SceneWorld> w;
                     if (world == 0)
-                        w.reset(new EngineSceneWorld(row.friction, row.sweeps, setting.skinWidth));
+                    {
+                        SceneSettings settings = EngineSettingsFor(row);
+                        settings.skinWidth = setting.skinWidth;
+                        w.reset(new EngineSceneWorld(settings));
+                    }
                     else
-                        w.reset(new LibrarySceneWorld(row.friction, row.sweeps, setting.librarySlop));
+                    {
+                        LibrarySceneSettings settings;
+                        settings.slop = setting.librarySlop;
+                        w.reset(new LibrarySceneWorld(EngineSettingsFor(row), settings));
+                    }
                     std::vector<SceneCheck> checks;
-                    const SceneRun run = Run(row, *w, &checks);
+                    const SceneRun run = RunScene(row, *w, &checks);
                     size_t index = 0;
                     while (index < checks.size() && checks[index].what != c.check)
                         ++index;

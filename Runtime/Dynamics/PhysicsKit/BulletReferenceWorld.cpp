@@ -309,14 +309,28 @@ int BulletReferenceWorld::AddBody(const Vector3f& position, const Vector3f& half
     return m_Impl->AddBody(new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z)), position, mass, rotation);
 }
 
-int BulletReferenceWorld::AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation)
+int BulletReferenceWorld::AddCapsule(const Vector3f& position, float radius, float length, float mass, int axis, const Quaternionf& rotation)
 {
-    return m_Impl->AddBody(new btCapsuleShapeX(radius, length), position, mass, rotation);
+    btCapsuleShape* shape = axis == 0 ? new btCapsuleShapeX(radius, length)
+        : axis == 2                   ? static_cast<btCapsuleShape*>(new btCapsuleShapeZ(radius, length))
+                                      : new btCapsuleShape(radius, length);
+    return m_Impl->AddBody(shape, position, mass, rotation);
 }
 
-int BulletReferenceWorld::AddSphere(const Vector3f& position, float radius, float mass)
+int BulletReferenceWorld::AddSphere(const Vector3f& position, float radius, float mass, const Quaternionf& rotation)
 {
-    return m_Impl->AddBody(new btSphereShape(radius), position, mass, Quaternionf::identity());
+    return m_Impl->AddBody(new btSphereShape(radius), position, mass, rotation);
+}
+
+int BulletReferenceWorld::AddTwoBoxes(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation)
+{
+    Impl& impl = *m_Impl;
+    btBoxShape* box = new btBoxShape(btVector3(halfExtents.x, halfExtents.y, halfExtents.z));
+    impl.bodyShapes.push_back(box);
+    btCompoundShape* compound = new btCompoundShape();
+    for (float side : {-1.0f, 1.0f})
+        compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(side * halfExtents.x, 0, 0)), box);
+    return impl.AddBody(compound, position, mass, rotation);
 }
 
 int BulletReferenceWorld::Impl::AddBody(btCollisionShape* shape, const Vector3f& position, float mass, const Quaternionf& rotation)
@@ -390,6 +404,26 @@ void BulletReferenceWorld::AddHinge(int body, int other, const Vector3f& anchor,
     hinge->enableMotor(3, true);
     hinge->setTargetVelocity(3, -speed);
     hinge->setMaxMotorForce(3, force);
+    impl.Add(hinge);
+}
+
+void BulletReferenceWorld::AddSpringHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float spring, float damper,
+    float target)
+{
+    Impl& impl = *m_Impl;
+    btRigidBody& a = impl.Body(other);
+    btRigidBody& b = impl.Body(body);
+    const btVector3 at(anchor.x, anchor.y, anchor.z), along(axis.x, axis.y, axis.z);
+    btGeneric6DofSpring2Constraint* hinge = new btGeneric6DofSpring2Constraint(a, b, ReferenceFrame(a, at, along), ReferenceFrame(b, at, along));
+    for (int i = 0; i < 6; ++i)
+        hinge->setLimit(i, 0.0f, 0.0f);
+    // Free about the axis, whose angle grows as the first body (the connected one) turns against
+    // the second: the body's turn is the angle turned round.
+    hinge->setLimit(3, 1.0f, -1.0f);
+    hinge->enableSpring(3, true);
+    hinge->setStiffness(3, spring);
+    hinge->setDamping(3, damper);
+    hinge->setEquilibriumPoint(3, -target);
     impl.Add(hinge);
 }
 
@@ -468,6 +502,14 @@ int BulletReferenceWorld::AddKinematicBox(const Vector3f& position, const Vector
     // The library takes a kinematic body's velocity from where it stood at the last step.
     body.setInterpolationWorldTransform(body.getWorldTransform());
     return box;
+}
+
+void BulletReferenceWorld::MoveKinematic(int box, const Vector3f& position)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    btTransform pose = body.getWorldTransform();
+    pose.setOrigin(btVector3(position.x, position.y, position.z));
+    body.setWorldTransform(pose);
 }
 
 bool BulletReferenceWorld::FollowSweeps(KitScene& scene)
@@ -629,6 +671,14 @@ void BulletReferenceWorld::SetUseGravity(int box, bool gravity)
     // The world gives a body its gravity when it is added, and again on a change of the world's.
     body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(gravity ? m_Impl->world.getGravity() : btVector3(0, 0, 0));
+}
+
+void BulletReferenceWorld::SetSleepSpeeds(int box, float speed, float spin) { m_Impl->Body(box).setSleepingThresholds(speed, spin); }
+
+void BulletReferenceWorld::SetTurning(int box, bool turning)
+{
+    btRigidBody& body = m_Impl->Body(box);
+    body.setAngularFactor(turning ? 1.0f : 0.0f);
 }
 
 void BulletReferenceWorld::SetSweep(int box, float threshold, float radius)

@@ -59,18 +59,28 @@ public:
     // Joints as the kit builds them, on the library's own constraints between boxes added here
     // (the world for a body of -1); the boxes count after the constructor's.
     int AddBody(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation = Quaternionf::identity());
-    // A capsule whose straight part, of the length, lies along the body's own x axis between its
-    // two half spheres of the radius.
-    int AddCapsuleAlongX(const Vector3f& position, float radius, float length, float mass, const Quaternionf& rotation = Quaternionf::identity());
-    int AddSphere(const Vector3f& position, float radius, float mass);
+    // A capsule whose straight part, of the length, lies along the body's own axis (0 x, 1 y, 2 z)
+    // between its two half spheres of the radius.
+    int AddCapsule(const Vector3f& position, float radius, float length, float mass, int axis = 0,
+        const Quaternionf& rotation = Quaternionf::identity());
+    int AddSphere(const Vector3f& position, float radius, float mass, const Quaternionf& rotation = Quaternionf::identity());
+    // Two boxes of the half extents side by side along the body's own x, each centred its half
+    // width off the body's centre: one body of two shapes (a compound).
+    int AddTwoBoxes(const Vector3f& position, const Vector3f& halfExtents, float mass, const Quaternionf& rotation = Quaternionf::identity());
     // A box that never moves: a wall, the ground or a slope.
     void AddStaticBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation = Quaternionf::identity());
     // A box that moves only where SetPose puts it (a kinematic body), as a script moves a handle;
     // it never sleeps and takes no collision with what it is joined to.
     int AddKinematicBox(const Vector3f& position, const Vector3f& halfExtents);
+    // A kinematic body's move over the next step to the position: the library takes its velocity
+    // from where it stood at the last step.
+    void MoveKinematic(int box, const Vector3f& position);
     // Turns about the world axis through the world anchor, within the limits in radians, driven
     // at the speed (radians a second) with at most the force.
     void AddHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float low, float high, float speed, float force);
+    // Turns about the world axis through the world anchor, its angle about it pulled towards the
+    // target (radians) by the library's spring of the stiffness and damping.
+    void AddSpringHinge(int body, int other, const Vector3f& anchor, const Vector3f& axis, float spring, float damper, float target);
     // Holds the body's centre within a band of distances from a world point; the spring and
     // damper pull it towards the point with forces applied before each step.
     void AddSpring(int body, const Vector3f& hook, float minDistance, float maxDistance, float spring, float damper);
@@ -122,6 +132,10 @@ public:
     void SetAngularVelocity(int box, const Vector3f& velocity);
     void SetDamping(int box, float linear, float angular);
     void SetUseGravity(int box, bool gravity);
+    // The speeds below which the body may sleep, as the library takes them.
+    void SetSleepSpeeds(int box, float speed, float spin);
+    // Whether the body turns at all (the library's angular factor).
+    void SetTurning(int box, bool turning);
     // A torque on the box through the next step, or the torque that turns it at the angular
     // acceleration.
     void AddTorque(int box, const Vector3f& torque);

@@ -132,7 +132,7 @@ SweepRun RawSwept(const SweepRow& row, bool sweeps)
     const Vector3f start = along * -(kSweepApproach + reach);
     const int body = row.shape == kSweepSphere ? world.AddSphere(start, kSweepBall, 1.0f)
         : row.shape == kSweepBox ? world.AddBody(start, Vector3f(kSweepBoxHalf, kSweepBoxHalf, kSweepBoxHalf), 1.0f)
-                                 : world.AddCapsuleAlongX(start, kSweepCapsuleRadius, kSweepCapsuleLength, 1.0f,
+                                 : world.AddCapsule(start, kSweepCapsuleRadius, kSweepCapsuleLength, 1.0f, 0,
                                        AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f * 3.14159265f));
     if (sweeps)
     {
