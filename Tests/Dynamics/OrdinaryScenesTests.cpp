@@ -613,9 +613,10 @@ std::vector<SceneRow> OrdinarySceneRows()
     // held out level and let go. Hanging, neither joint ever opens more than 0.02; swung, no more
     // than 0.05, a step's turn at the bottom of the swing carrying the anchors apart (a game's
     // needs, and the library's figures within 0.01: its own ball joints let the hanging box stand
-    // 0.45 to 8.8 below the rod for good, and fling the swung one). The energy never rises more
-    // than a thousandth of the swing's drop above the start (a game's need, and the library's
-    // figure within that).
+    // 0.45 to 8.8 below the rod for good, and fling the swung one). The energy the step keeps (less
+    // half a step of gravity's work: a swing that loses nothing rises above its start by that
+    // much as it climbs) never rises more than a thousandth of the swing's drop above the start (a
+    // game's need, and the library's figure within that).
     for (float heavy : {100.0f, 1000.0f})
     for (bool level : {false, true})
     for (int sweeps : {4, 6})
@@ -635,24 +636,26 @@ std::vector<SceneRow> OrdinarySceneRows()
                         return Magnitude(w.Point(rod, Vector3f(0, -0.5f, 0)) - w.Point(weight, Vector3f(0, 0.5f, 0)));
                     }});
                 const float drop = heavy * kSceneGravity * 1.5f;
-                s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * drop, 1e-3f * drop));
+                s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * drop, 1e-3f * drop));
             }};
         row.sweeps = sweeps;
         rows.push_back(row);
     }
 
     // 16. A 1 kg bar 1 x 0.1 x 0.1 hinged at one end to the world about a level axis, without drag,
-    // held out level and let go, at 4 sweeps for twenty seconds: its energy never rises above the
-    // start (a game's need, and the library's figure within a thousandth of the swing's 4.9 J),
-    // and it loses no more than 0.1 J more of those 4.9 J than the library's own hinge does. Both
-    // lose nearly half (a limit of the solver).
+    // held out level and let go, at 4 sweeps for twenty seconds: the energy the step keeps (as row
+    // 15's) never rises more than a hundredth of the swing's 4.9 J above the start (a game's need,
+    // and the library's figure within that; a swing that loses nothing, stepped as the library
+    // steps it, wanders above and below by up to the square of its largest turn in a step, 0.012
+    // here, where a thousandth held only a swing that loses), and it loses no more than 0.1 J more
+    // of those 4.9 J than the library's own hinge does, which loses nearly half.
     SceneRow pendulum = {"16 drag-free pendulum let go level at 4 sweeps", 1000, [](SceneWorld& w, SceneScript& s) {
         const int bar = w.Box("Bar", Vector3f(0.5f, 5, 0), Vector3f(1, 0.1f, 0.1f), 1.0f, true);
         w.SetDrag(bar, 0.0f, 0.0f);
         w.Join(kSceneHinge, bar, -1, Vector3f(-0.5f, 0, 0), Vector3f(0, 0, 1));
         // From the height of the bar's centre hanging.
         const float start = w.Energy(4.5f);
-        s.checks.push_back(w.EnergyCheck(4.5f, std::shared_ptr<float>(new float(start)), 1e-3f * start, 1e-3f * start));
+        s.checks.push_back(w.StepEnergyCheck(4.5f, 0.01f * start, 0.01f * start));
         s.checks.push_back({"energy lost by the end", kEndsAtMost, kInfinity, 0.1f, [&w, start] { return start - w.Energy(4.5f); }});
     }};
     pendulum.sweeps = 4;

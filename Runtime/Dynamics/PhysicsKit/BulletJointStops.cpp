@@ -23,6 +23,12 @@ const float kImpactDepth = 0.01f;
 // How much farther than the bodies can turn within the step (radians) a stop may lie and still
 // take part in it.
 const float kStopReachMargin = 0.1f;
+// A held pivot's rows are turned where a push moves it this many times farther one way than
+// another (on the library's axes the sweeps share the push between them slowly); and its points
+// follow their arcs while each body turns less than this (radians) within the step, where the
+// spin its forces give it about the pivot tells where it ends.
+const btScalar kPivotLopsided = 10.0f;
+const btScalar kPivotArcTurn = 0.15f;
 }
 
 void StoppedSixDegreeConstraint::getInfo1(btConstraintInfo1* info)
@@ -95,8 +101,11 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         --m_PushSteps;
         push = !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
     }
-    if (m_rbA.isKinematicObject() != m_rbB.isKinematicObject())
+    const bool led = m_rbA.isKinematicObject() != m_rbB.isKinematicObject();
+    if (led)
         GiveWayToWhatHoldsBack(info);
+    else
+        TurnPivotRows(info);
     if (push)
     {
         // The library's locked axes close their gaps by the share it gives them a step (erp).
@@ -107,6 +116,8 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
             error = 0.0f;
         }
     }
+    if (!led)
+        FollowPivotArcs(info, dt);
     for (size_t i = 0; i < m_Rows.size(); ++i)
     {
         const Row& row = m_Rows[i];
@@ -145,6 +156,134 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         else if (row.gap < 0.0f)
             info->m_constraintError[s] = row.bounce;
     }
+}
+
+// A joint that holds its pivot (every linear axis locked) has the library's three rows along the
+// first frame's axes. Where a body that turns easily hangs far from the pivot (a ball on a rod), a
+// push along one of them turns the body along the others, and the solver's sweeps close the gap
+// along the rod only slowly; the error reduction then closed it with speed the bodies did not
+// have: a ball hung by a hinge on an arm of 2, let go level, gained thirty times its swing's
+// energy and stood 4 off its pivot. Along the directions in which a push at the pivot moves it
+// along itself alone (the axes of the pivot's effective mass: along the rod and across it), each
+// row is solved on its own, as the library's own hinge takes its rows.
+void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info)
+{
+    const std::vector<LibraryLock>& locks = LibraryLocks();
+    if (locks.size() != 3)
+        return;
+    // How fast the pivot's two points move apart per unit of push along each pair of axes.
+    btMatrix3x3 give(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const btRigidBody* bodies[2] = {&m_rbA, &m_rbB};
+    const btVector3 points[2] = {m_calculatedTransformA.getOrigin(), m_calculatedTransformB.getOrigin()};
+    for (int b = 0; b < 2; ++b)
+    {
+        const btRigidBody& body = *bodies[b];
+        if (body.getInvMass() == 0.0f)
+            continue;
+        const btVector3 arm = points[b] - body.getCenterOfMassPosition();
+        btVector3 turns[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            btVector3 axis(0, 0, 0);
+            axis[i] = 1.0f;
+            turns[i] = arm.cross(axis);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 3; ++j)
+                give[i][j] += (i == j ? body.getInvMass() : 0.0f) + turns[i].dot(body.getInvInertiaTensorWorld() * turns[j]);
+        }
+    }
+    btMatrix3x3 ways;
+    give.diagonalize(ways, 1e-9f, 16);
+    const btScalar least = std::min(give[0][0], std::min(give[1][1], give[2][2]));
+    const btScalar most = std::max(give[0][0], std::max(give[1][1], give[2][2]));
+    if (!(most > kPivotLopsided * least))
+        return;
+    // Each row is linear in its axis: the rows along the new axes are sums of the library's.
+    LockRow rows[3];
+    for (int i = 0; i < 3; ++i)
+        rows[i] = ReadLockRow(info, locks[i].row);
+    for (int w = 0; w < 3; ++w)
+    {
+        LockRow along = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), 0.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            const btScalar share = ways.getColumn(w).dot(m_calculatedTransformA.getBasis().getColumn(locks[i].axis));
+            along.linear1 += rows[i].linear1 * share;
+            along.angular1 += rows[i].angular1 * share;
+            along.linear2 += rows[i].linear2 * share;
+            along.angular2 += rows[i].angular2 * share;
+            along.error += rows[i].error * share;
+        }
+        WriteLockRow(info, locks[w].row, along);
+    }
+}
+
+// The library's rows hold the pivot's speed, while the bodies turn its two points along arcs about
+// their centres: held to their speeds alone, the points part by the bend of the arcs over the
+// step, which the error reduction then closes, taking as much from the bodies' motion (the
+// library's hinge loses up to a fifth of a pendulum's swing to it, and stands its pivot 0.015 off
+// at 6 radians a second). Each row asks for the speed that undoes that bend, the points turned
+// at the spins the bodies will end the step with, as their forces turn them about the pivot.
+void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, btScalar dt)
+{
+    const std::vector<LibraryLock>& locks = LibraryLocks();
+    if (locks.size() != 3 || !(dt > 0.0f))
+        return;
+    const btRigidBody* bodies[2] = {&m_rbA, &m_rbB};
+    const btVector3 points[2] = {m_calculatedTransformA.getOrigin(), m_calculatedTransformB.getOrigin()};
+    btVector3 bends[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        const btRigidBody& body = *bodies[b];
+        const btVector3 arm = points[b] - body.getCenterOfMassPosition();
+        btVector3 spin = body.getAngularVelocity();
+        if (body.getInvMass() > 0.0f)
+            spin += InverseInertia(body, true) * (body.getTotalTorque() - arm.cross(body.getTotalForce())) * dt;
+        // The point's way over the step, turned whole, beyond the straight way its speed takes.
+        const btVector3 turn = spin * dt;
+        const btScalar angle = turn.length();
+        if (!(angle < kPivotArcTurn) || !(body.getAngularVelocity().length() * dt < kPivotArcTurn))
+        {
+            bends[b].setZero();
+            continue;
+        }
+        bends[b] = angle > SIMD_EPSILON ? quatRotate(btQuaternion(turn / angle, angle), arm) - arm - turn.cross(arm) : btVector3(0, 0, 0);
+    }
+    for (const LibraryLock& lock : locks)
+    {
+        const LockRow row = ReadLockRow(info, lock.row);
+        info->m_constraintError[lock.row * info->rowskip] -= (row.linear1.dot(bends[0]) + row.linear2.dot(bends[1])) / dt;
+    }
+}
+
+inline StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockRow(const btConstraintInfo2* info, int index)
+{
+    const int s = index * info->rowskip;
+    LockRow row;
+    for (int k = 0; k < 3; ++k)
+    {
+        row.linear1[k] = info->m_J1linearAxis[s + k];
+        row.angular1[k] = info->m_J1angularAxis[s + k];
+        row.linear2[k] = info->m_J2linearAxis[s + k];
+        row.angular2[k] = info->m_J2angularAxis[s + k];
+    }
+    row.error = info->m_constraintError[s];
+    return row;
+}
+
+inline void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row)
+{
+    const int s = index * info->rowskip;
+    for (int k = 0; k < 3; ++k)
+    {
+        info->m_J1linearAxis[s + k] = row.linear1[k];
+        info->m_J1angularAxis[s + k] = row.angular1[k];
+        info->m_J2linearAxis[s + k] = row.linear2[k];
+        info->m_J2angularAxis[s + k] = row.angular2[k];
+    }
+    info->m_constraintError[s] = row.error;
 }
 
 inline const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeConstraint::LibraryLocks()

@@ -179,6 +179,18 @@ private:
     inline const std::vector<LibraryLock>& LibraryLocks();
     // A body a kinematic one leads that something holds back gives way (BulletLedBodies.cpp).
     void GiveWayToWhatHoldsBack(btConstraintInfo2* info);
+    // The library's rows of a held pivot, solved each on its own, and the speeds that keep the
+    // pivot's two points together as the bodies turn them along arcs.
+    void TurnPivotRows(btConstraintInfo2* info);
+    void FollowPivotArcs(btConstraintInfo2* info, btScalar dt);
+    // One of the library's rows, as its bodies' axes and its error.
+    struct LockRow
+    {
+        btVector3 linear1, angular1, linear2, angular2;
+        btScalar error;
+    };
+    static inline LockRow ReadLockRow(const btConstraintInfo2* info, int index);
+    static inline void WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row);
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }

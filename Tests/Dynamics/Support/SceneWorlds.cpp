@@ -161,6 +161,17 @@ float SceneWorld::Energy(float reference) const
     return sum;
 }
 
+float SceneWorld::StepEnergy(float reference) const
+{
+    float work = 0.0f;
+    for (int box = 0; box < BoxCount(); ++box)
+    {
+        if (Mass(box) > 0.0f && m_Boxes[size_t(box)].gravity)
+            work += Mass(box) * kSceneGravity * -Velocity(box).y;
+    }
+    return Energy(reference) + 0.5f * kSceneStep * work;
+}
+
 Vector3f SceneWorld::AngularMomentum(int box) const
 {
     const Vector3f w = Conjugate(Rotation(box)) * AngularVelocity(box);
@@ -178,6 +189,12 @@ float SceneWorld::Fastest() const
 SceneCheck SceneWorld::EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance, float slack)
 {
     return {"energy above what was put in", kNeverAbove, tolerance, slack, [this, reference, budget] { return Energy(reference) - *budget; }};
+}
+
+SceneCheck SceneWorld::StepEnergyCheck(float reference, float tolerance, float slack)
+{
+    const float start = StepEnergy(reference);
+    return {"energy a step keeps, above the start", kNeverAbove, tolerance, slack, [this, reference, start] { return StepEnergy(reference) - start; }};
 }
 
 SceneCheck SceneWorld::DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack)
@@ -576,6 +593,8 @@ SceneRun RunScene(const SceneRow& row, SceneWorld& world, std::vector<SceneCheck
         if (scene.beforeStep)
             scene.beforeStep(step);
         world.Step();
+        if (scene.afterStep)
+            scene.afterStep(step);
         for (size_t i = 0; i < scene.checks.size(); ++i)
         {
             const SceneCheck& c = scene.checks[i];

@@ -70,10 +70,12 @@ struct SceneCheck
     float none = 0.0f;
 };
 
-// What a row's builder leaves to the run: a script's work before each step, and the checks.
+// What a row's builder leaves to the run: a script's work before each step, what it notes after
+// each (before the checks read), and the checks.
 struct SceneScript
 {
     std::function<void(int step)> beforeStep;
+    std::function<void(int step)> afterStep;
     std::vector<SceneCheck> checks;
 };
 
@@ -198,13 +200,20 @@ public:
 
     // ½mv² + ½ωᵀIω, and mgh above the reference height for the bodies gravity pulls.
     float Energy(float reference) const;
+    // The energy a step keeps, where the bodies' moves follow their speeds at the step's end (as
+    // the library's integration takes them): the energy less half a step of gravity's work at the
+    // bodies' speeds. A body swinging without loss keeps this, while its energy falls by that half
+    // step's work as it drops and rises by it as it climbs.
+    float StepEnergy(float reference) const;
     // Iω in the world, about the body's centre.
     Vector3f AngularMomentum(int box) const;
     // The fastest any of the bodies moves.
     float Fastest() const;
 
-    // Energy above the budget, which a script may raise by what its move puts in.
+    // Energy above the budget, which a script may raise by what its move puts in; or the energy a
+    // step keeps above the start.
     SceneCheck EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance, float slack);
+    SceneCheck StepEnergyCheck(float reference, float tolerance, float slack);
     // The deepest any of the bodies goes below the ground's top.
     SceneCheck DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack);
 
