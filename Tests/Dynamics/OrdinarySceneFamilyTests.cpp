@@ -40,6 +40,15 @@ std::vector<float> Spread(float from, float to, int count, uint32_t seed)
     return values;
 }
 
+// A unit turn drawn from the seed.
+Quaternionf SpreadTurn(uint32_t seed)
+{
+    const std::vector<float> v = Spread(-1.0f, 1.0f, 3, seed);
+    const std::vector<float> angle = Spread(0.3f, 2.8f, 1, seed + 7);
+    Vector3f axis(v[0] + 0.1f, v[1], v[2] + 0.2f);
+    return AxisAngleToQuaternion(Normalize(axis), angle[0]);
+}
+
 // The complete elliptic integral of the first kind, K(k), by the arithmetic-geometric mean.
 double EllipticK(double k)
 {
@@ -206,7 +215,115 @@ std::vector<SceneRow> PendulumRows()
     return rows;
 }
 
+// Walls
+
+// A body flung along x at a wall, without gravity: its shapes, how far it reaches ahead of its
+// centre, the radius of the largest ball inside it, and whether it meets the wall face on (so
+// that the law gives its whole rebound) and is one convex shape (swept, so that the law bounds
+// how deep it goes).
+struct FlungShape
+{
+    std::string name;
+    SceneShape shape;
+    Quaternionf turn;
+    bool faceOn, swept;
+};
+
+std::vector<FlungShape> FlungShapes()
+{
+    std::vector<FlungShape> shapes;
+    SceneShape sphere, box, capsule, pair;
+    sphere.kind = SceneShape::kSphere;
+    sphere.radius = 0.25f;
+    box.size = Vector3f(0.4f, 0.4f, 0.4f);
+    capsule.kind = SceneShape::kCapsule;
+    capsule.radius = 0.15f;
+    capsule.length = 0.3f;
+    pair.kind = SceneShape::kTwoBoxes;
+    pair.size = Vector3f(0.3f, 0.3f, 0.3f);
+    shapes.push_back({"sphere", sphere, Quaternionf::identity(), true, true});
+    shapes.push_back({"box", box, Quaternionf::identity(), true, true});
+    shapes.push_back({"box turned about its way", box, AxisAngleToQuaternion(Vector3f(1, 0, 0), Spread(0.2f, 1.3f, 1, 41)[0]), true, true});
+    shapes.push_back({"box turned", box, SpreadTurn(42), false, true});
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        capsule.axis = axis;
+        shapes.push_back({std::string("capsule along ") + "xyz"[axis], capsule, Quaternionf::identity(), true, true});
+    }
+    capsule.axis = 1;
+    shapes.push_back({"capsule turned", capsule, SpreadTurn(43), false, true});
+    shapes.push_back({"two boxes", pair, Quaternionf::identity(), true, false});
+    return shapes;
+}
+
+// The radius of the largest ball inside the shape about its centre.
+float InnerRadius(const SceneShape& shape)
+{
+    switch (shape.kind)
+    {
+        case SceneShape::kSphere:
+        case SceneShape::kCapsule:
+            return shape.radius;
+        case SceneShape::kBox:
+        case SceneShape::kTwoBoxes:
+            break;
+    }
+    return 0.5f * std::min(shape.size.x, std::min(shape.size.y, shape.size.z));
+}
+
+// A body of each shape flung at 5 to 500 units a second at a wall 0.01 to 0.5 thick, at bounces of
+// 0 to 1. Swept (one convex shape, whatever its turn), it goes no deeper past the wall's face than
+// a fifth of the largest ball inside it and the skin width, so never through; a body of two
+// shapes, which no sweep takes, goes no deeper than the library's own (without continuous
+// collision, as it comes) and a tenth of what a step carries it. It leaves the wall at e times the
+// speed it came at, within 5% of that speed (the law), where it meets it face on; turned, no
+// faster than that; two shapes, no faster than the library's. Its energy never rises (the law).
+std::vector<SceneRow> WallRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 200;
+    const float bounces[] = {0.0f, 0.5f, 1.0f, 0.3f, 0.0f, 0.8f};
+    for (const FlungShape& flung : FlungShapes())
+    {
+        const std::vector<float> speeds = Spread(5.0f, 500.0f, 6, seed++), walls = Spread(0.01f, 0.5f, 6, seed++);
+        for (int i = 0; i < 6; ++i)
+        {
+            const float speed = speeds[size_t(i)], wall = walls[size_t((i * 5) % 6)], bounce = bounces[i];
+            const float approach = std::max(1.5f, 2.37f * speed * kSceneStep);
+            SceneRow row = {flung.name + " at " + Number(std::round(speed)) + " into a wall " + Number(std::round(wall * 100.0f) / 100.0f) +
+                    " thick of bounce " + Number(bounce),
+                int(std::ceil(approach / (speed * kSceneStep))) + 25, [=](SceneWorld& w, SceneScript& s) {
+                    w.StaticBox("Wall", Vector3f(0.5f * wall, 0, 0), Vector3f(wall, 6, 6));
+                    const int body = w.Body("Body", Vector3f(-approach - 2.0f, 0, 0), flung.shape, 1.0f, false, flung.turn);
+                    // Its leading point the approach short of the wall.
+                    w.SetPosition(body, Vector3f(-approach - (w.Farthest(body, Vector3f(1, 0, 0)) - w.Position(body).x), 0, 0));
+                    w.SetVelocity(body, Vector3f(speed, 0, 0));
+                    const float inner = InnerRadius(flung.shape);
+                    SceneCheck deepest = {"deepest past the wall's face", kNeverAbove, flung.swept ? 0.2f * inner + kManagerSkinWidth : kSceneInfinity,
+                        flung.swept ? -1.0f : 0.1f * speed * kSceneStep, [&w, body] { return w.Farthest(body, Vector3f(1, 0, 0)); }};
+                    deepest.none = w.SkinWidth();
+                    s.checks.push_back(deepest);
+                    if (!flung.swept)
+                        s.checks.push_back({"leaving speed, as a share of the speed it came at", kEndsAtMost, kSceneInfinity, 0.05f,
+                            [&w, body, speed] { return -w.Velocity(body).x / speed; }});
+                    else if (flung.faceOn)
+                        s.checks.push_back({"leaving speed off e times the speed it came at, as a share of that", kEndsAtMost, 0.05f, -1.0f,
+                            [&w, body, speed, bounce] { return std::fabs(-w.Velocity(body).x - bounce * speed) / speed; }});
+                    else
+                        s.checks.push_back({"leaving speed beyond e times the speed it came at, as a share of that", kEndsAtMost, 0.05f, -1.0f,
+                            [&w, body, speed, bounce] { return (-w.Velocity(body).x - bounce * speed) / speed; }});
+                    s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * w.Energy(0.0f), -1.0f));
+                }};
+            row.bounce = bounce;
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 }

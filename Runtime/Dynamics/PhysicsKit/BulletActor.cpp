@@ -244,12 +244,13 @@ void BulletActor::UpdateCollisionShape()
 
 void BulletActor::ApplyContinuousCollision()
 {
-    // A body of one sphere, box or capsule is swept by the world (KitDynamicsWorld), which finds it
-    // by its radius; a compound never is. The library's own sweeps stay off.
+    // A body of one sphere, box or capsule, however it lies in the body (a capsule along the
+    // body's x or z is turned in it), is swept by the world (KitDynamicsWorld), which finds it by
+    // its radius; a body of several shapes never is. The library's own sweeps stay off.
     float radius = 0.0f;
-    if (m_RigidBody->getCollisionShape() != &m_Compound)
+    if (m_Compound.getNumChildShapes() == 1)
     {
-        if (const KitShape* shape = ShapeOf(m_RigidBody->getCollisionShape()))
+        if (const KitShape* shape = ShapeOf(m_Compound.getChildShape(0)))
             radius = InnerRadius(shape->GetDesc());
     }
     m_RigidBody->setCcdSweptSphereRadius(radius);

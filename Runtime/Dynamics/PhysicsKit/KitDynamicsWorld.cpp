@@ -332,6 +332,23 @@ private:
     btScalar m_Graze;
 };
 
+// The body's one convex shape, and where it lies in the body (turned, as a capsule along the
+// body's x or z, or off its centre): null for a body of several shapes or of none.
+const btConvexShape* SweptShape(const btRigidBody& body, btTransform& local)
+{
+    const btCollisionShape* shape = body.getCollisionShape();
+    local.setIdentity();
+    if (shape->isCompound())
+    {
+        const btCompoundShape& compound = *static_cast<const btCompoundShape*>(shape);
+        if (compound.getNumChildShapes() != 1)
+            return nullptr;
+        local = compound.getChildTransform(0);
+        shape = compound.getChildShape(0);
+    }
+    return shape->isConvex() ? static_cast<const btConvexShape*>(shape) : nullptr;
+}
+
 // The body's speed along the normal at the point, with what its forces add in the step as the
 // solver adds it.
 btVector3 StepVelocity(const btCollisionObject& object, const btVector3& point, btScalar timeStep)
@@ -374,16 +391,17 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
     const btVector3 motion = to - from.getOrigin();
     const btScalar radius = body.getCcdSweptSphereRadius();
     const btScalar threshold = kSweptShare * radius;
-    if (!(motion.length2() > threshold * threshold) || !body.getCollisionShape()->isConvex())
+    btTransform local;
+    const btConvexShape* shape = SweptShape(body, local);
+    if (!(motion.length2() > threshold * threshold) || shape == nullptr)
         return false;
     // A moving body is swept against only where the step could carry the body through it; short
     // of that the step's contacts catch the two, and share a push between them as they would.
     const bool throughMoving = motion.length2() > radius * radius;
-    const btConvexShape& shape = *static_cast<const btConvexShape*>(body.getCollisionShape());
-    const btTransform end(from.getBasis(), to);
+    const btTransform start = from * local, end = btTransform(from.getBasis(), to) * local;
     btVector3 min, max, endMin, endMax;
-    shape.getAabb(from, min, max);
-    shape.getAabb(end, endMin, endMax);
+    shape->getAabb(start, min, max);
+    shape->getAabb(end, endMin, endMax);
     min.setMin(endMin);
     max.setMax(endMax);
     // What the broadphase pairs with the body, whose box it keeps swept over the step's motion;
@@ -438,7 +456,7 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
                 if (held)
                     continue;
             }
-            btCollisionWorld::objectQuerySingle(&shape, from, end, other, other->getCollisionShape(), other->getWorldTransform(), first, 0.0f);
+            btCollisionWorld::objectQuerySingle(shape, start, end, other, other->getCollisionShape(), other->getWorldTransform(), first, 0.0f);
         }
     }
     // A moving body met first, short of where the step could carry the body through it, is left
@@ -510,7 +528,7 @@ void KitDynamicsWorld::SweepAhead(btScalar timeStep)
         btManifoldPoint& point = manifold->getContactPoint(manifold->addManifoldPoint(added, true));
         point.m_positionWorldOnA = from.getOrigin();
         point.m_positionWorldOnB = met;
-        const KitShape* shapes[2] = {ShapeOf(body.getCollisionShape()), nullptr};
+        const KitShape* shapes[2] = {ChildShapeOf(body, 0), nullptr};
         if (ActorOf(hit.object) != nullptr)
             shapes[1] = ChildShapeOf(*hit.object, hit.index, hit.part);
         point.m_combinedFriction = 0.0f;

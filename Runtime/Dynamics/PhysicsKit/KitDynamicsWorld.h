@@ -70,7 +70,8 @@ private:
     void ForgetContactsAhead(const btCollisionObject& object);
 
     // A fast body is swept by the kit, not by the library: a body with a swept-sphere radius (one
-    // sphere, box or capsule, the radius of the largest ball inside it) whose step carries it
+    // sphere, box or capsule, however it lies in the body, the radius of the largest ball inside
+    // it) whose step carries it
     // farther than a fifth of that radius, against the world and kinematic bodies, or farther
     // than the radius, against moving bodies too. Its own shape is swept, unturned, over the
     // step's motion, against what it may touch and is not held from already, and it stops at the
