@@ -215,7 +215,7 @@ std::vector<SceneRow> PendulumRows()
     return rows;
 }
 
-// Walls
+// Walls and kinematic bodies
 
 // A body flung along x at a wall, without gravity: its shapes, how far it reaches ahead of its
 // centre, the radius of the largest ball inside it, and whether it meets the wall face on (so
@@ -322,8 +322,89 @@ std::vector<SceneRow> WallRows()
     return rows;
 }
 
+// A ball of radius 0.25 flung along x at 5 to 100 units a second after a kinematic wall 0.5 thick
+// that moves away from it at a quarter or half of that speed, or comes at it as fast, at bounces
+// of 0 to 1. It goes no deeper past the moving wall's face than a fifth of its radius and the skin
+// width, so never through (the library with its own continuous collision keeps it out), and leaves
+// the wall at e times the speed it closed at, as the wall sees it, within 5% of that (the law).
+std::vector<SceneRow> KinematicWallRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 300;
+    const float bounces[] = {0.0f, 0.5f, 1.0f};
+    for (float share : {0.25f, 0.5f, -0.25f, -0.5f})
+    {
+        const std::vector<float> speeds = Spread(5.0f, 100.0f, 3, seed++);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float speed = speeds[size_t(i)], wallSpeed = share * speed, bounce = bounces[i], closing = speed - wallSpeed;
+            const float approach = std::max(1.5f, 2.37f * closing * kSceneStep);
+            SceneRow row = {"ball at " + Number(std::round(speed)) + std::string(share > 0.0f ? " after a wall going away at " : " at a wall coming at ") +
+                    Number(std::fabs(share)) + " of that, of bounce " + Number(bounce),
+                int(std::ceil(approach / (closing * kSceneStep))) + 25, [=](SceneWorld& w, SceneScript& s) {
+                    const int wall = w.KinematicBox("Wall", Vector3f(0.25f, 0, 0), Vector3f(0.5f, 6, 6));
+                    const int ball = w.Sphere("Ball", Vector3f(-approach - 0.25f, 0, 0), 0.25f, 1.0f, false);
+                    w.SetVelocity(ball, Vector3f(speed, 0, 0));
+                    std::shared_ptr<float> face(new float(0.0f));
+                    s.beforeStep = [&w, wall, face, wallSpeed](int) {
+                        *face += wallSpeed * kSceneStep;
+                        w.MoveKinematic(wall, Vector3f(*face + 0.25f, 0, 0));
+                    };
+                    SceneCheck deepest = {"deepest past the moving wall's face", kNeverAbove, 0.2f * 0.25f + kManagerSkinWidth, -1.0f,
+                        [&w, ball, face] { return w.Farthest(ball, Vector3f(1, 0, 0)) - *face; }};
+                    deepest.none = w.SkinWidth();
+                    s.checks.push_back(deepest);
+                    s.checks.push_back({"leaving speed off e times the closing speed, as the wall sees it, as a share of that", kEndsAtMost, 0.05f, -1.0f,
+                        [&w, ball, wallSpeed, bounce, closing] { return std::fabs((wallSpeed - w.Velocity(ball).x) - bounce * closing) / closing; }});
+                }};
+            row.bounce = bounce;
+            row.besideBusy = false;
+            row.librarySweeps = true;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// A box 0.5 across welded to a kinematic handle, which a script moves at 5 to 300 units a second
+// into a wall 0.5 thick of bounce 0 and stops 0.3 or 2 past the wall's face: the box stops at the
+// wall, no deeper past its face than a fifth of its half width and the skin width, and never goes
+// back off it faster than a twentieth of the handle's speed (a bounce of 0 gives none back).
+std::vector<SceneRow> LedBoxRows()
+{
+    std::vector<SceneRow> rows;
+    for (float speed : Spread(5.0f, 300.0f, 3, 400))
+        for (float past : {0.3f, 2.0f})
+        {
+            SceneRow row = {"box led at " + Number(std::round(speed)) + " into a wall of bounce 0, its leader stopping " + Number(past) + " past it", 60,
+                [=](SceneWorld& w, SceneScript& s) {
+                    w.StaticBox("Wall", Vector3f(0.25f, 0, 0), Vector3f(0.5f, 4, 6));
+                    const Vector3f start(-3.0f, 0, 0);
+                    const int handle = w.KinematicBox("Handle", start, Vector3f(0.1f, 0.1f, 0.1f));
+                    const int box = w.Box("Box", start, Vector3f(0.5f, 0.5f, 0.5f), 1.0f, false);
+                    w.Join(kSceneWeld, box, handle, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+                    std::shared_ptr<float> x(new float(start.x));
+                    s.beforeStep = [&w, handle, x, speed, past](int) {
+                        *x = std::min(*x + speed * kSceneStep, past - 0.25f);
+                        w.MoveKinematic(handle, Vector3f(*x, 0, 0));
+                    };
+                    SceneCheck deepest = {"deepest past the wall's face", kNeverAbove, 0.2f * 0.25f + kManagerSkinWidth, -1.0f,
+                        [&w, box] { return w.Farthest(box, Vector3f(1, 0, 0)); }};
+                    deepest.none = w.SkinWidth();
+                    s.checks.push_back(deepest);
+                    s.checks.push_back({"speed back off the wall, as a share of the leader's", kNeverAbove, 0.05f, -1.0f,
+                        [&w, box, speed] { return -w.Velocity(box).x / speed; }});
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
 }

@@ -349,6 +349,14 @@ const btConvexShape* SweptShape(const btRigidBody& body, btTransform& local)
     return shape->isConvex() ? static_cast<const btConvexShape*>(shape) : nullptr;
 }
 
+// How far a kinematic body moves in the step, from where it stood at the step's start to where it
+// was put, as the library takes its velocity; none for the world's shapes and the moving bodies.
+btVector3 KinematicMove(const btCollisionObject& object, btScalar timeStep)
+{
+    const btRigidBody* body = btRigidBody::upcast(&object);
+    return body != nullptr && body->isKinematicObject() ? body->getLinearVelocity() * timeStep : btVector3(0, 0, 0);
+}
+
 // The body's speed along the normal at the point, with what its forces add in the step as the
 // solver adds it.
 btVector3 StepVelocity(const btCollisionObject& object, const btVector3& point, btScalar timeStep)
@@ -518,11 +526,16 @@ void KitDynamicsWorld::SweepAhead(btScalar timeStep)
             continue;
         const btVector3 reach = (body.getInterpolationWorldTransform().getOrigin() - from.getOrigin()) * hit.fraction;
         // The contact joins the body's centre to where it stands when it meets the other, as the
-        // library's does: no turn of its own.
+        // library's does: no turn of its own. A kinematic body is met where it was put, and the
+        // contact lets the two close between them the gap the body closes to it there less how
+        // far it moves off in the step: closing the whole gap, a ball catching up with one that
+        // moves away sank into it by that much. One coming on meets the body short of where it
+        // was put, which leaves the body clear of it where the next step finds it.
         const btVector3 met = from.getOrigin() + reach;
         btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, hit.object);
         m_predictiveManifolds.push_back(manifold);
-        btManifoldPoint added(btVector3(0, 0, 0), hit.object->getWorldTransform().inverse() * met, hit.normal, reach.dot(-hit.normal));
+        const btScalar off = btMax(btScalar(0), KinematicMove(*hit.object, timeStep).dot(-hit.normal));
+        btManifoldPoint added(btVector3(0, 0, 0), hit.object->getWorldTransform().inverse() * met, hit.normal, reach.dot(-hit.normal) - off);
         added.m_partId1 = hit.part;
         added.m_index1 = hit.index;
         btManifoldPoint& point = manifold->getContactPoint(manifold->addManifoldPoint(added, true));
