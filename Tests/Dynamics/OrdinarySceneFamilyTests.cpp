@@ -215,6 +215,88 @@ std::vector<SceneRow> PendulumRows()
     return rows;
 }
 
+// Stacks
+
+// A column of one to five balls of radius 0.25 (the game's ball) or boxes 0.5 across, of 1 kg each,
+// touching, its lowest a unit off the ground, dropped together at bounces of 0 to 0.8, for two
+// seconds. What each body rises by above the lowest it has been, once the lowest first meets the
+// ground, summed: stacked, at a bounce of a half or more, at least four tenths of what the
+// library's own stack rises by (below, what a stack rises by is its settling's jitter); a rule
+// that held a body's bounce to its presser's speed, where nothing drove the presser, gave such
+// stacks a tenth to a fifth of the library's rise. Alone, a body rises no farther off e² times
+// the drop than the library's own and a quarter of the drop. The energy never rises above the
+// start by more than a thousandth of the fall's (the law). Neither figure of a body's rise holds
+// it to the law: a contact takes off its bounce
+// the gap it could still close within the step, and the kit's skin width adds to that gap, which
+// costs a lone ball of bounce 0.8 a quarter of its rise and the library's a tenth; and above a
+// bounce of 0.8 the library's solver and ours both throw a column of touching balls up with more
+// energy than it fell with (the contact between two balls that touch exactly comes and goes with
+// the last bits of their places, so the lowest bounces alone and the next step finds it deep in
+// the one above), which this family leaves out.
+std::vector<SceneRow> StackRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 100;
+    for (bool balls : {true, false})
+        for (int count = 1; count <= 5; ++count)
+            for (float bounce : Spread(0.0f, 0.8f, 4, seed++))
+            {
+                SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped",
+                    100, [=](SceneWorld& w, SceneScript& s) {
+                        w.Ground();
+                        const float half = 0.25f, drop = 1.0f;
+                        std::vector<int> bodies;
+                        for (int i = 0; i < count; ++i)
+                        {
+                            const Vector3f at(0, drop + half + 2.0f * half * float(i), 0);
+                            bodies.push_back(balls ? w.Sphere("Ball", at, half, 1.0f, true) : w.Box("Box", at, Vector3f(1, 1, 1) * 2.0f * half, 1.0f, true));
+                        }
+                        const float fall = float(count) * kSceneGravity * drop;
+                        s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * fall, -1.0f));
+                        // Each body's rise: the most it climbs above the lowest it has been, from
+                        // the step the lowest body first stands on the ground.
+                        struct Rises
+                        {
+                            bool met = false;
+                            std::vector<float> low, rise;
+                        };
+                        std::shared_ptr<Rises> rises(new Rises);
+                        rises->low.assign(bodies.size(), kSceneInfinity);
+                        rises->rise.assign(bodies.size(), 0.0f);
+                        s.afterStep = [&w, bodies, rises](int) {
+                            rises->met = rises->met || w.Depth(bodies[0]) > -0.02f;
+                            if (!rises->met)
+                                return;
+                            for (size_t i = 0; i < bodies.size(); ++i)
+                            {
+                                const float y = w.Position(bodies[i]).y;
+                                rises->low[i] = std::min(rises->low[i], y);
+                                rises->rise[i] = std::max(rises->rise[i], y - rises->low[i]);
+                            }
+                        };
+                        auto summed = [rises] {
+                            float sum = 0.0f;
+                            for (float rise : rises->rise)
+                                sum += rise;
+                            return sum;
+                        };
+                        if (count == 1)
+                            s.checks.push_back({"rise off e² times the drop, as a share of the drop", kEndsAtMost, kSceneInfinity, 0.25f,
+                                [summed, bounce, drop] { return std::fabs(summed() - bounce * bounce * drop) / drop; }});
+                        else if (bounce >= 0.5f)
+                        {
+                            SceneCheck rise = {"summed rise", kReaches, -kSceneInfinity, 0.0f, summed};
+                            rise.share = 0.6f;
+                            s.checks.push_back(rise);
+                        }
+                    }};
+                row.bounce = bounce;
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+    return rows;
+}
+
 // Walls and kinematic bodies
 
 // A body flung along x at a wall, without gravity: its shapes, how far it reaches ahead of its
@@ -404,6 +486,7 @@ std::vector<SceneRow> LedBoxRows()
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Stacks, OrdinarySceneFamilyTest, testing::ValuesIn(StackRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);

@@ -103,61 +103,31 @@ bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btMani
     return true;
 }
 
-namespace
-{
-bool Moves(const btCollisionObject* object)
-{
-    const btRigidBody* body = btRigidBody::upcast(object);
-    return body != nullptr && !body->isStaticOrKinematicObject();
-}
-}
-
-btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count)
-{
-    btScalar giveWay = SIMD_INFINITY;
-    for (int m = 0; m < count; ++m)
-    {
-        const btPersistentManifold& manifold = *manifolds[m];
-        const bool first = manifold.getBody0() == &body;
-        if (!first && manifold.getBody1() != &body)
-            continue;
-        const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
-        if (!Moves(other))
-            continue;
-        const btRigidBody& presser = *btRigidBody::upcast(other);
-        for (int p = 0; p < manifold.getNumContacts(); ++p)
-        {
-            const btManifoldPoint& point = manifold.getContactPoint(p);
-            // The normal points from the manifold's second body to its first: turned towards the
-            // body, it is the way the other pushes it.
-            const btVector3 push = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
-            if (point.getDistance() > manifold.getContactProcessingThreshold() || !(push.dot(away) < 0.0f))
-                continue;
-            const btVector3 at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
-            giveWay = btMin(giveWay, btMax(btScalar(0), presser.getVelocityInLocalPoint(at - presser.getCenterOfMassPosition()).dot(away)));
-        }
-    }
-    return giveWay;
-}
-
 void KitContactSolver::HoldPressedBounces(btPersistentManifold** manifolds, int count)
 {
     m_HeldBounces.clear();
+    if (m_Presses == nullptr)
+        return;
+    m_Presses->Gather(manifolds, count);
+    if (m_Presses->Empty())
+        return;
     for (int m = 0; m < count; ++m)
     {
         btPersistentManifold& manifold = *manifolds[m];
-        const bool moves0 = Moves(manifold.getBody0()), moves1 = Moves(manifold.getBody1());
+        const btRigidBody* bodies[2] = {btRigidBody::upcast(manifold.getBody0()), btRigidBody::upcast(manifold.getBody1())};
+        const bool moves0 = bodies[0] != nullptr && !bodies[0]->isStaticOrKinematicObject();
+        const bool moves1 = bodies[1] != nullptr && !bodies[1]->isStaticOrKinematicObject();
         if (moves0 == moves1)
             continue;
-        const btRigidBody& body = *btRigidBody::upcast(moves0 ? manifold.getBody0() : manifold.getBody1());
-        const btRigidBody* held = btRigidBody::upcast(moves0 ? manifold.getBody1() : manifold.getBody0());
+        const btRigidBody& body = *bodies[moves0 ? 0 : 1];
+        const btRigidBody* held = bodies[moves0 ? 1 : 0];
         for (int p = 0; p < manifold.getNumContacts(); ++p)
         {
             btManifoldPoint& point = manifold.getContactPoint(p);
             if (!(point.m_combinedRestitution > 0.0f))
                 continue;
             const btVector3 away = moves0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
-            const btScalar giveWay = PressersGiveWay(body, away, manifolds, count);
+            const btScalar giveWay = m_Presses->GiveWay(body, away);
             if (giveWay == SIMD_INFINITY)
                 continue;
             const btVector3 at = moves0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();

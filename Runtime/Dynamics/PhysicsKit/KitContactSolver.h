@@ -3,18 +3,13 @@
 // (projected Gauss-Seidel sweeps over the rows of contacts and joints), with the kit's friction, a
 // split-impulse pass for position correction that the joints take part in, and a direct solve of
 // the groups the sweeps cannot hold.
+#include "Runtime/Dynamics/PhysicsKit/BulletPressedBounces.h"
+
 #include <BulletDynamics/MLCPSolvers/btDantzigSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
 #include <vector>
-
-// How fast the moving bodies that press the body into what lies beyond `away` (a unit normal
-// pointing back out of it) move off along it, among the manifolds' touching points; without any,
-// no limit. A body pressed into a wall leaves it no faster than that: bounced back into what
-// presses it (a ball a piece drives into a board), it would be driven into it again within the
-// step, and the two would ride up over each other.
-btScalar PressersGiveWay(const btRigidBody& body, const btVector3& away, btPersistentManifold* const* manifolds, int count);
 
 // The kit's friction on the library's solver. The library gives every contact one coefficient
 // and no memory of rest; the kit holds a contact at rest with the static coefficients until it
@@ -35,6 +30,8 @@ public:
     // them between two moving bodies, or by one joint between moving bodies ten times apart in
     // mass or more (beside any holding a body to the world).
     static bool DirectlySolvable(btTypedConstraint* const* constraints, int count);
+    // The led bodies of the step, whose presses hold bounces (BulletPressedBounces.h).
+    void UsePresses(BulletPresses* presses) { m_Presses = presses; }
 
 protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
@@ -67,11 +64,12 @@ private:
         int rows[2];
     };
 
-    // Holds each contact's bounce off the world or a kinematic body to what presses its body into
-    // it gives way (PressersGiveWay), for the solver's set-up, which reads it; the bounces as they
-    // were go back after, since the points last from step to step.
+    // Holds each contact's bounce off the world or a kinematic body to what the led bodies that
+    // press its body into it give way (BulletPressedBounces.h), for the solver's set-up, which reads
+    // it; the bounces as they were go back after, since the points last from step to step.
     void HoldPressedBounces(btPersistentManifold** manifolds, int count);
     std::vector<std::pair<btManifoldPoint*, btScalar>> m_HeldBounces;
+    BulletPresses* m_Presses = nullptr;
     // Chooses the point's friction directions and their coefficients; false when the point joins
     // no two actors' solid shapes, and keeps the library's own friction.
     static bool PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction);

@@ -25,6 +25,7 @@ KitDynamicsWorld::KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterfa
     btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Solver(solver)
 {
+    m_Solver->UsePresses(&m_Presses);
 }
 
 // The simulation islands
@@ -213,6 +214,7 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
     // island's put in the order the library's sort gives a world of that island alone, which the
     // library's own runs of the same scene follow.
     const int count = getNumConstraints();
+    m_Presses.FindLedBodies(count > 0 ? &m_constraints[0] : nullptr, count);
     m_IslandRanges.clear();
     int placed = 0;
     for (int i = 0; i < count; ++i)
@@ -588,6 +590,9 @@ void KitDynamicsWorld::StopSweptBodies()
 
 void KitDynamicsWorld::BounceOffContactsAhead()
 {
+    if (m_ContactsAhead.empty())
+        return;
+    m_Presses.Gather(getDispatcher()->getInternalManifoldPointer(), getDispatcher()->getNumManifolds());
     for (const ContactAhead& ahead : m_ContactsAhead)
     {
         const btManifoldPoint& point = ahead.manifold->getContactPoint(0);
@@ -604,11 +609,9 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         if (other != nullptr)
             relative -= other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition());
         const btScalar speed = normal.dot(relative);
-        // A body something presses into what it met (a ball a piece drives into a board) leaves
-        // it no faster than the presser gives way: bounced back into the presser, it would be
-        // driven into it, and both would ride up over each other.
-        btPersistentManifold** manifolds = getDispatcher()->getInternalManifoldPointer();
-        const btScalar bounce = btMin(ahead.bounce, PressersGiveWay(*body, normal, manifolds, getDispatcher()->getNumManifolds()));
+        // A body a led body presses into what it met (a ball a piece drives into a board) leaves
+        // it no faster than the presser gives way (BulletPressedBounces.h).
+        const btScalar bounce = btMin(ahead.bounce, m_Presses.GiveWay(*body, normal));
         if (!(speed < bounce))
             continue;
         const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(met, normal) : 0.0f);

@@ -4,6 +4,7 @@
 // turns some of them itself (BulletTurns), and the table of simulation islands that hands the
 // solver their constraints.
 #include "Runtime/Dynamics/PhysicsKit/BulletFreeTurn.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletPressedBounces.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -144,6 +145,8 @@ private:
     class IslandSolver;
 
     KitContactSolver* m_Solver;
+    // The step's led bodies and what they press.
+    BulletPresses m_Presses;
 
     // Per island, where its constraints start in the sorted list and how many there are, and
     // where the next one goes as they are placed.

@@ -664,7 +664,7 @@ void CheckScene(const SceneRow& row)
                 EXPECT_GE(value, c.limit) << c.what;
                 if (c.slack >= 0.0f)
                 {
-                    EXPECT_GE(value, raw - c.slack) << c.what << ", against raw Bullet's " << raw;
+                    EXPECT_GE(value, raw - c.slack - c.share * std::fabs(raw)) << c.what << ", against raw Bullet's " << raw;
                 }
             }
             else
@@ -672,7 +672,7 @@ void CheckScene(const SceneRow& row)
                 EXPECT_LE(value, c.limit) << c.what;
                 if (c.slack >= 0.0f)
                 {
-                    EXPECT_LE(beyond, rawBeyond + c.slack) << c.what << ", against raw Bullet's " << raw;
+                    EXPECT_LE(beyond, rawBeyond + c.slack + c.share * rawBeyond) << c.what << ", against raw Bullet's " << raw;
                 }
             }
         }

@@ -68,6 +68,9 @@ struct SceneCheck
     // Below this the value counts as nothing gone wrong, when it is held to the library's figure:
     // no energy gained, no gap; a body resting on the ground sits its world's skin width in it.
     float none = 0.0f;
+    // Held to the library's figure, the value may be worse by this share of that figure besides
+    // the slack.
+    float share = 0.0f;
 };
 
 // What a row's builder leaves to the run: a script's work before each step, what it notes after

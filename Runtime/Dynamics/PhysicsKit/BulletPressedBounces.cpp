@@ -1,0 +1,80 @@
+// Which bodies a led body presses, and how fast the pressers give way.
+#include "Runtime/Dynamics/PhysicsKit/BulletPressedBounces.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+bool Moves(const btCollisionObject* object)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body != nullptr && !body->isStaticOrKinematicObject();
+}
+}
+
+bool BulletPresses::Press::operator<(const Press& other) const { return std::less<const btRigidBody*>()(body, other.body); }
+
+void BulletPresses::FindLedBodies(btTypedConstraint* const* constraints, int count)
+{
+    m_Led.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const btTypedConstraint& joint = *constraints[i];
+        if (!joint.isEnabled())
+            continue;
+        const btRigidBody& a = joint.getRigidBodyA();
+        const btRigidBody& b = joint.getRigidBodyB();
+        if (a.isKinematicObject() && Moves(&b))
+            m_Led.push_back(&b);
+        else if (b.isKinematicObject() && Moves(&a))
+            m_Led.push_back(&a);
+    }
+    std::sort(m_Led.begin(), m_Led.end(), std::less<const btCollisionObject*>());
+}
+
+bool BulletPresses::Led(const btCollisionObject* object) const { return std::binary_search(m_Led.begin(), m_Led.end(), object, std::less<const btCollisionObject*>()); }
+
+void BulletPresses::Gather(btPersistentManifold* const* manifolds, int count)
+{
+    m_Presses.clear();
+    if (m_Led.empty())
+        return;
+    for (int m = 0; m < count; ++m)
+    {
+        const btPersistentManifold& manifold = *manifolds[m];
+        for (int side = 0; side < 2; ++side)
+        {
+            const btCollisionObject* presser = side == 0 ? manifold.getBody0() : manifold.getBody1();
+            const btCollisionObject* pressed = side == 0 ? manifold.getBody1() : manifold.getBody0();
+            if (!Led(presser) || !Moves(pressed))
+                continue;
+            const btRigidBody& led = *btRigidBody::upcast(presser);
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(p);
+                if (point.getDistance() > manifold.getContactProcessingThreshold())
+                    continue;
+                // The normal points from the manifold's second body to its first: turned towards
+                // the pressed body, it is the way the presser pushes it.
+                const btVector3 push = side == 0 ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                const btVector3 at = side == 0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+                m_Presses.push_back({btRigidBody::upcast(pressed), push, led.getVelocityInLocalPoint(at - led.getCenterOfMassPosition())});
+            }
+        }
+    }
+    std::sort(m_Presses.begin(), m_Presses.end());
+}
+
+btScalar BulletPresses::GiveWay(const btRigidBody& body, const btVector3& away) const
+{
+    btScalar giveWay = SIMD_INFINITY;
+    const Press key = {&body, btVector3(0, 0, 0), btVector3(0, 0, 0)};
+    const auto presses = std::equal_range(m_Presses.begin(), m_Presses.end(), key);
+    for (auto press = presses.first; press != presses.second; ++press)
+    {
+        if (press->push.dot(away) < 0.0f)
+            giveWay = btMin(giveWay, btMax(btScalar(0), press->presserVelocity.dot(away)));
+    }
+    return giveWay;
+}
