@@ -4,10 +4,10 @@
 // swing and period, no passage through a wall) and otherwise against the library's figure on the
 // same scene, with the margin each check states. The scenes' settings are drawn over ranges by a
 // fixed sequence rather than picked: pendulums on every joint kind, stacks of balls and boxes,
-// slopes, beams off balance, springs with and without dampers, every collider shape turned and
-// at speed against walls thin and thick and against kinematic bodies coming and going, bodies set
-// spinning in flight inside a trigger or frozen there, and one body's settings beside an unrelated
-// scene. None of them is what a rule of the physics kit is for: whatever rule the kit adds to the
+// slopes, bodies rolling and sliding out to rest, beams off balance, springs with and without
+// dampers, every collider shape turned and at speed against walls thin and thick and against
+// kinematic bodies coming and going, bodies set spinning in flight inside a trigger or frozen
+// there, and one body's settings beside an unrelated scene. None of them is what a rule of the physics kit is for: whatever rule the kit adds to the
 // library must leave them as the law and the library have them.
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Dynamics/Support/SceneWorlds.h"
@@ -212,6 +212,20 @@ std::vector<SceneRow> PendulumRows()
                 row.besideBusy = false;
                 rows.push_back(row);
             }
+    // A pendulum let go a few degrees off hanging is slower than the sleep speeds about its turning
+    // points for longer than a body takes to fall asleep; it never sleeps there, away from rest,
+    // for three seconds.
+    for (float arm : Spread(0.5f, 2.0f, 3, seed++))
+        for (float degrees : Spread(2.0f, 6.0f, 3, seed++))
+        {
+            SceneRow row = {"pendulum on a hinge of arm " + Number(arm) + " let go at " + Degrees(degrees) + " swings on", 150,
+                [=](SceneWorld& w, SceneScript& s) {
+                    const Pendulum p = HangPendulum(w, kPendulumHinge, arm, degrees);
+                    s.checks.push_back(NeverAsleepAwayFromRest(w, p.bob, "degrees", 0.1f, [&w, p] { return std::fabs(SwingAngle(w, p)) * kSceneDegrees; }));
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
     return rows;
 }
 
@@ -483,10 +497,168 @@ std::vector<SceneRow> LedBoxRows()
     return rows;
 }
 
+// Slopes and beams
+
+// A 1 kg box 1 x 0.5 x 1 let go at rest on a slope of 3 to 45 degrees, whose friction leaves it
+// gathering 0.02 to 1 units a second each second (no more than the slope's pull allows), for three
+// seconds: from half a second in (once it has settled into the slope) it slides a (t² - t0²) / 2,
+// within 5% at every step from the first second on and a hundredth of a unit, and never sleeps on
+// the way (the law). A box that slides faster than 0.75 units a second within the three seconds is
+// held within 10%: a step then carries it past where the library keeps a contact point from one
+// step to the next, and the new points knock it rocking (as the table's row 20 finds). On the same
+// slopes, a box whose friction holds it (a tenth more than the
+// slope's tangent) sleeps within three seconds, as a body at rest where it would stay does.
+std::vector<SceneRow> SlopeRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 500;
+    for (float degrees : Spread(3.0f, 45.0f, 6, seed++))
+    {
+        const float tilt = degrees / kSceneDegrees;
+        const float most = std::min(1.0f, 0.9f * kSceneGravity * std::sin(tilt));
+        for (float gain : Spread(0.02f, most, 4, seed++))
+        {
+            const float friction = (kSceneGravity * std::sin(tilt) - gain) / (kSceneGravity * std::cos(tilt));
+            SceneRow row = {"box on a slope of " + Degrees(degrees) + " gathering " + Number(std::round(gain * 1000.0f) / 1000.0f) + " a second", 150,
+                [=](SceneWorld& w, SceneScript& s) {
+                    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, 1), tilt);
+                    w.StaticBox("Slope", turn * Vector3f(0, -0.5f, 0), Vector3f(60, 1, 20), turn);
+                    const int box = w.Box("Box", turn * Vector3f(10, 0.25f, 0), Vector3f(1, 0.5f, 1), 1.0f, true, turn);
+                    const int settled = 25;
+                    std::shared_ptr<int> steps(new int(0));
+                    std::shared_ptr<Vector3f> start(new Vector3f());
+                    s.beforeStep = [&w, box, steps, start](int step) {
+                        if (step == settled)
+                            *start = w.Position(box);
+                        *steps = step + 1;
+                    };
+                    const Vector3f down = turn * Vector3f(-1, 0, 0);
+                    const float bound = gain * 3.0f > 0.75f ? 0.1f : 0.05f;
+                    SceneCheck slide = {"slide off a (t² - t0²) / 2 beyond a hundredth, as a share of it", kNeverAbove, bound, -1.0f,
+                        [&w, box, start, down, gain, steps] {
+                            const float t = float(*steps) * kSceneStep, t0 = float(settled) * kSceneStep, expected = 0.5f * gain * (t * t - t0 * t0);
+                            return std::max(0.0f, std::fabs(Dot(w.Position(box) - *start, down) - expected) - 0.01f) / expected;
+                        }};
+                    slide.from = 50;
+                    s.checks.push_back(slide);
+                    s.checks.push_back({"asleep on the way", kNeverAbove, 0.0f, -1.0f, [&w, box] { return w.Sleeping(box) ? 1.0f : 0.0f; }});
+                }};
+            row.friction = friction;
+            row.besideBusy = false;
+            row.librarySleepsAsOurs = true;
+            rows.push_back(row);
+        }
+        SceneRow held = {"box held on a slope of " + Degrees(degrees), 150, [=](SceneWorld& w, SceneScript& s) {
+            const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, 1), tilt);
+            w.StaticBox("Slope", turn * Vector3f(0, -0.5f, 0), Vector3f(60, 1, 20), turn);
+            const int box = w.Box("Box", turn * Vector3f(10, 0.25f, 0), Vector3f(1, 0.5f, 1), 1.0f, true, turn);
+            s.checks.push_back({"awake at the end", kEndsAtMost, 0.0f, -1.0f, [&w, box] { return w.Sleeping(box) ? 0.0f : 1.0f; }});
+        }};
+        held.friction = std::tan(tilt) + 0.1f;
+        held.besideBusy = false;
+        held.librarySleepsAsOurs = true;
+        rows.push_back(held);
+    }
+    return rows;
+}
+
+// The step a body falls asleep at, from the step it is built (the steps the row takes and one
+// more where it never sleeps).
+SceneCheck StepAsleep(SceneWorld& w, int body, SceneScript& s)
+{
+    std::shared_ptr<int> asleep(new int(-1)), steps(new int(0));
+    s.afterStep = [&w, body, asleep, steps](int step) {
+        *steps = step + 2;
+        if (*asleep < 0 && w.Sleeping(body))
+            *asleep = step + 1;
+    };
+    return {"step it falls asleep at", kEndsAtMost, kSceneInfinity, 10.0f, [asleep, steps] { return float(*asleep < 0 ? *steps : *asleep); }};
+}
+
+// A ball of radius 0.25 set rolling along the ground at 0.2 to 1.5 units a second under a drag of
+// 0.5 to 3, and a box 0.5 across set sliding at 0.3 to 2 units a second at frictions of 0.2 to 0.8,
+// for three seconds: each comes to rest, and falls asleep no later than the library's own body at
+// the same sleep speeds and a fifth of a second (the rule that keeps a swinging body awake leaves
+// a body coming to rest be); the box slides v² / 2 μ g, within 5% and a hundredth (the law).
+std::vector<SceneRow> RollOutRows()
+{
+    std::vector<SceneRow> rows;
+    const std::vector<float> drags = Spread(0.5f, 3.0f, 3, 701);
+    for (float speed : Spread(0.2f, 1.5f, 3, 700))
+        for (float drag : drags)
+        {
+            SceneRow row = {"ball rolling out at " + Number(std::round(speed * 100.0f) / 100.0f) + " under a drag of " + Number(std::round(drag * 100.0f) / 100.0f),
+                150, [=](SceneWorld& w, SceneScript& s) {
+                    w.Ground();
+                    const int ball = w.Sphere("Ball", Vector3f(0, 0.25f, 0), 0.25f, 1.0f, true);
+                    w.SetDrag(ball, drag, 0.05f);
+                    w.SetVelocity(ball, Vector3f(speed, 0, 0));
+                    w.SetAngularVelocity(ball, Vector3f(0, 0, -speed / 0.25f));
+                    s.checks.push_back(StepAsleep(w, ball, s));
+                }};
+            row.besideBusy = false;
+            row.librarySleepsAsOurs = true;
+            rows.push_back(row);
+        }
+    const std::vector<float> frictions = Spread(0.2f, 0.8f, 3, 703);
+    for (float speed : Spread(0.3f, 2.0f, 3, 702))
+        for (float friction : frictions)
+        {
+            SceneRow row = {"box sliding out at " + Number(std::round(speed * 100.0f) / 100.0f) + " at a friction of " + Number(std::round(friction * 100.0f) / 100.0f),
+                150, [=](SceneWorld& w, SceneScript& s) {
+                    w.Ground();
+                    const int box = w.Box("Box", Vector3f(0, 0.25f, 0), Vector3f(0.5f, 0.5f, 0.5f), 1.0f, true);
+                    w.SetVelocity(box, Vector3f(speed, 0, 0));
+                    s.checks.push_back(StepAsleep(w, box, s));
+                    const float law = speed * speed / (2.0f * friction * kSceneGravity);
+                    s.checks.push_back({"slide off v² / 2 μ g beyond a hundredth, as a share of it", kEndsAtMost, 0.05f, -1.0f,
+                        [&w, box, law] { return std::max(0.0f, std::fabs(w.Position(box).x - law) - 0.01f) / law; }});
+                }};
+            row.friction = friction;
+            row.besideBusy = false;
+            row.librarySleepsAsOurs = true;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+// A 1 kg beam 4 x 0.1 x 0.1 held level on a hinge about z through a point 0.02 to 0.5 from its
+// centre, without drag, let go and left for half its swing's period and a second: it swings down
+// and up the far side to within 3 degrees of level (the law: a swing that loses nothing), and never
+// sleeps away from hanging.
+std::vector<SceneRow> BeamRows()
+{
+    std::vector<SceneRow> rows;
+    for (float off : Spread(0.02f, 0.5f, 4, 600))
+    {
+        const float moment = (16.0f + 0.01f) / 12.0f + off * off;
+        const float period = PendulumPeriod(moment, 1.0f, off, 0.5f * 3.14159265f);
+        SceneRow row = {"beam hinged " + Number(std::round(off * 1000.0f) / 1000.0f) + " off its centre of mass", int(std::ceil((0.5f * period + 1.0f) / kSceneStep)),
+            [=](SceneWorld& w, SceneScript& s) {
+                const int beam = w.Box("Beam", Vector3f(0, 5, 0), Vector3f(4, 0.1f, 0.1f), 1.0f, true);
+                w.SetDrag(beam, 0.0f, 0.0f);
+                w.Join(kSceneHinge, beam, -1, Vector3f(-off, 0, 0), Vector3f(0, 0, 1));
+                // Its turn from level about z: 90 degrees hanging, 180 level on the far side.
+                auto turned = [&w, beam] {
+                    const Vector3f along = w.Direction(beam, Vector3f(1, 0, 0));
+                    return std::fabs(std::atan2(along.y, along.x)) * kSceneDegrees;
+                };
+                s.checks.push_back({"turn from where it was let go (degrees)", kReaches, 177.0f, -1.0f, turned});
+                s.checks.push_back(NeverAsleepAwayFromRest(w, beam, "degrees", 1.0f, [turned] { return std::fabs(turned() - 90.0f); }));
+            }};
+        row.besideBusy = false;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Stacks, OrdinarySceneFamilyTest, testing::ValuesIn(StackRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Slopes, OrdinarySceneFamilyTest, testing::ValuesIn(SlopeRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(RollOutRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);

@@ -54,6 +54,10 @@ Vector3f HalfSize(const SceneShape& shape)
     }
     return shape.size * 0.5f;
 }
+
+// The library's damping for a component's drag: the engine takes a drag d off a body's speed as
+// 1 / (1 + d dt) each step, the library as (1 - damping)^dt, its damping held to 1 at most.
+float LibraryDamping(float drag) { return 1.0f - std::pow(1.0f / (1.0f + drag * kSceneStep), 1.0f / kSceneStep); }
 }
 
 // The world a row builds in
@@ -505,7 +509,7 @@ void LibrarySceneWorld::JoinLimb(int body, int connected, const Vector3f& anchor
 
 void LibrarySceneWorld::SetVelocity(int box, const Vector3f& velocity) { m_World.SetVelocity(box, velocity); }
 void LibrarySceneWorld::SetAngularVelocity(int box, const Vector3f& velocity) { m_World.SetAngularVelocity(box, velocity); }
-void LibrarySceneWorld::SetDrag(int box, float linear, float angular) { m_World.SetDamping(box, linear, angular); }
+void LibrarySceneWorld::SetDrag(int box, float linear, float angular) { m_World.SetDamping(box, LibraryDamping(linear), LibraryDamping(angular)); }
 void LibrarySceneWorld::SetPosition(int box, const Vector3f& position) { m_World.SetPose(box, position, Rotation(box)); }
 void LibrarySceneWorld::SetRotation(int box, const Quaternionf& rotation) { m_World.SetPose(box, Position(box), rotation); }
 void LibrarySceneWorld::SetSleepSpeeds(int box, float speed, float spin) { m_World.SetSleepSpeeds(box, speed, spin); }
@@ -544,7 +548,7 @@ int LibrarySceneWorld::MakeBody(const std::string&, const Vector3f& position, co
             break;
     }
     m_World.SetUseGravity(body, gravity);
-    m_World.SetDamping(body, 0.0f, 0.05f);
+    m_World.SetDamping(body, 0.0f, LibraryDamping(0.05f));
     if (m_Sweeps)
         m_World.SetSweep(body, inner, inner);
     return body;
