@@ -60,9 +60,8 @@ void BulletSleep::AfterStep(btRigidBody& body)
 
 bool BulletSleep::Rising() const
 {
-    const int n = 2 * kHalf;
-    auto motion = [this, n](int back) {
-        const int index = (m_SlowSteps - 1 - back) % n;
+    auto motion = [this](int back) {
+        const int index = (m_SlowSteps - 1 - back) % (2 * kHalf);
         return std::sqrt(m_Speeds[index].length2() + m_Spins[index].length2());
     };
     btScalar later = motion(0);
