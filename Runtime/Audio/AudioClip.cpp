@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 IMPLEMENT_CLASS(AudioClip)
 
@@ -75,6 +76,45 @@ std::string QuotedName(const AudioClip& clip)
 {
     return "AudioClip '" + clip.GetName() + "'";
 }
+
+SharedAudioBytes CopiedBytes(const void* data, size_t size)
+{
+    std::shared_ptr<AudioClip::Bytes> bytes = std::make_shared<AudioClip::Bytes>(size);
+    if (size > 0)
+        std::memcpy(bytes->data(), data, size);
+    return SharedAudioBytes(bytes, bytes->data(), bytes->size());
+}
+}
+
+// What opening Ogg Vorbis bytes gives: all their pages, or for a long file its first and last
+// alone, the rest to be read on the clip loading thread; the frequency and the length they say.
+struct AudioClip::OggOpening
+{
+    std::shared_ptr<const OggVorbisPages> pages;
+    bool pending = false;
+    int frequency = 0;
+    float length = 0.0f;
+};
+
+bool AudioClip::OpenOggBytes(const SharedAudioBytes& data, OggOpening& opening, std::string& reason)
+{
+    OggVorbisPages::Head head;
+    if (data.size() > kWholeReadBytes && OggVorbisPages::ReadHead(data.data(), data.size(), head))
+    {
+        reason = VorbisStream::RefuseLayout(head.channels, head.rate);
+        if (!reason.empty())
+            return false;
+        opening.pending = true;
+        opening.frequency = int(head.rate);
+        opening.length = float(double(head.frames) / double(head.rate));
+        return true;
+    }
+    opening.pages = VorbisStream::ReadPages(data.data(), int(data.size()), reason);
+    if (opening.pages == nullptr)
+        return false;
+    opening.frequency = VorbisStream::Frequency(*opening.pages);
+    opening.length = VorbisStream::PlayedSeconds(*opening.pages);
+    return true;
 }
 
 template <class TransferFunction>
@@ -114,14 +154,26 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DecompressOnLoad, "m_DecompressOnLoad", kClipMeta);
     transfer.Align();
 
-    TransferBytes(transfer, m_AudioData, "audio data");
-    // Samples of 16 bits were stored in the writer's byte order; 8-bit and Ogg data have none.
-    if (transfer.IsReading() && transfer.ConvertEndianess() && (m_Format == kFormatMono16 || m_Format == kFormatStereo16))
+    // The sound's bytes are shared with what reads them off the main thread: reading makes them
+    // anew, and what was shared stays as it was.
+    UInt32 size = UInt32(m_AudioData.size());
+    SInt32 position = 0;
+    transfer.TransferTypeless(&size, &position, "audio data", kHideInEditorMask);
+    if (transfer.IsReading())
     {
-        const size_t samples = std::min(m_Size > 0 ? size_t(m_Size) : 0, m_AudioData.size()) / 2;
-        for (size_t i = 0; i < samples; ++i)
-            std::swap(m_AudioData[2 * i], m_AudioData[2 * i + 1]);
+        std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>(size);
+        transfer.TransferTypelessData(position, 0, size, bytes->data());
+        // Samples of 16 bits were stored in the writer's byte order; 8-bit and Ogg data have none.
+        if (transfer.ConvertEndianess() && (m_Format == kFormatMono16 || m_Format == kFormatStereo16))
+        {
+            const size_t samples = std::min(m_Size > 0 ? size_t(m_Size) : 0, bytes->size()) / 2;
+            for (size_t i = 0; i < samples; ++i)
+                std::swap((*bytes)[2 * i], (*bytes)[2 * i + 1]);
+        }
+        m_AudioData = SharedAudioBytes(bytes, bytes->data(), bytes->size());
     }
+    else
+        transfer.TransferTypelessData(position, 0, size, const_cast<UInt8*>(m_AudioData.data()));
 
     transfer.Transfer(m_AppleNative, "m_AppleNative", kClipMeta);
     transfer.Transfer(m_AudioStreamDescription, "m_AudioStreamDescription", kNativeMeta);
@@ -136,9 +188,8 @@ void AudioClip::Transfer(TransferFunction& transfer)
     // What was read is looked at again when the clip awakes.
     if (transfer.IsReading())
     {
+        ForgetOggVorbis();
         m_DataChecked = false;
-        m_OggPages.reset();
-        m_OggPagesRead = false;
     }
 }
 
@@ -163,6 +214,8 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
     , m_DecodeGeneration(0)
     , m_DataChecked(false)
     , m_OggPagesRead(false)
+    , m_OggPagesPending(false)
+    , m_DataGeneration(0)
 {
     if (m_Download != nullptr)
     {
@@ -173,6 +226,7 @@ AudioClip::AudioClip(ObjectCreationMode mode, WWW* download)
 
 AudioClip::~AudioClip()
 {
+    ClipLoading::Forget(GetInstanceID());
     // OpenAL cannot delete a buffer that a voice still holds.
     StopVoicesOfClip();
     // The music queue stops before the packets it reads from go.
@@ -240,7 +294,8 @@ bool AudioClip::SetAudioBufferData()
     {
         // Only the headers are read here: the whole file is decoded on the clip loading thread,
         // and voices asked to play before it is done start once it is.
-        if (GetOggVorbisPages() == nullptr)
+        std::string reason;
+        if (!OpenOggVorbis(reason))
         {
             m_DecodePending = false;
             return false;
@@ -248,7 +303,8 @@ bool AudioClip::SetAudioBufferData()
         if (m_Buffer != 0)
         {
             m_DecodePending = true;
-            ClipLoading::ScheduleDecode(*this, ++m_DecodeGeneration);
+            // A long file's pages may still be read: the decode reads them then.
+            ClipLoading::ScheduleDecode(GetInstanceID(), ++m_DecodeGeneration, m_OggPagesPending ? nullptr : m_OggPages, m_AudioData);
         }
         return true;
     }
@@ -270,12 +326,14 @@ bool AudioClip::SetAudioBufferData()
 
 bool AudioClip::SetData(int format, int frequency, int size, float length, const void* data)
 {
-    return TakeData(format, frequency, size, length, data, nullptr);
+    if (size < 0 || (size > 0 && data == nullptr))
+        return TakeData(format, frequency, size, length, SharedAudioBytes());
+    return TakeData(format, frequency, size, length, CopiedBytes(data, size_t(size)));
 }
 
-bool AudioClip::TakeData(int format, int frequency, int size, float length, const void* data, std::shared_ptr<const OggVorbisPages> pages)
+bool AudioClip::TakeData(int format, int frequency, int size, float length, SharedAudioBytes data, const OggOpening* opening)
 {
-    if (!IsKnownFormat(format) || format == kFormatNone || frequency <= 0 || size < 0 || (size > 0 && data == nullptr)
+    if (!IsKnownFormat(format) || format == kFormatNone || frequency <= 0 || size < 0 || size_t(size) != data.size()
         || (IsPCM(format) && size % FrameBytes(format) != 0))
     {
         ErrorStringObject(QuotedName(*this) + " cannot take " + std::to_string(size) + " bytes of sample format "
@@ -290,13 +348,10 @@ bool AudioClip::TakeData(int format, int frequency, int size, float length, cons
     m_Frequency = frequency;
     m_Size = size;
     m_Length = length;
-    Bytes bytes(static_cast<size_t>(size));
-    if (size > 0)
-        std::memcpy(bytes.data(), data, size_t(size));
-    m_AudioData.swap(bytes);
-    m_OggPages = std::move(pages);
-    m_OggPagesRead = m_OggPages != nullptr;
-    m_OggRefusal.clear();
+    m_AudioData = std::move(data);
+    ForgetOggVorbis();
+    if (opening != nullptr)
+        TakeOpening(*opening);
     m_StreamedFromDownload = false;
     m_DataChecked = false;
     const bool filled = SetAudioBufferData();
@@ -306,21 +361,41 @@ bool AudioClip::TakeData(int format, int frequency, int size, float length, cons
 
 bool AudioClip::SetOggVorbis(const void* data, int size)
 {
-    // Damage is told once, here, with the clip's name: neither the awakening that may follow nor
-    // the voices that play what is left of the sound say anything more.
+    if (data == nullptr || size <= 0)
+        return TakeOggVorbis(SharedAudioBytes());
+    return TakeOggVorbis(CopiedBytes(data, size_t(size)));
+}
+
+bool AudioClip::SetOggVorbis(WWW& request)
+{
+    const UInt8* data = request.GetData();
+    const size_t size = request.GetSize();
+    request.Retain();
+    WWW* held = &request;
+    return TakeOggVorbis(SharedAudioBytes(std::shared_ptr<const void>(data, [held](const void*) { held->Release(); }), data, size));
+}
+
+bool AudioClip::TakeOggVorbis(SharedAudioBytes data)
+{
+    // Damage is told once, with the clip's name: here, or for a long file once its pages are
+    // read; neither the awakening that may follow nor the voices that play what is left of the
+    // sound say anything more.
+    OggOpening opening;
     std::string reason;
-    const SharedOggVorbisPages pages
-        = VorbisStream::ReadPages(static_cast<const unsigned char*>(data), data == nullptr ? 0 : size, reason);
-    if (pages == nullptr)
+    if (data.size() > size_t(std::numeric_limits<int>::max()) || !OpenOggBytes(data, opening, reason))
     {
-        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + reason, this);
+        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + (reason.empty() ? "it is too large" : reason), this);
         return false;
     }
-    const std::string problem = VorbisStream::DescribeProblem(*pages);
-    if (!problem.empty())
-        ErrorStringObject(QuotedName(*this) + " " + problem, this);
-    // The length is what plays, whatever its pages' sample positions claim.
-    TakeData(kFormatOggVorbis, VorbisStream::Frequency(*pages), size, VorbisStream::PlayedSeconds(*pages), data, pages);
+    if (opening.pages != nullptr)
+    {
+        const std::string problem = VorbisStream::DescribeProblem(*opening.pages);
+        if (!problem.empty())
+            ErrorStringObject(QuotedName(*this) + " " + problem, this);
+    }
+    const int size = int(data.size());
+    // Whatever the pages' sample positions claim, the length is what plays, once the pages are read.
+    TakeData(kFormatOggVorbis, opening.frequency, size, opening.length, std::move(data), &opening);
     m_DataChecked = true;
     return true;
 }
@@ -447,17 +522,16 @@ void AudioClip::RefuseUnplayableData()
     else if (m_Format == kFormatOggVorbis)
     {
         std::string refusal;
-        const SharedOggVorbisPages pages = ReadOggVorbisPages(&refusal);
-        if (pages == nullptr)
+        if (!OpenOggVorbis(refusal))
             reason = "cannot be read as Ogg Vorbis: " + refusal;
-        else
+        else if (m_OggPages != nullptr)
         {
-            const std::string problem = VorbisStream::DescribeProblem(*pages);
+            const std::string problem = VorbisStream::DescribeProblem(*m_OggPages);
             if (!problem.empty())
                 ErrorStringObject(QuotedName(*this) + " " + problem, this);
             // The stored length may count what was lost, or what the pages' sample positions
-            // claim; scripts see what plays.
-            m_Length = VorbisStream::PlayedSeconds(*pages);
+            // claim; scripts see what plays. A long file's is set once its pages are read.
+            m_Length = VorbisStream::PlayedSeconds(*m_OggPages);
         }
     }
     if (reason.empty())
@@ -465,28 +539,86 @@ void AudioClip::RefuseUnplayableData()
     ErrorStringObject(QuotedName(*this) + " " + reason + " and plays nothing", this);
     m_Format = kFormatNone;
     m_Size = 0;
-    Bytes().swap(m_AudioData);
-    m_OggPages.reset();
-    m_OggPagesRead = false;
+    m_AudioData = SharedAudioBytes();
+    ForgetOggVorbis();
 }
 
 std::shared_ptr<const OggVorbisPages> AudioClip::GetOggVorbisPages() const
 {
-    return ReadOggVorbisPages(nullptr);
+    std::string reason;
+    if (m_Format != kFormatOggVorbis || !OpenOggVorbis(reason))
+        return nullptr;
+    if (m_OggPagesPending)
+    {
+        // Read on the clip loading thread by now, or in a moment, or here when it does not run.
+        ClipLoading::WaitForPageReads(GetInstanceID());
+        DeliverPageReads(false);
+    }
+    return m_OggPages;
 }
 
-std::shared_ptr<const OggVorbisPages> AudioClip::ReadOggVorbisPages(std::string* reason) const
+bool AudioClip::OpenOggVorbis(std::string& reason) const
 {
-    if (m_Format != kFormatOggVorbis)
-        return nullptr;
     if (!m_OggPagesRead)
     {
-        m_OggPages = VorbisStream::ReadPages(m_AudioData.data(), int(m_AudioData.size()), m_OggRefusal);
+        OggOpening opening;
+        if (OpenOggBytes(m_AudioData, opening, m_OggRefusal))
+            TakeOpening(opening);
         m_OggPagesRead = true;
     }
-    if (reason != nullptr)
-        *reason = m_OggRefusal;
-    return m_OggPages;
+    reason = m_OggRefusal;
+    return m_OggPages != nullptr || m_OggPagesPending;
+}
+
+void AudioClip::TakeOpening(const OggOpening& opening) const
+{
+    m_OggPagesRead = true;
+    m_OggPages = opening.pages;
+    m_OggPagesPending = opening.pending;
+    m_OggRefusal.clear();
+    if (m_OggPagesPending)
+        ClipLoading::SchedulePageRead(GetInstanceID(), m_DataGeneration, m_AudioData);
+}
+
+void AudioClip::ForgetOggVorbis()
+{
+    // Work asked for the bytes held until now is of no more use.
+    ClipLoading::Forget(GetInstanceID());
+    ++m_DataGeneration;
+    m_OggPages.reset();
+    m_OggPagesRead = false;
+    m_OggPagesPending = false;
+    m_OggRefusal.clear();
+}
+
+void AudioClip::TakePageRead(unsigned generation, const std::shared_ptr<const OggVorbisPages>& pages, const std::string& reason)
+{
+    if (!m_OggPagesPending || generation != m_DataGeneration)
+        return;
+    m_OggPagesPending = false;
+    m_OggPages = pages;
+    if (pages == nullptr)
+    {
+        m_OggRefusal = reason;
+        ErrorStringObject(QuotedName(*this) + " cannot be read as Ogg Vorbis: " + reason + " and plays nothing", this);
+        return;
+    }
+    const std::string problem = VorbisStream::DescribeProblem(*pages);
+    if (!problem.empty())
+        ErrorStringObject(QuotedName(*this) + " " + problem, this);
+    m_Length = VorbisStream::PlayedSeconds(*pages);
+}
+
+void AudioClip::DeliverPageReads(bool wait)
+{
+    if (wait)
+        ClipLoading::WaitForPageReads(0);
+    for (const std::unique_ptr<ClipLoading::PageRead>& read : ClipLoading::TakeFinishedPageReads())
+    {
+        // A clip destroyed meanwhile has no use for its pages; one given new data drops them.
+        if (AudioClip* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(read->clipID)))
+            clip->TakePageRead(read->generation, read->pages, read->reason);
+    }
 }
 
 void AudioClip::AwakeFromLoadThreaded()

@@ -1,6 +1,7 @@
 #pragma once
 // A sound asset: PCM samples or Ogg Vorbis data for OpenAL, or native-codec packets for the
 // background-music player; loaded from files, filled at run time, or streamed from a web request.
+#include "Runtime/Audio/AudioBytes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/Allocator.h"
@@ -92,11 +93,24 @@ public:
     // Takes the sound from memory; false (with the clip named in the log) when the format,
     // frequency or byte count cannot be played.
     bool SetData(int format, int frequency, int size, float length, const void* data);
-    // Takes Ogg Vorbis data as the clip's sound; false when it cannot be read.
+    // Takes Ogg Vorbis data as the clip's sound; false when it cannot be read. A file of more
+    // than kWholeReadBytes is opened by its first pages and its last, as libvorbisfile's own open
+    // reads it: its length is what its last sample position says, and the rest of its pages are
+    // read on the clip loading thread, after which the length is what plays and any damage is
+    // named (at the audio update). A shorter file is read whole at once, which costs no more.
     bool SetOggVorbis(const void* data, int size);
+    // The same with the bytes a web request holds, which the clip shares rather than copies: it
+    // keeps the request alive as long as it holds them.
+    bool SetOggVorbis(WWW& request);
     // The pages of the clip's Ogg Vorbis data, read once for every check, measure, decode and
-    // voice of the data it holds now; null when it holds none that can be read.
+    // voice of the data it holds now; null when it holds none that can be read. Waits for the
+    // clip loading thread to read them, or reads them here, when they are not read yet.
     std::shared_ptr<const OggVorbisPages> GetOggVorbisPages() const;
+    // Files up to this size are read whole when a clip takes them.
+    static constexpr size_t kWholeReadBytes = 192 * 1024;
+    // Main thread (the audio update): hands the pages read on the clip loading thread to their
+    // clips; with wait, waits for those still being read.
+    static void DeliverPageReads(bool wait);
     // False while a clip over a download has not come far enough to play without stalling.
     bool ReadyToPlay() const;
 
@@ -111,7 +125,8 @@ public:
     void SetDecompressOnLoad(bool decompress) { m_DecompressOnLoad = decompress; }
     bool IsAppleNative() const { return m_AppleNative != 0; }
     bool IsStreamedFromDownload() const { return m_StreamedFromDownload; }
-    const Bytes& GetAudioData() const { return m_AudioData; }
+    // The bytes of the clip's sound, shared read-only with whatever reads them off the main thread.
+    const SharedAudioBytes& GetAudioData() const { return m_AudioData; }
     // The buffer as it stands, without making one.
     unsigned GetCurrentBuffer() const { return m_Buffer; }
 
@@ -147,9 +162,25 @@ public:
     bool FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency);
 
 private:
-    bool TakeData(int format, int frequency, int size, float length, const void* data, std::shared_ptr<const OggVorbisPages> pages);
-    // Reads the pages of the Ogg Vorbis data once; the reason when they cannot be read.
-    std::shared_ptr<const OggVorbisPages> ReadOggVorbisPages(std::string* reason) const;
+    struct OggOpening;
+    // What opening Ogg Vorbis bytes gives: all their pages, or for a file of more than
+    // kWholeReadBytes that ReadHead reads, its first and last alone; false, with the reason, when
+    // they cannot be read.
+    static bool OpenOggBytes(const SharedAudioBytes& data, OggOpening& opening, std::string& reason);
+    // Takes the bytes as the clip's sound, with what opening them gave when it is Ogg Vorbis.
+    bool TakeData(int format, int frequency, int size, float length, SharedAudioBytes data, const OggOpening* opening = nullptr);
+    // Takes Ogg Vorbis bytes; false, with the clip named in the log, when they cannot be read.
+    bool TakeOggVorbis(SharedAudioBytes data);
+    // Opens the Ogg Vorbis data held now once, as OpenOggBytes does; false, with the reason, when
+    // it cannot be read.
+    bool OpenOggVorbis(std::string& reason) const;
+    // Keeps what opening gave, and has the clip loading thread read the pages it did not.
+    void TakeOpening(const OggOpening& opening) const;
+    // Forgets what was read of the data held until now.
+    void ForgetOggVorbis();
+    // The pages read on the clip loading thread for the data of that generation: the clip keeps
+    // them, plays as long as they say and names their damage, or that they cannot be read.
+    void TakePageRead(unsigned generation, const std::shared_ptr<const OggVorbisPages>& pages, const std::string& reason);
     // A loaded clip whose data cannot be what it claims loses it, with the reason logged.
     void RefuseUnplayableData();
     // Logs, once, how an MP3 clip's packets fall short of whole frames.
@@ -163,7 +194,7 @@ private:
     int m_Frequency;
     float m_Length;
     unsigned m_Buffer;
-    Bytes m_AudioData;
+    SharedAudioBytes m_AudioData;
     bool m_DecompressOnLoad;
     bool m_StreamedFromDownload;
     WWW* m_Download;
@@ -184,8 +215,11 @@ private:
     unsigned m_DecodeGeneration;
     // The sound held now was looked at, and any fault in it named: awakening again says no more.
     bool m_DataChecked;
-    // What was read of the Ogg Vorbis data held now, once it was read, and why it could not be.
+    // What was read of the Ogg Vorbis data held now, once it was read, and why it could not be;
+    // whether its pages are still being read on the clip loading thread, and for which data.
     mutable std::shared_ptr<const OggVorbisPages> m_OggPages;
     mutable bool m_OggPagesRead;
+    mutable bool m_OggPagesPending;
     mutable std::string m_OggRefusal;
+    unsigned m_DataGeneration;
 };

@@ -362,9 +362,12 @@ bool AudioManager::IsUpdateStep(int& mode, Halvo::GameObject* gameObject, int st
 
 void AudioManager::Update()
 {
-    // What the streaming thread finished for the main thread: music buffers to refill and clips
-    // decoded on load.
+    // What the streaming and clip loading threads finished for the main thread: music buffers to
+    // refill, long files' pages read and clips decoded on load. A mixer that runs the streaming
+    // passes itself has every page read taken here, so that the same frame always learns a long
+    // clip's length and damage.
     DeliverAudioQueueCallbacks();
+    AudioClip::DeliverPageReads(PlayingSource::IsStreamingThreadless());
     PlayingSource::DeliverClipDecodes();
     if (AudioListener* listener = GetActiveListener())
         listener->Update();

@@ -197,6 +197,38 @@ size_t WholePageBytes(const unsigned char* at, size_t left)
     return std::memcmp(header + kChecksumOffset, at + kChecksumOffset, 4) == 0 ? bytes : 0;
 }
 
+// What the header of the whole page of the bytes given at the place says.
+Page PageAt(const unsigned char* data, size_t at, size_t bytes)
+{
+    const unsigned char* header = data + at;
+    Page whole;
+    whole.at = at;
+    whole.bytes = bytes;
+    whole.serial = ReadUInt32(header + kSerialOffset);
+    whole.rawNumber = ReadUInt32(header + kNumberOffset);
+    whole.number = SInt64(whole.rawNumber);
+    whole.granule = SInt64(UInt64(ReadUInt32(header + kGranuleOffset)) | UInt64(ReadUInt32(header + kGranuleOffset + 4)) << 32);
+    whole.first = (header[5] & 0x02) != 0;
+    whole.last = (header[5] & 0x04) != 0;
+    if (whole.first)
+    {
+        const size_t headerBytes = kPageHeaderBytes + header[kSegmentsOffset];
+        whole.codec = CodecOf(header + headerBytes, bytes - headerBytes);
+    }
+    return whole;
+}
+
+// Whether the kept pages are numbered one after another.
+bool IsRunOfNumbers(const std::vector<Kept>& kept)
+{
+    for (size_t i = 1; i < kept.size(); ++i)
+    {
+        if (kept[i].number != kept[i - 1].number + 1)
+            return false;
+    }
+    return true;
+}
+
 // Whether two whole pages are the same bytes: one sent again.
 bool SamePage(const unsigned char* data, const Page& a, const Page& b)
 {
@@ -695,23 +727,25 @@ bool PositionsOfWhatPlays(const unsigned char* data, const std::vector<Page>& pa
     return changed;
 }
 
-void AppendPage(const unsigned char* data, const Page& page, UInt32 serial, const Kept& kept, std::vector<UInt8>& out)
+// The fixed part of the header a kept page is handed on under, its checksum summed anew; false
+// when it is handed on under its own.
+bool HeaderHandedOn(const unsigned char* data, const Page& page, UInt32 serial, const Kept& kept, std::array<UInt8, kPageHeaderBytes>& out)
 {
-    const size_t begin = out.size();
-    out.insert(out.end(), data + page.at, data + page.at + page.bytes);
     if (serial == page.serial && kept.number == page.number && UInt32(kept.number) == page.rawNumber && kept.granule == page.granule)
-        return;
-    unsigned char* header = out.data() + begin;
-    WriteUInt32(header + kSerialOffset, serial);
-    WriteUInt32(header + kNumberOffset, UInt32(kept.number));
+        return false;
+    unsigned char header[kPageHeaderBytes + 255];
+    const size_t headerBytes = HeaderUnder(data, page, serial, kept.number, header);
     WriteSInt64(header + kGranuleOffset, kept.granule);
     WriteUInt32(header + kChecksumOffset, 0);
+    // libogg sums the page where it lies, but for its header, whose checksum it writes.
     ogg_page rewritten;
     rewritten.header = header;
-    rewritten.header_len = long(kPageHeaderBytes + header[kSegmentsOffset]);
-    rewritten.body = header + rewritten.header_len;
-    rewritten.body_len = long(page.bytes) - rewritten.header_len;
+    rewritten.header_len = long(headerBytes);
+    rewritten.body = const_cast<unsigned char*>(data + page.at + headerBytes);
+    rewritten.body_len = long(page.bytes - headerBytes);
     ogg_page_checksum_set(&rewritten);
+    std::memcpy(out.data(), header, kPageHeaderBytes);
+    return true;
 }
 
 std::string ChannelsText(int channels)
@@ -776,6 +810,64 @@ private:
     std::unordered_set<UInt32> serials;
 };
 
+bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head)
+{
+    // Its first pages, one stream's from the first byte on, up to its first page of sound that
+    // gives a sample position: the headers are read, and the frames those pages play counted.
+    const size_t kHeadPages = 64;
+    std::vector<Page> pages;
+    std::vector<Kept> kept;
+    for (size_t at = 0; at < size && pages.size() < kHeadPages;)
+    {
+        const size_t bytes = WholePageBytes(data + at, size - at);
+        if (bytes == 0)
+            return false;
+        const Page page = PageAt(data, at, bytes);
+        if (pages.empty() ? !(page.first && page.codec != nullptr && std::strcmp(page.codec, "Vorbis") == 0) : (page.first || page.serial != pages[0].serial))
+            return false;
+        if (page.last)
+            return false;
+        kept.push_back(Kept{pages.size(), page.number, page.granule});
+        pages.push_back(page);
+        at += bytes;
+        if (pages.size() >= 2 && page.granule > 0)
+            break;
+    }
+    if (kept.empty() || kept.back().granule <= 0 || !IsRunOfNumbers(kept))
+        return false;
+    const StreamReading reading = ReadStream(data, pages, kept, pages[0].serial, [](const StreamReading&) { return true; });
+    if (reading.headers != Headers::kWhole || reading.samples.size() != kept.size())
+        return false;
+    SInt64 counted = 0;
+    for (SInt64 added : reading.samples)
+        counted += added;
+    // A first sample position past what its pages play begins the stream later than 0; one short
+    // of it cuts the difference from the beginning.
+    const SInt64 start = std::max<SInt64>(0, kept.back().granule - counted);
+
+    // Its last whole page, found from the end: of the same stream, its sample position as many
+    // frames on as the bytes between could hold.
+    const size_t kEndSearch = 256 * 1024;
+    for (size_t at = size; at-- > 0 && size - at <= kEndSearch;)
+    {
+        if (data[at] != 'O')
+            continue;
+        const size_t bytes = WholePageBytes(data + at, size - at);
+        if (bytes == 0)
+            continue;
+        const Page last = PageAt(data, at, bytes);
+        const SInt64 kMostFramesAByte = 64;
+        if (last.serial != pages[0].serial || last.first || last.granule < kept.back().granule
+            || last.granule - kept.back().granule > SInt64(size) * kMostFramesAByte)
+            return false;
+        head.channels = reading.channels;
+        head.rate = reading.rate;
+        head.frames = last.granule - start;
+        return true;
+    }
+    return false;
+}
+
 bool OggVorbisPages::Take(const unsigned char* data, size_t size, std::string& reason)
 {
     *this = OggVorbisPages();
@@ -818,23 +910,8 @@ void OggVorbisPages::FindPages(const unsigned char* data, size_t size, Scan& sca
             at += skipped;
             continue;
         }
-        const unsigned char* header = data + at;
-        Page whole;
-        whole.at = at;
-        whole.bytes = bytes;
-        whole.serial = ReadUInt32(header + kSerialOffset);
-        whole.rawNumber = ReadUInt32(header + kNumberOffset);
-        whole.number = SInt64(whole.rawNumber);
-        whole.granule = SInt64(UInt64(ReadUInt32(header + kGranuleOffset)) | UInt64(ReadUInt32(header + kGranuleOffset + 4)) << 32);
-        whole.first = (header[5] & 0x02) != 0;
-        whole.last = (header[5] & 0x04) != 0;
-        if (whole.first)
-        {
-            const size_t headerBytes = kPageHeaderBytes + header[kSegmentsOffset];
-            whole.codec = CodecOf(header + headerBytes, bytes - headerBytes);
-        }
+        scan.pages.push_back(PageAt(data, at, bytes));
         at += bytes;
-        scan.pages.push_back(whole);
     }
 }
 
@@ -1224,7 +1301,7 @@ void OggVorbisPages::LayOut(const unsigned char* data, size_t size, const Scan& 
         keptPages += link.kept.size();
     m_Whole = !scan.changed && scan.strays.empty() && scan.cut == size && keptPages == scan.pages.size();
     if (!m_Whole)
-        m_Copy.reserve(size);
+        m_Pieces.reserve(keptPages);
     // Where a seek can start: each link's first page, and each page of sound before its last.
     size_t offset = 0;
     for (const Handed& link : handed)
@@ -1237,11 +1314,49 @@ void OggVorbisPages::LayOut(const unsigned char* data, size_t size, const Scan& 
                 m_Seeks.push_back(SeekPoint{offset, link.base + link.resumes[i]});
             const Page& page = scan.pages[link.kept[i].index];
             if (!m_Whole)
-                AppendPage(data, page, link.serial, link.kept[i], m_Copy);
+            {
+                Piece piece;
+                piece.at = offset;
+                piece.fileAt = page.at;
+                piece.bytes = page.bytes;
+                std::array<UInt8, kPageHeaderBytes> header;
+                if (HeaderHandedOn(data, page, link.serial, link.kept[i], header))
+                {
+                    piece.header = int(m_Headers.size());
+                    m_Headers.push_back(header);
+                }
+                m_Pieces.push_back(piece);
+            }
             offset += page.bytes;
         }
     }
-    m_Size = m_Whole ? size : m_Copy.size();
+    m_Size = m_Whole ? size : offset;
+}
+
+size_t OggVorbisPages::Read(const unsigned char* file, size_t at, unsigned char* out, size_t bytes) const
+{
+    if (at >= m_Size)
+        return 0;
+    bytes = std::min(bytes, m_Size - at);
+    if (m_Whole)
+    {
+        std::memcpy(out, file + at, bytes);
+        return bytes;
+    }
+    auto piece = std::upper_bound(m_Pieces.begin(), m_Pieces.end(), at, [](size_t wanted, const Piece& p) { return wanted < p.at; }) - 1;
+    for (size_t copied = 0; copied < bytes; ++piece)
+    {
+        const size_t within = at + copied - piece->at;
+        const size_t count = std::min(bytes - copied, piece->bytes - within);
+        // A page handed on under another header takes its fixed part from there; its segment
+        // table and body are the file's.
+        const size_t fromHeader = piece->header >= 0 && within < kPageHeaderBytes ? std::min(count, kPageHeaderBytes - within) : 0;
+        if (fromHeader > 0)
+            std::memcpy(out + copied, m_Headers[size_t(piece->header)].data() + within, fromHeader);
+        std::memcpy(out + copied + fromHeader, file + piece->fileAt + within + fromHeader, count - fromHeader);
+        copied += count;
+    }
+    return bytes;
 }
 
 void OggVorbisPages::NoteDamage(size_t at, int link)

@@ -3,6 +3,7 @@
 // of each chained link that can be played, whole and in order, and nothing else.
 #include "Runtime/Serialize/SerializeTypes.h"
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,15 +26,27 @@ class OggVorbisPages
 public:
     // Reads the file's pages; false, with the reason worded to follow "cannot be read as Ogg
     // Vorbis: ", when no link holds a Vorbis stream whose headers can be read. The object keeps
-    // nothing of the bytes but what it laid out anew.
+    // none of the bytes: what libvorbisfile reads is made from the file's as it reads (Read).
     bool Take(const unsigned char* data, size_t size, std::string& reason);
 
-    // What libvorbisfile reads: the file itself (given again here, so that a copy of the file
-    // read on another thread does as well) when it holds nothing else, else the laid-out copy.
-    const unsigned char* GetData(const unsigned char* file) const { return m_Whole ? file : m_Copy.data(); }
+    // What a file's first pages and its last page say of it, read as libvorbisfile's own open
+    // reads them: the layout of its Vorbis stream and the frames its last sample position gives.
+    struct Head
+    {
+        int channels = 0;
+        long rate = 0;
+        SInt64 frames = 0;
+    };
+    // False when the file is no plain Vorbis stream from its first byte to its last page (chained,
+    // beside other streams, its headers or first page of sound far in, its positions past belief):
+    // only reading all its pages says what it plays then.
+    static bool ReadHead(const unsigned char* data, size_t size, Head& head);
+
+    // Copies what libvorbisfile reads, from the place given, into out, as many bytes as asked
+    // unless it ends first: the bytes of the file, which the caller gives again here (the pages
+    // keep none), each page handed on under the header it plays by. The bytes copied.
+    size_t Read(const unsigned char* file, size_t at, unsigned char* out, size_t bytes) const;
     size_t GetSize() const { return m_Size; }
-    // Whether GetData gives the file back: reading needs the file's bytes then.
-    bool ReadsTheFile() const { return m_Whole; }
     // The layout of the links handed on: the first link's.
     int GetChannels() const { return m_Channels; }
     long GetRate() const { return m_Rate; }
@@ -96,7 +109,18 @@ private:
     // The file needs no laying out: libvorbisfile reads it as it is.
     bool m_Whole = false;
     size_t m_Size = 0;
-    std::vector<UInt8> m_Copy;
+    // Otherwise each page handed on, in the order libvorbisfile reads them: where it begins in
+    // what is read and in the file, its bytes, and the header it is handed on under when that
+    // differs from its own (an index into m_Headers), -1 when not.
+    struct Piece
+    {
+        size_t at = 0;
+        size_t fileAt = 0;
+        size_t bytes = 0;
+        int header = -1;
+    };
+    std::vector<Piece> m_Pieces;
+    std::vector<std::array<UInt8, 27>> m_Headers;
     int m_Channels = 0;
     long m_Rate = 0;
     // In order of their offsets and frames alike.

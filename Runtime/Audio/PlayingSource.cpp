@@ -112,6 +112,9 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
     if (m_StreamType == AudioClip::kDecodedStream)
     {
         RequireStreamingThread();
+        // A long file's pages may still be read: that is waited for here rather than under the
+        // lock, where it would hold up every other stream's refills.
+        clip->GetOggVorbisPages();
         ScopedLock lock(gStreamingMutex);
         gPlayingStreams.insert(this);
         m_Finished = false;
@@ -412,6 +415,11 @@ void PlayingSource::SetStreamingThreadless(bool threadless)
     }
     else if (!threadless)
         SetPauseStreaming(gShouldPause);
+}
+
+bool PlayingSource::IsStreamingThreadless()
+{
+    return gStreamingThreadless;
 }
 
 bool PlayingSource::IsStreamingThreadRunning()

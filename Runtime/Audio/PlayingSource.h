@@ -75,6 +75,7 @@ public:
     // whoever mixes runs its passes (RunStreamingPass) between the mixes instead, so that the
     // streams are fed in step with the sound they make however fast it is mixed.
     static void SetStreamingThreadless(bool threadless);
+    static bool IsStreamingThreadless();
     // What the streaming thread does on each pass: refill the playing streams and pump the
     // music's queues. Run by a mixer instead of the thread, it also waits for the clips decoded on
     // load that voices were asked to play (ClipLoading).

@@ -31,9 +31,9 @@ size_t ReadVorbisBytes(void* out, size_t size, size_t count, void* source)
     VorbisStream::Source& from = *static_cast<VorbisStream::Source*>(source);
     if (size == 0)
         return 0;
-    const size_t left = from.size - from.position;
+    const size_t left = from.pages->GetSize() - from.position;
     const size_t items = std::min(count, left / size);
-    std::memcpy(out, from.data + from.position, items * size);
+    from.pages->Read(from.file, from.position, static_cast<unsigned char*>(out), items * size);
     from.position += items * size;
     return items;
 }
@@ -45,11 +45,11 @@ int SeekVorbisBytes(void* source, ogg_int64_t offset, int whence)
     if (whence == SEEK_CUR)
         base = ogg_int64_t(from.position);
     else if (whence == SEEK_END)
-        base = ogg_int64_t(from.size);
+        base = ogg_int64_t(from.pages->GetSize());
     else if (whence != SEEK_SET)
         return -1;
     const ogg_int64_t target = base + offset;
-    if (target < 0 || target > ogg_int64_t(from.size))
+    if (target < 0 || target > ogg_int64_t(from.pages->GetSize()))
         return -1;
     from.position = size_t(target);
     return 0;
@@ -93,8 +93,8 @@ struct VorbisLayout
 bool OpenVorbisFile(OggVorbis_File& file, const OggVorbisPages& pages, VorbisStream::Source& source, const unsigned char* data,
     VorbisLayout& layout, std::string* reason = nullptr)
 {
-    source.data = pages.GetData(data);
-    source.size = pages.GetSize();
+    source.pages = &pages;
+    source.file = data;
     source.position = 0;
     const int opened = ov_open_callbacks(&source, &file, nullptr, 0, kVorbisMemoryCallbacks);
     if (opened != 0)
@@ -165,7 +165,7 @@ int ClipFormatOf(int channels)
 
 bool AudioStreamDecoder::InitForClip(const AudioClip& clip)
 {
-    const AudioClip::Bytes& data = clip.GetAudioData();
+    const SharedAudioBytes& data = clip.GetAudioData();
     return Init(data.data(), int(data.size()));
 }
 
@@ -195,12 +195,18 @@ SharedOggVorbisPages VorbisStream::ReadPages(const unsigned char* data, int size
     std::shared_ptr<OggVorbisPages> pages(new OggVorbisPages());
     if (!pages->Take(data, size_t(size), reason))
         return nullptr;
-    if (pages->GetChannels() != 1 && pages->GetChannels() != 2)
-        reason = "it has " + std::to_string(pages->GetChannels()) + " channels where 1 or 2 can be played";
-    else if (pages->GetRate() <= 0 || pages->GetRate() > 192000)
-        reason = "it has the sample rate " + std::to_string(pages->GetRate()) + " Hz";
+    reason = RefuseLayout(pages->GetChannels(), pages->GetRate());
     // What the pages lay out, libvorbisfile opens: they hand on only what it reads.
     return reason.empty() ? pages : nullptr;
+}
+
+std::string VorbisStream::RefuseLayout(int channels, long rate)
+{
+    if (channels != 1 && channels != 2)
+        return "it has " + std::to_string(channels) + " channels where 1 or 2 can be played";
+    if (rate <= 0 || rate > 192000)
+        return "it has the sample rate " + std::to_string(rate) + " Hz";
+    return std::string();
 }
 
 bool VorbisStream::Init(const unsigned char* data, int size)
@@ -212,19 +218,20 @@ bool VorbisStream::Init(const unsigned char* data, int size)
         Cleanup();
         return false;
     }
-    return Init(pages, data);
+    return Init(pages, SharedAudioBytes(nullptr, data, size_t(size)));
 }
 
-bool VorbisStream::Init(const SharedOggVorbisPages& pages, const unsigned char* data)
+bool VorbisStream::Init(const SharedOggVorbisPages& pages, const SharedAudioBytes& data)
 {
     Cleanup();
     if (pages == nullptr)
         return false;
     std::unique_ptr<File> file(new File());
     VorbisLayout layout;
-    if (!OpenVorbisFile(file->file, *pages, m_Source, data, layout))
+    if (!OpenVorbisFile(file->file, *pages, m_Source, data.data(), layout))
         return false;
     m_Pages = pages;
+    m_Bytes = data;
     m_TotalFrames = pages->GetFrames();
     m_File = std::move(file);
     m_Channels = layout.channels;
@@ -237,7 +244,7 @@ bool VorbisStream::Init(const SharedOggVorbisPages& pages, const unsigned char* 
 
 bool VorbisStream::InitForClip(const AudioClip& clip)
 {
-    return Init(clip.GetOggVorbisPages(), clip.GetAudioData().data());
+    return Init(clip.GetOggVorbisPages(), clip.GetAudioData());
 }
 
 int VorbisStream::Read(char* buffer, int maxBytes, int* section)
@@ -316,6 +323,7 @@ void VorbisStream::Cleanup()
         m_File.reset();
     }
     m_Pages.reset();
+    m_Bytes = SharedAudioBytes();
 }
 
 bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency)

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding of compressed clips into PCM for OpenAL: the stream interface a streamed voice reads
 // from, and the Ogg Vorbis decoder behind it.
+#include "Runtime/Audio/AudioBytes.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 
 #include <memory>
@@ -49,11 +50,11 @@ public:
     VorbisStream();
     ~VorbisStream() override;
 
-    // Reads from the caller's bytes, which must outlive the stream (a clip's audio data), or from
-    // a copy of the pages that play when they hold more.
+    // Reads from the caller's bytes, which must outlive the stream.
     bool Init(const unsigned char* data, int size) override;
-    // Reads the bytes by the pages already read of them; nothing proportional to the file is done.
-    bool Init(const SharedOggVorbisPages& pages, const unsigned char* data);
+    // Reads the bytes by the pages already read of them, holding both; nothing proportional to
+    // the file is done.
+    bool Init(const SharedOggVorbisPages& pages, const SharedAudioBytes& data);
     bool InitForClip(const AudioClip& clip) override;
     int Read(char* buffer, int maxBytes, int* section) override;
     void Rewind() override;
@@ -67,6 +68,9 @@ public:
     // worded to follow "cannot be read as Ogg Vorbis: ", when the bytes are no Ogg Vorbis file of
     // one or two channels that libvorbisfile reads.
     static SharedOggVorbisPages ReadPages(const unsigned char* data, int size, std::string& reason);
+    // Why sound of the layout cannot be played, worded to follow "cannot be read as Ogg Vorbis: ";
+    // empty when it can.
+    static std::string RefuseLayout(int channels, long rate);
 
     // The whole file as PCM, with its clip format number and Hz.
     static bool Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency);
@@ -84,11 +88,12 @@ public:
     // looked at: what other streams beside them lost is no damage to the sound.
     static bool Check(const unsigned char* data, int size, std::string& problem, float* playedSeconds = nullptr);
 
-    // Where the reader stands in the bytes; libvorbisfile reads through it.
+    // Where the reader stands in what the pages lay out of the file's bytes; libvorbisfile reads
+    // through it.
     struct Source
     {
-        const unsigned char* data = nullptr;
-        size_t size = 0;
+        const OggVorbisPages* pages = nullptr;
+        const unsigned char* file = nullptr;
         size_t position = 0;
     };
 
@@ -97,6 +102,7 @@ private:
     struct File;
     std::unique_ptr<File> m_File;
     SharedOggVorbisPages m_Pages;
+    SharedAudioBytes m_Bytes;
     Source m_Source;
     int m_Format;
     int m_Frequency;

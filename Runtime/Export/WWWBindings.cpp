@@ -211,8 +211,8 @@ MonoObject* WWW_Get_Custom_PropOggVorbis(MonoObject* self)
     AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip)));
     clip->Reset();
     clip->SetName(GetLastPathNameComponent(request->GetUrl()));
-    const UInt8* data = request->GetData();
-    if (!clip->SetOggVorbis(data, int(request->GetSize())))
+    // The clip shares the request's bytes rather than copy them.
+    if (!clip->SetOggVorbis(*request))
     {
         DestroyObject(clip);
         return nullptr;

@@ -2,12 +2,17 @@
 // engine and by the reference decoder, oggdec (vorbis-tools): what oggdec plays whole the engine
 // plays sample for sample, with no word of damage; of a damaged file it plays at least what oggdec
 // does, and every whole page: what oggdec plays of those pages alone.
+#include "Runtime/Audio/ClipLoading.h"
+#include "Runtime/Audio/PlayingSource.h"
 #include "Runtime/Audio/VorbisStream.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StandInRequest.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -643,4 +648,178 @@ TEST(OggVorbisReference, ASeekLandsOnItsSampleWithOrWithoutLostPages)
                 << "a seek to " << seconds << " s plays other samples than a reading from the start";
         }
     }
+}
+
+namespace
+{
+// libvorbisfile's own length of a file in memory, in sample frames, as its seekable open reads it.
+SInt64 LibVorbisFileFrames(const std::vector<UInt8>& ogg)
+{
+    struct Memory
+    {
+        const std::vector<UInt8>* bytes;
+        size_t at;
+    } memory{&ogg, 0};
+    const ov_callbacks callbacks = {
+        [](void* out, size_t size, size_t count, void* from) {
+            Memory& m = *static_cast<Memory*>(from);
+            const size_t items = size == 0 ? 0 : std::min(count, (m.bytes->size() - m.at) / size);
+            std::memcpy(out, m.bytes->data() + m.at, items * size);
+            m.at += items * size;
+            return items;
+        },
+        [](void* from, ogg_int64_t offset, int whence) {
+            Memory& m = *static_cast<Memory*>(from);
+            const ogg_int64_t base = whence == SEEK_CUR ? ogg_int64_t(m.at) : whence == SEEK_END ? ogg_int64_t(m.bytes->size()) : 0;
+            if (base + offset < 0 || base + offset > ogg_int64_t(m.bytes->size()))
+                return -1;
+            m.at = size_t(base + offset);
+            return 0;
+        },
+        nullptr,
+        [](void* from) { return long(static_cast<Memory*>(from)->at); },
+    };
+    OggVorbis_File file;
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0)
+        return -1;
+    const SInt64 frames = ov_pcm_total(&file, -1);
+    ov_clear(&file);
+    return frames;
+}
+
+class LongFiles : public AudioScene
+{
+};
+
+// Forty-eight seconds: six of a tone with a hiss under it, eight times over, in pages of libogg's
+// own size; too long to be read whole as a clip takes it.
+std::vector<UInt8> LongHissingTone()
+{
+    std::vector<SInt16> hissing = SineSamples(440.0f, 6.0f, kRate, 0.4f, 1);
+    UInt32 state = 3;
+    for (SInt16& sample : hissing)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = SInt16(sample + int(state >> 20) - 2048);
+    }
+    return RepeatedOggVorbis(EncodeOggVorbis(hissing, 1, kRate, 0.6f), 8);
+}
+
+// A request that has downloaded the bytes.
+struct DownloadedRequest : StandInRequest
+{
+    explicit DownloadedRequest(const std::vector<UInt8>& bytes)
+        : file(bytes)
+    {
+        done = true;
+        references = 1;
+    }
+    const UInt8* GetData() override { return file.data(); }
+    size_t GetSize() override { return file.size(); }
+    const std::vector<UInt8>& file;
+};
+}
+
+// A file too long to read whole as a clip takes it: the clip opens it by its first pages and its
+// last, as libvorbisfile's seekable open does, and gives that open's length at once, with no
+// word; its other pages are read on the clip loading thread, after which a damaged file is named
+// once and its length is what plays. Played before or after, streamed or decoded on load, it
+// plays as oggdec plays it, sample for sample.
+TEST_F(LongFiles, OpenByTheirHeadAndEndThenPlayAsOggdecPlaysThem)
+{
+    ASSERT_TRUE(HaveOggdec()) << "oggdec (vorbis-tools) is not installed: run .ci/install-deps";
+    TemporaryFolder folder("oggdec");
+    const std::vector<UInt8> whole = LongHissingTone();
+    ASSERT_GT(whole.size(), AudioClip::kWholeReadBytes);
+    const std::vector<OggPage> pages = OggPages(whole);
+    const size_t count = pages.size();
+    ASSERT_GT(count, 40u);
+    const std::vector<UInt8> threeLost = WithoutOggPages(whole, {5, count / 2, count - 4});
+    const std::vector<UInt8> cut(whole.begin(), whole.begin() + std::ptrdiff_t(pages[count - 3].begin + 100));
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        // The line once its pages are read, from its first bracket; none when empty.
+        std::string says;
+    } files[] = {
+        {"whole", whole, ""},
+        {"three pages lost", threeLost, "(3 pages of its sound are lost)"},
+        {"cut short", cut, "(it is cut short in a page at byte " + std::to_string(pages[count - 3].begin) + ")"},
+        {"its end page lost", WithoutOggPages(whole, {count - 1}), "(its stream ends at byte " + std::to_string(pages[count - 1].begin) + " before its last page)"},
+    };
+    for (const auto& file : files)
+    {
+        std::vector<SInt16> reference;
+        ASSERT_TRUE(OggdecSamples(folder, file.bytes, reference)) << file.name;
+        for (const bool decompress : {false, true})
+        {
+            SCOPED_TRACE(std::string(file.name) + (decompress ? ", decoded on load" : ", streamed"));
+            LogCapture log;
+            AudioClip* clip = Keep(NewOggClip(file.name, file.bytes, decompress));
+            // At once: libvorbisfile's length, and nothing said.
+            EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+            EXPECT_NEAR(clip->GetLength(), float(double(LibVorbisFileFrames(file.bytes)) / kRate), 1e-4f);
+            if (decompress)
+            {
+                // Decoded on the clip loading thread, which reads its pages first.
+                const unsigned buffer = clip->GetBufferID();
+                ASSERT_NE(buffer, 0u);
+                ClipLoading::WaitForDecodes({clip->GetInstanceID()});
+                PlayingSource::DeliverClipDecodes();
+                EXPECT_FALSE(clip->IsDecodePending());
+                EXPECT_EQ(OpenALState::GetBufferSize(buffer), int(reference.size() * 2));
+            }
+            // Once its pages are read: what plays, and any damage named once.
+            const SharedOggVorbisPages read = clip->GetOggVorbisPages();
+            ASSERT_NE(read, nullptr);
+            AudioClip::DeliverPageReads(true);
+            ASSERT_EQ(log.Count(), file.says.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
+            if (!file.says.empty())
+            {
+                const std::string& line = log.Reports()[0].message;
+                EXPECT_NE(line.find(file.says), std::string::npos) << line;
+            }
+            EXPECT_NEAR(clip->GetLength(), float(reference.size()) / kRate, 1e-4f);
+            VorbisStream stream;
+            ASSERT_TRUE(stream.InitForClip(*clip));
+            std::vector<SInt16> streamed;
+            SInt16 block[8192];
+            for (int got; (got = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr)) > 0;)
+                streamed.insert(streamed.end(), block, block + got / 2);
+            EXPECT_TRUE(streamed == reference) << streamed.size() << " samples where oggdec plays " << reference.size()
+                                               << "; they part at sample " << FirstDifference(streamed, reference);
+            EXPECT_EQ(log.Count(), file.says.empty() ? 0u : 1u) << testing::PrintToString(log.Messages());
+        }
+    }
+}
+
+// A script's clip of a long download shares the request's bytes, which it keeps alive until it
+// goes, and copies none. Mixed off-line (a fixed-clock recording), the first audio update after
+// the load always takes the pages read meanwhile: a damaged file is named, and plays as long as it
+// holds, from the same frame every run.
+TEST_F(LongFiles, ADownloadIsSharedNotCopiedAndOfflineKnownWholeByTheFirstUpdate)
+{
+    const std::vector<UInt8> whole = LongHissingTone();
+    const std::vector<UInt8> lossy = WithoutOggPages(whole, {OggPages(whole).size() / 2});
+    PlayingSource::SetStreamingThreadless(true);
+    DownloadedRequest request(lossy);
+    AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName("long.ogg");
+    LogCapture log;
+    ASSERT_TRUE(clip->SetOggVorbis(request));
+    EXPECT_EQ(clip->GetAudioData().data(), lossy.data());
+    EXPECT_EQ(clip->GetAudioData().size(), lossy.size());
+    EXPECT_EQ(request.references, 2);
+    EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+    Frame();
+    ASSERT_EQ(log.Count(), 1u) << testing::PrintToString(log.Messages());
+    EXPECT_NE(log.Reports()[0].message.find("AudioClip 'long.ogg' holds Ogg Vorbis data damaged at byte "), std::string::npos)
+        << log.Reports()[0].message;
+    EXPECT_NEAR(clip->GetLength(), float(DecodedOgg(lossy).size()) / kRate, 1e-4f);
+    PlayingSource::SetStreamingThreadless(false);
+    DestroyObject(clip);
+    m_Clips.pop_back();
+    EXPECT_EQ(request.references, 1);
 }

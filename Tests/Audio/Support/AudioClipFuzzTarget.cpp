@@ -86,7 +86,7 @@ void PlayNative(const AudioClip& clip, bool loop)
 
 void PlayOggVorbis(const AudioClip& clip)
 {
-    const AudioClip::Bytes& data = clip.GetAudioData();
+    const SharedAudioBytes& data = clip.GetAudioData();
     float length = 0.0f;
     int frequency = 0;
     const bool measured = VorbisStream::CalculateLengthAndFrequency(data.data(), int(data.size()), length, frequency);
