@@ -1247,6 +1247,7 @@ void OggVorbisPages::CloseNumberJumps(const Scan& scan, int link, const StreamRe
         }
         NoteDamage(scan.pages[kept[i].index].at, link);
         m_Lost += long(PagesLost(kept, reading.samples, before, after, gap, m_LostEstimated));
+        m_Holes = true;
     }
 }
 

@@ -65,6 +65,9 @@ public:
     };
     // The last place whose sound starts at or before the frame; null when none does.
     const SeekPoint* FindSeekPoint(SInt64 frame) const;
+    // Whether pages are lost from what libvorbisfile reads: its reading goes on past the holes,
+    // but its own seeks by sample positions do not count them.
+    bool HasHoles() const { return m_Holes; }
 
     // How the pages of the streams handed on fall short of whole streams, worded to follow a
     // clip's name; empty when they run whole, each to a last page that ends it.
@@ -134,6 +137,7 @@ private:
     // Bytes of the played links that belong to no whole page.
     size_t m_Garbage = 0;
     long m_Lost = 0;
+    bool m_Holes = false;
     SInt64 m_Frames = 0;
     // The first byte where the file breaks, and the links its damage is in.
     size_t m_FirstDamageAt = size_t(-1);

@@ -289,6 +289,14 @@ void VorbisStream::SetTimePosition(double seconds)
         return;
     }
     const SInt64 frames = SInt64(std::min(seconds * double(m_Frequency), double(m_TotalFrames)));
+    // Where no page is lost, the pages' sample positions count what plays: libvorbisfile's own
+    // seek finds the target's page by them and passes over the packets before the target without
+    // decoding them, all but the one whose sound laps into it.
+    if (!m_Pages->HasHoles() && frames < m_TotalFrames && ov_pcm_seek(&m_File->file, ogg_int64_t(frames)) == 0)
+    {
+        m_PlayedFrames = frames;
+        return;
+    }
     // The reading starts afresh at the last page whose sound starts at or before the frame, by
     // the pages' own count (OggVorbisPages), and plays the rest of the way: a page's worth at
     // most, holes or none. From where it stands when that is nearer.

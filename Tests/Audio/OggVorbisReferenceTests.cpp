@@ -618,6 +618,15 @@ TEST(OggVorbisReference, ASeekLandsOnItsSampleWithOrWithoutLostPages)
         {"noise, a page lost, one segment a page", WithoutOggPages(OggPagedBySegments(loud, 1), {301})},
         {"two pages swapped", WithOggPagesSwapped(tone, middle)},
         {"chained, a page lost in each", Chain({WithoutOggPages(tone, {middle}), WithoutOggPages(second, {5})})},
+        // Where no page is lost, libvorbisfile's own seek passes over the packets before the
+        // target undecoded: in pages of about 34 KB, chained, and in pages put back in order.
+        {"noise in pages of about 34 KB", EncodeOggVorbis(noise, 2, kRate, 0.9f, 34000)},
+        {"chained", Chain({tone, second})},
+        {"end page one place early", WithOggPagesSwapped(tone, pages.size() - 2)},
+        {"last position 2^62", WithOggPageChanged(tone, pages.size() - 1, [](UInt8* page, size_t) {
+             const SInt64 granule = SInt64(1) << 62;
+             std::memcpy(page + 6, &granule, 8);
+         })},
     };
     for (const auto& file : files)
     {
