@@ -8,6 +8,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/Time.h"
 
+#include <algorithm>
+
 IMPLEMENT_CLASS(AudioSource)
 
 using OpenAL::ToOpenALSpace;
@@ -296,7 +298,21 @@ void AudioSource::SetSecPosition(float seconds)
     const AudioClip* clip = m_audioClip;
     if (clip == nullptr)
         return;
-    OpenAL::Sourcei(m_Channel.GetSourceName(), AL_SAMPLE_OFFSET, ALint(float(clip->GetFrequency()) * seconds));
+    // A time past its end puts a clip in memory where a stream goes: at its end, so that it
+    // stops, or looping, back at its start; one before its start, at its start.
+    const ALint frames = OpenAL::GetBufferFrames(clip->GetCurrentBuffer());
+    const double offset = std::max(0.0, double(clip->GetFrequency()) * double(seconds));
+    if (frames > 0 && offset >= double(frames))
+    {
+        if (!m_Loop)
+        {
+            m_Channel.Stop();
+            return;
+        }
+        OpenAL::Sourcei(m_Channel.GetSourceName(), AL_SAMPLE_OFFSET, 0);
+        return;
+    }
+    OpenAL::Sourcei(m_Channel.GetSourceName(), AL_SAMPLE_OFFSET, ALint(offset));
 }
 
 float AudioSource::GetSecPosition()

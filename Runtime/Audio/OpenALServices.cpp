@@ -107,6 +107,18 @@ ALint GetSourcei(ALuint source, ALenum parameter)
     return value;
 }
 
+ALint GetBufferFrames(ALuint buffer)
+{
+    ALint bytes = 0, channels = 0, bits = 0;
+    if (IsReady() && buffer != 0)
+    {
+        alGetBufferi(buffer, AL_SIZE, &bytes);
+        alGetBufferi(buffer, AL_CHANNELS, &channels);
+        alGetBufferi(buffer, AL_BITS, &bits);
+    }
+    return channels > 0 && bits >= 8 ? bytes / (channels * (bits / 8)) : 0;
+}
+
 void SourcePlay(ALuint source)
 {
     if (IsReady() && source != 0)

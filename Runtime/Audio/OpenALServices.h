@@ -30,6 +30,8 @@ void Sourcef(ALuint source, ALenum parameter, ALfloat value);
 void Sourcefv(ALuint source, ALenum parameter, const ALfloat* values);
 void Sourcei(ALuint source, ALenum parameter, ALint value);
 ALint GetSourcei(ALuint source, ALenum parameter);
+// The sample frames a buffer holds; 0 for none.
+ALint GetBufferFrames(ALuint buffer);
 void SourcePlay(ALuint source);
 void SourcePause(ALuint source);
 void SourceStop(ALuint source);

@@ -617,6 +617,13 @@ void PlayingSource::StreamTimeSeek(float seconds)
     m_Finished = false;
     m_DecodeFailed = false;
     QueueStreamStart();
+    // A time past its end leaves a stream that does not loop nothing to play: it stops now,
+    // paused or not, as a clip in memory does.
+    if (m_Finished && m_QueuedSounds.empty() && !m_DecodeFailed)
+    {
+        Cleanup();
+        return;
+    }
     // A stream that ran dry still counts as playing; a paused one is left waiting before its
     // first queued sample, as a voice set up but not yet played.
     if (state == AL_PLAYING || state == AL_STOPPED)

@@ -303,3 +303,73 @@ TEST_F(ClipTime, MusicWhoseRateChangesHalfWayKeepsItsTimeToItsEnd)
     EXPECT_GT(first, 0.1f);
     EXPECT_NEAR(ToneLevel(left, 784.0f, kLoopbackFrequency, end - 4410, end - 441), first, 0.2f * first);
 }
+
+// A time set past a clip's end puts every kind of clip at its end: a clip that does not loop stops
+// there, playing or paused, and plays again from its start when played; a looping one goes on from
+// its start. A clip in memory, one decoded on load and a streamed one alike.
+TEST_F(ClipTime, ATimePastTheEndActsTheSameForEveryKindOfClip)
+{
+    const std::vector<SInt16> tone = SineSamples(440.0f, 1.0f, kLoopbackFrequency, 0.5f, 1);
+    const struct
+    {
+        const char* name;
+        AudioClip* clip;
+    } kinds[] = {
+        {"in memory", Keep(NewToneClip("memory", 440.0f, 1.0f))},
+        {"decoded on load", Keep(NewOggClip("decoded", tone, 1, kLoopbackFrequency, true))},
+        {"streamed", Keep(NewOggClip("streamed", tone, 1, kLoopbackFrequency, false))},
+    };
+    const auto level = [this](float seconds) {
+        std::vector<float> left;
+        for (int step = 0; step < int(seconds / kStepSeconds); ++step)
+        {
+            Between();
+            const std::vector<float> mixed = LeftChannel(RenderLoopbackAudio(kStepFrames));
+            left.insert(left.end(), mixed.begin(), mixed.end());
+        }
+        return ToneLevel(left, 440.0f);
+    };
+    for (const auto& kind : kinds)
+    {
+        for (const bool loop : {false, true})
+        {
+            for (const bool paused : {false, true})
+            {
+                SCOPED_TRACE(std::string(kind.name) + (loop ? ", looping" : "") + (paused ? ", paused" : ", playing"));
+                AudioSource& source = NewSource(kind.name, Vector3f(0.0f, 0.0f, 0.0f), kind.clip);
+                source.SetLoop(loop);
+                source.Play();
+                EXPECT_GT(level(0.2f), 0.15f);
+                if (paused)
+                    source.Pause();
+                source.SetSecPosition(kind.clip->GetLength() + 0.5f);
+                if (!paused)
+                {
+                    // Looping, it goes on from its start; else it has ended.
+                    EXPECT_EQ(source.IsPlaying(), loop);
+                    EXPECT_LT(source.GetSecPosition(), 0.05f);
+                    const float heard = level(0.3f);
+                    if (loop)
+                    {
+                        EXPECT_GT(heard, 0.15f);
+                    }
+                    else
+                    {
+                        EXPECT_LT(heard, 0.01f);
+                    }
+                }
+                else
+                {
+                    EXPECT_FALSE(source.IsPlaying());
+                    EXPECT_LT(level(0.2f), 0.01f);
+                    // Played again, it plays from where its time is: its start.
+                    source.Play();
+                    EXPECT_TRUE(source.IsPlaying());
+                    EXPECT_GT(level(0.3f), 0.15f);
+                    EXPECT_NEAR(source.GetSecPosition(), 0.3f, 0.05f);
+                }
+                source.Stop();
+            }
+        }
+    }
+}
