@@ -2,12 +2,15 @@
 // thread's work, reported as how many times faster than real time), and the music's work per
 // frame on the main thread (the queue's buffers handed back and refilled) and on the streaming
 // thread, with the music playing on the loopback device; the pages of an Ogg file of many
-// streams sorted out before libvorbisfile reads its Vorbis; and what an Ogg Vorbis clip's load,
-// a streamed voice's open and a seek in a ten-minute stream (with a page lost or none) cost, each
-// beside libvorbisfile's own open or seek on the same bytes in memory. The machine is shared:
-// the open and load are compared in instructions, under callgrind, as well as in time.
+// streams sorted out before libvorbisfile reads its Vorbis; and what an Ogg Vorbis clip of six
+// seconds, ten minutes or an hour, whole or with pages lost, costs: its load from a download, its
+// awakening from a level, a streamed voice's open and a seek, each beside libvorbisfile's own
+// open or seek on the same bytes in memory, the pages read on the clip loading thread, and what
+// a streamed hour holds. The machine is shared: the open and load are compared in instructions,
+// under callgrind, as well as in time.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/ClipLoading.h"
 #include "Runtime/Audio/NativeAudioDecoder.h"
 #include "Runtime/Audio/OpenALAudioQueue.h"
 #include "Runtime/Audio/PlayingSource.h"
@@ -15,9 +18,14 @@
 #include "Runtime/Audio/VorbisStream.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LoopbackAudio.h"
+#include "Tests/Support/SceneSupport.h"
+#include "Tests/Support/StandInRequest.h"
 #include "Tools/AssetWriter/CompressedAudio.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -73,12 +81,13 @@ const std::vector<UInt8>& OggMusic()
     return ogg;
 }
 
-// The music with a hiss under it: ten seconds in nearly three times the bytes, whose pages a load reads
-// all of while libvorbisfile's open reads a few.
-const std::vector<UInt8>& OggBusyMusic()
+// Six seconds of the music with a hiss under it, which takes nearly three times the bytes: the
+// sound the clip benchmarks load, open and seek in, repeated to make long files.
+const std::vector<UInt8>& OggBusyMusic6s()
 {
     static const std::vector<UInt8> ogg = [] {
         std::vector<SInt16> samples = MusicSamples();
+        samples.resize(size_t(6 * kRate) * 2);
         UInt32 state = 1;
         for (SInt16& sample : samples)
         {
@@ -88,13 +97,6 @@ const std::vector<UInt8>& OggBusyMusic()
         return EncodeOggVorbis(samples, 2, kRate, 0.5f);
     }();
     return ogg;
-}
-
-// The ten seconds of music (argument 0), with the hiss (1), or the ten minutes below (2).
-const std::vector<UInt8>& LongOgg(bool hole);
-const std::vector<UInt8>& BenchmarkOgg(benchmark::State& state)
-{
-    return state.range(0) == 0 ? OggMusic() : state.range(0) == 1 ? OggBusyMusic() : LongOgg(false);
 }
 
 void BM_DecodeMP3Stereo44k(benchmark::State& state)
@@ -239,20 +241,81 @@ struct MemoryFile
 };
 const ov_callbacks kMemoryCallbacks = {&MemoryFile::Read, &MemoryFile::Seek, nullptr, &MemoryFile::Tell};
 
-// Ten minutes of the music, stereo, and the same with one page lost near its start.
-const std::vector<UInt8>& LongOgg(bool hole)
+// The lengths the clip benchmarks take (argument 0): six seconds of the music with a hiss under it,
+// then that sound repeated to ten minutes and to an hour, as a long file is made of it at once
+// (RepeatedOggVorbis). Argument 1 is 0 for the file whole, 1 for it with three pages lost (one
+// near the start, one in the middle and one near the end), 2 for it whole in pages of 34 KB.
+const int kLengths[] = {1, 100, 600};
+
+const std::vector<UInt8>& ClipOgg(benchmark::State& state)
 {
-    static const std::vector<UInt8> whole = [] {
-        const std::vector<SInt16> music = MusicSamples();
-        std::vector<SInt16> samples;
-        samples.reserve(music.size() * 60);
-        for (int i = 0; i < 60; ++i)
-            samples.insert(samples.end(), music.begin(), music.end());
-        return EncodeOggVorbis(samples, 2, kRate, 0.3f);
-    }();
-    static const std::vector<UInt8> holed = AudioTest::WithoutOggPages(whole, {12});
-    return hole ? holed : whole;
+    static std::vector<UInt8> files[3][3];
+    const int length = int(state.range(0));
+    const int kind = int(state.range(1));
+    std::vector<UInt8>& file = files[length][kind];
+    if (file.empty())
+    {
+        const std::vector<UInt8>& six = OggBusyMusic6s();
+        const int pageBytes = kind == 2 ? 34000 : 0;
+        const std::vector<UInt8> whole = kLengths[length] == 1 && pageBytes == 0 ? six : AudioTest::RepeatedOggVorbis(six, kLengths[length], pageBytes);
+        if (kind != 1)
+            file = whole;
+        else
+        {
+            const size_t pages = AudioTest::OggPages(whole).size();
+            file = AudioTest::WithoutOggPages(whole, {5, pages / 2, pages - 4});
+        }
+    }
+    return file;
 }
+
+void ClipArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (int length = 0; length < 3; ++length)
+    {
+        for (int lossy = 0; lossy < 2; ++lossy)
+            benchmark->Args({length, lossy});
+    }
+}
+
+// A web request that has downloaded the bytes: a script's clip takes them from it.
+struct DownloadedRequest : StandInRequest
+{
+    explicit DownloadedRequest(const std::vector<UInt8>& bytes)
+        : file(bytes)
+    {
+        done = true;
+    }
+    const UInt8* GetData() override { return file.data(); }
+    size_t GetSize() override { return file.size(); }
+    const std::vector<UInt8>& file;
+};
+
+// Keeps the console quiet while it lives: a clip with pages lost names them each time it takes
+// them, and the benchmark times the clip, not the terminal.
+class QuietConsole
+{
+public:
+    QuietConsole()
+    {
+        std::fflush(stdout);
+        m_Saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietConsole()
+    {
+        std::fflush(stdout);
+        dup2(m_Saved, STDOUT_FILENO);
+        close(m_Saved);
+    }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    int m_Saved;
+};
 
 AudioClip& NewBenchmarkClip()
 {
@@ -263,11 +326,10 @@ AudioClip& NewBenchmarkClip()
     return *clip;
 }
 
-// libvorbisfile alone opening the ten seconds of music in memory: what the engine's own open and
-// load are held to.
-// Each pass of the open and load benchmarks is a function of its own, so that callgrind counts
-// the instructions of the pass alone: valgrind --tool=callgrind --collect-atstart=no
-// --toggle-collect='*OpenedByLibVorbisFile*' (or LoadedClip, OpenedStream), over its calls.
+// Each pass of the open, load and awakening benchmarks is a function of its own, so that
+// callgrind counts the instructions of the pass alone: valgrind --tool=callgrind
+// --collect-atstart=no --toggle-collect='*OpenedByLibVorbisFile*' (or LoadedClip, OpenedStream,
+// AwakenedClip, SoughtByLibVorbisFile, SoughtStream), over its calls.
 __attribute__((noinline)) bool OpenedByLibVorbisFile(const std::vector<UInt8>& ogg)
 {
     MemoryFile file{&ogg, 0};
@@ -278,9 +340,9 @@ __attribute__((noinline)) bool OpenedByLibVorbisFile(const std::vector<UInt8>& o
     return opened;
 }
 
-__attribute__((noinline)) bool LoadedClip(AudioClip& clip, const std::vector<UInt8>& ogg)
+__attribute__((noinline)) bool LoadedClip(AudioClip& clip, WWW& request)
 {
-    return clip.SetOggVorbis(ogg.data(), int(ogg.size()));
+    return clip.SetOggVorbis(request);
 }
 
 __attribute__((noinline)) bool OpenedStream(const AudioClip& clip)
@@ -289,85 +351,191 @@ __attribute__((noinline)) bool OpenedStream(const AudioClip& clip)
     return stream.InitForClip(clip);
 }
 
+__attribute__((noinline)) void AwakenedClip(AudioClip& clip)
+{
+    clip.AwakeFromLoad(kDidLoadFromDisk);
+}
+
+// libvorbisfile alone opening the bytes in memory, as a seekable file: what the engine's own
+// load, open and awakening are held to.
 void BM_LibVorbisFileOpen(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
+    const std::vector<UInt8>& ogg = ClipOgg(state);
     for (auto _ : state)
     {
         if (!OpenedByLibVorbisFile(ogg))
             state.SkipWithError("libvorbisfile refuses the music");
     }
-    state.counters["KB"] = double(ogg.size()) / 1e3;
+    state.counters["MB"] = double(ogg.size()) / 1e6;
 }
-BENCHMARK(BM_LibVorbisFileOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibVorbisFileOpen)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
 
-// A clip taking the ten seconds of music: its bytes read, checked, measured and kept once.
+// A script's clip taking a downloaded file (WWW.oggVorbis): its bytes shared with the request,
+// read by their first pages and their last when long, all of them when short. The clip loading
+// thread, which reads a long file's other pages, is held still: this is the main thread's cost.
 void BM_OggVorbisClipLoad(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    DownloadedRequest request(ogg);
     AudioClip& clip = NewBenchmarkClip();
+    ClipLoading::SetPaused(true);
     for (auto _ : state)
     {
-        if (!LoadedClip(clip, ogg))
+        if (!LoadedClip(clip, request))
             state.SkipWithError("the clip refuses the music");
     }
+    ClipLoading::SetPaused(false);
     state.counters["seconds"] = clip.GetLength();
+    state.counters["MB"] = double(ogg.size()) / 1e6;
     DestroyObject(&clip);
 }
-BENCHMARK(BM_OggVorbisClipLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OggVorbisClipLoad)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
 
-// A streamed voice's decoder opened over the clip, as its first Play() opens it: over the ten
-// minutes it costs what it does over ten seconds.
+// The rest of a long file's pages read on the clip loading thread after its load (for a short
+// file, what the load itself reads): off the main thread, once a clip.
+void BM_OggVorbisPageRead(benchmark::State& state)
+{
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    float seconds = 0.0f;
+    for (auto _ : state)
+    {
+        std::string reason;
+        const SharedOggVorbisPages pages = VorbisStream::ReadPages(ogg.data(), int(ogg.size()), reason);
+        if (pages == nullptr)
+            state.SkipWithError("the pages cannot be read");
+        else
+            seconds = VorbisStream::PlayedSeconds(*pages);
+    }
+    state.counters["seconds"] = seconds;
+}
+BENCHMARK(BM_OggVorbisPageRead)->Apply(ClipArguments)->Unit(benchmark::kMillisecond);
+
+// A streamed voice's decoder opened over the clip, as its first Play() opens it once the clip's
+// pages are read.
 void BM_OggVorbisStreamOpen(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = BenchmarkOgg(state);
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    DownloadedRequest request(ogg);
     AudioClip& clip = NewBenchmarkClip();
-    clip.SetOggVorbis(ogg.data(), int(ogg.size()));
+    clip.SetOggVorbis(request);
+    clip.GetOggVorbisPages();
     for (auto _ : state)
     {
         if (!OpenedStream(clip))
             state.SkipWithError("the stream does not open");
     }
-    state.counters["KB"] = double(ogg.size()) / 1e3;
+    state.counters["MB"] = double(ogg.size()) / 1e6;
     DestroyObject(&clip);
 }
-BENCHMARK(BM_OggVorbisStreamOpen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OggVorbisStreamOpen)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
 
-// Seeks in the ten-minute stream, to 555.5 s and back to 100.25 s in turn, each timed, with one
-// page lost near its start (argument 1) or none: the costs are the same.
-void BM_OggVorbisLongStreamSeek(benchmark::State& state)
+// A stored clip awakening as its level loads: its bytes read from the level file beforehand
+// (not timed), then checked and measured by the awakening, which is timed alone.
+void BM_OggVorbisClipAwakening(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = LongOgg(state.range(0) != 0);
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    AudioClip& stored = NewBenchmarkClip();
+    stored.SetOggVorbis(ogg.data(), int(ogg.size()));
+    const std::vector<UInt8> image = WriteObjectToBytes(stored);
+    DestroyObject(&stored);
     AudioClip& clip = NewBenchmarkClip();
-    clip.SetOggVorbis(ogg.data(), int(ogg.size()));
-    VorbisStream stream;
-    stream.InitForClip(clip);
-    bool far = true;
+    ClipLoading::SetPaused(true);
     for (auto _ : state)
     {
-        stream.SetTimePosition(far ? 555.5 : 100.25);
-        far = !far;
+        ReadObjectFromBytes(clip, image);
+        const auto before = std::chrono::steady_clock::now();
+        AwakenedClip(clip);
+        const auto after = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(after - before).count());
     }
+    ClipLoading::SetPaused(false);
     state.counters["seconds"] = clip.GetLength();
     DestroyObject(&clip);
 }
-BENCHMARK(BM_OggVorbisLongStreamSeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggVorbisClipAwakening)->Apply(ClipArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-// libvorbisfile's own seek to the same times in the whole ten-minute stream.
+__attribute__((noinline)) void SoughtStream(VorbisStream& stream, double seconds)
+{
+    stream.SetTimePosition(seconds);
+}
+
+__attribute__((noinline)) void SoughtByLibVorbisFile(OggVorbis_File& vorbis, double seconds)
+{
+    ov_pcm_seek(&vorbis, ogg_int64_t(seconds * 44100.0));
+}
+
+// Seeks in the ten-minute and the hour-long stream, to 80% of its length and back to 15% in turn,
+// each timed, whole, with pages lost, or in pages of 34 KB.
+void BM_OggVorbisLongStreamSeek(benchmark::State& state)
+{
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    DownloadedRequest request(ogg);
+    AudioClip& clip = NewBenchmarkClip();
+    clip.SetOggVorbis(request);
+    VorbisStream stream;
+    stream.InitForClip(clip);
+    const double length = clip.GetLength();
+    bool far = true;
+    for (auto _ : state)
+    {
+        SoughtStream(stream, (far ? 0.8 : 0.15) * length);
+        far = !far;
+    }
+    state.counters["seconds"] = clip.GetLength();
+    stream.Cleanup();
+    DestroyObject(&clip);
+}
+BENCHMARK(BM_OggVorbisLongStreamSeek)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+// libvorbisfile's own seek to the same places in the whole streams.
 void BM_LibVorbisFileLongSeek(benchmark::State& state)
 {
-    const std::vector<UInt8>& ogg = LongOgg(false);
+    const std::vector<UInt8>& ogg = ClipOgg(state);
     MemoryFile file{&ogg, 0};
     OggVorbis_File vorbis;
     if (ov_open_callbacks(&file, &vorbis, nullptr, 0, kMemoryCallbacks) != 0)
         state.SkipWithError("libvorbisfile refuses the stream");
+    const double length = ov_time_total(&vorbis, -1);
     bool far = true;
     for (auto _ : state)
     {
-        ov_pcm_seek(&vorbis, ogg_int64_t((far ? 555.5 : 100.25) * kRate));
+        SoughtByLibVorbisFile(vorbis, (far ? 0.8 : 0.15) * length);
         far = !far;
     }
     ov_clear(&vorbis);
 }
-BENCHMARK(BM_LibVorbisFileLongSeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibVorbisFileLongSeek)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Unit(benchmark::kMillisecond);
+
+// What a streamed hour-long clip holds besides the file's bytes, which the web request keeps and
+// the clip shares: its pages' record, a voice's decoder, once the pages are read and the stream
+// has played a little. The heap is measured before and after.
+void BM_OggVorbisStreamedHourMemory(benchmark::State& state)
+{
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    DownloadedRequest request(ogg);
+    double held = 0.0;
+    for (auto _ : state)
+    {
+        const size_t before = mallinfo2().uordblks;
+        AudioClip& clip = NewBenchmarkClip();
+        clip.SetOggVorbis(request);
+        VorbisStream stream;
+        stream.InitForClip(clip);
+        char block[16384];
+        for (int i = 0; i < 8; ++i)
+            stream.Read(block, int(sizeof(block)), nullptr);
+        held = double(mallinfo2().uordblks) - double(before);
+        stream.Cleanup();
+        DestroyObject(&clip);
+    }
+    state.counters["fileMB"] = double(ogg.size()) / 1e6;
+    state.counters["heldMB"] = held / 1e6;
+    state.counters["heldToFile"] = held / double(ogg.size());
+}
+BENCHMARK(BM_OggVorbisStreamedHourMemory)->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 }

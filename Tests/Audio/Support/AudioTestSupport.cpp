@@ -444,7 +444,7 @@ std::vector<UInt8> MultiplexedOgg(const std::vector<std::vector<UInt8>>& files)
     return ogg;
 }
 
-std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times)
+std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times, int pageBytes)
 {
     // The file's packets: its three headers, then its sound.
     std::vector<std::string> packets;
@@ -517,7 +517,8 @@ std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times)
         ogg_stream_packetin(&stream, &packet);
         ogg_page page;
         // The headers on pages of their own, as an encoder writes them.
-        while (i < 3 ? (i == 2 && ogg_stream_flush(&stream, &page) != 0) : ogg_stream_pageout(&stream, &page) != 0)
+        while (i < 3 ? (i == 2 && ogg_stream_flush(&stream, &page) != 0)
+                     : (pageBytes > 0 ? ogg_stream_pageout_fill(&stream, &page, pageBytes) : ogg_stream_pageout(&stream, &page)) != 0)
             append(page);
     }
     ogg_page page;

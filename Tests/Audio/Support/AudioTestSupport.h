@@ -103,8 +103,9 @@ std::vector<UInt8> MultiplexedOgg(const std::vector<std::vector<UInt8>>& files);
 
 // An Ogg Vorbis file whose sound is that of the file (one stream) the given number of times in a
 // row: its packets repeated, in pages of libogg's own size, with sample positions counted from the
-// packets. Minutes of sound are made this way in a moment where encoding them takes seconds.
-std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times);
+// packets. Minutes of sound are made this way in a moment where encoding them takes seconds. Its
+// pages close once they hold pageBytes, when that is not 0.
+std::vector<UInt8> RepeatedOggVorbis(const std::vector<UInt8>& ogg, int times, int pageBytes = 0);
 
 // A live clip of format 5 whose bytes the fake decoder reads: see FakeDecoder.
 AudioClip* NewStreamClip(const std::string& name, int pcmBytes, int failOnceAt = -1);
