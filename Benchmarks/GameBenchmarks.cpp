@@ -12,11 +12,17 @@
 // the first frame that draws it, split by the engine's timed sections (microseconds).
 // MatchHitches: the match's frames from its load to a second after its first goal, each in the
 // main thread's processor time (llvmpipe draws on it), in fresh processes of this program: three
-// with Mesa's shader cache off (cold_*), then, with an empty cache folder of its own, one that
-// fills it and three measured (warm_*); each frame counts with its least time over the three.
+// with Mesa's shader cache off (cold_*), then, with an empty cache folder of its own, the runs that
+// fill it (warm_fills: until one generates no fragment or vertex code, Tools/DriverCodeProbe
+// telling) and three measured (warm_*); each frame counts with its least time over the three.
 // load_ms is the first frame, which loads the level; second_ms the next; goal_ms the frame that
 // first shows the goal picture; ordinary_ms the median frame; worst_ratio the largest frame after
 // the first over the median, bound 3.
+// LoadFrames and ShowcaseHitches play the game and the showcase from start-up with the input files
+// Tools/frame-instructions plays, which counts the same frames' instructions: the frames that load
+// the menu and the match, and the showcase's frames of play, cold and warm (see each).
+// Run them pinned to one core of a busy machine (taskset -c N build/GameBenchmarks
+// --benchmark_filter=...): the children inherit the core.
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -50,6 +56,8 @@
 #include <sys/wait.h>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -95,10 +103,14 @@ private:
     int m_Console;
 };
 
-bool RunDataBuilder(const std::string& bundle)
+bool RunDataBuilder(const std::string& bundle, const char* option = nullptr)
 {
     const char* const builder = HALVO_DATABUILDER_PATH;
-    std::vector<char*> argv = {const_cast<char*>(builder), const_cast<char*>(bundle.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(builder)};
+    if (option != nullptr)
+        argv.push_back(const_cast<char*>(option));
+    argv.push_back(const_cast<char*>(bundle.c_str()));
+    argv.push_back(nullptr);
     pid_t child = -1;
     if (posix_spawn(&child, builder, nullptr, nullptr, argv.data(), environ) != 0)
         return false;
@@ -453,9 +465,11 @@ void MenuToMatch(benchmark::State& state)
 }
 BENCHMARK(MenuToMatch)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The figures file a MatchHitches child writes; a run of this program without it has already
+// The figures file a child of this program writes; a run of this program without it has already
 // drawn the match in this process, so Mesa's code is warm in memory and there is nothing to show.
-const char* const kHitchFiguresVariable = "HALVO_MATCH_HITCH_FIGURES";
+const char* const kChildFiguresVariable = "HALVO_GAME_CHILD_FIGURES";
+// The scene a SceneFramesInThisProcess child plays: "game" or "showcase".
+const char* const kChildSceneVariable = "HALVO_GAME_CHILD_SCENE";
 const int kFramesAfterGoal = 60;
 const int kMaxMatchFrames = 600;
 
@@ -494,7 +508,7 @@ int ScoredGoals()
 // the goal sequence starts, then a second more.
 void MatchHitchesInThisProcess(benchmark::State& state)
 {
-    const char* figuresPath = std::getenv(kHitchFiguresVariable);
+    const char* figuresPath = std::getenv(kChildFiguresVariable);
     if (figuresPath == nullptr)
     {
         state.SkipWithError("run by MatchHitches in a fresh process");
@@ -538,6 +552,203 @@ void MatchHitchesInThisProcess(benchmark::State& state)
 }
 BENCHMARK(MatchHitchesInThisProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A scene played from start-up as Tools/frame-instructions plays it: the bundle's options, the
+// input file and the frames run.
+struct PlayedScene
+{
+    const char* name;
+    const char* builderOption;
+    const char* inputFile;
+    int frames;
+};
+
+const PlayedScene kPlayedScenes[] = {
+    {"game", nullptr, HALVO_GAME_INPUT_DIR "/ScoreAGoal.txt", 150},
+    {"showcase", "--showcase", HALVO_GAME_INPUT_DIR "/TypeAName.txt", 140},
+};
+
+// One child's run of the scene HALVO_GAME_CHILD_SCENE names, on a bundle of its own: its start-up
+// (the host's start, which loads the first level) and then each frame, as the host's loop runs it
+// with the input file's events, in the main thread's processor time, with the level loaded after
+// it. Lines: "startup MS", then "MS LEVEL" a frame.
+void SceneFramesInThisProcess(benchmark::State& state)
+{
+    const char* figuresPath = std::getenv(kChildFiguresVariable);
+    const char* sceneName = std::getenv(kChildSceneVariable);
+    const PlayedScene* scene = nullptr;
+    for (const PlayedScene& played : kPlayedScenes)
+        if (sceneName != nullptr && std::string(sceneName) == played.name)
+            scene = &played;
+    if (figuresPath == nullptr || scene == nullptr)
+    {
+        state.SkipWithError("run by LoadFrames or ShowcaseHitches in a fresh process");
+        return;
+    }
+    QuietConsole quiet;
+    const std::string folder = MakeTestFolder("scene-frames");
+    const std::string bundle = folder + "/bundle";
+    if (folder.empty() || !RunDataBuilder(bundle, scene->builderOption))
+    {
+        state.SkipWithError("halvo-databuilder failed");
+        return;
+    }
+    double startup = 0.0;
+    std::vector<std::pair<double, int>> frames;
+    for (auto _ : state)
+    {
+        const double start = ThreadMilliseconds();
+        if (!StartLinuxHostWithoutLoop({"--headless", "--fixed-clock", "--input", scene->inputFile, bundle}))
+        {
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        startup = ThreadMilliseconds() - start;
+        for (int frame = 0; frame < scene->frames; ++frame)
+        {
+            const double begin = ThreadMilliseconds();
+            BeginLinuxHostTick();
+            HalvoPlayerLoop();
+            gGL.Finish();
+            EndLinuxHostTick();
+            frames.emplace_back(ThreadMilliseconds() - begin, PlayerGetLoadedLevel());
+        }
+    }
+    std::ofstream out(figuresPath);
+    out << "startup " << startup << "\n";
+    for (const auto& frame : frames)
+        out << frame.first << " " << frame.second << "\n";
+}
+BENCHMARK(SceneFramesInThisProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Runs this program's benchmark `name` alone in a child with the environment changes given (a
+// name with an empty value is removed) and reads the figures file it writes, a line an entry; none
+// when it failed.
+std::vector<std::string> RunChild(const std::string& name, const std::string& folder,
+    const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    const std::string figures = folder + "/figures.txt";
+    std::remove(figures.c_str());
+    std::vector<std::pair<std::string, std::string>> all = changes;
+    all.emplace_back(kChildFiguresVariable, figures);
+    // No sound device here: OpenAL's complaints would fill the standard error.
+    all.emplace_back("ALSOFT_DRIVERS", "null");
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text(*entry);
+        bool replaced = false;
+        for (const auto& change : all)
+            replaced = replaced || text.compare(0, change.first.size() + 1, change.first + "=") == 0;
+        if (!replaced)
+            variables.push_back(text);
+    }
+    for (const auto& change : all)
+        if (!change.second.empty())
+            variables.push_back(change.first + "=" + change.second);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^" + name + "/";
+    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
+    // The child's own table would land among the parent's figures.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    std::vector<std::string> lines;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return lines;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return lines;
+    std::ifstream in(figures);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The environment of a run with Mesa's shader cache off, or on in the folder given.
+std::vector<std::pair<std::string, std::string>> CacheEnvironment(const std::string& cache)
+{
+    if (cache.empty())
+        return {{"MESA_SHADER_CACHE_DISABLE", "true"}};
+    return {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}};
+}
+
+// The driver code a frame made, from Tools/DriverCodeProbe's report: pieces of fragment or vertex
+// programs and triangle set-up functions generated, and pieces found in the cache.
+struct DriverCode
+{
+    int programs = 0;
+    int setups = 0;
+    int found = 0;
+};
+
+std::map<int, DriverCode> ReadDriverCode(const std::string& report)
+{
+    std::map<int, DriverCode> frames;
+    std::ifstream in(report);
+    int frame = 0;
+    std::string kind, what, name;
+    std::map<int, int> made;
+    while (in >> frame >> kind >> what >> name)
+    {
+        DriverCode& code = frames[frame];
+        if (what == "made")
+            ++made[frame];
+        else if (kind == "setup")
+            ++code.setups;
+        else
+            ++code.programs;
+    }
+    for (auto& entry : frames)
+        entry.second.found = made[entry.first] - entry.second.programs - entry.second.setups;
+    return frames;
+}
+
+// Runs a child with the driver-code probe loaded; its figures, and the driver code of its frames.
+std::vector<std::string> RunProbedChild(const std::string& name, const std::string& folder,
+    std::vector<std::pair<std::string, std::string>> changes, std::map<int, DriverCode>* code)
+{
+    const std::string report = folder + "/driver-code.txt";
+    std::remove(report.c_str());
+    changes.emplace_back("LD_PRELOAD", HALVO_DRIVER_CODE_PROBE_PATH);
+    changes.emplace_back("HALVO_DRIVER_CODE_REPORT", report);
+    std::vector<std::string> lines = RunChild(name, folder, changes);
+    if (code != nullptr)
+        *code = ReadDriverCode(report);
+    return lines;
+}
+
+const int kFillRuns = 8;
+
+// Fills an empty cache folder with runs of a child until one generates no piece of a fragment or
+// vertex program (llvmpipe stores a program's later variants under keys that a run finding its
+// first in the cache computes differently, so the cache takes a run more for each later variant);
+// the runs it took, or 0 when a run failed.
+int FillCache(const std::string& name, const std::string& folder, const std::string& cache,
+    const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    std::vector<std::pair<std::string, std::string>> all = changes;
+    for (const auto& variable : CacheEnvironment(cache))
+        all.push_back(variable);
+    for (int run = 1; run <= kFillRuns; ++run)
+    {
+        std::map<int, DriverCode> code;
+        if (RunProbedChild(name, folder, all, &code).empty())
+            return 0;
+        int programs = 0;
+        for (const auto& frame : code)
+            programs += frame.second.programs;
+        if (run > 1 && programs == 0)
+            return run;
+    }
+    return kFillRuns;
+}
+
 // One child's frames, in milliseconds, and the index of the goal's.
 struct HitchRun
 {
@@ -545,44 +756,14 @@ struct HitchRun
     int goalFrame = -1;
 };
 
-// Runs this program's MatchHitchesInThisProcess alone in a child with the environment changes
-// given (a name with an empty value is removed) and reads its frames; none when it failed.
-HitchRun RunHitchChild(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& changes)
+HitchRun ReadHitchRun(const std::vector<std::string>& lines)
 {
-    const std::string figures = folder + "/figures.txt";
-    std::remove(figures.c_str());
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text(*entry);
-        bool replaced = false;
-        for (const auto& change : changes)
-            replaced = replaced || text.compare(0, change.first.size() + 1, change.first + "=") == 0;
-        if (!replaced)
-            variables.push_back(text);
-    }
-    for (const auto& change : changes)
-        if (!change.second.empty())
-            variables.push_back(change.first + "=" + change.second);
-    variables.push_back(std::string(kHitchFiguresVariable) + "=" + figures);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^MatchHitchesInThisProcess/";
-    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
-    pid_t child = -1;
     HitchRun run;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    if (lines.empty())
         return run;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    std::ifstream in(figures);
-    if (!(in >> run.goalFrame))
-        return run;
-    for (double frame = 0.0; in >> frame;)
-        run.frames.push_back(frame);
+    run.goalFrame = std::atoi(lines[0].c_str());
+    for (size_t i = 1; i < lines.size(); ++i)
+        run.frames.push_back(std::atof(lines[i].c_str()));
     return run;
 }
 
@@ -591,17 +772,32 @@ const int kHitchRuns = 3;
 // Each frame's least time over the runs: the simulation runs the same frames every time, and a
 // frame that builds driver code costs it in every run, while the machine's other work (caches,
 // the processor's clock) lands on one run's frame or another's. Empty when the runs differ.
-bool AddHitchCounters(benchmark::State& state, const std::string& prefix, const std::vector<HitchRun>& runs)
+std::vector<double> LeastFrames(const std::vector<std::vector<double>>& runs)
 {
     std::vector<double> least;
+    for (const std::vector<double>& run : runs)
+    {
+        if (run.empty() || run.size() != runs[0].size())
+            return std::vector<double>();
+        least.resize(run.size(), 1e300);
+        for (size_t i = 0; i < run.size(); ++i)
+            least[i] = std::min(least[i], run[i]);
+    }
+    return least;
+}
+
+bool AddHitchCounters(benchmark::State& state, const std::string& prefix, const std::vector<HitchRun>& runs)
+{
+    std::vector<std::vector<double>> frames;
     for (const HitchRun& run : runs)
     {
-        if (run.frames.size() < 2 || run.goalFrame < 0 || run.goalFrame != runs[0].goalFrame || run.frames.size() != runs[0].frames.size())
+        if (run.frames.size() < 2 || run.goalFrame < 0 || run.goalFrame != runs[0].goalFrame)
             return false;
-        least.resize(run.frames.size(), 1e300);
-        for (size_t i = 0; i < run.frames.size(); ++i)
-            least[i] = std::min(least[i], run.frames[i]);
+        frames.push_back(run.frames);
     }
+    const std::vector<double> least = LeastFrames(frames);
+    if (least.empty())
+        return false;
     const std::vector<double> later(least.begin() + 1, least.end());
     const double ordinary = Percentile(later, 0.5);
     state.counters[prefix + "load_ms"] = least[0];
@@ -616,18 +812,181 @@ void MatchHitches(benchmark::State& state)
 {
     const std::string folder = MakeTestFolder("match-hitches");
     const std::string cache = folder + "/mesa-cache";
+    const std::string name = "MatchHitchesInThisProcess";
     std::vector<HitchRun> cold, warm;
+    int fills = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < kHitchRuns; ++i)
-            cold.push_back(RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", "true"}}));
-        // The first run fills the empty cache.
-        RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}});
+            cold.push_back(ReadHitchRun(RunChild(name, folder, CacheEnvironment(""))));
+        fills = FillCache(name, folder, cache, {});
         for (int i = 0; i < kHitchRuns; ++i)
-            warm.push_back(RunHitchChild(folder, {{"MESA_SHADER_CACHE_DISABLE", ""}, {"MESA_SHADER_CACHE_DIR", cache}}));
+            warm.push_back(ReadHitchRun(RunChild(name, folder, CacheEnvironment(cache))));
     }
-    if (!AddHitchCounters(state, "cold_", cold) || !AddHitchCounters(state, "warm_", warm))
+    state.counters["warm_fills"] = fills;
+    if (fills == 0 || !AddHitchCounters(state, "cold_", cold) || !AddHitchCounters(state, "warm_", warm))
         state.SkipWithError("a child run failed, or the runs played different frames");
 }
 BENCHMARK(MatchHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A SceneFramesInThisProcess child's figures: its start-up, and each frame with the level loaded
+// after it.
+struct SceneRun
+{
+    double startup = 0.0;
+    std::vector<double> frames;
+    std::vector<int> levels;
+};
+
+SceneRun ReadSceneRun(const std::vector<std::string>& lines)
+{
+    SceneRun run;
+    for (const std::string& line : lines)
+    {
+        std::istringstream fields(line);
+        if (line.rfind("startup ", 0) == 0)
+        {
+            std::string word;
+            fields >> word >> run.startup;
+            continue;
+        }
+        double milliseconds = 0.0;
+        int level = -1;
+        if (fields >> milliseconds >> level)
+        {
+            run.frames.push_back(milliseconds);
+            run.levels.push_back(level);
+        }
+    }
+    return run;
+}
+
+// The runs of a scene, cold (Mesa's cache off) and warm (a cache of their own, filled first), each
+// with the driver code of its frames, the last run's.
+struct SceneRuns
+{
+    std::vector<SceneRun> cold, warm;
+    std::map<int, DriverCode> coldCode, warmCode;
+    int fills = 0;
+};
+
+bool PlayScene(const char* scene, const std::string& folder, SceneRuns& runs)
+{
+    const std::string name = "SceneFramesInThisProcess";
+    const std::vector<std::pair<std::string, std::string>> choice = {{kChildSceneVariable, scene}};
+    const std::string cache = folder + "/mesa-cache";
+    for (int i = 0; i < kHitchRuns; ++i)
+    {
+        std::vector<std::pair<std::string, std::string>> changes = choice;
+        for (const auto& variable : CacheEnvironment(""))
+            changes.push_back(variable);
+        runs.cold.push_back(ReadSceneRun(RunProbedChild(name, folder, changes, &runs.coldCode)));
+    }
+    runs.fills = FillCache(name, folder, cache, choice);
+    for (int i = 0; i < kHitchRuns; ++i)
+    {
+        std::vector<std::pair<std::string, std::string>> changes = choice;
+        for (const auto& variable : CacheEnvironment(cache))
+            changes.push_back(variable);
+        runs.warm.push_back(ReadSceneRun(RunProbedChild(name, folder, changes, &runs.warmCode)));
+    }
+    if (runs.fills == 0)
+        return false;
+    for (const std::vector<SceneRun>* kind : {&runs.cold, &runs.warm})
+        for (const SceneRun& run : *kind)
+            if (run.frames.empty() || run.levels != runs.cold[0].levels)
+                return false;
+    return true;
+}
+
+std::vector<double> LeastSceneFrames(const std::vector<SceneRun>& runs)
+{
+    std::vector<std::vector<double>> frames;
+    for (const SceneRun& run : runs)
+        frames.push_back(run.frames);
+    return LeastFrames(frames);
+}
+
+// LoadFrames: the game from start-up as Tools/frame-instructions plays it (the menu, a tap on
+// play, the match), three runs with Mesa's shader cache off and three with it warm; each frame at
+// its least over the runs. Counters: the frames that load the menu and the match (menu_load_ms,
+// match_load_ms), and for the warm runs the pieces of fragment and vertex programs the load frames
+// generated (warm_load_programs: Mesa keeps them, so none) and the triangle set-up functions,
+// which it does not keep (warm_load_setups); warm_fills, the runs that filled the cache.
+void LoadFrames(benchmark::State& state)
+{
+    const std::string folder = MakeTestFolder("load-frames");
+    SceneRuns runs;
+    bool played = false;
+    for (auto _ : state)
+        played = PlayScene("game", folder, runs);
+    if (!played)
+    {
+        state.SkipWithError("a child run failed, or the runs played different frames");
+        return;
+    }
+    const std::vector<int>& levels = runs.cold[0].levels;
+    const std::pair<int, const char*> loads[] = {{kMenuLevel, "menu_load_ms"}, {kMatchLevel, "match_load_ms"}};
+    int programs = 0, setups = 0;
+    for (const auto& load : loads)
+    {
+        // The frame after which the level is first the loaded one.
+        const size_t frame = size_t(std::find(levels.begin(), levels.end(), load.first) - levels.begin());
+        if (frame == levels.size())
+        {
+            state.SkipWithError("a level did not load");
+            return;
+        }
+        state.counters[std::string("cold_") + load.second] = LeastSceneFrames(runs.cold)[frame];
+        state.counters[std::string("warm_") + load.second] = LeastSceneFrames(runs.warm)[frame];
+        const DriverCode& code = runs.warmCode[int(frame) + 1];
+        programs += code.programs;
+        setups += code.setups;
+    }
+    state.counters["warm_load_programs"] = programs;
+    state.counters["warm_load_setups"] = setups;
+    state.counters["warm_fills"] = runs.fills;
+}
+BENCHMARK(LoadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ShowcaseHitches: the showcase from start-up, typed into and clicked as Tools/frame-instructions
+// plays it, its SunsetDimmer turning the fog on at 2 s; three runs cold and three warm, each frame
+// at its least. Counters: the first frame (first_ms, after the start-up that loads the scene),
+// the median frame after it (ordinary_ms), the largest (worst_ms, its frame worst_frame) and its
+// ratio to the median (worst_ratio, bound 3), and the frames after the first that generated driver
+// code (code_frames).
+void ShowcaseHitches(benchmark::State& state)
+{
+    const std::string folder = MakeTestFolder("showcase-hitches");
+    SceneRuns runs;
+    bool played = false;
+    for (auto _ : state)
+        played = PlayScene("showcase", folder, runs);
+    if (!played)
+    {
+        state.SkipWithError("a child run failed, or the runs played different frames");
+        return;
+    }
+    const std::pair<const char*, const std::vector<SceneRun>*> kinds[] = {{"cold_", &runs.cold}, {"warm_", &runs.warm}};
+    for (const auto& kind : kinds)
+    {
+        const std::vector<double> least = LeastSceneFrames(*kind.second);
+        const std::vector<double> play(least.begin() + 1, least.end());
+        const size_t worst = size_t(std::max_element(play.begin(), play.end()) - play.begin());
+        const double ordinary = Percentile(play, 0.5);
+        const std::string prefix = kind.first;
+        state.counters[prefix + "first_ms"] = least[0];
+        state.counters[prefix + "ordinary_ms"] = ordinary;
+        state.counters[prefix + "worst_ms"] = play[worst];
+        state.counters[prefix + "worst_frame"] = double(worst + 2);
+        state.counters[prefix + "worst_ratio"] = play[worst] / ordinary;
+        const std::map<int, DriverCode>& code = kind.second == &runs.cold ? runs.coldCode : runs.warmCode;
+        int frames = 0;
+        for (const auto& frame : code)
+            frames += frame.first > 1 && frame.second.programs + frame.second.setups > 0 ? 1 : 0;
+        state.counters[prefix + "code_frames"] = frames;
+    }
+    state.counters["warm_fills"] = runs.fills;
+}
+BENCHMARK(ShowcaseHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
