@@ -330,11 +330,17 @@ void RenderSettings::ApplyFog() const
     static const FastPropertyName kFogEndName("_FogEnd");
     static const FastPropertyName kFogModeName("_FogMode");
     static const FastPropertyName kFogDensityName("_FogDensity");
-    sheet->SetVector(kFogColorName, m_FogColor.r, m_FogColor.g, m_FogColor.b, m_FogColor.a);
+    // The passes that take the scene's fog draw with GL's fog whether the scene has fog or not:
+    // without, at no strength (density 0, black), which leaves every pixel as it is without fog.
+    // The fog's mode is what the GL driver builds its programs for, and its strength and colour are
+    // values they read: turning the fog on or off then needs no program it has not built.
+    const bool fog = m_FogMode != 0;
+    const ColorRGBAf color = fog ? m_FogColor : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    sheet->SetVector(kFogColorName, color.r, color.g, color.b, color.a);
     sheet->SetFloat(kFogStartName, m_FogStart);
     sheet->SetFloat(kFogEndName, m_FogEnd);
-    sheet->SetFloat(kFogModeName, float(m_FogMode));
-    sheet->SetFloat(kFogDensityName, m_FogDensity);
+    sheet->SetFloat(kFogModeName, float(kFogModeExp2));
+    sheet->SetFloat(kFogDensityName, fog ? m_FogDensity : 0.0f);
 }
 
 void RenderSettings::ApplyHaloTexture() const

@@ -131,6 +131,17 @@ TEST_F(RenderSettingsTest, FogHidesBySquaredExponentOfDensityAndDistanceOnlyWhil
     EXPECT_EQ(sheet->GetFloat(Varnix::FastPropertyName("_FogMode")), 3.0f);
     EXPECT_EQ(sheet->GetFloat(Varnix::FastPropertyName("_FogDensity")), 0.02f);
     EXPECT_EQ(sheet->GetVector(Varnix::FastPropertyName("_FogColor")), Vector4f(0.25f, 0.5f, 0.75f, 1.0f));
+    // Without fog the passes keep the mode, the GL driver's programs with it, at no strength: the
+    // settings keep their own density and colour for when it comes back.
+    m_Settings->SetUseFog(false);
+    EXPECT_EQ(sheet->GetFloat(Varnix::FastPropertyName("_FogMode")), 3.0f);
+    EXPECT_EQ(sheet->GetFloat(Varnix::FastPropertyName("_FogDensity")), 0.0f);
+    EXPECT_EQ(sheet->GetVector(Varnix::FastPropertyName("_FogColor")), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Settings->GetFogDensity(), 0.02f);
+    EXPECT_EQ(m_Settings->GetFogColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    m_Settings->SetUseFog(true);
+    EXPECT_EQ(sheet->GetFloat(Varnix::FastPropertyName("_FogDensity")), 0.02f);
+    EXPECT_EQ(sheet->GetVector(Varnix::FastPropertyName("_FogColor")), Vector4f(0.25f, 0.5f, 0.75f, 1.0f));
 }
 
 TEST_F(RenderSettingsTest, DefaultsAreGreyAmbientAndNoFog)

@@ -203,6 +203,101 @@ TEST_F(GfxDevicePixelTest, LinearFogFadesFartherQuadsToTheFogColour)
     EXPECT_TRUE(MatchesGolden("LinearFog"));
 }
 
+// The scene's passes keep GL's exponential-squared fog on while the scene has no fog, at density 0
+// and black, so that turning the fog on needs no new program from the GL driver: every pixel must
+// then come out exactly as without fog. Lit, textured and vertex-coloured geometry, near and far.
+TEST_F(GfxDevicePixelTest, FogOfNoStrengthLeavesEveryPixelAsWithoutFog)
+{
+    Matrix4x4f perspective;
+    perspective.SetPerspective(60.0f, 1.0f, 0.5f, 50.0f);
+    m_Device->SetProjectionMatrix(perspective.GetPtr());
+    std::vector<uint8_t> gradient;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            gradient.insert(gradient.end(), {uint8_t(x * 17), uint8_t(255 - y * 13), uint8_t((x * y) % 256), uint8_t(128 + x * 8)});
+    const GLuint gradientName = MakeTexture(16, 16, gradient);
+    // Made through unit 0, which it leaves on.
+    m_Device->ClearTexture(0);
+    // A slanted quad from near the camera to far from it, with leaning normals and coordinates.
+    const std::vector<PositionNormalUV> slanted = {
+        {{-0.6f, -0.5f, -1.0f}, {-0.3f, 0.2f, 0.9f}, {0, 0}},
+        {{0.6f, -0.5f, -1.0f}, {0.3f, 0.2f, 0.9f}, {1, 0}},
+        {{9.0f, 8.0f, -40.0f}, {0.5f, 0.5f, 0.7f}, {1, 1}},
+        {{-9.0f, 8.0f, -40.0f}, {-0.5f, 0.5f, 0.7f}, {0, 1}},
+    };
+    std::unique_ptr<VBO> mesh(MakeMesh(slanted, {0, 1, 2, 0, 2, 3}));
+    Varnix::ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    const float ambient[4] = {0.15f, 0.1f, 0.2f, 1.0f};
+    const float diffuse[4] = {0.9f, 0.7f, 0.4f, 1.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float grey[4] = {0.6f, 0.55f, 0.5f, 0.8f};
+
+    const struct
+    {
+        const char* name;
+        bool lit;
+        bool textured;
+        bool blended;
+    } scenes[] = {
+        {"unlit colour", false, false, false},
+        {"lit", true, false, false},
+        {"textured", false, true, false},
+        {"lit, textured, blended", true, true, true},
+    };
+    for (const auto& scene : scenes)
+    {
+        SCOPED_TRACE(scene.name);
+        std::vector<uint8_t> pixels[2];
+        for (int fog = 0; fog < 2; ++fog)
+        {
+            m_Device->Clear(true, true, kBlack, 1.0f);
+            if (fog == 0)
+                m_Device->DisableFog();
+            else
+                m_Device->EnableFog(kFogExp2, 0.0f, 1000.0f, 0.0f, none);
+            m_Device->SetDepthParams(kDepthWriteOn, kFuncLEqual);
+            m_Device->SetBlending(scene.blended ? kBlendSrcAlpha : kBlendOne, scene.blended ? kBlendOneMinusSrcAlpha : kBlendZero);
+            m_Device->SetLighting(scene.lit);
+            if (scene.lit)
+            {
+                GfxVertexLight light = {};
+                light.position[0] = 0.3f;
+                light.position[2] = -1.0f;
+                std::copy(kWhite, kWhite + 4, light.color);
+                light.spotAngle = -1.0f;
+                m_Device->SetNormalization(kNormalizationFull);
+                m_Device->SetAmbient(ambient);
+                m_Device->SetMaterial(diffuse, diffuse, none, none, 0.0f);
+                m_Device->SetLight(0, light);
+                m_Device->EnableLight(0);
+            }
+            if (scene.textured)
+            {
+                m_Device->SetTexture(0, gradientName);
+                m_Device->SetTextureTransform(0, kTexDim2D, kTexGenNone, true, nullptr);
+            }
+            m_Device->SetColor(grey);
+            mesh->Draw(channels, 0, 6, false, 2, 4);
+            m_Device->ClearTexture(0);
+            m_Device->SetLighting(false);
+            m_Device->DisableLight(0);
+            pixels[fog] = m_Surface->ReadPixels();
+        }
+        m_Device->DisableFog();
+        size_t drawn = 0;
+        for (size_t i = 0; i < pixels[0].size(); i += 4)
+            drawn += pixels[0][i] != 0 || pixels[0][i + 1] != 0 || pixels[0][i + 2] != 0 ? 1 : 0;
+        EXPECT_GT(drawn, pixels[0].size() / 16) << "the quad covers a good part of the surface";
+        size_t differing = 0;
+        for (size_t i = 0; i < pixels[0].size(); ++i)
+            differing += pixels[0][i] != pixels[1][i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST_F(GfxDevicePixelTest, TwoTextureUnitsModulateAndTheSecondIsSphereMapped)
 {
     // Unit 0: a red and white checker of 4 x 4 by the quad's coordinates.
