@@ -470,6 +470,7 @@ void GUIStyle::CalcMinMaxWidth(const UTF16String& text, Texture* image, float* m
 
 void GUIStyle::Draw(const Rectf& rect, const UTF16String& text, Texture* image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
 {
+    m_Drawn = true;
     const Rectf r = RoundGUIRect(ClampRect(rect));
     const GUIStyleState& state = GetGuiStyleState(isHover, isActive, on, hasKeyboardFocus);
     DrawBackground(r, state);
@@ -479,6 +480,7 @@ void GUIStyle::Draw(const Rectf& rect, const UTF16String& text, Texture* image, 
 void GUIStyle::DrawWithTextSelection(const Rectf& rect, const UTF16String& text, Texture* image, bool isHover, bool isActive, bool on,
     bool hasKeyboardFocus, int firstPos, int lastPos, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor)
 {
+    m_Drawn = true;
     const Rectf r = RoundGUIRect(ClampRect(rect));
     const GUIStyleState& state = GetGuiStyleState(isHover, isActive, on, hasKeyboardFocus);
     DrawBackground(r, state);

@@ -86,6 +86,9 @@ public:
     Vector2f m_ContentOffset;
     float m_FixedWidth = 0.0f;
     float m_FixedHeight = 0.0f;
+    // Set by every drawing, so that the styles a level's first frame drew can be told apart: that
+    // level's drawing preparation readies the states they have not shown yet.
+    bool m_Drawn = false;
 
     // The state whose background and text colour a control in that condition shows; a state
     // without a background is never chosen.

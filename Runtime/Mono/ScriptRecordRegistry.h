@@ -42,6 +42,16 @@ public:
         delete record;
     }
 
+    // Calls `visit` with each record under the lock, so that no finalizer frees one meanwhile; the
+    // visit makes and frees none.
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        ScopedLock lock(m_Lock);
+        for (T* record : m_Records)
+            visit(*record);
+    }
+
     size_t Count()
     {
         ScopedLock lock(m_Lock);

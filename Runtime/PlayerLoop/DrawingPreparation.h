@@ -1,15 +1,25 @@
 #pragma once
-// Readies what a loaded level will draw for the GL driver before its frames run. Mesa builds its
-// code for a drawing state (the fixed-function programs of a pass, and llvmpipe's compiled
+// Readies what a loaded level will draw for the GL driver before its frames of play run. Mesa builds
+// its code for a drawing state (the fixed-function programs of a pass, and llvmpipe's compiled
 // shaders for each combination of blending, depth, texture format and sampling, vertex layout and
-// lights) on the first draw of that state, which costs as much as tens of frames; a level drawing
-// a state for the first time in play (a piece appearing, the goal picture at the first goal)
-// would stall there.
+// lights) on the first draw of that state, which costs as much as tens of frames; a level drawing a
+// state for the first time in play (a piece appearing, the goal picture at the first goal, a text
+// field's cursor at the first tap) would stall there.
 
-// Draws, with no pixel changed, every mesh renderer in memory (the level's, inactive ones such as
-// templates among them) with each pass of its materials under the lights that reach it, and one
-// 2D texture of each kind (format, size class, mip maps, filtering, wrapping) among the texture
-// assets (the level's pictures, the GUI skin's, the fonts') through the two materials the GUI
-// draws pictures with: the styles' clipped one and the blended one of GUI.DrawTexture. Without a
-// device it does nothing.
+// Asks for the preparation of the level just loaded. It runs at the end of the next frame that
+// draws, the level's first: that frame builds what it draws itself, in the states play draws it
+// in, and the scripts' Awake and Start have made their pictures by then.
+void AskForDrawingPreparation();
+// Runs the preparation asked for, if any; the player loop calls it after each frame's drawing.
+void PrepareDrawingIfAsked();
+
+// Draws, with no pixel changed, what play may draw that the frame before did not: every mesh
+// renderer in memory (the level's, inactive ones such as templates among them) with each pass of
+// its materials under the lights that reach it; and the GUI's drawing states through the GUI's own
+// drawing code: the backgrounds of the styles scripts hold and the text cursor and selection through
+// the styles' clipped material, text in each font, and the pictures the level's scripts hold in
+// their fields (those they made at start-up among them) through GUI.DrawTexture's blended material.
+// A picture counts by its kind (format, size a power of two or not, mip maps, sampling): a small
+// texture of each kind is drawn in place of its pictures, which may have no pixels on the device yet.
+// Without a device it does nothing.
 void PrepareLoadedLevelForDrawing();

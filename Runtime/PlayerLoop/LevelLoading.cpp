@@ -204,8 +204,7 @@ void LevelLoading::LoadLevel(int index, const std::string& path)
     }
 
     SendToEveryone(kLevelWasLoaded, int(index));
-    // After the scripts' answers, which may have changed what the level draws.
-    PrepareLoadedLevelForDrawing();
+    AskForDrawingPreparation();
 
     if (TimeManager* time = GetTimeManager())
         time->DidFinishLoadingLevel();
@@ -240,7 +239,7 @@ void PlayerLoadFirstLevel()
     gLoadLevel.ResetLoadLevel(0);
     std::set<SInt32> ids;
     GameReleaseLoadLevel("mainData", ids, false);
-    PrepareLoadedLevelForDrawing();
+    AskForDrawingPreparation();
     if (TimeManager* time = GetTimeManager())
         time->ResetTime();
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/PlayerLoop/CaptureScreenshot.h"
+#include "Runtime/PlayerLoop/DrawingPreparation.h"
 #include "Runtime/PlayerLoop/LevelLoading.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSeams.h"
 #include "Runtime/Utilities/Time.h"
@@ -368,6 +369,8 @@ bool PlayerLoop(bool batchMode)
         services.repaintGUI();
         RunDelayedCalls(32);
         services.clearIntermediateRenderers();
+        // A level's first frame has drawn what it shows: the rest of what its play may draw now.
+        PrepareDrawingIfAsked();
     }
 
     UpdateCaptureScreenshot();
