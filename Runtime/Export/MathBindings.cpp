@@ -1,5 +1,6 @@
 #include "Runtime/Export/MathBindings.h"
 
+#include "Runtime/Mono/InternalCallFrame.h"
 #include "Runtime/Utilities/Intersection.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PerlinNoise.h"
@@ -58,7 +59,11 @@ Quaternionf Quaternion_CUSTOM_LookRotation(const Vector3f& forward, const Vector
     const float length = Magnitude(forward);
     if (length > Vector3f::epsilon)
         return FromToQuaternion(Vector3f::zAxis, forward / length);
-    DebugStringToFile("Look rotation viewing vector is zero", 0, __FILE__, __LINE__, kLogLog);
+    {
+        // A log line may wait on the console: this call runs without the collector-safe switch.
+        CollectorSafeRegion region;
+        DebugStringToFile("Look rotation viewing vector is zero", 0, __FILE__, __LINE__, kLogLog);
+    }
     return Quaternionf::identity();
 }
 

@@ -6,121 +6,149 @@
 
 Vector3f Transform_Get_Custom_PropPosition(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
 }
 
 void Transform_Set_Custom_PropPosition(Reference<Transform> self, Vector3f value)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->SetPosition(value);
+    }
 }
 
 Vector3f Transform_Get_Custom_PropLocalPosition(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetLocalPosition() : Vector3f::zero;
 }
 
 void Transform_Set_Custom_PropLocalPosition(Reference<Transform> self, Vector3f value)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->SetLocalPosition(value);
+    }
 }
 
 Quaternionf Transform_Get_Custom_PropRotation(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetRotation() : Quaternionf::identity();
 }
 
 void Transform_Set_Custom_PropRotation(Reference<Transform> self, Quaternionf value)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->SetRotationSafe(value);
+    }
 }
 
 Quaternionf Transform_Get_Custom_PropLocalRotation(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetLocalRotation() : Quaternionf::identity();
 }
 
 void Transform_Set_Custom_PropLocalRotation(Reference<Transform> self, Quaternionf value)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->SetLocalRotationSafe(value);
+    }
 }
 
 Vector3f Transform_Get_Custom_PropLocalScale(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetLocalScale() : Vector3f::zero;
 }
 
 void Transform_Set_Custom_PropLocalScale(Reference<Transform> self, Vector3f value)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->SetLocalScale(value);
+    }
 }
 
 Vector3f Transform_Get_Custom_PropLossyScale(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f::zero;
 }
 
 Matrix4x4f Transform_Get_Custom_PropWorldToLocalMatrix(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f{};
 }
 
 Matrix4x4f Transform_Get_Custom_PropLocalToWorldMatrix(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f{};
 }
 
 Vector3f Transform_CUSTOM_TransformDirection(Reference<Transform> self, const Vector3f& direction)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->TransformDirection(direction) : Vector3f::zero;
 }
 
 Vector3f Transform_CUSTOM_InverseTransformDirection(Reference<Transform> self, const Vector3f& direction)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->InverseTransformDirection(direction) : Vector3f::zero;
 }
 
 Vector3f Transform_CUSTOM_TransformPoint(Reference<Transform> self, const Vector3f& point)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->TransformPoint(point) : Vector3f::zero;
 }
 
 Vector3f Transform_CUSTOM_InverseTransformPoint(Reference<Transform> self, const Vector3f& point)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->InverseTransformPoint(point) : Vector3f::zero;
 }
 
 void Transform_CUSTOM_RotateAround(Reference<Transform> self, const Vector3f& axis, float angle)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->RotateAroundSafe(axis, angle);
+    }
 }
 
 void Transform_CUSTOM_RotateAroundLocal(Reference<Transform> self, const Vector3f& axis, float angle)
 {
-    if (Transform* transform = GetReference(self))
+    if (Transform* transform = GetReferenceWithoutBlocking(self))
+    {
+        // The change is sent to the object's components, and what they do with it may block.
+        CollectorSafeRegion region;
         transform->RotateAroundLocalSafe(axis, angle);
+    }
 }
 
 void Transform_CUSTOM_LookAt(Reference<Transform> self, const Vector3f& targetPoint, const Vector3f& upVector)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     if (transform == nullptr)
         return;
     const Vector3f direction = targetPoint - transform->GetPosition();
@@ -135,9 +163,12 @@ void Transform_CUSTOM_LookAt(Reference<Transform> self, const Vector3f& targetPo
         rotation = FromToQuaternion(Vector3f::zAxis, direction / length);
     }
     // Resolved again: nothing above may have destroyed it, but the rotation is set on what lives.
-    transform = GetReference(self);
+    transform = GetReferenceWithoutBlocking(self);
     if (transform != nullptr)
+    {
+        CollectorSafeRegion region;
         transform->SetRotationSafe(rotation);
+    }
 }
 
 MonoObject* Transform_Get_Custom_PropParent(Reference<Transform> self)
@@ -160,7 +191,7 @@ MonoObject* Transform_Get_Custom_PropRoot(Reference<Transform> self)
 
 int Transform_Get_Custom_PropChildCount(Reference<Transform> self)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     return transform != nullptr ? transform->GetChildrenCount() : 0;
 }
 
@@ -193,10 +224,10 @@ MonoObject* Transform_CUSTOM_Find(Reference<Transform> self, MonoString* path)
 
 bool Transform_CUSTOM_IsChildOf(Reference<Transform> self, Reference<Transform> parent)
 {
-    Transform* transform = GetReference(self);
+    Transform* transform = GetReferenceWithoutBlocking(self);
     if (transform == nullptr)
         return false;
-    Transform* father = GetReference(parent);
+    Transform* father = GetReferenceWithoutBlocking(parent);
     if (father == nullptr)
         return false;
     return IsChildOrSameTransform(*transform, *father);

@@ -7,6 +7,10 @@
 
 #include <mono/metadata/object.h>
 
+// The runtime's own region calls, which its installed headers do not declare.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackdata);
+extern "C" void mono_threads_exit_gc_safe_region_unbalanced(void* cookie, void** stackdata);
+
 namespace
 {
 // Scripts can hand any object where an engine object is expected: only the engine's own twins
@@ -14,12 +18,12 @@ namespace
 // objects of one class, so the last class found to be a twin is remembered by its vtable (the
 // object's first word, one per class and domain).
 const void* gLastTwinVTable = nullptr;
+// Whether the collector can wait for a thread in a call without the switch: not under the
+// preemptive suspend, which stops a thread by signal wherever it is.
+bool gCollectorSafeRegionsNeeded = true;
 
-bool IsEngineTwin(MonoObject* object)
+bool IsEngineTwinOfAnotherClass(MonoObject* object, const void* vtable)
 {
-    const void* vtable = *reinterpret_cast<void* const*>(object);
-    if (vtable == gLastTwinVTable)
-        return true;
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* engineObject = manager != nullptr ? manager->GetCommonClasses().engineObject : nullptr;
     if (engineObject == nullptr || mono_object_isinst(object, engineObject) == nullptr)
@@ -27,6 +31,18 @@ bool IsEngineTwin(MonoObject* object)
     gLastTwinVTable = vtable;
     return true;
 }
+
+// The remembered class is checked inline: every call resolving an object passes here.
+inline bool IsEngineTwin(MonoObject* object)
+{
+    const void* vtable = *reinterpret_cast<void* const*>(object);
+    return vtable == gLastTwinVTable || IsEngineTwinOfAnotherClass(object, vtable);
+}
+}
+
+void SetCollectorSafeRegionsNeeded(bool needed)
+{
+    gCollectorSafeRegionsNeeded = needed;
 }
 
 void ForgetRememberedTwinClass()
@@ -47,6 +63,43 @@ Object* ResolveScriptObject(MonoObject* object, int classID)
     Object* resolved = layout->cachedPtr != nullptr ? layout->cachedPtr : InstanceIDToObjectLoading(layout->instanceID);
     if (resolved == nullptr || !resolved->IsDerivedFrom(classID))
         return nullptr;
+    return resolved;
+}
+
+CollectorSafeRegion::CollectorSafeRegion()
+    : m_StackMark(nullptr)
+    , m_Cookie(nullptr)
+    , m_Entered(gCollectorSafeRegionsNeeded)
+{
+    if (m_Entered)
+        m_Cookie = mono_threads_enter_gc_safe_region_unbalanced(&m_StackMark);
+}
+
+CollectorSafeRegion::~CollectorSafeRegion()
+{
+    if (m_Entered)
+        mono_threads_exit_gc_safe_region_unbalanced(m_Cookie, &m_StackMark);
+}
+
+Object* ResolveScriptObjectWithoutBlocking(MonoObject* object, int classID)
+{
+    Object* resolved = nullptr;
+    if (object != nullptr && IsEngineTwin(object))
+    {
+        const ScriptObjectLayout* layout = GetScriptObjectLayout(object);
+        resolved = layout->cachedPtr;
+        if (resolved == nullptr)
+        {
+            const int instanceID = layout->instanceID;
+            CollectorSafeRegion region;
+            resolved = InstanceIDToObjectLoading(instanceID);
+        }
+    }
+    if (resolved == nullptr || !resolved->IsDerivedFrom(classID))
+    {
+        RaiseNullException(object);
+        return nullptr;
+    }
     return resolved;
 }
 

@@ -47,6 +47,42 @@ Object* ResolveScriptObjectThrowing(MonoObject* object, int classID);
 // The instance identifier a script object carries; 0 for null and for anything but a twin.
 int GetScriptObjectInstanceID(MonoObject* object);
 
+// Calls the catalogue marks "none" are entered without the collector-safe switch, so the thread
+// stays where the collector must wait for it: such a call must not block (no file read, no lock
+// held across a wait, no log line, which may wait on a full console) nor run managed code. What
+// may block on a call's rarer paths runs inside this region instead, which makes the thread
+// collector-safe for its length as the switch would for the whole call. Nothing in it may touch
+// managed objects or raise; raise after it. Under the preemptive suspend the player sets, where
+// the collector stops a thread by signal wherever it is, the runtime's start says none is needed,
+// and a region is a test of that and nothing more.
+class CollectorSafeRegion
+{
+public:
+    CollectorSafeRegion();
+    ~CollectorSafeRegion();
+    CollectorSafeRegion(const CollectorSafeRegion&) = delete;
+    CollectorSafeRegion& operator=(const CollectorSafeRegion&) = delete;
+
+private:
+    // Its address marks where the collector's scan of this thread's stack starts.
+    void* m_StackMark;
+    void* m_Cookie;
+    bool m_Entered;
+};
+// Said by the runtime's start, which chooses the suspend policy; regions are entered until then.
+void SetCollectorSafeRegionsNeeded(bool needed);
+
+// ResolveScriptObjectThrowing for the calls without the switch: the live twin's cached pointer at
+// once; an object that has to be found by its identifier, and perhaps read from its file, is
+// found inside a CollectorSafeRegion.
+Object* ResolveScriptObjectWithoutBlocking(MonoObject* object, int classID);
+
+template <class T>
+T* GetReferenceWithoutBlocking(Reference<T> reference)
+{
+    return static_cast<T*>(ResolveScriptObjectWithoutBlocking(reference.object, T::GetClassIDStatic()));
+}
+
 // The twin check remembers the last class it accepted. Unloading a domain frees its classes, and
 // a class of the next domain could take the old one's address: the unload forgets it.
 void ForgetRememberedTwinClass();

@@ -499,6 +499,7 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     // In the runtime's default suspend mode formatting an exception from native code aborts the
     // process, and internal calls cost several times more.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    SetCollectorSafeRegionsNeeded(false);
     // Without its configuration the class library's native parts are not found.
     mono_config_parse(nullptr);
     // Frames carry files and lines only with the symbol reader on before start-up.

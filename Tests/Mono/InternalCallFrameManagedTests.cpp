@@ -47,6 +47,18 @@ int ProbeResolveTransform(Reference<Transform> target)
     return transform != nullptr ? transform->GetInstanceID() : 0;
 }
 
+int ProbeResolveTransformWithoutSwitch(Reference<Transform> target)
+{
+    Transform* transform = GetReferenceWithoutBlocking(target);
+    return transform != nullptr ? transform->GetInstanceID() : 0;
+}
+
+int ProbeResolveObjectWithoutSwitch(Reference<Object> target)
+{
+    Object* object = GetReferenceWithoutBlocking(target);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
 int ProbeResolveOptional(Reference<Transform> target)
 {
     Transform* transform = GetReferenceOptional(target);
@@ -150,6 +162,12 @@ void Bind(const char* name, Function* function)
     mono_add_internal_call(name, reinterpret_cast<const void*>(function));
 }
 
+template <class Function>
+void BindWithoutSwitch(const char* name, Function* function)
+{
+    mono_dangerous_add_raw_internal_call(name, reinterpret_cast<const void*>(function));
+}
+
 class InternalCallFrame : public testing::Test
 {
 public:
@@ -165,6 +183,8 @@ public:
         Bind("FrameProbes::ResolveOptional", &ProbeResolveOptional);
         Bind("FrameProbes::InstanceIDOnly", &ProbeInstanceIDOnly);
         Bind("FrameProbes::ResolveObject", &ProbeResolveObject);
+        BindWithoutSwitch("FrameProbes::ResolveTransformWithoutSwitch", &ProbeResolveTransformWithoutSwitch);
+        BindWithoutSwitch("FrameProbes::ResolveObjectWithoutSwitch", &ProbeResolveObjectWithoutSwitch);
         Bind("FrameProbes::SetBothLayers", &ProbeSetBothLayers);
         Bind("FrameProbes::Raise", &ProbeRaise);
         Bind("FrameProbes::GameObjectOf", &ProbeGameObjectOf);
@@ -240,12 +260,18 @@ TEST_F(InternalCallFrame, RequiredArgumentsResolveOrRaiseTheNullReferenceExcepti
     MonoObject* wrongClass = mono_object_new(mono_domain_get(), m_Manager->ClassIDToMonoClass(ClassID(Transform)));
     GetScriptObjectLayout(wrongClass)->instanceID = live.gameObject->GetInstanceID();
 
-    EXPECT_EQ(CallText("ResolveOutcome", {liveTwin}), "");
-    EXPECT_EQ(CallText("ResolveOutcome", {unlinked}), "");
-    // An identifier resolved by lookup is not stored back.
-    EXPECT_EQ(GetScriptObjectLayout(unlinked)->cachedPtr, nullptr);
-    for (MonoObject* refused : {static_cast<MonoObject*>(nullptr), goneTwin, wrongClass})
-        EXPECT_EQ(CallText("ResolveOutcome", {refused}), kNullReference);
+    // The calls without the collector-safe switch resolve as those with it: the lookup by
+    // identifier, which may read a file, is only done in a collector-safe region.
+    for (const char* outcome : {"ResolveOutcome", "ResolveWithoutSwitchOutcome"})
+    {
+        SCOPED_TRACE(outcome);
+        EXPECT_EQ(CallText(outcome, {liveTwin}), "");
+        EXPECT_EQ(CallText(outcome, {unlinked}), "");
+        // An identifier resolved by lookup is not stored back.
+        EXPECT_EQ(GetScriptObjectLayout(unlinked)->cachedPtr, nullptr);
+        for (MonoObject* refused : {static_cast<MonoObject*>(nullptr), goneTwin, wrongClass})
+            EXPECT_EQ(CallText(outcome, {refused}), kNullReference);
+    }
     // A script can hand any engine object where a transform is expected.
     MonoMethod* resolve = mono_class_get_method_from_name(m_Class, "ResolveTransform", 1);
     void* gameObjectArgument[] = {gameObjectTwin};
@@ -284,16 +310,26 @@ TEST_F(InternalCallFrame, AFreedAssetWhoseFileIsStillOpenIsReadAgainOnNextUse)
     ASSERT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(GetScriptObjectLayout(twin)->cachedPtr, nullptr);
 
-    EXPECT_EQ(CallInt("ResolveObject", {twin}), id);
-    Mesh* reread = dynamic_cast<Mesh*>(Object::IDToPointer(id));
-    ASSERT_NE(reread, nullptr);
-    EXPECT_EQ(reread->GetName(), std::string("Stored Cube"));
-    // The twin names it by identifier only: the pointer is not stored back.
-    EXPECT_EQ(GetScriptObjectLayout(twin)->cachedPtr, nullptr);
+    // Read again by a call with the collector-safe switch, and by one without it, which reads the
+    // file inside a collector-safe region.
+    for (const char* resolve : {"ResolveObject", "ResolveObjectWithoutSwitch"})
+    {
+        SCOPED_TRACE(resolve);
+        EXPECT_EQ(CallInt(resolve, {twin}), id);
+        Mesh* reread = dynamic_cast<Mesh*>(Object::IDToPointer(id));
+        ASSERT_NE(reread, nullptr);
+        EXPECT_EQ(reread->GetName(), std::string("Stored Cube"));
+        // The twin names it by identifier only: the pointer is not stored back.
+        EXPECT_EQ(GetScriptObjectLayout(twin)->cachedPtr, nullptr);
+        PreloadAndGarbageCollectSharedAssets();
+        ASSERT_EQ(Object::IDToPointer(id), nullptr);
+    }
 
     // Destroyed for good, it leaves its file too and every use raises.
-    DestroyObject(reread);
+    EXPECT_EQ(CallInt("ResolveObject", {twin}), id);
+    DestroyObject(Object::IDToPointer(id));
     EXPECT_EQ(CallText("ResolveObjectOutcome", {twin}), kNullReference);
+    EXPECT_EQ(CallText("ResolveObjectWithoutSwitchOutcome", {twin}), kNullReference);
 }
 
 TEST_F(InternalCallFrame, AReloadForgetsTheRememberedTwinClass)

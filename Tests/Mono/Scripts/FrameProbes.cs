@@ -10,6 +10,9 @@ public static class FrameProbes
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveOptional(Transform target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int InstanceIDOnly(HalvoEngine.Object target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveObject(HalvoEngine.Object target);
+    // The same two, registered as the calls without the collector-safe switch are.
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveTransformWithoutSwitch(Transform target);
+    [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ResolveObjectWithoutSwitch(HalvoEngine.Object target);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetBothLayers(GameObject first, GameObject second, int layer);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Raise(int kind, string message);
     [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject GameObjectOf(Component component);
@@ -25,6 +28,11 @@ public static class FrameProbes
 
     public static string ResolveOutcome(Transform target) { return CallOutcome.Of(() => ResolveTransform(target)); }
     public static string ResolveObjectOutcome(HalvoEngine.Object target) { return CallOutcome.Of(() => ResolveObject(target)); }
+    public static string ResolveWithoutSwitchOutcome(Transform target) { return CallOutcome.Of(() => ResolveTransformWithoutSwitch(target)); }
+    public static string ResolveObjectWithoutSwitchOutcome(HalvoEngine.Object target)
+    {
+        return CallOutcome.Of(() => ResolveObjectWithoutSwitch(target));
+    }
     public static string SetBothLayersOutcome(GameObject first, GameObject second, int layer) { return CallOutcome.Of(() => SetBothLayers(first, second, layer)); }
     public static string GameObjectOfOutcome(Component component) { return CallOutcome.Of(() => GameObjectOf(component)); }
     public static string TagOfOutcome(string name) { return CallOutcome.Of(() => TagOf(name)); }
