@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +238,8 @@ private:
 
     // The line "--timing" asks for, once.
     void ReportStartup(bool presented);
+    // With "--timing", at the first frame presented of each level loaded after the first.
+    void ReportLevel();
     // Window events; false when the window was closed.
     bool PumpWindowEvents();
     void ApplyScriptedEvents();
@@ -249,6 +252,8 @@ private:
     HostOptions m_Options;
     uint64_t m_MainStartTicks;
     bool m_StartupReported = false;
+    // The levels whose first frame presented was reported, the start-up's first.
+    std::set<int> m_TimedLevels;
     ScriptedInput m_Input;
     // Scripted wheel turns of the frame being started, sent after its input step.
     std::vector<Vector2f> m_PendingWheels;
@@ -391,11 +396,26 @@ void LinuxHost::Present()
         PresentSurface(m_Surface, *m_Context);
     if (m_Options.timing && !m_StartupReported)
         ReportStartup(true);
+    else if (m_Options.timing)
+        ReportLevel();
+}
+
+void LinuxHost::ReportLevel()
+{
+    // The frame presented now is the one the last tick drew, with the level loaded then.
+    const int level = PlayerGetLoadedLevel();
+    if (level < 0 || !m_TimedLevels.insert(level).second)
+        return;
+    const uint64_t now = GetHostTicks();
+    const std::string line = FormatLevelReport(level, PlayerGetLoadedLevelName(), now > m_MainStartTicks ? now - m_MainStartTicks : 0);
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void LinuxHost::ReportStartup(bool presented)
 {
     m_StartupReported = true;
+    m_TimedLevels.insert(PlayerGetLoadedLevel());
     if (!presented)
     {
         std::printf("start-up: no frame was presented\n");

@@ -39,3 +39,10 @@ std::string FormatStartupReport(uint64_t elapsedTicks, const TimedSectionTotals&
     AppendTenths(line, "other ", counted < total ? total - counted : 0, ")\n");
     return line;
 }
+
+std::string FormatLevelReport(int level, const std::string& name, uint64_t elapsedTicks)
+{
+    std::string line = "level " + std::to_string(level) + " \"" + name + "\": ";
+    AppendTenths(line, "", ToTenths(elapsedTicks), " to its first frame presented\n");
+    return line;
+}

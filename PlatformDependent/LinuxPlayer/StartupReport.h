@@ -11,3 +11,7 @@
 // The sections count each tick once, so they are disjoint; "other" is what none of them counted.
 // Every figure is printed to 0.1 ms, and the printed parts add up to the printed T.
 std::string FormatStartupReport(uint64_t elapsedTicks, const TimedSectionTotals& sections);
+
+// "level N \"NAME\": T ms to its first frame presented\n": a level loaded after the start-up's,
+// with elapsedTicks (host clock ticks from the start of the program) as T, to 0.1 ms.
+std::string FormatLevelReport(int level, const std::string& name, uint64_t elapsedTicks);

@@ -266,6 +266,41 @@ TEST_F(PlayerEndToEndTest, TimingReportsStartUpAtTheFirstFramePresented)
     EXPECT_NE(unseen.output.find("start-up: no frame was presented\n"), std::string::npos) << unseen.output;
 }
 
+// With "--timing", each level loaded after the start-up's is reported once, at its first frame
+// presented, in time from the start of the program: the sample's start-up scene asks for the menu
+// (level 1) in its first frame, the menu loads and is drawn in the second, and that frame shows at
+// the start of the third. Rows by the frames run.
+TEST_F(PlayerEndToEndTest, TimingReportsALaterLevelAtItsFirstFramePresented)
+{
+    const std::string bundle = WriteSampleBundle();
+    const std::regex startup("start-up: ([0-9]+)\\.([0-9]) ms to the first frame presented");
+    const std::regex level("level ([0-9]+) \"([^\"]+)\": ([0-9]+)\\.([0-9]) ms to its first frame presented\n");
+    const struct
+    {
+        int frames;
+        bool menuShown;
+    } cases[] = {{2, false}, {3, true}, {40, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames");
+        const PlayerRun run = RunPlayer({"--headless", "--fixed-clock", "--frames", std::to_string(c.frames), "--timing", bundle});
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        std::smatch started;
+        ASSERT_TRUE(std::regex_search(run.output, started, startup)) << run.output;
+        const auto lines = std::sregex_iterator(run.output.begin(), run.output.end(), level);
+        ASSERT_EQ(size_t(std::distance(lines, std::sregex_iterator())), c.menuShown ? 1u : 0u) << run.output;
+        if (!c.menuShown)
+            continue;
+        const std::smatch& menu = *lines;
+        EXPECT_EQ(menu[1], "1") << menu[0];
+        EXPECT_GT(size_t(menu.position(0)), size_t(started.position(0))) << run.output;
+        // In tenths of a millisecond: the menu comes after everything the start-up line counts.
+        const long menuTenths = std::stol(menu[3]) * 10 + std::stol(menu[4]);
+        const long startupTenths = std::stol(started[1]) * 10 + std::stol(started[2]);
+        EXPECT_GT(menuTenths, startupTenths) << run.output;
+    }
+}
+
 // Writes a bundle like the builder's but with the global manager of a slot missing, or stored
 // as one of another class.
 std::string WriteBundleWithoutManager(const std::string& bundle, int slot, int wrongClassSlot = -1)
