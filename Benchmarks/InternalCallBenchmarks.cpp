@@ -1,11 +1,14 @@
 // What a script pays to reach the engine: a static internal call int(int, int) from a script loop
 // against the same function called from C++ through a pointer (bound: 6 times), entered without
 // the collector-safe switch as the engine's maths and transform calls are, and with it as the
-// rest are, an instance call that resolves
-// its object through the frame, a transform's position set and read back (a record each way), the
-// game's ray cast among 200 colliders from a script against
-// the same cast made by the engine, and a material's float set by name from a script for names of
+// rest are; an instance call that resolves its object as the calls without the switch do (the
+// twin's cached pointer) and with the switch as the others do; a transform's position set and
+// read back (a record each way); the game's ray cast among 200 colliders from a script against
+// the same cast made by the engine; and a material's float set by name from a script for names of
 // several lengths, with the allocations each call makes. Each figure is the time per call.
+// Every timed loop runs in MeasuredLoop, after one untimed run that compiles the script's code:
+// Tools/call-instructions counts the instructions under it with callgrind and prints them beside
+// these times, so that one can be checked against the other.
 #include "Benchmarks/Support/AllocationCounter.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Benchmarks/Support/QuietEngineStart.h"
@@ -46,19 +49,34 @@ int Add(int a, int b)
 
 int Layer(Reference<Halvo::GameObject> self)
 {
+    Halvo::GameObject* gameObject = GetReferenceWithoutBlocking(self);
+    return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
+}
+
+int LayerWithTransition(Reference<Halvo::GameObject> self)
+{
     Halvo::GameObject* gameObject = GetReference(self);
     return gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
 }
 
-// Registered as the engine registers its own calls: the two probes that neither block nor call
-// back as the engine's maths and transform calls are, entered without the collector-safe switch,
-// and the same addition with it, as every other call is.
+// The timed loops, each called once an iteration and by nothing else: the function callgrind's
+// count is limited to.
+template <class Loop>
+__attribute__((noinline)) auto MeasuredLoop(Loop loop)
+{
+    return loop();
+}
+
+// Registered as the engine registers its own calls: the probes that neither block nor call back
+// as the engine's maths and transform calls are, entered without the collector-safe switch, and
+// the same functions with it, as every other call is.
 void RegisterProbes()
 {
     static const ScriptingInternalCall kProbes[] = {
         {"InternalCallLoops::Add", reinterpret_cast<const void*>(&Add), kWithoutTransition},
         {"InternalCallLoops::AddWithTransition", reinterpret_cast<const void*>(&Add), kGCSafeTransition},
         {"ProbedGameObject::Layer", reinterpret_cast<const void*>(&Layer), kWithoutTransition},
+        {"ProbedGameObject::LayerWithTransition", reinterpret_cast<const void*>(&LayerWithTransition), kGCSafeTransition},
         // The shipped interface does not declare the material's setter: the loop binds its own
         // declaration to the engine's binding.
         {"InternalCallLoops::SetFloat", reinterpret_cast<const void*>(&Material_CUSTOM_SetFloat), kGCSafeTransition},
@@ -113,11 +131,18 @@ bool TimeScriptLoop(benchmark::State& state, const char* name, int arity, void**
         state.SkipWithError("the benchmark scripts are missing");
         return false;
     }
+    // The first run compiles the loop and the calls' wrappers; it is not timed.
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(loop, nullptr, arguments, &exception);
+    if (exception != nullptr)
+    {
+        state.SkipWithError("the loop threw");
+        return false;
+    }
     for (auto _ : state)
     {
         prepare();
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(loop, nullptr, arguments, &exception);
+        MonoObject* result = MeasuredLoop([&] { return mono_runtime_invoke(loop, nullptr, arguments, &exception); });
         const char* failure = exception != nullptr ? "the loop threw" : check(result);
         if (failure != nullptr)
         {
@@ -141,9 +166,12 @@ void BM_CCallThroughPointer(benchmark::State& state)
     int (*volatile function)(int, int) = &Add;
     for (auto _ : state)
     {
-        int sum = 0;
-        for (int i = 0; i < kCallsPerLoop; ++i)
-            sum = function(sum, i);
+        const int sum = MeasuredLoop([function] {
+            int total = 0;
+            for (int i = 0; i < kCallsPerLoop; ++i)
+                total = function(total, i);
+            return total;
+        });
         benchmark::DoNotOptimize(sum);
     }
     PerCall(state);
@@ -168,7 +196,9 @@ void BM_StaticInternalCallWithTransitionFromScript(benchmark::State& state)
 }
 BENCHMARK(BM_StaticInternalCallWithTransitionFromScript)->Unit(benchmark::kMillisecond);
 
-void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
+// The instance call without the switch (`Layer`, resolving as the engine's calls without it do)
+// and with it (`LayerWithTransition`, resolving as every other call does), by the loop named.
+void TimeInstanceCall(benchmark::State& state, const char* loopName)
 {
     const Runtime& runtime = GetRuntime();
     if (runtime.probed == nullptr)
@@ -180,15 +210,28 @@ void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
     MonoObject* twin = SetWrappedPtr(mono_object_new(mono_domain_get(), runtime.probed), &gameObject);
     int count = kCallsPerLoop;
     void* arguments[] = {twin, &count};
-    if (TimeScriptLoop(state, "LayerLoop", 2, arguments))
+    if (TimeScriptLoop(state, loopName, 2, arguments))
         PerCall(state);
     DestroyObject(&gameObject);
 }
+
+void BM_InstanceInternalCallResolvingItsObject(benchmark::State& state)
+{
+    TimeInstanceCall(state, "LayerLoop");
+}
 BENCHMARK(BM_InstanceInternalCallResolvingItsObject)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceInternalCallWithTransitionResolvingItsObject(benchmark::State& state)
+{
+    TimeInstanceCall(state, "LayerWithTransitionLoop");
+}
+BENCHMARK(BM_InstanceInternalCallWithTransitionResolvingItsObject)->Unit(benchmark::kMillisecond);
 
 // One iteration sets the position and reads it back: two calls, each crossing with a record.
 void BM_TransformPositionSetAndReadFromScript(benchmark::State& state)
 {
+    // The runtime first: it registers the engine's classes, which a benchmark run alone needs.
+    GetRuntime();
     Halvo::GameObject& gameObject = CreateGameObject("Moved", "Transform", nullptr);
     MonoObject* twin = ObjectToMonoObjectImpl(gameObject.QueryComponent<Transform>());
     int count = kCallsPerLoop;
@@ -262,12 +305,15 @@ void BM_RaycastFromTheEngineAmong200Colliders(benchmark::State& state)
     const Ray ray(Vector3f(-100, 20, 0), Vector3f(1, 0, 0));
     for (auto _ : state)
     {
-        int hits = 0;
-        for (int i = 0; i < kRaycastsPerLoop; ++i)
-        {
-            RaycastHit hit;
-            hits += field.physics->Raycast(ray, std::numeric_limits<float>::infinity(), hit, -1) ? 1 : 0;
-        }
+        const int hits = MeasuredLoop([&field, &ray] {
+            int count = 0;
+            for (int i = 0; i < kRaycastsPerLoop; ++i)
+            {
+                RaycastHit hit;
+                count += field.physics->Raycast(ray, std::numeric_limits<float>::infinity(), hit, -1) ? 1 : 0;
+            }
+            return count;
+        });
         if (hits != kRaycastsPerLoop)
         {
             state.SkipWithError("the engine's rays missed");

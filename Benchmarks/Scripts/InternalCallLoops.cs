@@ -75,6 +75,14 @@ public static class InternalCallLoops
             sum += target.Layer();
         return sum;
     }
+
+    public static int LayerWithTransitionLoop(ProbedGameObject target, int count)
+    {
+        int sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += target.LayerWithTransition();
+        return sum;
+    }
 }
 
 // A game object's twin with an instance internal call of its own, resolved through the frame as
@@ -86,4 +94,8 @@ public class ProbedGameObject : GameObject
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     public extern int Layer();
+
+    // The same function, registered with the collector-safe switch around it.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern int LayerWithTransition();
 }
