@@ -510,6 +510,14 @@ void BM_LibVorbisFileLongSeek(benchmark::State& state)
 }
 BENCHMARK(BM_LibVorbisFileLongSeek)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Unit(benchmark::kMillisecond);
 
+// The bytes the heap has handed out, those of blocks it maps on their own included: a copy of a
+// long file is one of those, which the heap's in-use count alone leaves out.
+size_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
 // What a streamed hour-long clip holds besides the file's bytes, which the web request keeps and
 // the clip shares: its pages' record, a voice's decoder, once the pages are read and the stream
 // has played a little. The heap is measured before and after.
@@ -521,7 +529,7 @@ void BM_OggVorbisStreamedHourMemory(benchmark::State& state)
     double held = 0.0;
     for (auto _ : state)
     {
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = HeapInUse();
         AudioClip& clip = NewBenchmarkClip();
         clip.SetOggVorbis(request);
         VorbisStream stream;
@@ -529,7 +537,7 @@ void BM_OggVorbisStreamedHourMemory(benchmark::State& state)
         char block[16384];
         for (int i = 0; i < 8; ++i)
             stream.Read(block, int(sizeof(block)), nullptr);
-        held = double(mallinfo2().uordblks) - double(before);
+        held = double(HeapInUse()) - double(before);
         stream.Cleanup();
         DestroyObject(&clip);
     }
