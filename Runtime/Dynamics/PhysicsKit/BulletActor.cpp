@@ -381,7 +381,7 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     // as a hand does (the library takes its velocity from where it stood then), and carries what
     // it leads along; any other is simply there.
     if (IsKinematic() && m_Scene->WakeJointedTo(*this))
-        m_PutSinceStep = true;
+        LeadThisStep();
     else
         m_RigidBody->setInterpolationWorldTransform(world);
     // The library turns the body's inertia with it only as a step moves it: a body put at a new
@@ -389,24 +389,33 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     m_RigidBody->updateInertiaTensor();
     if (m_InWorld)
         m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
+    // Put where it stands (as the engine does when it wakes a body's components), it opens no gap.
+    const bool moved = !(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis());
+    // A body made kinematic for a put, and made to move by itself again before the step, was put
+    // all the same.
+    if (IsDynamic() && moved)
+        m_PutSinceStep = true;
     if (IsDynamic() && !IsKinematic())
     {
         m_RigidBody->activate();
-        // Put where it stands (as the engine does when it wakes a body's components), it opens
-        // no gap.
-        if (!(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis()))
-        {
-            m_PutSinceStep = true;
+        if (moved)
             m_Scene->NoteBodyPutElsewhere(*this);
-        }
     }
+}
+
+void BulletActor::LeadThisStep()
+{
+    if (!m_Leads)
+        m_Scene->NoteLeader(*this);
+    m_Leads = true;
 }
 
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
 {
     m_MoveTarget = ToBullet(pose * m_AppliedMassPose);
     m_HasMoveTarget = true;
-    m_Scene->WakeJointedTo(*this);
+    if (m_Scene->WakeJointedTo(*this))
+        LeadThisStep();
 }
 
 namespace

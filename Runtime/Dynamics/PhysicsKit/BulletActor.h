@@ -93,13 +93,18 @@ public:
     void ClearForces() { m_Force = m_Torque = m_SmoothImpulse = m_SmoothAngularImpulse = btVector3(0, 0, 0); }
     bool IsAwake() const { return IsDynamic() && m_RigidBody->isActive(); }
 
-    // A body a script put somewhere new since the last step: a kinematic one that leads bodies
-    // through joints moves there over the next step, and carries what it leads along.
+    // A body put somewhere new by a script since the last step (read for one that moves by
+    // itself at the step).
     bool PutSinceStep() const { return m_PutSinceStep; }
-    void StepTaken() { m_PutSinceStep = false; }
+    void StepTaken() { m_PutSinceStep = m_Leads = false; }
+    // A kinematic body put or moved since the last step that leads bodies through joints: it
+    // moves to its new place over the next step, and carries what it leads (BulletLedBodies.cpp).
+    bool LeadsThisStep() const { return m_Leads; }
     // The motion a leader's move gave the body for the last step (BulletLedBodies.cpp), which its
     // next step takes back unless the leader moves on.
     btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);
+    // The scene's count of carries at the last that carried the body.
+    unsigned m_CarryMark = 0;
 
     // The joints that hold the body, kept with it so that a body's joints are found from the body.
     const std::vector<BulletJoint*>& GetJoints() const { return m_Joints; }
@@ -163,6 +168,7 @@ private:
     void ApplyMassToBody();
     void ApplyFactors();
     void MakeKinematic(bool kinematic);
+    void LeadThisStep();
     btMatrix3x3 WorldInertia() const;
 
     BulletScene* m_Scene;
@@ -176,6 +182,7 @@ private:
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
     bool m_PutSinceStep = false;
+    bool m_Leads = false;
     std::vector<BulletJoint*> m_Joints;
     btTransform m_FinitePose;
     // Whether the body, slow for the sleep time, is gathering speed (BulletSleep.cpp).

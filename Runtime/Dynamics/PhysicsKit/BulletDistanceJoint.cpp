@@ -95,7 +95,10 @@ public:
             info->m_upperLimit[s] = end == 0 ? btScalar(0.0f) : SIMD_INFINITY;
             ++row;
         }
+        m_LedMotion.HideFrom(info, row, m_rbA, m_rbB);
     }
+
+    LedMotion m_LedMotion;
 
     void setParam(int, btScalar, int) override {}
     btScalar getParam(int, int) const override { return 0.0f; }
@@ -119,6 +122,7 @@ public:
     DistanceConstraint& Constraint() const { return static_cast<DistanceConstraint&>(*m_Constraint); }
 
     void SetFrames(const btTransform& frameA, const btTransform& frameB) override { Constraint().SetFrames(frameA, frameB); }
+    void SetLedMotion(const LedMotion& motion) override { Constraint().m_LedMotion = motion; }
     void GetFrames(btTransform& frameA, btTransform& frameB) const override
     {
         frameA = Constraint().FrameA();

@@ -155,27 +155,27 @@ const btRigidBody* BulletJoint::WakeIfHolding(const btRigidBody& body)
     return &a == &body ? &b : &a;
 }
 
-btScalar BulletJoint::LedGap() const
+btRigidBody* BulletJoint::Other(const btRigidBody& body) const
 {
-    const btRigidBody& a = Constraint().getRigidBodyA();
-    const btRigidBody& b = Constraint().getRigidBodyB();
-    const btTransform& poseA = a.isKinematicObject() ? a.getInterpolationWorldTransform() : a.getWorldTransform();
-    const btTransform& poseB = b.isKinematicObject() ? b.getInterpolationWorldTransform() : b.getWorldTransform();
-    return ((poseA * m_Frames[0]).getOrigin() - (poseB * m_Frames[1]).getOrigin()).length();
+    if (m_Constraint == nullptr)
+        return nullptr;
+    btRigidBody& a = Constraint().getRigidBodyA();
+    btRigidBody& b = Constraint().getRigidBodyB();
+    if (&a != &body && &b != &body)
+        return nullptr;
+    return &a == &body ? &b : &a;
 }
 
-bool BulletJoint::LeaderAndLed(btRigidBody*& leader, btRigidBody*& led) const
+bool BulletJoint::HeldFrom(const btRigidBody& body, btTransform& other) const
 {
     if (m_Constraint == nullptr)
         return false;
-    btRigidBody& a = Constraint().getRigidBodyA();
-    btRigidBody& b = Constraint().getRigidBodyB();
-    const bool leadsB = a.isKinematicObject() && !b.isStaticOrKinematicObject();
-    const bool leadsA = b.isKinematicObject() && !a.isStaticOrKinematicObject();
-    if (!leadsA && !leadsB)
+    const btRigidBody& a = Constraint().getRigidBodyA();
+    const btRigidBody& b = Constraint().getRigidBodyB();
+    if (&a != &body && &b != &body)
         return false;
-    leader = leadsB ? &a : &b;
-    led = leadsB ? &b : &a;
+    const int side = &a == &body ? 0 : 1;
+    other = body.getWorldTransform() * m_Frames[side] * m_Frames[1 - side].inverse();
     return true;
 }
 

@@ -19,14 +19,38 @@ public:
     void Break();
     // Its frames are kept relative to the bodies' centres of mass: one of them moved.
     void ActorMassChanged(const KitActor& actor);
+    // The other body the joint holds with this one, or null if it does not hold this one.
+    btRigidBody* Other(const btRigidBody& body) const;
+    // Where the body goes over the step when the other body the joint holds with it moves by the
+    // motion (a change of pose in the world) to where it ends the step, carried through what the
+    // joint holds: false when the joint carries nothing of it.
+    bool Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const
+    {
+        return m_Constraint != nullptr && m_Constraint->Carry(body, motion, otherTo, pose);
+    }
+    // Where the other body would stand for the joint to hold the body where it stands, its
+    // frames together; false when the joint does not hold the body.
+    bool HeldFrom(const btRigidBody& body, btTransform& other) const;
+    // How the joint takes the coming step's move of a leader (BulletLedBodies.cpp): as the carry
+    // of its bodies, which its rows take as no motion of theirs, measured from where a kinematic
+    // leader stood at the last step; or, where a script put the led body itself, from where the
+    // leader would hold it as it was put.
+    enum LedStep
+    {
+        kNotLed,
+        kCarries,
+        kPutWithLeader,
+    };
+    void Led(LedStep step) { m_LedStep = step; }
+    void LedFrom(const btTransform& leaderFrom)
+    {
+        m_LedStep = kPutWithLeader;
+        m_LeaderFrom = leaderFrom;
+    }
     // The body was put somewhere by its owner: when the joint holds it, both bodies wake, so
     // that the other one follows instead of sleeping through the move; the other body, or null
     // if the joint does not hold this one.
     const btRigidBody* WakeIfHolding(const btRigidBody& body);
-    // The kinematic body and the body that moves by itself the joint holds together, when it does.
-    bool LeaderAndLed(btRigidBody*& leader, btRigidBody*& led) const;
-    // How far apart the anchors stand, the leader where it stood at the last step.
-    btScalar LedGap() const;
     // Tells the constraint a body it holds was put somewhere new; the other body, or null if it
     // does not hold this one.
     const btRigidBody* PutElsewhereIfHolding(const btRigidBody& body);
@@ -53,6 +77,9 @@ private:
     btTransform m_Frames[2];
     // The actors whose bodies it holds, which keep it among their joints while it does.
     BulletActor* m_Held[2] = {nullptr, nullptr};
+    LedStep m_LedStep = kNotLed;
+    btTransform m_LeaderFrom;
+    bool m_LedMotionSet = false;
     bool m_FramesShifted;
     // The library's side whose body the joint's carried force and torque are read on: kit actor
     // 0's, or actor 1's when actor 0 is the world. The anchor on that body, from its centre of

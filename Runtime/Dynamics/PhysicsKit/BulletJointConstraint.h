@@ -39,6 +39,7 @@
 // Each part has a file: the turn measures (BulletTurnMeasures), the six-degree joint
 // (SixDegreeConstraint) with its stops (BulletJointStops) and drives (BulletJointDrives), and the
 // distance joint (BulletDistanceJoint).
+#include "Runtime/Dynamics/PhysicsKit/BulletLedBodies.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
 #include <LinearMath/btTransform.h>
@@ -47,12 +48,6 @@
 
 class btRigidBody;
 class btTypedConstraint;
-
-// How far (units) a body a kinematic one leads may stand from where the joint holds it before it
-// counts as held back, and gives way to what holds it.
-const float kLedGiveWayGap = 0.02f;
-// The most speed (units a second) a leader standing still gives such a body in a step towards it.
-const float kLedCatchUpSpeed = 1.0f;
 
 class BulletJointConstraint
 {
@@ -76,8 +71,14 @@ public:
     // A body the joint holds was put somewhere new: the gap that opened closes by moving the
     // bodies, not by speed, so that the move throws nothing.
     virtual void BodyPutElsewhere() {}
-    // A kinematic body the joint holds moves at the velocity over the coming step.
-    virtual void LeaderMoves(const btVector3&) {}
+    // Where the body the joint holds goes when the other one moves by the motion (a change of
+    // pose in the world) to where it ends the step, and carries it through what the joint locks:
+    // its anchor as far as the locked axes go, turned by as much of the turn as the locked angles
+    // take, and on to the stops of the limited ones it would pass; false when the joint locks
+    // nothing it could be carried by.
+    virtual bool Carry(const btRigidBody&, const btTransform&, const btTransform&, btTransform&) const { return false; }
+    // The motion of the bodies the joint takes as none over the coming step (BulletLedBodies.h).
+    virtual void SetLedMotion(const LedMotion&) {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.
     virtual float Angle() const { return 0.0f; }
     virtual float Velocity() const { return 0.0f; }

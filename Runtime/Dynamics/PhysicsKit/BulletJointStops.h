@@ -4,6 +4,7 @@
 // that let a body close the gap to a stop exactly and bounce off it), the forecast of the spins
 // that keeps a locked angle held midway through the step, and the rows that close gaps by split
 // impulses after a body was put somewhere new. BulletJointStops.cpp holds the rows.
+#include "Runtime/Dynamics/PhysicsKit/BulletLedBodies.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletPushRows.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletTurnMeasures.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
@@ -102,8 +103,23 @@ public:
         return std::all_of(std::begin(m_Stops), std::end(m_Stops), [](const Stop& stop) { return stop.kind == kLocked; });
     }
     void PutElsewhere() { m_PushSteps = kPushSteps; }
-    // How fast a kinematic body the joint holds moves over the coming step (units a second).
-    void LeaderMoves(const btVector3& velocity) { m_LeaderVelocity = velocity; }
+    // Whether the axis (0 to 2 along the first frame's axes, 3 to 5 turning about the frames'
+    // axes) is locked.
+    bool Locks(int axis) const { return m_Stops[axis].kind == kLocked; }
+    // Whether any angle turns between stops.
+    bool StopsAnAngle() const { return m_Stops[3].kind == kStopped || m_Stops[4].kind == kStopped || m_Stops[5].kind == kStopped; }
+    // Whether the first frame stands turned past an angular stop against the second, as the rows
+    // measure it; if so, how far past the farthest (below 0) and the way a turn of the first frame
+    // brings it back, at a radian for a radian.
+    bool PastAStop(const btTransform& frameA, const btTransform& frameB, btScalar& gap, btVector3& back) const;
+    // The motion of the bodies the step's rows take as none.
+    LedMotion m_LedMotion;
+    void SeeContacts(btPersistentManifold* const* manifolds, int count, float bounceSpeed) override
+    {
+        m_Contacts = manifolds;
+        m_ContactCount = count;
+        m_BounceSpeed = bounceSpeed;
+    }
 
     // The length of the step the stops look ahead over, the solver's sweeps of the scene, and the
     // share of a gap it closes a step (its error reduction, erp).
@@ -177,8 +193,12 @@ private:
     };
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
     inline const std::vector<LibraryLock>& LibraryLocks();
-    // A body a kinematic one leads that something holds back gives way (BulletLedBodies.cpp).
-    void GiveWayToWhatHoldsBack(btConstraintInfo2* info);
+    // A body a kinematic one leads, held back by a contact against the way the joint takes it, is
+    // pulled that way no harder than it and what it pushes need; one that touches a heavier
+    // moving body is swept more (BulletLedBodies.cpp).
+    void PullNoHarderThanTheLoad(btConstraintInfo2* info);
+    bool CarriesHeavier() const;
+    static constexpr int kLoadedSweeps = 4;
     // The library's rows of a held pivot, solved each on its own, and the speeds that keep the
     // pivot's two points together as the bodies turn them along arcs.
     void TurnPivotRows(btConstraintInfo2* info);
@@ -244,13 +264,14 @@ private:
     btVector3 m_TurnAhead = btVector3(0, 0, 0);
     btScalar m_AngularReach = 0.0f;
     int m_BaseRows = 0;
-    // The leader's velocity over the coming step; the way it went and the fastest it has moved
-    // since the body it leads was last held back.
-    btVector3 m_LeaderVelocity = btVector3(0, 0, 0);
-    btVector3 m_LeaderWay = btVector3(0, 0, 0);
-    btScalar m_LeaderTopSpeed = 0.0f;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
+    // The contacts of the group the rows are set up in, and the bodies a led body pushes.
+    btPersistentManifold* const* m_Contacts = nullptr;
+    int m_ContactCount = 0;
+    std::vector<const btCollisionObject*> m_Pushed;
+    std::vector<const btRigidBody*> m_Loads;
+    btScalar m_BounceSpeed = 0.0f;
     float m_Erp = 0.2f;
 };
 

@@ -1,11 +1,13 @@
-// Bodies a kinematic body leads through joints, as a hand leads what it holds: a script that puts
-// the leader somewhere new moves it there over the next step, and what it leads is carried along
-// with it, as one body with it for that step, at the speed of the move. Through the joint alone,
-// a body anchored off its centre would be swung round its anchor by the jump and go on flailing,
-// faster the farther the leader went: a jump is no push that a body could answer to. The carry is
-// taken back at the next step unless the leader moves on, so that what it leads stops with it;
-// the joint still holds the body to the leader against everything else, as its own rows do, but a
-// body something holds back gives way to it, as a hand gives way (GiveWayToWhatHoldsBack).
+// Bodies a kinematic body leads through joints, as a hand leads what it holds. A script that puts
+// the leader somewhere new, or moves it, moves it there over the next step, at the velocity and
+// spin that take it there, as the library moves a kinematic body; and what it leads moves with it
+// over that step, as one body with it through what each joint locks: a weld's body with the whole
+// move, a ball joint's or a hinge's with its anchor, turned only by the part of the turn the joint
+// does not leave free, and the bodies they lead on in turn. Through the joint alone, a jump is a
+// blow: a body anchored off its centre would be swung round its anchor, and go on swinging, faster
+// the farther the leader went; a chain would whip. The carry is taken back at the next step, as
+// far as the body still has it, unless the leader moves on, so that what it leads stops with it;
+// the joints and contacts act on what differs from it, as they act on everything else.
 #include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointStops.h"
@@ -17,6 +19,57 @@
 
 namespace
 {
+// Whether the world holds the body: it does not move by itself, or a joint holds it to what does
+// not (a body another leader leads, or one jointed to the world).
+bool HeldByTheWorld(const btRigidBody& body)
+{
+    if (body.isStaticOrKinematicObject())
+        return true;
+    const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(&body));
+    if (actor == nullptr)
+        return false;
+    for (const BulletJoint* joint : actor->GetJoints())
+    {
+        const btRigidBody* other = joint->Other(body);
+        if (other != nullptr && other->isStaticOrKinematicObject())
+            return true;
+    }
+    return false;
+}
+
+// Whether the other object lies ahead of the body along the way, near enough to its line that the
+// body going that way would meet it, each taken as the largest ball its box holds (a ball as
+// itself).
+bool InTheWay(const btCollisionObject& body, const btCollisionObject& other, const btVector3& way)
+{
+    btVector3 centres[2];
+    btScalar radii[2];
+    const btCollisionObject* objects[2] = {&body, &other};
+    for (int i = 0; i < 2; ++i)
+    {
+        btVector3 low, high;
+        objects[i]->getCollisionShape()->getAabb(objects[i]->getWorldTransform(), low, high);
+        centres[i] = (low + high) * 0.5f;
+        const btVector3 half = (high - low) * 0.5f;
+        radii[i] = btMin(half.x(), btMin(half.y(), half.z()));
+    }
+    const btVector3 apart = centres[1] - centres[0];
+    const btScalar ahead = apart.dot(way);
+    return ahead > 0.0f && (apart - way * ahead).length2() < (radii[0] + radii[1]) * (radii[0] + radii[1]);
+}
+
+// How squarely a contact must push a led body against the way its joint takes it to hold it back
+// (the cosine of the widest angle from straight against it).
+const btScalar kHeldBackCosine = 0.1f;
+
+// The change of pose from one to the other in the world: a move alone where the turn is the same.
+btTransform MotionBetween(const btTransform& from, const btTransform& to)
+{
+    if (from.getBasis() == to.getBasis())
+        return btTransform(btMatrix3x3::getIdentity(), to.getOrigin() - from.getOrigin());
+    return to * from.inverse();
+}
+
 // The part of a carry a body moving at the velocity still has: as much of the carry as its
 // velocity goes along it, none of it when it stands still or goes the other way.
 btVector3 StillCarried(const btVector3& velocity, const btVector3& carried)
@@ -30,119 +83,202 @@ btVector3 StillCarried(const btVector3& velocity, const btVector3& carried)
 
 void BulletScene::CarryLedBodies(float dt)
 {
-    if (dt <= 0.0f)
-        return;
     std::vector<LedCarry>& carries = m_Carries;
     carries.clear();
-    for (BulletJoint* joint : m_BulletJoints)
+    ++m_CarryMark;
+    // Every body the joints of the actor carry when it moves by the motion, that nothing carries
+    // yet; the world and kinematic bodies are nobody's. A body a script put itself goes with its
+    // kinematic leader from where it was put: by the leader's move from where it would hold the
+    // body there, whether the script put the leader before the body or after, or moved it on.
+    auto carryFrom = [&](BulletActor& actor, const btTransform& motion, const btTransform& to) {
+        for (BulletJoint* joint : actor.GetJoints())
+        {
+            btRigidBody* body = joint->Other(actor.GetRigidBody());
+            if (body == nullptr || body->isStaticOrKinematicObject())
+                continue;
+            BulletActor& led = *static_cast<BulletActor*>(ActorOf(body));
+            if (led.m_CarryMark == m_CarryMark)
+                continue;
+            btTransform pose = body->getWorldTransform();
+            btTransform from;
+            if (led.PutSinceStep())
+            {
+                // Led by a body that moves by itself, it is where it was put.
+                if (!actor.GetRigidBody().isKinematicObject() || !joint->HeldFrom(*body, from))
+                {
+                    joint->LedFrom(to);
+                    continue;
+                }
+                joint->LedFrom(from);
+                if (!joint->Carry(*body, MotionBetween(from, to), to, pose))
+                    continue;
+            }
+            else if (joint->Carry(*body, motion, to, pose))
+                joint->Led(BulletJoint::kCarries);
+            else
+                continue;
+            led.m_CarryMark = m_CarryMark;
+            carries.push_back({&led, body->getWorldTransform(), pose});
+        }
+    };
+    for (BulletActor* leader : m_Leaders)
     {
-        btRigidBody* leader = nullptr;
-        btRigidBody* led = nullptr;
-        if (!joint->LeaderAndLed(leader, led))
-            continue;
-        BulletActor* ledActor = static_cast<BulletActor*>(ActorOf(led));
-        BulletActor* leaderActor = static_cast<BulletActor*>(ActorOf(leader));
-        if (ledActor == nullptr || leaderActor == nullptr)
-            continue;
-        // A leader standing still leaves what it leads alone, but for taking back its last carry.
-        const bool moved = leaderActor->PutSinceStep();
-        if (!moved && ledActor->m_CarriedVelocity.isZero() && ledActor->m_CarriedSpin.isZero())
-            continue;
-        auto known = std::find_if(carries.begin(), carries.end(), [ledActor](const LedCarry& c) { return c.actor == ledActor; });
-        if (known == carries.end())
-            known = carries.insert(carries.end(), {ledActor, btVector3(0, 0, 0), btVector3(0, 0, 0)});
-        // A body two leaders hold goes with the first that moved.
-        if (!moved || !known->velocity.isZero() || !known->spin.isZero())
-            continue;
-        // Put somewhere new itself, as a script puts both a hand and what it holds, the body is
-        // there already: the leader's move is no motion it makes, and its joints take it as a
-        // jump, from where it was put.
-        if (ledActor->PutSinceStep())
-        {
-            leader->setInterpolationWorldTransform(leader->getWorldTransform());
-            continue;
-        }
-        // Held back from where the joint holds it (a piece pressing the ball into a board), the
-        // body is no part of the hand: the joint pulls it on, no harder than a hand can, with the
-        // contacts that hold it back (BulletJointStops.cpp).
-        if (joint->LedGap() > kLedGiveWayGap)
-            continue;
-        // The leader's move over the step, as the library reckons its velocity: from where it stood
-        // at the last step to where it was put.
-        const btTransform& to = leader->getWorldTransform();
-        const btTransform& was = leader->getInterpolationWorldTransform();
-        if (to.getBasis() == was.getBasis())
-            known->velocity = (to.getOrigin() - was.getOrigin()) / dt;
-        else
-        {
-            const btTransform& from = led->getWorldTransform();
-            btTransformUtil::calculateVelocity(from, to * was.inverse() * from, dt, known->velocity, known->spin);
-        }
-        known->velocity *= led->getLinearFactor();
-        known->spin *= led->getAngularFactor();
+        // From where it stood at the last step to where it was put, or where it moves.
+        const btRigidBody& body = leader->GetRigidBody();
+        if (dt > 0.0f && !(body.getWorldTransform() == body.getInterpolationWorldTransform()))
+            carryFrom(*leader, MotionBetween(body.getInterpolationWorldTransform(), body.getWorldTransform()), body.getWorldTransform());
     }
-    // What the last step carried goes, but from a body no leader holds any more: let go, it keeps
-    // the motion it had.
+    m_Leaders.clear();
+    for (size_t next = 0; next < carries.size(); ++next)
+    {
+        const LedCarry carry = carries[next];
+        carryFrom(*carry.actor, MotionBetween(carry.from, carry.to), carry.to);
+    }
+    // Of the last step's carry, a body still has what nothing took from it: held back by what it
+    // pressed, it kept none of it, and taking the carry back would send it backwards. A body no
+    // joint holds any more was let go, and keeps the motion it had.
     for (BulletActor* actor : m_Carried)
     {
-        if (std::none_of(carries.begin(), carries.end(), [actor](const LedCarry& c) { return c.actor == actor; }))
-            actor->m_CarriedVelocity = actor->m_CarriedSpin = btVector3(0, 0, 0);
+        if (actor->m_CarryMark == m_CarryMark)
+            continue;
+        btRigidBody& body = actor->GetRigidBody();
+        if (!actor->GetJoints().empty())
+        {
+            body.setLinearVelocity(body.getLinearVelocity() - StillCarried(body.getLinearVelocity(), actor->m_CarriedVelocity));
+            body.setAngularVelocity(body.getAngularVelocity() - StillCarried(body.getAngularVelocity(), actor->m_CarriedSpin));
+        }
+        actor->m_CarriedVelocity = actor->m_CarriedSpin = btVector3(0, 0, 0);
     }
     m_Carried.clear();
     for (const LedCarry& carry : carries)
     {
         BulletActor& actor = *carry.actor;
         btRigidBody& body = actor.GetRigidBody();
-        // Of the last step's carry, the body still has what nothing took from it: held back by what
-        // it pressed, it kept none of it, and taking the carry back would send it backwards.
-        const btVector3 velocity = carry.velocity - StillCarried(body.getLinearVelocity(), actor.m_CarriedVelocity);
-        const btVector3 spin = carry.spin - StillCarried(body.getAngularVelocity(), actor.m_CarriedSpin);
-        if (!velocity.isZero() || !spin.isZero())
-        {
-            body.setLinearVelocity(body.getLinearVelocity() + velocity);
-            body.setAngularVelocity(body.getAngularVelocity() + spin);
-            body.activate();
-        }
-        actor.m_CarriedVelocity = carry.velocity;
-        actor.m_CarriedSpin = carry.spin;
-        if (!carry.velocity.isZero() || !carry.spin.isZero())
-            m_Carried.push_back(&actor);
+        btVector3 velocity = (carry.to.getOrigin() - carry.from.getOrigin()) / dt, spin(0, 0, 0);
+        if (!(carry.from.getBasis() == carry.to.getBasis()))
+            btTransformUtil::calculateVelocity(carry.from, carry.to, dt, velocity, spin);
+        velocity *= body.getLinearFactor();
+        spin *= body.getAngularFactor();
+        body.setLinearVelocity(body.getLinearVelocity() + velocity - StillCarried(body.getLinearVelocity(), actor.m_CarriedVelocity));
+        body.setAngularVelocity(body.getAngularVelocity() + spin - StillCarried(body.getAngularVelocity(), actor.m_CarriedSpin));
+        body.activate();
+        actor.m_CarriedVelocity = velocity;
+        actor.m_CarriedSpin = spin;
+        m_Carried.push_back(&actor);
     }
 }
 
-// A hand that moves cannot drive what it holds through what holds it back (a piece pressing the
-// ball into a board): the library's locked axes would ask the body to keep with its leader at any
-// cost, fighting the contacts that hold it, which then fling the ball it presses or let the piece
-// into it. While the leader moves, and while the body stands off its place after, the joint pulls
-// the led body along the way the leader went with no more than the push that would bring the body
-// alone to the speed that closes its share of the gap, and no faster than the leader moves; the
-// carry gives it the leader's speed, which a contact may take from it within the step. Across that
-// way the joint holds the body as firmly as ever, so that what holds the body back cannot push it
-// off its line either (a piece pressing the ball would rise over it); and a leader standing still
-// holds the body in its place firmly, and walks it back there once something knocked it off. The
-// three locked axes' rows are the same rows taken along other axes.
-void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
+// The sweeps pass the leader's pull through the body it leads to a heavier one that body carries,
+// or pushes, too slowly: a 1 kg plate lifting 10 kg at 10 units a second trailed its hook by 0.19
+// with the scene's sweeps (the library's own joint by 0.13), by 0.09 with four times them.
+bool StoppedSixDegreeConstraint::CarriesHeavier() const
 {
-    const btScalar speed = m_LeaderVelocity.length();
-    const btVector3 apart = m_calculatedTransformB.getOrigin() - m_calculatedTransformA.getOrigin();
-    const btScalar gap = apart.length();
+    if (m_Contacts == nullptr)
+        return false;
+    const btRigidBody& led = m_rbA.isKinematicObject() ? m_rbB : m_rbA;
+    for (int m = 0; m < m_ContactCount; ++m)
+    {
+        const btPersistentManifold& manifold = *m_Contacts[m];
+        const btCollisionObject* other = manifold.getBody0() == &led ? manifold.getBody1() : manifold.getBody1() == &led ? manifold.getBody0() : nullptr;
+        const btRigidBody* moving = other != nullptr ? btRigidBody::upcast(other) : nullptr;
+        if (moving != nullptr && !moving->isStaticOrKinematicObject() && manifold.getNumContacts() > 0 && moving->getInvMass() < led.getInvMass())
+            return true;
+    }
+    return false;
+}
+
+// A leader cannot drive what it leads through what holds it back (a piece pressing the ball into
+// a board, a box at a wall its leader was put past), nor lend its own unbounded hold to a blow: the
+// joint would ask the body to keep with its leader at any cost, and the contacts that hold it
+// would fling the ball it presses, or the box, or a struck ball would leave at the leader's speed
+// whatever the body that struck it. Where a contact pushes the led body against the way the joint
+// takes it (the leader's move at its anchor, or, the leader standing still, the way back to where
+// the joint holds the body), the joint pulls along that way with no more than the push that
+// brings the body and its load to the speed the joint asks within the step: no faster than its
+// leader moves while it moves, and, against what the world holds, no faster than that and not at
+// all while its leader stands still. Its load is what rests its weight on it, and what it pushes
+// along without striking it (meeting it slower than contacts bounce), in turn: a hook lifts and
+// holds what lies on its plate as raw Bullet's joint does, a piece pushes the ball it touches at
+// its finger's speed, and what it strikes takes the blow of the body alone, as a struck ball takes
+// a mallet's. Across that way it holds the body as firmly as ever. The three locked axes' rows are
+// the same rows taken along other axes.
+void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
+{
     const std::vector<LibraryLock>& locks = LibraryLocks();
-    const bool held = gap > kLedGiveWayGap, moving = speed > 0.0f;
-    if (!held)
-        m_LeaderTopSpeed = 0.0f;
-    if (moving && speed >= m_LeaderTopSpeed)
-        m_LeaderWay = m_LeaderVelocity / speed;
-    // Knocked off its place while its leader has not moved since, the body goes back the way
-    // the knock took it.
-    else if (held && m_LeaderTopSpeed <= 0.0f)
-        m_LeaderWay = apart / gap;
-    m_LeaderTopSpeed = btMax(m_LeaderTopSpeed, speed);
-    // A leader standing still holds what it leads firmly in its place (a piece held still stops
-    // the ball like a wall), and walks it back there once something has knocked it off.
-    if ((!held && !moving) || locks.size() != 3)
+    if (locks.size() != 3 || m_Contacts == nullptr)
+        return;
+    const bool ledIsA = m_rbB.isKinematicObject();
+    const btRigidBody& led = ledIsA ? m_rbA : m_rbB;
+    const btRigidBody& leader = ledIsA ? m_rbB : m_rbA;
+    const btVector3& ledAnchor = (ledIsA ? m_calculatedTransformA : m_calculatedTransformB).getOrigin();
+    const btVector3& leaderAnchor = (ledIsA ? m_calculatedTransformB : m_calculatedTransformA).getOrigin();
+    btVector3 way = leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition());
+    if (way.length2() <= SIMD_EPSILON)
+        way = leaderAnchor - ledAnchor;
+    if (way.length2() <= SIMD_EPSILON)
+        return;
+    way.normalize();
+    // Whether what pushes the body against the way, or what that is pushed by in turn, is held by
+    // the world, through the contacts of its group; and which of them rest their weight on the
+    // body, or on one that does, its load.
+    bool blocked = false;
+    m_Pushed.assign(1, &led);
+    m_Loads.clear();
+    for (size_t next = 0; next < m_Pushed.size(); ++next)
+    {
+        const btCollisionObject* body = m_Pushed[next];
+        for (int m = 0; m < m_ContactCount; ++m)
+        {
+            const btPersistentManifold& manifold = *m_Contacts[m];
+            const bool first = manifold.getBody0() == body;
+            if (!first && manifold.getBody1() != body)
+                continue;
+            const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
+            bool against = false;
+            for (int p = 0; p < manifold.getNumContacts() && !against; ++p)
+            {
+                const btVector3& normal = manifold.getContactPoint(p).m_normalWorldOnB;
+                against = (first ? normal : -normal).dot(way) < -kHeldBackCosine;
+            }
+            // Two shapes a hair apart may keep no point (two balls keep none once they part), though
+            // the pair stands: the other then holds the body back if it lies in its way.
+            if (manifold.getNumContacts() == 0)
+                against = InTheWay(*body, *other, way);
+            if (!against || !other->hasContactResponse())
+                continue;
+            const btRigidBody* moving = btRigidBody::upcast(other);
+            if (moving == nullptr || HeldByTheWorld(*moving))
+            {
+                blocked = true;
+                continue;
+            }
+            if (std::find(m_Pushed.begin(), m_Pushed.end(), other) != m_Pushed.end())
+                continue;
+            m_Pushed.push_back(other);
+            if (next > 0 && std::find(m_Loads.begin(), m_Loads.end(), body) == m_Loads.end())
+                continue;
+            const btVector3 weight = moving->getGravity() * (1.0f / btMax(moving->getGravity().length(), SIMD_EPSILON));
+            bool rests = false;
+            for (int p = 0; p < manifold.getNumContacts() && !rests; ++p)
+            {
+                const btVector3& normal = manifold.getContactPoint(p).m_normalWorldOnB;
+                rests = (first ? normal : -normal).dot(weight) > kHeldBackCosine;
+            }
+            // Or it is pushed along without being struck: the body meets it slower than contacts
+            // bounce.
+            if (!rests)
+            {
+                const btRigidBody& pusher = *btRigidBody::upcast(body);
+                rests = way.dot(pusher.getLinearVelocity() - moving->getLinearVelocity()) < m_BounceSpeed;
+            }
+            if (rests)
+                m_Loads.push_back(moving);
+        }
+    }
+    if (!blocked && m_Pushed.size() < 2)
         return;
     btVector3 ways[3];
-    ways[0] = m_LeaderWay;
+    ways[0] = way;
     btPlaneSpace1(ways[0], ways[1], ways[2]);
     struct LockRow
     {
@@ -188,26 +324,22 @@ void StoppedSixDegreeConstraint::GiveWayToWhatHoldsBack(btConstraintInfo2* info)
         info->m_constraintError[s] = along.error;
         if (w != 0)
             continue;
-        // No faster than the leader moves, or, standing still, than it last moved or a walk.
-        const btScalar cap = moving ? speed : btMax(btScalar(kLedCatchUpSpeed), m_LeaderTopSpeed);
-        const btScalar target = btMax(-cap, btMin(cap, along.error));
-        const btScalar now = along.linear1.dot(m_rbA.getLinearVelocity()) + along.angular1.dot(m_rbA.getAngularVelocity())
-            + along.linear2.dot(m_rbB.getLinearVelocity()) + along.angular2.dot(m_rbB.getAngularVelocity());
-        const bool ledIsA = m_rbB.isKinematicObject();
-        const btRigidBody& led = ledIsA ? m_rbA : m_rbB;
-        const btVector3& linear = ledIsA ? along.linear1 : along.linear2;
-        const btVector3& angular = ledIsA ? along.angular1 : along.angular2;
-        // How much the row's speed changes for a unit of push on the led body alone.
-        const btScalar give = (linear * led.getLinearFactor()).dot(linear) * led.getInvMass()
-            + angular.dot(led.getInvInertiaTensorWorld() * (angular * led.getAngularFactor()));
-        const btScalar push = give > 0.0f ? (target - now) / give : 0.0f;
-        info->m_constraintError[s] = target;
-        info->m_lowerLimit[s] = btMin(btScalar(0), push);
-        info->m_upperLimit[s] = btMax(btScalar(0), push);
-        // A leader standing still pulls the held-back body on no harder than a walk's worth a
-        // step, though it stops it as a hand stops: a finger that stopped past the board no longer
-        // hammers the ball its piece pins, and a piece let go walks back to it, gathering speed.
-        if (!moving && give > 0.0f)
-            info->m_upperLimit[s] = btMin(info->m_upperLimit[s], btScalar(kLedCatchUpSpeed) / give);
+        // The speed along the way the row asks of the body's anchor, its leader's and its gap's
+        // closing, against what the body and its load have of their own, the carry aside and
+        // their forces taken in.
+        const btScalar side = ledIsA ? 1.0f : -1.0f;
+        const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
+        const btScalar closing = leaderSpeed + side * along.error;
+        const btScalar asked = blocked ? btMin(closing, btMax(btScalar(0), leaderSpeed)) : leaderSpeed > 0.0f ? btMin(closing, leaderSpeed) : closing;
+        const btVector3 own = led.getVelocityInLocalPoint(ledAnchor - led.getCenterOfMassPosition()) + led.getTotalForce() * (led.getInvMass() * m_Step);
+        btScalar push = btMax(btScalar(0), asked - way.dot(own)) / led.getInvMass();
+        for (const btRigidBody* carried : m_Loads)
+        {
+            const btRigidBody& load = *carried;
+            const btVector3 its = load.getLinearVelocity() + load.getTotalForce() * (load.getInvMass() * m_Step);
+            push += btMax(btScalar(0), asked - way.dot(its)) / load.getInvMass();
+        }
+        info->m_lowerLimit[s] = ledIsA ? -SIMD_INFINITY : -push;
+        info->m_upperLimit[s] = ledIsA ? push : SIMD_INFINITY;
     }
 }

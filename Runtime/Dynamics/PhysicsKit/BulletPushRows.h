@@ -6,6 +6,8 @@
 // and every contact with them.
 #include <vector>
 
+class btPersistentManifold;
+
 // The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of
 // split impulses, rather than by giving them speed: a gap closed by speed keeps that speed after
 // it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart).
@@ -25,6 +27,9 @@ public:
     virtual const std::vector<BulletPushRow>& PushRows() const = 0;
     // Whether the constraint holds its bodies' whole relative pose (a weld).
     virtual bool Welds() const = 0;
+    // The contacts of the group the solver is about to set the constraint's rows up in, which
+    // last while it does, and the speed below which they do not bounce.
+    virtual void SeeContacts(btPersistentManifold* const*, int, float) {}
 };
 // The library constraints that are BulletPushRows carry this as their user type, and themselves
 // as BulletPushRows as their user pointer.

@@ -158,22 +158,36 @@ struct BulletJointStep
         btTransform frames[2] = {joint.m_Frames[0], joint.m_Frames[1]};
         const btRigidBody* bodies[2] = {&joint.Constraint().getRigidBodyA(), &joint.Constraint().getRigidBodyB()};
         bool shifted = false;
+        LedMotion led;
+        led.on = joint.m_LedStep != BulletJoint::kNotLed;
         for (int side = 0; side < 2; ++side)
         {
             const btRigidBody& body = *bodies[side];
             if (!body.isKinematicObject())
+            {
+                const BulletActor* actor = static_cast<const BulletActor*>(ActorOf(&body));
+                if (led.on && actor != nullptr)
+                {
+                    led.velocity[side] = actor->m_CarriedVelocity;
+                    led.spin[side] = actor->m_CarriedSpin;
+                }
                 continue;
-            // Its interpolation pose still holds where the kinematic body stood before its move.
-            const btVector3 move = body.getWorldTransform().getOrigin() - body.getInterpolationWorldTransform().getOrigin();
-            joint.m_Constraint->LeaderMoves(dt > 0.0f ? move / dt : btVector3(0, 0, 0));
-            if (body.getWorldTransform() == body.getInterpolationWorldTransform())
+            }
+            // Its interpolation pose still holds where the kinematic body stood before its move; a
+            // body the script put was put against where the leader would hold it there.
+            const btTransform& from = joint.m_LedStep == BulletJoint::kPutWithLeader ? joint.m_LeaderFrom : body.getInterpolationWorldTransform();
+            if (body.getWorldTransform() == from)
                 continue;
-            frames[side] = body.getWorldTransform().inverse() * body.getInterpolationWorldTransform() * frames[side];
+            frames[side] = body.getWorldTransform().inverse() * from * frames[side];
             shifted = true;
         }
         if (shifted || joint.m_FramesShifted)
             joint.m_Constraint->SetFrames(frames[0], frames[1]);
         joint.m_FramesShifted = shifted;
+        if (led.on || joint.m_LedMotionSet)
+            joint.m_Constraint->SetLedMotion(led);
+        joint.m_LedMotionSet = led.on;
+        joint.m_LedStep = BulletJoint::kNotLed;
     }
 
     static void FinishStep(BulletJoint& joint)
@@ -293,6 +307,7 @@ void BulletScene::WillReleaseActor(KitActor& actor)
         ForgetTrigger(*shape);
     m_Restored.erase(std::remove_if(m_Restored.begin(), m_Restored.end(), [&](const Restored& r) { return r.actor == &actor; }), m_Restored.end());
     m_Carried.erase(std::remove(m_Carried.begin(), m_Carried.end(), &actor), m_Carried.end());
+    m_Leaders.erase(std::remove(m_Leaders.begin(), m_Leaders.end(), &actor), m_Leaders.end());
     static_cast<BulletActor&>(actor).RemoveFromWorld();
 }
 

@@ -44,6 +44,8 @@ public:
     // Tells the joints that hold the body, and those that hold the bodies they hold, that it was
     // put somewhere new.
     void NoteBodyPutElsewhere(BulletActor& actor);
+    // A kinematic body that leads bodies was put or moved: the step carries what it leads.
+    void NoteLeader(BulletActor& actor) { m_Leaders.push_back(&actor); }
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
 
@@ -117,8 +119,8 @@ private:
     void GatherContacts(float dt);
     void GatherTriggers();
     void CheckJointLimits();
-    // Gives each body a kinematic body leads through a joint the motion of its leader's move over
-    // the step, and takes back the last step's (BulletLedBodies.cpp).
+    // Gives each body a kinematic body leads through joints the motion of its leader's move over
+    // the step, through what the joints lock, and takes back the last step's (BulletLedBodies.cpp).
     void CarryLedBodies(float dt);
     // The farthest any shape of the scene lies from the point, and a unit more.
     float WorldReach(const Vector3f& point) const;
@@ -140,15 +142,18 @@ private:
     std::vector<TriggerOverlap> m_Overlaps;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<BulletJoint*> m_BulletJoints;
-    // The bodies a leader's move carried in the last step, and this step's carries, kept to spare
-    // the step their memory.
+    // The leaders put or moved since the last step; the bodies a leader's move carried in the
+    // last step, and this step's carries, kept to spare the step their memory.
+    std::vector<BulletActor*> m_Leaders;
     std::vector<BulletActor*> m_Carried;
     struct LedCarry
     {
         BulletActor* actor;
-        btVector3 velocity, spin;
+        // Where the body stands, and where the carry takes it over the step.
+        btTransform from, to;
     };
     std::vector<LedCarry> m_Carries;
+    unsigned m_CarryMark = 0;
     std::vector<Break> m_Breaks;
     std::vector<BulletWheelStep> m_WheelSteps;
     // Bodies put back during the step, each once, for FetchResults to report.

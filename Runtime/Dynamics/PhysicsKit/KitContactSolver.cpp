@@ -168,6 +168,11 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
     }
 
     HoldPressedBounces(manifolds, numManifolds);
+    for (int c = 0; c < numConstraints; ++c)
+    {
+        if (constraints[c]->getUserConstraintType() == kBulletPushRowsType)
+            static_cast<BulletPushRows*>(constraints[c]->getUserConstraintPtr())->SeeContacts(manifolds, numManifolds, info.m_restitutionVelocityThreshold);
+    }
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
         constraints, numConstraints, info, debugDrawer);
     for (const std::pair<btManifoldPoint*, btScalar>& held : m_HeldBounces)

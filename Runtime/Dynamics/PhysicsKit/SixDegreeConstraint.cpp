@@ -142,3 +142,95 @@ void SixDegreeConstraint::ApplySixDegree(const KitD6JointDesc& desc)
     }
     ApplySixDegreeDrives(desc);
 }
+
+namespace
+{
+// How many times a carry turns its body back to a stop it would pass.
+const int kStopCarryPasses = 4;
+
+// The part of the turn about the axis (a unit vector): the turn is the rest of it after this part.
+btQuaternion TwistAbout(const btQuaternion& turn, const btVector3& axis)
+{
+    const btVector3 along = axis * axis.dot(btVector3(turn.x(), turn.y(), turn.z()));
+    const btQuaternion twist(along.x(), along.y(), along.z(), turn.w());
+    const btScalar length = twist.length();
+    return length > SIMD_EPSILON ? twist / length : btQuaternion::getIdentity();
+}
+}
+
+bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const
+{
+    const StoppedSixDegreeConstraint& constraint = Constraint();
+    const bool onA = &constraint.getRigidBodyA() == &body;
+    const btTransform frame = body.getCenterOfMassTransform() * (onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB());
+    int linear = 0, angular = 0, freeAngle = 0, lockedAngle = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        linear += constraint.Locks(axis) ? 1 : 0;
+        if (constraint.Locks(3 + axis))
+        {
+            ++angular;
+            lockedAngle = axis;
+        }
+        else
+            freeAngle = axis;
+    }
+    if (linear == 0 && angular == 0)
+        return false;
+    // The anchor goes as far as the other body takes it along the locked axes.
+    const btVector3 anchor = frame.getOrigin();
+    btVector3 shift = motion(anchor) - anchor;
+    if (linear < 3)
+    {
+        const btMatrix3x3 axes = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetA().getBasis();
+        btVector3 kept(0, 0, 0);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (constraint.Locks(axis))
+                kept += axes.getColumn(axis) * axes.getColumn(axis).dot(shift);
+        }
+        shift = kept;
+    }
+    const btTransform& from = body.getCenterOfMassTransform();
+    // A move without a turn carries the body by the anchor's shift alone.
+    if (motion.getBasis() == btMatrix3x3::getIdentity())
+    {
+        pose.setBasis(from.getBasis());
+        pose.setOrigin(from.getOrigin() + shift);
+        return true;
+    }
+    // Of the turn, what the locked angles take: all of it, none, all but the twist about the
+    // one free angle's axis, or the twist about the one locked angle's.
+    const btQuaternion turn = motion.getRotation();
+    btQuaternion carried = btQuaternion::getIdentity();
+    if (angular == 3)
+        carried = turn;
+    else if (angular == 2)
+        carried = turn * TwistAbout(turn, frame.getBasis().getColumn(freeAngle)).inverse();
+    else if (angular == 1)
+        carried = TwistAbout(turn, frame.getBasis().getColumn(lockedAngle));
+    pose.setBasis(btMatrix3x3(carried) * from.getBasis());
+    pose.setOrigin(anchor + shift - quatRotate(carried, anchor - from.getOrigin()));
+    if (!constraint.StopsAnAngle())
+        return true;
+    // A limited angle the leader's turn takes past its stop is carried as far as the stop: the
+    // body turns about its anchor, back to the stop, a few times over, as the measure of the
+    // angles bends.
+    const btTransform otherFrame = otherTo * (onA ? constraint.getFrameOffsetB() : constraint.getFrameOffsetA());
+    const btTransform& ownOffset = onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
+    for (int pass = 0; pass < kStopCarryPasses; ++pass)
+    {
+        const btTransform ownFrame = pose * ownOffset;
+        btScalar gap;
+        btVector3 back;
+        if (!constraint.PastAStop(onA ? ownFrame : otherFrame, onA ? otherFrame : ownFrame, gap, back))
+            break;
+        // Turning the first frame along the way brings it back; turning the second, against it.
+        const btVector3 turnBack = back * (-gap / back.length2()) * (onA ? 1.0f : -1.0f);
+        const btQuaternion undo(turnBack.normalized(), turnBack.length());
+        const btVector3 at = ownFrame.getOrigin();
+        pose.setBasis(btMatrix3x3(undo) * pose.getBasis());
+        pose.setOrigin(at + quatRotate(undo, pose.getOrigin() - at));
+    }
+    return true;
+}

@@ -21,7 +21,8 @@ public:
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
     void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
-    void LeaderMoves(const btVector3& velocity) override { Constraint().LeaderMoves(velocity); }
+    bool Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const override;
+    void SetLedMotion(const LedMotion& motion) override { Constraint().m_LedMotion = motion; }
 
     // The frames alone: the step's set-up measures the bodies against them anew (getInfo1 and
     // getInfo2 take their transforms), which the library's setFrames would do once more for nothing,

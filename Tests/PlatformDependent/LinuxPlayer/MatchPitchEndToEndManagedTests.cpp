@@ -403,10 +403,7 @@ protected:
     // than a hit from its run's fingers gives it in a step a piece could have met it in (a ball hit
     // at the end of a step has the hit's speed and has not moved with it yet; the probe takes off
     // what the camera, which the fingers' points move with, moved), nor by more than kStray in any
-    // other step of a run on the open pitch; no piece stood above or below the ball's height. A
-    // piece that drives the ball into a board or a corner still passes it and leaves it reading the
-    // drive's speed against the board (the led bodies' press into a board): there the steps no piece
-    // met it in are held to a hit's too, until that is mended.
+    // other step, by a board or in a corner too; no piece stood above or below the ball's height.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
@@ -418,8 +415,7 @@ protected:
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
         EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
-        const bool intoBoard = run.place == kNearBoard || run.place == kInCorner;
-        EXPECT_LE(seen.stray, intoBoard ? HitSpeed(run) : kStray) << "stray speed";
+        EXPECT_LE(seen.stray, kStray) << "stray speed";
     }
 
     // Every run's own checks besides: it moves the ball, not too steeply and the way it should go.

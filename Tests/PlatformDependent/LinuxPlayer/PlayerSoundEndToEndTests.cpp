@@ -283,10 +283,10 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
         started.push_back(sound);
     }
     // Under the fixed clock the run is the same every time: the piece knocks the ball in frame 38,
-    // catches it up in frame 55 with a touch too soft to hear, and knocks it into the goal in frame
-    // 71, where the cheer starts too; the ball meets no board on its way. Three knocks and the
-    // cheer, which starts last, perhaps in the frame of the knock that drove the ball in.
-    ASSERT_EQ(started.size(), 4u) << output;
+    // catches it up in frame 59 and, keeping with its finger, drives it on into the goal, where the
+    // cheer starts in frame 71; the ball meets no board on its way. Two knocks and the cheer, which
+    // starts last.
+    ASSERT_EQ(started.size(), 3u) << output;
     int goals = 0, goalFrame = 0, lastFrame = 0;
     for (const StartedSound& sound : started)
     {

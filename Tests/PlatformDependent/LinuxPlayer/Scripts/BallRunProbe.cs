@@ -28,20 +28,20 @@ using HalvoEngine;
 // lowest and highest any piece stood (its collider's middle stands higher, at the ball's height
 // above where the piece stands on the ground). V and Q say how much faster than it moved over a
 // step (or the step before, which a ball a sweep stopped against a board arrived at) the ball's
-// velocity read after it: V over the steps in which a piece's path came near enough the ball to
-// meet it, beyond how fast the camera, which the fingers' points on the pitch move with, moved
-// over that step or the one before (the test holds it to what a hit from the run's fingers could
-// give), Q over all the others, where nothing gave the ball a speed it had not moved with. E is the
-// farthest, across the ground, any piece stood from the point of the pitch its moving finger was
-// last seen on, after the step that took in that move (a piece whose finger rests is not
-// watched); I the farthest any piece's handle stood from its finger's point; T how many steps
-// after the run's first finger move the ball first moved (-1 when it was moving already or never
-// moved); F the ball's fastest speed across the ground, and K its fastest over the first five
-// steps it moved; R the farthest it went on, along the way it was sent rolling, from where it was
-// when the run's first finger landed (0 for a run without a roll); B the farthest it came back out
-// of a goal over the goal line while a goal picture showed (-1 when none showed); and G the goals
-// counted in the run (the score board is put back to nil at each run's start, so that no run is
-// the match's tenth goal).
+// velocity read after it: V over the steps in which a piece's path came near enough the ball, where
+// it began or ended the step, to meet it, beyond how fast the camera, which the fingers' points on
+// the pitch move with, moved over that step or the one before (the test holds it to what a hit from
+// the run's fingers could give), Q over all the others, where nothing gave the ball a speed it had
+// not moved with. E is the farthest, across the ground, any piece stood from the point of the pitch
+// its moving finger was last seen on, after the step that took in that move (a piece whose finger
+// rests is not watched); I the farthest any piece's handle stood from its finger's point; T how
+// many steps after the run's first finger move the ball first moved (-1 when it was moving already
+// or never moved); F the ball's fastest speed across the ground, and K its fastest over the first
+// five steps it moved; R the farthest it went on, along the way it was sent rolling, from where it
+// was when the run's first finger landed (0 for a run without a roll); B the farthest it came back
+// out of a goal over the goal line while a goal picture showed (-1 when none showed); and G the
+// goals counted in the run (the score board is put back to nil at each run's start, so that no run
+// is the match's tenth goal).
 public class BallRunProbe : MonoBehaviour
 {
     // The steps, from the first in which the ball moves, over which its launch speed is taken.
@@ -302,7 +302,7 @@ public class BallRunProbe : MonoBehaviour
             Vector3 body = piece.transform.position, before;
             if (!lastBodies.TryGetValue(piece, out before))
                 before = body;
-            pieceNear = pieceNear || AcrossFromPath(at, before, body) < kNear;
+            pieceNear = pieceNear || AcrossFromPath(at, before, body) < kNear || (tracked && AcrossFromPath(last, before, body) < kNear);
             bodies[piece] = body;
             Vector3 point;
             if (fingerPoints.TryGetValue(piece.fingerId, out point))

@@ -1,0 +1,919 @@
+// Bodies a kinematic body leads through joints, over a generated family of scenes: loads resting
+// on a plate a hook holds, chains hanging from a hook, bodies turned with their leader, bodies
+// dragged at a wall, two bodies on one leader, springs; the leader standing still, put somewhere
+// new by a script (its Transform), moved (MovePosition, MoveRotation) or carried step by step.
+//
+// Every row is built three times: on the components, stepped by the physics manager; and twice on
+// the Bullet library alone (BulletReferenceWorld) with the library's own joints, its leader put
+// where the script puts it (a teleport), and its leader moved there by the library's own path for
+// a kinematic body (over the step, at the velocity and spin that take it there). The law each row
+// holds, against the better of the two:
+// - from the third step after the leader was put, moved, turned or set going, every led body
+//   stands where its joint holds it within the library's gap and 0.05 more;
+// - a load that rests on a led body falls no farther from its leader than the library lets it;
+// - a led body never moves away from a leader standing still;
+// - a turn moves a led body only through what its joint locks, and a joint's limits hold;
+// - nothing gains energy beyond what the library's joints give it;
+// - a body a leader leads is carried whatever else the script puts.
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Runtime/Dynamics/SpringJoint.h"
+#include "Tests/Dynamics/Support/PhysicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const float kFamilyStep = 0.02f;
+const float kFamilyGravity = 9.81f;
+const float kFamilyDegrees = 3.14159265f / 180.0f;
+
+enum FamilyJoint
+{
+    kFamilyWeld,
+    kFamilyBall,
+    kFamilyHinge,
+    // A hinge that turns no more than kFamilyHingeLimit either way.
+    kFamilyLimitedHinge,
+    // A limb's joint: twisting about its axis within kFamilyTwist either way, swinging within
+    // kFamilySwing about the other two.
+    kFamilyLimb,
+    // A spring of kFamilySpring's strength and damper pulling the anchors together.
+    kFamilySpring,
+};
+const char* const kFamilyJointNames[] = {"weld", "ball joint", "hinge", "limited hinge", "limb's joint", "spring"};
+const float kFamilyHingeLimit = 15.0f;
+const float kFamilyTwist = 30.0f;
+const float kFamilySwing = 45.0f;
+
+struct FamilySpring
+{
+    float spring, damper;
+};
+
+// A joint as the family measures it: the two bodies, where the anchor lies on each and the axis on
+// the first, and the pose of the first against the second when it was made.
+struct FamilyJointRecord
+{
+    FamilyJoint kind;
+    int body, other;
+    Vector3f anchor, otherAnchor, axis;
+    Quaternionf relative;
+    Vector3f relativePosition;
+    FamilySpring spring;
+};
+
+// A body as the family measures it.
+struct FamilyBody
+{
+    Vector3f half;
+    float mass;
+    bool gravity;
+    bool kinematic;
+};
+
+// The world a row builds its scene in, and reads back from: the components, or the library alone.
+// Bodies (leaders and boxes) are numbered in the order they are made; anchors and axes are given
+// in the world where the bodies stand when they are joined.
+class FamilyWorld
+{
+public:
+    virtual ~FamilyWorld() {}
+
+    // A kinematic body without gravity or a collider, as the game's finger handle.
+    int Leader(const Vector3f& position)
+    {
+        m_Bodies.push_back({Vector3f(0, 0, 0), 0.0f, false, true});
+        return MakeLeader(position);
+    }
+    int Box(const Vector3f& position, const Vector3f& size, float mass, bool gravity)
+    {
+        m_Bodies.push_back({size * 0.5f, mass, gravity, false});
+        return MakeBox(position, size, mass, gravity);
+    }
+    virtual void Wall(const Vector3f& centre, const Vector3f& size) = 0;
+    // The joint on the body, joined to the other (a leader, or another box).
+    int Join(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring = {0.0f, 0.0f})
+    {
+        FamilyJointRecord record;
+        record.kind = kind;
+        record.body = body;
+        record.other = other;
+        record.anchor = Conjugate(Rotation(body)) * (anchor - Position(body));
+        record.otherAnchor = Conjugate(Rotation(other)) * (anchor - Position(other));
+        record.axis = Conjugate(Rotation(body)) * axis;
+        record.relative = Conjugate(Rotation(other)) * Rotation(body);
+        record.relativePosition = Conjugate(Rotation(other)) * (Position(body) - Position(other));
+        record.spring = spring;
+        m_Joints.push_back(record);
+        MakeJoint(kind, body, other, anchor, axis, spring);
+        return int(m_Joints.size()) - 1;
+    }
+
+    // A script sets a leader's Transform, or moves its body (MovePosition, MoveRotation).
+    void PutLeader(int leader, const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_LeaderChanged = true;
+        PutLeaderImpl(leader, position, rotation);
+    }
+    void MoveLeader(int leader, const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_LeaderChanged = true;
+        MoveLeaderImpl(leader, position, rotation);
+    }
+    // A script puts a box somewhere new through its Transform, at rest.
+    virtual void PutBox(int box, const Vector3f& position) = 0;
+    virtual void Step() = 0;
+    // Whether a leader was put or moved since the last step; asking forgets it.
+    bool TakeLeaderChanged()
+    {
+        const bool changed = m_LeaderChanged;
+        m_LeaderChanged = false;
+        return changed;
+    }
+
+    virtual Vector3f Position(int body) const = 0;
+    virtual Quaternionf Rotation(int body) const = 0;
+    virtual Vector3f Velocity(int body) const = 0;
+    virtual Vector3f AngularVelocity(int body) const = 0;
+
+    Vector3f Point(int body, const Vector3f& local) const { return Position(body) + Rotation(body) * local; }
+    const FamilyJointRecord& JointRecord(int joint) const { return m_Joints[size_t(joint)]; }
+    const FamilyBody& BodyRecord(int body) const { return m_Bodies[size_t(body)]; }
+    int BodyCount() const { return int(m_Bodies.size()); }
+
+    // How far the body stands from where its joint holds it: its anchor from the other's; a
+    // welded body's farthest corner from where the weld holds it. A spring holds nothing.
+    float Gap(int joint) const
+    {
+        const FamilyJointRecord& record = JointRecord(joint);
+        if (record.kind == kFamilySpring)
+            return 0.0f;
+        float gap = Magnitude(Point(record.body, record.anchor) - Point(record.other, record.otherAnchor));
+        if (record.kind != kFamilyWeld)
+            return gap;
+        const Quaternionf held = Rotation(record.other) * record.relative;
+        const Vector3f centre = Position(record.other) + Rotation(record.other) * record.relativePosition;
+        const Vector3f half = BodyRecord(record.body).half;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f local((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y, (corner & 4) ? half.z : -half.z);
+            gap = std::max(gap, Magnitude(Point(record.body, local) - (centre + held * local)));
+        }
+        return gap;
+    }
+    // A hinge's turn from where it was made about its axis (degrees), and how far its axis stands
+    // off the other body's (degrees).
+    float HingeAngle(int joint) const
+    {
+        const FamilyJointRecord& record = JointRecord(joint);
+        const Quaternionf turn = Conjugate(Rotation(record.other)) * Rotation(record.body) * Conjugate(record.relative);
+        // The turn about the axis as the other body holds it.
+        const Vector3f axis = record.relative * record.axis;
+        const float along = turn.x * axis.x + turn.y * axis.y + turn.z * axis.z;
+        float angle = 2.0f * std::atan2(along, turn.w) / kFamilyDegrees;
+        if (angle > 180.0f)
+            angle -= 360.0f;
+        if (angle < -180.0f)
+            angle += 360.0f;
+        return angle;
+    }
+    float AxisOff(int joint) const
+    {
+        const FamilyJointRecord& record = JointRecord(joint);
+        const Vector3f held = Rotation(record.other) * (record.relative * record.axis);
+        const Vector3f now = Rotation(record.body) * record.axis;
+        return std::acos(std::max(-1.0f, std::min(1.0f, Dot(Normalize(held), Normalize(now))))) / kFamilyDegrees;
+    }
+
+    // ½mv² + ½ωᵀIω of the boxes but the one left out (a load that rests on them) and ½kx² of the
+    // springs: the energy a leader standing still holds them with, beside their weight.
+    float Energy(int leftOut = -1) const
+    {
+        float sum = 0.0f;
+        for (int body = 0; body < BodyCount(); ++body)
+        {
+            const FamilyBody& box = BodyRecord(body);
+            if (box.kinematic || body == leftOut)
+                continue;
+            const Vector3f v = Velocity(body);
+            const Vector3f w = Conjugate(Rotation(body)) * AngularVelocity(body);
+            const Vector3f size = box.half * 2.0f;
+            const Vector3f inertia = Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y)
+                * (box.mass / 12.0f);
+            sum += 0.5f * box.mass * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+        }
+        for (const FamilyJointRecord& record : m_Joints)
+        {
+            if (record.kind != kFamilySpring)
+                continue;
+            const float stretch = Magnitude(Point(record.body, record.anchor) - Point(record.other, record.otherAnchor));
+            sum += 0.5f * record.spring.spring * stretch * stretch;
+        }
+        return sum;
+    }
+
+protected:
+    virtual int MakeLeader(const Vector3f& position) = 0;
+    virtual int MakeBox(const Vector3f& position, const Vector3f& size, float mass, bool gravity) = 0;
+    virtual void MakeJoint(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring) = 0;
+    virtual void PutLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual void MoveLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) = 0;
+
+private:
+    std::vector<FamilyBody> m_Bodies;
+    std::vector<FamilyJointRecord> m_Joints;
+    bool m_LeaderChanged = false;
+};
+
+SoftJointLimit FamilyLimit(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
+// The scene on the components, stepped by the physics manager with its own settings.
+class FamilyKitWorld : public FamilyWorld
+{
+public:
+    FamilyKitWorld() : m_Physics(&CreateBulletSDK), m_Time(kFamilyStep) {}
+
+    void Wall(const Vector3f& centre, const Vector3f& size) override
+    {
+        AddComponentTo<BoxCollider>(*m_Physics.NewTransform("Wall", centre))->SetSize(size);
+    }
+    void PutBox(int box, const Vector3f& position) override { TransformOf(box).SetPosition(position); }
+    void Step() override { m_Physics.Manager().FixedUpdate(); }
+
+    Vector3f Position(int body) const override { return TransformOf(body).GetPosition(); }
+    Quaternionf Rotation(int body) const override { return TransformOf(body).GetRotation(); }
+    Vector3f Velocity(int body) const override { return m_Bodies[size_t(body)]->GetVelocity(); }
+    Vector3f AngularVelocity(int body) const override { return m_Bodies[size_t(body)]->GetAngularVelocity(); }
+
+protected:
+    int MakeLeader(const Vector3f& position) override
+    {
+        Rigidbody* leader = ScopedPhysics::AddBody(*m_Physics.NewTransform("Leader", position));
+        leader->SetIsKinematic(true);
+        leader->SetUseGravity(false);
+        m_Bodies.push_back(leader);
+        return int(m_Bodies.size()) - 1;
+    }
+    int MakeBox(const Vector3f& position, const Vector3f& size, float mass, bool gravity) override
+    {
+        Rigidbody* body = m_Physics.NewBoxBody("Box", position, size);
+        body->SetMass(mass);
+        body->SetUseGravity(gravity);
+        m_Bodies.push_back(body);
+        return int(m_Bodies.size()) - 1;
+    }
+    void MakeJoint(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring) override
+    {
+        Transform& own = TransformOf(body);
+        Halvo::Joint* joint = nullptr;
+        switch (kind)
+        {
+            case kFamilyWeld:
+                joint = NewJoint<Halvo::FixedJoint>();
+                break;
+            case kFamilyBall:
+            {
+                Halvo::ConfigurableJoint* ball = NewJoint<Halvo::ConfigurableJoint>();
+                ball->SetXMotion(0);
+                ball->SetYMotion(0);
+                ball->SetZMotion(0);
+                ball->SetAngularXMotion(2);
+                ball->SetAngularYMotion(2);
+                ball->SetAngularZMotion(2);
+                joint = ball;
+                break;
+            }
+            case kFamilyHinge:
+            case kFamilyLimitedHinge:
+            {
+                Halvo::HingeJoint* hinge = NewJoint<Halvo::HingeJoint>();
+                if (kind == kFamilyLimitedHinge)
+                {
+                    JointLimits limits;
+                    limits.min = -kFamilyHingeLimit;
+                    limits.max = kFamilyHingeLimit;
+                    hinge->SetLimits(limits);
+                    hinge->SetUseLimits(true);
+                }
+                joint = hinge;
+                break;
+            }
+            case kFamilyLimb:
+            {
+                Halvo::CharacterJoint* limb = NewJoint<Halvo::CharacterJoint>();
+                limb->SetSwingAxis(Conjugate(own.GetRotation()) * Perpendicular(axis));
+                limb->SetLowTwistLimit(FamilyLimit(-kFamilyTwist));
+                limb->SetHighTwistLimit(FamilyLimit(kFamilyTwist));
+                limb->SetSwing1Limit(FamilyLimit(kFamilySwing));
+                limb->SetSwing2Limit(FamilyLimit(kFamilySwing));
+                joint = limb;
+                break;
+            }
+            case kFamilySpring:
+            {
+                Halvo::SpringJoint* joined = NewJoint<Halvo::SpringJoint>();
+                joined->SetSpring(spring.spring);
+                joined->SetDamper(spring.damper);
+                joined->SetMinDistance(0.0f);
+                // No band: the spring alone holds the anchors.
+                joined->SetMaxDistance(1e6f);
+                joint = joined;
+                break;
+            }
+        }
+        // Set up before it joins, so that its first kit joint is framed where the bodies stand.
+        joint->SetAnchor(own.InverseTransformPoint(anchor));
+        joint->SetAxis(Conjugate(own.GetRotation()) * axis);
+        own.GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+        own.GetGameObject().AddComponent(joint);
+        joint->SetConnectedBody(m_Bodies[size_t(other)]);
+        own.GetGameObject().Activate();
+    }
+    void PutLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) override
+    {
+        Transform& transform = TransformOf(leader);
+        if (!(rotation == transform.GetRotation()))
+            transform.SetRotation(rotation);
+        if (!(position == transform.GetPosition()))
+            transform.SetPosition(position);
+    }
+    void MoveLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) override
+    {
+        Rigidbody& body = *m_Bodies[size_t(leader)];
+        if (!(rotation == TransformOf(leader).GetRotation()))
+            body.MoveRotation(rotation);
+        if (!(position == TransformOf(leader).GetPosition()))
+            body.MovePosition(position);
+    }
+
+private:
+    template <class T>
+    static T* NewJoint()
+    {
+        T* joint = static_cast<T*>(Object::Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        return joint;
+    }
+    static Vector3f Perpendicular(const Vector3f& axis)
+    {
+        const Vector3f other = std::fabs(axis.x) < 0.9f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+        return Normalize(Cross(axis, other));
+    }
+    Transform& TransformOf(int body) const { return *m_Bodies[size_t(body)]->QueryComponent<Transform>(); }
+
+    ScopedPhysics m_Physics;
+    ScopedPhysicsTime m_Time;
+    std::vector<Rigidbody*> m_Bodies;
+};
+
+// The scene on the library alone, as a new user of it builds one, with the same solver sweeps,
+// friction and slop as the physics manager's: its own joints; its leader put where the script puts
+// it, or moved there over the step by the library's path for a kinematic body.
+class FamilyLibraryWorld : public FamilyWorld
+{
+public:
+    explicit FamilyLibraryWorld(bool moves) : m_World(BulletReferenceWorld::Settings()), m_Moves(moves) {}
+
+    void Wall(const Vector3f& centre, const Vector3f& size) override { m_World.AddStaticBox(centre, size * 0.5f); }
+    void PutBox(int box, const Vector3f& position) override { m_World.SetPose(box, position, Rotation(box)); }
+    void Step() override { m_World.Step(kFamilyStep); }
+
+    Vector3f Position(int body) const override { return m_World.GetPosition(body); }
+    Quaternionf Rotation(int body) const override { return m_World.GetRotation(body); }
+    Vector3f Velocity(int body) const override { return m_World.GetVelocity(body); }
+    Vector3f AngularVelocity(int body) const override { return m_World.GetAngularVelocity(body); }
+
+protected:
+    int MakeLeader(const Vector3f& position) override { return m_World.AddKinematicBox(position, Vector3f(0.01f, 0.01f, 0.01f)); }
+    int MakeBox(const Vector3f& position, const Vector3f& size, float mass, bool gravity) override
+    {
+        const int box = m_World.AddBody(position, size * 0.5f, mass);
+        m_World.SetUseGravity(box, gravity);
+        // The components' angular drag.
+        m_World.SetDamping(box, 0.0f, 0.05f);
+        return box;
+    }
+    void MakeJoint(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring) override
+    {
+        switch (kind)
+        {
+            case kFamilyWeld:
+                m_World.AddWeld(body, other, anchor);
+                break;
+            case kFamilyBall:
+                m_World.AddBall(body, other, anchor);
+                break;
+            case kFamilyHinge:
+                m_World.AddFreeHinge(body, other, anchor, axis);
+                break;
+            case kFamilyLimitedHinge:
+                m_World.AddLimitedHinge(body, other, anchor, axis, -kFamilyHingeLimit * kFamilyDegrees, kFamilyHingeLimit * kFamilyDegrees);
+                break;
+            case kFamilyLimb:
+            {
+                const Vector3f other2 = std::fabs(axis.x) < 0.9f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
+                m_World.AddLimb(body, other, anchor, axis, Normalize(Cross(axis, other2)), -kFamilyTwist * kFamilyDegrees, kFamilyTwist * kFamilyDegrees,
+                    kFamilySwing * kFamilyDegrees, kFamilySwing * kFamilyDegrees);
+                break;
+            }
+            case kFamilySpring:
+                m_World.AddSpringBetween(body, other, anchor, spring.spring, spring.damper);
+                break;
+        }
+    }
+    void PutLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) override
+    {
+        if (m_Moves)
+            m_World.MovePose(leader, position, rotation);
+        else
+            m_World.SetPose(leader, position, rotation);
+    }
+    void MoveLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) override { PutLeaderImpl(leader, position, rotation); }
+
+private:
+    BulletReferenceWorld m_World;
+    bool m_Moves;
+};
+
+// What a row's builder leaves to the run: the script's work before each step, and what it watches.
+struct FamilyPlan
+{
+    std::function<void(FamilyWorld&, int step)> script;
+    // The joints of led bodies whose gaps are held, and the hinges whose limits are.
+    std::vector<int> joints;
+    std::vector<int> limitedHinges;
+    // A load resting on a led body, and the leader it must not fall away from.
+    int load = -1, leader = 0;
+    // A body the leader's turns must not move (its joint free about them).
+    int unmoved = -1;
+    // The body a wall stops, and the wall's face (x) it must not pass.
+    int walled = -1;
+    float wallFace = 0.0f;
+};
+
+// What a run saw, from the third step after a leader was put, moved or set going on (the steps
+// it measures), and over the whole run.
+struct FamilyRun
+{
+    float gap = 0.0f, energy = -1e30f, fall = -1e30f, away = 0.0f, moved = 0.0f, turned = 0.0f, pastLimit = -1e30f, pastWall = -1e30f;
+    float fastest = 0.0f, endSpeed = 0.0f, rise = 0.0f;
+    // The kinetic energy a load had as its leader stopped, the most it can hand its plate after.
+    float loadEnergy = 0.0f;
+};
+
+struct FamilyRow
+{
+    std::string name;
+    int steps;
+    std::function<void(FamilyWorld&, FamilyPlan&)> build;
+};
+
+FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
+{
+    FamilyPlan plan;
+    row.build(world, plan);
+    FamilyRun run;
+    const float loadHeight0 = plan.load >= 0 ? world.Position(plan.leader).y - world.Position(plan.load).y : 0.0f;
+    const Vector3f unmovedAt = plan.unmoved >= 0 ? world.Position(plan.unmoved) : Vector3f(0, 0, 0);
+    const Quaternionf unmovedTurn = plan.unmoved >= 0 ? world.Rotation(plan.unmoved) : Quaternionf::identity();
+    // Steps since the leader was last set going (a change after a step without one), and since
+    // it last changed.
+    int sinceGoing = 1000, sinceChange = 1000;
+    bool changedBefore = false;
+    std::vector<float> stillGaps;
+    float stillEnergy = 0.0f;
+    bool still = false;
+    for (int step = 0; step < row.steps; ++step)
+    {
+        if (plan.script)
+            plan.script(world, step);
+        const bool changed = world.TakeLeaderChanged();
+        sinceGoing = changed && !changedBefore ? 0 : sinceGoing + 1;
+        sinceChange = changed ? 0 : sinceChange + 1;
+        still = still && !changed;
+        changedBefore = changed;
+        world.Step();
+        if (plan.walled >= 0)
+        {
+            // The body's farthest reach along +x.
+            const FamilyBody& box = world.BodyRecord(plan.walled);
+            float reach = -1e30f;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const Vector3f local((corner & 1) ? box.half.x : -box.half.x, (corner & 2) ? box.half.y : -box.half.y,
+                    (corner & 4) ? box.half.z : -box.half.z);
+                reach = std::max(reach, world.Point(plan.walled, local).x);
+            }
+            run.pastWall = std::max(run.pastWall, reach - plan.wallFace);
+        }
+        if (plan.unmoved >= 0)
+        {
+            run.moved = std::max(run.moved, Magnitude(world.Position(plan.unmoved) - unmovedAt));
+            const Quaternionf turn = world.Rotation(plan.unmoved) * Conjugate(unmovedTurn);
+            run.turned = std::max(run.turned, 2.0f * std::acos(std::min(1.0f, std::fabs(turn.w))) / kFamilyDegrees);
+        }
+        if (sinceGoing < 2)
+            continue;
+        float gap = 0.0f;
+        for (int joint : plan.joints)
+            gap = std::max(gap, world.Gap(joint));
+        run.gap = std::max(run.gap, gap);
+        for (int hinge : plan.limitedHinges)
+            run.pastLimit = std::max(run.pastLimit, std::fabs(world.HingeAngle(hinge)) - kFamilyHingeLimit);
+        if (plan.load >= 0)
+            run.fall = std::max(run.fall, world.Position(plan.leader).y - world.Position(plan.load).y - loadHeight0);
+        float fastest = 0.0f;
+        for (int body = 0; body < world.BodyCount(); ++body)
+        {
+            if (!world.BodyRecord(body).kinematic)
+                fastest = std::max(fastest, Magnitude(world.Velocity(body)));
+        }
+        run.fastest = std::max(run.fastest, fastest);
+        // A leader standing still: how far its bodies got from it beyond where they stood as it
+        // stopped.
+        if (sinceChange >= 2)
+        {
+            const bool first = !still;
+            still = true;
+            if (first)
+                stillGaps.assign(plan.joints.size(), 0.0f);
+            for (size_t j = 0; j < plan.joints.size(); ++j)
+            {
+                const float g = world.Gap(plan.joints[j]);
+                if (first)
+                    stillGaps[j] = g;
+                run.away = std::max(run.away, g - stillGaps[j]);
+            }
+            const float energy = world.Energy(plan.load);
+            if (first)
+            {
+                stillEnergy = energy;
+                if (plan.load >= 0)
+                {
+                    const Vector3f v = world.Velocity(plan.load);
+                    run.loadEnergy = std::max(run.loadEnergy, 0.5f * world.BodyRecord(plan.load).mass * Dot(v, v));
+                }
+            }
+            run.rise = std::max(run.rise, energy - stillEnergy);
+            run.energy = std::max(run.energy, energy);
+        }
+    }
+    for (int body = 0; body < world.BodyCount(); ++body)
+    {
+        if (!world.BodyRecord(body).kinematic)
+            run.endSpeed = std::max(run.endSpeed, Magnitude(world.Velocity(body)));
+    }
+    return run;
+}
+}
+
+namespace
+{
+enum FamilyGroup
+{
+    kFamilyJumps,
+    kFamilyLoads,
+    kFamilyChains,
+    kFamilyTurns,
+    kFamilyWalls,
+    kFamilyPairs,
+    kFamilySprings,
+};
+
+struct FamilyCase
+{
+    FamilyRow row;
+    FamilyGroup group;
+    bool offCentre = false;
+};
+
+std::string FamilyNumber(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(value));
+    return text;
+}
+
+Quaternionf FamilyTurnAboutX(float degrees) { return AxisAngleToQuaternion(Vector3f(1, 0, 0), degrees * kFamilyDegrees); }
+
+// A leader carried along the way at the speed (units a second) for the distance, from the step on,
+// its Transform set at each step (or its body moved).
+std::function<void(FamilyWorld&, int)> Carry(int leader, const Vector3f& from, const Vector3f& way, float speed, float distance, int start, bool move)
+{
+    const int steps = std::max(1, int(std::ceil(distance / (speed * kFamilyStep))));
+    return [=](FamilyWorld& world, int step) {
+        if (step < start || step >= start + steps)
+            return;
+        const Vector3f to = from + way * std::min(distance, speed * kFamilyStep * float(step - start + 1));
+        if (move)
+            world.MoveLeader(leader, to, Quaternionf::identity());
+        else
+            world.PutLeader(leader, to, Quaternionf::identity());
+    };
+}
+
+std::vector<FamilyCase> FamilyCases()
+{
+    std::vector<FamilyCase> cases;
+    const FamilyJoint holds[] = {kFamilyWeld, kFamilyBall, kFamilyHinge, kFamilyLimb};
+    // One body, its anchor at its centre or half a unit above, its leader put (or moved) once.
+    for (FamilyJoint kind : holds)
+        for (float off : {0.0f, 0.5f})
+            for (float jump : {0.01f, 1.0f, 30.0f, 1000.0f})
+                for (bool move : {false, true})
+                {
+                    FamilyRow row;
+                    row.name = std::string(kFamilyJointNames[kind]) + (off > 0.0f ? " above the centre" : " at the centre") + (move ? ", moved " : ", put ")
+                        + FamilyNumber(jump) + " away";
+                    row.steps = 160;
+                    row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                        const Vector3f anchor(0, 5 + off, 0);
+                        const int leader = world.Leader(anchor);
+                        const int box = world.Box(Vector3f(0, 5, 0), Vector3f(1, 1, 1), 1.0f, false);
+                        plan.joints.push_back(world.Join(kind, box, leader, anchor, Vector3f(0, 0, 1)));
+                        plan.script = Carry(leader, anchor, Vector3f(1, 0, 0), jump / kFamilyStep, jump, 5, move);
+                    };
+                    cases.push_back({row, kFamilyJumps});
+                }
+    // A plate of 1 kg hanging from a hook by a joint a unit above it, a load of 1 to 100 kg resting
+    // on it; the hook standing still, lifted or carried sideways, then held.
+    for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
+        for (float load : {1.0f, 3.0f, 10.0f, 30.0f, 100.0f})
+            for (int motion = 0; motion < 7; ++motion)
+            {
+                const bool lift = motion >= 1 && motion <= 4, move = motion == 4;
+                const float speeds[] = {0.0f, 0.1f, 1.0f, 10.0f, 1.0f, 1.0f, 10.0f};
+                const float speed = speeds[motion];
+                const float distance = motion == 0 ? 0.0f : speed < 0.5f ? 0.5f : 2.0f;
+                FamilyRow row;
+                row.name = std::string("a ") + FamilyNumber(load) + " kg load on a plate under a hook's " + kFamilyJointNames[kind] + ", "
+                    + (motion == 0 ? std::string("held still") : std::string(lift ? "lifted" : "carried") + (move ? " by moves" : "") + " at " + FamilyNumber(speed));
+                row.steps = 60 + (motion == 0 ? 90 : int(std::ceil(distance / (speed * kFamilyStep)))) + 100;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const Vector3f hook(0, 6, 0);
+                    const int leader = world.Leader(hook);
+                    const int plate = world.Box(Vector3f(0, 5, 0), Vector3f(2, 0.2f, 2), 1.0f, true);
+                    plan.load = world.Box(Vector3f(0, 5.4f, 0), Vector3f(0.6f, 0.6f, 0.6f), load, true);
+                    plan.leader = leader;
+                    plan.joints.push_back(world.Join(kind, plate, leader, hook, Vector3f(0, 0, 1)));
+                    if (motion > 0)
+                        plan.script = Carry(leader, hook, lift ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0), speed, distance, 60, move);
+                };
+                cases.push_back({row, kFamilyLoads});
+            }
+    // A chain of 2 to 50 links of 1 kg hanging from a hook; the hook standing still, carried
+    // sideways, or put 30 away.
+    for (FamilyJoint kind : {kFamilyBall, kFamilyLimb, kFamilyHinge})
+        for (int links : {2, 5, 20, 50})
+            for (int motion = 0; motion < 5; ++motion)
+            {
+                const float speeds[] = {0.0f, 0.1f, 1.0f, 10.0f, 30.0f / kFamilyStep};
+                const float speed = speeds[motion];
+                const float distance = motion == 0 ? 0.0f : motion == 1 ? 0.5f : motion == 4 ? 30.0f : 2.0f;
+                FamilyRow row;
+                row.name = std::string("a chain of ") + std::to_string(links) + " links on " + kFamilyJointNames[kind] + "s, its hook "
+                    + (motion == 0 ? std::string("still") : motion == 4 ? std::string("put 30 away") : "carried at " + FamilyNumber(speed));
+                row.steps = 20 + (motion == 0 ? 100 : int(std::ceil(distance / (speed * kFamilyStep)))) + 100;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const float top = 0.8f * float(links) + 2.0f;
+                    const Vector3f hook(0, top, 0);
+                    const int leader = world.Leader(hook);
+                    int above = leader;
+                    for (int i = 0; i < links; ++i)
+                    {
+                        const int link = world.Box(Vector3f(0, top - 0.4f - 0.8f * float(i), 0), Vector3f(0.2f, 0.8f, 0.2f), 1.0f, true);
+                        plan.joints.push_back(
+                            world.Join(kind, link, above, Vector3f(0, top - 0.8f * float(i), 0), kind == kFamilyLimb ? Vector3f(0, 1, 0) : Vector3f(0, 0, 1)));
+                        above = link;
+                    }
+                    if (motion > 0)
+                        plan.script = Carry(leader, hook, Vector3f(1, 0, 0), speed, distance, 20, false);
+                };
+                cases.push_back({row, kFamilyChains});
+            }
+    // A box a unit under its leader, joined at the leader's centre; the leader turned about x at
+    // once by its Transform's rotation or by MoveRotation, or by its rotation over ten steps.
+    for (int joint = 0; joint < 6; ++joint)
+        for (float degrees : {45.0f, 90.0f, 170.0f})
+            for (int way = 0; way < 3; ++way)
+            {
+                const FamilyJoint kinds[] = {kFamilyWeld, kFamilyHinge, kFamilyHinge, kFamilyLimitedHinge, kFamilyBall, kFamilyLimb};
+                const FamilyJoint kind = kinds[joint];
+                const Vector3f axis = joint == 2 ? Vector3f(0, 0, 1) : Vector3f(1, 0, 0);
+                FamilyRow row;
+                row.name = std::string(kFamilyJointNames[kind]) + (joint == 2 ? " across the turn" : kind == kFamilyHinge ? " about the turn" : "") + ", its leader turned "
+                    + FamilyNumber(degrees) + (way == 0 ? " degrees by its rotation" : way == 1 ? " degrees by MoveRotation" : " degrees over ten steps");
+                row.steps = 160;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const Vector3f anchor(0, 5, 0);
+                    const int leader = world.Leader(anchor);
+                    const int box = world.Box(Vector3f(0, 4, 0), Vector3f(1, 1, 1), 1.0f, false);
+                    plan.joints.push_back(world.Join(kind, box, leader, anchor, axis));
+                    if (kind == kFamilyLimitedHinge)
+                        plan.limitedHinges.push_back(plan.joints.back());
+                    if ((kind == kFamilyHinge && joint == 1) || kind == kFamilyBall)
+                        plan.unmoved = box;
+                    const int turns = way == 2 ? 10 : 1;
+                    plan.script = [=](FamilyWorld& world, int step) {
+                        if (step < 5 || step >= 5 + turns)
+                            return;
+                        const Quaternionf to = FamilyTurnAboutX(degrees * float(step - 4) / float(turns));
+                        if (way == 1)
+                            world.MoveLeader(leader, anchor, to);
+                        else
+                            world.PutLeader(leader, anchor, to);
+                    };
+                };
+                cases.push_back({row, kFamilyTurns});
+            }
+    // A box led at its centre or half a unit above, its leader put 20 or 200 past a wall 1.5 in
+    // front of the box, or carried there at 3 or 8 units a step.
+    for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
+        for (float off : {0.0f, 0.5f})
+            for (int motion = 0; motion < 4; ++motion)
+            {
+                const float distances[] = {20.0f, 200.0f, 30.0f, 80.0f};
+                const float speeds[] = {20.0f / kFamilyStep, 200.0f / kFamilyStep, 3.0f / kFamilyStep, 8.0f / kFamilyStep};
+                FamilyRow row;
+                row.name = std::string(kFamilyJointNames[kind]) + (off > 0.0f ? " above the centre" : " at the centre") + ", its leader "
+                    + (motion < 2 ? "put " + FamilyNumber(distances[motion]) + " past a wall" : "carried past a wall at " + FamilyNumber(speeds[motion] * kFamilyStep) + " a step");
+                row.steps = 5 + 10 + 150;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const Vector3f anchor(0, 5 + off, 0);
+                    const int leader = world.Leader(anchor);
+                    const int box = world.Box(Vector3f(0, 5, 0), Vector3f(1, 1, 1), 1.0f, false);
+                    world.Wall(Vector3f(2.25f, 5, 0), Vector3f(0.5f, 40, 40));
+                    plan.walled = box;
+                    plan.wallFace = 2.0f;
+                    plan.joints.push_back(world.Join(kind, box, leader, anchor, Vector3f(0, 0, 1)));
+                    plan.script = Carry(leader, anchor, Vector3f(1, 0, 0), speeds[motion], distances[motion], 5, false);
+                };
+                cases.push_back({row, kFamilyWalls, off > 0.0f});
+            }
+    // A leader welded to one box, as the game's handle holds its piece, and leading a second two
+    // units below by a joint at the second's top; a script puts the leader, and the first box with
+    // it, or the leader alone.
+    for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
+        for (float jump : {0.5f, 5.0f, 30.0f})
+            for (bool both : {true, false})
+            {
+                FamilyRow row;
+                row.name = std::string("a weld and a ") + kFamilyJointNames[kind] + " on one leader, " + (both ? "it and the welded box put " : "it put ")
+                    + FamilyNumber(jump) + " away";
+                row.steps = 160;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const Vector3f at(0, 5, 0);
+                    const int leader = world.Leader(at);
+                    const int first = world.Box(at, Vector3f(1, 1, 1), 1.0f, false);
+                    const int second = world.Box(Vector3f(0, 3, 0), Vector3f(1, 1, 1), 1.0f, false);
+                    plan.joints.push_back(world.Join(kFamilyWeld, leader, first, at, Vector3f(1, 0, 0)));
+                    plan.joints.push_back(world.Join(kind, second, leader, Vector3f(0, 3.5f, 0), Vector3f(0, 0, 1)));
+                    plan.script = [=](FamilyWorld& world, int step) {
+                        if (step != 5)
+                            return;
+                        if (both)
+                            world.PutBox(first, at + Vector3f(jump, 0, 0));
+                        world.PutLeader(leader, at + Vector3f(jump, 0, 0), Quaternionf::identity());
+                    };
+                };
+                cases.push_back({row, kFamilyPairs});
+            }
+    // A box led by a spring at its centre, its leader put 1 to 1000 away, or driven round a circle
+    // of 2 once a second for two seconds.
+    for (float spring : {10.0f, 100.0f})
+        for (float damper : {0.2f, 2.0f})
+            for (int motion = 0; motion < 4; ++motion)
+            {
+                const float jumps[] = {1.0f, 10.0f, 1000.0f};
+                FamilyRow row;
+                row.name = "a spring of " + FamilyNumber(spring) + " with a damper of " + FamilyNumber(damper) + ", its leader "
+                    + (motion < 3 ? "put " + FamilyNumber(jumps[motion]) + " away" : std::string("driven round a circle"));
+                row.steps = 5 + (motion < 3 ? 1 : 100) + 300;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    const Vector3f at(0, 5, 0);
+                    const int leader = world.Leader(at);
+                    const int box = world.Box(at, Vector3f(1, 1, 1), 1.0f, false);
+                    world.Join(kFamilySpring, box, leader, at, Vector3f(1, 0, 0), {spring, damper});
+                    if (motion < 3)
+                        plan.script = Carry(leader, at, Vector3f(1, 0, 0), jumps[motion] / kFamilyStep, jumps[motion], 5, false);
+                    else
+                        plan.script = [=](FamilyWorld& world, int step) {
+                            if (step < 5 || step >= 105)
+                                return;
+                            const float angle = 2.0f * 3.14159265f * float(step - 4) * kFamilyStep;
+                            world.PutLeader(leader, at + Vector3f(2.0f * std::cos(angle) - 2.0f, 0, 2.0f * std::sin(angle)), Quaternionf::identity());
+                        };
+                };
+                cases.push_back({row, kFamilySprings});
+            }
+    return cases;
+}
+}
+
+TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
+{
+    int failed = 0, rows = 0;
+    for (const FamilyCase& c : FamilyCases())
+    {
+        SCOPED_TRACE(c.row.name);
+        FamilyRun ours, teleported, moved;
+        {
+            FamilyKitWorld world;
+            ours = RunFamily(c.row, world);
+        }
+        {
+            FamilyLibraryWorld world(false);
+            teleported = RunFamily(c.row, world);
+        }
+        {
+            FamilyLibraryWorld world(true);
+            moved = RunFamily(c.row, world);
+        }
+        auto better = [&](float FamilyRun::*field) { return std::min(teleported.*field, moved.*field); };
+        std::string broken;
+        auto check = [&](bool kept, const char* what) {
+            if (!kept)
+                broken += std::string(" ") + what;
+        };
+        // A spring's damper takes a put leader's move as the move over the step it is, as the
+        // library's own path for a kinematic body does, and drags the body by its damping times
+        // the jump; the library's teleported leader never moves, and its damper never pulls. The
+        // spring is held to the twin that moves its leader as the kit does.
+        const bool spring = c.group == kFamilySprings;
+        const float energyBound = spring ? moved.energy : better(&FamilyRun::energy);
+        // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
+        // stopped carry) may hand its plate no more than the energy it has.
+        check(ours.energy <= energyBound * 1.05f + 0.01f + ours.loadEnergy, "energy");
+        if (c.group != kFamilyWalls)
+            check(ours.gap <= better(&FamilyRun::gap) + 0.05f, "gap");
+        if (c.group == kFamilyLoads && better(&FamilyRun::fall) < 0.5f)
+            check(ours.fall <= std::max(0.0f, better(&FamilyRun::fall)) + 0.05f, "fall");
+        if (c.group == kFamilyTurns)
+        {
+            check(ours.moved <= 0.05f && ours.turned <= 3.0f, "moved");
+            check(ours.pastLimit <= std::max(0.0f, better(&FamilyRun::pastLimit)) + 2.0f, "limit");
+        }
+        if (c.group == kFamilyJumps)
+            check(ours.endSpeed < 1e-3f, "end");
+        // A damped spring towards a leader standing still loses energy, as the law says, but for
+        // the wobble of the step's own integration, which the library's twin shows too.
+        if (spring)
+            check(ours.rise <= moved.rise * 1.05f + 0.01f, "rise");
+        if (c.group == kFamilyWalls)
+        {
+            // The library's body goes through the wall to its leader; ours stays at the wall, no
+            // deeper than the sweep leaves a body (a fifth of the largest ball in it and the skin
+            // width), and, led at a point off its centre, by what its turn takes its edge in within
+            // a step, which no sweep takes (half a unit's edge turned a tenth of a radian).
+            check(ours.pastWall <= (c.offCentre ? 0.21f : 0.11f), "wall");
+            // It may be pushed back out by as deep as it went in.
+            check(ours.away <= std::max(0.0f, ours.pastWall) + 0.05f, "away");
+        }
+        else
+            check(ours.away <= std::max(0.0f, better(&FamilyRun::away)) + 0.05f, "away");
+        ++rows;
+        if (!broken.empty())
+            ++failed;
+        std::string figures;
+        auto figure = [&](const char* what, float FamilyRun::*field) {
+            if (ours.*field < -1e29f)
+                return;
+            char text[96];
+            std::snprintf(text, sizeof(text), " %s %.3f (%.3f %.3f)", what, double(ours.*field), double(teleported.*field), double(moved.*field));
+            figures += text;
+        };
+        figure("gap", &FamilyRun::gap);
+        figure("energy", &FamilyRun::energy);
+        figure("fall", &FamilyRun::fall);
+        figure("away", &FamilyRun::away);
+        figure("past the limit", &FamilyRun::pastLimit);
+        figure("past the wall", &FamilyRun::pastWall);
+        figure("rise", &FamilyRun::rise);
+        figure("fastest", &FamilyRun::fastest);
+        char rest[96];
+        std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
+        std::printf("[ family ] %s:%s%s\n", c.row.name.c_str(), figures.c_str(), rest);
+        EXPECT_TRUE(broken.empty()) << c.row.name << " broke the law:" << broken << " (ours, then raw Bullet's teleported and moved twins:" << figures
+                                    << rest << ")";
+    }
+    std::printf("[ family ] %d of %d rows broke the law\n", failed, rows);
+}
