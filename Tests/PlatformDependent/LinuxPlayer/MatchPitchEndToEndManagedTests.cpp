@@ -221,6 +221,8 @@ struct Seen
     float pieceLow = 0.0f, pieceHigh = 0.0f, overspeed = 0.0f, end[3] = {0.0f, 0.0f, 0.0f};
     float stray = 0.0f, lead = 0.0f, grip = 0.0f, fastest = 0.0f, launch = 0.0f, advance = 0.0f, back = 0.0f;
     int start = 0, goals = 0;
+    // The farthest a piece stood from its handle once its finger had rested 10 frames.
+    float held = 0.0f;
     // The probe's own words, for the failure messages.
     std::string line;
 };
@@ -394,6 +396,13 @@ protected:
         }
         EXPECT_EQ(seen.size(), runs.size()) << output;
         seen.resize(runs.size());
+        const std::vector<std::string> holds = LogLinesAfter(output, "BallRunHold: ");
+        EXPECT_EQ(holds.size(), runs.size());
+        for (size_t i = 0; i < holds.size() && i < seen.size(); ++i)
+        {
+            int run = 0;
+            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f", &run, &seen[i].held), 2) << holds[i];
+        }
         return seen;
     }
 
@@ -403,7 +412,8 @@ protected:
     // than a hit from its run's fingers gives it in a step a piece could have met it in (a ball hit
     // at the end of a step has the hit's speed and has not moved with it yet; the probe takes off
     // what the camera, which the fingers' points move with, moved), nor by more than kStray in any
-    // other step, by a board or in a corner too; no piece stood above or below the ball's height.
+    // other step, by a board or in a corner too; no piece stood above or below the ball's height,
+    // and one whose finger rested stood within a unit of its handle from 10 frames on.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
@@ -414,6 +424,7 @@ protected:
         EXPECT_LT(seen.end[1], 2.0f * kSampleBallRadius);
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
+        EXPECT_LE(seen.held, 1.0f) << "piece off its resting finger";
         EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
         EXPECT_LE(seen.stray, kStray) << "stray speed";
     }
@@ -925,4 +936,33 @@ TEST_F(MatchDrags, AGoalKeepsTheBallInTheNetThroughTheGoalPicture)
         EXPECT_NEAR(seen[i].end[0], 0.0f, 0.01f);
         EXPECT_NEAR(seen[i].end[2], 0.0f, 0.01f);
     }
+}
+
+// A finger that pushes the ball and then rests, its piece standing with it: into the open pitch
+// (the ball rolls on from the centre spot), into a board and held there, on past a board onto the
+// grass beyond it, and into a goal's mouth, straight and at 30 and 60 degrees, by either player,
+// at 3 to 30 points a frame. From 10 frames after the finger stops until it lifts, the piece stands
+// within a unit of its handle (ExpectKeptInPlay): it neither coasts on after the ball nor trails.
+TEST_F(MatchDrags, APieceStopsWithItsFingerAfterAPush)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    const int kHold = 30;
+    std::vector<DragRun> runs;
+    for (float speed : {3.0f, 10.0f, 30.0f})
+        for (float degrees : {0.0f, 30.0f, 60.0f})
+            for (bool top : {false, true})
+            {
+                const std::string at = " at " + Number(degrees) + " degrees by the " + (top ? "top" : "bottom") + " player";
+                const Point open = Way(top, degrees, kCentreSpot), board = Way(top, 90.0f - degrees, kNearBoard);
+                runs.push_back({"pushed into the open pitch and held" + at, kCentreSpot, {{{open * -kApproach, open * kBeyond}, kHold}}, speed});
+                runs.push_back({"pushed into the board and held" + at, kNearBoard, {{{board * -kApproach, board * kPointsAUnit}, kHold}}, speed});
+                runs.push_back({"pushed past the board onto the grass and held" + at, kNearBoard,
+                    {{{board * -kApproach, board * (kPointsAUnit + 40.0f)}, kHold}}, speed});
+                DragRun mouth = {"pushed into the goal mouth and held" + at, kInGoalMouth, {{{open * -kApproach, open * kPointsAUnit}, kHold}}, speed};
+                // The bottom player's push goes into the top goal's mouth; the top player's comes
+                // out of it.
+                mouth.moves = !top;
+                runs.push_back(mouth);
+            }
+    Check(runs, Play(runs, "holds"));
 }

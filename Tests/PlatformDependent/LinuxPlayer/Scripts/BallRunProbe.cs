@@ -42,6 +42,10 @@ using HalvoEngine;
 // out of a goal over the goal line while a goal picture showed (-1 when none showed); and G the
 // goals counted in the run (the score board is put back to nil at each run's start, so that no run
 // is the match's tenth goal).
+// After it, a line "BallRunHold: run N held W", where W is the farthest any piece stood from its
+// handle, across the ground, from 10 frames after its finger stopped moving, and after the ball
+// last stood in its way to the handle (pinned against a board, a net or another piece, it holds
+// the piece back), until the finger moved again or lifted (0 when no finger rested that long).
 public class BallRunProbe : MonoBehaviour
 {
     // The steps, from the first in which the ball moves, over which its launch speed is taken.
@@ -85,6 +89,11 @@ public class BallRunProbe : MonoBehaviour
     float lastStepped, lastCameraStepped;
     float moved, launched, heading, highest, outside, deepest, sunk, pieceLow, pieceHigh, overspeed, stray;
     float lead, grip, fastest, launch, advance, back;
+    // Each piece's handle as the last frame left it, and the frames it has rested there with the
+    // piece's way to it clear of the ball; the farthest a rested piece stood from its handle.
+    Dictionary<FingerPlayer, Vector3> restingAt = new Dictionary<FingerPlayer, Vector3>();
+    Dictionary<FingerPlayer, int> restingFor = new Dictionary<FingerPlayer, int>();
+    float held;
     int start, stepsSinceMove, stepsMoving;
     bool moving, tracked, landed, fingerMoved;
 
@@ -199,6 +208,7 @@ public class BallRunProbe : MonoBehaviour
         pieceHigh = float.NegativeInfinity;
         overspeed = 0.0f;
         stray = 0.0f;
+        held = 0.0f;
         lead = 0.0f;
         grip = 0.0f;
         fastest = 0.0f;
@@ -366,6 +376,39 @@ public class BallRunProbe : MonoBehaviour
         }
     }
 
+    // After every script has moved its handle this frame.
+    void LateUpdate()
+    {
+        if (run < 0)
+            return;
+        Dictionary<FingerPlayer, Vector3> at = new Dictionary<FingerPlayer, Vector3>();
+        Dictionary<FingerPlayer, int> frames = new Dictionary<FingerPlayer, int>();
+        foreach (HalvoEngine.Object found in FindObjectsOfType(typeof(FingerPlayer)))
+        {
+            FingerPlayer piece = (FingerPlayer)found;
+            Vector3 handle = piece.handleTransform.position, body = piece.transform.position, before;
+            int rested = 0;
+            if (restingAt.TryGetValue(piece, out before) && before.x == handle.x && before.z == handle.z && Clear(piece, body, handle))
+                rested = restingFor[piece] + 1;
+            at[piece] = handle;
+            frames[piece] = rested;
+            if (rested >= 10)
+                held = Math.Max(held, Across(body, handle));
+        }
+        restingAt = at;
+        restingFor = frames;
+    }
+
+    // Whether the ball stands clear of the piece's way across the ground from where it is to the
+    // point: farther from that stretch than the two touch at.
+    bool Clear(FingerPlayer piece, Vector3 from, Vector3 to)
+    {
+        CapsuleCollider post = piece.collider as CapsuleCollider;
+        SphereCollider round = piece.collider as SphereCollider;
+        float radius = post != null ? post.radius : round != null ? round.radius : 0.0f;
+        return AcrossFromPath(ballTransform.position, from, to) > ballRadius + radius * piece.transform.localScale.x;
+    }
+
     void OnApplicationQuit()
     {
         EndRun();
@@ -387,5 +430,6 @@ public class BallRunProbe : MonoBehaviour
             run, origin.x, origin.z, moved, launched, highest, Math.Max(0.0f, outside), Math.Max(0.0f, deepest), Math.Max(0.0f, sunk),
             pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading, lead, start, fastest, advance, back,
             scores.bottomGoals + scores.topGoals, grip, launch, stray));
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3}", run, held));
     }
 }
