@@ -41,6 +41,11 @@ AudioSource::~AudioSource()
     }
 }
 
+std::string AudioSource::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_audioClip" ? std::string("it has no clip to play") : Super::DescribeMissingReference(field);
+}
+
 template <class TransferFunction>
 void AudioSource::Transfer(TransferFunction& transfer)
 {

@@ -31,6 +31,7 @@ public:
     ~AudioSource() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
     void CheckConsistency() override;
     void Activate() override;
     void Deactivate(Halvo::DeactivateOperation operation) override;

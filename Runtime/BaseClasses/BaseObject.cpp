@@ -97,6 +97,11 @@ const std::string& Object::GetName() const
     return EmptyString();
 }
 
+std::string Object::DescribeMissingReference(const std::string&) const
+{
+    return std::string();
+}
+
 const std::string& Object::GetClassName() const
 {
     return ClassIDToString(GetClassID());

@@ -85,6 +85,14 @@ public:
     virtual int GetClassID() const { return ClassID(Object); }
     virtual void SetHideFlags(int flags) { m_HideFlags = unsigned(flags) & 0xF; }
     virtual bool GetNeedsPerObjectTypeTree() const { return false; }
+    // What the object does without the object a stored reference of the field named, when that
+    // names nothing that could load: the end of the line that names the damage ("the script
+    // cannot be attached"). Empty when going without is no more than the field reading as none.
+    virtual std::string DescribeMissingReference(const std::string& field) const;
+    // True for a class whose awakening checks its stored numbers itself (and names what it puts
+    // right): a stored value that is no finite number reaches it as stored. Every other class's
+    // such value reads as the field's default, with a line naming it.
+    virtual bool ChecksStoredNumbersWhenAwoken() const { return false; }
     // Object has no serialized fields; serializable classes override all seven. A class without
     // fields of its own still describes itself as the root "Base" of its class name, so that
     // its empty record matches the code's tree and loads through the streamed reader.

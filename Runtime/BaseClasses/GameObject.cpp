@@ -117,6 +117,11 @@ bool Component::IsActive() const
     return gameObject != nullptr && gameObject->IsActive();
 }
 
+std::string Component::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_GameObject" ? std::string("it belongs to no game object") : Super::DescribeMissingReference(field);
+}
+
 const std::string& Component::GetName() const
 {
     if (GameObject* gameObject = GetGameObjectPtr())
@@ -427,6 +432,11 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
         RepairComponentList();
     SetSupportedMessagesDirty();
     UpdateActiveGONode();
+}
+
+std::string GameObject::DescribeMissingReference(const std::string& field) const
+{
+    return field.compare(0, 12, "m_Component[") == 0 ? std::string("that component is not one of its components") : Super::DescribeMissingReference(field);
 }
 
 void GameObject::CheckConsistency()

@@ -95,6 +95,7 @@ public:
     const std::string& GetName() const override;
     void SetName(const std::string& name) override;
     void ClearPropertiesForCloning() override;
+    std::string DescribeMissingReference(const std::string& field) const override;
 
     // Null while detached, and for a stored link that names no game object.
     GameObject* GetGameObjectPtr() const;
@@ -148,6 +149,7 @@ public:
     ~GameObject() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
     void CheckConsistency() override;
     void Reset() override;
     const std::string& GetName() const override { return m_Name; }

@@ -209,6 +209,15 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
     RecalculateTransformType();
 }
 
+std::string Transform::DescribeMissingReference(const std::string& field) const
+{
+    if (field == "m_Father")
+        return "it is a root";
+    if (field.compare(0, 11, "m_Children[") == 0)
+        return "that child is not one of its children";
+    return Super::DescribeMissingReference(field);
+}
+
 void Transform::CheckConsistency()
 {
     // The repairs below load the children: the cycle must be gone first, as for an awakening.

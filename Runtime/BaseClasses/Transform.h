@@ -39,6 +39,7 @@ public:
     ~Transform() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
     void CheckConsistency() override;
     void Reset() override;
     int CalculateSupportedMessages() override;

@@ -19,6 +19,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // A flare whose stored brightness or colour is no finite number is not drawn, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
     void AddToManager() override;
     void RemoveFromManager() override;
     // Message handler of kTransformChanged: the entry follows the transform.

@@ -31,6 +31,9 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // A projector whose stored planes, angle, aspect or size are no finite numbers projects
+    // nothing, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
     void AddToManager() override;
     void RemoveFromManager() override;
 

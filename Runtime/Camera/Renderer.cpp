@@ -364,6 +364,11 @@ void Renderer::FillSlot(SceneSlot& slotToFill, int flags)
     }
 }
 
+std::string Renderer::DescribeMissingReference(const std::string& field) const
+{
+    return field.compare(0, 12, "m_Materials[") == 0 ? std::string("that part draws with the default material") : Super::DescribeMissingReference(field);
+}
+
 void Renderer::NotifyMaterials(bool visible)
 {
     // By index: materials pass the news on to scripts, which may edit the list.

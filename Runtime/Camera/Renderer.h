@@ -28,6 +28,7 @@ public:
     static void InitializeClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
     void SupportedMessagesDidChange(int mask) override;
     void Activate() override;
     void Deactivate(Halvo::DeactivateOperation operation) override;

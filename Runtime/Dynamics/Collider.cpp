@@ -387,6 +387,11 @@ bool Collider::AcceptsCentre(const Vector3f& center) const
     return valid;
 }
 
+std::string Collider::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_Material" ? std::string("it takes the scene's default physic material") : Super::DescribeMissingReference(field);
+}
+
 bool Collider::CheckFinite(bool finite, const char* what) const
 {
     if (!finite)

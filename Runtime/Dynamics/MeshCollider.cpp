@@ -25,6 +25,11 @@ MeshCollider::~MeshCollider()
     MeshCollider::Cleanup();
 }
 
+std::string MeshCollider::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_Mesh" ? std::string("it has no shape") : Super::DescribeMissingReference(field);
+}
+
 template <class TransferFunction>
 void MeshCollider::Transfer(TransferFunction& transfer)
 {

@@ -32,6 +32,7 @@ public:
     // Any change of scale cooks again.
     void ScaleChanged() override;
     void Cleanup() override;
+    std::string DescribeMissingReference(const std::string& field) const override;
 
     // The mesh the shape is made from; a live collider builds its shape anew.
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

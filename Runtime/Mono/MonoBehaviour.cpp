@@ -358,6 +358,11 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     m_ScriptCache = script;
 }
 
+std::string MonoBehaviour::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_Script" ? std::string("the script cannot be attached and the behaviour runs nothing") : Super::DescribeMissingReference(field);
+}
+
 void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Behaviour::AwakeFromLoad(mode);

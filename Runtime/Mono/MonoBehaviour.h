@@ -40,6 +40,7 @@ public:
     const std::string& GetName() const override;
     void SetName(const std::string& name) override;
     bool GetNeedsPerObjectTypeTree() const override { return true; }
+    std::string DescribeMissingReference(const std::string& field) const override;
     int CalculateSupportedMessages() override;
     void Activate() override;
     void Deactivate(Halvo::DeactivateOperation operation) override;

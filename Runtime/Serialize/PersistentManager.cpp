@@ -335,6 +335,31 @@ void PersistentManager::FileIDToMemoryID(int fileIndex, int fileID, int* instanc
     *instanceID = m_Remapper.GetOrGenerateMemoryID(pathID, fileID);
 }
 
+std::string PersistentManager::DescribeUnresolvedReference(int fileIndex, int fileID, int instanceID)
+{
+    if (fileID == 0 || m_ActiveNameSpace.empty() || !IsValidPathID(m_ActiveNameSpace.back()))
+        return std::string();
+    const int active = m_ActiveNameSpace.back();
+    if (instanceID == 0)
+    {
+        if (fileIndex == 0 || m_LocalToGlobalNameSpace[active].count(fileIndex) != 0)
+            return std::string();
+        SerializedFile* file = m_Streams[active].stream;
+        const size_t listed = file != nullptr ? file->GetExternalRefs().size() : 0;
+        return "file index " + std::to_string(fileIndex) + ", which its file does not list (it names "
+            + (listed == 0 ? std::string("no other file") : listed == 1 ? std::string("1 other file") : std::to_string(listed) + " other files") + ")";
+    }
+    if (Object::IDToPointer(instanceID) != nullptr)
+        return std::string();
+    Remapper::PathIDAndFileID stored;
+    if (!m_Remapper.InstanceIDToSerializedObject(instanceID, stored))
+        return std::string();
+    StreamNameSpace* ns = GetStreamNameSpace(stored.pathID);
+    if (ns == nullptr || ns->stream == nullptr || ns->stream->GetObjects().count(stored.fileID) != 0)
+        return std::string();
+    return "file ID " + std::to_string(stored.fileID) + " in '" + EscapeForLog(ns->stream->GetPathName()) + "', which holds no such object";
+}
+
 bool PersistentManager::MemoryIDToFileID(int instanceID, int* fileIndex, int* fileID)
 {
     *fileIndex = 0;

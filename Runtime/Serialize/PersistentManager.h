@@ -128,6 +128,12 @@ public:
     void FileIDToMemoryID(int fileIndex, int fileID, int* instanceID);
     // False for an instance ID that belongs to no file.
     bool MemoryIDToFileID(int instanceID, int* fileIndex, int* fileID);
+    // For a stored reference (file index, file ID) just translated to instanceID from the file on
+    // top of the active stack, that names no object that could load: why, as the end of a line
+    // ("file index 9, which 'level1' does not list"). Empty when it may name one: a live object,
+    // a record of its file, a record destroyed at run time, or a file that is not open (a file
+    // that is not there is named on its own).
+    std::string DescribeUnresolvedReference(int fileIndex, int fileID, int instanceID);
 
     // Loading.
     // Loads the stored object of an instance ID that has no live object; null when it cannot.

@@ -26,6 +26,15 @@ bool HasGUIDAndType(SInt32 version)
 {
     return version == 5 || version == 6;
 }
+
+// "a BoxCollider", "an object of class 9999".
+std::string DescribeStoredClass(int classID)
+{
+    if (!Object::IsClassRegistered(classID))
+        return "an object of class " + std::to_string(classID);
+    const std::string& name = Object::ClassIDToString(classID);
+    return (std::string("AEIOU").find(name[0]) != std::string::npos ? "an " : "a ") + name;
+}
 }
 
 SerializedFile::SerializedFile()
@@ -145,6 +154,9 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
     SInt32 objectCount = 0;
     if (!in.ReadCount(objectCount, kObjectRecordSize))
         return false;
+    // A later record of a file ID takes the place of an earlier one; each such loss is named once
+    // the file is known to be readable.
+    std::vector<std::pair<SInt32, ObjectInfo>> replaced;
     for (SInt32 i = 0; i < objectCount; ++i)
     {
         SInt32 fileID = 0;
@@ -155,7 +167,12 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
         in.Read(info.typeID);
         in.Read(info.classID);
         in.Read(info.isDestroyed);
-        m_Objects[fileID] = info;
+        std::pair<ObjectMap::iterator, bool> entry = m_Objects.insert(std::make_pair(fileID, info));
+        if (!entry.second)
+        {
+            replaced.push_back(*entry.first);
+            entry.first->second = info;
+        }
     }
 
     const bool guidAndType = HasGUIDAndType(m_FormatVersion);
@@ -185,6 +202,13 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
     std::string trailing;
     if (guidAndType && !in.ReadString(trailing))
         return false;
+    for (const std::pair<SInt32, ObjectInfo>& lost : replaced)
+    {
+        const ObjectInfo& kept = m_Objects[lost.first];
+        ErrorString("The object table of '" + EscapeForLog(m_PathName) + "' lists file ID " + std::to_string(lost.first) + " twice, for "
+            + DescribeStoredClass(lost.second.classID) + " and then for " + DescribeStoredClass(kept.classID) + ": the first is never read, and "
+            + "every reference to file ID " + std::to_string(lost.first) + " reaches the second");
+    }
     return true;
 }
 
@@ -282,6 +306,7 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
         if (position - info.byteStart > info.byteSize || reader.GetCache().HasError())
             ErrorString("position - info.byteStart > info.byteSize");
     }
+    beingRead.ReportFaults();
     return object;
 }
 

@@ -66,7 +66,8 @@ public:
     bool ReadHeader();
 
     // A new object of the record's class under the given instance ID, filled from the file;
-    // null when there is no readable record.
+    // null when there is no readable record. What its data holds that is wrong inside (a
+    // reference to nothing, a number that is none) is named once it is read.
     Object* ReadObject(SInt32 fileID, int instanceID, ObjectCreationMode mode);
 
     bool IsAvailable(SInt32 fileID) const;

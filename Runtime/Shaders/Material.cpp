@@ -104,6 +104,11 @@ Shader* Material::GetShaderOrNull() const
     return dynamic_instanceID_cast<Shader*>(m_Shader.GetInstanceID());
 }
 
+std::string Material::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_Shader" ? std::string("it draws with the default shader") : Super::DescribeMissingReference(field);
+}
+
 Shader* Material::GetShader() const
 {
     Shader* shader = GetShaderOrNull();

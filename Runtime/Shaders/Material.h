@@ -41,6 +41,7 @@ public:
     ~Material() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
     void Reset() override;
 
     static Material* CreateMaterial(Shader& shader, int hideFlags);

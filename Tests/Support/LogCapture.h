@@ -40,3 +40,7 @@ private:
     static LogCapture* s_Current;
     static void Callback(const std::string& message, int errorNum, const char* file, long line, int mode, Object* context, int identifier);
 };
+
+// The text with each place where what stands replaced by with: log lines that name a test's own
+// temporary paths, made comparable with lines written down in the test.
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with);

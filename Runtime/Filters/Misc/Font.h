@@ -76,6 +76,8 @@ public:
     // refused, left without glyphs, when its data could not be used safely. Unless the font was
     // just loaded, live text meshes rebuild so a change shows at once.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // A font whose stored kerning or spacing is no finite number is refused whole, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
 
     int GetGlyphNo(int c) const;
     // The glyph's quad relative to the pen and its texture rectangle; zero for a missing glyph.

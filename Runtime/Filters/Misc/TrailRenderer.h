@@ -47,6 +47,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Its awakening turns every stored setting that is no finite number into 0, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
     void GetWorldAABB(AABB& result) override;
     void GetLocalAABB(AABB& result) override;
     void FillSceneInfo(RendererNode* node, SceneSlot* slot, int flags) override;

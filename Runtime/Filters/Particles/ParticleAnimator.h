@@ -23,6 +23,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Its awakening turns every stored setting that is no finite number into 0, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
 
     // The frame's step over the emitter's lists.
     void UpdateAnimator(ParticlePositionArray& positions, ParticleArray& particles, PrivateParticleInfo& info);

@@ -56,6 +56,8 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Its awakening turns every stored setting that is no finite number into 0, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
     void Activate() override;
 
     void GetWorldAABB(AABB& result) override;

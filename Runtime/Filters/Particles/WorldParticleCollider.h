@@ -16,6 +16,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Its awakening turns every stored setting that is no finite number into 0, with one line.
+    bool ChecksStoredNumbersWhenAwoken() const override { return true; }
 
     // The emitter's frame step, after the animator.
     void UpdateParticleCollider(ParticlePositionArray& positions, ParticleArray& particles, PrivateParticleInfo& info);

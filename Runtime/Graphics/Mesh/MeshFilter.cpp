@@ -35,6 +35,11 @@ void MeshFilter::InitializeClass()
     REGISTER_MESSAGE(MeshFilter, Halvo::kDidAddComponent, DidAddComponent, Halvo::Component*);
 }
 
+std::string MeshFilter::DescribeMissingReference(const std::string& field) const
+{
+    return field == "m_Mesh" ? std::string("no mesh is drawn for it") : Super::DescribeMissingReference(field);
+}
+
 template <class TransferFunction>
 void MeshFilter::Transfer(TransferFunction& transfer)
 {

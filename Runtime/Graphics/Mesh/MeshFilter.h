@@ -30,6 +30,7 @@ public:
     static void UnregisterMeshUser(int classID);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    std::string DescribeMissingReference(const std::string& field) const override;
 
     // A component added to the game object may be a user to tell.
     void DidAddComponent(Halvo::Component*) { AssignMeshToRenderer(); }

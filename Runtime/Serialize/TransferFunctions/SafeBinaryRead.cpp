@@ -319,6 +319,32 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     return kFastPathMatchesType;
 }
 
+std::string SafeBinaryRead::GetFieldPath() const
+{
+    std::string path;
+    // The root is the object itself; an array's node "Array" is named by the element below it.
+    for (size_t depth = 1; depth < m_StackInfo.size(); ++depth)
+    {
+        const TypeTree& node = *m_StackInfo[depth].type;
+        if (node.m_IsArray)
+            continue;
+        const bool element = m_StackInfo[depth - 1].type->m_IsArray;
+        if (!element)
+        {
+            path += (path.empty() ? "" : ".") + node.m_Name;
+            continue;
+        }
+        SInt32 index = -1;
+        for (const ArrayPositionInfo& array : m_PositionInArray)
+        {
+            if (array.fieldDepth == depth - 1)
+                index = array.arrayPosition - 1;
+        }
+        path += "[" + (index >= 0 ? std::to_string(index) : std::string()) + "]";
+    }
+    return path;
+}
+
 void SafeBinaryRead::EndTransfer()
 {
     m_StackInfo.pop_back();

@@ -2,13 +2,16 @@
 // The converting reading kind: reads an object under the type tree its data was stored with,
 // finding every field by name, skipping what the code no longer has, leaving what the data
 // lacks at its default and converting what changed type.
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -115,6 +118,9 @@ public:
         if (ConvertEndianess())
             SwapEndianBytes(data);
     }
+    // A stored number that is no number is named with the object it belongs to.
+    void TransferBasicData(float& data) { TransferStoredNumber(data); }
+    void TransferBasicData(double& data) { TransferStoredNumber(data); }
 
     template <class Container>
     void TransferSTLStyleArray(Container& data, int metaFlags = 0);
@@ -142,8 +148,23 @@ public:
     const StackedInfo* GetCurrentStackInfo() const { return m_CurrentStackInfo; }
     // The stored name of the field being read, for messages.
     const char* GetFieldName() const { return m_CurrentStackInfo != nullptr ? m_CurrentStackInfo->type->m_Name.c_str() : ""; }
+    // The whole path of the field being read, as messages name it ("m_LocalPosition.x",
+    // "m_Materials[1]").
+    std::string GetFieldPath() const;
+    bool IsReadingArrayElement() const { return !m_PositionInArray.empty(); }
 
 private:
+    template <class T>
+    void TransferStoredNumber(T& data)
+    {
+        const T before = data;
+        m_Cache.Read(data, m_CurrentStackInfo->bytePosition);
+        if (ConvertEndianess())
+            SwapEndianBytes(data);
+        if (!std::isfinite(data) && !IsSameStoredNumber(data, before) && NeedsInstanceIDRemapping())
+            NoteNonFiniteStoredValue(data, before, GetFieldPath(), IsReadingArrayElement());
+    }
+
     // Refuses the rest of the object once its data is found corrupt.
     void Fail(const std::string& fieldName, const char* reason, SInt64 position);
     // Walks one stored node for a search, failing the object with the offending field named.

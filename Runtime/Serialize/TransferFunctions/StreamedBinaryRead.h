@@ -2,10 +2,14 @@
 // The fast reading kind: fields in code order from a flat stream, in the engine's byte order
 // or (kSwap) the opposite one.
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <type_traits>
 
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 template <bool kSwap>
@@ -23,6 +27,11 @@ public:
     CacheWrap& GetCache() { return m_Cache; }
     // The name of the field being read, for messages.
     const char* GetFieldName() const { return m_FieldName; }
+    // The whole path of the field being read, as messages name it ("m_LocalPosition.x",
+    // "m_Materials[1]", "m_Component[0].second"), ending in "..." past the depth that is kept.
+    std::string GetFieldPath() const;
+    // Whether the field being read lies inside an element of an array.
+    bool IsReadingArrayElement() const;
 
     bool IsReading() const { return true; }
     // The swapping reader's data is in the opposite byte order whatever the flags say.
@@ -31,15 +40,13 @@ public:
     template <class T>
     void Transfer(T& data, const char* name, int = 0)
     {
-        m_FieldName = name;
-        SerializeTraits<T>::Transfer(data, *this);
+        TransferField(data, name, -1);
     }
 
     template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, int = 0)
     {
-        m_FieldName = name;
-        SerializeTraits<T>::Transfer(data, *this);
+        TransferField(data, name, -1);
     }
 
     template <class T>
@@ -49,6 +56,9 @@ public:
         if (kSwap)
             SwapEndianBytes(data);
     }
+    // A stored number that is no number is named with the object it belongs to.
+    void TransferBasicData(float& data) { TransferStoredNumber(data); }
+    void TransferBasicData(double& data) { TransferStoredNumber(data); }
 
     template <class Container>
     void TransferSTLStyleArray(Container& data, int = 0)
@@ -62,13 +72,32 @@ public:
         SerializeTraits<Container>::ResizeSTLStyleArray(data, count);
         if (count == 0)
             return;
-        if (SerializeTraits<Element>::AllowTransferOptimization() && (!kSwap || sizeof(Element) == 1))
+        // Plain numbers of the other byte order are reversed in place, as the block is.
+        const bool wordsToSwap = std::is_arithmetic<Element>::value && (sizeof(Element) == 2 || sizeof(Element) == 4);
+        if (SerializeTraits<Element>::AllowTransferOptimization() && (!kSwap || sizeof(Element) == 1 || wordsToSwap))
+        {
             m_Cache.Read(&data[0], (int)(count * sizeof(Element)));
+            if (kSwap && wordsToSwap)
+                SwapEndianArray(&data[0], int(sizeof(Element)), size_t(count));
+        }
         else
         {
             const char* name = m_FieldName;
-            for (typename Container::iterator i = data.begin(); i != data.end(); ++i)
-                Transfer(*i, "data");
+            // Elements of plain numbers hold no reference to name, and numbers in arrays are
+            // their class's to judge: such elements are read without keeping their path.
+            if (!SerializeTraits<Element>::MightContainPPtr())
+            {
+                ++m_PlainElementDepth;
+                for (typename Container::iterator i = data.begin(); i != data.end(); ++i)
+                    SerializeTraits<Element>::Transfer(*i, *this);
+                --m_PlainElementDepth;
+            }
+            else
+            {
+                SInt32 element = 0;
+                for (typename Container::iterator i = data.begin(); i != data.end(); ++i)
+                    TransferField(*i, "data", element++);
+            }
             m_FieldName = name;
         }
     }
@@ -84,7 +113,7 @@ public:
         Element element{};
         for (SInt32 i = 0; i < count && !m_Cache.HasError(); ++i)
         {
-            Transfer(element, "data");
+            TransferField(element, "data", i);
             data.insert(element);
         }
     }
@@ -116,6 +145,45 @@ public:
     }
 
 private:
+    // Fields nest no deeper than this in any class; deeper ones are read, but not named.
+    enum
+    {
+        kKeptPathDepth = 12
+    };
+
+    // element is the field's index in the array it belongs to, -1 for a field of its own.
+    template <class T>
+    void TransferField(T& data, const char* name, SInt32 element)
+    {
+        m_FieldName = name;
+        if (m_PlainElementDepth != 0)
+        {
+            SerializeTraits<T>::Transfer(data, *this);
+            return;
+        }
+        if (m_Depth < kKeptPathDepth)
+        {
+            m_Path[m_Depth] = name;
+            m_PathElement[m_Depth] = element;
+        }
+        ++m_Depth;
+        SerializeTraits<T>::Transfer(data, *this);
+        --m_Depth;
+    }
+
+    template <class T>
+    void TransferStoredNumber(T& data)
+    {
+        const T before = data;
+        m_Cache.Read(&data, (int)sizeof(T));
+        if (kSwap)
+            SwapEndianBytes(data);
+        // Copies in memory are the engine's own; a stored infinity that the field holds anyway
+        // (an unbreakable joint's force) is what it means.
+        if (!std::isfinite(data) && m_PlainElementDepth == 0 && !IsSameStoredNumber(data, before) && NeedsInstanceIDRemapping())
+            NoteNonFiniteStoredValue(data, before, GetFieldPath(), IsReadingArrayElement());
+    }
+
     SInt32 ReadCount()
     {
         SInt32 count = 0;
@@ -137,7 +205,31 @@ private:
 
     CacheWrap m_Cache;
     const char* m_FieldName;
+    int m_Depth = 0;
+    // Inside the elements of arrays of plain numbers, which keep no path.
+    int m_PlainElementDepth = 0;
+    const char* m_Path[kKeptPathDepth];
+    SInt32 m_PathElement[kKeptPathDepth];
 };
+
+template <bool kSwap>
+std::string StreamedBinaryRead<kSwap>::GetFieldPath() const
+{
+    return StoredFieldPath(m_Path, m_PathElement, std::min<int>(m_Depth, kKeptPathDepth), m_Depth > kKeptPathDepth);
+}
+
+template <bool kSwap>
+bool StreamedBinaryRead<kSwap>::IsReadingArrayElement() const
+{
+    if (m_Depth > kKeptPathDepth)
+        return true;
+    for (int i = 0; i < m_Depth; ++i)
+    {
+        if (m_PathElement[i] >= 0)
+            return true;
+    }
+    return false;
+}
 
 extern template class StreamedBinaryRead<false>;
 extern template class StreamedBinaryRead<true>;

@@ -8,18 +8,46 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
-// A stored reference names its target by file and file ID, so the target's class is known
-// before it loads. The instance ID of a reference read from a file where the target is of the
-// expected class, else 0 with a line naming the object being read, the field and both classes:
-// a reference of the wrong class reads as a missing one rather than as an object of another
-// kind. Targets whose class is not known yet pass, and are checked when they load.
-int CheckStoredReferenceClass(int instanceID, int expectedClassID, const char* fieldName);
+// What a reference read from a file names, when that is not what it should: an object of a
+// class other than the field's (what then holds its class), or nothing at all (what then holds
+// the file and file ID it names, and why nothing is there). Targets whose class cannot be known
+// yet (a file that is not there, named on its own) pass, and are checked when they load.
+enum StoredReferenceFault
+{
+    kStoredReferenceFine,
+    kStoredReferenceOfWrongClass,
+    kStoredReferenceToNothing,
+};
+StoredReferenceFault FindStoredReferenceFault(SInt32 fileIndex, SInt32 fileID, int instanceID, int expectedClassID, std::string& what);
+// A line naming the object being read, the field and both classes.
+void ReportStoredReferenceOfWrongClass(const std::string& field, int instanceID, int expectedClassID);
+
+// The instance ID a reference read from a file keeps. One of the wrong class reads as a missing
+// one rather than as an object of another kind, at once named. One that names nothing keeps what
+// it names, which loads as nothing, and is named once the object's data is read.
+template <class TransferFunction>
+int CheckStoredReference(const TransferFunction& transfer, SInt32 fileIndex, SInt32 fileID, int instanceID, int expectedClassID)
+{
+    std::string what;
+    switch (FindStoredReferenceFault(fileIndex, fileID, instanceID, expectedClassID, what))
+    {
+    case kStoredReferenceOfWrongClass:
+        ReportStoredReferenceOfWrongClass(transfer.GetFieldPath(), instanceID, expectedClassID);
+        return 0;
+    case kStoredReferenceToNothing:
+        NoteUnresolvedStoredReference(transfer.GetFieldPath(), what);
+        return instanceID;
+    default:
+        return instanceID;
+    }
+}
 
 // The links that make a scene (a game object's components, a component's game object, a
 // transform's father and children) tie together objects that are loaded, unpersisted and
@@ -34,25 +62,6 @@ bool StoredSceneLinkLeavesFile(const TransferFunction& transfer, int instanceID,
 {
     return transfer.IsReading() && transfer.NeedsInstanceIDRemapping() && StoredSceneLinkLeavesFile(instanceID, fieldName, readerName);
 }
-
-// While an object's stored data is read: which object it is, named by the checks above.
-class ScopedObjectBeingRead
-{
-public:
-    // The path is kept by reference: it must outlive the read.
-    ScopedObjectBeingRead(Object& object, const std::string& path, SInt32 fileID);
-    ScopedObjectBeingRead(Object& object, std::string&& path, SInt32 fileID) = delete;
-    ~ScopedObjectBeingRead();
-    ScopedObjectBeingRead(const ScopedObjectBeingRead&) = delete;
-    ScopedObjectBeingRead& operator=(const ScopedObjectBeingRead&) = delete;
-
-    Object& object;
-    const std::string& path;
-    const SInt32 fileID;
-
-private:
-    ScopedObjectBeingRead* m_Outer;
-};
 
 namespace PPtrTransfer
 {
@@ -86,7 +95,6 @@ void Transfer(Reference&, ProxyTransfer& transfer)
 template <class Reference, bool kSwap>
 void Transfer(Reference& reference, StreamedBinaryRead<kSwap>& transfer)
 {
-    const char* field = transfer.GetFieldName();
     SInt32 first = 0, second = 0;
     transfer.Transfer(first, "m_FileID");
     transfer.Transfer(second, "m_PathID");
@@ -94,7 +102,7 @@ void Transfer(Reference& reference, StreamedBinaryRead<kSwap>& transfer)
     if (transfer.NeedsInstanceIDRemapping())
     {
         FileIDToMemoryIDWrapper(first, second, &instanceID);
-        instanceID = CheckStoredReferenceClass(instanceID, ExpectedClassID(&reference), field);
+        instanceID = CheckStoredReference(transfer, first, second, instanceID, ExpectedClassID(&reference));
     }
     Store(reference, instanceID);
 }
@@ -123,7 +131,7 @@ void Transfer(Reference& reference, SafeBinaryRead& transfer)
         transfer.TransferWithTypeString(fileID, "m_PathID", "SInt32");
         int instanceID = 0;
         FileIDToMemoryIDWrapper(fileIndex, fileID, &instanceID);
-        Store(reference, CheckStoredReferenceClass(instanceID, ExpectedClassID(&reference), transfer.GetFieldName()));
+        Store(reference, CheckStoredReference(transfer, fileIndex, fileID, instanceID, ExpectedClassID(&reference)));
     }
     else
     {
