@@ -203,7 +203,12 @@ void HalvoInitApplication(const char* bundlePath)
     }
     InputInit();
     ScopedTimedSection section(kSectionFirstLevelLoad);
-    PlayerLoadFirstLevel();
+    const std::string firstLevel = PlayerLoadFirstLevel();
+    if (!firstLevel.empty())
+    {
+        printf_console("PlayerLoadFirstLevel: %s\n", firstLevel.c_str());
+        FailStartup("   first level load failed\n");
+    }
 }
 
 void HalvoPlayerLoop()

@@ -8,6 +8,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/DrawingPreparation.h"
 #include "Runtime/PlayerLoop/SaveAndLoadHelper.h"
@@ -234,7 +236,7 @@ bool GetHasDelayLoadLateBoundLevel(const std::string& name)
     return LateBoundFileExists(name);
 }
 
-void PlayerLoadFirstLevel()
+std::string PlayerLoadFirstLevel()
 {
     gLoadLevel.ResetLoadLevel(0);
     std::set<SInt32> ids;
@@ -242,6 +244,18 @@ void PlayerLoadFirstLevel()
     AskForDrawingPreparation();
     if (TimeManager* time = GetTimeManager())
         time->ResetTime();
+    // A script asset that is there but whose class is not (its assembly missing or damaged) is
+    // named when the assembly is; such a player runs on without those scripts.
+    for (SInt32 id : ids)
+    {
+        MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour*>(id);
+        if (behaviour == nullptr || static_cast<MonoScript*>(behaviour->GetScript()) != nullptr)
+            continue;
+        Halvo::GameObject* gameObject = behaviour->GetGameObjectPtr();
+        return "the start-up scene's behaviour " + (gameObject != nullptr ? "on game object '" + EscapeForLog(gameObject->GetName()) + "'" : std::string("of no game object"))
+            + " has no script asset, and the game cannot start without it";
+    }
+    return std::string();
 }
 
 void DontDestroyOnLoad(Object* object)

@@ -50,8 +50,10 @@ void PlayerLoadLevel(const std::string& name, bool additive);
 // Whether a late-bound level of that name can be loaded.
 bool GetHasDelayLoadLateBoundLevel(const std::string& name);
 
-// Start-up: the scene of "mainData" becomes the running scene and time starts again.
-void PlayerLoadFirstLevel();
+// Start-up: the scene of "mainData" becomes the running scene and time starts again. Empty, or
+// why the game cannot start from it: the start-up scene's scripts are what start the game, and a
+// behaviour of it whose script asset is missing would leave the player showing nothing for ever.
+std::string PlayerLoadFirstLevel();
 
 // Marks the object to survive level changes, with everything it owns.
 void DontDestroyOnLoad(Object* object);

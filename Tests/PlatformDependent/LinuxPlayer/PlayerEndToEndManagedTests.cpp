@@ -437,8 +437,9 @@ TEST_F(PlayerEndToEndTest, ADamagedScriptAssemblyIsReportedAndThePlayerRunsOn)
 }
 
 // A file of the bundle that is missing, or a folder in its place, is named with what goes with
-// it, once, and the player runs on: the scripts' assets of "sharedData", a listed level asked for
-// by the menu's play button ("level0" is level 1, "level1" level 2), the game's script assembly.
+// it, once, and the player runs on: a listed level asked for by the menu's play button ("level0"
+// is level 1, "level1" level 2), the game's script assembly. Without the scripts' assets of
+// "sharedData" the start-up scene cannot start the game: the start-up stops there, with status 1.
 TEST_F(PlayerEndToEndTest, AMissingDataFileIsNamedWithWhatGoesWithIt)
 {
     const std::string sample = WriteSampleBundle("sample");
@@ -455,10 +456,14 @@ TEST_F(PlayerEndToEndTest, AMissingDataFileIsNamedWithWhatGoesWithIt)
         // The line, around the file's absolute path.
         const char* before;
         const char* after;
+        int status = 0;
+        // The host's last line.
+        const char* last = "-> applicationWillTerminate()";
     };
     const Case cases[] = {
         {"sharedData", removed, "The asset file '",
-            "' that 'mainData' refers to does not exist; 'mainData' loses the scripts of 2 script components, which do not run, and the "},
+            "' that 'mainData' refers to does not exist; 'mainData' loses the scripts of 2 script components, which do not run, and the ", 1,
+            "-> applicationDidFinishLaunching()"},
         {"level0", removed, "Level 1 couldn't be loaded: its file '", "' does not exist"},
         {"level1", removed, "Level 2 couldn't be loaded: its file '", "' does not exist"},
         {"level1", folder, "Level 2 couldn't be loaded: its file '", "' is a folder, not a file"},
@@ -473,7 +478,11 @@ TEST_F(PlayerEndToEndTest, AMissingDataFileIsNamedWithWhatGoesWithIt)
         const std::string file = AppendPathName(bundle, std::string("Data/") + c.file);
         c.damage(file);
         const PlayerRun run = RunPlayer({"--headless", "--frames", "12", "--fixed-clock", "--input", input, bundle});
-        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+        if (c.status != 0)
+        {
+            EXPECT_NE(run.output.find("   first level load failed\n"), std::string::npos) << run.output;
+        }
         const std::string line = c.before + file + c.after;
         const size_t at = run.output.find(line);
         EXPECT_NE(at, std::string::npos) << line << "\n--- got:\n" << run.output;
@@ -481,7 +490,7 @@ TEST_F(PlayerEndToEndTest, AMissingDataFileIsNamedWithWhatGoesWithIt)
         EXPECT_EQ(run.output.find("not added to the build settings"), std::string::npos) << run.output;
         const std::vector<std::string> lines = HostLines(run.output);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+        EXPECT_EQ(lines.back(), c.last);
     }
 }
 

@@ -83,6 +83,5 @@ std::string OpenedSampleBundle::LoadFirstLevel()
     if (GetRenderManager() == nullptr)
         return "no render manager";
     GetRenderManager()->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
-    PlayerLoadFirstLevel();
-    return "";
+    return PlayerLoadFirstLevel();
 }

@@ -1,0 +1,133 @@
+// The real player on the sample bundle with one stored field of the game damaged at a time, as a
+// bad byte damages it: each damage is named once, with the object, its field, its file and what
+// the player does instead, and a start-up scene that cannot start the game ends the player with
+// the status of a failed start-up instead of a black screen for ever.
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
+#include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
+#include "Tests/Serialize/Support/StoredFileEditor.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+// Taps the menu's play button: the match is up from frame 7.
+const char* const kPlayTap = "frame 5 touch-begin id=1 x=96 y=182\nframe 6 touch-end id=1\n";
+
+struct DamageRow
+{
+    const char* name;
+    const char* file;
+    std::function<SInt64(const StoredFileEditor&)> place;
+    std::function<void(StoredFileEditor&, SInt64)> damage;
+    int status;
+    // The lines the run gives, "DATA" standing for the bundle's "Data" folder.
+    std::vector<std::string> lines;
+};
+
+std::function<SInt64(const StoredFileEditor&)> FieldOf(const char* gameObject, int classID, const char* field)
+{
+    return [=](const StoredFileEditor& file) { return file.FieldPosition(file.FindComponent(gameObject, classID), field); };
+}
+
+std::function<SInt64(const StoredFileEditor&)> FieldOfNamed(int classID, const char* name, const char* field)
+{
+    return [=](const StoredFileEditor& file) -> SInt64 {
+        for (SInt32 fileID : file.FileIDsOfClass(classID))
+        {
+            if (file.ReadString(file.FieldPosition(fileID, "m_Name")) == name)
+                return file.FieldPosition(fileID, field);
+        }
+        return -1;
+    };
+}
+
+template <class T>
+std::function<void(StoredFileEditor&, SInt64)> Store(T value)
+{
+    return [value](StoredFileEditor& file, SInt64 at) { ASSERT_TRUE(file.Write(at, value)); };
+}
+
+// The run's lines about stored data and the start-up, without the log's file suffix.
+std::vector<std::string> DamageLines(const std::string& output, const std::string& data)
+{
+    std::vector<std::string> lines;
+    for (const char* prefix : {"The field '", "The object table of '", "PlayerLoadFirstLevel: ", "   first level load failed"})
+    {
+        for (const std::string& line : LogLinesAfter(output, prefix))
+            lines.push_back(ReplaceAll(prefix + line, data, "DATA"));
+    }
+    return lines;
+}
+}
+
+TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlayer)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    const std::string input = folder.Join("play.txt");
+    ASSERT_TRUE(WriteTextFile(input, kPlayTap));
+    const std::string data = bundle + "/Data";
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const DamageRow rows[] = {
+        {"undamaged", "level1", nullptr, nullptr, 0, {}},
+        // The start-up object's loader, whose script starts the game.
+        {"start-up script to nothing", "mainData", FieldOf("Startup", ClassID(MonoBehaviour), "m_Script.m_PathID"), Store<SInt32>(9999), 1,
+            {"The field 'm_Script' of the MonoBehaviour with file ID 20 in 'DATA/mainData' (on game object 'Startup') refers to file ID 9999 in "
+             "'DATA/sharedData', which holds no such object; it reads as missing, so the script cannot be attached and the behaviour runs nothing",
+                "PlayerLoadFirstLevel: the start-up scene's behaviour on game object 'Startup' has no script asset, and the game cannot start without it",
+                "   first level load failed"}},
+        {"board mesh in an unlisted file", "level1", FieldOf("Left Board", ClassID(MeshFilter), "m_Mesh.m_FileID"), Store<SInt32>(9), 0,
+            {"The field 'm_Mesh' of the MeshFilter with file ID 34 in 'DATA/level1' (on game object 'Left Board') refers to file index 9, which its "
+             "file does not list (it names 2 other files); it reads as missing, so no mesh is drawn for it"}},
+        {"pitch shader to nothing", "level1", FieldOfNamed(ClassID(Material), "Pitch", "m_Shader.m_PathID"), Store<SInt32>(99999), 0,
+            {"The field 'm_Shader' of the Material 'Pitch' with file ID 7 in 'DATA/level1' refers to file ID 99999 in 'DATA/halvo default resources', "
+             "which holds no such object; it reads as missing, so it draws with the default shader"}},
+        {"pitch position not a number", "level1", FieldOf("Pitch", ClassID(Transform), "m_LocalPosition.x"), Store<float>(nan), 0,
+            {"The field 'm_LocalPosition.x' of the Transform with file ID 9 in 'DATA/level1' (on game object 'Pitch') holds nan, which is no finite "
+             "number; it reads as its default, 0"}},
+        {"light colour not a number", "level1", FieldOf("Directional Light", ClassID(Light), "m_Color.r"), Store<float>(nan), 0,
+            {"The field 'm_Color.r' of the Light with file ID 3 in 'DATA/level1' (on game object 'Directional Light') holds nan, which is no finite "
+             "number; it reads as its default, 1"}},
+        // One byte of the object table: the pitch's game object takes its box collider's file ID.
+        {"pitch given its collider's file ID", "level1",
+            [](const StoredFileEditor& file) { return file.RecordPosition(file.FindGameObject("Pitch")); }, Store<SInt32>(10), 0,
+            {"The field 'm_GameObject' of the Transform with file ID 9 in 'DATA/level1' refers to file ID 8 in 'DATA/level1', which holds no such "
+             "object; it reads as missing, so it belongs to no game object",
+                "The field 'm_GameObject' of the BoxCollider with file ID 10 in 'DATA/level1' refers to file ID 8 in 'DATA/level1', which holds no "
+                "such object; it reads as missing, so it belongs to no game object",
+                "The field 'm_GameObject' of the MeshFilter with file ID 11 in 'DATA/level1' refers to file ID 8 in 'DATA/level1', which holds no such "
+                "object; it reads as missing, so it belongs to no game object",
+                "The field 'm_GameObject' of the MeshRenderer with file ID 12 in 'DATA/level1' refers to file ID 8 in 'DATA/level1', which holds no "
+                "such object; it reads as missing, so it belongs to no game object",
+                "The object table of 'DATA/level1' lists file ID 10 twice, for a GameObject and then for a BoxCollider: the first is never read, and "
+                "every reference to file ID 10 reaches the second"}},
+    };
+    for (const DamageRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = data + "/" + row.file;
+        const std::string original = TemporaryFolder::Contents(path);
+        ASSERT_FALSE(original.empty());
+        if (row.damage)
+        {
+            StoredFileEditor file(std::vector<UInt8>(original.begin(), original.end()));
+            ASSERT_TRUE(file.IsOpen());
+            const SInt64 at = row.place(file);
+            ASSERT_GE(at, 0);
+            row.damage(file, at);
+            ASSERT_TRUE(file.WriteFile(path));
+        }
+        const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "30", "--input", input, bundle}, &output, &errors);
+        TemporaryFolder::Write(path, original);
+        EXPECT_EQ(status, row.status) << output << errors;
+        EXPECT_EQ(DamageLines(output, data), row.lines) << output;
+    }
+}
