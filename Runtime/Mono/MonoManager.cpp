@@ -29,8 +29,11 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/tokentype.h>
 #include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/row-indexes.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +248,160 @@ std::string FindDamagedMethod(MonoImage* image)
     return std::string();
 }
 
+// The class a type reference of the image names, found by name in the assembly it names, through
+// the types it is nested in; null when that assembly holds no such type. The runtime's own lookup
+// by token stops the process on a reference it cannot resolve. assembly receives the name of the
+// assembly the reference names (empty for the image's own modules), and stays null when the chain
+// of enclosing types never ends.
+MonoClass* FindReferencedType(MonoImage* image, uint32_t row, const char*& assembly)
+{
+    const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEREF);
+    const int rows = mono_table_info_get_rows(types);
+    // The reference and the types it is nested in, innermost first.
+    std::vector<uint32_t> chain;
+    assembly = nullptr;
+    MonoImage* scope = nullptr;
+    while (assembly == nullptr && int(chain.size()) <= rows)
+    {
+        chain.push_back(row);
+        uint32_t columns[MONO_TYPEREF_SIZE];
+        mono_metadata_decode_row(types, int(row), columns, MONO_TYPEREF_SIZE);
+        const uint32_t kind = columns[MONO_TYPEREF_SCOPE] & MONO_RESOLUTION_SCOPE_MASK;
+        const uint32_t index = columns[MONO_TYPEREF_SCOPE] >> MONO_RESOLUTION_SCOPE_BITS;
+        if (kind == MONO_RESOLUTION_SCOPE_TYPEREF && index != 0)
+        {
+            row = index - 1;
+            continue;
+        }
+        if (kind == MONO_RESOLUTION_SCOPE_ASSEMBLYREF && index != 0)
+        {
+            uint32_t reference[MONO_ASSEMBLYREF_SIZE];
+            mono_metadata_decode_row(mono_image_get_table_info(image, MONO_TABLE_ASSEMBLYREF), int(index - 1), reference, MONO_ASSEMBLYREF_SIZE);
+            assembly = mono_metadata_string_heap(image, reference[MONO_ASSEMBLYREF_NAME]);
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
+            MonoAssembly* loaded = mono_assembly_load_with_partial_name(assembly, &status);
+            scope = loaded != nullptr ? mono_assembly_get_image(loaded) : nullptr;
+        }
+        else
+        {
+            assembly = "";
+            scope = image;
+        }
+    }
+    if (assembly == nullptr || scope == nullptr)
+        return nullptr;
+    MonoClass* found = nullptr;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+    {
+        uint32_t columns[MONO_TYPEREF_SIZE];
+        mono_metadata_decode_row(types, int(*link), columns, MONO_TYPEREF_SIZE);
+        const char* name = mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAME]);
+        if (found == nullptr)
+            found = mono_class_from_name(scope, mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAMESPACE]), name);
+        else
+        {
+            MonoClass* outer = found;
+            found = nullptr;
+            void* iterator = nullptr;
+            while (MonoClass* nested = mono_class_get_nested_types(outer, &iterator))
+            {
+                if (std::strcmp(mono_class_get_name(nested), name) == 0)
+                    found = nested;
+            }
+        }
+        if (found == nullptr)
+            return nullptr;
+    }
+    return found;
+}
+
+// Empty when every type the image names in another assembly is there, else the first that is
+// not, as a phrase. The runtime would otherwise fail each method that uses it every time the
+// method is called. Types of assemblies that are not there are the missing assembly's to name.
+std::string FindMissingReferencedType(MonoImage* image, const std::vector<std::string>& absent)
+{
+    const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEREF);
+    const int rows = mono_table_info_get_rows(types);
+    for (int row = 0; row < rows; ++row)
+    {
+        uint32_t columns[MONO_TYPEREF_SIZE];
+        mono_metadata_decode_row(types, row, columns, MONO_TYPEREF_SIZE);
+        const std::string space = mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAMESPACE]);
+        const std::string name = (space.empty() ? "" : space + ".") + mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAME]);
+        const char* assembly = nullptr;
+        if (FindReferencedType(image, uint32_t(row), assembly) != nullptr)
+            continue;
+        if (assembly == nullptr)
+            return "its type reference '" + EscapeForLog(name) + "' lies in an endless chain of enclosing types";
+        if (std::find(absent.begin(), absent.end(), assembly) != absent.end())
+            continue;
+        return "its type reference '" + EscapeForLog(name) + "' names no type of the assembly '"
+            + EscapeForLog(*assembly != '\0' ? std::string(assembly) : std::string(mono_image_get_name(image))) + "'";
+    }
+    return std::string();
+}
+
+// The runtime's symbol files ("X.dll.mdb"): a magic number, the format's major and minor version,
+// the GUID of the module they describe, then a table of where their sections lie.
+const uint64_t kSymbolFileMagic = 0x45e82623fd7fa614ull;
+const uint32_t kSymbolFileMajorVersion = 50;
+const size_t kSymbolFileGuidOffset = 16;
+const size_t kSymbolFileHeaderSize = 32;
+// The section table's size, rounded up; all zero, it describes no method.
+const size_t kSymbolFileTableSize = 128;
+
+// Why the bytes are no symbol file of the image, as the end of a sentence; empty when they are.
+std::string SymbolFileMismatch(const std::string& bytes, MonoImage* image)
+{
+    uint64_t magic = 0;
+    uint32_t major = 0;
+    if (bytes.size() >= kSymbolFileHeaderSize + kSymbolFileTableSize)
+    {
+        std::memcpy(&magic, bytes.data(), sizeof(magic));
+        std::memcpy(&major, bytes.data() + sizeof(magic), sizeof(major));
+    }
+    if (magic != kSymbolFileMagic)
+        return "is no symbol file";
+    if (major != kSymbolFileMajorVersion)
+        return "is a symbol file of another format (version " + std::to_string(major) + ")";
+    const char* guid = mono_metadata_guid_heap(image, 1);
+    if (guid == nullptr || std::memcmp(bytes.data() + kSymbolFileGuidOffset, guid, 16) != 0)
+        return "is the symbol file of another build of the assembly";
+    return std::string();
+}
+
+// The runtime reads an assembly's symbol file (which gives its exceptions their files and lines)
+// itself as the assembly loads, and would wait for ever on a named pipe there. The engine reads
+// it instead, as it reads the assembly, and hands it over. One that is there but is no file it
+// can read, or not the assembly's symbols, is skipped with a line: the runtime then gets a table
+// of no methods, which keeps it from looking for the file itself.
+void LoadSymbols(MonoImage* image, const std::string& absolute)
+{
+    const std::string path = absolute + ".mdb";
+    bool missing = false;
+    std::string why = DescribeUnreadableFile(path, &missing);
+    if (missing)
+        return;
+    std::string bytes;
+    if (why.empty() && (!ReadStringFromFile(&bytes, path) || bytes.size() > size_t(INT_MAX)))
+        why = "cannot be read";
+    if (why.empty())
+        why = SymbolFileMismatch(bytes, image);
+    if (!why.empty())
+    {
+        // An assembly opened again (once for each that needs it) names it once.
+        static std::set<std::string> s_Skipped;
+        if (s_Skipped.insert(path).second)
+            ErrorString("The symbol file '" + EscapeForLog(path) + "' " + why + ": it is skipped, and the assembly's exceptions name no file or line");
+        bytes.assign(kSymbolFileHeaderSize + kSymbolFileTableSize, '\0');
+        std::memcpy(&bytes[0], &kSymbolFileMagic, sizeof(kSymbolFileMagic));
+        std::memcpy(&bytes[sizeof(kSymbolFileMagic)], &kSymbolFileMajorVersion, sizeof(kSymbolFileMajorVersion));
+        if (const char* guid = mono_metadata_guid_heap(image, 1))
+            std::memcpy(&bytes[kSymbolFileGuidOffset], guid, 16);
+    }
+    mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(bytes.data()), int(bytes.size()));
+}
+
 // The runtime reads its search path as one list separated like PATH, and complains on the
 // console about every folder of it that does not exist: those are left out.
 void SetScriptAssemblySearchPath(const std::vector<std::string>& folders)
@@ -457,6 +614,7 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
         printf_console("Failed loading assembly %s\n", path.c_str());
         return nullptr;
     }
+    LoadSymbols(image, absolute);
     MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
     // The assembly holds its own reference on the image.
     mono_image_close(image);
@@ -466,7 +624,11 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
         return nullptr;
     }
     // Compiled code trusts the instructions it was made from: an assembly with a method that
-    // cannot be run as written is left unused, before any of its code runs.
+    // cannot be run as written, or that names a type its assemblies do not hold, is left unused
+    // before any of its code runs.
+    const std::string missingType = FindMissingReferencedType(mono_assembly_get_image(assembly), absent);
+    if (!missingType.empty())
+        return RefuseAssembly(path, "is not loaded: " + missingType);
     const std::string damage = FindDamagedMethod(mono_assembly_get_image(assembly));
     if (damage.empty())
         return assembly;

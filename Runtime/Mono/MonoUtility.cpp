@@ -3,10 +3,12 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/RefCounted.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectLink.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Time.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/Word.h"
@@ -20,6 +22,7 @@
 #include <mono/metadata/reflection.h>
 
 #include <climits>
+#include <set>
 #include <cstring>
 
 namespace
@@ -310,9 +313,42 @@ bool CallMethodThunk(MonoObject* instance, void* thunk, Object* context)
     return true;
 }
 
+namespace
+{
+// A type or member that a script's assemblies do not hold fails the method that needs it each
+// time it is called, frame after frame. Such a failure is named once per script class and kind of
+// failure, with the class and its assembly in front (prefix); false for a failure named before.
+bool NameLoadFailure(MonoObject* exception, Object* context, std::string& prefix)
+{
+    static std::set<std::pair<MonoClass*, MonoClass*>> s_Named;
+    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(context);
+    MonoClass* script = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+    if (script == nullptr)
+        return true;
+    MonoImage* corlib = mono_get_corlib();
+    MonoClass* kinds[] = {mono_class_from_name(corlib, "System", "TypeLoadException"), mono_class_from_name(corlib, "System", "MissingMemberException")};
+    for (MonoClass* kind : kinds)
+    {
+        if (kind == nullptr || mono_object_isinst(exception, kind) == nullptr)
+            continue;
+        if (!s_Named.insert(std::make_pair(script, kind)).second)
+            return false;
+        const char* image = mono_image_get_filename(mono_class_get_image(script));
+        prefix = "The script class '" + EscapeForLog(mono_class_get_name(script)) + "' of the assembly '"
+            + EscapeForLog(image != nullptr ? GetLastPathNameComponent(image) : std::string()) + "' uses a type or member its assemblies do not "
+            + "hold: each call that needs it fails, and only the first is logged. ";
+        return true;
+    }
+    return true;
+}
+}
+
 void LogException(MonoObject* exception, Object* context, const char* prefix)
 {
     if (exception == nullptr)
+        return;
+    std::string loadFailure;
+    if (!NameLoadFailure(exception, context, loadFailure))
         return;
     std::string message;
     MonoManager* manager = GetMonoManagerPtr();
@@ -336,6 +372,7 @@ void LogException(MonoObject* exception, Object* context, const char* prefix)
     }
     if (prefix != nullptr && *prefix != '\0')
         message = prefix + message;
+    message = loadFailure + message;
 
     int line = -1;
     std::string path;

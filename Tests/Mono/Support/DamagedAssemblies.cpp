@@ -110,6 +110,23 @@ std::vector<uint8_t> DamagedBuiltAssembly(const std::string& fileName, AssemblyD
         bytes[marker] = 0xA6;
         break;
     }
+    case kTypeReferenceName:
+    case kMemberReferenceName:
+    {
+        // The names are whole strings of the string heap, each after the one before it.
+        const std::string name = damage == kTypeReferenceName ? "GUI" : "Button";
+        std::vector<uint8_t> pattern(name.begin(), name.end());
+        pattern.insert(pattern.begin(), 0);
+        pattern.push_back(0);
+        const size_t found = Find(bytes, pattern, layout.metadata);
+        if (found == std::string::npos)
+        {
+            ADD_FAILURE() << "no name " << name << " in " << fileName;
+            return {};
+        }
+        bytes[found + (damage == kTypeReferenceName ? 1 : 2)] = damage == kTypeReferenceName ? 'C' : 'x';
+        break;
+    }
     }
     return bytes;
 }
@@ -126,6 +143,8 @@ const char* DamagePhrase(AssemblyDamage damage)
     case kModuleName: return "its metadata table Module row 1 names string";
     case kModuleGuid: return "its metadata table Module row 1 names GUID 32767 beyond its GUID heap";
     case kMarkerInstruction: return "its method DamageProbe.Marker cannot be run as written";
+    case kTypeReferenceName: return "its type reference 'HalvoEngine.CUI' names no type of the assembly 'HalvoEngine'";
+    case kMemberReferenceName: return "MissingMethodException: Method not found: bool HalvoEngine.GUI.Bxtton(";
     default: return "";
     }
 }

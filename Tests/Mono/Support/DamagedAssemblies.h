@@ -26,6 +26,12 @@ enum AssemblyDamage
     // DamageProbe.dll only: the constant its Marker method returns, loaded by an instruction of
     // no known kind.
     kMarkerInstruction,
+    // GameScripts.dll only: the engine's class GUI, which it names, renamed CUI, a class the
+    // engine does not have.
+    kTypeReferenceName,
+    // GameScripts.dll only: the GUI method Button, which it calls, renamed Bxtton, a method the
+    // engine does not have: whole, the image still loads, and each call of it fails.
+    kMemberReferenceName,
 };
 
 // The bytes of a built assembly (by file name, as the build wrote it) with the damage; empty, and

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -122,5 +127,101 @@ TEST(MissingAssemblies, EachIsNamedOnceWithTheStageThatFailed)
             EXPECT_EQ(said.find("GameScripts"), std::string::npos) << said;
         else
             EXPECT_NE(output.find("-> applicationWillTerminate()"), std::string::npos) << said;
+    }
+}
+
+// The game's scripts naming what the engine they are built against does not have. A class it lacks
+// is found as the assembly is checked, which is then refused by name; a method it lacks is found
+// only when a call needs it, each time, and is named once with the script's class and assembly
+// rather than once a frame.
+TEST(DamagedAssemblies, WhatTheEngineLacksIsNamedOnceWithTheScriptsAssembly)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    const std::string path = bundle + "/Data/GameScripts.dll";
+    std::string original;
+    ASSERT_TRUE(ReadWholeFile(path, original));
+    const struct
+    {
+        AssemblyDamage damage;
+        // The line's start, and its count over the run.
+        std::string line;
+        int count;
+    } cases[] = {
+        {kTypeReferenceName, "The assembly 'GameScripts.dll' is not loaded: " + std::string(DamagePhrase(kTypeReferenceName)), 1},
+        // The menu's buttons, drawn every frame.
+        {kMemberReferenceName,
+            "The script class 'MainMenu' of the assembly 'GameScripts.dll' uses a type or member its assemblies do not hold: each call that "
+            "needs it fails, and only the first is logged. " + std::string(DamagePhrase(kMemberReferenceName)),
+            1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::vector<uint8_t> damaged = DamagedBuiltAssembly("GameScripts.dll", c.damage);
+        ASSERT_FALSE(damaged.empty());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "70", bundle}, &output, &errors);
+        ASSERT_TRUE(WriteTextFile(path, original));
+        EXPECT_EQ(status, 0) << output << errors;
+        const std::vector<std::string> lines = LinesAfter(output, c.line.substr(0, 4));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return ("The " + line).rfind(c.line, 0) == 0; }), c.count)
+            << output;
+        EXPECT_EQ(output.find("TypeLoadException"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+    }
+}
+
+// An assembly's symbol file, which the runtime would read itself as the assembly loads, is read
+// as the assembly is: one that is no file it can read, or not the assembly's, is skipped with one
+// line, and the game runs on; a named pipe there kept the player from ever showing a frame.
+TEST(DamagedAssemblies, ASymbolFileThatIsNoneIsSkippedWithALineAndTheGameRunsOn)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    const std::string data = bundle + "/Data/";
+    std::string engineSymbols;
+    ASSERT_TRUE(ReadWholeFile(data + "HalvoEngine.dll.mdb", engineSymbols));
+    const struct
+    {
+        const char* assembly;
+        std::function<bool(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"HalvoDomainLoad.exe", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }, "is a named pipe (FIFO), not a regular file"},
+        {"HalvoEngine.dll", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }, "is a named pipe (FIFO), not a regular file"},
+        {"GameScripts.dll", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }, "is a named pipe (FIFO), not a regular file"},
+        {"GameScripts.dll", [](const std::string& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "is a device, not a regular file"},
+        {"GameScripts.dll", [](const std::string& at) { return WriteTextFile(at, std::string(300, 'x')); }, "is no symbol file"},
+        {"GameScripts.dll", [&](const std::string& at) { return WriteTextFile(at, engineSymbols); }, "is the symbol file of another build of the assembly"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string symbols = data + c.assembly + ".mdb";
+        SCOPED_TRACE(symbols + " " + c.why);
+        std::string original;
+        ASSERT_TRUE(ReadWholeFile(symbols, original));
+        ASSERT_EQ(std::remove(symbols.c_str()), 0);
+        ASSERT_TRUE(c.make(symbols));
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "30", bundle}));
+        const bool ended = player.WaitAtMost(60.0);
+        if (!ended)
+            player.Signal(SIGKILL);
+        std::remove(symbols.c_str());
+        ASSERT_TRUE(WriteTextFile(symbols, original));
+        ASSERT_TRUE(ended) << "the player never ended";
+        EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+        EXPECT_EQ(CountLines(player.GetStdout(), "The symbol file '", symbols + "' " + c.why
+                + ": it is skipped, and the assembly's exceptions name no file or line"), 1)
+            << player.GetStdout();
+        EXPECT_EQ(CountLines(player.GetStdout(), "The symbol file '", ""), 1) << player.GetStdout();
+        // The game started: its start-up scene's scripts loaded the menu after "mainData".
+        EXPECT_EQ(LinesAfter(player.GetStdout(), "End Load File completely").size(), 2u) << player.GetStdout();
+        EXPECT_EQ(player.GetStderr().find("ymbol"), std::string::npos) << player.GetStderr();
     }
 }
