@@ -1,8 +1,10 @@
 #include "Runtime/Misc/WWWCurl.h"
 
 #include "Runtime/Misc/HalvoWebStream.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Time.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <curl/curl.h>
 
@@ -33,10 +35,7 @@ std::string SchemeOf(const std::string& url)
     const size_t colon = url.find("://");
     if (colon == std::string::npos)
         return std::string();
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return scheme;
+    return ToLower(url.substr(0, colon));
 }
 
 bool IsRequestProtocol(const std::string& scheme)
@@ -68,6 +67,41 @@ const char kHalvoLogSource[] = "Runtime/Export/WWW";
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = ToLower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The local path a "file://" address names, decoded as libcurl decodes it; empty for another
+// address, or one on another host (libcurl refuses those itself).
+std::string LocalPathOf(const std::string& url)
+{
+    if (SchemeOf(url) != "file")
+        return std::string();
+    std::string rest = url.substr(url.find("://") + 3);
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos)
+        return std::string();
+    const std::string host = ToLower(rest.substr(0, slash));
+    if (!host.empty() && host != "localhost")
+        return std::string();
+    std::string path;
+    for (size_t i = slash; i < rest.size(); ++i)
+    {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0)
+        {
+            path += char(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+            i += 2;
+        }
+        else
+            path += rest[i];
+    }
+    return path;
 }
 }
 
@@ -184,6 +218,19 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const He
     {
         m_HasPostData = true;
         m_PostData.assign(static_cast<const UInt8*>(postData), static_cast<const UInt8*>(postData) + postLength);
+    }
+    // A local file is read through at once, and may be read while it is: a named pipe or a device
+    // in its place would keep the request, and the frame that reads it, waiting for ever.
+    const std::string localPath = LocalPathOf(m_Url);
+    bool missing = false;
+    const std::string unreadable = localPath.empty() ? std::string() : DescribeUnreadableFile(localPath, &missing);
+    if (!unreadable.empty() && !missing)
+    {
+        m_Result = CURLE_READ_ERROR;
+        m_ErrorText = ("The file '" + localPath + "' " + unreadable).substr(0, 255);
+        m_Progress = 1.0f;
+        m_UploadProgress = 1.0f;
+        return;
     }
     // Read on the main thread: the environment is not for the request thread to read.
     if (const char* extra = std::getenv(kExtraCAFileVariable))

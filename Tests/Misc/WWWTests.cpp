@@ -20,6 +20,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace
 {
 // Polls a condition the request thread makes true; false when the case ran out of time to wait
@@ -222,6 +224,39 @@ TEST_F(WebRequests, OnlyTheWebsProtocolsAndLocalFilesAreReachedAndRedirectsOnlyT
         EXPECT_EQ(request.Result(), int(CURLE_UNSUPPORTED_PROTOCOL)) << c.url;
         EXPECT_EQ(request->GetError().rfind(c.error, 0), 0u) << c.url << ": " << request->GetError();
         EXPECT_EQ(request->GetSize(), 0u) << c.url;
+    }
+}
+
+// A local file is read through at once, and may be read while it is: one that is no regular file
+// (a named pipe nothing writes, a device that never ends, a folder) would hold the request, and a
+// frame that reads it, for ever. It fails at once, naming the file, however the address spells it.
+TEST_F(WebRequests, ALocalAddressOfNoRegularFileFailsAtOnceNamingIt)
+{
+    const std::string pipe = m_Files.Join("pipe.halvoweb");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string spaced = m_Files.Join("a pipe");
+    ASSERT_EQ(mkfifo(spaced.c_str(), 0600), 0);
+    const struct
+    {
+        std::string url;
+        std::string error;
+    } cases[] = {
+        {"file://" + pipe, "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"file://localhost" + pipe, "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"FILE://" + m_Files.Join("a%20pipe"), "The file '" + spaced + "' is a named pipe (FIFO), not a regular file"},
+        {"file:///dev/zero", "The file '/dev/zero' is a device, not a regular file"},
+        {"file://" + m_Files.GetPath(), "The file '" + m_Files.GetPath() + "' is a folder, not a file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        Request request(c.url);
+        // Done from the start: nothing waits for it, not even a read of its data.
+        EXPECT_TRUE(request->IsDone());
+        EXPECT_EQ(request->GetError(), c.error);
+        EXPECT_EQ(request.Result(), int(CURLE_READ_ERROR));
+        EXPECT_EQ(request.Data(), "");
+        EXPECT_EQ(request->GetProgress(), 1.0f);
     }
 }
 

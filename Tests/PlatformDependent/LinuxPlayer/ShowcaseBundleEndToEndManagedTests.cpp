@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+
 TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
 {
     TemporaryFolder folder;
@@ -29,6 +34,38 @@ TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
     ASSERT_TRUE(ReadPNGFile(screenshot, file));
     EXPECT_TRUE(MatchesGolden("PlatformDependent/LinuxPlayer/Goldens/ShowcaseBundleCrate.png", OpaqueRGBAPixels(file), file.width,
         file.height, kScreenshotTolerance));
+}
+
+// The loader reads its file through a "file://" address, as it comes: a named pipe in the file's
+// place once stopped the first frame for good, waiting on the download, and the first quit signal
+// with it. The request fails at once naming the file, the frames go on, and a signal quits.
+TEST(ShowcaseBundle, AWebDataFileThatIsANamedPipeFailsItsRequestAndTheFramesGoOn)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
+    const std::string web = bundle + "/Web/Showcase.halvoweb";
+    ASSERT_EQ(std::remove(web.c_str()), 0);
+    ASSERT_EQ(mkfifo(web.c_str(), 0600), 0);
+
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", bundle}));
+    // On the wall's clock: a frame a tick, up to the quit.
+    const std::string named = "The file '" + bundle + "/Data/../Web/Showcase.halvoweb' is a named pipe (FIFO), not a regular file";
+    for (int wait = 0; wait < 60 && player.GetStdout().find("BundleLoader: ") == std::string::npos && !player.Exited(); ++wait)
+        player.ReadFor(0.5);
+    player.ReadFor(1.0);
+    player.Signal(SIGTERM);
+    const bool ended = player.WaitAtMost(30.0);
+    if (!ended)
+        player.Signal(SIGKILL);
+    ASSERT_TRUE(ended) << "the first quit signal did not end the player\n" << player.GetStdout();
+    EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+    EXPECT_EQ(LogLinesAfter(player.GetStdout(), "BundleLoader: "),
+        std::vector<std::string>({"no bundle in file://" + bundle + "/Data/../Web/Showcase.halvoweb: " + named}))
+        << player.GetStdout();
+    EXPECT_NE(player.GetStdout().find("-> applicationWillTerminate()"), std::string::npos) << player.GetStdout();
 }
 
 class WebBundleProbeTest : public ProbedSampleTest
