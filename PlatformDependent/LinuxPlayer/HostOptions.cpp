@@ -1,10 +1,17 @@
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 
+#include "Runtime/Utilities/PathNameUtility.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,10 +47,13 @@ const char* const kUsage =
     "                   presented\n"
     "  --help           print this text\n"
     "\n"
+    "Each option may be given once. The files the run writes (--screenshot, --record-sound,\n"
+    "--prefs) must be files it can write in folders that exist, checked before it starts.\n"
+    "\n"
     "Exit status: 0 after a clean quit, 1 when the player could not start, 2 for a bad\n"
-    "command line or input file, or no display that opens for a window, 3 when the run quit but\n"
-    "its screenshot or its sound could not be written. A crash ends the player by its signal,\n"
-    "after printing the crashing thread's native stack.\n";
+    "command line, input file or file to write, or no display that opens for a window, 3 when\n"
+    "the run quit but its screenshot or its sound could not be written. A crash ends the player\n"
+    "by its signal, after printing the crashing thread's native stack.\n";
 
 // Options that stand alone, and what they switch on.
 struct FlagOption
@@ -91,6 +101,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
     options = HostOptions();
     bool haveBundle = false;
     bool optionsEnded = false;
+    // Which of two values was meant cannot be known: neither is taken.
+    std::set<std::string> given;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
@@ -114,6 +126,11 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
         {
             options.help = true;
             return true;
+        }
+        if (!given.insert(argument).second)
+        {
+            error = argument + " is given twice";
+            return false;
         }
         const FlagOption* flag = std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
             [&](const FlagOption& o) { return argument == o.name; });
@@ -166,6 +183,51 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
         return false;
     }
     return true;
+}
+
+std::string CheckOutputFile(const std::string& path, OutputFileWriting writing)
+{
+    const std::string folder = DeleteLastPathNameComponent(path);
+    struct stat info;
+    if (!folder.empty() && stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT ? "the folder '" + folder + "' does not exist" : "the folder '" + folder + "' cannot be reached: " + std::strerror(errno);
+    if (!folder.empty() && !S_ISDIR(info.st_mode))
+        return "'" + folder + "' is not a folder";
+    if (stat(path.c_str(), &info) == 0)
+    {
+        if (S_ISDIR(info.st_mode))
+            return "it is a folder";
+        if (writing != kWrittenInPlace && !S_ISREG(info.st_mode))
+        {
+            const char* kind = S_ISFIFO(info.st_mode) ? "a named pipe (FIFO)" : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "no file";
+            return std::string("it is ") + kind + ", not a regular file, and the run would "
+                + (writing == kRemovedOnFailure ? "remove it if its writing failed" : "put a file in its place");
+        }
+        // Opened without truncating: what is there stays until the run writes it.
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return S_ISFIFO(info.st_mode) && errno == ENXIO ? std::string("it is a named pipe (FIFO) that nothing reads")
+                                                             : std::string("it cannot be written: ") + std::strerror(errno);
+        close(fd);
+    }
+    else
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return std::string("it cannot be made: ") + std::strerror(errno);
+        close(fd);
+        unlink(path.c_str());
+    }
+    if (writing == kReplacedFromBeside)
+    {
+        std::string beside = path + ".XXXXXX";
+        const int fd = mkstemp(&beside[0]);
+        if (fd < 0)
+            return std::string("no file can be made beside it to take its place: ") + std::strerror(errno);
+        close(fd);
+        unlink(beside.c_str());
+    }
+    return std::string();
 }
 
 const char* GetHostUsage()

@@ -149,17 +149,23 @@ bool CheckHostSurroundings(const HostOptions& options, std::string& error)
             "that holds \"Data\" ('" + (holder.empty() ? std::string(".") : holder) + "' here)";
         return false;
     }
-    if (!options.screenshotFile.empty())
+    // The files the run writes, all alike: found out now rather than after the whole run.
+    const struct
     {
-        const std::string folder = DeleteLastPathNameComponent(options.screenshotFile);
-        if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        const char* what;
+        const std::string& path;
+        OutputFileWriting writing;
+    } outputs[] = {
+        {"the screenshot", options.screenshotFile, kRemovedOnFailure},
+        {"the sound recording", options.soundFile, kWrittenInPlace},
+        {"the preferences", options.prefsFile, kReplacedFromBeside},
+    };
+    for (const auto& output : outputs)
+    {
+        const std::string why = output.path.empty() ? std::string() : CheckOutputFile(output.path, output.writing);
+        if (!why.empty())
         {
-            error = "cannot write the screenshot " + options.screenshotFile + ": the folder '" + folder + "' does not exist";
-            return false;
-        }
-        if (stat(options.screenshotFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        {
-            error = "cannot write the screenshot " + options.screenshotFile + ": it is a folder";
+            error = "cannot write " + std::string(output.what) + " " + output.path + ": " + why;
             return false;
         }
     }

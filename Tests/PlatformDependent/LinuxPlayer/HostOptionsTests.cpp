@@ -1,5 +1,6 @@
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "Tests/Support/FuzzCorpus.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -80,6 +83,16 @@ TEST(HostOptionsTest, RefusesNonsenseWithAMessage)
         {{"--record-sound", "game.wav", "b"}, "--record-sound needs --fixed-clock"},
         {{"--fixed-clock", "--record-sound", "", "b"}, "--record-sound needs a file name"},
         {{"--fixed-clock", "b", "--record-sound"}, "--record-sound needs a value"},
+        // Which of two values was meant cannot be known, and a flag twice is a slip as well.
+        {{"--frames", "5", "--frames", "7", "b"}, "--frames is given twice"},
+        {{"--frames", "5", "b", "--frames", "5"}, "--frames is given twice"},
+        {{"--prefs", "a.prefs", "--input", "in.txt", "--prefs", "b.prefs", "b"}, "--prefs is given twice"},
+        {{"--screenshot", "a.png", "--screenshot", "a.png", "b"}, "--screenshot is given twice"},
+        {{"--fixed-clock", "--record-sound", "a.wav", "--record-sound", "b.wav", "b"}, "--record-sound is given twice"},
+        {{"--input", "a.txt", "--input", "b.txt", "b"}, "--input is given twice"},
+        {{"--headless", "b", "--headless"}, "--headless is given twice"},
+        {{"--fixed-clock", "--fixed-clock", "b"}, "--fixed-clock is given twice"},
+        {{"--timing", "--timing", "b"}, "--timing is given twice"},
     };
     for (const auto& c : cases)
     {
@@ -88,6 +101,77 @@ TEST(HostOptionsTest, RefusesNonsenseWithAMessage)
         EXPECT_FALSE(ParseHostOptions(c.arguments, options, error)) << c.expected;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
+}
+
+// The files a run writes are checked before it starts, each the same way: the folder, the file,
+// and that the system makes or opens it for writing; nothing is left behind or changed. Where the
+// writing would remove or replace what stands there, only a regular file may.
+TEST(HostOptionsTest, AFileTheRunWritesIsCheckedBeforeItStarts)
+{
+    TemporaryFolder folder;
+    const std::string kept = folder.Join("kept.png");
+    TemporaryFolder::Write(kept, "what was there");
+    const std::string pipe = folder.Join("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string tooLong = folder.Join(std::string(300, 'n') + ".png");
+    const bool root = geteuid() == 0;
+    const std::string locked = folder.Join("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    TemporaryFolder::Write(locked + "/kept.prefs", "a=1");
+    ASSERT_EQ(chmod((locked + "/kept.prefs").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
+    const std::string removed = ", not a regular file, and the run would remove it if its writing failed";
+    const std::string replaced = ", not a regular file, and the run would put a file in its place";
+    const struct
+    {
+        std::string path;
+        OutputFileWriting writing;
+        // The start of why it is refused; "" when it is taken.
+        std::string refused;
+    } cases[] = {
+        {folder.Join("new.png"), kRemovedOnFailure, ""},
+        {folder.Join("new.wav"), kWrittenInPlace, ""},
+        {folder.Join("new.prefs"), kReplacedFromBeside, ""},
+        {kept, kWrittenInPlace, ""},
+        {kept, kRemovedOnFailure, ""},
+        {kept, kReplacedFromBeside, ""},
+        // A device takes what is written in place; whether it keeps it is found out when it is.
+        {"/dev/null", kWrittenInPlace, ""},
+        {"/dev/null", kRemovedOnFailure, "it is a device" + removed},
+        {"/dev/null", kReplacedFromBeside, "it is a device" + replaced},
+        {folder.Join("missing/shot.png"), kRemovedOnFailure, "the folder '" + folder.Join("missing") + "' does not exist"},
+        {kept + "/shot.png", kWrittenInPlace, "'" + kept + "' is not a folder"},
+        {folder.GetPath(), kRemovedOnFailure, "it is a folder"},
+        {folder.GetPath(), kReplacedFromBeside, "it is a folder"},
+        {pipe, kWrittenInPlace, "it is a named pipe (FIFO) that nothing reads"},
+        {pipe, kRemovedOnFailure, "it is a named pipe (FIFO)" + removed},
+        {tooLong, kRemovedOnFailure, "it cannot be made: File name too long"},
+        // The system's own files, which not even the superuser makes.
+        {"/proc/self/shot.png", kRemovedOnFailure, "it cannot be made: "},
+        // A folder this user may not write in.
+        {locked + "/new.png", kRemovedOnFailure, root ? "" : "it cannot be made: Permission denied"},
+        {locked + "/kept.prefs", kWrittenInPlace, ""},
+        {locked + "/kept.prefs", kReplacedFromBeside, root ? "" : "no file can be made beside it to take its place: Permission denied"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path + " written " + std::to_string(int(c.writing)));
+        const std::string why = CheckOutputFile(c.path, c.writing);
+        if (c.refused.empty())
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_EQ(why.compare(0, c.refused.size(), c.refused), 0) << why;
+    }
+    // Nothing made is left, and nothing there was changed.
+    struct stat info;
+    for (const char* made : {"new.png", "new.wav", "new.prefs"})
+        EXPECT_NE(stat(folder.Join(made).c_str(), &info), 0) << made;
+    EXPECT_NE(stat((locked + "/new.png").c_str(), &info), 0);
+    EXPECT_EQ(TemporaryFolder::Contents(kept), "what was there");
+    EXPECT_EQ(TemporaryFolder::Contents(locked + "/kept.prefs"), "a=1");
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    ASSERT_EQ(chmod(locked.c_str(), 0700), 0);
 }
 
 TEST(HostOptionsTest, HelpNeedsNothingElseAndNamesEveryOption)

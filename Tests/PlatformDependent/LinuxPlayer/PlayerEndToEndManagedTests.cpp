@@ -587,6 +587,17 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
                 + "' does not exist"},
         // The screenshot's name is taken by a folder.
         {{"--headless", "--screenshot", m_Folder.GetPath(), bundle}, "cannot write the screenshot " + m_Folder.GetPath() + ": it is a folder"},
+        // Every file the run writes is refused alike before it starts, not after the run.
+        {{"--headless", "--screenshot", "/proc/self/shot.png", bundle}, "cannot write the screenshot /proc/self/shot.png: it cannot be made: "},
+        {{"--headless", "--screenshot", m_Folder.Join(std::string(300, 'n') + ".png"), bundle}, "it cannot be made: File name too long"},
+        {{"--headless", "--prefs", m_Folder.GetPath(), bundle}, "cannot write the preferences " + m_Folder.GetPath() + ": it is a folder"},
+        {{"--headless", "--prefs", "/proc/self/player.prefs", bundle}, "cannot write the preferences /proc/self/player.prefs: it cannot be made: "},
+        {{"--headless", "--prefs", m_Folder.Join("no/such/player.prefs"), bundle},
+            "cannot write the preferences " + m_Folder.Join("no/such/player.prefs") + ": the folder '" + m_Folder.Join("no/such") + "' does not exist"},
+        {{"--headless", "--fixed-clock", "--record-sound", "/proc/self/sound.wav", bundle},
+            "cannot write the sound recording /proc/self/sound.wav: it cannot be made: "},
+        // Which of two values was meant cannot be known.
+        {{"--headless", "--frames", "5", "--frames", "7", bundle}, "--frames is given twice"},
         // A window needs a display; without one the line points at the way out.
         {{"--frames", "5", bundle}, "no display to open a window on (DISPLAY is not set); run with --headless"},
     };
@@ -683,32 +694,41 @@ TEST_F(PlayerEndToEndTest, UnreadableBuiltInResourcesAreReportedOnceAndTheGUIRun
     }
 }
 
-// What can only be found out at the end: a file the system will not make, or no frame to show.
+// What can only be found out at the end: a folder that went during the run, or no frame to show.
 // The run itself quits cleanly, and no picture is left behind.
 TEST_F(PlayerEndToEndTest, AScreenshotThatCannotBeWrittenEndsTheRunWithStatus3)
 {
     const std::string bundle = WriteSampleBundle();
-    // Longer than a file name may be: refused only when the file is made.
-    const std::string tooLong = m_Folder.Join(std::string(300, 'n') + ".png");
     const std::string shot = m_Folder.Join("shot.png");
-    const struct
     {
-        const char* frames;
-        std::string file;
-        std::string line;
-    } cases[] = {
-        {"2", tooLong, "halvo-player: cannot write " + tooLong},
-        {"0", shot, "halvo-player: no frame was drawn, so no screenshot is written to " + shot + "\n"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.line);
-        const PlayerRun run = RunPlayer({"--headless", "--frames", c.frames, "--fixed-clock", "--screenshot", c.file, bundle});
+        SCOPED_TRACE("no frame");
+        const PlayerRun run = RunPlayer({"--headless", "--frames", "0", "--fixed-clock", "--screenshot", shot, bundle});
         EXPECT_EQ(run.status, 3) << run.output << run.errors;
-        EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("halvo-player: no frame was drawn, so no screenshot is written to " + shot + "\n"), std::string::npos)
+            << run.errors;
         struct stat info;
-        EXPECT_NE(stat(c.file.c_str(), &info), 0);
+        EXPECT_NE(stat(shot.c_str(), &info), 0);
         const std::vector<std::string> lines = HostLines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
+    }
+    {
+        // Checked and there at the start, gone by the end: the run's frames outlast the wait for
+        // its start, however busy the machine, and at least one is drawn.
+        SCOPED_TRACE("a folder that went");
+        const std::string gone = m_Folder.Join("gone");
+        ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+        const std::string file = gone + "/shot.png";
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "600", "--screenshot", file, bundle}));
+        ASSERT_TRUE(player.WaitForOutput("-> applicationDidBecomeActive()")) << player.GetStdout() << player.GetStderr();
+        EXPECT_EQ(rmdir(gone.c_str()), 0);
+        ASSERT_TRUE(player.Wait());
+        EXPECT_EQ(player.GetExitStatus(), 3) << player.GetStdout() << player.GetStderr();
+        EXPECT_NE(player.GetStderr().find("halvo-player: cannot write " + file), std::string::npos) << player.GetStderr();
+        struct stat info;
+        EXPECT_NE(stat(file.c_str(), &info), 0);
+        const std::vector<std::string> lines = HostLines(player.GetStdout());
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "-> applicationWillTerminate()");
     }

@@ -393,8 +393,8 @@ TEST_F(PlayerSoundTest, ARecordingThatCannotBeMadeIsRefusedOrReported)
     } cases[] = {
         {{"--headless", "--frames", "5", "--record-sound", m_Folder.Join("sound.wav"), bundle}, 2, "--record-sound needs --fixed-clock"},
         {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", m_Folder.Join("no-such-folder/sound.wav"), bundle}, 2,
-            "no-such-folder/sound.wav: No such file or directory"},
-        {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", m_Folder.GetPath(), bundle}, 2, "Is a directory"},
+            "no-such-folder/sound.wav: the folder '"},
+        {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", m_Folder.GetPath(), bundle}, 2, "it is a folder"},
         // The device takes the file and refuses its bytes.
         {{"--headless", "--fixed-clock", "--frames", "5", "--record-sound", "/dev/full", bundle}, 3,
             "cannot write /dev/full: No space left on device"},
