@@ -80,6 +80,16 @@ struct SweepRun
 
 Vector3f SweepDirection(SweepTarget target) { return target == kSweepFloor ? Vector3f(0, -1, 0) : Vector3f(1, 0, 0); }
 
+// The gravity of the kit's test world and of raw Bullet's.
+const float kSweepGravity = 9.81f;
+
+// The speed the body comes at what it meets with: the speed it was flung at, and onto the floor
+// what its fall over the approach adds, by the law of a fall (v * v = v0 * v0 + 2 g d).
+float SweepArrival(const SweepRow& row)
+{
+    return row.target == kSweepFloor ? std::sqrt(row.speed * row.speed + 2.0f * kSweepGravity * kSweepApproach) : row.speed;
+}
+
 // Steps enough for the body to reach what it meets and leave it.
 int SweepSteps(float speed) { return int(std::ceil(kSweepApproach / (speed * kSweepStep))) + 12; }
 
@@ -113,7 +123,7 @@ SweepRun OursSwept(const SweepRow& row, bool sweeps)
         run.deepest = std::max(run.deepest, Dot(body->GetGlobalPosition(), along) + reach - face);
         const float leaving = other != nullptr ? Dot(other->GetLinearVelocity() - body->GetLinearVelocity(), along)
                                                : -Dot(body->GetLinearVelocity(), along);
-        run.rebound = std::max(run.rebound, leaving / row.speed);
+        run.rebound = std::max(run.rebound, leaving / SweepArrival(row));
     }
     return run;
 }
@@ -156,28 +166,27 @@ SweepRun RawSwept(const SweepRow& row, bool sweeps)
         const float face = other >= 0 ? Dot(world.GetPosition(other), along) - 3.0f : 0.0f;
         run.deepest = std::max(run.deepest, Dot(world.GetPosition(body), along) + reach - face);
         const float leaving = other >= 0 ? Dot(world.GetVelocity(other) - world.GetVelocity(body), along) : -Dot(world.GetVelocity(body), along);
-        run.rebound = std::max(run.rebound, leaving / row.speed);
+        run.rebound = std::max(run.rebound, leaving / SweepArrival(row));
     }
     return run;
 }
 }
 
-// A body fast enough to be swept leaves what it meets with the bounce of the two materials, as it
-// does unswept: a sphere, a box and a capsule at 5 to 100 units a second, with bounces 0, 0.3 and 1,
-// into a wall, onto the floor and into a body at rest. The rebound (its speed leaving what it met,
-// over the speed it was flung at) is held within 0.03 to the same run's unswept, and raw Bullet's,
+// A body fast enough to be swept leaves what it meets as the law of a bounce says: at the bounce
+// of the two materials, e, times the speed it came at, relative to what it met. A sphere, a box and
+// a capsule at 5 to 100 units a second, with bounces 0, 0.3 and 1, into a wall and into a body at
+// rest (without gravity: it comes at the speed it was flung at) and onto the floor (under gravity:
+// it comes at the speed its fall over the approach gives it). The rebound (the speed it leaves
+// with over the speed it came at) is held within 0.03 of e; the same run unswept and raw Bullet's,
 // unswept and with the sweeps it had (a ball of the inner radius over a step longer than that
-// radius), are printed beside it. Two kinds of row have a reference of their own, where the unswept
-// run's figure is not a bounce: with a bounce of 0, the unswept body, carried into what it meets
-// by a step, is pushed back out at up to 0.07 of its speed, and ours leaves no faster than that or
-// 0.03 (a body slower than its inner radius a step meets a moving one unswept, as that one does);
-// and where a step carries the unswept body deeper than its inner radius (the capsule, from 13
-// units a second), its contacts no longer see where it came from (it left at 0.02 to 0.4 of a
-// bounce of 1), and ours is held to raw Bullet's unswept figure. No step leaves the swept body
-// deeper in the wall or the floor than NoStepLeavesABodyDeepInTheWorld allows.
-TEST(BulletKitSweep, ASweptBodyKeepsItsBounce)
+// radius), are printed beside it. One kind of row has a reference of its own: with a bounce of 0,
+// a body slower than its inner radius a step is not swept, and meets a body at rest as it does on
+// the library alone, pushed back out at up to 0.07 of its speed: ours leaves no faster than raw
+// Bullet's same run. No step leaves the swept body deeper in the wall or the floor than
+// NoStepLeavesABodyDeepInTheWorld allows.
+TEST(BulletKitSweep, ASweptBodyLeavesAtItsBounceTimesTheSpeedItCameAt)
 {
-    std::printf("  %-42s %7s %9s %7s %9s\n", "rebound of", "ours", "unswept", "raw", "raw swept");
+    std::printf("  %-42s %5s %7s %9s %7s %9s\n", "rebound of", "e", "ours", "unswept", "raw", "raw swept");
     for (SweepShape shape : {kSweepSphere, kSweepBox, kSweepCapsule})
         for (SweepTarget target : {kSweepWall, kSweepFloor, kSweepBody})
             for (float bounce : {0.0f, 0.3f, 1.0f})
@@ -190,12 +199,12 @@ TEST(BulletKitSweep, ASweptBodyKeepsItsBounce)
                     SCOPED_TRACE(name);
                     const SweepRun ours = OursSwept(row, true), unswept = OursSwept(row, false);
                     const SweepRun raw = RawSwept(row, false), rawSwept = RawSwept(row, true);
-                    std::printf("  %-42s %7.3f %9.3f %7.3f %9.3f\n", name, double(ours.rebound), double(unswept.rebound), double(raw.rebound),
-                        double(rawSwept.rebound));
-                    if (bounce == 0.0f)
-                        EXPECT_LE(ours.rebound, std::max(unswept.rebound, 0.03f));
+                    std::printf("  %-42s %5.2f %7.3f %9.3f %7.3f %9.3f\n", name, double(bounce), double(ours.rebound), double(unswept.rebound),
+                        double(raw.rebound), double(rawSwept.rebound));
+                    if (bounce == 0.0f && target == kSweepBody && speed * kSweepStep < SweptInner(shape))
+                        EXPECT_LE(ours.rebound, std::max(raw.rebound, 0.03f));
                     else
-                        EXPECT_NEAR(ours.rebound, unswept.deepest > SweptInner(shape) ? raw.rebound : unswept.rebound, 0.03f);
+                        EXPECT_NEAR(ours.rebound, bounce, 0.03f);
                     if (target != kSweepBody)
                     {
                         EXPECT_LE(ours.deepest, 0.2f * SweptInner(shape) + KitWorld::kSkinWidth);
