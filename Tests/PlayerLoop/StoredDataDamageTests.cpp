@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -60,6 +61,20 @@ template <class T>
 std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 {
     return [value](StoredFileEditor& file, SInt64 at) { ASSERT_TRUE(file.Write(at, value)); };
+}
+
+// Renames a file the damaged file lists among the files it refers to: the name "to" takes the
+// place of "from", as long, in the list.
+std::function<void(StoredFileEditor&, SInt64)> RenameListedFile(const std::string& from, const std::string& to)
+{
+    return [from, to](StoredFileEditor& file, SInt64) {
+        ASSERT_EQ(from.size(), to.size());
+        const std::vector<UInt8>& bytes = file.GetBytes();
+        const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+        ASSERT_NE(at, bytes.end());
+        for (size_t i = 0; i < to.size(); ++i)
+            ASSERT_TRUE(file.Write<char>(SInt64(at - bytes.begin()) + SInt64(i), to[i]));
+    };
 }
 
 template <class T>
@@ -168,6 +183,18 @@ TEST_F(StoredDataDamageTest, EachDamagedFieldIsNamedOnceWithWhatThePlayerDoesIns
         {"shader to nothing", {nullptr, ClassID(Material)}, "m_Shader.m_PathID", Store<SInt32>(4242),
             {"The field 'm_Shader' of the Material 'Paint' with file ID 10 in 'FILE' refers to file ID 4242 in '"
                  + AppendPathName(m_BundleFolder, kDefaultResourcePath) + "', which holds no such object; it reads as missing, so it draws with the default shader"},
+            [] {
+                Halvo::Material* paint = static_cast<Halvo::Material*>(Find<MeshRenderer>("Board")->GetMaterial(0));
+                ASSERT_NE(paint, nullptr);
+                EXPECT_EQ(paint->GetShader(), Shader::GetDefault());
+            }},
+        // The built-in resources the shader is in, listed under a name no file has: the file is
+        // named once for the scene, with what the scene loses of it.
+        {"shader in a listed file that is not there", {nullptr, ClassID(Material)}, "m_Shader.m_PathID",
+            RenameListedFile("halvo default resources", "halvo default resourcez"),
+            {"The asset file '" + AppendPathName(m_DataFolder, "Library/halvo default resourcez")
+                + "' that 'damaged shader in a listed file that is not there' refers to does not exist; 'damaged shader in a listed file that is "
+                  "not there' loses 1 other reference, which loads as nothing"},
             [] {
                 Halvo::Material* paint = static_cast<Halvo::Material*>(Find<MeshRenderer>("Board")->GetMaterial(0));
                 ASSERT_NE(paint, nullptr);
