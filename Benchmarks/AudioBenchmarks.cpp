@@ -9,6 +9,7 @@
 // a streamed hour holds. The machine is shared: the open and load are compared in instructions,
 // under callgrind, as well as in time.
 #include "Benchmarks/Support/EngineSetUp.h"
+#include "Benchmarks/Support/QuietConsole.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/ClipLoading.h"
 #include "Runtime/Audio/NativeAudioDecoder.h"
@@ -289,32 +290,6 @@ struct DownloadedRequest : StandInRequest
     const UInt8* GetData() override { return file.data(); }
     size_t GetSize() override { return file.size(); }
     const std::vector<UInt8>& file;
-};
-
-// Keeps the console quiet while it lives: a clip with pages lost names them each time it takes
-// them, and the benchmark times the clip, not the terminal.
-class QuietConsole
-{
-public:
-    QuietConsole()
-    {
-        std::fflush(stdout);
-        m_Saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietConsole()
-    {
-        std::fflush(stdout);
-        dup2(m_Saved, STDOUT_FILENO);
-        close(m_Saved);
-    }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    int m_Saved;
 };
 
 AudioClip& NewBenchmarkClip()

@@ -23,6 +23,7 @@
 // the menu and the match, and the showcase's frames of play, cold and warm (see each).
 // Run them pinned to one core of a busy machine (taskset -c N build/GameBenchmarks
 // --benchmark_filter=...): the children inherit the core.
+#include "Benchmarks/Support/QuietConsole.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
 #include "PlatformDependent/iPhonePlayer/HalvoPlayerEntryPoints.h"
@@ -76,32 +77,6 @@ const double kTicksToMilliseconds = 1e-6;
 const int kSettleFrames = 30;
 // Scripted fingers are a device of their own, as the host's input script is.
 const int64_t kBenchmarkTouchDevice = -2;
-
-// The player's console lines (the scripts' logs, every level load) go nowhere while it lives,
-// so the figures stay readable; errors still reach the standard error.
-class QuietConsole
-{
-public:
-    QuietConsole()
-    {
-        std::fflush(stdout);
-        m_Console = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietConsole()
-    {
-        std::fflush(stdout);
-        dup2(m_Console, STDOUT_FILENO);
-        close(m_Console);
-    }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    int m_Console;
-};
 
 bool RunDataBuilder(const std::string& bundle, const char* option = nullptr)
 {
