@@ -293,7 +293,7 @@ inline void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, in
     info->m_constraintError[s] = row.error;
 }
 
-inline const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeConstraint::LibraryLocks()
+const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeConstraint::LibraryLocks()
 {
     m_Locks.clear();
     int row = 0;

@@ -192,7 +192,7 @@ private:
         int axis;
     };
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
-    inline const std::vector<LibraryLock>& LibraryLocks();
+    const std::vector<LibraryLock>& LibraryLocks();
     // A body a kinematic one leads, held back by a contact against the way the joint takes it, is
     // pulled that way no harder than it and what it pushes need; one that touches a heavier
     // moving body is swept more (BulletLedBodies.cpp).

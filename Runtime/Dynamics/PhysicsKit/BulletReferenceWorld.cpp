@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletIslandTable.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointConstraint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletScene.h"
@@ -15,25 +16,14 @@
 // Named, since the reference world's own members are of these types.
 namespace BulletReference
 {
-int IslandOf(const btTypedConstraint* constraint)
-{
-    const btCollisionObject& a = constraint->getRigidBodyA();
-    return a.getIslandTag() >= 0 ? a.getIslandTag() : constraint->getRigidBodyB().getIslandTag();
-}
-
-struct ByIsland
-{
-    bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const { return IslandOf(a) < IslandOf(b); }
-};
-
 // The library's own callback, which gathers islands into batches for the solver, with each
 // island's constraints taken from the table.
 class TableIslandSolver : public btSimulationIslandManager::IslandCallback
 {
 public:
     TableIslandSolver(btConstraintSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
-        btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges)
-        : m_Solver(&solver), m_Info(&info), m_DebugDraw(debugDraw), m_Dispatcher(dispatcher), m_All(constraints), m_Count(count), m_Ranges(&ranges)
+        btTypedConstraint** constraints, int count, const BulletIslandTable& islands)
+        : m_Solver(&solver), m_Info(&info), m_DebugDraw(debugDraw), m_Dispatcher(dispatcher), m_All(constraints), m_Count(count), m_Islands(&islands)
     {
     }
 
@@ -44,13 +34,8 @@ public:
             m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, m_All, m_Count, *m_Info, m_DebugDraw, m_Dispatcher);
             return;
         }
-        btTypedConstraint** first = nullptr;
         int count = 0;
-        if (size_t(island) < m_Ranges->size() && (*m_Ranges)[size_t(island)].second > 0)
-        {
-            first = m_All + (*m_Ranges)[size_t(island)].first;
-            count = (*m_Ranges)[size_t(island)].second;
-        }
+        btTypedConstraint** first = m_Islands->Of(m_All, island, count);
         if (m_Info->m_minimumSolverBatchSize <= 1)
         {
             m_Solver->solveGroup(bodies, numBodies, manifolds, numManifolds, first, count, *m_Info, m_DebugDraw, m_Dispatcher);
@@ -83,7 +68,7 @@ private:
     btDispatcher* m_Dispatcher;
     btTypedConstraint** m_All;
     int m_Count;
-    const std::vector<std::pair<int, int>>* m_Ranges;
+    const BulletIslandTable* m_Islands;
     btAlignedObjectArray<btCollisionObject*> m_Bodies;
     btAlignedObjectArray<btPersistentManifold*> m_Manifolds;
     btAlignedObjectArray<btTypedConstraint*> m_Constraints;
@@ -135,26 +120,11 @@ public:
             btDiscreteDynamicsWorld::solveConstraints(info);
             return;
         }
-        // Sorted as the library sorts them; then, in one pass, where each island's start and
-        // how many it has.
-        const int count = getNumConstraints();
-        m_sortedConstraints.resize(count);
-        for (int i = 0; i < count; ++i)
-            m_sortedConstraints[i] = m_constraints[i];
-        m_sortedConstraints.quickSort(ByIsland());
-        m_Ranges.clear();
-        for (int i = 0; i < count; ++i)
-        {
-            const int island = IslandOf(m_sortedConstraints[i]);
-            if (island < 0)
-                continue;
-            if (size_t(island) >= m_Ranges.size())
-                m_Ranges.resize(size_t(island) + 1, std::make_pair(0, 0));
-            if (m_Ranges[size_t(island)].second++ == 0)
-                m_Ranges[size_t(island)].first = i;
-        }
+        // Sorted as the library sorts them.
+        m_Islands.Sort(m_constraints, m_sortedConstraints, false);
+        const int count = m_sortedConstraints.size();
         TableIslandSolver solver(*m_constraintSolver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(),
-            count > 0 ? &m_sortedConstraints[0] : nullptr, count, m_Ranges);
+            count > 0 ? &m_sortedConstraints[0] : nullptr, count, m_Islands);
         m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
         m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
         solver.SolveBatch();
@@ -164,7 +134,7 @@ public:
     bool islandTable = false;
 
 private:
-    std::vector<std::pair<int, int>> m_Ranges;
+    BulletIslandTable m_Islands;
 };
 }
 

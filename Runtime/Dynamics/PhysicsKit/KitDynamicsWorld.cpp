@@ -37,7 +37,7 @@ class KitDynamicsWorld::IslandSolver : public btSimulationIslandManager::IslandC
 {
 public:
     IslandSolver(KitContactSolver& solver, const btContactSolverInfo& info, btIDebugDraw* debugDraw, btDispatcher* dispatcher,
-        btTypedConstraint** constraints, int count, const std::vector<std::pair<int, int>>& ranges,
+        btTypedConstraint** constraints, int count, const BulletIslandTable& islands,
         const btAlignedObjectArray<btPersistentManifold*>& ahead)
         : m_Solver(&solver)
         , m_Info(&info)
@@ -45,7 +45,7 @@ public:
         , m_Dispatcher(dispatcher)
         , m_Constraints(constraints)
         , m_Count(count)
-        , m_Ranges(&ranges)
+        , m_Islands(&islands)
         , m_Ahead(&ahead)
     {
     }
@@ -59,14 +59,8 @@ public:
             m_Solver->AllowDirectSolve(false);
             return;
         }
-        // Sorted by island, an island's constraints follow one another.
-        btTypedConstraint** first = nullptr;
         int count = 0;
-        if (size_t(island) < m_Ranges->size() && (*m_Ranges)[size_t(island)].second > 0)
-        {
-            first = m_Constraints + (*m_Ranges)[size_t(island)].first;
-            count = (*m_Ranges)[size_t(island)].second;
-        }
+        btTypedConstraint** first = m_Islands->Of(m_Constraints, island, count);
         m_Order.resize(size_t(numManifolds));
         for (int i = 0; i < numManifolds; ++i)
         {
@@ -201,7 +195,7 @@ private:
     btDispatcher* m_Dispatcher;
     btTypedConstraint** m_Constraints;
     int m_Count;
-    const std::vector<std::pair<int, int>>* m_Ranges;
+    const BulletIslandTable* m_Islands;
     const btAlignedObjectArray<btPersistentManifold*>* m_Ahead;
     std::vector<OrderedManifold> m_Order;
     std::vector<btPersistentManifold*> m_Sorted;
@@ -210,44 +204,12 @@ private:
 
 void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
 {
-    // Sorted by island: counted per island and placed in the order they were added, then each
-    // island's put in the order the library's sort gives a world of that island alone, which the
-    // library's own runs of the same scene follow.
+    // Sorted island by island, as a world of that island alone would sort them.
     const int count = getNumConstraints();
     m_Presses.FindLedBodies(count > 0 ? &m_constraints[0] : nullptr, count);
-    m_IslandRanges.clear();
-    int placed = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const int island = IslandOf(m_constraints[i]);
-        if (island < 0)
-            continue;
-        if (size_t(island) >= m_IslandRanges.size())
-            m_IslandRanges.resize(size_t(island) + 1, std::make_pair(0, 0));
-        ++m_IslandRanges[size_t(island)].second;
-        ++placed;
-    }
-    m_IslandFill.resize(m_IslandRanges.size());
-    int next = 0;
-    for (size_t island = 0; island < m_IslandRanges.size(); ++island)
-    {
-        m_IslandRanges[island].first = m_IslandFill[island] = next;
-        next += m_IslandRanges[island].second;
-    }
-    m_sortedConstraints.resize(count);
-    // Those of no island, which no island's solve takes, go last.
-    for (int i = 0; i < count; ++i)
-    {
-        const int island = IslandOf(m_constraints[i]);
-        m_sortedConstraints[island < 0 ? placed++ : m_IslandFill[size_t(island)]++] = m_constraints[i];
-    }
-    for (const std::pair<int, int>& range : m_IslandRanges)
-    {
-        if (range.second > 1)
-            m_sortedConstraints.quickSortInternal(ByIsland(), range.first, range.first + range.second - 1);
-    }
+    m_Islands.Sort(m_constraints, m_sortedConstraints, true);
     btTypedConstraint** constraints = count > 0 ? &m_sortedConstraints[0] : nullptr;
-    IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_IslandRanges, m_predictiveManifolds);
+    IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_Islands, m_predictiveManifolds);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
     solver.SolveBatches();

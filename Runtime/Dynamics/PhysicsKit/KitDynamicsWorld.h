@@ -4,6 +4,7 @@
 // turns some of them itself (BulletTurns), and the table of simulation islands that hands the
 // solver their constraints.
 #include "Runtime/Dynamics/PhysicsKit/BulletFreeTurn.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletIslandTable.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletPressedBounces.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -131,27 +132,14 @@ private:
     std::vector<SweptPair> m_SweptPairs;
     btManifoldArray m_SweepManifolds;
 
-    static int IslandOf(const btTypedConstraint* constraint)
-    {
-        const btCollisionObject& a = constraint->getRigidBodyA();
-        return a.getIslandTag() >= 0 ? a.getIslandTag() : constraint->getRigidBodyB().getIslandTag();
-    }
-
-    struct ByIsland
-    {
-        bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const { return IslandOf(a) < IslandOf(b); }
-    };
-
     class IslandSolver;
 
     KitContactSolver* m_Solver;
     // The step's led bodies and what they press.
     BulletPresses m_Presses;
 
-    // Per island, where its constraints start in the sorted list and how many there are, and
-    // where the next one goes as they are placed.
-    std::vector<std::pair<int, int>> m_IslandRanges;
-    std::vector<int> m_IslandFill;
+    // Where each island's constraints lie in the sorted list.
+    BulletIslandTable m_Islands;
     // The bodies the step turns itself.
     BulletTurns m_Turns;
 };
