@@ -169,6 +169,41 @@ float SwingAngle(const SceneWorld& w, const Pendulum& p)
 // (the joints' promise for bodies turning slower than 7 radians a second, which these are); it
 // reaches its first turning point when the law's period says, within a step and 2%; and it never
 // sleeps away from hanging.
+SceneRow PendulumRow(PendulumKind kind, float arm, float degrees)
+{
+    // The ball turns with its swing, the joint holding a point of it on the pivot.
+    const float period = PendulumPeriod(arm * arm + 0.4f * kBobRadius * kBobRadius, 1.0f, arm, degrees / kSceneDegrees);
+    return {std::string("pendulum on a ") + kPendulumNames[kind] + " of arm " + Number(arm) + " let go at " + Degrees(degrees),
+        int(std::ceil(1.5f * period / kSceneStep)), [=](SceneWorld& w, SceneScript& s) {
+            const Pendulum p = HangPendulum(w, kind, arm, degrees);
+            std::shared_ptr<Swing> swing(new Swing);
+            s.afterStep = [&w, p, swing](int step) { swing->Note(step, SwingAngle(w, p)); };
+            // Its energy where it turns, where it holds none in motion: the height the
+            // law has it turn at, 1 - cos of the angle it was let go at.
+            auto turns = [p, swing](bool highest) {
+                float most = highest ? -kSceneInfinity : kSceneInfinity;
+                for (float angle : swing->extremes)
+                {
+                    const float share = (1.0f - std::cos(angle)) / (1.0f - std::cos(p.angle));
+                    most = highest ? std::max(most, share - 1.0f) : std::min(most, share - 1.0f);
+                }
+                return swing->extremes.empty() ? 0.0f : highest ? most : -most;
+            };
+            s.checks.push_back({"energy gained where it turns, as a share of the swing's", kEndsAtMost, 0.01f, -1.0f,
+                [turns] { return turns(true); }});
+            s.checks.push_back({"energy lost where it turns, as a share of the swing's", kEndsAtMost, kSceneInfinity, 0.02f,
+                [turns] { return turns(false); }});
+            const Vector3f anchor = p.pivot - w.Position(p.bob);
+            s.checks.push_back({"pivot's gap", kNeverAbove, 0.01f, -1.0f,
+                [&w, p, anchor] { return Magnitude(w.Point(p.bob, anchor) - p.pivot); }});
+            s.checks.push_back({"first turning point off the law's half period (s)", kEndsAtMost, kSceneStep + 0.02f * 0.5f * period,
+                -1.0f, [swing, period] {
+                    return swing->steps.empty() ? kSceneInfinity : std::fabs(float(swing->steps[0] + 1) * kSceneStep - 0.5f * period);
+                }});
+            s.checks.push_back(NeverAsleepAwayFromRest(w, p.bob, "degrees", 0.5f, [&w, p] { return std::fabs(SwingAngle(w, p)) * kSceneDegrees; }));
+        }};
+}
+
 std::vector<SceneRow> PendulumRows()
 {
     std::vector<SceneRow> rows;
@@ -178,37 +213,7 @@ std::vector<SceneRow> PendulumRows()
             // A character joint's twist holds no more than 170 degrees either way.
             for (float degrees : Spread(8.0f, kind == kPendulumLimb ? 80.0f : 90.0f, 3, seed++))
             {
-                // The ball turns with its swing, the joint holding a point of it on the pivot.
-                const float period = PendulumPeriod(arm * arm + 0.4f * kBobRadius * kBobRadius, 1.0f, arm, degrees / kSceneDegrees);
-                SceneRow row = {std::string("pendulum on a ") + kPendulumNames[kind] + " of arm " + Number(arm) + " let go at " + Degrees(degrees),
-                    int(std::ceil(1.5f * period / kSceneStep)), [=](SceneWorld& w, SceneScript& s) {
-                        const Pendulum p = HangPendulum(w, kind, arm, degrees);
-                        std::shared_ptr<Swing> swing(new Swing);
-                        s.afterStep = [&w, p, swing](int step) { swing->Note(step, SwingAngle(w, p)); };
-                        // Its energy where it turns, where it holds none in motion: the height the
-                        // law has it turn at, 1 - cos of the angle it was let go at.
-                        auto turns = [p, swing](bool highest) {
-                            float most = highest ? -kSceneInfinity : kSceneInfinity;
-                            for (float angle : swing->extremes)
-                            {
-                                const float share = (1.0f - std::cos(angle)) / (1.0f - std::cos(p.angle));
-                                most = highest ? std::max(most, share - 1.0f) : std::min(most, share - 1.0f);
-                            }
-                            return swing->extremes.empty() ? 0.0f : highest ? most : -most;
-                        };
-                        s.checks.push_back({"energy gained where it turns, as a share of the swing's", kEndsAtMost, 0.01f, -1.0f,
-                            [turns] { return turns(true); }});
-                        s.checks.push_back({"energy lost where it turns, as a share of the swing's", kEndsAtMost, kSceneInfinity, 0.02f,
-                            [turns] { return turns(false); }});
-                        const Vector3f anchor = p.pivot - w.Position(p.bob);
-                        s.checks.push_back({"pivot's gap", kNeverAbove, 0.01f, -1.0f,
-                            [&w, p, anchor] { return Magnitude(w.Point(p.bob, anchor) - p.pivot); }});
-                        s.checks.push_back({"first turning point off the law's half period (s)", kEndsAtMost, kSceneStep + 0.02f * 0.5f * period,
-                            -1.0f, [swing, period] {
-                                return swing->steps.empty() ? kSceneInfinity : std::fabs(float(swing->steps[0] + 1) * kSceneStep - 0.5f * period);
-                            }});
-                        s.checks.push_back(NeverAsleepAwayFromRest(w, p.bob, "degrees", 0.5f, [&w, p] { return std::fabs(SwingAngle(w, p)) * kSceneDegrees; }));
-                    }};
+                SceneRow row = PendulumRow(kind, arm, degrees);
                 row.besideBusy = false;
                 rows.push_back(row);
             }
@@ -247,6 +252,61 @@ std::vector<SceneRow> PendulumRows()
 // energy than it fell with (the contact between two balls that touch exactly comes and goes with
 // the last bits of their places, so the lowest bounces alone and the next step finds it deep in
 // the one above), which this family leaves out.
+SceneRow StackRow(bool balls, int count, float bounce)
+{
+    SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped",
+        100, [=](SceneWorld& w, SceneScript& s) {
+            w.Ground();
+            const float half = 0.25f, drop = 1.0f;
+            std::vector<int> bodies;
+            for (int i = 0; i < count; ++i)
+            {
+                const Vector3f at(0, drop + half + 2.0f * half * float(i), 0);
+                bodies.push_back(balls ? w.Sphere("Ball", at, half, 1.0f, true) : w.Box("Box", at, Vector3f(1, 1, 1) * 2.0f * half, 1.0f, true));
+            }
+            const float fall = float(count) * kSceneGravity * drop;
+            s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * fall, -1.0f));
+            // Each body's rise: the most it climbs above the lowest it has been, from
+            // the step the lowest body first stands on the ground.
+            struct Rises
+            {
+                bool met = false;
+                std::vector<float> low, rise;
+            };
+            std::shared_ptr<Rises> rises(new Rises);
+            rises->low.assign(bodies.size(), kSceneInfinity);
+            rises->rise.assign(bodies.size(), 0.0f);
+            s.afterStep = [&w, bodies, rises](int) {
+                rises->met = rises->met || w.Depth(bodies[0]) > -0.02f;
+                if (!rises->met)
+                    return;
+                for (size_t i = 0; i < bodies.size(); ++i)
+                {
+                    const float y = w.Position(bodies[i]).y;
+                    rises->low[i] = std::min(rises->low[i], y);
+                    rises->rise[i] = std::max(rises->rise[i], y - rises->low[i]);
+                }
+            };
+            auto summed = [rises] {
+                float sum = 0.0f;
+                for (float rise : rises->rise)
+                    sum += rise;
+                return sum;
+            };
+            if (count == 1)
+                s.checks.push_back({"rise off e² times the drop, as a share of the drop", kEndsAtMost, kSceneInfinity, 0.25f,
+                    [summed, bounce, drop] { return std::fabs(summed() - bounce * bounce * drop) / drop; }});
+            else if (bounce >= 0.5f)
+            {
+                SceneCheck rise = {"summed rise", kReaches, -kSceneInfinity, 0.0f, summed};
+                rise.share = 0.6f;
+                s.checks.push_back(rise);
+            }
+        }};
+    row.bounce = bounce;
+    return row;
+}
+
 std::vector<SceneRow> StackRows()
 {
     std::vector<SceneRow> rows;
@@ -255,56 +315,7 @@ std::vector<SceneRow> StackRows()
         for (int count = 1; count <= 5; ++count)
             for (float bounce : Spread(0.0f, 0.8f, 4, seed++))
             {
-                SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped",
-                    100, [=](SceneWorld& w, SceneScript& s) {
-                        w.Ground();
-                        const float half = 0.25f, drop = 1.0f;
-                        std::vector<int> bodies;
-                        for (int i = 0; i < count; ++i)
-                        {
-                            const Vector3f at(0, drop + half + 2.0f * half * float(i), 0);
-                            bodies.push_back(balls ? w.Sphere("Ball", at, half, 1.0f, true) : w.Box("Box", at, Vector3f(1, 1, 1) * 2.0f * half, 1.0f, true));
-                        }
-                        const float fall = float(count) * kSceneGravity * drop;
-                        s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * fall, -1.0f));
-                        // Each body's rise: the most it climbs above the lowest it has been, from
-                        // the step the lowest body first stands on the ground.
-                        struct Rises
-                        {
-                            bool met = false;
-                            std::vector<float> low, rise;
-                        };
-                        std::shared_ptr<Rises> rises(new Rises);
-                        rises->low.assign(bodies.size(), kSceneInfinity);
-                        rises->rise.assign(bodies.size(), 0.0f);
-                        s.afterStep = [&w, bodies, rises](int) {
-                            rises->met = rises->met || w.Depth(bodies[0]) > -0.02f;
-                            if (!rises->met)
-                                return;
-                            for (size_t i = 0; i < bodies.size(); ++i)
-                            {
-                                const float y = w.Position(bodies[i]).y;
-                                rises->low[i] = std::min(rises->low[i], y);
-                                rises->rise[i] = std::max(rises->rise[i], y - rises->low[i]);
-                            }
-                        };
-                        auto summed = [rises] {
-                            float sum = 0.0f;
-                            for (float rise : rises->rise)
-                                sum += rise;
-                            return sum;
-                        };
-                        if (count == 1)
-                            s.checks.push_back({"rise off e² times the drop, as a share of the drop", kEndsAtMost, kSceneInfinity, 0.25f,
-                                [summed, bounce, drop] { return std::fabs(summed() - bounce * bounce * drop) / drop; }});
-                        else if (bounce >= 0.5f)
-                        {
-                            SceneCheck rise = {"summed rise", kReaches, -kSceneInfinity, 0.0f, summed};
-                            rise.share = 0.6f;
-                            s.checks.push_back(rise);
-                        }
-                    }};
-                row.bounce = bounce;
+                SceneRow row = StackRow(balls, count, bounce);
                 row.besideBusy = false;
                 rows.push_back(row);
             }
@@ -652,6 +663,23 @@ std::vector<SceneRow> BeamRows()
     return rows;
 }
 
+// One body's settings beside an unrelated scene: the busy neighbour (BusyNeighbour.h) holds a box
+// that asks for 20 solver sweeps and sleeps at its own speeds. A pendulum on each joint kind, and a
+// column of three balls and of three boxes of bounce 0.5, run beside it and must end as each does
+// alone, to the last bit (a world solved at the most sweeps any body in it asked for changed them
+// all), as well as keep the law and the library's figures as above.
+std::vector<SceneRow> BesideNeighbourRows()
+{
+    std::vector<SceneRow> rows;
+    for (PendulumKind kind : {kPendulumHinge, kPendulumConfigurableHinge, kPendulumBall, kPendulumLimb})
+        rows.push_back(PendulumRow(kind, 1.0f, 60.0f));
+    for (bool balls : {true, false})
+        rows.push_back(StackRow(balls, 3, 0.5f));
+    for (SceneRow& row : rows)
+        row.name += " beside a body of its own settings";
+    return rows;
+}
+
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
@@ -662,4 +690,5 @@ INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamR
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);
 }

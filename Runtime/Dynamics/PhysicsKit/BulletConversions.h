@@ -65,6 +65,13 @@ inline KitActor* ActorOf(const btCollisionObject* object)
     return object != nullptr && object->getUserIndex() != kTriggerObjectIndex ? static_cast<KitActor*>(object->getUserPointer()) : nullptr;
 }
 
+// The solver sweeps a moving body asks for; none for the world, a kinematic body or a trigger.
+inline int SolverSweepsOf(const btCollisionObject* object)
+{
+    const KitActor* actor = object != nullptr && !object->isStaticOrKinematicObject() ? ActorOf(object) : nullptr;
+    return actor != nullptr ? actor->GetSolverIterationCount() : 0;
+}
+
 inline KitShape* TriggerOf(const btCollisionObject* object)
 {
     return object != nullptr && object->getUserIndex() == kTriggerObjectIndex ? static_cast<KitShape*>(object->getUserPointer()) : nullptr;

@@ -150,10 +150,13 @@ struct BulletJointStep
     // an error on top of following that velocity: it would overshoot, then trail its handle for
     // many steps. For the step the joint measures the error from where the kinematic body was,
     // and follows its velocity from there.
-    static void PrepareStep(BulletJoint& joint, float dt, int iterations, float erp)
+    static void PrepareStep(BulletJoint& joint, float dt, float erp)
     {
         if (joint.m_Constraint == nullptr)
             return;
+        // The sweeps its own bodies ask for, not the world's most.
+        const int iterations =
+            std::max(1, std::max(SolverSweepsOf(&joint.Constraint().getRigidBodyA()), SolverSweepsOf(&joint.Constraint().getRigidBodyB())));
         joint.m_Constraint->PrepareStep(joint.GetDesc(), dt, iterations, erp);
         btTransform frames[2] = {joint.m_Frames[0], joint.m_Frames[1]};
         const btRigidBody* bodies[2] = {&joint.Constraint().getRigidBodyA(), &joint.Constraint().getRigidBodyB()};
@@ -400,7 +403,7 @@ void BulletScene::Step(float dt)
     }
     CarryLedBodies(dt);
     for (BulletJoint* joint : m_BulletJoints)
-        BulletJointStep::PrepareStep(*joint, dt, iterations, info.m_erp);
+        BulletJointStep::PrepareStep(*joint, dt, info.m_erp);
     m_World->stepSimulation(dt, 0, dt);
     for (BulletJoint* joint : m_BulletJoints)
         BulletJointStep::FinishStep(*joint);

@@ -41,6 +41,7 @@ public:
         const btAlignedObjectArray<btPersistentManifold*>& ahead)
         : m_Solver(&solver)
         , m_Info(&info)
+        , m_IslandInfo(info)
         , m_DebugDraw(debugDraw)
         , m_Dispatcher(dispatcher)
         , m_Constraints(constraints)
@@ -76,14 +77,15 @@ public:
             m_Sorted[size_t(i)] = m_Order[size_t(i)].manifold;
         btPersistentManifold** sorted = m_Sorted.empty() ? nullptr : &m_Sorted[0];
         const bool direct = KitContactSolver::DirectlySolvable(first, count);
+        const int iterations = IslandSweeps(bodies, numBodies);
         if (m_Info->m_minimumSolverBatchSize <= 1 || direct)
         {
             m_Solver->AllowDirectSolve(direct);
-            m_Solver->solveGroup(bodies, numBodies, sorted, numManifolds, first, count, *m_Info, m_DebugDraw, m_Dispatcher);
+            m_Solver->solveGroup(bodies, numBodies, sorted, numManifolds, first, count, InfoFor(iterations), m_DebugDraw, m_Dispatcher);
             m_Solver->AllowDirectSolve(false);
             return;
         }
-        Batch& batch = BatchFor(OwnSweeps(first, count), HasDeepPoint(sorted, numManifolds));
+        Batch& batch = BatchFor(iterations, OwnSweeps(first, count), HasDeepPoint(sorted, numManifolds));
         for (int i = 0; i < numBodies; ++i)
             batch.bodies.push_back(bodies[i]);
         for (btPersistentManifold* manifold : m_Sorted)
@@ -128,21 +130,22 @@ private:
     // Islands solved together, all with the same sweeps.
     struct Batch
     {
-        int sweeps;
+        int iterations, sweeps;
         bool deep;
         btAlignedObjectArray<btCollisionObject*> bodies;
         btAlignedObjectArray<btPersistentManifold*> manifolds;
         btAlignedObjectArray<btTypedConstraint*> constraints;
     };
 
-    Batch& BatchFor(int sweeps, bool deep)
+    Batch& BatchFor(int iterations, int sweeps, bool deep)
     {
         for (Batch& batch : m_Batches)
         {
-            if (batch.sweeps == sweeps && batch.deep == deep)
+            if (batch.iterations == iterations && batch.sweeps == sweeps && batch.deep == deep)
                 return batch;
         }
         m_Batches.emplace_back();
+        m_Batches.back().iterations = iterations;
         m_Batches.back().sweeps = sweeps;
         m_Batches.back().deep = deep;
         return m_Batches.back();
@@ -153,11 +156,28 @@ private:
         if (batch.bodies.size() == 0)
             return;
         m_Solver->solveGroup(&batch.bodies[0], batch.bodies.size(), batch.manifolds.size() ? &batch.manifolds[0] : nullptr,
-            batch.manifolds.size(), batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(), *m_Info,
-            m_DebugDraw, m_Dispatcher);
+            batch.manifolds.size(), batch.constraints.size() ? &batch.constraints[0] : nullptr, batch.constraints.size(),
+            InfoFor(batch.iterations), m_DebugDraw, m_Dispatcher);
         batch.bodies.resize(0);
         batch.manifolds.resize(0);
         batch.constraints.resize(0);
+    }
+
+    // An island is solved with the most sweeps any of its moving bodies asks for, not the most
+    // any body in the world does: a scene does what it does alone, whatever a body far away is set
+    // to.
+    static int IslandSweeps(btCollisionObject* const* bodies, int count)
+    {
+        int sweeps = 1;
+        for (int i = 0; i < count; ++i)
+            sweeps = std::max(sweeps, SolverSweepsOf(bodies[i]));
+        return sweeps;
+    }
+
+    const btContactSolverInfo& InfoFor(int iterations)
+    {
+        m_IslandInfo.m_numIterations = iterations;
+        return m_IslandInfo;
     }
 
     // The most sweeps any constraint asks for of its own, which its whole group gets.
@@ -191,6 +211,8 @@ private:
 
     KitContactSolver* m_Solver;
     const btContactSolverInfo* m_Info;
+    // The world's settings with an island's own sweeps.
+    btContactSolverInfo m_IslandInfo;
     btIDebugDraw* m_DebugDraw;
     btDispatcher* m_Dispatcher;
     btTypedConstraint** m_Constraints;

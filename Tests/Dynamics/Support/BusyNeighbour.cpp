@@ -29,6 +29,11 @@ BusyNeighbour::BusyNeighbour(const Vector3f& at)
     AddComponentTo<BoxCollider>(*yard)->SetSize(Vector3f(60, 1, 60));
     for (int i = 0; i < 10; ++i)
         m_Pushed.push_back(NewBox("Pushed", at + Vector3f(-9.0f + 2.0f * float(i), 0.5f, 10), Vector3f(1, 1, 1), m_Roots));
+    // One asks for more solver sweeps and sleeps at other speeds than the rest of the world:
+    // settings of its own, which must leave every other scene as it is.
+    m_Pushed[0]->SetSolverIterationCount(20);
+    m_Pushed[0]->SetSleepVelocity(0.5f);
+    m_Pushed[0]->SetSleepAngularVelocity(0.6f);
 
     // The door's hinge is set up before it joins, so that its first kit joint is its only one.
     Rigidbody* door = NewBox("Door", at + Vector3f(0.5f, 1.05f, -10), Vector3f(1, 2, 0.1f), m_Roots);

@@ -1,6 +1,7 @@
 #pragma once
 // A scene with nothing to do with the one beside it, kept busy on a ground of its own: ten boxes
-// pushed to and fro, a door its motor swings one way and back, and a car driving round. A scene's
+// pushed to and fro (one of them with solver sweeps and sleep speeds of its own), a door its motor
+// swings one way and back, and a car driving round. A scene's
 // answer must not turn on it, and what it costs a step is what a busy world costs.
 #include "Runtime/Utilities/Vector3.h"
 
