@@ -6,8 +6,8 @@
 // fixed sequence rather than picked: pendulums on every joint kind, stacks of balls and boxes,
 // slopes, bodies rolling and sliding out to rest, beams off balance, springs with and without
 // dampers, every collider shape turned and at speed against walls thin and thick and against
-// kinematic bodies coming and going, bodies set spinning in flight inside a trigger or frozen
-// there, and one body's settings beside an unrelated scene. None of them is what a rule of the physics kit is for: whatever rule the kit adds to the
+// kinematic bodies coming and going, bodies set spinning in flight and frozen there, and one
+// body's settings beside an unrelated scene. None of them is what a rule of the physics kit is for: whatever rule the kit adds to the
 // library must leave them as the law and the library have them.
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 #include "Tests/Dynamics/Support/SceneWorlds.h"
@@ -663,6 +663,67 @@ std::vector<SceneRow> BeamRows()
     return rows;
 }
 
+// Frozen in flight
+
+// A 1 kg box, capsule or pair of boxes thrown at 1 to 10 units a second and set spinning at 1 to 8
+// radians a second about a drawn axis, whose rotation a script freezes after 5 to 15 steps: from
+// then on it turns no more (the library's angular factor keeps a spin it already has, and goes on
+// turning), and flies on as the law has it, its centre where v t + g t (t + h) / 2 puts it (the
+// law stepped at h as the world steps it) within a thousandth.
+std::vector<SceneRow> FrozenRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 900;
+    SceneShape box, capsule, pair;
+    box.size = Vector3f(0.4f, 0.6f, 0.8f);
+    capsule.kind = SceneShape::kCapsule;
+    capsule.radius = 0.15f;
+    capsule.length = 0.5f;
+    pair.kind = SceneShape::kTwoBoxes;
+    pair.size = Vector3f(0.3f, 0.3f, 0.3f);
+    const std::pair<const char*, SceneShape> shapes[] = {{"box", box}, {"capsule", capsule}, {"two boxes", pair}};
+    for (const std::pair<const char*, SceneShape>& shape : shapes)
+    {
+        const std::vector<float> speeds = Spread(1.0f, 10.0f, 2, seed++), spins = Spread(1.0f, 8.0f, 2, seed++);
+        for (int i = 0; i < 2; ++i)
+        {
+            const float speed = speeds[size_t(i)], spin = spins[size_t(i)];
+            const int frozen = int(Spread(5.0f, 15.0f, 1, seed++)[0]);
+            const Quaternionf axisTurn = SpreadTurn(seed++);
+            SceneRow row = {std::string(shape.first) + " thrown at " + Number(std::round(speed * 10.0f) / 10.0f) + " spinning at " +
+                    Number(std::round(spin * 10.0f) / 10.0f) + " frozen after " + std::to_string(frozen) + " steps",
+                frozen + 50, [=](SceneWorld& w, SceneScript& s) {
+                    const Vector3f start(0, 20, 0), velocity(speed, 0.5f * speed, 0);
+                    const int body = w.Body("Body", start, shape.second, 1.0f, true);
+                    w.SetDrag(body, 0.0f, 0.0f);
+                    w.SetVelocity(body, velocity);
+                    w.SetAngularVelocity(body, (axisTurn * Vector3f(1, 0, 0)) * spin);
+                    std::shared_ptr<Quaternionf> pose(new Quaternionf(Quaternionf::identity()));
+                    std::shared_ptr<int> steps(new int(0));
+                    s.beforeStep = [&w, body, frozen, pose](int step) {
+                        if (step != frozen)
+                            return;
+                        w.SetFreezeRotation(body, true);
+                        *pose = w.Rotation(body);
+                    };
+                    s.afterStep = [steps](int step) { *steps = step + 1; };
+                    SceneCheck turned = {"turn since frozen (degrees)", kNeverAbove, 0.01f, -1.0f,
+                        [&w, body, pose] { return TurnDegrees(Conjugate(*pose) * w.Rotation(body)); }};
+                    turned.from = frozen;
+                    s.checks.push_back(turned);
+                    s.checks.push_back({"centre off v t + g t (t + h) / 2", kNeverAbove, 1e-3f, -1.0f, [&w, body, steps, start, velocity] {
+                                            const float t = float(*steps) * kSceneStep;
+                                            const Vector3f law = start + velocity * t + Vector3f(0, -0.5f * kSceneGravity * t * (t + kSceneStep), 0);
+                                            return Magnitude(w.Position(body) - law);
+                                        }});
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 // One body's settings beside an unrelated scene: the busy neighbour (BusyNeighbour.h) holds a box
 // that asks for 20 solver sweeps and sleeps at its own speeds. A pendulum on each joint kind, and a
 // column of three balls and of three boxes of bounce 0.5, run beside it and must end as each does
@@ -690,5 +751,6 @@ INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamR
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);
 }

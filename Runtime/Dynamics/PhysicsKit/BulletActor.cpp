@@ -563,6 +563,13 @@ void BulletActor::OnBodyFlagsChanged(uint32_t previous)
         RefreshInWorld();
     }
     ApplyFactors();
+    // A body frozen in flight stops moving the way it is frozen: the library's factors keep
+    // forces and impulses from it, but a turn it already has would go on.
+    if (IsDynamic() && !IsKinematic())
+    {
+        m_RigidBody->setLinearVelocity(m_RigidBody->getLinearVelocity() * m_RigidBody->getLinearFactor());
+        m_RigidBody->setAngularVelocity(m_RigidBody->getAngularVelocity() * m_RigidBody->getAngularFactor());
+    }
 }
 
 void BulletActor::MakeKinematic(bool kinematic)
