@@ -663,6 +663,74 @@ std::vector<SceneRow> BeamRows()
     return rows;
 }
 
+// Springs
+
+// A 1 kg bar 1 x 0.2 x 0.2 without gravity or drag, on a hinge about z through its centre whose
+// spring of 2 to 100 pulls it to 10 to 60 degrees from where it starts at rest, without a damper
+// and with one of a fifth or a half of critical, for three periods or two seconds; its spin is
+// let past the manager's cap, which the stiffer springs' swings would reach. Undamped, it swings
+// about the spring's target with the swing it started with (the law; reckoned at the step's end,
+// the spring took 1 - 1 / sqrt(1 + (ωh)²) of the swing a step, a sixth at 100): at every turning
+// point within 5% of it, never more than 1% beyond it and the stepped swing's own wobble (6% at 100,
+// whose swing turns in four and a half steps). Damped, its swing at the last turning point is the
+// law's e^(-ζ ω t) within 5% of the start.
+std::vector<SceneRow> SpringRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 800;
+    const float moment = (1.0f + 0.04f) / 12.0f;
+    for (float spring : Spread(2.0f, 100.0f, 3, seed++))
+        for (float share : {0.0f, 0.2f, 0.5f})
+        {
+            const float start = Spread(10.0f, 60.0f, 1, seed++)[0];
+            const float omega = std::sqrt(spring / moment), damper = share * 2.0f * std::sqrt(spring * moment);
+            const float period = 2.0f * 3.14159265f / omega;
+            const int steps = int(std::ceil(std::max(3.0f * period, 2.0f) / kSceneStep));
+            // Stepped at h, a swing's turning points lie up to 1 / sqrt(1 - (ωh)² / 4) of the
+            // swing out and back in from one to the next, its energy kept over the swings.
+            const float wobble = 1.0f / std::sqrt(1.0f - 0.25f * omega * omega * kSceneStep * kSceneStep) - 1.0f;
+            SceneRow row = {"hinge spring of " + Number(std::round(spring)) + " pulling " + Degrees(start) + " degrees" +
+                    (share > 0.0f ? " damped at " + Number(share) + " of critical" : " undamped"),
+                steps, [=](SceneWorld& w, SceneScript& s) {
+                    const int bar = w.Box("Bar", Vector3f(0, 5, 0), Vector3f(1, 0.2f, 0.2f), 1.0f, false);
+                    w.SetDrag(bar, 0.0f, 0.0f);
+                    w.SetMaxAngularVelocity(bar, 1000.0f);
+                    w.JoinSpringHinge(bar, -1, Vector3f(0, 0, 0), Vector3f(0, 0, 1), spring, damper, -start);
+                    // Its turn from the spring's target, in degrees.
+                    auto off = [&w, bar, start] {
+                        const Vector3f along = w.Direction(bar, Vector3f(1, 0, 0));
+                        return std::atan2(along.y, along.x) * kSceneDegrees + start;
+                    };
+                    std::shared_ptr<Swing> swing(new Swing);
+                    s.afterStep = [swing, off](int step) { swing->Note(step, off()); };
+                    auto swings = [swing, start](bool most) {
+                        float found = most ? 0.0f : kSceneInfinity;
+                        for (float extreme : swing->extremes)
+                            found = most ? std::max(found, std::fabs(extreme)) : std::min(found, std::fabs(extreme));
+                        return swing->extremes.empty() ? 0.0f : found / start;
+                    };
+                    if (share == 0.0f)
+                    {
+                        s.checks.push_back({"swing lost at a turning point, as a share of the start", kEndsAtMost, 0.05f, -1.0f,
+                            [swings] { return 1.0f - swings(false); }});
+                        s.checks.push_back({"swing gained at a turning point, as a share of the start", kEndsAtMost, wobble + 0.01f, -1.0f,
+                            [swings] { return swings(true) - 1.0f; }});
+                    }
+                    else
+                        s.checks.push_back({"swing at the last turning point off the law's, as a share of the start", kEndsAtMost, 0.05f, -1.0f,
+                            [swing, start, share, omega] {
+                                if (swing->extremes.empty())
+                                    return kSceneInfinity;
+                                const float t = float(swing->steps.back() + 1) * kSceneStep;
+                                return std::fabs(std::fabs(swing->extremes.back()) / start - std::exp(-share * omega * t));
+                            }});
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 // Frozen in flight
 
 // A 1 kg box, capsule or pair of boxes thrown at 1 to 10 units a second and set spinning at 1 to 8
@@ -751,6 +819,7 @@ INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamR
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Springs, OrdinarySceneFamilyTest, testing::ValuesIn(SpringRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);
 }

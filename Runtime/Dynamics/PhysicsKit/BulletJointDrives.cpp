@@ -134,9 +134,12 @@ void SixDegreeConstraint::ApplySixDegreeDrives(const KitD6JointDesc& desc)
 // square to it, each pulled by its drive (the slerp drive pulls both). The library's springs
 // measure angles that wrap at a half turn against a target that does not, and push a body that
 // overshoots on round; and, reckoned with the angle at the step's start, stiff ones swing wider
-// each step. Here the pull is reckoned with the turn and speed the bodies will have at the
-// step's end (implicitly, as backward Euler takes it), so that no stiffness or damping ever adds
-// to the bodies' motion, and no harder than the drive's force limit. Bodies asleep stay asleep.
+// each step. Here the damper is reckoned with the speed the bodies will have at the step's end
+// (implicitly, as backward Euler takes it), and the spring with the turn as the step starts where
+// the step resolves its swing, which keeps an undamped swing's energy as the law does, and ahead
+// towards the step's end the stiffer it is beyond that (PullTowards), so that no stiffness or
+// damping ever adds to the bodies' motion; and no harder than the drive's force limit. Bodies
+// asleep stay asleep.
 void SixDegreeConstraint::DriveTowardsOrientation(const KitD6JointDesc& desc, float dt)
 {
     if (desc.IsWeld())
@@ -216,24 +219,37 @@ void SixDegreeConstraint::PullTowards(const Quaternionf& given, const KitJointDr
     const btVector3 relative = b.getAngularVelocity() - a.getAngularVelocity();
     const btMatrix3x3 inverseInertia = (movesA ? a.getInvInertiaTensorWorld() : btMatrix3x3(0, 0, 0, 0, 0, 0, 0, 0, 0))
         + (movesB ? b.getInvInertiaTensorWorld() : btMatrix3x3(0, 0, 0, 0, 0, 0, 0, 0, 0));
+    // How far ahead the spring reckons the turn: from where the step starts (a share of 0, which
+    // keeps an undamped swing's energy, as the law does) for a spring the step resolves, that is
+    // while (ωh)² = h² k / I about each sprung axis stays within 2; stiffer, the more the stiffer,
+    // up to the step's end (as backward Euler reckons it), which settles a stiff spring in a
+    // step: always more than the 1/2 - 2 / (ωh)² that keeps it steady.
+    double stepped = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const btVector3 axis = frameB.getColumn(i);
+        stepped = std::max(stepped, h * h * stiffness[i] * double(axis.dot(inverseInertia * axis)));
+    }
+    const double ahead = stepped > 2.0 ? 1.0 - 2.0 / stepped : 0.0;
     for (int r = 0; r < 3; ++r)
     {
         spin[r] = relative[r];
         for (int c = 0; c < 3; ++c)
         {
-            // h k (as spring) and h^2 k + h c (as give), summed over the axes.
+            // h k (as spring) and a h^2 k + h c (as give), summed over the axes.
             spring[r][c] = 0.0;
             give[r][c] = 0.0;
             for (int i = 0; i < 3; ++i)
             {
                 const double axis = double(frameB[r][i]) * double(frameB[c][i]);
                 spring[r][c] += h * stiffness[i] * axis;
-                give[r][c] += (h * h * stiffness[i] + h * damping[i]) * axis;
+                give[r][c] += (ahead * h * h * stiffness[i] + h * damping[i]) * axis;
             }
         }
     }
-    // The impulse p on the second body: p = -hK turn - (h^2 K + h C)(spin + I^-1 p), a backward
-    // Euler step of the spring and damper.
+    // The impulse p on the second body: p = -hK turn - (a h^2 K + h C)(spin + I^-1 p), the
+    // spring reckoned with the turn a share a of the step ahead and the damper with the speed at
+    // the step's end.
     double matrix[3][3], rhs[3];
     for (int r = 0; r < 3; ++r)
     {
