@@ -265,7 +265,7 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, btScal
     }
 }
 
-inline StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockRow(const btConstraintInfo2* info, int index)
+StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockRow(const btConstraintInfo2* info, int index)
 {
     const int s = index * info->rowskip;
     LockRow row;
@@ -280,7 +280,7 @@ inline StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockR
     return row;
 }
 
-inline void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row)
+void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row)
 {
     const int s = index * info->rowskip;
     for (int k = 0; k < 3; ++k)

@@ -209,8 +209,8 @@ private:
         btVector3 linear1, angular1, linear2, angular2;
         btScalar error;
     };
-    static inline LockRow ReadLockRow(const btConstraintInfo2* info, int index);
-    static inline void WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row);
+    static LockRow ReadLockRow(const btConstraintInfo2* info, int index);
+    static void WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row);
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }

@@ -280,25 +280,11 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     btVector3 ways[3];
     ways[0] = way;
     btPlaneSpace1(ways[0], ways[1], ways[2]);
-    struct LockRow
-    {
-        btVector3 linear1, angular1, linear2, angular2;
-        btScalar error;
-    };
     LockRow rows[3];
     btVector3 axes[3];
     for (int i = 0; i < 3; ++i)
     {
-        const int s = locks[i].row * info->rowskip;
-        LockRow& row = rows[i];
-        for (int k = 0; k < 3; ++k)
-        {
-            row.linear1[k] = info->m_J1linearAxis[s + k];
-            row.angular1[k] = info->m_J1angularAxis[s + k];
-            row.linear2[k] = info->m_J2linearAxis[s + k];
-            row.angular2[k] = info->m_J2angularAxis[s + k];
-        }
-        row.error = info->m_constraintError[s];
+        rows[i] = ReadLockRow(info, locks[i].row);
         axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
     }
     for (int w = 0; w < 3; ++w)
@@ -313,15 +299,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             along.angular2 += rows[i].angular2 * share;
             along.error += rows[i].error * share;
         }
-        const int s = locks[w].row * info->rowskip;
-        for (int k = 0; k < 3; ++k)
-        {
-            info->m_J1linearAxis[s + k] = along.linear1[k];
-            info->m_J1angularAxis[s + k] = along.angular1[k];
-            info->m_J2linearAxis[s + k] = along.linear2[k];
-            info->m_J2angularAxis[s + k] = along.angular2[k];
-        }
-        info->m_constraintError[s] = along.error;
+        WriteLockRow(info, locks[w].row, along);
         if (w != 0)
             continue;
         // The speed along the way the row asks of the body's anchor, its leader's and its gap's
@@ -339,6 +317,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             const btVector3 its = load.getLinearVelocity() + load.getTotalForce() * (load.getInvMass() * m_Step);
             push += btMax(btScalar(0), asked - way.dot(its)) / load.getInvMass();
         }
+        const int s = locks[w].row * info->rowskip;
         info->m_lowerLimit[s] = ledIsA ? -SIMD_INFINITY : -push;
         info->m_upperLimit[s] = ledIsA ? push : SIMD_INFINITY;
     }
