@@ -144,15 +144,12 @@ const btRigidBody* BulletJoint::PutElsewhereIfHolding(const btRigidBody& body)
 
 const btRigidBody* BulletJoint::WakeIfHolding(const btRigidBody& body)
 {
-    if (m_Constraint == nullptr)
+    btRigidBody* other = Other(body);
+    if (other == nullptr)
         return nullptr;
-    btRigidBody& a = Constraint().getRigidBodyA();
-    btRigidBody& b = Constraint().getRigidBodyB();
-    if (&a != &body && &b != &body)
-        return nullptr;
-    a.activate();
-    b.activate();
-    return &a == &body ? &b : &a;
+    Constraint().getRigidBodyA().activate();
+    Constraint().getRigidBodyB().activate();
+    return other;
 }
 
 btRigidBody* BulletJoint::Other(const btRigidBody& body) const

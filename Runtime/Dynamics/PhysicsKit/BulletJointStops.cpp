@@ -207,24 +207,15 @@ void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info)
     const btScalar most = std::max(give[0][0], std::max(give[1][1], give[2][2]));
     if (!(most > kPivotLopsided * least))
         return;
-    // Each row is linear in its axis: the rows along the new axes are sums of the library's.
     LockRow rows[3];
+    btVector3 axes[3];
     for (int i = 0; i < 3; ++i)
-        rows[i] = ReadLockRow(info, locks[i].row);
-    for (int w = 0; w < 3; ++w)
     {
-        LockRow along = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), 0.0f};
-        for (int i = 0; i < 3; ++i)
-        {
-            const btScalar share = ways.getColumn(w).dot(m_calculatedTransformA.getBasis().getColumn(locks[i].axis));
-            along.linear1 += rows[i].linear1 * share;
-            along.angular1 += rows[i].angular1 * share;
-            along.linear2 += rows[i].linear2 * share;
-            along.angular2 += rows[i].angular2 * share;
-            along.error += rows[i].error * share;
-        }
-        WriteLockRow(info, locks[w].row, along);
+        rows[i] = ReadLockRow(info, locks[i].row);
+        axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
     }
+    for (int w = 0; w < 3; ++w)
+        WriteLockRow(info, locks[w].row, RowAlong(rows, axes, ways.getColumn(w)));
 }
 
 // The library's rows hold the pivot's speed, while the bodies turn its two points along arcs about
@@ -278,6 +269,21 @@ StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockRow(cons
     }
     row.error = info->m_constraintError[s];
     return row;
+}
+
+StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::RowAlong(const LockRow rows[3], const btVector3 axes[3], const btVector3& way)
+{
+    LockRow along = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), 0.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const btScalar share = way.dot(axes[i]);
+        along.linear1 += rows[i].linear1 * share;
+        along.angular1 += rows[i].angular1 * share;
+        along.linear2 += rows[i].linear2 * share;
+        along.angular2 += rows[i].angular2 * share;
+        along.error += rows[i].error * share;
+    }
+    return along;
 }
 
 void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row)

@@ -211,6 +211,9 @@ private:
     };
     static LockRow ReadLockRow(const btConstraintInfo2* info, int index);
     static void WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row);
+    // Each row is linear in its axis: the row along a new way is the sum of the three rows, each by
+    // its axis's share of that way.
+    static LockRow RowAlong(const LockRow rows[3], const btVector3 axes[3], const btVector3& way);
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }

@@ -289,16 +289,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     }
     for (int w = 0; w < 3; ++w)
     {
-        LockRow along = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), 0.0f};
-        for (int i = 0; i < 3; ++i)
-        {
-            const btScalar share = ways[w].dot(axes[i]);
-            along.linear1 += rows[i].linear1 * share;
-            along.angular1 += rows[i].angular1 * share;
-            along.linear2 += rows[i].linear2 * share;
-            along.angular2 += rows[i].angular2 * share;
-            along.error += rows[i].error * share;
-        }
+        const LockRow along = RowAlong(rows, axes, ways[w]);
         WriteLockRow(info, locks[w].row, along);
         if (w != 0)
             continue;
