@@ -792,6 +792,47 @@ std::vector<SceneRow> FrozenRows()
     return rows;
 }
 
+// Joined in flight
+
+// A 1 kg box 1 x 2 x 3 or plank 0.1 x 0.3 x 4 that joins the world spinning at 5 to 10 radians a
+// second about a drawn axis, without gravity or drag, inside a trigger 6 across or touching
+// nothing, for twenty steps: free of torque from its first step (a trigger is nothing it touches),
+// it keeps its energy and its angular momentum in the world within a ten-thousandth at every step
+// (the law). Turned as the library turns a body that touches something, with its implicit
+// gyroscopic term until a fifth of a second had passed, a body that joined inside a trigger lost
+// 0.6 to 5% of its energy and 1 to 4% of its momentum.
+std::vector<SceneRow> JoinedInFlightRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 1000;
+    const std::pair<const char*, Vector3f> bodies[] = {{"box 1 x 2 x 3", Vector3f(1, 2, 3)}, {"plank 0.1 x 0.3 x 4", Vector3f(0.1f, 0.3f, 4)}};
+    for (const std::pair<const char*, Vector3f>& body : bodies)
+        for (bool inTrigger : {true, false})
+        {
+            const float spin = Spread(5.0f, 10.0f, 1, seed++)[0];
+            const Quaternionf axisTurn = SpreadTurn(seed++);
+            const Vector3f size = body.second;
+            SceneRow row = {std::string(body.first) + " joining the world spinning at " + Number(std::round(spin * 10.0f) / 10.0f) +
+                    (inTrigger ? " inside a trigger" : " touching nothing"),
+                20, [=](SceneWorld& w, SceneScript& s) {
+                    if (inTrigger)
+                        w.TriggerBox("Trigger", Vector3f(0, 5, 0), Vector3f(6, 6, 6));
+                    const int box = w.Box("Body", Vector3f(0, 5, 0), size, 1.0f, false);
+                    w.SetDrag(box, 0.0f, 0.0f);
+                    w.SetAngularVelocity(box, (axisTurn * Vector3f(1, 0, 0)) * spin);
+                    const float energy = w.Energy(0.0f);
+                    const Vector3f momentum = w.AngularMomentum(box);
+                    s.checks.push_back({"energy off its start, as a share", kNeverAbove, 1e-4f, -1.0f,
+                        [&w, energy] { return std::fabs(w.Energy(0.0f) - energy) / energy; }});
+                    s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 1e-4f, -1.0f,
+                        [&w, box, momentum] { return Magnitude(w.AngularMomentum(box) - momentum) / Magnitude(momentum); }});
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 // One body's settings beside an unrelated scene: the busy neighbour (BusyNeighbour.h) holds a box
 // that asks for 20 solver sweeps and sleeps at its own speeds. A pendulum on each joint kind, and a
 // column of three balls and of three boxes of bounce 0.5, run beside it and must end as each does
@@ -821,5 +862,6 @@ INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::Value
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Springs, OrdinarySceneFamilyTest, testing::ValuesIn(SpringRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(JoinedInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(JoinedInFlightRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);
 }

@@ -294,18 +294,26 @@ void BulletTurns::MarkTouching(btDiscreteDynamicsWorld& world, std::vector<char>
     }
 }
 
-bool BulletTurns::MeetsAnother(btDiscreteDynamicsWorld& world, const btCollisionObject& object)
+bool BulletTurns::MeetsAnother(btDiscreteDynamicsWorld& world, btCollisionObject& object)
 {
+    // Only what the step's contacts could touch counts: a trigger it starts in, or a shape whose
+    // pair with it never collides, leaves it in flight.
     struct Meets : btBroadphaseAabbCallback
     {
-        const btCollisionObject* self;
+        btDiscreteDynamicsWorld* world;
+        btCollisionObject* self;
         bool met = false;
         bool process(const btBroadphaseProxy* proxy) override
         {
-            met = met || proxy->m_clientObject != self;
+            const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (other == self || TriggerOf(other) != nullptr)
+                return true;
+            met = world->getPairCache()->needsBroadphaseCollision(self->getBroadphaseHandle(), const_cast<btBroadphaseProxy*>(proxy))
+                && world->getDispatcher()->needsCollision(self, other);
             return !met;
         }
     } meets;
+    meets.world = &world;
     meets.self = &object;
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     btVector3 min, max;

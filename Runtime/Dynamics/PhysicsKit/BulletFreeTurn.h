@@ -76,8 +76,9 @@ private:
     static bool Held(const btRigidBody& body) { return body.getUserIndex2() > 0; }
     static void MarkTouching(btDiscreteDynamicsWorld& world, std::vector<char>& marks);
     static void Mark(std::vector<char>& marks, const btCollisionObject& object, char mark);
-    // Whether the object's box, grown by the distance at which contacts count, meets another's.
-    static bool MeetsAnother(btDiscreteDynamicsWorld& world, const btCollisionObject& object);
+    // Whether the object's box, grown by the distance at which contacts count, meets the box of
+    // another it could touch.
+    static bool MeetsAnother(btDiscreteDynamicsWorld& world, btCollisionObject& object);
     char StartMarks(const btCollisionObject& object) const;
     bool TurnsFree(const btRigidBody& body) const;
 
