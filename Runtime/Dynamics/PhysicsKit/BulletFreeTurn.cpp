@@ -98,6 +98,14 @@ bool TurnsFreeOfTorque(const btRigidBody& body, bool inFlight)
     return odd >= 0 && ratio < kSlender;
 }
 
+int FreeTurnParts(double fastest)
+{
+    // Capped while a double, which holds any count: an int holds none past two billion, and no
+    // count for a turn that is no number.
+    const double parts = std::ceil(fastest / kFreeTurnPart);
+    return parts >= double(kMostFreeTurnParts) ? kMostFreeTurnParts : parts > 1.0 ? int(parts) : 1;
+}
+
 // The body's energy of turning is |L|² / 2 I_a plus, for each other axis i, L_i² (1/I_i - 1/I_a) / 2,
 // for any of its axes a. The first part turns the body about L, fixed in the world, at |L| / I_a,
 // and commutes with the rest; each of the others turns it about its own axis i at L_i (1/I_i - 1/I_a),
@@ -157,7 +165,7 @@ void TurnFree(const btQuaternion& start, const btVector3& inverseMoments, const 
     {
         // The fastest either part can turn the body: each keeps the momentum's length.
         const double fastest = std::max(std::fabs(rate[b]), std::fabs(rate[c])) * length * whole;
-        parts = std::min(kMostFreeTurnParts, std::max(1, int(std::ceil(fastest / kFreeTurnPart))));
+        parts = FreeTurnParts(fastest);
     }
     const double part = whole / parts;
     Rotation turned = {1.0, 0.0, 0.0, 0.0};

@@ -2,6 +2,8 @@
 // How a body turns in a step (BulletFreeTurn.cpp): the whole turn of a body free of torque, about
 // its angular momentum, the gyroscopic term of a body that the library turns, and which bodies a
 // step turns itself.
+#include "Runtime/Dynamics/PhysicsKit/BulletFreeTurnParts.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
