@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -82,6 +83,21 @@ BulletShape::BulletShape(KitActor& actor, const KitShapeDesc& desc) : KitShape(a
 {
     if (m_Shape != nullptr)
         m_Shape->setUserPointer(this);
+}
+
+const btTransform& BulletShape::ChildTransform(const KitPose& massPose) const
+{
+    // Bit for bit: a pose that compares equal but differs in a zero's sign gives another product.
+    static_assert(sizeof(KitPose) == 7 * sizeof(float), "a pose is compared by its bytes, which padding would spoil");
+    const KitPose& local = GetLocalPose();
+    if (!m_ChildKnown || std::memcmp(&massPose, &m_ChildMassPose, sizeof(KitPose)) != 0 || std::memcmp(&local, &m_ChildLocalPose, sizeof(KitPose)) != 0)
+    {
+        m_Child = ToBullet(massPose.Inverse() * local);
+        m_ChildMassPose = massPose;
+        m_ChildLocalPose = local;
+        m_ChildKnown = true;
+    }
+    return m_Child;
 }
 
 void BulletShape::Rebuild()
@@ -189,7 +205,7 @@ void BulletActor::RefreshInWorld()
 
 btTransform BulletActor::ChildTransform(const KitShape& shape) const
 {
-    return ToBullet(m_AppliedMassPose.Inverse() * shape.GetLocalPose());
+    return static_cast<const BulletShape&>(shape).ChildTransform(m_AppliedMassPose);
 }
 
 int BulletActor::ChildIndex(const BulletShape& shape) const

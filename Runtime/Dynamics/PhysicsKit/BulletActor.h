@@ -56,6 +56,10 @@ public:
         delete m_Trigger;
         m_Trigger = nullptr;
     }
+    // The shape's place in its body, whose centre of mass lies at `massPose` in the actor: made
+    // again only when that or the shape's own pose has moved, as a wheel's and a trigger's are
+    // asked for at every step.
+    const btTransform& ChildTransform(const KitPose& massPose) const;
 
 protected:
     void OnGeometryChanged() override;
@@ -66,6 +70,10 @@ private:
     btCollisionShape* m_Shape;
     KitShapeDesc m_Built;
     btCollisionObject* m_Trigger;
+    mutable btTransform m_Child;
+    mutable KitPose m_ChildMassPose;
+    mutable KitPose m_ChildLocalPose;
+    mutable bool m_ChildKnown = false;
 };
 
 class BulletActor : public KitActor
