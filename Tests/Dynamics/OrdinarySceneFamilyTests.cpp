@@ -731,6 +731,68 @@ std::vector<SceneRow> SpringRows()
     return rows;
 }
 
+// A 1 kg ball of radius 0.1 without gravity or drag on a spring joint to the world, its anchor at
+// the ball's centre where the joint's point stands, its band 0 to 5 (which it never reaches), whose
+// spring pulls it back as it is set moving at 0.5 to 2 units a second along a drawn way, for three
+// periods or two seconds: springs of 5 to 5000 ((ωh)² = h² k / m of 0.002 to 2) without a damper,
+// and of 5 to 200 ((ωh)² up to 0.08) with one of a fifth or a half of critical. Its swing is read each step from its
+// place x along the way before and after the step and its speed v after it, as
+// sqrt(v² + ω² x x') / ω: stepped at h as the world steps a spring (the pull from the step's start),
+// the law keeps that exactly, where the turning points a step sees lie up to 1 - cos(ωh / 2) inside
+// the swing. Undamped, it stays within 1% of the v / ω it started with (the law; reckoned towards
+// the step's end from (ωh)² = 1, the springs of 2552 and 5000 lost 64% and all of it). Damped, it
+// stays within 5% of the start outside the law's bounds e^(-ζ ω t) / sqrt(1 ± ζ) (v² + ω² x² swings
+// by ±ζ about its mean over a damped swing) while it is awake (a body coming to rest sleeps as the
+// roll-outs' rows hold). Stiffer damped springs, stepped as the library steps them (to the last
+// bit alike), stray from the law by the step's own error: 7 to 9% at 500 to 1000.
+std::vector<SceneRow> SpringJointRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 1100;
+    const std::vector<float> undamped = Spread(5.0f, 5000.0f, 4, seed++), damped = Spread(5.0f, 200.0f, 3, seed++);
+    for (float share : {0.0f, 0.2f, 0.5f})
+        for (float spring : share == 0.0f ? undamped : damped)
+        {
+            const float speed = Spread(0.5f, 2.0f, 1, seed++)[0];
+            const Quaternionf wayTurn = SpreadTurn(seed++);
+            const float omega = std::sqrt(spring), damper = share * 2.0f * std::sqrt(spring);
+            const float swing = speed / omega, period = 2.0f * 3.14159265f / omega;
+            const int steps = int(std::ceil(std::max(3.0f * period, 2.0f) / kSceneStep));
+            SceneRow row = {"spring joint of " + Number(std::round(spring)) + " set moving at " + Number(std::round(speed * 100.0f) / 100.0f) +
+                    (share > 0.0f ? " damped at " + Number(share) + " of critical" : " undamped"),
+                steps, [=](SceneWorld& w, SceneScript& s) {
+                    const Vector3f hook(0, 5, 0), way = wayTurn * Vector3f(1, 0, 0);
+                    const int ball = w.Sphere("Ball", hook, 0.1f, 1.0f, false);
+                    w.SetDrag(ball, 0.0f, 0.0f);
+                    w.JoinSpring(ball, -1, Vector3f(0, 0, 0), 0.0f, 5.0f, spring, damper);
+                    w.SetVelocity(ball, way * speed);
+                    // Its place along the way before the step, and the swing after it.
+                    std::shared_ptr<float> before(new float(0.0f)), stepped(new float(swing));
+                    std::shared_ptr<int> steps(new int(0));
+                    s.beforeStep = [&w, ball, hook, way, before](int) { *before = Dot(w.Position(ball) - hook, way); };
+                    s.afterStep = [&w, ball, hook, way, before, stepped, steps, omega](int step) {
+                        const float after = Dot(w.Position(ball) - hook, way), v = Dot(w.Velocity(ball), way);
+                        *stepped = std::sqrt(std::max(0.0f, v * v + omega * omega * *before * after)) / omega;
+                        *steps = step + 1;
+                    };
+                    if (share == 0.0f)
+                        s.checks.push_back({"swing off the start, as a share of it", kNeverAbove, 0.01f, -1.0f,
+                            [stepped, swing] { return std::fabs(*stepped / swing - 1.0f); }});
+                    else
+                        s.checks.push_back({"swing outside the law's e^(-ζ ω t) / sqrt(1 ± ζ), as a share of the start", kNeverAbove, 0.05f, -1.0f,
+                            [&w, ball, stepped, steps, swing, share, omega] {
+                                if (w.Sleeping(ball))
+                                    return 0.0f;
+                                const float t = float(*steps) * kSceneStep, law = std::exp(-share * omega * t), read = *stepped / swing;
+                                return std::max(0.0f, std::max(law / std::sqrt(1.0f + share) - read, read - law / std::sqrt(1.0f - share)));
+                            }});
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 // Frozen in flight
 
 // A 1 kg box, capsule or pair of boxes thrown at 1 to 10 units a second and set spinning at 1 to 8
@@ -861,6 +923,7 @@ INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallR
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Springs, OrdinarySceneFamilyTest, testing::ValuesIn(SpringRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(SpringJoints, OrdinarySceneFamilyTest, testing::ValuesIn(SpringJointRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(JoinedInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(JoinedInFlightRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);

@@ -177,7 +177,7 @@ public:
         const btScalar c = Strength(distance.spring.damper);
         // How much of the pull is taken at the step's end: none while the step follows the spring
         // and the damper closely, nearly all of it for ones far too strong to follow.
-        const btScalar springAhead = Ahead(dt * dt * k * give);
+        const btScalar springAhead = SpringAhead(dt * dt * k * give);
         const btScalar damperAhead = Ahead(dt * c * give);
         const btScalar hold = springAhead * dt * k + damperAhead * c;
         const btVector3 force = direction
@@ -189,9 +189,15 @@ public:
     }
 
 private:
-    // The share of a spring's or damper's pull taken at the step's end, for its strength against
-    // the step (what it alone would change the speed by over the step, per unit of speed).
+    // The share of a damper's pull taken at the step's end, for its strength against the step
+    // (what it alone would change the speed by over the step, per unit of speed).
     static btScalar Ahead(btScalar strength) { return strength > 1.0f ? 1.0f - 1.0f / strength : 0.0f; }
+    // The share of a spring's pull taken at the step's end, for (ωh)² = h² k / m along the line:
+    // none for a spring the step resolves, up to 2, reckoned from where the step starts, which
+    // keeps an undamped swing's energy as the law does; the stiffer beyond that, the nearer the
+    // step's end, always past the 1/2 - 2 / (ωh)² that keeps it steady. Taken ahead from (ωh)² of
+    // 1, a spring of 5000 on a 1 kg ball lost its whole swing in a second.
+    static btScalar SpringAhead(btScalar stepped) { return stepped > 2.0f ? 1.0f - 2.0f / stepped : 0.0f; }
 
     // What the body's gravity and the forces on it so far do to its speed in a second.
     static btVector3 Acceleration(const btRigidBody& body)

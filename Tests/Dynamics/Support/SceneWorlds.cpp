@@ -310,14 +310,14 @@ void EngineSceneWorld::JoinSpringHinge(int body, int connected, const Vector3f& 
     Attach(body, *hinge, connected, anchor, axis);
 }
 
-void EngineSceneWorld::JoinSpring(int body, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper)
+void EngineSceneWorld::JoinSpring(int body, int connected, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper)
 {
     Halvo::SpringJoint* joint = NewJoint<Halvo::SpringJoint>();
     joint->SetMinDistance(minDistance);
     joint->SetMaxDistance(maxDistance);
     joint->SetSpring(spring);
     joint->SetDamper(damper);
-    Attach(body, *joint, -1, anchor, Vector3f(1, 0, 0));
+    Attach(body, *joint, connected, anchor, Vector3f(1, 0, 0));
 }
 
 void EngineSceneWorld::JoinSlideMotor(int body, float speed, float force)
@@ -493,9 +493,12 @@ void LibrarySceneWorld::JoinSpringHinge(int body, int connected, const Vector3f&
     m_World.AddSpringHinge(body, connected, Point(body, anchor), Direction(body, axis), spring, damper, targetDegrees / kSceneDegrees);
 }
 
-void LibrarySceneWorld::JoinSpring(int body, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper)
+void LibrarySceneWorld::JoinSpring(int body, int connected, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper)
 {
-    m_World.AddSpring(body, Point(body, anchor), minDistance, maxDistance, spring, damper);
+    if (connected < 0)
+        m_World.AddSpring(body, Point(body, anchor), minDistance, maxDistance, spring, damper);
+    else
+        m_World.AddSpringBetween(body, connected, Point(body, anchor), spring, damper);
 }
 
 void LibrarySceneWorld::JoinSlideMotor(int body, float speed, float force) { m_World.AddSlideMotor(body, speed, force); }

@@ -152,9 +152,10 @@ public:
     // against the connected one (or the world, -1), with the damper.
     virtual void JoinSpringHinge(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float spring, float damper,
         float targetDegrees) = 0;
-    // A spring joint holding the anchor within the distances of the point where it stands now in
-    // the world, its spring and damper pulling it back towards that point.
-    virtual void JoinSpring(int body, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) = 0;
+    // A spring joint holding the anchor within the distances of the point where it stands now on
+    // the connected body (or the world, -1), its spring and damper pulling it back towards that
+    // point. The library holds the distances only to the world: to a body, its spring alone.
+    virtual void JoinSpring(int body, int connected, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) = 0;
     // A joint to the world that lets the body move along world x alone, along which its drive moves
     // it at the speed with at most the force.
     virtual void JoinSlideMotor(int body, float speed, float force) = 0;
@@ -263,7 +264,7 @@ public:
     void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override;
     void JoinSpringHinge(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float spring, float damper,
         float targetDegrees) override;
-    void JoinSpring(int body, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) override;
+    void JoinSpring(int body, int connected, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) override;
     void JoinSlideMotor(int body, float speed, float force) override;
     void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
         float swing1, float swing2) override;
@@ -334,7 +335,7 @@ public:
     void JoinMotor(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float degrees, float force) override;
     void JoinSpringHinge(int body, int connected, const Vector3f& anchor, const Vector3f& axis, float spring, float damper,
         float targetDegrees) override;
-    void JoinSpring(int body, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) override;
+    void JoinSpring(int body, int connected, const Vector3f& anchor, float minDistance, float maxDistance, float spring, float damper) override;
     void JoinSlideMotor(int body, float speed, float force) override;
     void JoinLimb(int body, int connected, const Vector3f& anchor, const Vector3f& axis, const Vector3f& swingAxis, float lowTwist, float highTwist,
         float swing1, float swing2) override;
