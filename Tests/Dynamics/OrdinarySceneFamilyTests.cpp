@@ -252,9 +252,10 @@ std::vector<SceneRow> PendulumRows()
 // energy than it fell with (the contact between two balls that touch exactly comes and goes with
 // the last bits of their places, so the lowest bounces alone and the next step finds it deep in
 // the one above), which this family leaves out.
-SceneRow StackRow(bool balls, int count, float bounce)
+SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
 {
-    SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped",
+    SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped" +
+            (roped ? ", its top hanging on a slack rope" : ""),
         100, [=](SceneWorld& w, SceneScript& s) {
             w.Ground();
             const float half = 0.25f, drop = 1.0f;
@@ -263,6 +264,13 @@ SceneRow StackRow(bool balls, int count, float bounce)
             {
                 const Vector3f at(0, drop + half + 2.0f * half * float(i), 0);
                 bodies.push_back(balls ? w.Sphere("Ball", at, half, 1.0f, true) : w.Box("Box", at, Vector3f(1, 1, 1) * 2.0f * half, 1.0f, true));
+            }
+            if (roped)
+            {
+                // A spring joint without a spring, from a kinematic body that stands still above,
+                // whose band the stack never stretches to its end: a rope hanging slack.
+                const int hook = w.KinematicBox("Hook", w.Position(bodies.back()) + Vector3f(0, 3, 0), Vector3f(0.2f, 0.2f, 0.2f));
+                w.JoinSpring(bodies.back(), hook, Vector3f(0, 0, 0), 0.0f, 5.0f, 0.0f, 0.0f);
             }
             const float fall = float(count) * kSceneGravity * drop;
             s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * fall, -1.0f));
@@ -320,6 +328,36 @@ std::vector<SceneRow> StackRows()
                 rows.push_back(row);
             }
     return rows;
+}
+
+// A column of two or three balls or boxes as above, dropped at bounces of 0.5 to 0.8, its top body
+// hanging on a slack rope from a kinematic body that stands still above it, ends each body where
+// the same column without the rope ends it, to the last bit (the law: a rope that never tightens
+// does nothing). A rule that held a pressed body's bounce to its presser's speed wherever any joint
+// tied the presser to a kinematic body held the bounce of the roped column of two (its summed
+// rise a half to a seventieth of the other's).
+TEST(OrdinarySceneFamilyRopeTest, AStackHangingOnASlackRopeEndsAsOneWithout)
+{
+    uint32_t seed = 150;
+    for (bool balls : {true, false})
+        for (int count = 2; count <= 3; ++count)
+            for (float bounce : Spread(0.5f, 0.8f, 2, seed++))
+            {
+                const SceneRow plain = StackRow(balls, count, bounce), roped = StackRow(balls, count, bounce, true);
+                SceneRun runs[2];
+                for (int i = 0; i < 2; ++i)
+                {
+                    const SceneRow& row = i == 0 ? plain : roped;
+                    EngineSceneWorld world(EngineSettingsFor(row));
+                    runs[i] = RunScene(row, world);
+                }
+                // The roped run's last body is its hook.
+                ASSERT_EQ(runs[1].poses.size(), runs[0].poses.size() + 7) << roped.name;
+                size_t same = 0;
+                while (same < runs[0].poses.size() && runs[1].poses[same] == runs[0].poses[same])
+                    ++same;
+                EXPECT_EQ(same, runs[0].poses.size()) << roped.name << ": the bodies' poses differ from number " << same << " on";
+            }
 }
 
 // Walls and kinematic bodies

@@ -102,6 +102,10 @@ public:
     {
         return std::all_of(std::begin(m_Stops), std::end(m_Stops), [](const Stop& stop) { return stop.kind == kLocked; });
     }
+    bool LocksAny() const override
+    {
+        return std::any_of(std::begin(m_Stops), std::end(m_Stops), [](const Stop& stop) { return stop.kind == kLocked; });
+    }
     void PutElsewhere() { m_PushSteps = kPushSteps; }
     // Whether the axis (0 to 2 along the first frame's axes, 3 to 5 turning about the frames'
     // axes) is locked.

@@ -1,6 +1,8 @@
 // Which bodies a led body presses, and how fast the pressers give way.
 #include "Runtime/Dynamics/PhysicsKit/BulletPressedBounces.h"
 
+#include "Runtime/Dynamics/PhysicsKit/BulletPushRows.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -20,8 +22,11 @@ void BulletPresses::FindLedBodies(btTypedConstraint* const* constraints, int cou
     m_Led.clear();
     for (int i = 0; i < count; ++i)
     {
-        const btTypedConstraint& joint = *constraints[i];
-        if (!joint.isEnabled())
+        btTypedConstraint& joint = *constraints[i];
+        // Only a joint that locks some of the motion drives its body with its leader: a spring
+        // joint's, or a joint's that locks nothing, falls or swings as a free one.
+        if (!joint.isEnabled() || joint.getUserConstraintType() != kBulletPushRowsType
+            || !static_cast<const BulletPushRows*>(joint.getUserConstraintPtr())->LocksAny())
             continue;
         const btRigidBody& a = joint.getRigidBodyA();
         const btRigidBody& b = joint.getRigidBodyB();

@@ -7,8 +7,9 @@
 // the joint drove the piece on, which drove the ball back in, and the two rode up over each other
 // in a buzz of bounces, the ball reading speeds it did not have. So where a led body presses a body
 // into the world or a kinematic body, the body leaves what it meets no faster than its presser
-// gives way. A body whose presser is not led (one ball of a falling stack on another) bounces as
-// the library bounces it: its presser bounces too.
+// gives way. A body whose presser is not led (one ball of a falling stack on another, or one that
+// hangs on a spring or a joint that locks nothing) bounces as the library bounces it: its presser
+// bounces too.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -16,8 +17,8 @@
 class BulletPresses
 {
 public:
-    // The bodies a joint leads from a kinematic body, found once a step among the world's
-    // constraints.
+    // The bodies a joint that locks some of their motion leads from a kinematic body, found once a
+    // step among the world's constraints.
     void FindLedBodies(btTypedConstraint* const* constraints, int count);
     // The presses among the manifolds' touching points: a led body pushing a moving one. Nothing
     // where no body is led.

@@ -27,6 +27,9 @@ public:
     virtual const std::vector<BulletPushRow>& PushRows() const = 0;
     // Whether the constraint holds its bodies' whole relative pose (a weld).
     virtual bool Welds() const = 0;
+    // Whether it holds any of their relative motion (locks an axis), so that a kinematic body that
+    // moves one of them carries the other along.
+    virtual bool LocksAny() const = 0;
     // The contacts of the group the solver is about to set the constraint's rows up in, which
     // last while it does, and the speed below which they do not bounce.
     virtual void SeeContacts(btPersistentManifold* const*, int, float) {}
