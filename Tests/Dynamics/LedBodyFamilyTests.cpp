@@ -1,7 +1,8 @@
 // Bodies a kinematic body leads through joints, over a generated family of scenes: loads resting
 // on a plate a hook holds, chains hanging from a hook, bodies turned with their leader, bodies
-// dragged at a wall, two bodies on one leader, springs; the leader standing still, put somewhere
-// new by a script (its Transform), moved (MovePosition, MoveRotation) or carried step by step.
+// dragged at a wall, two bodies on one leader, springs, a ball that strikes a free ball and pushes
+// it on; the leader standing still, put somewhere new by a script (its Transform), moved
+// (MovePosition, MoveRotation) or carried step by step.
 //
 // Every row is built three times: on the components, stepped by the physics manager; and twice on
 // the Bullet library alone (BulletReferenceWorld) with the library's own joints, its leader put
@@ -13,7 +14,8 @@
 // - a load that rests on a led body falls no farther from its leader than the library lets it;
 // - a led body never moves away from a leader standing still;
 // - a turn moves a led body only through what its joint locks, and a joint's limits hold;
-// - nothing gains energy beyond what the library's joints give it;
+// - nothing gains energy beyond what the library's joints give it, and a struck ball leaves no
+//   faster than the library's joint sends it;
 // - a body a leader leads is carried whatever else the script puts.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletReferenceWorld.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Tests/Dynamics/Support/PhysicsTestSupport.h"
 
@@ -83,6 +86,8 @@ struct FamilyBody
     float mass;
     bool gravity;
     bool kinematic;
+    // A ball of the radius half.x rather than a box.
+    bool sphere = false;
 };
 
 // The world a row builds its scene in, and reads back from: the components, or the library alone.
@@ -103,6 +108,11 @@ public:
     {
         m_Bodies.push_back({size * 0.5f, mass, gravity, false});
         return MakeBox(position, size, mass, gravity);
+    }
+    int Sphere(const Vector3f& position, float radius, float mass)
+    {
+        m_Bodies.push_back({Vector3f(radius, radius, radius), mass, true, false, true});
+        return MakeSphere(position, radius, mass);
     }
     virtual void Wall(const Vector3f& centre, const Vector3f& size) = 0;
     // The joint on the body, joined to the other (a leader, or another box).
@@ -212,8 +222,9 @@ public:
             const Vector3f v = Velocity(body);
             const Vector3f w = Conjugate(Rotation(body)) * AngularVelocity(body);
             const Vector3f size = box.half * 2.0f;
-            const Vector3f inertia = Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y)
-                * (box.mass / 12.0f);
+            const Vector3f inertia = box.sphere
+                ? Vector3f(1, 1, 1) * (0.4f * box.mass * box.half.x * box.half.x)
+                : Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y) * (box.mass / 12.0f);
             sum += 0.5f * box.mass * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
         }
         for (const FamilyJointRecord& record : m_Joints)
@@ -229,6 +240,7 @@ public:
 protected:
     virtual int MakeLeader(const Vector3f& position) = 0;
     virtual int MakeBox(const Vector3f& position, const Vector3f& size, float mass, bool gravity) = 0;
+    virtual int MakeSphere(const Vector3f& position, float radius, float mass) = 0;
     virtual void MakeJoint(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring) = 0;
     virtual void PutLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) = 0;
     virtual void MoveLeaderImpl(int leader, const Vector3f& position, const Quaternionf& rotation) = 0;
@@ -278,6 +290,15 @@ protected:
         Rigidbody* body = m_Physics.NewBoxBody("Box", position, size);
         body->SetMass(mass);
         body->SetUseGravity(gravity);
+        m_Bodies.push_back(body);
+        return int(m_Bodies.size()) - 1;
+    }
+    int MakeSphere(const Vector3f& position, float radius, float mass) override
+    {
+        Transform& transform = *m_Physics.NewTransform("Sphere", position);
+        AddComponentTo<SphereCollider>(transform)->SetRadius(radius);
+        Rigidbody* body = ScopedPhysics::AddBody(transform);
+        body->SetMass(mass);
         m_Bodies.push_back(body);
         return int(m_Bodies.size()) - 1;
     }
@@ -412,6 +433,12 @@ protected:
         m_World.SetDamping(box, 0.0f, 0.05f);
         return box;
     }
+    int MakeSphere(const Vector3f& position, float radius, float mass) override
+    {
+        const int sphere = m_World.AddSphere(position, radius, mass);
+        m_World.SetDamping(sphere, 0.0f, 0.05f);
+        return sphere;
+    }
     void MakeJoint(FamilyJoint kind, int body, int other, const Vector3f& anchor, const Vector3f& axis, FamilySpring spring) override
     {
         switch (kind)
@@ -468,6 +495,8 @@ struct FamilyPlan
     // The body a wall stops, and the wall's face (x) it must not pass.
     int walled = -1;
     float wallFace = 0.0f;
+    // A free ball a led body strikes and then pushes along.
+    int struck = -1;
 };
 
 // What a run saw, from the third step after a leader was put, moved or set going on (the steps
@@ -478,6 +507,8 @@ struct FamilyRun
     float fastest = 0.0f, endSpeed = 0.0f, rise = 0.0f;
     // The kinetic energy a load had as its leader stopped, the most it can hand its plate after.
     float loadEnergy = 0.0f;
+    // The fastest the struck ball went.
+    float struckSpeed = 0.0f;
 };
 
 struct FamilyRow
@@ -525,6 +556,8 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
             }
             run.pastWall = std::max(run.pastWall, reach - plan.wallFace);
         }
+        if (plan.struck >= 0)
+            run.struckSpeed = std::max(run.struckSpeed, Magnitude(world.Velocity(plan.struck)));
         if (plan.unmoved >= 0)
         {
             run.moved = std::max(run.moved, Magnitude(world.Position(plan.unmoved) - unmovedAt));
@@ -563,7 +596,8 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
                     stillGaps[j] = g;
                 run.away = std::max(run.away, g - stillGaps[j]);
             }
-            const float energy = world.Energy(plan.load);
+            // The struck ball rolls on by the speed it was pushed at, held apart below.
+            const float energy = world.Energy(plan.load >= 0 ? plan.load : plan.struck);
             if (first)
             {
                 stillEnergy = energy;
@@ -597,6 +631,7 @@ enum FamilyGroup
     kFamilyWalls,
     kFamilyPairs,
     kFamilySprings,
+    kFamilyStrikes,
 };
 
 struct FamilyCase
@@ -604,6 +639,8 @@ struct FamilyCase
     FamilyRow row;
     FamilyGroup group;
     bool offCentre = false;
+    // A led body free to turn every way at its anchor, at its centre.
+    bool turnsFree = false;
 };
 
 std::string FamilyNumber(float value)
@@ -825,6 +862,30 @@ std::vector<FamilyCase> FamilyCases()
                 };
                 cases.push_back({row, kFamilySprings});
             }
+    // A ball led at its centre just clear of the ground, as the game's handle leads its piece,
+    // that strikes a free ball of 1 kg resting ahead of it and pushes it on, its leader carried at
+    // 1 to 10 units a second, then held; the led ball lighter than the free one or heavier, welded,
+    // on a ball joint or on a hinge about the upright.
+    for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
+        for (float speed : {1.0f, 3.0f, 6.0f})
+            for (float mass : {1.0f, 2.0f, 5.0f})
+            {
+                const float distance = 4.0f;
+                FamilyRow row;
+                row.name = std::string("a ball of ") + FamilyNumber(mass) + " kg on a " + kFamilyJointNames[kind] + " striking a ball of 1 kg, carried at "
+                    + FamilyNumber(speed);
+                row.steps = 5 + int(std::ceil(distance / (speed * kFamilyStep))) + 60;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    world.Wall(Vector3f(0, -0.5f, 0), Vector3f(40, 1, 10));
+                    const Vector3f anchor(0, 0.32f, 0);
+                    const int leader = world.Leader(anchor);
+                    const int piece = world.Sphere(anchor, 0.3f, mass);
+                    plan.struck = world.Sphere(Vector3f(1, 0.25f, 0), 0.25f, 1.0f);
+                    plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
+                    plan.script = Carry(leader, anchor, Vector3f(1, 0, 0), speed, distance, 5, false);
+                };
+                cases.push_back({row, kFamilyStrikes, false, kind == kFamilyBall});
+            }
     return cases;
 }
 }
@@ -859,7 +920,11 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // the jump; the library's teleported leader never moves, and its damper never pulls. The
         // spring is held to the twin that moves its leader as the kit does.
         const bool spring = c.group == kFamilySprings;
-        const float energyBound = spring ? moved.energy : better(&FamilyRun::energy);
+        // A ball on a ball joint spins by what the ball it pushes rubs on it, and the library's
+        // twins spin it as differently as 2 and 9.6 J (a 5 kg ball pushing at 3 units a second):
+        // it is held to the twin that spins it more.
+        const bool rubbed = c.group == kFamilyStrikes && c.turnsFree;
+        const float energyBound = spring ? moved.energy : rubbed ? std::max(teleported.energy, moved.energy) : better(&FamilyRun::energy);
         // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
         // stopped carry) may hand its plate no more than the energy it has.
         check(ours.energy <= energyBound * 1.05f + 0.01f + ours.loadEnergy, "energy");
@@ -874,6 +939,10 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         }
         if (c.group == kFamilyJumps)
             check(ours.endSpeed < 1e-3f, "end");
+        // A struck ball leaves no faster than the library's joint, which holds its body to the
+        // leader's move, sends it.
+        if (c.group == kFamilyStrikes)
+            check(ours.struckSpeed <= moved.struckSpeed + 0.05f, "struck");
         // A damped spring towards a leader standing still loses energy, as the law says, but for
         // the wobble of the step's own integration, which the library's twin shows too.
         if (spring)
@@ -909,6 +978,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         figure("past the wall", &FamilyRun::pastWall);
         figure("rise", &FamilyRun::rise);
         figure("fastest", &FamilyRun::fastest);
+        figure("struck", &FamilyRun::struckSpeed);
         char rest[96];
         std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
         std::printf("[ family ] %s:%s%s\n", c.row.name.c_str(), figures.c_str(), rest);

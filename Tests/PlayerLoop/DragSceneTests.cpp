@@ -107,12 +107,10 @@ TEST_F(DragSceneTest, AHandleDragsThePieceWhichPushesTheBallIntoTheGoal)
         handleBody->MovePosition(target);
         Step();
     }
-    // The piece followed the handle, welded. It pushes the ball along no faster than the handle
-    // moves, so the lag its hit on the ball gave it stays while it pushes: no farther behind than
-    // three steps' move (0.16 at 3 units a second; one step's before the pushed ball counted as its
-    // load).
+    // The piece followed the handle, welded: no farther behind than one step's move, though it
+    // struck the ball and pushes it on.
     Transform& pieceTransform = *piece.QueryComponent<Transform>();
-    EXPECT_NEAR(pieceTransform.GetPosition().z, target.z, 3.0f * kDragSpeed * dt + 0.01f);
+    EXPECT_NEAR(pieceTransform.GetPosition().z, target.z, kDragSpeed * dt + 0.01f);
     EXPECT_NEAR(pieceTransform.GetPosition().y, kPieceStart.y, 0.02f);
     for (int i = 0; i < 200; ++i)
         Step();

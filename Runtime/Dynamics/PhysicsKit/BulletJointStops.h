@@ -198,8 +198,8 @@ private:
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
     const std::vector<LibraryLock>& LibraryLocks();
     // A body a kinematic one leads, held back by a contact against the way the joint takes it, is
-    // pulled that way no harder than it and what it pushes need; one that touches a heavier
-    // moving body is swept more (BulletLedBodies.cpp).
+    // pulled that way no harder than it and what it pushes need, and catches a moving leader up by
+    // being moved; one that touches a heavier moving body is swept more (BulletLedBodies.cpp).
     void PullNoHarderThanTheLoad(btConstraintInfo2* info);
     bool CarriesHeavier() const;
     static constexpr int kLoadedSweeps = 4;

@@ -200,8 +200,12 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // along without striking it (meeting it slower than contacts bounce), in turn: a hook lifts and
 // holds what lies on its plate as raw Bullet's joint does, a piece pushes the ball it touches at
 // its finger's speed, and what it strikes takes the blow of the body alone, as a struck ball takes
-// a mallet's. Across that way it holds the body as firmly as ever. The three locked axes' rows are
-// the same rows taken along other axes.
+// a mallet's. A body left behind a leader that moves closes its gap by being moved in the pass of
+// split impulses, with what it pushes, not by speed: held to its leader's speed, a piece slowed by
+// the ball it struck, or by the ball rubbing on the pitch as it pushes it, trailed its handle for
+// good (0.16 at 3 units a second), and sped, it would send the ball on faster than its finger.
+// Across that way it holds the body as firmly as ever. The three locked axes' rows are the same
+// rows taken along other axes.
 void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
 {
     const std::vector<LibraryLock>& locks = LibraryLocks();
@@ -221,7 +225,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // Whether what pushes the body against the way, or what that is pushed by in turn, is held by
     // the world, through the contacts of its group; and which of them rest their weight on the
     // body, or on one that does, its load.
-    bool blocked = false;
+    bool blocked = false, borne = false;
     m_Pushed.assign(1, &led);
     m_Loads.clear();
     for (size_t next = 0; next < m_Pushed.size(); ++next)
@@ -264,6 +268,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                 const btVector3& normal = manifold.getContactPoint(p).m_normalWorldOnB;
                 rests = (first ? normal : -normal).dot(weight) > kHeldBackCosine;
             }
+            borne = borne || rests;
             // Or it is pushed along without being struck: the body meets it slower than contacts
             // bounce.
             if (!rests)
@@ -295,10 +300,13 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             continue;
         // The speed along the way the row asks of the body's anchor, its leader's and its gap's
         // closing, against what the body and its load have of their own, the carry aside and
-        // their forces taken in.
+        // their forces taken in; no faster than the leader moves while it moves. Behind a leader
+        // that moves, the gap closes by moving the body, unless a load rests its weight on it,
+        // which the leader lifts or carries at its own speed.
         const btScalar side = ledIsA ? 1.0f : -1.0f;
         const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
         const btScalar closing = leaderSpeed + side * along.error;
+        const bool catchUp = !blocked && !borne && leaderSpeed > 0.0f && closing > leaderSpeed && info->erp > 0.0f;
         const btScalar asked = blocked ? btMin(closing, btMax(btScalar(0), leaderSpeed)) : leaderSpeed > 0.0f ? btMin(closing, leaderSpeed) : closing;
         const btVector3 own = led.getVelocityInLocalPoint(ledAnchor - led.getCenterOfMassPosition()) + led.getTotalForce() * (led.getInvMass() * m_Step);
         btScalar push = btMax(btScalar(0), asked - way.dot(own)) / led.getInvMass();
@@ -308,6 +316,12 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             const btVector3 its = load.getLinearVelocity() + load.getTotalForce() * (load.getInvMass() * m_Step);
             push += btMax(btScalar(0), asked - way.dot(its)) / load.getInvMass();
         }
+        // The catch-up only pulls, and closes the error reduction's share of the gap a step taken
+        // at the split impulses' share (a sixth at the library's settings): closing the split
+        // impulses' whole share, a piece pressed the ball it pushes hard enough that a finger's
+        // quicker step then sent the ball faster than the finger's hit.
+        if (catchUp)
+            m_PushRows.push_back({locks[w].row, float(along.error), false, true, ledIsA ? 0.0f : -SIMD_INFINITY, ledIsA ? SIMD_INFINITY : 0.0f});
         const int s = locks[w].row * info->rowskip;
         info->m_lowerLimit[s] = ledIsA ? -SIMD_INFINITY : -push;
         info->m_upperLimit[s] = ledIsA ? push : SIMD_INFINITY;

@@ -10,7 +10,8 @@ class btPersistentManifold;
 
 // The rows of an engine constraint that close a gap by moving its bodies, in the solver's pass of
 // split impulses, rather than by giving them speed: a gap closed by speed keeps that speed after
-// it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart).
+// it has closed, and throws the bodies (a script's move of one of them, a pair spinning apart, a
+// led body catching up its leader with the ball it pushes).
 // The rows are listed by their place among the constraint's rows, each with the speed along the
 // row that closes its share of the gap within the step; a row short of a stop lists the speed it
 // may approach the stop at, and holds only beyond it.
@@ -19,6 +20,10 @@ struct BulletPushRow
     int row;
     float speed;
     bool oneWay;
+    // The push's own bounds, where they differ from the bounds of the row's impulse (a led body's
+    // row pulls no harder than its load needs, but catches up by moving whatever it pushes).
+    bool ownBounds = false;
+    float low = 0.0f, high = 0.0f;
 };
 class BulletPushRows
 {

@@ -325,13 +325,14 @@ void KitContactSolver::PrepareJointPushes(const btContactSolverInfo& info)
                 // reduction); a stop's room is all the row allows.
                 const btScalar share = !push.oneWay || push.speed > 0.0f ? info.m_erp2 : 1.0f;
                 pushed.m_rhsPenetration = push.speed * share * pushed.m_jacDiagABInv;
-                m_JointPushes.push_back(index);
+                m_JointPushes.push_back(
+                    {index, push.ownBounds ? btScalar(push.low) : btScalar(pushed.m_lowerLimit), push.ownBounds ? btScalar(push.high) : btScalar(pushed.m_upperLimit)});
             }
         }
     }
 }
 
-btScalar KitContactSolver::Push(btSolverConstraint& row, btScalar rhs, bool joint)
+btScalar KitContactSolver::Push(btSolverConstraint& row, btScalar rhs, bool joint, btScalar low, btScalar high)
 {
     btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
     btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
@@ -340,7 +341,7 @@ btScalar KitContactSolver::Push(btSolverConstraint& row, btScalar rhs, bool join
     const btScalar speedB = row.m_contactNormal2.dot(b.internalGetPushVelocity()) + row.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
     delta -= (speedA + speedB) * row.m_jacDiagABInv;
     const btScalar sum = btScalar(row.m_appliedPushImpulse) + delta;
-    const btScalar clamped = std::max(btScalar(row.m_lowerLimit), std::min(btScalar(row.m_upperLimit), sum));
+    const btScalar clamped = std::max(low, std::min(high, sum));
     delta = clamped - btScalar(row.m_appliedPushImpulse);
     row.m_appliedPushImpulse = clamped;
     a.internalApplyPushImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, delta);
@@ -387,16 +388,17 @@ void KitContactSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollision
         btScalar residual = 0.0f;
         // The contacts have the last word in each sweep: a joint's push never ends a sweep inside
         // what a body touches.
-        for (int i : m_JointPushes)
+        for (const JointPush& push : m_JointPushes)
         {
-            btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[i];
-            const btScalar delta = Push(row, row.m_rhsPenetration, true);
+            btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[push.index];
+            const btScalar delta = Push(row, row.m_rhsPenetration, true, push.low, push.high);
             residual = std::max(residual, delta * delta);
         }
         for (int j = 0; j < contacts; ++j)
         {
             const int i = m_orderTmpConstraintPool[j];
-            const btScalar delta = Push(m_tmpSolverContactConstraintPool[i], m_ContactPushes[size_t(i)], false);
+            btSolverConstraint& contact = m_tmpSolverContactConstraintPool[i];
+            const btScalar delta = Push(contact, m_ContactPushes[size_t(i)], false, contact.m_lowerLimit, contact.m_upperLimit);
             residual = std::max(residual, delta * delta);
         }
         if (residual <= info.m_leastSquaresResidualThreshold)

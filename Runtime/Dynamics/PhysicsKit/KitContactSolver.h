@@ -97,14 +97,19 @@ private:
     // One sweep's push along the row towards the push speed its right-hand side asks (a
     // Gauss-Seidel step of the split impulse, by the row's effective mass); returns the change in
     // impulse. A joint's row keeps the turn it gives its bodies apart.
-    btScalar Push(btSolverConstraint& row, btScalar rhs, bool joint);
+    btScalar Push(btSolverConstraint& row, btScalar rhs, bool joint, btScalar low, btScalar high);
 
     // The points the kit sets the friction of, in the order the manifolds hold them.
     std::vector<std::pair<btManifoldPoint*, PointFriction>> m_Points;
     std::vector<ConeRows> m_Cones;
     // The joints' push rows among the library's rows of constraints, and each contact row's push
     // right-hand side for a step with such rows.
-    std::vector<int> m_JointPushes;
+    struct JointPush
+    {
+        int index;
+        btScalar low, high;
+    };
+    std::vector<JointPush> m_JointPushes;
     std::vector<btScalar> m_ContactPushes;
     // The turn the joints' push rows gave each of the solver's bodies.
     std::vector<btVector3> m_JointTurns;
