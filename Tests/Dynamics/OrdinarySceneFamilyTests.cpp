@@ -920,12 +920,8 @@ std::vector<SceneRow> JoinedInFlightRows()
                     const int box = w.Box("Body", Vector3f(0, 5, 0), size, 1.0f, false);
                     w.SetDrag(box, 0.0f, 0.0f);
                     w.SetAngularVelocity(box, (axisTurn * Vector3f(1, 0, 0)) * spin);
-                    const float energy = w.Energy(0.0f);
-                    const Vector3f momentum = w.AngularMomentum(box);
-                    s.checks.push_back({"energy off its start, as a share", kNeverAbove, 1e-4f, -1.0f,
-                        [&w, energy] { return std::fabs(w.Energy(0.0f) - energy) / energy; }});
-                    s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 1e-4f, -1.0f,
-                        [&w, box, momentum] { return Magnitude(w.AngularMomentum(box) - momentum) / Magnitude(momentum); }});
+                    s.checks.push_back(w.KeptEnergyCheck(1e-4f));
+                    s.checks.push_back(w.KeptMomentumCheck(box, 1e-4f));
                 }};
             row.besideBusy = false;
             rows.push_back(row);

@@ -921,12 +921,8 @@ std::vector<SceneRow> OrdinarySceneRows()
             Vector3f spin(1, 1, 1);
             spin[middle] = 10.0f;
             w.SetAngularVelocity(body, spin);
-            const float energy = w.Energy(0.0f);
-            const Vector3f momentum = w.AngularMomentum(body);
-            s.checks.push_back({"energy off its start, as a share", kNeverAbove, 1e-3f, -1.0f,
-                [&w, energy] { return std::fabs(w.Energy(0.0f) - energy) / energy; }});
-            s.checks.push_back({"angular momentum off its start, as a share", kNeverAbove, 1e-3f, -1.0f,
-                [&w, body, momentum] { return Magnitude(w.AngularMomentum(body) - momentum) / Magnitude(momentum); }});
+            s.checks.push_back(w.KeptEnergyCheck(1e-3f));
+            s.checks.push_back(w.KeptMomentumCheck(body, 1e-3f));
             // Euler's equations and the turn they make, in fine steps of fourth order.
             struct Turning
             {

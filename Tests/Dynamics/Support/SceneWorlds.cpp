@@ -201,6 +201,19 @@ SceneCheck SceneWorld::StepEnergyCheck(float reference, float tolerance, float s
     return {"energy a step keeps, above the start", kNeverAbove, tolerance, slack, [this, reference, start] { return StepEnergy(reference) - start; }};
 }
 
+SceneCheck SceneWorld::KeptEnergyCheck(float share)
+{
+    const float start = Energy(0.0f);
+    return {"energy off its start, as a share", kNeverAbove, share, -1.0f, [this, start] { return std::fabs(Energy(0.0f) - start) / start; }};
+}
+
+SceneCheck SceneWorld::KeptMomentumCheck(int body, float share)
+{
+    const Vector3f start = AngularMomentum(body);
+    return {"angular momentum off its start, as a share", kNeverAbove, share, -1.0f,
+        [this, body, start] { return Magnitude(AngularMomentum(body) - start) / Magnitude(start); }};
+}
+
 SceneCheck SceneWorld::DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack)
 {
     SceneCheck check = {what, kind, limit, slack, [this, boxes] {

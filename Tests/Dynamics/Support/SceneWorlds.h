@@ -218,6 +218,10 @@ public:
     // step keeps above the start.
     SceneCheck EnergyCheck(float reference, std::shared_ptr<float> budget, float tolerance, float slack);
     SceneCheck StepEnergyCheck(float reference, float tolerance, float slack);
+    // The energy, and the body's angular momentum in the world, off what they are now, as a share
+    // of that: a body free of torque keeps both (the law).
+    SceneCheck KeptEnergyCheck(float share);
+    SceneCheck KeptMomentumCheck(int body, float share);
     // The deepest any of the bodies goes below the ground's top.
     SceneCheck DepthCheck(const std::string& what, std::vector<int> boxes, SceneCheckKind kind, float limit, float slack);
 
