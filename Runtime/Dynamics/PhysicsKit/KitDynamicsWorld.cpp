@@ -19,6 +19,9 @@ namespace
 // moves it into by less than half of that is left to the next step's contacts.
 const float kSweptShare = 0.2f;
 const float kGrazeShare = 0.5f;
+// How squarely a body must rest on another, along the way a bounce sends that one off, to leave
+// with it (the cosine of the widest angle).
+const float kLoadCosine = 0.7f;
 }
 
 KitDynamicsWorld::KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver,
@@ -601,10 +604,58 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(met, normal) : 0.0f);
         if (!(denominator > 0.0f))
             continue;
+        // What it carries into what it met leaves with it, as the library's contacts send off a
+        // column dropped onto the ground: bounced alone, the body left what rested on it stopped,
+        // and a column of two boxes rose a third as far as the library's. Not where a led body
+        // presses it, nor off a moving body, which share the blow otherwise.
+        if (!otherMoves && bounce == ahead.bounce)
+            GatherLoad(*body, normal, bounce);
+        else
+            m_Load.clear();
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
             other->applyImpulse(-impulse, met - other->getCenterOfMassPosition());
+        for (btRigidBody* load : m_Load)
+        {
+            const btScalar along = normal.dot(load->getLinearVelocity());
+            if (along < bounce && load->getInvMass() > 0.0f)
+                load->applyCentralImpulse(normal * ((bounce - along) / load->getInvMass()));
+        }
+    }
+}
+
+void KitDynamicsWorld::GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed)
+{
+    m_Load.clear();
+    btDispatcher& dispatcher = *getDispatcher();
+    // The body, then each body of the load found so far, in turn.
+    for (size_t next = 0; next <= m_Load.size(); ++next)
+    {
+        const btRigidBody* under = next == 0 ? &body : m_Load[next - 1];
+        for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+        {
+            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+            const bool first = manifold.getBody0() == under;
+            if (!first && manifold.getBody1() != under)
+                continue;
+            btRigidBody* other = btRigidBody::upcast(const_cast<btCollisionObject*>(first ? manifold.getBody1() : manifold.getBody0()));
+            if (other == nullptr || other == &body || other->isStaticOrKinematicObject() || !other->hasContactResponse()
+                || !(normal.dot(other->getLinearVelocity()) < speed) || std::find(m_Load.begin(), m_Load.end(), other) != m_Load.end())
+                continue;
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(p);
+                // The normal points from the manifold's second body to its first: turned from the
+                // body under to the other, it lies along the way the bounce sends them.
+                const btVector3 onward = first ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                if (point.getDistance() <= manifold.getContactProcessingThreshold() && onward.dot(normal) >= kLoadCosine)
+                {
+                    m_Load.push_back(other);
+                    break;
+                }
+            }
+        }
     }
 }
 

@@ -105,6 +105,10 @@ private:
     void SweepSolvedMotion(btScalar timeStep);
     void StopSweptBodies();
     void BounceOffContactsAhead();
+    // The moving bodies that press the body into what it met along the normal (pointing back out
+    // of it), directly or through one another, and that the solve left slower than the speed along
+    // it: what rests on it as a column falls onto the ground.
+    void GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed);
     // Whether the step's own contacts hold the body from the other: they touch, and the motion
     // goes into none of their points by more than the graze.
     bool HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze);
@@ -117,6 +121,7 @@ private:
         btScalar bounce;
     };
     std::vector<ContactAhead> m_ContactsAhead;
+    std::vector<btRigidBody*> m_Load;
     // The swept bodies that the solved motion takes into something: where they began the step,
     // and the share of the step's motion that brings them against it.
     struct SweptStop
