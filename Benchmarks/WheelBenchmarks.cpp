@@ -11,18 +11,13 @@
 // and step it casts one ray down the suspension into the world, pushes the body with the spring
 // and damper on the compression, and pushes it along and across the ground with the tire's grip,
 // all as impulses on the one body. Its tire differs (a grip limit where the kit has slip curves,
-// and one pass where the kit's wheels share their pushes in a few), which is the kit's own work;
+// and one pass always, where the kit's wheels share their pushes in a few passes while a wheel
+// stands, as the cars do in their first steps from rest), which is the kit's own work;
 // a car of jointed wheel bodies would put four bodies more and their contacts in the solver, work
 // neither does. Bullet's own ray test closes in on the ground's box step by step, which costs its
 // cars more than the rest of their step; the kit meets a box exactly. The like-for-like ratio,
 // held to its bound (ratio_to_raw), is against Bullet's cars casting their rays as the kit's
 // wheels do; ratio_to_raw_library_rays is against its cars as they come.
-//
-// The like-for-like figure stands above its bound: the kit's wheels do more work than Bullet's.
-// Their pushes along the ground are asked for again in passes until they settle (some five
-// passes a step here, each wheel's slip through its tire curve each time), where Bullet's
-// vehicle pushes once; and the physics manager writes every pose back to its transform, the
-// wheels' holders among them.
 #include "Benchmarks/Support/PhysicsManagers.h"
 #include "Benchmarks/Support/PhysicsSteps.h"
 #include "Runtime/BaseClasses/GameObject.h"

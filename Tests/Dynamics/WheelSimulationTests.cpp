@@ -1,7 +1,8 @@
 // Wheel and raycast colliders simulated on Bullet through the physics manager's fixed step: a box
 // body on four wheel colliders settles, drives, turns, stops and drives on after its wheels are
-// made anew; a box on a raycast collider stands the ray's length above the floor. Values of
-// physical behaviour are checked within stated tolerances.
+// made anew; cars of any weight on three to six wheels go and hold as the law says; a box on a
+// raycast collider stands the ray's length above the floor. Values of physical behaviour are
+// checked within stated tolerances.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletKit.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -47,15 +49,22 @@ protected:
         AddComponentTo<BoxCollider>(*floor)->SetSize(Vector3f(200, 1, 200));
     }
 
-    // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners; heavier
-    // cars get springs as much stiffer, and their wheels the mass and radius given.
-    Rigidbody* NewCar(const Vector3f& position, float mass = kCarBodyMass, float wheelMass = 1.0f, float wheelRadius = kCarWheelRadius)
+    // A box 2 wide, 0.5 tall and 4 long of 10 kg, on four wheels at its bottom corners (the front
+    // two first); heavier cars get springs as much stiffer, and their wheels the mass and radius
+    // given. Three wheels stand one in the middle at the front, six three to a side, with springs
+    // as much stiffer as each carries more.
+    Rigidbody* NewCar(const Vector3f& position, float mass = kCarBodyMass, float wheelMass = 1.0f, float wheelRadius = kCarWheelRadius,
+                      int wheelCount = 4)
     {
         Rigidbody* car = physics.NewBody("Car", position);
         car->SetMass(mass);
         Transform* body = car->QueryComponent<Transform>();
         AddComponentTo<BoxCollider>(*body)->SetSize(Vector3f(2, 0.5f, 4));
-        const Vector3f places[4] = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+        std::vector<Vector3f> places = {{-0.9f, -0.25f, 1.5f}, {0.9f, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+        if (wheelCount == 3)
+            places = {{0, -0.25f, 1.5f}, {-0.9f, -0.25f, -1.5f}, {0.9f, -0.25f, -1.5f}};
+        else if (wheelCount == 6)
+            places.insert(places.end(), {{-0.9f, -0.25f, 0}, {0.9f, -0.25f, 0}});
         for (const Vector3f& place : places)
         {
             Transform* holder = physics.NewTransform("Wheel", position + place, body);
@@ -64,8 +73,8 @@ protected:
             wheel->SetSuspensionDistance(kCarTravel);
             wheel->SetMass(wheelMass);
             JointSpring spring;
-            spring.spring = kCarSpring * mass / kCarBodyMass;
-            spring.damper = 20.0f * mass / kCarBodyMass;
+            spring.spring = kCarSpring * mass / kCarBodyMass * 4.0f / float(places.size());
+            spring.damper = 20.0f * mass / kCarBodyMass * 4.0f / float(places.size());
             wheel->SetSuspensionSpring(spring);
             wheels.push_back(wheel);
         }
@@ -78,13 +87,14 @@ protected:
             physics.Manager().FixedUpdate();
     }
 
+    // The front wheels (those at the front end) steered.
     void Drive(float motor, float brake, float steerFront)
     {
-        for (size_t i = 0; i < wheels.size(); ++i)
+        for (WheelCollider* wheel : wheels)
         {
-            wheels[i]->SetMotorTorque(motor);
-            wheels[i]->SetBrakeTorque(brake);
-            wheels[i]->SetSteerAngle(i < 2 ? steerFront : 0.0f);
+            wheel->SetMotorTorque(motor);
+            wheel->SetBrakeTorque(brake);
+            wheel->SetSteerAngle(wheel->QueryComponent<Transform>()->GetLocalPosition().z > 1.0f ? steerFront : 0.0f);
         }
     }
 
@@ -362,6 +372,183 @@ TEST_F(WheelSimulationTest, OnAHillTheBrakesHoldWhatTheMotorDoesNotBeatAndNeverR
                     EXPECT_GT(meanSpeed * (holds ? -1.0f : force), 0.0f) << meanSpeed;
                 }
                 car->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+            }
+        }
+    }
+}
+
+// Cars of 10, 40 and 1000 kg on three, four and six wheels, their weight low in the middle or
+// towards the front, on level ground and on a 12 degree hill, driven, coasting, turning, braked
+// from speed and held. Each goes as the law says: the wheels' torques over their radius, less the
+// hill and a hundredth of the weight for rolling, over the mass with the wheels' at their rims; a
+// brake's torque over the radius, with the hill and the rolling, over the mass alone; a turn by
+// the steer's tangent over the wheelbase per unit driven; and a car that its brakes, its motor
+// against the hill, or a brake weaker than its motor together with the hill hold stands still.
+// A held car's wheels share what holds it, as their pushes settle within the step.
+TEST_F(WheelSimulationTest, CarsOfAnyWeightAndWheelsGoAndHoldAsTheLawSays)
+{
+    const float g = 9.81f;
+    const float slope = 12.0f * 3.1415927f / 180.0f;
+    const Quaternionf tilt = AxisAngleToQuaternion(Vector3f(1, 0, 0), -slope);
+    // The hill well below the floor, with its top through (0, -20, 0).
+    const Vector3f foot(0, -20, 0);
+    Transform* hill = physics.NewTransform("Hill", foot - tilt * Vector3f(0, 0.5f, 0));
+    hill->SetRotation(tilt);
+    AddComponentTo<BoxCollider>(*hill)->SetSize(Vector3f(400, 1, 400));
+
+    enum Action
+    {
+        kDrive,
+        kCoast,
+        kTurn,
+        kBrake,
+        kHoldByBrakes,
+        kHoldByMotor,
+        kHoldAgainstBrake,
+    };
+    const char* const names[] = {"driven", "coasting", "turning", "braked", "held by its brakes", "held by its motor", "held by motor and brake"};
+    const struct
+    {
+        float mass;
+        float wheelMass;
+    } weights[] = {{10, 1}, {40, 1}, {1000, 20}};
+    const Vector3f centres[] = {{0, -0.8f, 0}, {0, -0.8f, 0.5f}};
+    const float steer = 10.0f;
+    float x = -90.0f;
+    for (const auto& weight : weights)
+    {
+        for (int count : {3, 4, 6})
+        {
+            for (const Vector3f& centre : centres)
+            {
+                for (bool onHill : {false, true})
+                {
+                    for (int a = kDrive; a <= kHoldAgainstBrake; ++a)
+                    {
+                        const Action action = Action(a);
+                        const bool holds = action >= kHoldByBrakes;
+                        if (onHill ? action == kTurn : holds)
+                            continue;
+                        SCOPED_TRACE(testing::Message() << weight.mass << " kg on " << count << " wheels of " << weight.wheelMass << " kg, weight at "
+                                                        << centre.z << (onHill ? " on the hill, " : " on level ground, ") << names[a]);
+                        const float angle = onHill ? slope : 0.0f;
+                        const Quaternionf turn = onHill ? tilt : Quaternionf::identity();
+                        const Vector3f uphill = turn * Vector3f(0, 0, 1);
+                        const Vector3f normal = turn * Vector3f(0, 1, 0);
+                        const Vector3f base = onHill ? foot : Vector3f(0, 0, -60);
+                        wheels.clear();
+                        // Each on a place of its own, the one before gone.
+                        Rigidbody* car = NewCar(base + Vector3f(x, 0, 0) + normal * 0.9f, weight.mass, weight.wheelMass, kCarWheelRadius, count);
+                        x = x < 85.0f ? x + 6.0f : -90.0f;
+                        car->QueryComponent<Transform>()->SetRotation(turn);
+                        car->SetCenterOfMass(centre);
+                        // The forces along the ground in units of the weight: the hill's, the
+                        // rolling resistance's.
+                        const float weightForce = weight.mass * g;
+                        const float down = weightForce * std::sin(angle);
+                        const float rolling = 0.01f * weightForce * std::cos(angle);
+                        // Each wheel's torque for a force along the ground.
+                        const float perWheel = kCarWheelRadius / float(count);
+                        float motor = 0.0f, brake = 0.0f, start = 0.0f;
+                        switch (action)
+                        {
+                            case kDrive:
+                            case kTurn:
+                                motor = (down + 0.3f * weightForce) * perWheel;
+                                break;
+                            case kCoast:
+                                start = 5.0f;
+                                break;
+                            case kBrake:
+                                brake = 0.4f * weightForce * perWheel;
+                                start = 8.0f;
+                                break;
+                            case kHoldByBrakes:
+                                brake = 1.5f * down * perWheel;
+                                break;
+                            case kHoldByMotor:
+                                motor = (down + 0.5f * rolling) * perWheel;
+                                break;
+                            case kHoldAgainstBrake:
+                                motor = (down + 0.3f * weightForce) * perWheel;
+                                brake = 0.35f * weightForce * perWheel;
+                                break;
+                        }
+                        // Settled on its springs, held by its brakes; then rolling at its start.
+                        Drive(0, 1e5f, 0);
+                        Step(50);
+                        Drive(0, 0, 0);
+                        for (int i = 0; start > 0.0f && i < 25; ++i)
+                        {
+                            car->SetVelocity(uphill * start);
+                            Step(1);
+                        }
+                        Drive(motor, brake, action == kTurn ? steer : 0.0f);
+                        Step(action == kBrake ? 5 : 25);
+                        // Over the next half second: how far it went, how much faster it got, how
+                        // far it turned.
+                        auto yaw = [&]() {
+                            const Vector3f heading = car->QueryComponent<Transform>()->GetRotation() * Vector3f(0, 0, 1);
+                            return std::atan2(heading.x, heading.z);
+                        };
+                        // A turning car's speed along its way.
+                        auto speedOn = [&]() { return action == kTurn ? Magnitude(car->GetVelocity()) : Dot(car->GetVelocity(), uphill); };
+                        const Vector3f startPlace = Position(*car);
+                        const float startSpeed = speedOn();
+                        const float startYaw = yaw();
+                        float driven = 0.0f;
+                        for (int i = 0; i < 25; ++i)
+                        {
+                            Step(1);
+                            driven += Magnitude(car->GetVelocity()) * 0.02f;
+                        }
+                        const float meanSpeed = Dot(Position(*car) - startPlace, uphill) / 0.5f;
+                        const float speed = speedOn();
+                        const float acceleration = (speed - startSpeed) / 0.5f;
+                        const float rims = weight.mass + float(count) * weight.wheelMass;
+                        if (holds)
+                        {
+                            EXPECT_NEAR(meanSpeed, 0.0f, 0.005f);
+                            EXPECT_NEAR(speed, 0.0f, 0.005f);
+                        }
+                        else if (action == kBrake)
+                        {
+                            const float expected = -(0.4f * weightForce + down + rolling) / weight.mass;
+                            EXPECT_NEAR(acceleration, expected, 0.02f * std::fabs(expected));
+                        }
+                        else if (action != kTurn)
+                        {
+                            const float expected = (float(count) * motor / kCarWheelRadius - down - rolling) / rims;
+                            EXPECT_NEAR(acceleration, expected, 0.02f * std::fabs(expected)) << "starting at " << startSpeed;
+                        }
+                        else
+                        {
+                            // The steered tires push partly across the way, and their sideways
+                            // grip partly against it: a turning car speeds up less.
+                            const float straight = float(count) * motor / kCarWheelRadius / rims;
+                            EXPECT_GT(acceleration, 0.75f * straight);
+                            EXPECT_LT(acceleration, 1.02f * straight);
+                            // Per unit driven, the steer's tangent over the wheelbase. One front
+                            // wheel turns the car about one point; two steered alike scrub
+                            // against each other, and turn it some 6% less. Six wheels have no
+                            // one point to turn about: the middle pair scrubs, and the car turns
+                            // as the weight on it lets it, from some 0.8 of what the wheelbase to
+                            // the rear axle gives up to what half that wheelbase gives.
+                            const float perUnit = std::tan(steer * 3.1415927f / 180.0f);
+                            const float turned = yaw() - startYaw;
+                            if (count == 3)
+                                EXPECT_NEAR(turned, driven * perUnit / 3.0f, 0.03f * driven * perUnit / 3.0f);
+                            else if (count == 4)
+                                EXPECT_NEAR(turned, driven * perUnit / 3.0f, 0.08f * driven * perUnit / 3.0f);
+                            else
+                            {
+                                EXPECT_GT(turned, 0.8f * driven * perUnit / 3.0f);
+                                EXPECT_LT(turned, driven * perUnit / 1.5f);
+                            }
+                        }
+                        car->GetGameObject().Deactivate(Halvo::kNormalDeactivate);
+                    }
+                }
             }
         }
     }

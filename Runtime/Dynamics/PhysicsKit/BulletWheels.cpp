@@ -19,8 +19,9 @@ const btScalar kMaxWheelTorque = 1e20f;
 btScalar Torque(float torque) { return std::max(-kMaxWheelTorque, std::min(kMaxWheelTorque, btScalar(torque))); }
 // A tire's rolling resistance, as a share of the load on it.
 const btScalar kRollingResistance = 0.01f;
-// How often, at most, every wheel is asked again for its push along the ground in one step, and
-// the change (units a second) of any wheel's rolling speed under which the pushes have settled.
+// How often, at most, every wheel is asked again for its push along the ground in one step while
+// a wheel stands, and the change (units a second) of any wheel's rolling speed under which the
+// pushes have settled.
 const int kRollingPasses = 8;
 const btScalar kSettledSpeed = 1e-6f;
 // A rolling direction this short in the ground's plane gives none.
@@ -120,6 +121,15 @@ btScalar RollingResistance(const BulletWheelStep& step, float dt, btScalar rolli
 {
     const btScalar resistance = std::min(kRollingResistance * step.contact.contactForce * dt, std::fabs(rollingOn) / along);
     return -std::copysign(resistance, rollingOn);
+}
+
+// The most a wheel's torques and rolling resistance push along the ground in the step: a wheel left
+// nearer a standstill over the ground than that push moves it may stand, held by it.
+btScalar StandingPush(const BulletWheelStep& step, float dt)
+{
+    const KitWheelDesc& settings = step.desc->wheel;
+    return (std::fabs(Torque(settings.motorTorque)) + Torque(settings.brakeTorque)) / step.desc->radius * dt
+        + kRollingResistance * step.contact.contactForce * dt;
 }
 
 BulletWheelRoll RollWheel(const BulletWheelStep& step, float dt, btScalar groundSpeed, btScalar along)
@@ -256,12 +266,18 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
         step.pending = PendingVelocity(*step.body, ground.body, ground.point, dt);
     }
     // Along: the rim against the ground, the rim taking the opposite push. The wheels of a body
-    // share its weight between them: each pass takes every wheel's push out again and asks it
-    // anew for the speed the others leave, so that the brakes of four wheels hold together what
-    // none holds alone, until the pushes settle.
+    // that stands share its weight between them: each pass takes every wheel's push out again
+    // and asks it anew for the speed the others leave, until the pushes settle, so that the
+    // brakes of four wheels hold together what none holds alone, and the rolling resistance of
+    // a car its motor holds on a hill holds it instead of each wheel's pushing it either way. A
+    // car that rolls on needs one pass: its wheels push by their spin and their curve, which the
+    // others' pushes change by a hair, and the next step goes on from the speeds this one leaves.
+    // A wheel stands where the speed over the ground that its push leaves, the pushes of the
+    // wheels before it in the pass taken, is within what its torques and rolling resistance move.
     for (int pass = 0; pass < kRollingPasses; ++pass)
     {
         btScalar moved = 0;
+        bool standing = false;
         for (size_t i = 0; i < steps.size(); ++i)
         {
             BulletWheelStep& step = steps[i];
@@ -273,10 +289,11 @@ void RollBulletWheels(std::vector<BulletWheelStep>& steps, float dt)
             Push(*step.body, ground.body, step.forward * (rolls[i].impulse - pushed[i]), ground.point);
             moved = std::max(moved, std::fabs(rolls[i].impulse - pushed[i]) * step.along);
             pushed[i] = rolls[i].impulse;
+            standing = standing || std::fabs(speed + rolls[i].impulse * step.along) <= StandingPush(step, dt) * step.along;
         }
         // Once no wheel's push changes the speed it rolls at by more than a hair, another pass
-        // would give the same pushes: a car whose wheels do not brake has them within a few.
-        if (moved <= kSettledSpeed)
+        // would give the same pushes.
+        if (!standing || moved <= kSettledSpeed)
             break;
     }
     for (size_t i = 0; i < steps.size(); ++i)

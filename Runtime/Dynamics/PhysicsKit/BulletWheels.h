@@ -30,9 +30,11 @@
 //   tire under a still wheel holds by as much as its curve's extremum until the ground slides
 //   under it faster than the extremum's slip. Off the ground the brake stops the spin but never
 //   turns it round.
-// The wheels' pushes along the ground are asked for again in a few passes, each wheel for the
-// speed the others leave, until they settle, so that the wheels of one body share its weight. A
-// moving ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest; a
+// In a step where a wheel stands, left by its push within what its torques and rolling resistance
+// move of a standstill over the ground, the wheels' pushes along the ground are asked for again
+// in a few passes, each wheel for the speed the others leave, until they settle, so that the
+// wheels of a body that they hold share its weight; wheels that roll on push once. A moving
+// ground takes the opposite pushes. Wheels of sleeping, static and kinematic actors rest; a
 // wheel with a motor keeps its body awake.
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
 
