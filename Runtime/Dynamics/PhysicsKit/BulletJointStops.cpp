@@ -29,6 +29,9 @@ const float kStopReachMargin = 0.1f;
 // spin its forces give it about the pivot tells where it ends.
 const btScalar kPivotLopsided = 10.0f;
 const btScalar kPivotArcTurn = 0.15f;
+// The share of that ratio left for the rounding of the axes where a cheaper bound already tells
+// that the pivot is not lopsided.
+const btScalar kPivotDiscMargin = 1e-3f;
 }
 
 void StoppedSixDegreeConstraint::getInfo1(btConstraintInfo1* info)
@@ -106,12 +109,14 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
     // What a kinematic body leads is carried along (BulletLedBodies.cpp); the pivot rows are
     // taken apart only between two moving bodies.
     const bool led = m_rbA.isKinematicObject() != m_rbB.isKinematicObject();
+    // The library's locked linear rows, found once for whichever of the uses below the step makes.
+    const std::vector<LibraryLock>* locks = !led || push ? &LibraryLocks() : nullptr;
     if (!led)
-        TurnPivotRows(info);
+        TurnPivotRows(info, *locks);
     if (push)
     {
         // The library's locked axes close their gaps by the share it gives them a step (erp).
-        for (const LibraryLock& lock : LibraryLocks())
+        for (const LibraryLock& lock : *locks)
         {
             btScalar& error = info->m_constraintError[lock.row * info->rowskip];
             m_PushRows.push_back({lock.row, info->erp > 0.0f ? float(error / info->erp) : 0.0f, false});
@@ -119,7 +124,7 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         }
     }
     if (!led)
-        FollowPivotArcs(info, dt);
+        FollowPivotArcs(info, *locks, dt);
     for (size_t i = 0; i < m_Rows.size(); ++i)
     {
         const Row& row = m_Rows[i];
@@ -173,9 +178,8 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
 // energy and stood 4 off its pivot. Along the directions in which a push at the pivot moves it
 // along itself alone (the axes of the pivot's effective mass: along the rod and across it), each
 // row is solved on its own, as the library's own hinge takes its rows.
-void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info)
+void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info, const std::vector<LibraryLock>& locks)
 {
-    const std::vector<LibraryLock>& locks = LibraryLocks();
     if (locks.size() != 3)
         return;
     // How fast the pivot's two points move apart per unit of push along each pair of axes.
@@ -188,19 +192,33 @@ void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info)
         if (body.getInvMass() == 0.0f)
             continue;
         const btVector3 arm = points[b] - body.getCenterOfMassPosition();
-        btVector3 turns[3];
+        // The turn a push along each axis gives the body, and the spin that turn takes.
+        btVector3 turns[3], spins[3];
         for (int i = 0; i < 3; ++i)
         {
             btVector3 axis(0, 0, 0);
             axis[i] = 1.0f;
             turns[i] = arm.cross(axis);
+            spins[i] = body.getInvInertiaTensorWorld() * turns[i];
         }
         for (int i = 0; i < 3; ++i)
         {
             for (int j = 0; j < 3; ++j)
-                give[i][j] += (i == j ? body.getInvMass() : 0.0f) + turns[i].dot(body.getInvInertiaTensorWorld() * turns[j]);
+                give[i][j] += (i == j ? body.getInvMass() : 0.0f) + turns[i].dot(spins[j]);
         }
     }
+    // Every axis's give lies within its disc about the diagonal (the sum of its row's other
+    // entries): where even the discs' ends lie less than ten times apart, with room for the
+    // axes' own rounding, the rows stay as they are without the axes being found.
+    btScalar low = SIMD_INFINITY, high = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const btScalar reach = std::fabs(give[i][(i + 1) % 3]) + std::fabs(give[i][(i + 2) % 3]);
+        low = std::min(low, give[i][i] - reach);
+        high = std::max(high, give[i][i] + reach);
+    }
+    if (low > 0.0f && high < kPivotLopsided * low * (1.0f - kPivotDiscMargin))
+        return;
     btMatrix3x3 ways;
     give.diagonalize(ways, 1e-9f, 16);
     const btScalar least = std::min(give[0][0], std::min(give[1][1], give[2][2]));
@@ -224,9 +242,8 @@ void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info)
 // library's hinge loses up to a fifth of a pendulum's swing to it, and stands its pivot 0.015 off
 // at 6 radians a second). Each row asks for the speed that undoes that bend, the points turned
 // at the spins the bodies will end the step with, as their forces turn them about the pivot.
-void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, btScalar dt)
+void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, const std::vector<LibraryLock>& locks, btScalar dt)
 {
-    const std::vector<LibraryLock>& locks = LibraryLocks();
     if (locks.size() != 3 || !(dt > 0.0f))
         return;
     const btRigidBody* bodies[2] = {&m_rbA, &m_rbB};
@@ -235,6 +252,9 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, btScal
     for (int b = 0; b < 2; ++b)
     {
         const btRigidBody& body = *bodies[b];
+        bends[b].setZero();
+        if (!(body.getAngularVelocity().length() * dt < kPivotArcTurn))
+            continue;
         const btVector3 arm = points[b] - body.getCenterOfMassPosition();
         btVector3 spin = body.getAngularVelocity();
         if (body.getInvMass() > 0.0f)
@@ -242,17 +262,16 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, btScal
         // The point's way over the step, turned whole, beyond the straight way its speed takes.
         const btVector3 turn = spin * dt;
         const btScalar angle = turn.length();
-        if (!(angle < kPivotArcTurn) || !(body.getAngularVelocity().length() * dt < kPivotArcTurn))
-        {
-            bends[b].setZero();
+        if (!(angle < kPivotArcTurn))
             continue;
-        }
         bends[b] = angle > SIMD_EPSILON ? quatRotate(btQuaternion(turn / angle, angle), arm) - arm - turn.cross(arm) : btVector3(0, 0, 0);
     }
     for (const LibraryLock& lock : locks)
     {
-        const LockRow row = ReadLockRow(info, lock.row);
-        info->m_constraintError[lock.row * info->rowskip] -= (row.linear1.dot(bends[0]) + row.linear2.dot(bends[1])) / dt;
+        const int s = lock.row * info->rowskip;
+        const btVector3 linear1(info->m_J1linearAxis[s], info->m_J1linearAxis[s + 1], info->m_J1linearAxis[s + 2]);
+        const btVector3 linear2(info->m_J2linearAxis[s], info->m_J2linearAxis[s + 1], info->m_J2linearAxis[s + 2]);
+        info->m_constraintError[s] -= (linear1.dot(bends[0]) + linear2.dot(bends[1])) / dt;
     }
 }
 

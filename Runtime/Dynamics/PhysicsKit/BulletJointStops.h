@@ -205,8 +205,8 @@ private:
     static constexpr int kLoadedSweeps = 4;
     // The library's rows of a held pivot, solved each on its own, and the speeds that keep the
     // pivot's two points together as the bodies turn them along arcs.
-    void TurnPivotRows(btConstraintInfo2* info);
-    void FollowPivotArcs(btConstraintInfo2* info, btScalar dt);
+    void TurnPivotRows(btConstraintInfo2* info, const std::vector<LibraryLock>& locks);
+    void FollowPivotArcs(btConstraintInfo2* info, const std::vector<LibraryLock>& locks, btScalar dt);
     // One of the library's rows, as its bodies' axes and its error.
     struct LockRow
     {
