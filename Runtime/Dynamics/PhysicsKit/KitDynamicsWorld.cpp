@@ -360,17 +360,40 @@ btVector3 StepVelocity(const btCollisionObject& object, const btVector3& point, 
 }
 }
 
+const btManifoldArray& KitDynamicsWorld::ContactsBetween(btCollisionObject& body, btCollisionObject& other)
+{
+    m_SweepManifolds.resize(0);
+    btBroadphasePair* pair = getPairCache()->findPair(body.getBroadphaseHandle(), other.getBroadphaseHandle());
+    if (pair != nullptr && pair->m_algorithm != nullptr)
+        pair->m_algorithm->getAllContactManifolds(m_SweepManifolds);
+    return m_SweepManifolds;
+}
+
+bool KitDynamicsWorld::Touches(btCollisionObject& body, btCollisionObject& other, btVector3& point)
+{
+    const btManifoldArray& manifolds = ContactsBetween(body, other);
+    btScalar deepest = 0.0f;
+    bool touches = false;
+    for (int i = 0; i < manifolds.size(); ++i)
+        for (int p = 0; p < manifolds[i]->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& contact = manifolds[i]->getContactPoint(p);
+            if (contact.getDistance() > deepest)
+                continue;
+            deepest = contact.getDistance();
+            touches = true;
+            point = manifolds[i]->getBody0() == &body ? contact.getPositionWorldOnA() : contact.getPositionWorldOnB();
+        }
+    return touches;
+}
+
 bool KitDynamicsWorld::HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze)
 {
-    btBroadphasePair* pair = getPairCache()->findPair(body.getBroadphaseHandle(), other.getBroadphaseHandle());
-    if (pair == nullptr || pair->m_algorithm == nullptr)
-        return false;
-    m_SweepManifolds.resize(0);
-    pair->m_algorithm->getAllContactManifolds(m_SweepManifolds);
+    const btManifoldArray& manifolds = ContactsBetween(body, other);
     bool touching = false;
-    for (int i = 0; i < m_SweepManifolds.size(); ++i)
+    for (int i = 0; i < manifolds.size(); ++i)
     {
-        const btPersistentManifold& manifold = *m_SweepManifolds[i];
+        const btPersistentManifold& manifold = *manifolds[i];
         // The normals point from the manifold's second body to its first.
         const btScalar side = manifold.getBody0() == &body ? 1.0f : -1.0f;
         for (int p = 0; p < manifold.getNumContacts(); ++p)
@@ -560,8 +583,20 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         // Where the step's integration will move its centre.
         const btVector3 end = body.getWorldTransform().getOrigin() + body.getLinearVelocity() * timeStep;
         SweepHit hit;
-        if (Sweep(body, body.getWorldTransform(), end, true, hit))
-            m_SweptStops.push_back({&body, body.getWorldTransform().getOrigin(), hit.fraction});
+        if (!Sweep(body, body.getWorldTransform(), end, true, hit))
+            continue;
+        // A body the solve left going into a still surface it already touches (a ball a piece
+        // drives into a board) is stopped where it stands, and keeps none of its speed into the
+        // surface where it touches: else it reads a speed it does not move by. One that only comes
+        // to it keeps the speed it came at, for the next step's contact to bounce it; so does one
+        // whose touching point goes in by less than the graze (a box tipping over on a corner),
+        // which the next step's contacts take as they take any such hit.
+        const btVector3 start = body.getWorldTransform().getOrigin();
+        const btScalar graze = kGrazeShare * kSweptShare * body.getCcdSweptSphereRadius();
+        btVector3 point = start;
+        const bool touches = hit.fraction * (end - start).length() <= graze && hit.object->isStaticObject()
+            && Touches(body, *hit.object, point) && body.getVelocityInLocalPoint(point - start).dot(hit.normal) * timeStep < -graze;
+        m_SweptStops.push_back({&body, start, hit.fraction, touches ? hit.normal : btVector3(0, 0, 0), point - start});
     }
 }
 
@@ -572,6 +607,9 @@ void KitDynamicsWorld::StopSweptBodies()
         btTransform stopped = stop.body->getWorldTransform();
         stopped.setOrigin(stop.start.lerp(stopped.getOrigin(), stop.fraction));
         stop.body->proceedToTransform(stopped);
+        const btScalar into = btMax(stop.body->getLinearVelocity().dot(stop.touched), stop.body->getVelocityInLocalPoint(stop.at).dot(stop.touched));
+        if (into < 0.0f)
+            stop.body->setLinearVelocity(stop.body->getLinearVelocity() - stop.touched * into);
     }
 }
 

@@ -112,6 +112,10 @@ private:
     // Whether the step's own contacts hold the body from the other: they touch, and the motion
     // goes into none of their points by more than the graze.
     bool HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze);
+    // Whether a point of the step's own contacts has the body touching or in the other, and the
+    // deepest such point on the body.
+    bool Touches(btCollisionObject& body, btCollisionObject& other, btVector3& point);
+    const btManifoldArray& ContactsBetween(btCollisionObject& body, btCollisionObject& other);
 
     // A contact ahead and the speed along its normal at which the body leaves it if the step
     // brings the body against it: the bounce of the two materials times the speed it came at.
@@ -123,12 +127,14 @@ private:
     std::vector<ContactAhead> m_ContactsAhead;
     std::vector<btRigidBody*> m_Load;
     // The swept bodies that the solved motion takes into something: where they began the step,
-    // and the share of the step's motion that brings them against it.
+    // and the share of the step's motion that brings them against it; the normal of what they
+    // touched from the step's start, or none, and where they touched it from their centre.
     struct SweptStop
     {
         btRigidBody* body;
         btVector3 start;
         btScalar fraction;
+        btVector3 touched, at;
     };
     std::vector<SweptStop> m_SweptStops;
     std::vector<btCollisionObject*> m_SweepCandidates;
