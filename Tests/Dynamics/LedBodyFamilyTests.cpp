@@ -495,8 +495,10 @@ struct FamilyPlan
     // The body a wall stops, and the wall's face (x) it must not pass.
     int walled = -1;
     float wallFace = 0.0f;
-    // A free ball a led body strikes and then pushes along.
+    // A free ball a led body strikes and then pushes along; with a wall's face (x), a ball it
+    // drives into the wall.
     int struck = -1;
+    float ballWall = 1e30f;
 };
 
 // What a run saw, from the third step after a leader was put, moved or set going on (the steps
@@ -507,8 +509,9 @@ struct FamilyRun
     float fastest = 0.0f, endSpeed = 0.0f, rise = 0.0f;
     // The kinetic energy a load had as its leader stopped, the most it can hand its plate after.
     float loadEnergy = 0.0f;
-    // The fastest the struck ball went.
-    float struckSpeed = 0.0f;
+    // The fastest the struck ball went; how far past the wall's face it reached, and the most
+    // speed into the wall it read beyond what it moved into it over a step.
+    float struckSpeed = 0.0f, ballPast = -1e30f, ballStray = 0.0f;
 };
 
 struct FamilyRow
@@ -535,6 +538,7 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
     bool still = false;
     for (int step = 0; step < row.steps; ++step)
     {
+        const Vector3f ballFrom = plan.struck >= 0 ? world.Position(plan.struck) : Vector3f(0, 0, 0);
         if (plan.script)
             plan.script(world, step);
         const bool changed = world.TakeLeaderChanged();
@@ -557,7 +561,20 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
             run.pastWall = std::max(run.pastWall, reach - plan.wallFace);
         }
         if (plan.struck >= 0)
+        {
             run.struckSpeed = std::max(run.struckSpeed, Magnitude(world.Velocity(plan.struck)));
+            if (plan.ballWall < 1e29f)
+            {
+                run.ballPast = std::max(run.ballPast, world.Position(plan.struck).x + world.BodyRecord(plan.struck).half.x - plan.ballWall);
+                // Once it touches the wall at a step's start: a ball that meets it within a step
+                // (even from a hair short of it) stops there with the speed it came at, which the
+                // next step's contact takes. Its speed along the wall may stay, moved by or not;
+                // into it, it may read only what it moves.
+                const float moved = (world.Position(plan.struck).x - ballFrom.x) / kFamilyStep;
+                if (ballFrom.x + world.BodyRecord(plan.struck).half.x >= plan.ballWall - 0.001f)
+                    run.ballStray = std::max(run.ballStray, world.Velocity(plan.struck).x - moved);
+            }
+        }
         if (plan.unmoved >= 0)
         {
             run.moved = std::max(run.moved, Magnitude(world.Position(plan.unmoved) - unmovedAt));
@@ -632,6 +649,7 @@ enum FamilyGroup
     kFamilyPairs,
     kFamilySprings,
     kFamilyStrikes,
+    kFamilyBoards,
 };
 
 struct FamilyCase
@@ -886,6 +904,33 @@ std::vector<FamilyCase> FamilyCases()
                 };
                 cases.push_back({row, kFamilyStrikes, false, kind == kFamilyBall});
             }
+    // The same led ball, welded as the game's piece is, driving the free one into a wall across
+    // its way, its leader carried at 3 to 30 units a second straight at the wall or slanting 30 or
+    // 60 degrees along it, on to 1.5 past the wall's face, and held there.
+    for (FamilyJoint kind : {kFamilyWeld})
+        for (float speed : {3.0f, 10.0f, 25.0f, 30.0f})
+            for (float degrees : {0.0f, 30.0f, 60.0f})
+            {
+                const float face = 2.0f;
+                const Vector3f way(std::cos(degrees * kFamilyDegrees), 0, std::sin(degrees * kFamilyDegrees));
+                const float distance = (face + 1.5f) / way.x;
+                FamilyRow row;
+                row.name = std::string("a ball of 2 kg on a ") + kFamilyJointNames[kind] + " driving a ball of 1 kg into a wall at " + FamilyNumber(speed)
+                    + ", " + FamilyNumber(degrees) + " degrees off straight";
+                row.steps = 5 + int(std::ceil(distance / (speed * kFamilyStep))) + 60;
+                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                    world.Wall(Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
+                    world.Wall(Vector3f(face + 0.5f, 1, 0), Vector3f(1, 2, 40));
+                    const Vector3f anchor(0, 0.32f, 0);
+                    const int leader = world.Leader(anchor);
+                    const int piece = world.Sphere(anchor, 0.3f, 2.0f);
+                    plan.struck = world.Sphere(Vector3f(0, 0.25f, 0) + way * 0.8f, 0.25f, 1.0f);
+                    plan.ballWall = face;
+                    plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
+                    plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
+                };
+                cases.push_back({row, kFamilyBoards});
+            }
     return cases;
 }
 }
@@ -928,7 +973,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
         // stopped carry) may hand its plate no more than the energy it has.
         check(ours.energy <= energyBound * 1.05f + 0.01f + ours.loadEnergy, "energy");
-        if (c.group != kFamilyWalls)
+        if (c.group != kFamilyWalls && c.group != kFamilyBoards)
             check(ours.gap <= better(&FamilyRun::gap) + 0.05f, "gap");
         if (c.group == kFamilyLoads && better(&FamilyRun::fall) < 0.5f)
             check(ours.fall <= std::max(0.0f, better(&FamilyRun::fall)) + 0.05f, "fall");
@@ -943,6 +988,13 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // leader's move, sends it.
         if (c.group == kFamilyStrikes)
             check(ours.struckSpeed <= moved.struckSpeed + 0.05f, "struck");
+        // A ball driven into a wall stays out of it, but for the contacts' settling, and reads no
+        // speed into it that it does not move by.
+        if (c.group == kFamilyBoards)
+        {
+            check(ours.ballPast <= 0.05f, "through");
+            check(ours.ballStray <= 0.1f, "stray");
+        }
         // A damped spring towards a leader standing still loses energy, as the law says, but for
         // the wobble of the step's own integration, which the library's twin shows too.
         if (spring)
@@ -979,6 +1031,8 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         figure("rise", &FamilyRun::rise);
         figure("fastest", &FamilyRun::fastest);
         figure("struck", &FamilyRun::struckSpeed);
+        figure("ball past the wall", &FamilyRun::ballPast);
+        figure("ball's stray", &FamilyRun::ballStray);
         char rest[96];
         std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
         std::printf("[ family ] %s:%s%s\n", c.row.name.c_str(), figures.c_str(), rest);
