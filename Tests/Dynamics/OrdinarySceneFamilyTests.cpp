@@ -242,18 +242,21 @@ std::vector<SceneRow> PendulumRows()
 // ground, summed: stacked, at a bounce of a half or more, at least four tenths of what the
 // library's own stack rises by (below, what a stack rises by is its settling's jitter); a rule
 // that held a body's bounce to its presser's speed, where nothing drove the presser, gave such
-// stacks a tenth to a fifth of the library's rise. A column of boxes at a bounce of a half or
-// more leaves the ground together at e times the speed it came at, its summed rise within 5% of n e²
-// times the drop (the law; bounced alone, the swept lowest box left those on it stopped, 15 to 22%
-// short of it). Alone, a body rises no farther off e² times the drop than the library's own and a
-// quarter of the drop. The energy never rises above the start by more than a thousandth of the
-// fall's (the law). Neither figure of a ball's rise holds it to the law: a contact takes off its
-// bounce the gap it could still close within the step, and the kit's skin width adds to that gap, which
-// costs a lone ball of bounce 0.8 a quarter of its rise and the library's a tenth; and above a
-// bounce of 0.8 the library's solver and ours both throw a column of touching balls up with more
-// energy than it fell with (the contact between two balls that touch exactly comes and goes with
-// the last bits of their places, so the lowest bounces alone and the next step finds it deep in
-// the one above), which this family leaves out.
+// stacks a tenth to a fifth of the library's rise. A column of boxes or balls at a bounce of a half
+// or more leaves the ground together at e times the speed it came at, its summed rise within 5% of
+// n e² times the drop (the law; bounced alone, the swept lowest box left those on it stopped, 15 to
+// 22% short of it; a column of balls, whose lowest the ground's own contact bounced short of the
+// law while the balls above, touching without a contact point, fell on into it, rose anywhere from
+// 59% short of it to 48% beyond). Alone, a body rises no farther off e² times the drop than the
+// library's own and a quarter of the drop. The energy never rises above the start by more than a
+// thousandth of the fall's (the law). Neither figure of a lone ball's rise holds it to the law: a
+// contact takes off its bounce the gap it could still close within the step, and the kit's skin
+// width adds to that gap, which costs a lone ball of bounce 0.8 a quarter of its rise and the
+// library's a tenth. The library's column of balls keeps no law either: the contact between two
+// balls that touch exactly comes and goes with the last bits of their places, so its lowest ball
+// bounces alone, the next step finds it deep in the one above, and pushing them apart throws the
+// column up from 0.35 to 1.7 times as far as the law. Above a bounce of 0.8 this family leaves
+// columns of balls out.
 SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
 {
     SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped" +
@@ -311,10 +314,9 @@ SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
                 SceneCheck rise = {"summed rise", kReaches, -kSceneInfinity, 0.0f, summed};
                 rise.share = 0.6f;
                 s.checks.push_back(rise);
-                // A column of boxes leaves the ground together at e times the speed it came at.
-                if (!balls)
-                    s.checks.push_back({"summed rise off n e² times the drop, as a share of n drops", kEndsAtMost, 0.05f, -1.0f,
-                        [summed, bounce, drop, count] { return std::fabs(summed() - float(count) * bounce * bounce * drop) / (float(count) * drop); }});
+                // A column leaves the ground together at e times the speed it came at.
+                s.checks.push_back({"summed rise off n e² times the drop, as a share of n drops", kEndsAtMost, 0.05f, -1.0f,
+                    [summed, bounce, drop, count] { return std::fabs(summed() - float(count) * bounce * bounce * drop) / (float(count) * drop); }});
             }
         }};
     row.bounce = bounce;

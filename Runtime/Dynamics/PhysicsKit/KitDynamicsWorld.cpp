@@ -406,6 +406,24 @@ bool KitDynamicsWorld::HeldBy(btCollisionObject& body, btCollisionObject& other,
     return touching;
 }
 
+bool KitDynamicsWorld::PushedBy(btCollisionObject& body, btCollisionObject& other, const btVector3& normal)
+{
+    const btManifoldArray& manifolds = ContactsBetween(body, other);
+    for (int i = 0; i < manifolds.size(); ++i)
+    {
+        const btPersistentManifold& manifold = *manifolds[i];
+        // The normals point from the manifold's second body to its first.
+        const btScalar side = manifold.getBody0() == &body ? 1.0f : -1.0f;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            if (point.m_appliedImpulse > 0.0f && point.m_normalWorldOnB.dot(normal) * side >= kLoadCosine)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit)
 {
     const btVector3 motion = to - from.getOrigin();
@@ -621,8 +639,12 @@ void KitDynamicsWorld::BounceOffContactsAhead()
     for (const ContactAhead& ahead : m_ContactsAhead)
     {
         const btManifoldPoint& point = ahead.manifold->getContactPoint(0);
-        // Only a contact that held the body in the solve was met in the step.
-        if (!(point.m_appliedImpulse > 0.0f))
+        // Only a contact that held the body in the solve was met in the step: the contact ahead,
+        // or the pair's own, facing the same way, which the solve takes first.
+        const bool heldAhead = point.m_appliedImpulse > 0.0f;
+        if (!heldAhead
+            && !PushedBy(*const_cast<btCollisionObject*>(ahead.manifold->getBody0()), *const_cast<btCollisionObject*>(ahead.manifold->getBody1()),
+                point.m_normalWorldOnB))
             continue;
         btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ahead.manifold->getBody0()));
         btRigidBody* other = btRigidBody::upcast(const_cast<btCollisionObject*>(ahead.manifold->getBody1()));
@@ -650,6 +672,13 @@ void KitDynamicsWorld::BounceOffContactsAhead()
             GatherLoad(*body, normal, bounce);
         else
             m_Load.clear();
+        // Where the pair's own contact held the body, it bounced it as the library's does a body
+        // alone, which is left to it; but it sent nothing that rests on the body off with it, and
+        // a column of balls that a step brought within touching distance of the ground left the
+        // balls above falling into the lowest, rising from 59% short of n e² times the drop to 48%
+        // beyond it.
+        if (!heldAhead && m_Load.empty())
+            continue;
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
@@ -681,20 +710,36 @@ void KitDynamicsWorld::GatherLoad(btRigidBody& body, const btVector3& normal, bt
             if (other == nullptr || other == &body || other->isStaticOrKinematicObject() || !other->hasContactResponse()
                 || !(normal.dot(other->getLinearVelocity()) < speed) || std::find(m_Load.begin(), m_Load.end(), other) != m_Load.end())
                 continue;
-            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            bool rests = false;
+            for (int p = 0; p < manifold.getNumContacts() && !rests; ++p)
             {
                 const btManifoldPoint& point = manifold.getContactPoint(p);
                 // The normal points from the manifold's second body to its first: turned from the
                 // body under to the other, it lies along the way the bounce sends them.
                 const btVector3 onward = first ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-                if (point.getDistance() <= manifold.getContactProcessingThreshold() && onward.dot(normal) >= kLoadCosine)
-                {
-                    m_Load.push_back(other);
-                    break;
-                }
+                rests = point.getDistance() <= manifold.getContactProcessingThreshold() && onward.dot(normal) >= kLoadCosine;
             }
+            // The library keeps a point between two balls only while they overlap: a column of
+            // balls that touch falls without one, and is measured.
+            rests = rests || BallsTouch(*under, *other, normal, manifold.getContactProcessingThreshold());
+            if (rests)
+                m_Load.push_back(other);
         }
     }
+}
+
+bool KitDynamicsWorld::BallsTouch(const btRigidBody& under, const btRigidBody& other, const btVector3& normal, btScalar reach)
+{
+    btTransform underLocal, otherLocal;
+    const btConvexShape* underShape = SweptShape(under, underLocal);
+    const btConvexShape* otherShape = SweptShape(other, otherLocal);
+    if (underShape == nullptr || otherShape == nullptr || underShape->getShapeType() != SPHERE_SHAPE_PROXYTYPE
+        || otherShape->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+        return false;
+    const btVector3 apart = other.getWorldTransform() * otherLocal.getOrigin() - under.getWorldTransform() * underLocal.getOrigin();
+    const btScalar length = apart.length();
+    const btScalar radii = static_cast<const btSphereShape*>(underShape)->getRadius() + static_cast<const btSphereShape*>(otherShape)->getRadius();
+    return length > 0.0f && length - radii <= reach && apart.dot(normal) >= kLoadCosine * length;
 }
 
 void KitDynamicsWorld::ForgetContactsAhead(const btCollisionObject& object)

@@ -109,6 +109,9 @@ private:
     // of it), directly or through one another, and that the solve left slower than the speed along
     // it: what rests on it as a column falls onto the ground.
     void GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed);
+    // Whether the other is a ball that touches the ball under it, within the reach, along the
+    // normal.
+    static bool BallsTouch(const btRigidBody& under, const btRigidBody& other, const btVector3& normal, btScalar reach);
     // Whether the step's own contacts hold the body from the other: they touch, and the motion
     // goes into none of their points by more than the graze.
     bool HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze);
@@ -116,6 +119,9 @@ private:
     // deepest such point on the body.
     bool Touches(btCollisionObject& body, btCollisionObject& other, btVector3& point);
     const btManifoldArray& ContactsBetween(btCollisionObject& body, btCollisionObject& other);
+    // Whether the step's own contacts between the two pushed the body from the other in the
+    // solve, along the normal (pointing from the other to the body).
+    bool PushedBy(btCollisionObject& body, btCollisionObject& other, const btVector3& normal);
 
     // A contact ahead and the speed along its normal at which the body leaves it if the step
     // brings the body against it: the bounce of the two materials times the speed it came at.
