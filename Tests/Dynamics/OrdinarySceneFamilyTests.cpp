@@ -247,23 +247,25 @@ std::vector<SceneRow> PendulumRows()
 // n e² times the drop (the law; bounced alone, the swept lowest box left those on it stopped, 15 to
 // 22% short of it; a column of balls, whose lowest the ground's own contact bounced short of the
 // law while the balls above, touching without a contact point, fell on into it, rose anywhere from
-// 59% short of it to 48% beyond). Alone, a body rises no farther off e² times the drop than the
-// library's own and a quarter of the drop. The energy never rises above the start by more than a
-// thousandth of the fall's (the law). Neither figure of a lone ball's rise holds it to the law: a
-// contact takes off its bounce the gap it could still close within the step, and the kit's skin
-// width adds to that gap, which costs a lone ball of bounce 0.8 a quarter of its rise and the
-// library's a tenth. The library's column of balls keeps no law either: the contact between two
+// 59% short of it to 48% beyond). Alone, a body leaves the ground at e times the speed it meets it
+// at, within 5% of that, and rises within 5% of the drop off e² times the drop (the law; where the
+// step before left a ball within touching distance of the ground, that contact took off its bounce
+// the gap it could still close within the step and the skin width: a ball of bounce 0.8 dropped a
+// unit left at 0.77 of the law's speed and rose a quarter of the drop short; the library's, which
+// has the gap but not the skin width, rises a tenth short, and is held only to its own figure and a
+// quarter of the drop). The energy never rises above the start by more than a thousandth of the
+// fall's (the law). The library's column of balls keeps no law either: the contact between two
 // balls that touch exactly comes and goes with the last bits of their places, so its lowest ball
 // bounces alone, the next step finds it deep in the one above, and pushing them apart throws the
 // column up from 0.35 to 1.7 times as far as the law. Above a bounce of 0.8 this family leaves
 // columns of balls out.
-SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
+SceneRow StackRow(bool balls, int count, float bounce, bool roped = false, float drop = 1.0f)
 {
     SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped" +
-            (roped ? ", its top hanging on a slack rope" : ""),
+            (drop != 1.0f ? " " + Number(drop) : "") + (roped ? ", its top hanging on a slack rope" : ""),
         100, [=](SceneWorld& w, SceneScript& s) {
             w.Ground();
-            const float half = 0.25f, drop = 1.0f;
+            const float half = 0.25f;
             std::vector<int> bodies;
             for (int i = 0; i < count; ++i)
             {
@@ -285,11 +287,15 @@ SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
             {
                 bool met = false;
                 std::vector<float> low, rise;
+                // The lowest body's fastest fall and fastest rise.
+                float down = 0.0f, up = 0.0f;
             };
             std::shared_ptr<Rises> rises(new Rises);
             rises->low.assign(bodies.size(), kSceneInfinity);
             rises->rise.assign(bodies.size(), 0.0f);
             s.afterStep = [&w, bodies, rises](int) {
+                rises->down = std::max(rises->down, -w.Velocity(bodies[0]).y);
+                rises->up = std::max(rises->up, w.Velocity(bodies[0]).y);
                 rises->met = rises->met || w.Depth(bodies[0]) > -0.02f;
                 if (!rises->met)
                     return;
@@ -307,8 +313,26 @@ SceneRow StackRow(bool balls, int count, float bounce, bool roped = false)
                 return sum;
             };
             if (count == 1)
-                s.checks.push_back({"rise off e² times the drop, as a share of the drop", kEndsAtMost, kSceneInfinity, 0.25f,
+            {
+                // A fixed step meets the ground at a whole number of steps' gravity, n g dt, for the
+                // first n whose fall g dt² n(n + 1) / 2 reaches the drop: where that is slower than
+                // the fall's own speed the law's rise is the shorter by e² times the difference of
+                // their heights, which the row's bound adds to the 5% (at a bounce of 0.8 and a
+                // drop that leaves the step before almost a whole step short, 2.4%).
+                int n = 1;
+                while (0.5f * kSceneGravity * kSceneStep * kSceneStep * float(n * (n + 1)) < drop)
+                    ++n;
+                const float steppedSpeed = float(n) * kSceneGravity * kSceneStep;
+                const float stepped = std::max(0.0f, bounce * bounce * (drop - steppedSpeed * steppedSpeed / (2.0f * kSceneGravity))) / drop;
+                s.checks.push_back({"rise off e² times the drop, as a share of the drop", kEndsAtMost, 0.05f + stepped, 0.25f,
                     [summed, bounce, drop] { return std::fabs(summed() - bounce * bounce * drop) / drop; }});
+                // The step that meets the ground adds its gravity before it moves the body: it closes
+                // at the fastest fall seen after a step and one step's gravity more.
+                s.checks.push_back({"speed it leaves at off e times the speed it meets at, as a share of that", kEndsAtMost, 0.05f, -1.0f, [rises, bounce] {
+                                        const float meets = rises->down + kSceneGravity * kSceneStep;
+                                        return std::fabs(rises->up - bounce * meets) / meets;
+                                    }});
+            }
             else if (bounce >= 0.5f)
             {
                 SceneCheck rise = {"summed rise", kReaches, -kSceneInfinity, 0.0f, summed};
@@ -332,6 +356,20 @@ std::vector<SceneRow> StackRows()
             for (float bounce : Spread(0.0f, 0.8f, 4, seed++))
             {
                 SceneRow row = StackRow(balls, count, bounce);
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+    // A body alone, dropped from heights that leave it, the step before it meets the ground, short
+    // of it by a share of that step's fall spread over the step: the law holds whatever share of
+    // the step the contact's reach and the skin width take. The fall in k steps from rest is
+    // g dt² k(k + 1) / 2; 22 steps fall a unit.
+    const int steps = 22;
+    for (bool balls : {true, false})
+        for (float bounce : Spread(0.2f, 0.8f, 3, seed++))
+            for (float share : Spread(0.05f, 0.95f, 4, seed++))
+            {
+                const float drop = 0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1));
+                SceneRow row = StackRow(balls, 1, bounce, false, drop);
                 row.besideBusy = false;
                 rows.push_back(row);
             }

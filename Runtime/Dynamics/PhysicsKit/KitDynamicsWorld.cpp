@@ -672,12 +672,18 @@ void KitDynamicsWorld::BounceOffContactsAhead()
             GatherLoad(*body, normal, bounce);
         else
             m_Load.clear();
-        // Where the pair's own contact held the body, it bounced it as the library's does a body
-        // alone, which is left to it; but it sent nothing that rests on the body off with it, and
-        // a column of balls that a step brought within touching distance of the ground left the
-        // balls above falling into the lowest, rising from 59% short of n e² times the drop to 48%
-        // beyond it.
-        if (!heldAhead && m_Load.empty())
+        // Where the pair's own contact held the body, it took off the bounce the gap the body could
+        // still close within the step, and the skin width adds to that gap: a lone ball of bounce
+        // 0.8 dropped a unit lost a quarter of its rise. It sent nothing that rests on the body off
+        // with it either, and a column of balls that a step brought within touching distance of
+        // the ground left the balls above falling into the lowest, rising from 59% short of n e²
+        // times the drop to 48% beyond it. A body that strikes a still surface touching nothing else
+        // leaves it at the bounce; one that meets a moving body, or that rolls along the ground or
+        // a piece touches as it meets a board, is left as the pair's contact sent it.
+        if (!heldAhead && m_Load.empty()
+            && !(bounce == ahead.bounce && !otherMoves
+                && (other == nullptr || other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition()).isZero())
+                && TouchesOnly(*body, *ahead.manifold->getBody1())))
             continue;
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
@@ -726,6 +732,22 @@ void KitDynamicsWorld::GatherLoad(btRigidBody& body, const btVector3& normal, bt
                 m_Load.push_back(other);
         }
     }
+}
+
+bool KitDynamicsWorld::TouchesOnly(const btCollisionObject& body, const btCollisionObject& met)
+{
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+    {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+        const bool first = manifold.getBody0() == &body;
+        if ((!first && manifold.getBody1() != &body) || (first ? manifold.getBody1() : manifold.getBody0()) == &met)
+            continue;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+            if (manifold.getContactPoint(p).getDistance() <= manifold.getContactProcessingThreshold())
+                return false;
+    }
+    return true;
 }
 
 bool KitDynamicsWorld::BallsTouch(const btRigidBody& under, const btRigidBody& other, const btVector3& normal, btScalar reach)

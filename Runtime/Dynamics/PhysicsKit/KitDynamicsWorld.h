@@ -109,6 +109,8 @@ private:
     // of it), directly or through one another, and that the solve left slower than the speed along
     // it: what rests on it as a column falls onto the ground.
     void GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed);
+    // Whether the step's contacts touch the body to nothing but what it met.
+    bool TouchesOnly(const btCollisionObject& body, const btCollisionObject& met);
     // Whether the other is a ball that touches the ball under it, within the reach, along the
     // normal.
     static bool BallsTouch(const btRigidBody& under, const btRigidBody& other, const btVector3& normal, btScalar reach);
