@@ -283,13 +283,40 @@ btScalar KitContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject**
             solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
         return 0.0f;
     }
+    btScalar residual;
     if (!m_Deep)
-        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds, constraints,
-            numConstraints, info, debugDrawer);
-    btContactSolverInfo twice = info;
-    twice.m_numIterations *= 2;
-    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds, constraints,
-        numConstraints, twice, debugDrawer);
+        residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds,
+            constraints, numConstraints, info, debugDrawer);
+    else
+    {
+        btContactSolverInfo twice = info;
+        twice.m_numIterations *= 2;
+        residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds, numManifolds,
+            constraints, numConstraints, twice, debugDrawer);
+    }
+    HoldPressedBodiesOut();
+    return residual;
+}
+
+void KitContactSolver::HoldPressedBodiesOut()
+{
+    if (m_Presses == nullptr || m_Presses->Empty())
+        return;
+    for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j)
+    {
+        btSolverConstraint& row = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+        btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+        const bool movesA = a.m_originalBody != nullptr && !a.m_originalBody->isStaticOrKinematicObject();
+        const bool movesB = b.m_originalBody != nullptr && !b.m_originalBody->isStaticOrKinematicObject();
+        if (movesA == movesB)
+            continue;
+        // The row's normal on the moving body points back out of what holds it.
+        const btVector3& away = movesA ? row.m_contactNormal1 : row.m_contactNormal2;
+        if (m_Presses->GiveWay(*(movesA ? a.m_originalBody : b.m_originalBody), away) == SIMD_INFINITY)
+            continue;
+        resolveSingleConstraintRowLowerLimit(a, b, row);
+    }
 }
 
 void KitContactSolver::PrepareJointPushes(const btContactSolverInfo& info)

@@ -69,6 +69,10 @@ private:
     // it; the bounces as they were go back after, since the points last from step to step.
     void HoldPressedBounces(btPersistentManifold** manifolds, int count);
     std::vector<std::pair<btManifoldPoint*, btScalar>> m_HeldBounces;
+    // After the sweeps, the contacts that hold a body a led body presses into the world or a
+    // kinematic body are solved once more, after the presser's friction, which the library solves
+    // after every contact and which left the body going into what it touches.
+    void HoldPressedBodiesOut();
     BulletPresses* m_Presses = nullptr;
     // Chooses the point's friction directions and their coefficients; false when the point joins
     // no two actors' solid shapes, and keeps the library's own friction.
