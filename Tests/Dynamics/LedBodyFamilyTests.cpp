@@ -210,8 +210,9 @@ public:
     }
 
     // ½mv² + ½ωᵀIω of the boxes but the one left out (a load that rests on them) and ½kx² of the
-    // springs: the energy a leader standing still holds them with, beside their weight.
-    float Energy(int leftOut = -1) const
+    // springs: the energy a leader standing still holds them with, beside their weight. A body
+    // whose spin is held apart counts ½mv² alone.
+    float Energy(int leftOut = -1, int spinApart = -1) const
     {
         float sum = 0.0f;
         for (int body = 0; body < BodyCount(); ++body)
@@ -225,7 +226,9 @@ public:
             const Vector3f inertia = box.sphere
                 ? Vector3f(1, 1, 1) * (0.4f * box.mass * box.half.x * box.half.x)
                 : Vector3f(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z, size.x * size.x + size.y * size.y) * (box.mass / 12.0f);
-            sum += 0.5f * box.mass * Dot(v, v) + 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
+            sum += 0.5f * box.mass * Dot(v, v);
+            if (body != spinApart)
+                sum += 0.5f * (inertia.x * w.x * w.x + inertia.y * w.y * w.y + inertia.z * w.z * w.z);
         }
         for (const FamilyJointRecord& record : m_Joints)
         {
@@ -499,6 +502,9 @@ struct FamilyPlan
     // drives into the wall.
     int struck = -1;
     float ballWall = 1e30f;
+    // A led ball free to turn that presses the struck ball: its spin is held apart from its
+    // energy, to rolling on the struck ball.
+    int rolls = -1;
 };
 
 // What a run saw, from the third step after a leader was put, moved or set going on (the steps
@@ -512,6 +518,10 @@ struct FamilyRun
     // The fastest the struck ball went; how far past the wall's face it reached, and the most
     // speed into the wall it read beyond what it moved into it over a step.
     float struckSpeed = 0.0f, ballPast = -1e30f, ballStray = 0.0f;
+    // How much faster the rolling ball's surface went than the struck ball's can drive it, its
+    // speed against the rolling ball's and its own spin at its surface, once the leader stood
+    // still.
+    float rollPast = -1e30f;
 };
 
 struct FamilyRow
@@ -614,7 +624,13 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
                 run.away = std::max(run.away, g - stillGaps[j]);
             }
             // The struck ball rolls on by the speed it was pushed at, held apart below.
-            const float energy = world.Energy(plan.load >= 0 ? plan.load : plan.struck);
+            const float energy = world.Energy(plan.load >= 0 ? plan.load : plan.struck, plan.rolls);
+            if (plan.rolls >= 0)
+            {
+                const float r = world.BodyRecord(plan.rolls).half.x, R = world.BodyRecord(plan.struck).half.x;
+                const float surface = Magnitude(world.Velocity(plan.struck) - world.Velocity(plan.rolls)) + Magnitude(world.AngularVelocity(plan.struck)) * R;
+                run.rollPast = std::max(run.rollPast, Magnitude(world.AngularVelocity(plan.rolls)) * r - surface);
+            }
             if (first)
             {
                 stillEnergy = energy;
@@ -909,22 +925,28 @@ std::vector<FamilyCase> FamilyCases()
             }
     // The same led ball, welded as the game's piece is, driving the free one into a wall across
     // its way, its leader carried at 3 to 40 units a second straight at the wall or slanting up to
-    // 80 degrees along it, on to 1.5 past the wall's face, and held there.
+    // 80 degrees along it, on to 1.5 past the wall's face, and held there; and on a ball joint or
+    // an upright hinge, at 10 and 25 units a second, straight, 30 and 60 degrees off. The free
+    // ball, squeezed out along the wall, slips away from a led ball held 2 units behind its
+    // leader, which must not fly after it. A led ball free to turn rolls on the ball squeezed past
+    // it: its spin is held to that rolling, apart from its energy.
     //
-    // The piece's energy once its handle stands still is not held in six of these rows, which
-    // break it through the piece's catch-up, not the wall: the ball slips away along the wall and
-    // the piece, held 2 units behind its handle past the wall, closes that gap by speed (the
-    // joint's own rows), and reads 20 units a second into the wall for a step or two; or, pressed
-    // on the slipping ball, coasts towards its still handle at the speed it had. Ours, then raw
-    // Bullet's teleported and moved twins (J): at 25 units a second 10 degrees off straight 0.76
-    // (2.02 0.45), 20 degrees 463 (19.6 334); at 35, 20 degrees 537 (25.8 0.60), 30 degrees 504
-    // (74.1 16.5); at 40, 20 degrees 528 (28.6 10.4), 30 degrees 559 (62.5 13.7).
-    const float energyApart[][2] = {{25.0f, 10.0f}, {25.0f, 20.0f}, {35.0f, 20.0f}, {35.0f, 30.0f}, {40.0f, 20.0f}, {40.0f, 30.0f}};
-    for (FamilyJoint kind : {kFamilyWeld})
+    // The piece's energy once its handle stands still is not held in one of these rows: at 25
+    // units a second 10 degrees off straight, 0.76 J against raw Bullet's teleported and moved
+    // twins' 2.02 and 0.45, pressed on the slipping ball it coasts towards its still handle at
+    // the speed it had. Not yet held either, a led ball free to turn: pushed straight at 3 to 8
+    // units a second, rolled forward after its leader stopped by the free ball rubbing past it
+    // (0.1 to 0.6 J where the twins rest); straight at 15 to 40, spun faster than the free ball
+    // rolls it (by up to 0.5 units a second at its surface); on a hinge 80 degrees off straight
+    // at 3 and 5, or 10 and 20 off at 10 and 25, moved away from its still leader.
+    const float energyApart[][2] = {{25.0f, 10.0f}};
+    for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float speed : {3.0f, 5.0f, 8.0f, 10.0f, 15.0f, 20.0f, 25.0f, 30.0f, 35.0f, 40.0f})
             for (int tens = 0; tens <= 8; ++tens)
             {
                 const float degrees = 10.0f * float(tens);
+                if (kind != kFamilyWeld && ((speed != 10.0f && speed != 25.0f) || (tens != 0 && tens != 3 && tens != 6)))
+                    continue;
                 const float face = 2.0f;
                 const Vector3f way(std::cos(degrees * kFamilyDegrees), 0, std::sin(degrees * kFamilyDegrees));
                 const float distance = (face + 1.5f) / way.x;
@@ -940,6 +962,8 @@ std::vector<FamilyCase> FamilyCases()
                     const int piece = world.Sphere(anchor, 0.3f, 2.0f);
                     plan.struck = world.Sphere(Vector3f(0, 0.25f, 0) + way * 0.8f, 0.25f, 1.0f);
                     plan.ballWall = face;
+                    if (kind != kFamilyWeld)
+                        plan.rolls = piece;
                     plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
                     plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
                 };
@@ -1012,6 +1036,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         {
             check(ours.ballPast <= 0.05f, "through");
             check(ours.ballStray <= 0.1f, "stray");
+            check(ours.rollPast <= 0.05f, "rolling");
         }
         // A damped spring towards a leader standing still loses energy, as the law says, but for
         // the wobble of the step's own integration, which the library's twin shows too.
@@ -1051,6 +1076,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         figure("struck", &FamilyRun::struckSpeed);
         figure("ball past the wall", &FamilyRun::ballPast);
         figure("ball's stray", &FamilyRun::ballStray);
+        figure("rolling", &FamilyRun::rollPast);
         char rest[96];
         std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
         std::printf("[ family ] %s:%s%s\n", c.row.name.c_str(), figures.c_str(), rest);

@@ -199,7 +199,8 @@ private:
     const std::vector<LibraryLock>& LibraryLocks();
     // A body a kinematic one leads, held back by a contact against the way the joint takes it, is
     // pulled that way no harder than it and what it pushes need, and catches a moving leader up by
-    // being moved; one that touches a heavier moving body is swept more (BulletLedBodies.cpp).
+    // being moved, as it closes, let go, a gap the world held open; one that touches a heavier
+    // moving body is swept more (BulletLedBodies.cpp).
     void PullNoHarderThanTheLoad(btConstraintInfo2* info);
     bool CarriesHeavier() const;
     static constexpr int kLoadedSweeps = 4;
@@ -280,6 +281,8 @@ private:
     std::vector<const btRigidBody*> m_Loads;
     btScalar m_BounceSpeed = 0.0f;
     float m_Erp = 0.2f;
+    // Whether a contact held the led body back and the gap it opened is still closing.
+    bool m_HeldOpen = false;
 };
 
 // The motion of one axis: locked, between its stops, or free.

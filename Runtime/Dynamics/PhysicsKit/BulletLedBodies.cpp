@@ -62,6 +62,9 @@ bool InTheWay(const btCollisionObject& body, const btCollisionObject& other, con
 // (the cosine of the widest angle from straight against it).
 const btScalar kHeldBackCosine = 0.1f;
 
+// The gap (units) below which a led body's gap a contact held open is closed.
+const btScalar kHeldOpenClosed = 0.01f;
+
 // The change of pose from one to the other in the world: a move alone where the turn is the same.
 btTransform MotionBetween(const btTransform& from, const btTransform& to)
 {
@@ -203,7 +206,10 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // a mallet's. A body left behind a leader that moves closes its gap by being moved in the pass of
 // split impulses, with what it pushes, not by speed: held to its leader's speed, a piece slowed by
 // the ball it struck, or by the ball rubbing on the pitch as it pushes it, trailed its handle for
-// good (0.16 at 3 units a second), and sped, it would send the ball on faster than its finger.
+// good (0.16 at 3 units a second), and sped, it would send the ball on faster than its finger. A
+// body that what the world holds kept back, once nothing holds it back, closes the gap that opened
+// by being moved too, whether its leader moves or stands still, and no faster than its leader
+// moves, until the gap is closed.
 // Across that way it holds the body as firmly as ever. The three locked axes' rows are the same
 // rows taken along other axes.
 void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
@@ -220,7 +226,10 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     if (way.length2() <= SIMD_EPSILON)
         way = leaderAnchor - ledAnchor;
     if (way.length2() <= SIMD_EPSILON)
+    {
+        m_HeldOpen = false;
         return;
+    }
     way.normalize();
     // Whether what pushes the body against the way, or what that is pushed by in turn, is held by
     // the world, through the contacts of its group; and which of them rest their weight on the
@@ -280,8 +289,13 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                 m_Loads.push_back(moving);
         }
     }
-    if (!blocked && m_Pushed.size() < 2)
+    // Once nothing holds it back, the gap the world held open goes on closing by moving the body:
+    // the joint's own rows would close it by speed, and a piece that a ball at a wall held 2.25
+    // behind its finger, the ball slipping away, left at 22.5 units a second.
+    const bool held = blocked || m_Pushed.size() >= 2;
+    if (!held && !m_HeldOpen)
         return;
+    m_HeldOpen = m_HeldOpen || blocked;
     btVector3 ways[3];
     ways[0] = way;
     btPlaneSpace1(ways[0], ways[1], ways[2]);
@@ -302,12 +316,19 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         // closing, against what the body and its load have of their own, the carry aside and
         // their forces taken in; no faster than the leader moves while it moves. Behind a leader
         // that moves, the gap closes by moving the body, unless a load rests its weight on it,
-        // which the leader lifts or carries at its own speed.
+        // which the leader lifts or carries at its own speed; so does a gap the world held open,
+        // whatever the leader does: pressed on a ball slipping away along a wall, a piece 2 units
+        // behind its still handle sped after it at 20 units a second.
         const btScalar side = ledIsA ? 1.0f : -1.0f;
         const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
         const btScalar closing = leaderSpeed + side * along.error;
-        const bool catchUp = !blocked && !borne && leaderSpeed > 0.0f && closing > leaderSpeed && info->erp > 0.0f;
-        const btScalar asked = blocked ? btMin(closing, btMax(btScalar(0), leaderSpeed)) : leaderSpeed > 0.0f ? btMin(closing, leaderSpeed) : closing;
+        const btScalar moving = btMax(btScalar(0), leaderSpeed);
+        const bool catchUp = !blocked && !borne && (leaderSpeed > 0.0f || m_HeldOpen) && closing > moving && info->erp > 0.0f;
+        const btScalar asked = blocked || catchUp ? btMin(closing, moving) : leaderSpeed > 0.0f ? btMin(closing, leaderSpeed) : closing;
+        // Closed to within what the contacts settle, the gap is the joint's own again.
+        const btScalar gap = info->erp > 0.0f ? (closing - leaderSpeed) / (info->erp * info->fps) : 0.0f;
+        if (!held && gap <= kHeldOpenClosed)
+            m_HeldOpen = false;
         const btVector3 own = led.getVelocityInLocalPoint(ledAnchor - led.getCenterOfMassPosition()) + led.getTotalForce() * (led.getInvMass() * m_Step);
         btScalar push = btMax(btScalar(0), asked - way.dot(own)) / led.getInvMass();
         for (const btRigidBody* carried : m_Loads)
@@ -320,8 +341,20 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         // at the split impulses' share (a sixth at the library's settings): closing the split
         // impulses' whole share, a piece pressed the ball it pushes hard enough that a finger's
         // quicker step then sent the ball faster than the finger's hit.
-        if (catchUp)
+        if (catchUp && held)
             m_PushRows.push_back({locks[w].row, float(along.error), false, true, ledIsA ? 0.0f : -SIMD_INFINITY, ledIsA ? SIMD_INFINITY : 0.0f});
+        else if (catchUp)
+        {
+            // Let go, it closes the gap as one a script opens, by the split impulses' whole share,
+            // but no farther a step than the largest ball it holds reaches: the pass of split
+            // impulses sweeps nothing, and the body meets what lies in its way before it passes it.
+            btVector3 low, high;
+            led.getCollisionShape()->getAabb(led.getWorldTransform(), low, high);
+            const btVector3 half = (high - low) * 0.5f;
+            BulletPushRow row = {locks[w].row, float(along.error / info->erp), false, true, ledIsA ? 0.0f : -SIMD_INFINITY, ledIsA ? SIMD_INFINITY : 0.0f};
+            row.reach = float(btMin(half.x(), btMin(half.y(), half.z())));
+            m_PushRows.push_back(row);
+        }
         const int s = locks[w].row * info->rowskip;
         info->m_lowerLimit[s] = ledIsA ? -SIMD_INFINITY : -push;
         info->m_upperLimit[s] = ledIsA ? push : SIMD_INFINITY;

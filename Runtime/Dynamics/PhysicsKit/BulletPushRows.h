@@ -24,6 +24,8 @@ struct BulletPushRow
     // row pulls no harder than its load needs, but catches up by moving whatever it pushes).
     bool ownBounds = false;
     float low = 0.0f, high = 0.0f;
+    // The farthest the push may move the row's bodies apart or together in a step.
+    float reach = 1e30f;
 };
 class BulletPushRows
 {

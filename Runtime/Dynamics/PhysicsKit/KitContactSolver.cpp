@@ -351,7 +351,8 @@ void KitContactSolver::PrepareJointPushes(const btContactSolverInfo& info)
                 // A gap closes by the library's share for split impulses (erp2, their error
                 // reduction); a stop's room is all the row allows.
                 const btScalar share = !push.oneWay || push.speed > 0.0f ? info.m_erp2 : 1.0f;
-                pushed.m_rhsPenetration = push.speed * share * pushed.m_jacDiagABInv;
+                const btScalar most = info.m_timeStep > 0.0f ? push.reach / info.m_timeStep : SIMD_INFINITY;
+                pushed.m_rhsPenetration = btMax(-most, btMin(most, push.speed * share)) * pushed.m_jacDiagABInv;
                 m_JointPushes.push_back(
                     {index, push.ownBounds ? btScalar(push.low) : btScalar(pushed.m_lowerLimit), push.ownBounds ? btScalar(push.high) : btScalar(pushed.m_upperLimit)});
             }
