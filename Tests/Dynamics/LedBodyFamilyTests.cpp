@@ -926,52 +926,54 @@ std::vector<FamilyCase> FamilyCases()
     // The same led ball, welded as the game's piece is, driving the free one into a wall across
     // its way, its leader carried at 3 to 40 units a second straight at the wall or slanting up to
     // 80 degrees along it, on to 1.5 past the wall's face, and held there; and on a ball joint or
-    // an upright hinge, at 10 and 25 units a second, straight, 30 and 60 degrees off. The free
-    // ball, squeezed out along the wall, slips away from a led ball held 2 units behind its
-    // leader, which must not fly after it. A led ball free to turn rolls on the ball squeezed past
-    // it: its spin is held to that rolling, apart from its energy.
+    // an upright hinge, at 10 and 25 units a second, straight, 30 and 60 degrees off; the wall and
+    // the ground 40 units long, or 120 as the long side of a pitch. The free ball, squeezed out
+    // along the wall, slips away from a led ball held 2 units behind its leader, which must not
+    // fly after it. A led ball free to turn rolls on the ball squeezed past it: its spin is held to
+    // that rolling, apart from its energy.
     //
-    // The piece's energy once its handle stands still is not held in one of these rows: at 25
-    // units a second 10 degrees off straight, 0.76 J against raw Bullet's teleported and moved
-    // twins' 2.02 and 0.45, pressed on the slipping ball it coasts towards its still handle at
-    // the speed it had. Not yet held either, a led ball free to turn: pushed straight at 3 to 8
-    // units a second, rolled forward after its leader stopped by the free ball rubbing past it
-    // (0.1 to 0.6 J where the twins rest); straight at 15 to 40, spun faster than the free ball
-    // rolls it (by up to 0.5 units a second at its surface); on a hinge 80 degrees off straight
-    // at 3 and 5, or 10 and 20 off at 10 and 25, moved away from its still leader.
+    // The piece's energy once its handle stands still is not held in one of these rows, along
+    // either wall: at 25 units a second 10 degrees off straight, 0.76 J against raw Bullet's
+    // teleported and moved twins' 2.02 and 0.45, pressed on the slipping ball it coasts towards its
+    // still handle at the speed it had. Not yet held either, a led ball free to turn: pushed
+    // straight at 3 to 8 units a second, rolled forward after its leader stopped by the free ball
+    // rubbing past it (0.1 to 0.6 J where the twins rest); straight at 15 to 40, spun faster than
+    // the free ball rolls it (by up to 0.5 units a second at its surface); on a hinge 80 degrees
+    // off straight at 3 and 5, or 10 and 20 off at 10 and 25, moved away from its still leader.
     const float energyApart[][2] = {{25.0f, 10.0f}};
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
-        for (float speed : {3.0f, 5.0f, 8.0f, 10.0f, 15.0f, 20.0f, 25.0f, 30.0f, 35.0f, 40.0f})
-            for (int tens = 0; tens <= 8; ++tens)
-            {
-                const float degrees = 10.0f * float(tens);
-                if (kind != kFamilyWeld && ((speed != 10.0f && speed != 25.0f) || (tens != 0 && tens != 3 && tens != 6)))
-                    continue;
-                const float face = 2.0f;
-                const Vector3f way(std::cos(degrees * kFamilyDegrees), 0, std::sin(degrees * kFamilyDegrees));
-                const float distance = (face + 1.5f) / way.x;
-                FamilyRow row;
-                row.name = std::string("a ball of 2 kg on a ") + kFamilyJointNames[kind] + " driving a ball of 1 kg into a wall at " + FamilyNumber(speed)
-                    + ", " + FamilyNumber(degrees) + " degrees off straight";
-                row.steps = 5 + int(std::ceil(distance / (speed * kFamilyStep))) + 60;
-                row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
-                    world.Wall(Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
-                    world.Wall(Vector3f(face + 0.5f, 1, 0), Vector3f(1, 2, 40));
-                    const Vector3f anchor(0, 0.32f, 0);
-                    const int leader = world.Leader(anchor);
-                    const int piece = world.Sphere(anchor, 0.3f, 2.0f);
-                    plan.struck = world.Sphere(Vector3f(0, 0.25f, 0) + way * 0.8f, 0.25f, 1.0f);
-                    plan.ballWall = face;
-                    if (kind != kFamilyWeld)
-                        plan.rolls = piece;
-                    plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
-                    plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
-                };
-                bool apart = false;
-                for (const float* named : energyApart)
-                    apart = apart || (named[0] == speed && named[1] == degrees);
-                cases.push_back({row, kFamilyBoards, false, false, apart});
-            }
+        for (float length : {40.0f, 120.0f})
+            for (float speed : {3.0f, 5.0f, 8.0f, 10.0f, 15.0f, 20.0f, 25.0f, 30.0f, 35.0f, 40.0f})
+                for (int tens = 0; tens <= 8; ++tens)
+                {
+                    const float degrees = 10.0f * float(tens);
+                    if (kind != kFamilyWeld && ((speed != 10.0f && speed != 25.0f) || (tens != 0 && tens != 3 && tens != 6)))
+                        continue;
+                    const float face = 2.0f;
+                    const Vector3f way(std::cos(degrees * kFamilyDegrees), 0, std::sin(degrees * kFamilyDegrees));
+                    const float distance = (face + 1.5f) / way.x;
+                    FamilyRow row;
+                    row.name = std::string("a ball of 2 kg on a ") + kFamilyJointNames[kind] + " driving a ball of 1 kg into a wall at " + FamilyNumber(speed)
+                        + ", " + FamilyNumber(degrees) + " degrees off straight" + (length > 40.0f ? ", the wall " + FamilyNumber(length) + " long" : std::string());
+                    row.steps = 5 + int(std::ceil(distance / (speed * kFamilyStep))) + 60;
+                    row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
+                        world.Wall(Vector3f(0, -0.5f, 0), Vector3f(40, 1, length));
+                        world.Wall(Vector3f(face + 0.5f, 1, 0), Vector3f(1, 2, length));
+                        const Vector3f anchor(0, 0.32f, 0);
+                        const int leader = world.Leader(anchor);
+                        const int piece = world.Sphere(anchor, 0.3f, 2.0f);
+                        plan.struck = world.Sphere(Vector3f(0, 0.25f, 0) + way * 0.8f, 0.25f, 1.0f);
+                        plan.ballWall = face;
+                        if (kind != kFamilyWeld)
+                            plan.rolls = piece;
+                        plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
+                        plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
+                    };
+                    bool apart = false;
+                    for (const float* named : energyApart)
+                        apart = apart || (named[0] == speed && named[1] == degrees);
+                    cases.push_back({row, kFamilyBoards, false, false, apart});
+                }
     return cases;
 }
 }
@@ -1010,7 +1012,15 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // twins spin it as differently as 2 and 9.6 J (a 5 kg ball pushing at 3 units a second):
         // it is held to the twin that spins it more.
         const bool rubbed = c.group == kFamilyStrikes && c.turnsFree;
-        const float energyBound = spring ? moved.energy : rubbed ? std::max(teleported.energy, moved.energy) : better(&FamilyRun::energy);
+        // A twin whose piece never drove the ball into the wall played another scene, and is no
+        // measure of the piece's energy: at 40 units a second the library's moved twin leaves its
+        // piece behind, reading 0.33 units a second at most, and the ball where it lay.
+        const bool drove = c.group == kFamilyBoards && (teleported.struckSpeed < 1.0f) != (moved.struckSpeed < 1.0f);
+        const float drivenEnergy = teleported.struckSpeed < 1.0f ? moved.energy : teleported.energy;
+        const float energyBound = spring ? moved.energy
+            : rubbed                     ? std::max(teleported.energy, moved.energy)
+            : drove                      ? drivenEnergy
+                                         : better(&FamilyRun::energy);
         // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
         // stopped carry) may hand its plate no more than the energy it has.
         if (!c.energyApart)

@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletSphereBoxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,7 @@ BulletScene::BulletScene(KitSDK& sdk, const KitSceneDesc& desc)
     m_Broadphase.m_cupdates = 100;
     m_World->setGravity(ToBullet(desc.gravity));
     RegisterBulletRayCollisions(m_Dispatcher);
+    RegisterBulletSphereBoxContacts(m_Dispatcher);
 }
 
 BulletScene::~BulletScene()
