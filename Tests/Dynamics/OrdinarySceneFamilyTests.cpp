@@ -557,6 +557,76 @@ std::vector<SceneRow> KinematicWallRows()
     return rows;
 }
 
+// A body of each shape flung along x at 5 to 500 units a second after a kinematic wall 0.5 thick
+// that moves away from it at a quarter or half of that speed, or comes at it as fast, at bounces
+// of 0 to 1. Swept (one convex shape, whatever its turn), it goes no deeper past the moving wall's
+// face than a fifth of the largest ball inside it and the skin width, so never through; a body of
+// two shapes, which no sweep takes, no deeper than the library's own (with its own continuous
+// collision) and a tenth of what a step closes. It leaves the wall at e times the speed it closed
+// at, as the wall sees it, within 5% of that (the law), where it meets it face on; two shapes, no
+// faster than the library's; and, as the wall sees it, no bounce adds to its energy (the law).
+std::vector<SceneRow> KinematicWallShapeRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 320;
+    const float bounces[] = {0.0f, 0.5f, 1.0f};
+    for (const FlungShape& flung : FlungShapes())
+        for (float share : {0.25f, 0.5f, -0.25f, -0.5f})
+        {
+            const std::vector<float> speeds = Spread(5.0f, 500.0f, 3, seed++);
+            for (int i = 0; i < 3; ++i)
+            {
+                const float speed = speeds[size_t(i)], wallSpeed = share * speed, bounce = bounces[i], closing = speed - wallSpeed;
+                const float approach = std::max(1.5f, 2.37f * closing * kSceneStep);
+                SceneRow row = {flung.name + " at " + Number(std::round(speed)) +
+                        std::string(share > 0.0f ? " after a kinematic wall going away at " : " at a kinematic wall coming at ") + Number(std::fabs(share)) +
+                        " of that, of bounce " + Number(bounce),
+                    int(std::ceil(approach / (closing * kSceneStep))) + 25, [=](SceneWorld& w, SceneScript& s) {
+                        const int wall = w.KinematicBox("Wall", Vector3f(0.25f, 0, 0), Vector3f(0.5f, 6, 6));
+                        const int body = w.Body("Body", Vector3f(-approach - 2.0f, 0, 0), flung.shape, 1.0f, false, flung.turn);
+                        // Its leading point the approach short of the wall.
+                        w.SetPosition(body, Vector3f(-approach - (w.Farthest(body, Vector3f(1, 0, 0)) - w.Position(body).x), 0, 0));
+                        w.SetVelocity(body, Vector3f(speed, 0, 0));
+                        std::shared_ptr<float> face(new float(0.0f));
+                        s.beforeStep = [&w, wall, face, wallSpeed](int) {
+                            *face += wallSpeed * kSceneStep;
+                            w.MoveKinematic(wall, Vector3f(*face + 0.25f, 0, 0));
+                        };
+                        const float inner = InnerRadius(flung.shape);
+                        SceneCheck deepest = {"deepest past the moving wall's face", kNeverAbove, flung.swept ? 0.2f * inner + kManagerSkinWidth : kSceneInfinity,
+                            flung.swept ? -1.0f : 0.1f * closing * kSceneStep, [&w, body, face] { return w.Farthest(body, Vector3f(1, 0, 0)) - *face; }};
+                        deepest.none = w.SkinWidth();
+                        s.checks.push_back(deepest);
+                        // Its speed away from the wall as the wall sees it, as a share of the closing.
+                        auto leaving = [&w, body, wallSpeed, closing] { return (wallSpeed - w.Velocity(body).x) / closing; };
+                        if (!flung.swept)
+                            s.checks.push_back({"leaving speed, as the wall sees it, as a share of the closing speed", kEndsAtMost, kSceneInfinity, 0.05f, leaving});
+                        else if (flung.faceOn)
+                            s.checks.push_back({"leaving speed off e times the closing speed, as the wall sees it, as a share of that", kEndsAtMost, 0.05f, -1.0f,
+                                [leaving, bounce] { return std::fabs(leaving() - bounce); }});
+                        // The wall moves at a constant speed: as it sees the body, no bounce adds to
+                        // the body's energy, whatever its turn (a turned body that a wall coming at it
+                        // keeps pushing is turned by it, and its centre runs ahead of the point it
+                        // touches).
+                        auto energy = [&w, body, wallSpeed] {
+                            const Vector3f v = w.Velocity(body) - Vector3f(wallSpeed, 0, 0);
+                            const Vector3f spin = Conjugate(w.Rotation(body)) * w.AngularVelocity(body);
+                            const Vector3f inertia = w.Inertia(body);
+                            return 0.5f * w.Mass(body) * Dot(v, v) + 0.5f * (inertia.x * spin.x * spin.x + inertia.y * spin.y * spin.y + inertia.z * spin.z * spin.z);
+                        };
+                        const float start = 0.5f * w.Mass(body) * closing * closing;
+                        s.checks.push_back({"energy as the wall sees it above its start, as a share of that", kNeverAbove, 1e-3f, -1.0f,
+                            [energy, start] { return energy() / start - 1.0f; }});
+                    }};
+                row.bounce = bounce;
+                row.besideBusy = false;
+                row.librarySweeps = true;
+                rows.push_back(row);
+            }
+        }
+    return rows;
+}
+
 // A box 0.5 across welded to a kinematic handle, which a script moves at 5 to 300 units a second
 // into a wall 0.5 thick of bounce 0 and stops 0.3 or 2 past the wall's face: the box stops at the
 // wall, no deeper past its face than a fifth of its half width and the skin width, and never goes
@@ -1001,6 +1071,7 @@ INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(Ro
 INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(KinematicWallShapes, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallShapeRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Springs, OrdinarySceneFamilyTest, testing::ValuesIn(SpringRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(SpringJoints, OrdinarySceneFamilyTest, testing::ValuesIn(SpringJointRows()), &SceneRowName);
