@@ -20,6 +20,7 @@ public:
     // The bodies a joint that locks some of their motion leads from a kinematic body, found once a
     // step among the world's constraints.
     void FindLedBodies(btTypedConstraint* const* constraints, int count);
+    const std::vector<const btCollisionObject*>& LedBodies() const { return m_Led; }
     // The presses among the manifolds' touching points: a led body pushing a moving one. Nothing
     // where no body is led.
     void Gather(btPersistentManifold* const* manifolds, int count);

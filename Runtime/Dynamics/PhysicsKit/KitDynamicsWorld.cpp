@@ -232,6 +232,7 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
     // Sorted island by island, as a world of that island alone would sort them.
     const int count = getNumConstraints();
     m_Presses.FindLedBodies(count > 0 ? &m_constraints[0] : nullptr, count);
+    NoteLedStarts();
     m_Islands.Sort(m_constraints, m_sortedConstraints, true);
     btTypedConstraint** constraints = count > 0 ? &m_sortedConstraints[0] : nullptr;
     IslandSolver solver(*m_Solver, info, getDebugDrawer(), getCollisionWorld()->getDispatcher(), constraints, count, m_Islands, m_predictiveManifolds);
@@ -239,6 +240,7 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
     m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &solver);
     solver.SolveBatches();
     m_constraintSolver->allSolved(info, getDebugDrawer());
+    StopLedMoves();
 }
 
 // The integration
@@ -615,6 +617,36 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         const bool touches = hit.fraction * (end - start).length() <= graze && hit.object->isStaticObject()
             && Touches(body, *hit.object, point) && body.getVelocityInLocalPoint(point - start).dot(hit.normal) * timeStep < -graze;
         m_SweptStops.push_back({&body, start, hit.fraction, touches ? hit.normal : btVector3(0, 0, 0), point - start});
+    }
+}
+
+void KitDynamicsWorld::NoteLedStarts()
+{
+    m_LedStarts.clear();
+    if (!getDispatchInfo().m_useContinuous)
+        return;
+    for (const btCollisionObject* led : m_Presses.LedBodies())
+    {
+        btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(led));
+        if (body != nullptr && body->getCcdSweptSphereRadius() > 0.0f && body->isActive())
+            m_LedStarts.emplace_back(body, body->getWorldTransform().getOrigin());
+    }
+}
+
+void KitDynamicsWorld::StopLedMoves()
+{
+    for (const std::pair<btRigidBody*, btVector3>& start : m_LedStarts)
+    {
+        btRigidBody& body = *start.first;
+        btTransform from = body.getWorldTransform();
+        const btVector3 to = from.getOrigin();
+        from.setOrigin(start.second);
+        SweepHit hit;
+        if (!Sweep(body, from, to, false, hit))
+            continue;
+        btTransform stopped = body.getWorldTransform();
+        stopped.setOrigin(start.second.lerp(to, hit.fraction));
+        body.setWorldTransform(stopped);
     }
 }
 

@@ -104,6 +104,12 @@ private:
     void SweepAhead(btScalar timeStep);
     void SweepSolvedMotion(btScalar timeStep);
     void StopSweptBodies();
+    // A led body the solve moved (its joint closing a gap by moving it, in the pass of split
+    // impulses) is swept over that move from where it stood, and stops where it meets something:
+    // the pass sweeps nothing, and a piece let go by the ball it pressed, closing the gap to its
+    // handle, was moved a quarter of a unit into the board beside it.
+    void NoteLedStarts();
+    void StopLedMoves();
     void BounceOffContactsAhead();
     // The moving bodies that press the body into what it met along the normal (pointing back out
     // of it), directly or through one another, and that the solve left slower than the speed along
@@ -145,6 +151,7 @@ private:
         btVector3 touched, at;
     };
     std::vector<SweptStop> m_SweptStops;
+    std::vector<std::pair<btRigidBody*, btVector3>> m_LedStarts;
     std::vector<btCollisionObject*> m_SweepCandidates;
     // The bodies that may be swept, each with what the broadphase pairs it with.
     using SweptPair = std::pair<btCollisionObject*, btCollisionObject*>;
