@@ -237,7 +237,7 @@ std::vector<SceneRow> PendulumRows()
 // Stacks
 
 // A column of one to five balls of radius 0.25 (the game's ball) or boxes 0.5 across, of 1 kg each,
-// touching, its lowest a unit off the ground, dropped together at bounces of 0 to 0.8, for two
+// touching, its lowest a unit off the ground, dropped together at bounces of 0 to 1, for two
 // seconds. What each body rises by above the lowest it has been, once the lowest first meets the
 // ground, summed: stacked, at a bounce of a half or more, at least four tenths of what the
 // library's own stack rises by (below, what a stack rises by is its settling's jitter); a rule
@@ -257,8 +257,12 @@ std::vector<SceneRow> PendulumRows()
 // fall's (the law). The library's column of balls keeps no law either: the contact between two
 // balls that touch exactly comes and goes with the last bits of their places, so its lowest ball
 // bounces alone, the next step finds it deep in the one above, and pushing them apart throws the
-// column up from 0.35 to 1.7 times as far as the law. Above a bounce of 0.8 this family leaves
-// columns of balls out.
+// column up from 0.35 to 1.7 times as far as the law. Above a bounce of 0.8 a body the ground's
+// own contact sent off from above where it met the ground (a lone ball or box of bounce 1 gained
+// up to 8% of its fall's energy, and rose 5 to 8% of the drop too high), a column of boxes whose
+// upper boxes the step had sunk into the ones under them (thrown apart, it gained up to 14 J), and
+// a column of balls whose lowest sent off balls it was not touching, or that it had just struck to
+// a stop (3 to 170 J gained, and up to four times the law's rise), broke the law.
 SceneRow StackRow(bool balls, int count, float bounce, bool roped = false, float drop = 1.0f)
 {
     SceneRow row = {std::string("stack of ") + std::to_string(count) + (balls ? " balls" : " boxes") + " of bounce " + Number(bounce) + " dropped" +
@@ -366,6 +370,25 @@ std::vector<SceneRow> StackRows()
     const int steps = 22;
     for (bool balls : {true, false})
         for (float bounce : Spread(0.2f, 0.8f, 3, seed++))
+            for (float share : Spread(0.05f, 0.95f, 4, seed++))
+            {
+                const float drop = 0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1));
+                SceneRow row = StackRow(balls, 1, bounce, false, drop);
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+    // The same above a bounce of 0.8, up to a body that gives back all it met the ground with:
+    // columns, and bodies alone dropped a unit and by shares of the step.
+    for (bool balls : {true, false})
+        for (int count = 1; count <= 5; ++count)
+            for (float bounce : Spread(0.85f, 1.0f, 3, seed++))
+            {
+                SceneRow row = StackRow(balls, count, bounce);
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+    for (bool balls : {true, false})
+        for (float bounce : Spread(0.85f, 1.0f, 2, seed++))
             for (float share : Spread(0.05f, 0.95f, 4, seed++))
             {
                 const float drop = 0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1));

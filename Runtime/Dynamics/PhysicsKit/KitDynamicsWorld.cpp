@@ -526,6 +526,7 @@ void KitDynamicsWorld::calculateSimulationIslands()
 void KitDynamicsWorld::SweepAhead(btScalar timeStep)
 {
     m_ContactsAhead.clear();
+    m_StepStarts.clear();
     m_SweptPairs.clear();
     if (!getDispatchInfo().m_useContinuous)
         return;
@@ -585,8 +586,25 @@ void KitDynamicsWorld::SweepAhead(btScalar timeStep)
         const btScalar speed = -hit.normal.dot(StepVelocity(body, from.getOrigin(), timeStep) - StepVelocity(*hit.object, met, timeStep));
         const btScalar bounce = CombinedBounce(*shapes[0], *shapes[1]);
         if (bounce > 0.0f && speed >= bounceSpeed)
-            m_ContactsAhead.push_back({manifold, bounce * speed});
+            m_ContactsAhead.push_back({manifold, bounce, bounce * speed});
     }
+    // What a bounced body's load came at, and where it stood on the body.
+    if (m_ContactsAhead.empty())
+        return;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        const btRigidBody* body = m_nonStaticRigidBodies[i];
+        m_StepStarts.push_back({body, body->getCenterOfMassPosition(), StepVelocity(*body, body->getCenterOfMassPosition(), timeStep)});
+    }
+    std::sort(m_StepStarts.begin(), m_StepStarts.end(),
+        [](const StepStart& a, const StepStart& b) { return std::less<const btRigidBody*>()(a.body, b.body); });
+}
+
+const KitDynamicsWorld::StepStart* KitDynamicsWorld::StepStartOf(const btRigidBody& body) const
+{
+    auto found = std::lower_bound(m_StepStarts.begin(), m_StepStarts.end(), &body,
+        [](const StepStart& start, const btRigidBody* key) { return std::less<const btRigidBody*>()(start.body, key); });
+    return found != m_StepStarts.end() && found->body == &body ? &*found : nullptr;
 }
 
 void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
@@ -704,6 +722,7 @@ void KitDynamicsWorld::BounceOffContactsAhead()
             GatherLoad(*body, normal, bounce);
         else
             m_Load.clear();
+        const bool still = !otherMoves && (other == nullptr || other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition()).isZero());
         // Where the pair's own contact held the body, it took off the bounce the gap the body could
         // still close within the step, and the skin width adds to that gap: a lone ball of bounce
         // 0.8 dropped a unit lost a quarter of its rise. It sent nothing that rests on the body off
@@ -712,20 +731,40 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         // times the drop to 48% beyond it. A body that strikes a still surface touching nothing else
         // leaves it at the bounce; one that meets a moving body, or that rolls along the ground or
         // a piece touches as it meets a board, is left as the pair's contact sent it.
-        if (!heldAhead && m_Load.empty()
-            && !(bounce == ahead.bounce && !otherMoves
-                && (other == nullptr || other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition()).isZero())
-                && TouchesOnly(*body, *ahead.manifold->getBody1())))
+        if (!heldAhead && m_Load.empty() && !(bounce == ahead.bounce && still && TouchesOnly(*body, *ahead.manifold->getBody1())))
             continue;
+        // A body leaves a still surface from where it met it, as one the sweep stopped there does,
+        // and what rests on it from where it stood on it at the step's start. Where the pair's own
+        // contact took the body first, the step had carried it off the surface by the share of its
+        // bounce that contact gave it, and what rests on it on into it: sent off from there, a lone
+        // ball of bounce 1 dropped a unit gained 7% of its fall's energy, a column of balls left
+        // the lowest a third of its radius deep in the one above, and a column of boxes, each box
+        // sunk into the one under it, was thrown apart.
+        if (still)
+        {
+            const btScalar over = normal.dot(centre - met);
+            if (over > 0.0f)
+                MoveAlong(*body, normal, -over);
+            const btVector3 stands = body->getCenterOfMassPosition() - point.m_positionWorldOnA;
+            for (btRigidBody* load : m_Load)
+                if (const StepStart* stood = StepStartOf(*load))
+                    MoveAlong(*load, normal, normal.dot(stood->origin + stands - load->getCenterOfMassPosition()));
+        }
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
             other->applyImpulse(-impulse, met - other->getCenterOfMassPosition());
         for (btRigidBody* load : m_Load)
         {
+            // Each leaves with the body, and no faster than its bounce times the speed it came at
+            // itself: sent off at the body's, the two balls above the lowest of a column of three,
+            // all but stopped by its blow as it rose and touching it as it met the ground again,
+            // left with 13 J more than the column had.
+            const StepStart* stood = StepStartOf(*load);
+            const btScalar leaves = stood != nullptr ? btMin(bounce, ahead.restitution * -normal.dot(stood->velocity)) : bounce;
             const btScalar along = normal.dot(load->getLinearVelocity());
-            if (along < bounce && load->getInvMass() > 0.0f)
-                load->applyCentralImpulse(normal * ((bounce - along) / load->getInvMass()));
+            if (along < leaves && load->getInvMass() > 0.0f)
+                load->applyCentralImpulse(normal * ((leaves - along) / load->getInvMass()));
         }
     }
 }
@@ -764,6 +803,13 @@ void KitDynamicsWorld::GatherLoad(btRigidBody& body, const btVector3& normal, bt
                 m_Load.push_back(other);
         }
     }
+}
+
+void KitDynamicsWorld::MoveAlong(btRigidBody& body, const btVector3& normal, btScalar by)
+{
+    btTransform moved = body.getWorldTransform();
+    moved.setOrigin(moved.getOrigin() + normal * by);
+    body.proceedToTransform(moved);
 }
 
 bool KitDynamicsWorld::TouchesOnly(const btCollisionObject& body, const btCollisionObject& met)

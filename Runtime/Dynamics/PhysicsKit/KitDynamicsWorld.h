@@ -87,7 +87,9 @@ private:
     // a contact no bounce, and the body, arrived slowly, left it with a share of its bounce that
     // turned on where in the step it arrived; so the kit gives it none in the solve either, but
     // after the step sends the body off at the bounce of its materials times the speed it came at,
-    // as the step's own contacts send off a body that they catch.
+    // as the step's own contacts send off a body that they catch, from where it met a still
+    // surface (the step's own contact, which takes the body first within touching distance, has
+    // carried it off by then).
     //
     // After the solve, the motion the step gives the body is swept again, and the body stops
     // where it meets something the solve did not hold it from (its speed kept, so that the next
@@ -115,6 +117,8 @@ private:
     // of it), directly or through one another, and that the solve left slower than the speed along
     // it: what rests on it as a column falls onto the ground.
     void GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed);
+    // Moves the body's centre along the normal by so much.
+    static void MoveAlong(btRigidBody& body, const btVector3& normal, btScalar by);
     // Whether the step's contacts touch the body to nothing but what it met.
     bool TouchesOnly(const btCollisionObject& body, const btCollisionObject& met);
     // Whether the other is a ball that touches the ball under it, within the reach, along the
@@ -136,10 +140,20 @@ private:
     struct ContactAhead
     {
         btPersistentManifold* manifold;
-        btScalar bounce;
+        // The two materials' bounce, and the speed it gives.
+        btScalar restitution, bounce;
     };
     std::vector<ContactAhead> m_ContactsAhead;
     std::vector<btRigidBody*> m_Load;
+    // Where each moving body's centre began the step, and the velocity its forces give it there,
+    // kept in steps where something may bounce off a contact ahead.
+    struct StepStart
+    {
+        const btRigidBody* body;
+        btVector3 origin, velocity;
+    };
+    std::vector<StepStart> m_StepStarts;
+    const StepStart* StepStartOf(const btRigidBody& body) const;
     // The swept bodies that the solved motion takes into something: where they began the step,
     // and the share of the step's motion that brings them against it; the normal of what they
     // touched from the step's start, or none, and where they touched it from their centre.
