@@ -935,10 +935,6 @@ std::vector<FamilyCase> FamilyCases()
     //
     // A few rows are not yet held to the common bound of one check, and each has its own below,
     // with its figures (ours, then raw Bullet's teleported and moved twins, on the shorter wall):
-    // - welded or on a ball joint, at 25 units a second 10 degrees off straight, the piece's
-    //   energy once its handle stands still (0.76 J against 2.02 and 0.45; on a ball joint 0.64
-    //   against 2.77 and 0.19): pressed on the slipping ball it coasts towards its still handle at
-    //   the speed it had;
     // - on a ball joint straight at 5 to 40, or on a hinge straight at 15 and 30 (and 20 degrees
     //   off at 35 by the longer wall), the led ball spins faster than the ball it presses rolls it
     //   once its leader stops (by 0.06 to 0.52 units a second at its surface, where the twins'
@@ -959,8 +955,6 @@ std::vector<FamilyCase> FamilyCases()
     };
     const float common = -1.0f;
     const BoardBound ownBounds[] = {
-        {kFamilyWeld, 25.0f, 10.0f, 0.8f, common, common},
-        {kFamilyBall, 25.0f, 10.0f, 0.7f, common, common},
         {kFamilyBall, 5.0f, 0.0f, common, common, 0.3f},
         {kFamilyBall, 8.0f, 0.0f, common, common, 0.16f},
         {kFamilyBall, 15.0f, 0.0f, common, common, 0.23f},

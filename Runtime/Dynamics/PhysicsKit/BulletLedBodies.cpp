@@ -199,7 +199,8 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // the joint holds the body), the joint pulls along that way with no more than the push that
 // brings the body and its load to the speed the joint asks within the step: no faster than its
 // leader moves while it moves, and, against what the world holds, no faster than that and not at
-// all while its leader stands still. Its load is what rests its weight on it, and what it pushes
+// all while its leader stands still, where it stops a body that goes on towards its leader. Its
+// load is what rests its weight on it, and what it pushes
 // along without striking it (meeting it slower than contacts bounce), in turn: a hook lifts and
 // holds what lies on its plate as raw Bullet's joint does, a piece pushes the ball it touches at
 // its finger's speed, and what it strikes takes the blow of the body alone, as a struck ball takes
@@ -355,7 +356,15 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             row.reach = float(btMin(half.x(), btMin(half.y(), half.z())));
             m_PushRows.push_back(row);
         }
+        // Against what the world holds, its leader standing still, the row asks the speed the pull
+        // allows, none, and so stops a body that goes on towards its leader there. Asking the
+        // joint's own closing speed, which the budget then held to nothing, the row neither pulled
+        // nor braked: a piece the ball it pressed into a board slipped away from coasted on
+        // towards its still handle at the speed it had (0.81 units a second, 0.76 J where raw
+        // Bullet's moved twin leaves 0.45).
         const int s = locks[w].row * info->rowskip;
+        if (blocked && leaderSpeed <= 0.0f)
+            info->m_constraintError[s] = side * (asked - leaderSpeed);
         info->m_lowerLimit[s] = ledIsA ? -SIMD_INFINITY : -push;
         info->m_upperLimit[s] = ledIsA ? push : SIMD_INFINITY;
     }
