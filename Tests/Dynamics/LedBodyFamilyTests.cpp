@@ -940,10 +940,6 @@ std::vector<FamilyCase> FamilyCases()
     //   once its leader stops (by 0.06 to 0.52 units a second at its surface, where the twins'
     //   mostly do not): it takes the spin as the ball is squeezed out from under it, and nothing
     //   presses it after;
-    // - on a hinge 80 degrees off at 3, it moves 0.07 away from its still leader, with 3.57 J
-    //   against 2.85 and 0.87: pressed on the wall itself while its leader goes on past the wall's
-    //   face, its joint's row across the way holds it into the wall, and it slides back along the
-    //   wall to where that row holds, 10 units behind its leader (the twins' 1.8);
     // - on a hinge 10 degrees off at 10, it moves 0.055 away from its still leader (the twins
     //   0.00 and 0.01): caught up with its leader at its leader's speed as the ball slips away, it
     //   goes 0.18 into the wall within a step, and the wall pushes it back out.
@@ -964,7 +960,6 @@ std::vector<FamilyCase> FamilyCases()
         {kFamilyHinge, 15.0f, 0.0f, common, common, 0.08f},
         {kFamilyHinge, 30.0f, 0.0f, common, common, 0.13f},
         {kFamilyHinge, 35.0f, 20.0f, common, common, 0.1f},
-        {kFamilyHinge, 3.0f, 80.0f, 3.6f, 0.07f, common},
         {kFamilyHinge, 10.0f, 10.0f, common, 0.06f, common},
     };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})

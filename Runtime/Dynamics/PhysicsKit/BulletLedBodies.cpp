@@ -236,6 +236,10 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // the world, through the contacts of its group; and which of them rest their weight on the
     // body, or on one that does, its load.
     bool blocked = false, borne = false;
+    // And of the body's own contacts with what the world holds, the push of the one that stands
+    // most squarely against the way.
+    btVector3 wall(0, 0, 0);
+    btScalar wallAgainst = -kHeldBackCosine;
     m_Pushed.assign(1, &led);
     m_Loads.clear();
     for (size_t next = 0; next < m_Pushed.size(); ++next)
@@ -249,10 +253,18 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                 continue;
             const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
             bool against = false;
-            for (int p = 0; p < manifold.getNumContacts() && !against; ++p)
+            btVector3 push(0, 0, 0);
+            btScalar most = -kHeldBackCosine;
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
             {
                 const btVector3& normal = manifold.getContactPoint(p).m_normalWorldOnB;
-                against = (first ? normal : -normal).dot(way) < -kHeldBackCosine;
+                const btScalar facing = (first ? normal : -normal).dot(way);
+                if (facing < most)
+                {
+                    against = true;
+                    most = facing;
+                    push = first ? normal : -normal;
+                }
             }
             // Two shapes a hair apart may keep no point (two balls keep none once they part), though
             // the pair stands: the other then holds the body back if it lies in its way.
@@ -264,6 +276,11 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             if (moving == nullptr || HeldByTheWorld(*moving))
             {
                 blocked = true;
+                if (next == 0 && most < wallAgainst)
+                {
+                    wallAgainst = most;
+                    wall = push;
+                }
                 continue;
             }
             if (std::find(m_Pushed.begin(), m_Pushed.end(), other) != m_Pushed.end())
@@ -307,9 +324,26 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         rows[i] = ReadLockRow(info, locks[i].row);
         axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
     }
+    const btScalar side = ledIsA ? 1.0f : -1.0f;
+    const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
+    // Pressed on what the world holds itself while its leader moves on past it, the body is not
+    // held across the way into it: the rows across the way close only the part of the gap that
+    // lies along what it presses. Held into it, a ball drawn slanting past a wall's face 80
+    // degrees off straight at 3 units a second slid back along the wall to where the row across
+    // the way held, 10 units behind its leader (raw Bullet's twins 1.8), and on a hinge moved away
+    // from its leader once it stopped. Its leader standing still, the way is the way back to it,
+    // and nothing lies across it.
+    btVector3 error(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        error += axes[i] * rows[i].error;
+    const btScalar into = leaderSpeed > 0.0f ? -side * error.dot(wall) : 0.0f;
+    if (into > 0.0f)
+        error += wall * (side * into);
     for (int w = 0; w < 3; ++w)
     {
-        const LockRow along = RowAlong(rows, axes, ways[w]);
+        LockRow along = RowAlong(rows, axes, ways[w]);
+        if (w != 0 && into > 0.0f)
+            along.error = error.dot(ways[w]);
         WriteLockRow(info, locks[w].row, along);
         if (w != 0)
             continue;
@@ -320,8 +354,6 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         // which the leader lifts or carries at its own speed; so does a gap the world held open,
         // whatever the leader does: pressed on a ball slipping away along a wall, a piece 2 units
         // behind its still handle sped after it at 20 units a second.
-        const btScalar side = ledIsA ? 1.0f : -1.0f;
-        const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
         const btScalar closing = leaderSpeed + side * along.error;
         const btScalar moving = btMax(btScalar(0), leaderSpeed);
         const bool catchUp = !blocked && !borne && (leaderSpeed > 0.0f || m_HeldOpen) && closing > moving && info->erp > 0.0f;
