@@ -122,6 +122,7 @@ BulletActor::BulletActor(BulletScene& scene, const KitActorDesc& desc)
     , m_Compound(true, int(desc.shapes.size()))
     , m_RigidBody(nullptr)
     , m_AppliedMassPose(GetBody().massLocalPose)
+    , m_AppliedMassPoseInverse(m_AppliedMassPose.Inverse())
     , m_InWorld(false)
     , m_Force(0, 0, 0)
     , m_Torque(0, 0, 0)
@@ -238,6 +239,9 @@ void BulletActor::UpdateCollisionShape()
         // Where the actor and its shapes stand in the world stays as it was.
         const KitPose actorPose = GetGlobalPoseImpl();
         m_AppliedMassPose = frame;
+        m_AppliedMassPoseInverse = frame.Inverse();
+        m_HasReadTurn = false;
+        m_HasPlaced = false;
         for (int i = 0; i < m_Compound.getNumChildShapes(); ++i)
             m_Compound.updateChildTransform(i, ChildTransform(*ShapeOf(m_Compound.getChildShape(i))), false);
         m_Compound.recalculateLocalAabb();
@@ -381,14 +385,52 @@ void BulletActor::ShapeGeometryChanged(BulletShape& shape)
     RefreshInWorld();
 }
 
+namespace
+{
+// Whether the two are the same to the bit, so that what was worked out from one holds for the other
+// (a signed zero or a NaN too).
+bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0; }
+bool SameBits(const btMatrix3x3& a, const btMatrix3x3& b) { return SameBits(a[0], b[0]) && SameBits(a[1], b[1]) && SameBits(a[2], b[2]); }
+}
+
 KitPose BulletActor::GetGlobalPoseImpl() const
 {
-    return FromBullet(m_RigidBody->getWorldTransform()) * m_AppliedMassPose.Inverse();
+    // The library's pose taken out of the centre of mass, FromBullet(world) * inverse, each part
+    // worked out again only when the part of the library's pose it comes from changed.
+    const btTransform& world = m_RigidBody->getWorldTransform();
+    if (!m_HasReadTurn || !SameBits(world.getBasis(), m_ReadFrom.getBasis()))
+    {
+        m_ReadTurn = FromBullet(world.getRotation());
+        m_ReadPose.rotation = m_ReadTurn * m_AppliedMassPoseInverse.rotation;
+        m_ReadFrom.setBasis(world.getBasis());
+        m_HasReadTurn = true;
+        m_HasReadPosition = false;
+    }
+    if (!m_HasReadPosition || !SameBits(world.getOrigin(), m_ReadFrom.getOrigin()))
+    {
+        m_ReadPose.position = m_ReadTurn * m_AppliedMassPoseInverse.position + FromBullet(world.getOrigin());
+        m_ReadFrom.setOrigin(world.getOrigin());
+        m_HasReadPosition = true;
+    }
+    return m_ReadPose;
+}
+
+const btTransform& BulletActor::WorldPoseOf(const KitPose& pose)
+{
+    const bool same = m_HasPlaced && std::memcmp(&pose.position, &m_PlacedPose.position, sizeof(pose.position)) == 0
+        && std::memcmp(&pose.rotation, &m_PlacedPose.rotation, sizeof(pose.rotation)) == 0;
+    if (!same)
+    {
+        m_PlacedWorld = ToBullet(pose * m_AppliedMassPose);
+        m_PlacedPose = pose;
+        m_HasPlaced = true;
+    }
+    return m_PlacedWorld;
 }
 
 void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
 {
-    const btTransform world = ToBullet(pose * m_AppliedMassPose);
+    const btTransform world = WorldPoseOf(pose);
     const btTransform before = m_RigidBody->getWorldTransform();
     m_RigidBody->setWorldTransform(world);
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
@@ -428,7 +470,7 @@ void BulletActor::LeadThisStep()
 
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
 {
-    m_MoveTarget = ToBullet(pose * m_AppliedMassPose);
+    m_MoveTarget = WorldPoseOf(pose);
     m_HasMoveTarget = true;
     if (m_Scene->WakeJointedTo(*this))
         LeadThisStep();

@@ -177,13 +177,29 @@ private:
     void ApplyFactors();
     void MakeKinematic(bool kinematic);
     void LeadThisStep();
+    // The library's pose for the actor's pose: ToBullet(pose * m_AppliedMassPose).
+    const btTransform& WorldPoseOf(const KitPose& pose);
     btMatrix3x3 WorldInertia() const;
 
     BulletScene* m_Scene;
     btCompoundShape m_Compound;
     btRigidBody* m_RigidBody;
-    // The centre of mass the library's body stands for, relative to the actor's frame.
+    // The centre of mass the library's body stands for, relative to the actor's frame, and its
+    // inverse, which every read of the actor's pose takes.
     KitPose m_AppliedMassPose;
+    KitPose m_AppliedMassPoseInverse;
+    // The library's pose of the body as last read, and the actor's pose it gives (its turn also as
+    // the library's quaternion): a script that puts a kinematic body reads its pose three times a
+    // step, and the turn seldom changes between them.
+    mutable btTransform m_ReadFrom;
+    mutable Quaternionf m_ReadTurn;
+    mutable KitPose m_ReadPose;
+    mutable bool m_HasReadTurn = false, m_HasReadPosition = false;
+    // The library's pose for an actor's pose, kept for the pose it was worked out for: a script
+    // that puts a kinematic body moves it to the same pose at once.
+    KitPose m_PlacedPose;
+    btTransform m_PlacedWorld;
+    bool m_HasPlaced = false;
     bool m_InWorld;
     // Forces gathered for the next step, and impulses to spread over it.
     btVector3 m_Force, m_Torque, m_SmoothImpulse, m_SmoothAngularImpulse;

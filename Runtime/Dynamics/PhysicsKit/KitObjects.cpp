@@ -491,7 +491,9 @@ void KitActor::ReleaseShape(KitShape& shape)
 
 KitPose KitActor::GetGlobalPose() const { return GetGlobalPoseImpl(); }
 
-void KitActor::SetGlobalPose(const KitPose& pose)
+void KitActor::SetGlobalPose(const KitPose& pose) { SetGlobalPoseFrom(pose, GetGlobalPoseImpl()); }
+
+void KitActor::SetGlobalPoseFrom(const KitPose& pose, const KitPose& now)
 {
     if (!IsValidPose(pose))
     {
@@ -500,7 +502,7 @@ void KitActor::SetGlobalPose(const KitPose& pose)
     }
     const KitPose normalized = NormalizedPose(pose);
     // Put where it stands, it leaves what touches it as it was.
-    if (normalized == GetGlobalPoseImpl())
+    if (normalized == now)
         SetGlobalPoseImpl(normalized);
     else
         ChangeCollision({this}, [&] { SetGlobalPoseImpl(normalized); });
@@ -521,9 +523,17 @@ void KitActor::WakeWithTouching()
     }
 }
 
-void KitActor::SetGlobalPosition(const Vector3f& position) { SetGlobalPose(KitPose(position, GetGlobalPose().rotation)); }
+void KitActor::SetGlobalPosition(const Vector3f& position)
+{
+    const KitPose now = GetGlobalPose();
+    SetGlobalPoseFrom(KitPose(position, now.rotation), now);
+}
 
-void KitActor::SetGlobalOrientationQuat(const Quaternionf& rotation) { SetGlobalPose(KitPose(GetGlobalPose().position, rotation)); }
+void KitActor::SetGlobalOrientationQuat(const Quaternionf& rotation)
+{
+    const KitPose now = GetGlobalPose();
+    SetGlobalPoseFrom(KitPose(now.position, rotation), now);
+}
 
 void KitActor::MoveGlobalPose(const KitPose& pose)
 {

@@ -445,6 +445,8 @@ private:
     // Refuses, with a report, mass properties that would turn the body too easily for its shapes.
     bool AcceptsMassProperties(const char* operation, float mass, const Vector3f& inertia, const KitPose& massLocalPose) const;
     void AddCreatedShapes(const KitActorDesc& desc);
+    // Puts the actor at the pose from where it stands now, which the caller has just read.
+    void SetGlobalPoseFrom(const KitPose& pose, const KitPose& now);
     // A change to what actors' shapes collide with, or where they stand, made between two wakes:
     // each actor given, and every body touching one of them, is woken before the change (while
     // what touches it still finds it) and after it. Left asleep, a body would stay where it was,

@@ -684,7 +684,12 @@ TEST_F(BulletKitTest, CentreOfMassAndShapeChangesKeepTheActorWhereItIs)
     KitActor* body = Box(0, 10.0f);
     body->RaiseBodyFlag(kKitBodyDisableGravity);
     const KitPose before = body->GetGlobalPose();
+    body->SetGlobalPose(before);
     body->SetCMassOffsetLocalPosition(Vector3f(0.3f, 0, 0));
+    EXPECT_NEAR(Magnitude(body->GetGlobalPosition() - before.position), 0.0f, 1e-5f);
+    EXPECT_NEAR(body->GetCMassGlobalPosition().x, 0.3f, 1e-5f);
+    // Put again where it was put before the centre moved, it stands there round its new centre.
+    body->SetGlobalPose(before);
     EXPECT_NEAR(Magnitude(body->GetGlobalPosition() - before.position), 0.0f, 1e-5f);
     EXPECT_NEAR(body->GetCMassGlobalPosition().x, 0.3f, 1e-5f);
     // Spinning about the new centre carries the actor's origin round it.
