@@ -137,8 +137,8 @@ const float kPieceDrift = 0.05f;
 const float kStray = 0.1f;
 
 // Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, in the
-// top right corner, 0.7 from both boards, in the top goal's mouth, 0.6 short of the line, or 2.5
-// short of the top or the bottom goal.
+// top right corner, 0.7 from both boards, in the top goal's mouth, 0.6 short of the line, 2.5
+// short of the top or the bottom goal, or in the bottom goal's mouth, 0.6 short of its line.
 enum Place
 {
     kCentreSpot,
@@ -147,11 +147,14 @@ enum Place
     kInGoalMouth,
     kBeforeTopGoal,
     kBeforeBottomGoal,
+    kInBottomGoalMouth,
 };
 const char* const kPlaceNames[] = {
-    "on the centre spot", "near the board", "in the corner", "in the goal mouth", "before the top goal", "before the bottom goal"};
-const float kPlaceX[] = {0.0f, kBoardFaceX - 1.0f, kBoardFaceX - 0.7f, 0.0f, 0.0f, 0.0f};
-const float kPlaceZ[] = {0.0f, 0.0f, kMatchGoalLineZ - 0.7f, kMatchGoalLineZ - 0.6f, kMatchGoalLineZ - 2.5f, 2.5f - kMatchGoalLineZ};
+    "on the centre spot", "near the board", "in the corner", "in the goal mouth", "before the top goal", "before the bottom goal",
+    "in the bottom goal mouth"};
+const float kPlaceX[] = {0.0f, kBoardFaceX - 1.0f, kBoardFaceX - 0.7f, 0.0f, 0.0f, 0.0f, 0.0f};
+const float kPlaceZ[] = {
+    0.0f, 0.0f, kMatchGoalLineZ - 0.7f, kMatchGoalLineZ - 0.6f, kMatchGoalLineZ - 2.5f, 2.5f - kMatchGoalLineZ, 0.6f - kMatchGoalLineZ};
 
 // A point on the screen, in points from the ball's middle (y down the screen).
 struct Point
@@ -221,8 +224,13 @@ struct Seen
     float pieceLow = 0.0f, pieceHigh = 0.0f, overspeed = 0.0f, end[3] = {0.0f, 0.0f, 0.0f};
     float stray = 0.0f, lead = 0.0f, grip = 0.0f, fastest = 0.0f, launch = 0.0f, advance = 0.0f, back = 0.0f;
     int start = 0, goals = 0;
-    // The farthest a piece stood from its handle once its finger had rested 10 frames.
-    float held = 0.0f;
+    // How the pieces stood once their fingers had rested 10 frames: the frames seen and those in
+    // which the ball stood in a piece's way to its handle; the farthest a piece stood from its
+    // handle with its way clear; with the ball in its way, the farthest it stood off touching the
+    // ball, and pressed into it, and the widest gap between the ball and what held it; the farthest
+    // a piece got from its handle beyond the nearest it had stood since.
+    int restFrames = 0, pinnedFrames = 0;
+    float held = 0.0f, standOff = 0.0f, into = 0.0f, against = 0.0f, recede = 0.0f;
     // The probe's own words, for the failure messages.
     std::string line;
 };
@@ -401,7 +409,12 @@ protected:
         for (size_t i = 0; i < holds.size() && i < seen.size(); ++i)
         {
             int run = 0;
-            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f", &run, &seen[i].held), 2) << holds[i];
+            Seen& s = seen[i];
+            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f frames %d pinned %d off %f into %f against %f recede %f", &run,
+                          &s.held, &s.restFrames, &s.pinnedFrames, &s.standOff, &s.into, &s.against, &s.recede),
+                8)
+                << holds[i];
+            s.line += " / " + holds[i];
         }
         return seen;
     }
@@ -412,8 +425,11 @@ protected:
     // than a hit from its run's fingers gives it in a step a piece could have met it in (a ball hit
     // at the end of a step has the hit's speed and has not moved with it yet; the probe takes off
     // what the camera, which the fingers' points move with, moved), nor by more than kStray in any
-    // other step, by a board or in a corner too; no piece stood above or below the ball's height,
-    // and one whose finger rested stood within a unit of its handle from 10 frames on.
+    // other step, by a board or in a corner too; no piece stood above or below the ball's height.
+    // From 10 frames after a finger stops, its piece is seen resting (a run whose finger rests as
+    // long as a stopping drag's must show some), stands within a unit of its handle where the ball
+    // is not in its way, and never backs away from its handle by more than the contacts settle,
+    // but for coming back out of the ball it pressed into: it does not coast on after the ball.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
@@ -425,6 +441,11 @@ protected:
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
         EXPECT_LE(seen.held, 1.0f) << "piece off its resting finger";
+        EXPECT_LE(seen.recede, kDeepest) << "piece backing away from its resting finger";
+        if (std::any_of(run.fingers.begin(), run.fingers.end(), [](const Finger& finger) { return finger.rest >= kRestAfterStop; }))
+        {
+            EXPECT_GT(seen.restFrames, 0) << "no piece seen resting";
+        }
         EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
         EXPECT_LE(seen.stray, kStray) << "stray speed";
     }
@@ -958,11 +979,10 @@ TEST_F(MatchDrags, APieceStopsWithItsFingerAfterAPush)
                 runs.push_back({"pushed into the board and held" + at, kNearBoard, {{{board * -kApproach, board * kPointsAUnit}, kHold}}, speed});
                 runs.push_back({"pushed past the board onto the grass and held" + at, kNearBoard,
                     {{{board * -kApproach, board * (kPointsAUnit + 40.0f)}, kHold}}, speed});
-                DragRun mouth = {"pushed into the goal mouth and held" + at, kInGoalMouth, {{{open * -kApproach, open * kPointsAUnit}, kHold}}, speed};
-                // The bottom player's push goes into the top goal's mouth; the top player's comes
-                // out of it.
-                mouth.moves = !top;
-                runs.push_back(mouth);
+                // Each player pushes into the far goal's mouth, its finger landing on the pitch
+                // (one landing beyond the goal line gets no piece).
+                runs.push_back({"pushed into the goal mouth and held" + at, top ? kInBottomGoalMouth : kInGoalMouth,
+                    {{{open * -kApproach, open * kPointsAUnit}, kHold}}, speed});
             }
     Check(runs, Play(runs, "holds"));
 }

@@ -42,10 +42,17 @@ using HalvoEngine;
 // out of a goal over the goal line while a goal picture showed (-1 when none showed); and G the
 // goals counted in the run (the score board is put back to nil at each run's start, so that no run
 // is the match's tenth goal).
-// After it, a line "BallRunHold: run N held W", where W is the farthest any piece stood from its
-// handle, across the ground, from 10 frames after its finger stopped moving, and after the ball
-// last stood in its way to the handle (pinned against a board, a net or another piece, it holds
-// the piece back), until the finger moved again or lifted (0 when no finger rested that long).
+// After it, a line "BallRunHold: run N held W frames M pinned P off T into U against A recede R",
+// which says how the pieces stood from 10 frames after their fingers stopped moving until the
+// fingers moved again or lifted: M such frames were seen (a frame for each resting piece); in P of
+// them the ball stood in the piece's way to its handle. W is the farthest, across the ground, a
+// piece stood from its handle in the others. Where the ball stands in the way, nothing but the ball
+// holds the piece back, and the ball must be held in turn: T is the farthest a piece's middle stood
+// from the ball's beyond touching it, U the farthest it pressed into it, and A the widest gap
+// between the ball and whatever it leans on (a board, a net, a goal's side or another piece). R is
+// the farthest a resting piece got from its handle beyond the nearest it had stood since, but for
+// what it came back out of the ball in its way it had pressed into. All 0 when no finger rested
+// that long.
 public class BallRunProbe : MonoBehaviour
 {
     // The steps, from the first in which the ball moves, over which its launch speed is taken.
@@ -89,11 +96,13 @@ public class BallRunProbe : MonoBehaviour
     float lastStepped, lastCameraStepped;
     float moved, launched, heading, highest, outside, deepest, sunk, pieceLow, pieceHigh, overspeed, stray;
     float lead, grip, fastest, launch, advance, back;
-    // Each piece's handle as the last frame left it, and the frames it has rested there with the
-    // piece's way to it clear of the ball; the farthest a rested piece stood from its handle.
+    // Each piece's handle and body as the last frame left them, and the frames its handle has
+    // rested there; how the rested pieces stood.
     Dictionary<FingerPlayer, Vector3> restingAt = new Dictionary<FingerPlayer, Vector3>();
     Dictionary<FingerPlayer, int> restingFor = new Dictionary<FingerPlayer, int>();
-    float held;
+    Dictionary<FingerPlayer, float> nearest = new Dictionary<FingerPlayer, float>();
+    float held, standOff, into, against, recede;
+    int restFrames, pinnedFrames;
     int start, stepsSinceMove, stepsMoving;
     bool moving, tracked, landed, fingerMoved;
 
@@ -209,6 +218,12 @@ public class BallRunProbe : MonoBehaviour
         overspeed = 0.0f;
         stray = 0.0f;
         held = 0.0f;
+        standOff = 0.0f;
+        into = 0.0f;
+        against = 0.0f;
+        recede = 0.0f;
+        restFrames = 0;
+        pinnedFrames = 0;
         lead = 0.0f;
         grip = 0.0f;
         fastest = 0.0f;
@@ -383,30 +398,80 @@ public class BallRunProbe : MonoBehaviour
             return;
         Dictionary<FingerPlayer, Vector3> at = new Dictionary<FingerPlayer, Vector3>();
         Dictionary<FingerPlayer, int> frames = new Dictionary<FingerPlayer, int>();
+        List<FingerPlayer> pieces = new List<FingerPlayer>();
         foreach (HalvoEngine.Object found in FindObjectsOfType(typeof(FingerPlayer)))
+            pieces.Add((FingerPlayer)found);
+        Vector3 ballAt = ballTransform.position;
+        foreach (FingerPlayer piece in pieces)
         {
-            FingerPlayer piece = (FingerPlayer)found;
             Vector3 handle = piece.handleTransform.position, body = piece.transform.position, before;
             int rested = 0;
-            if (restingAt.TryGetValue(piece, out before) && before.x == handle.x && before.z == handle.z && Clear(piece, body, handle))
+            if (restingAt.TryGetValue(piece, out before) && before.x == handle.x && before.z == handle.z)
                 rested = restingFor[piece] + 1;
             at[piece] = handle;
             frames[piece] = rested;
-            if (rested >= 10)
-                held = Math.Max(held, Across(body, handle));
+            if (rested < 10)
+                continue;
+            restFrames += 1;
+            float off = Across(body, handle);
+            bool clear = Clear(piece, body, handle);
+            float beyond = Across(body, ballAt) - Reach(piece);
+            // A piece pressed into the ball in its way stands that much nearer its handle than it
+            // can rest: the contact sends it back out.
+            float resting = clear ? off : off + Math.Max(0.0f, -beyond);
+            float least = rested > 10 ? Math.Min(nearest[piece], resting) : resting;
+            nearest[piece] = least;
+            recede = Math.Max(recede, resting - least);
+            if (clear)
+            {
+                held = Math.Max(held, off);
+                continue;
+            }
+            // The ball stops the piece short of its handle only touching it, and only leaning on
+            // something that holds it in turn.
+            pinnedFrames += 1;
+            standOff = Math.Max(standOff, beyond);
+            into = Math.Max(into, -beyond);
+            against = Math.Max(against, LeaningGap(piece, pieces));
         }
         restingAt = at;
         restingFor = frames;
+    }
+
+    // How far, across the ground, a piece's middle stands from the ball's when the two touch.
+    float Reach(FingerPlayer piece)
+    {
+        CapsuleCollider post = piece.collider as CapsuleCollider;
+        SphereCollider round = piece.collider as SphereCollider;
+        float radius = post != null ? post.radius : round != null ? round.radius : 0.0f;
+        return ballRadius + radius * piece.transform.localScale.x;
     }
 
     // Whether the ball stands clear of the piece's way across the ground from where it is to the
     // point: farther from that stretch than the two touch at.
     bool Clear(FingerPlayer piece, Vector3 from, Vector3 to)
     {
-        CapsuleCollider post = piece.collider as CapsuleCollider;
-        SphereCollider round = piece.collider as SphereCollider;
-        float radius = post != null ? post.radius : round != null ? round.radius : 0.0f;
-        return AcrossFromPath(ballTransform.position, from, to) > ballRadius + radius * piece.transform.localScale.x;
+        return AcrossFromPath(ballTransform.position, from, to) > Reach(piece);
+    }
+
+    // The narrowest gap between the ball and what may hold it against a piece: a side board, an
+    // end board beside a goal's mouth, a goal's back net or side, or another piece.
+    float LeaningGap(FingerPlayer pressing, List<FingerPlayer> pieces)
+    {
+        Vector3 at = ballTransform.position;
+        float x = Math.Abs(at.x), z = Math.Abs(at.z);
+        float gap = boardFaceX - x;
+        if (x > mouthX)
+            gap = Math.Min(gap, goalLineZ - z);
+        else if (z > goalLineZ)
+            gap = Math.Min(gap, Math.Min(backNetZ - z, mouthX - x));
+        gap -= ballRadius;
+        foreach (FingerPlayer other in pieces)
+        {
+            if (other != pressing)
+                gap = Math.Min(gap, Across(other.transform.position, at) - Reach(other));
+        }
+        return Math.Max(0.0f, gap);
     }
 
     void OnApplicationQuit()
@@ -430,6 +495,7 @@ public class BallRunProbe : MonoBehaviour
             run, origin.x, origin.z, moved, launched, highest, Math.Max(0.0f, outside), Math.Max(0.0f, deepest), Math.Max(0.0f, sunk),
             pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading, lead, start, fastest, advance, back,
             scores.bottomGoals + scores.topGoals, grip, launch, stray));
-        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3}", run, held));
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3} frames {2} pinned {3} off {4:F3} into {5:F3} against {6:F3} recede {7:F3}",
+            run, held, restFrames, pinnedFrames, standOff, into, against, recede));
     }
 }
