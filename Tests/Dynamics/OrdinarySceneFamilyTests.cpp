@@ -355,47 +355,34 @@ std::vector<SceneRow> StackRows()
 {
     std::vector<SceneRow> rows;
     uint32_t seed = 100;
-    for (bool balls : {true, false})
-        for (int count = 1; count <= 5; ++count)
-            for (float bounce : Spread(0.0f, 0.8f, 4, seed++))
-            {
-                SceneRow row = StackRow(balls, count, bounce);
-                row.besideBusy = false;
-                rows.push_back(row);
-            }
+    auto add = [&rows](SceneRow row) {
+        row.besideBusy = false;
+        rows.push_back(row);
+    };
+    // Columns of one to five at so many bounces over a range.
+    auto columns = [&](float from, float to, int bounces) {
+        for (bool balls : {true, false})
+            for (int count = 1; count <= 5; ++count)
+                for (float bounce : Spread(from, to, bounces, seed++))
+                    add(StackRow(balls, count, bounce));
+    };
     // A body alone, dropped from heights that leave it, the step before it meets the ground, short
     // of it by a share of that step's fall spread over the step: the law holds whatever share of
     // the step the contact's reach and the skin width take. The fall in k steps from rest is
     // g dt² k(k + 1) / 2; 22 steps fall a unit.
-    const int steps = 22;
-    for (bool balls : {true, false})
-        for (float bounce : Spread(0.2f, 0.8f, 3, seed++))
-            for (float share : Spread(0.05f, 0.95f, 4, seed++))
-            {
-                const float drop = 0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1));
-                SceneRow row = StackRow(balls, 1, bounce, false, drop);
-                row.besideBusy = false;
-                rows.push_back(row);
-            }
-    // The same above a bounce of 0.8, up to a body that gives back all it met the ground with:
-    // columns, and bodies alone dropped a unit and by shares of the step.
-    for (bool balls : {true, false})
-        for (int count = 1; count <= 5; ++count)
-            for (float bounce : Spread(0.85f, 1.0f, 3, seed++))
-            {
-                SceneRow row = StackRow(balls, count, bounce);
-                row.besideBusy = false;
-                rows.push_back(row);
-            }
-    for (bool balls : {true, false})
-        for (float bounce : Spread(0.85f, 1.0f, 2, seed++))
-            for (float share : Spread(0.05f, 0.95f, 4, seed++))
-            {
-                const float drop = 0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1));
-                SceneRow row = StackRow(balls, 1, bounce, false, drop);
-                row.besideBusy = false;
-                rows.push_back(row);
-            }
+    auto dropShares = [&](float from, float to, int bounces) {
+        const int steps = 22;
+        for (bool balls : {true, false})
+            for (float bounce : Spread(from, to, bounces, seed++))
+                for (float share : Spread(0.05f, 0.95f, 4, seed++))
+                    add(StackRow(balls, 1, bounce, false,
+                        0.5f * kSceneGravity * kSceneStep * kSceneStep * (float(steps * (steps + 1)) + share * 2.0f * float(steps + 1))));
+    };
+    columns(0.0f, 0.8f, 4);
+    dropShares(0.2f, 0.8f, 3);
+    // The same above a bounce of 0.8, up to a body that gives back all it met the ground with.
+    columns(0.85f, 1.0f, 3);
+    dropShares(0.85f, 1.0f, 2);
     return rows;
 }
 
