@@ -208,9 +208,9 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // split impulses, with what it pushes, not by speed: held to its leader's speed, a piece slowed by
 // the ball it struck, or by the ball rubbing on the pitch as it pushes it, trailed its handle for
 // good (0.16 at 3 units a second), and sped, it would send the ball on faster than its finger. A
-// body that what the world holds kept back, once nothing holds it back, closes the gap that opened
-// by being moved too, whether its leader moves or stands still, and no faster than its leader
-// moves, until the gap is closed.
+// body that what the world holds kept back, or that a body it pushed held back while its leader
+// moved, once nothing holds it back, closes the gap that opened by being moved too, whether its
+// leader moves or stands still, and no faster than its leader moves, until the gap is closed.
 // Across that way it holds the body as firmly as ever. The three locked axes' rows are the same
 // rows taken along other axes.
 void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
@@ -224,7 +224,8 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     const btVector3& ledAnchor = (ledIsA ? m_calculatedTransformA : m_calculatedTransformB).getOrigin();
     const btVector3& leaderAnchor = (ledIsA ? m_calculatedTransformB : m_calculatedTransformA).getOrigin();
     btVector3 way = leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition());
-    if (way.length2() <= SIMD_EPSILON)
+    const bool leaderMoves = way.length2() > SIMD_EPSILON;
+    if (!leaderMoves)
         way = leaderAnchor - ledAnchor;
     if (way.length2() <= SIMD_EPSILON)
     {
@@ -309,11 +310,15 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     }
     // Once nothing holds it back, the gap the world held open goes on closing by moving the body:
     // the joint's own rows would close it by speed, and a piece that a ball at a wall held 2.25
-    // behind its finger, the ball slipping away, left at 22.5 units a second.
+    // behind its finger, the ball slipping away, left at 22.5 units a second. So does the gap
+    // what it pushed along held open while its leader moved, but what rests its weight on it: a
+    // 0.5 kg piece pushing a ball at 3 units a second, the ball rubbing on the ground, stood 0.09
+    // behind its finger as it stopped and caught it up by speed (0.12 J, where raw Bullet's twins
+    // leave 0.05).
     const bool held = blocked || m_Pushed.size() >= 2;
     if (!held && !m_HeldOpen)
         return;
-    m_HeldOpen = m_HeldOpen || blocked;
+    m_HeldOpen = m_HeldOpen || blocked || (held && !borne && leaderMoves);
     btVector3 ways[3];
     ways[0] = way;
     btPlaneSpace1(ways[0], ways[1], ways[2]);
