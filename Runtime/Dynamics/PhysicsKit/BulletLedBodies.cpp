@@ -93,7 +93,11 @@ void BulletScene::CarryLedBodies(float dt)
     // yet; the world and kinematic bodies are nobody's. A body a script put itself goes with its
     // kinematic leader from where it was put: by the leader's move from where it would hold the
     // body there, whether the script put the leader before the body or after, or moved it on.
-    auto carryFrom = [&](BulletActor& actor, const btTransform& motion, const btTransform& to) {
+    auto carryFrom = [&](BulletActor& actor, const btTransform& from, const btTransform& to) {
+        // The actor's motion, worked out at the first body it carries by it: most led bodies
+        // lead nothing on.
+        btTransform motion;
+        bool moved = false;
         for (BulletJoint* joint : actor.GetJoints())
         {
             btRigidBody* body = joint->Other(actor.GetRigidBody());
@@ -103,23 +107,28 @@ void BulletScene::CarryLedBodies(float dt)
             if (led.m_CarryMark == m_CarryMark)
                 continue;
             btTransform pose = body->getWorldTransform();
-            btTransform from;
             if (led.PutSinceStep())
             {
                 // Led by a body that moves by itself, it is where it was put.
-                if (!actor.GetRigidBody().isKinematicObject() || !joint->HeldFrom(*body, from))
+                btTransform held;
+                if (!actor.GetRigidBody().isKinematicObject() || !joint->HeldFrom(*body, held))
                 {
                     joint->LedFrom(to);
                     continue;
                 }
-                joint->LedFrom(from);
-                if (!joint->Carry(*body, MotionBetween(from, to), to, pose))
+                joint->LedFrom(held);
+                if (!joint->Carry(*body, MotionBetween(held, to), to, pose))
                     continue;
             }
-            else if (joint->Carry(*body, motion, to, pose))
-                joint->Led(BulletJoint::kCarries);
             else
-                continue;
+            {
+                if (!moved)
+                    motion = MotionBetween(from, to);
+                moved = true;
+                if (!joint->Carry(*body, motion, to, pose))
+                    continue;
+                joint->Led(BulletJoint::kCarries);
+            }
             led.m_CarryMark = m_CarryMark;
             carries.push_back({&led, body->getWorldTransform(), pose});
         }
@@ -129,13 +138,13 @@ void BulletScene::CarryLedBodies(float dt)
         // From where it stood at the last step to where it was put, or where it moves.
         const btRigidBody& body = leader->GetRigidBody();
         if (dt > 0.0f && !(body.getWorldTransform() == body.getInterpolationWorldTransform()))
-            carryFrom(*leader, MotionBetween(body.getInterpolationWorldTransform(), body.getWorldTransform()), body.getWorldTransform());
+            carryFrom(*leader, body.getInterpolationWorldTransform(), body.getWorldTransform());
     }
     m_Leaders.clear();
     for (size_t next = 0; next < carries.size(); ++next)
     {
         const LedCarry carry = carries[next];
-        carryFrom(*carry.actor, MotionBetween(carry.from, carry.to), carry.to);
+        carryFrom(*carry.actor, carry.from, carry.to);
     }
     // Of the last step's carry, a body still has what nothing took from it: held back by what it
     // pressed, it kept none of it, and taking the carry back would send it backwards. A body no
@@ -215,8 +224,11 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // rows taken along other axes.
 void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
 {
+    // Touching nothing, nothing holds the body back, nor did a gap open that it still closes.
+    if (m_Contacts == nullptr || (m_ContactCount == 0 && !m_HeldOpen))
+        return;
     const std::vector<LibraryLock>& locks = LibraryLocks();
-    if (locks.size() != 3 || m_Contacts == nullptr)
+    if (locks.size() != 3)
         return;
     const bool ledIsA = m_rbB.isKinematicObject();
     const btRigidBody& led = ledIsA ? m_rbA : m_rbB;

@@ -162,7 +162,8 @@ bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& moti
 {
     const StoppedSixDegreeConstraint& constraint = Constraint();
     const bool onA = &constraint.getRigidBodyA() == &body;
-    const btTransform frame = body.getCenterOfMassTransform() * (onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB());
+    // The joint's frame on the body; its turn is wanted only for a turn.
+    const btTransform& offset = onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
     int linear = 0, angular = 0, freeAngle = 0, lockedAngle = 0;
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -178,7 +179,7 @@ bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& moti
     if (linear == 0 && angular == 0)
         return false;
     // The anchor goes as far as the other body takes it along the locked axes.
-    const btVector3 anchor = frame.getOrigin();
+    const btVector3 anchor = body.getCenterOfMassTransform()(offset.getOrigin());
     btVector3 shift = motion(anchor) - anchor;
     if (linear < 3)
     {
@@ -206,9 +207,9 @@ bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& moti
     if (angular == 3)
         carried = turn;
     else if (angular == 2)
-        carried = turn * TwistAbout(turn, frame.getBasis().getColumn(freeAngle)).inverse();
+        carried = turn * TwistAbout(turn, (from.getBasis() * offset.getBasis()).getColumn(freeAngle)).inverse();
     else if (angular == 1)
-        carried = TwistAbout(turn, frame.getBasis().getColumn(lockedAngle));
+        carried = TwistAbout(turn, (from.getBasis() * offset.getBasis()).getColumn(lockedAngle));
     pose.setBasis(btMatrix3x3(carried) * from.getBasis());
     pose.setOrigin(anchor + shift - quatRotate(carried, anchor - from.getOrigin()));
     if (!constraint.StopsAnAngle())
