@@ -986,7 +986,10 @@ std::vector<FamilyCase> FamilyCases()
     //   presses it after;
     // - on a hinge 10 degrees off at 10, it moves 0.055 away from its still leader (the twins
     //   0.00 and 0.01): caught up with its leader at its leader's speed as the ball slips away, it
-    //   goes 0.18 into the wall within a step, and the wall pushes it back out.
+    //   goes 0.18 into the wall within a step, and the wall pushes it back out. The sweep of its
+    //   motion meets the wall, but first the ball it grazes, at the step's start, and a moving body
+    //   met first is left to the step's contacts with all behind it, the wall too, with which the
+    //   step found no contact yet (the ball 0.018 from it).
     struct BoardBound
     {
         FamilyJoint kind;

@@ -656,8 +656,12 @@ void KitDynamicsWorld::StopLedMoves()
     for (const std::pair<btRigidBody*, btVector3>& start : m_LedStarts)
     {
         btRigidBody& body = *start.first;
+        // Most steps move no led body so far (the sweep's own threshold, asked first).
+        const btVector3& to = body.getWorldTransform().getOrigin();
+        const btScalar threshold = kSweptShare * body.getCcdSweptSphereRadius();
+        if ((to - start.second).length2() <= threshold * threshold)
+            continue;
         btTransform from = body.getWorldTransform();
-        const btVector3 to = from.getOrigin();
         from.setOrigin(start.second);
         SweepHit hit;
         if (!Sweep(body, from, to, false, hit))
