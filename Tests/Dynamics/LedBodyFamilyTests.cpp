@@ -689,6 +689,10 @@ struct FamilyCase
     // And on how far a led body stands from where its joint holds it (its gap, and its trail
     // while its leader moves).
     float trailBound = -1.0f;
+    // The width of a free ball a led body may pin against a wall, which holds it that much farther
+    // from its leader than the library's joints, which drive the ball out along the wall or
+    // through it.
+    float pinned = 0.0f;
 };
 
 std::string FamilyNumber(float value)
@@ -997,6 +1001,7 @@ std::vector<FamilyCase> FamilyCases()
         float energy, away, rolling;
     };
     const float common = -1.0f;
+    const float ballRadius = 0.25f;
     const BoardBound ownBounds[] = {
         {kFamilyBall, 5.0f, 0.0f, common, common, 0.3f},
         {kFamilyBall, 8.0f, 0.0f, common, common, 0.16f},
@@ -1028,7 +1033,7 @@ std::vector<FamilyCase> FamilyCases()
                         const Vector3f anchor(0, 0.32f, 0);
                         const int leader = world.Leader(anchor);
                         const int piece = world.Sphere(anchor, 0.3f, 2.0f);
-                        plan.struck = world.Sphere(Vector3f(0, 0.25f, 0) + way * 0.8f, 0.25f, 1.0f);
+                        plan.struck = world.Sphere(Vector3f(0, ballRadius, 0) + way * 0.8f, ballRadius, 1.0f);
                         plan.ballWall = face;
                         if (kind != kFamilyWeld)
                             plan.rolls = piece;
@@ -1036,6 +1041,7 @@ std::vector<FamilyCase> FamilyCases()
                         plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
                     };
                     FamilyCase c = {row, kFamilyBoards};
+                    c.pinned = 2.0f * ballRadius;
                     for (const BoardBound& own : ownBounds)
                     {
                         if (own.kind == kind && own.speed == speed && own.degrees == degrees)
@@ -1120,6 +1126,10 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // speed into it that it does not move by.
         if (c.group == kFamilyBoards)
         {
+            // The led ball stands no farther from where its joint holds it than the farther twin's
+            // but for the ball it pins: drawn slanting past the wall's face, it is not left behind
+            // along the wall.
+            check(ours.gap <= std::max(teleported.gap, moved.gap) + c.pinned + 0.05f, "gap");
             check(ours.ballPast <= 0.05f, "through");
             check(ours.ballStray <= 0.1f, "stray");
             check(ours.rollPast <= (c.rollingBound >= 0.0f ? c.rollingBound : 0.05f), "rolling");
