@@ -137,13 +137,18 @@ public:
     void PutLeader(int leader, const Vector3f& position, const Quaternionf& rotation)
     {
         m_LeaderChanged = true;
-        PutLeaderImpl(leader, position, rotation);
+        if (!m_LeadersStill)
+            PutLeaderImpl(leader, position, rotation);
     }
     void MoveLeader(int leader, const Vector3f& position, const Quaternionf& rotation)
     {
         m_LeaderChanged = true;
-        MoveLeaderImpl(leader, position, rotation);
+        if (!m_LeadersStill)
+            MoveLeaderImpl(leader, position, rotation);
     }
+    // The script's moves of its leaders are counted as moves, when they come, but leave the
+    // leaders where they stand: the scene, watched over the same steps, as it goes on by itself.
+    void HoldLeadersStill() { m_LeadersStill = true; }
     // A script puts a box somewhere new through its Transform, at rest.
     virtual void PutBox(int box, const Vector3f& position) = 0;
     virtual void Step() = 0;
@@ -252,6 +257,7 @@ private:
     std::vector<FamilyBody> m_Bodies;
     std::vector<FamilyJointRecord> m_Joints;
     bool m_LeaderChanged = false;
+    bool m_LeadersStill = false;
 };
 
 SoftJointLimit FamilyLimit(float degrees)
@@ -693,6 +699,12 @@ struct FamilyCase
     // from its leader than the library's joints, which drive the ball out along the wall or
     // through it.
     float pinned = 0.0f;
+    // A scene still coming to rest as it was built when its leader sets off: a chain built
+    // unstretched stretches under its weight for seconds (50 links for 20), and goes on
+    // stretching after its leader stops as it would had its leader never moved. Its leader never
+    // moving, in the library alone, is a measure of how far its bodies get from it beside the
+    // twins'.
+    bool settling = false;
 };
 
 std::string FamilyNumber(float value)
@@ -770,17 +782,20 @@ std::vector<FamilyCase> FamilyCases()
                 cases.push_back({row, kFamilyLoads});
             }
     // A chain of 2 to 50 links of 1 kg hanging from a hook; the hook standing still, carried
-    // sideways, or put 30 away.
+    // sideways, put 30 away, or lifted (the whole chain's weight on its first joint), then held.
     for (FamilyJoint kind : {kFamilyBall, kFamilyLimb, kFamilyHinge})
         for (int links : {2, 5, 20, 50})
-            for (int motion = 0; motion < 5; ++motion)
+            for (int motion = 0; motion < 8; ++motion)
             {
-                const float speeds[] = {0.0f, 0.1f, 1.0f, 10.0f, 30.0f / kFamilyStep};
+                const float speeds[] = {0.0f, 0.1f, 1.0f, 10.0f, 30.0f / kFamilyStep, 0.1f, 1.0f, 10.0f};
                 const float speed = speeds[motion];
-                const float distance = motion == 0 ? 0.0f : motion == 1 ? 0.5f : motion == 4 ? 30.0f : 2.0f;
+                const bool lift = motion >= 5;
+                const float distance = motion == 0 ? 0.0f : speed < 0.5f ? 0.5f : motion == 4 ? 30.0f : 2.0f;
                 FamilyRow row;
                 row.name = std::string("a chain of ") + std::to_string(links) + " links on " + kFamilyJointNames[kind] + "s, its hook "
-                    + (motion == 0 ? std::string("still") : motion == 4 ? std::string("put 30 away") : "carried at " + FamilyNumber(speed));
+                    + (motion == 0   ? std::string("still")
+                          : motion == 4 ? std::string("put 30 away")
+                                        : std::string(lift ? "lifted" : "carried") + " at " + FamilyNumber(speed));
                 row.steps = 20 + (motion == 0 ? 100 : int(std::ceil(distance / (speed * kFamilyStep)))) + 100;
                 row.build = [=](FamilyWorld& world, FamilyPlan& plan) {
                     const float top = 0.8f * float(links) + 2.0f;
@@ -795,9 +810,11 @@ std::vector<FamilyCase> FamilyCases()
                         above = link;
                     }
                     if (motion > 0)
-                        plan.script = Carry(leader, hook, Vector3f(1, 0, 0), speed, distance, 20, false);
+                        plan.script = Carry(leader, hook, lift ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0), speed, distance, 20, false);
                 };
-                cases.push_back({row, kFamilyChains});
+                FamilyCase chain = {row, kFamilyChains};
+                chain.settling = lift;
+                cases.push_back(chain);
             }
     // A box a unit under its leader, joined at the leader's centre; the leader turned about x at
     // once by its Transform's rotation or by MoveRotation, or by its rotation over ten steps.
@@ -1063,10 +1080,16 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
     for (const FamilyCase& c : FamilyCases())
     {
         SCOPED_TRACE(c.row.name);
-        FamilyRun ours, teleported, moved;
+        FamilyRun ours, teleported, moved, still;
         {
             FamilyKitWorld world;
             ours = RunFamily(c.row, world);
+        }
+        if (c.settling)
+        {
+            FamilyLibraryWorld world(false);
+            world.HoldLeadersStill();
+            still = RunFamily(c.row, world);
         }
         {
             FamilyLibraryWorld world(false);
@@ -1096,10 +1119,15 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         // piece behind, reading 0.33 units a second at most, and the ball where it lay.
         const bool drove = c.group == kFamilyBoards && (teleported.struckSpeed < 1.0f) != (moved.struckSpeed < 1.0f);
         const float drivenEnergy = teleported.struckSpeed < 1.0f ? moved.energy : teleported.energy;
-        const float energyBound = spring ? moved.energy
-            : rubbed                     ? std::max(teleported.energy, moved.energy)
-            : drove                      ? drivenEnergy
-                                         : better(&FamilyRun::energy);
+        float energyBound = spring ? moved.energy
+            : rubbed               ? std::max(teleported.energy, moved.energy)
+            : drove                ? drivenEnergy
+                                   : better(&FamilyRun::energy);
+        // A chain still stretching as it was built goes on with the energy of that stretch after
+        // its leader stops, as it would had its leader never moved, however the twins' jerk of it
+        // changed the stretch.
+        if (c.settling)
+            energyBound = std::max(energyBound, still.energy);
         // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
         // stopped carry) may hand its plate no more than the energy it has.
         check(ours.energy <= (c.energyBound >= 0.0f ? c.energyBound : energyBound * 1.05f + 0.01f + ours.loadEnergy), "energy");
@@ -1149,7 +1177,9 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
             check(ours.away <= std::max(0.0f, ours.pastWall) + 0.05f, "away");
         }
         else
-            check(ours.away <= (c.awayBound >= 0.0f ? c.awayBound : std::max(0.0f, better(&FamilyRun::away)) + 0.05f), "away");
+            check(ours.away <= (c.awayBound >= 0.0f ? c.awayBound
+                                                    : std::max(0.0f, std::max(better(&FamilyRun::away), c.settling ? still.away : 0.0f)) + 0.05f),
+                "away");
         ++rows;
         if (!broken.empty())
             ++failed;
@@ -1176,6 +1206,12 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         figure("rolling", &FamilyRun::rollPast);
         char rest[96];
         std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
+        if (c.settling)
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), " its leader never moving: energy %.3f away %.3f", double(still.energy), double(still.away));
+            figures += text;
+        }
         std::printf("[ family ] %s:%s%s\n", c.row.name.c_str(), figures.c_str(), rest);
         EXPECT_TRUE(broken.empty()) << c.row.name << " broke the law:" << broken << " (ours, then raw Bullet's teleported and moved twins:" << figures
                                     << rest << ")";

@@ -111,6 +111,8 @@ public:
     // The motion a leader's move gave the body for the last step (BulletLedBodies.cpp), which its
     // next step takes back unless the leader moves on.
     btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);
+    // Whether a contact pushed the body against that motion over the last step.
+    bool m_CarryHeldBack = false;
     // The scene's count of carries at the last that carried the body.
     unsigned m_CarryMark = 0;
 

@@ -5,9 +5,10 @@
 // move, a ball joint's or a hinge's with its anchor, turned only by the part of the turn the joint
 // does not leave free, and the bodies they lead on in turn. Through the joint alone, a jump is a
 // blow: a body anchored off its centre would be swung round its anchor, and go on swinging, faster
-// the farther the leader went; a chain would whip. The carry is taken back at the next step, as
-// far as the body still has it, unless the leader moves on, so that what it leads stops with it;
-// the joints and contacts act on what differs from it, as they act on everything else.
+// the farther the leader went; a chain would whip. The carry is taken back at the next step
+// unless the leader moves on, so that what it leads stops with it: all of it, or from a body a
+// contact pushed against it, as far as the body still has it; the joints and contacts act on what
+// differs from it, as they act on everything else.
 #include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointStops.h"
@@ -73,12 +74,13 @@ btTransform MotionBetween(const btTransform& from, const btTransform& to)
     return to * from.inverse();
 }
 
-// The part of a carry a body moving at the velocity still has: as much of the carry as its
-// velocity goes along it, none of it when it stands still or goes the other way.
-btVector3 StillCarried(const btVector3& velocity, const btVector3& carried)
+// The part of a carry a body moving at the velocity still has: all of it, unless a contact held
+// it back; then as much of the carry as its velocity goes along it, none of it when it stands
+// still or goes the other way.
+btVector3 StillCarried(const BulletActor& actor, const btVector3& velocity, const btVector3& carried)
 {
     const btScalar length2 = carried.length2();
-    if (length2 <= 0.0f)
+    if (length2 <= 0.0f || !actor.m_CarryHeldBack)
         return carried;
     return carried * btMax(btScalar(0), btMin(btScalar(1), velocity.dot(carried) / length2));
 }
@@ -88,6 +90,43 @@ void BulletScene::CarryLedBodies(float dt)
 {
     std::vector<LedCarry>& carries = m_Carries;
     carries.clear();
+    // Which of the bodies the last step carried a contact pushed against the way the carry took
+    // them at the point it touched: what that contact stopped of the carry they no longer have.
+    // A body that goes against its carry by its own motion, nothing pushing it (the links of a
+    // chain still stretching under their weight as their hook lifts it), has the whole carry
+    // beside that motion. Read from its velocity alone, such a body was given the carry anew each
+    // step it went against it: a chain's stretch froze while its hook rose, and a chain of 50
+    // links lifted at 1 unit a second stretched 0.30 from its hook once the hook stopped (raw
+    // Bullet's 0.11).
+    for (BulletActor* actor : m_Carried)
+        actor->m_CarryHeldBack = false;
+    for (int m = 0, manifolds = m_Carried.empty() ? 0 : m_Dispatcher.getNumManifolds(); m < manifolds; ++m)
+    {
+        const btPersistentManifold& manifold = *m_Dispatcher.getManifoldByIndexInternal(m);
+        for (int side = 0; side < 2; ++side)
+        {
+            const btCollisionObject* object = side == 0 ? manifold.getBody0() : manifold.getBody1();
+            const btCollisionObject* other = side == 0 ? manifold.getBody1() : manifold.getBody0();
+            if (object->isStaticOrKinematicObject() || !other->hasContactResponse())
+                continue;
+            BulletActor* actor = static_cast<BulletActor*>(ActorOf(object));
+            if (actor == nullptr || actor->m_CarryMark != m_CarryMark || actor->m_CarryHeldBack)
+                continue;
+            const btRigidBody& body = actor->GetRigidBody();
+            for (int p = 0; p < manifold.getNumContacts() && !actor->m_CarryHeldBack; ++p)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(p);
+                const btVector3& at = side == 0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+                const btVector3 carried = actor->m_CarriedVelocity + actor->m_CarriedSpin.cross(at - body.getCenterOfMassPosition());
+                const btVector3 push = side == 0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+                actor->m_CarryHeldBack = push.dot(carried) < -kHeldBackCosine * carried.length();
+            }
+            // Two shapes a hair apart may keep no point though the pair stands (two balls keep
+            // none once they part).
+            if (manifold.getNumContacts() == 0 && actor->m_CarriedVelocity.length2() > SIMD_EPSILON)
+                actor->m_CarryHeldBack = InTheWay(*object, *other, actor->m_CarriedVelocity.normalized());
+        }
+    }
     ++m_CarryMark;
     // Every body the joints of the actor carry when it moves by the motion, that nothing carries
     // yet; the world and kinematic bodies are nobody's. A body a script put itself goes with its
@@ -156,8 +195,8 @@ void BulletScene::CarryLedBodies(float dt)
         btRigidBody& body = actor->GetRigidBody();
         if (!actor->GetJoints().empty())
         {
-            body.setLinearVelocity(body.getLinearVelocity() - StillCarried(body.getLinearVelocity(), actor->m_CarriedVelocity));
-            body.setAngularVelocity(body.getAngularVelocity() - StillCarried(body.getAngularVelocity(), actor->m_CarriedSpin));
+            body.setLinearVelocity(body.getLinearVelocity() - StillCarried(*actor, body.getLinearVelocity(), actor->m_CarriedVelocity));
+            body.setAngularVelocity(body.getAngularVelocity() - StillCarried(*actor, body.getAngularVelocity(), actor->m_CarriedSpin));
         }
         actor->m_CarriedVelocity = actor->m_CarriedSpin = btVector3(0, 0, 0);
     }
@@ -171,8 +210,8 @@ void BulletScene::CarryLedBodies(float dt)
             btTransformUtil::calculateVelocity(carry.from, carry.to, dt, velocity, spin);
         velocity *= body.getLinearFactor();
         spin *= body.getAngularFactor();
-        body.setLinearVelocity(body.getLinearVelocity() + velocity - StillCarried(body.getLinearVelocity(), actor.m_CarriedVelocity));
-        body.setAngularVelocity(body.getAngularVelocity() + spin - StillCarried(body.getAngularVelocity(), actor.m_CarriedSpin));
+        body.setLinearVelocity(body.getLinearVelocity() + velocity - StillCarried(actor, body.getLinearVelocity(), actor.m_CarriedVelocity));
+        body.setAngularVelocity(body.getAngularVelocity() + spin - StillCarried(actor, body.getAngularVelocity(), actor.m_CarriedSpin));
         body.activate();
         actor.m_CarriedVelocity = velocity;
         actor.m_CarriedSpin = spin;
