@@ -38,6 +38,30 @@ bool HeldByTheWorld(const btRigidBody& body)
     return false;
 }
 
+// How far a convex object reaches from its origin along the direction (-1 for any other).
+btScalar ReachAlong(const btCollisionObject& object, const btVector3& direction)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!shape->isConvex())
+        return -1.0f;
+    const btTransform& pose = object.getWorldTransform();
+    const btVector3 farthest = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(direction * pose.getBasis());
+    return (pose(farthest) - pose.getOrigin()).dot(direction);
+}
+
+// The gap between two convex objects along the line between their centres (0 for other shapes,
+// taken as touching): a pair of shapes the broadphase keeps may lie far apart.
+btScalar GapBetween(const btCollisionObject& body, const btCollisionObject& other)
+{
+    btVector3 apart = other.getWorldTransform().getOrigin() - body.getWorldTransform().getOrigin();
+    const btScalar length = apart.length();
+    if (length <= SIMD_EPSILON)
+        return 0.0f;
+    apart /= length;
+    const btScalar reach = ReachAlong(body, apart), otherReach = ReachAlong(other, -apart);
+    return reach < 0.0f || otherReach < 0.0f ? btScalar(0) : btMax(btScalar(0), length - reach - otherReach);
+}
+
 // Whether the other object lies ahead of the body along the way, near enough to its line that the
 // body going that way would meet it, each taken as the largest ball its box holds (a ball as
 // itself).
@@ -292,6 +316,8 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // most squarely against the way.
     btVector3 wall(0, 0, 0);
     btScalar wallAgainst = -kHeldBackCosine;
+    // How far the body may move along the way before it meets what lies there untouched.
+    btScalar clear = SIMD_INFINITY;
     m_Pushed.assign(1, &led);
     m_Loads.clear();
     for (size_t next = 0; next < m_Pushed.size(); ++next)
@@ -319,9 +345,25 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                 }
             }
             // Two shapes a hair apart may keep no point (two balls keep none once they part), though
-            // the pair stands: the other then holds the body back if it lies in its way.
-            if (manifold.getNumContacts() == 0)
-                against = InTheWay(*body, *other, way);
+            // the pair stands: the other then holds the body back if it lies in its way. Held back
+            // while its leader stands still, the body is not pulled at all, so there the other
+            // holds it only within a hair (the library's own reach for a contact): a pair the
+            // broadphase keeps may lie far apart, and a piece held 0.5 short of a ball pinned in a
+            // goal's corner stood there for good. Farther, the body closes the gap to it by being
+            // moved, no farther than the gap: one let go 0.02 short of a ball slipping along a
+            // board was moved 0.26 into it in one step, and the joint's own rows would close the
+            // gap by speed and strike what lies there.
+            if (manifold.getNumContacts() == 0 && InTheWay(*body, *other, way))
+            {
+                against = true;
+                if (!leaderMoves && next == 0)
+                {
+                    const btScalar gap = GapBetween(*body, *other);
+                    against = gap <= manifold.getContactBreakingThreshold();
+                    if (!against && other->hasContactResponse())
+                        clear = btMin(clear, gap);
+                }
+            }
             if (!against || !other->hasContactResponse())
                 continue;
             const btRigidBody* moving = btRigidBody::upcast(other);
@@ -365,11 +407,11 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // what it pushed along held open while its leader moved, but what rests its weight on it: a
     // 0.5 kg piece pushing a ball at 3 units a second, the ball rubbing on the ground, stood 0.09
     // behind its finger as it stopped and caught it up by speed (0.12 J, where raw Bullet's twins
-    // leave 0.05).
-    const bool held = blocked || m_Pushed.size() >= 2;
-    if (!held && !m_HeldOpen)
+    // leave 0.05). And the gap to what lies untouched in its way while its leader stands still.
+    const bool held = blocked || m_Pushed.size() >= 2, ahead = clear < SIMD_INFINITY;
+    if (!held && !m_HeldOpen && !ahead)
         return;
-    m_HeldOpen = m_HeldOpen || blocked || (held && !borne && leaderMoves);
+    m_HeldOpen = m_HeldOpen || blocked || ahead || (held && !borne && leaderMoves);
     btVector3 ways[3];
     ways[0] = way;
     btPlaneSpace1(ways[0], ways[1], ways[2]);
@@ -441,7 +483,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
             led.getCollisionShape()->getAabb(led.getWorldTransform(), low, high);
             const btVector3 half = (high - low) * 0.5f;
             BulletPushRow row = {locks[w].row, float(along.error / info->erp), false, true, ledIsA ? 0.0f : -SIMD_INFINITY, ledIsA ? SIMD_INFINITY : 0.0f};
-            row.reach = float(btMin(half.x(), btMin(half.y(), half.z())));
+            row.reach = float(btMin(clear, btMin(half.x(), btMin(half.y(), half.z()))));
             m_PushRows.push_back(row);
         }
         // Against what the world holds, its leader standing still, the row asks the speed the pull

@@ -428,8 +428,10 @@ protected:
     // other step, by a board or in a corner too; no piece stood above or below the ball's height.
     // From 10 frames after a finger stops, its piece is seen resting (a run whose finger rests as
     // long as a stopping drag's must show some), stands within a unit of its handle where the ball
-    // is not in its way, and never backs away from its handle by more than the contacts settle,
-    // but for coming back out of the ball it pressed into: it does not coast on after the ball.
+    // is not in its way, and where it is, stops at the ball, touching it within what the contacts
+    // settle (as a table game's piece stops at a ball a board holds); it never backs away from its
+    // handle by more than the contacts settle, but for coming back out of the ball it pressed into:
+    // it does not coast on after the ball.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
     {
         EXPECT_LE(seen.deepest, kDeepest);
@@ -442,6 +444,7 @@ protected:
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
         EXPECT_LE(seen.held, 1.0f) << "piece off its resting finger";
         EXPECT_LE(seen.recede, kDeepest) << "piece backing away from its resting finger";
+        EXPECT_LE(seen.standOff, kDeepest) << "piece short of the ball in its way";
         if (std::any_of(run.fingers.begin(), run.fingers.end(), [](const Finger& finger) { return finger.rest >= kRestAfterStop; }))
         {
             EXPECT_GT(seen.restFrames, 0) << "no piece seen resting";
