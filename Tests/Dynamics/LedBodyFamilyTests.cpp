@@ -1005,12 +1005,6 @@ std::vector<FamilyCase> FamilyCases()
     //   once its leader stops (by 0.06 to 0.52 units a second at its surface, where the twins'
     //   mostly do not): it takes the spin as the ball is squeezed out from under it, and nothing
     //   presses it after;
-    // - on a hinge 10 degrees off at 10, it moves 0.055 away from its still leader (the twins
-    //   0.00 and 0.01): caught up with its leader at its leader's speed as the ball slips away, it
-    //   goes 0.18 into the wall within a step, and the wall pushes it back out. The sweep of its
-    //   motion meets the wall, but first the ball it grazes, at the step's start, and a moving body
-    //   met first is left to the step's contacts with all behind it, the wall too, with which the
-    //   step found no contact yet (the ball 0.018 from it).
     struct BoardBound
     {
         FamilyJoint kind;
@@ -1029,7 +1023,6 @@ std::vector<FamilyCase> FamilyCases()
         {kFamilyHinge, 15.0f, 0.0f, common, common, 0.08f},
         {kFamilyHinge, 30.0f, 0.0f, common, common, 0.13f},
         {kFamilyHinge, 35.0f, 20.0f, common, common, 0.1f},
-        {kFamilyHinge, 10.0f, 10.0f, common, 0.06f, common},
     };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float length : {40.0f, 120.0f})

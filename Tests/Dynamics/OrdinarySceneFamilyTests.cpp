@@ -523,6 +523,50 @@ std::vector<SceneRow> WallRows()
     return rows;
 }
 
+// A body of each swept shape flung at a wall 0.01 to 0.5 thick past a free ball of radius 0.05
+// that lies against the wall's face, a little across the body's way, so that the body's leading
+// edge clips it within the step that takes the body to the wall: each step carries the body 0.6 to
+// 0.95 of the largest ball inside it, at every phase of the step against the wall. The ball it
+// grazes on the way does not open the wall: it goes no deeper past the wall's face than a fifth of
+// that ball and the skin width, as against a bare wall. Its energy and the ball's never rise.
+std::vector<SceneRow> GrazedWallRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 900;
+    const float ball = 0.05f;
+    for (const FlungShape& flung : FlungShapes())
+    {
+        if (!flung.swept)
+            continue;
+        const float inner = InnerRadius(flung.shape);
+        const std::vector<float> shares = Spread(0.6f, 0.95f, 6, seed++), phases = Spread(0.0f, 1.0f, 6, seed++), walls = Spread(0.01f, 0.5f, 6, seed++);
+        for (int i = 0; i < 6; ++i)
+        {
+            const float move = shares[size_t(i)] * inner, speed = move / kSceneStep, wall = walls[size_t(i)];
+            const float approach = 1.0f + phases[size_t(i)] * move;
+            SceneRow row = {flung.name + " at " + Number(std::round(speed * 10.0f) / 10.0f) + " into a wall " + Number(std::round(wall * 100.0f) / 100.0f) +
+                    " thick past a ball it grazes",
+                int(std::ceil(approach / move)) + 25, [=](SceneWorld& w, SceneScript& s) {
+                    w.StaticBox("Wall", Vector3f(0.5f * wall, 0, 0), Vector3f(wall, 6, 6));
+                    const int body = w.Body("Body", Vector3f(-approach - 2.0f, 0, 0), flung.shape, 1.0f, false, flung.turn);
+                    w.SetPosition(body, Vector3f(-approach - (w.Farthest(body, Vector3f(1, 0, 0)) - w.Position(body).x), 0, 0));
+                    // Half the ball's width inside the body's reach across its way.
+                    const float across = w.Farthest(body, Vector3f(0, 0, 1)) - w.Position(body).z;
+                    w.Sphere("Grazed", Vector3f(-ball - 0.002f, 0, across + 0.5f * ball), ball, 1.0f, false);
+                    w.SetVelocity(body, Vector3f(speed, 0, 0));
+                    SceneCheck deepest = {"deepest past the wall's face", kNeverAbove, 0.2f * inner + kManagerSkinWidth, -1.0f,
+                        [&w, body] { return w.Farthest(body, Vector3f(1, 0, 0)); }};
+                    deepest.none = w.SkinWidth();
+                    s.checks.push_back(deepest);
+                    s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * w.Energy(0.0f), -1.0f));
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 // A ball of radius 0.25 flung along x at 5 to 100 units a second after a kinematic wall 0.5 thick
 // that moves away from it at a quarter or half of that speed, or comes at it as fast, at bounces
 // of 0 to 1. It goes no deeper past the moving wall's face than a fifth of its radius and the skin
@@ -1080,6 +1124,7 @@ INSTANTIATE_TEST_SUITE_P(Slopes, OrdinarySceneFamilyTest, testing::ValuesIn(Slop
 INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(RollOutRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(GrazedWalls, OrdinarySceneFamilyTest, testing::ValuesIn(GrazedWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWallShapes, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallShapeRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);

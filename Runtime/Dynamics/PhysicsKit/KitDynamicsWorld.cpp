@@ -466,9 +466,12 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
     // The world and kinematic bodies first; then the moving bodies, where the step could carry
     // the body through one, or where one may be met before what the world put in the way. Of two
     // met at the same moment, the world's is kept, and of either kind the one that joined first.
+    FirstHit world = first;
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool moving = pass == 1;
+        if (moving)
+            world = first;
         if (moving && !throughMoving && first.hit.object == nullptr)
             break;
         for (btCollisionObject* other : m_SweepCandidates)
@@ -500,7 +503,13 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
         }
     }
     // A moving body met first, short of where the step could carry the body through it, is left
-    // to the step's contacts, and so is what lies behind it.
+    // to the step's contacts, and, before the solve, so is what lies behind it. After the solve
+    // the contacts have had their say, and what the world put behind it stops the body where it
+    // meets it: the solve may leave a body going on past a ball it grazes into a wall with which
+    // the step found no contact yet (a capsule at 4.5 units a second clipping a ball at a wall's
+    // face went 0.08 into the wall, a hinged ball catching up with its still leader 0.18).
+    if (fromSolve && first.hit.object != nullptr && !throughMoving && !first.hit.object->isStaticOrKinematicObject())
+        first = world;
     if (first.hit.object == nullptr || (!throughMoving && !first.hit.object->isStaticOrKinematicObject()))
         return false;
     hit.object = first.hit.object;
