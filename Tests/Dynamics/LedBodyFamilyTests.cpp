@@ -528,9 +528,11 @@ struct FamilyRun
     // The fastest the struck ball went; how far past the wall's face it reached, and the most
     // speed into the wall it read beyond what it moved into it over a step.
     float struckSpeed = 0.0f, ballPast = -1e30f, ballStray = 0.0f;
-    // How much faster the rolling ball's surface went than the struck ball's can drive it, its
-    // speed against the rolling ball's and its own spin at its surface, once the leader stood
-    // still.
+    // How much faster the rolling ball's surface went, once the leader stood still, than the
+    // struck ball could drive it by friction since the leader stopped: the fastest the rolling
+    // ball's centre went against the struck ball's, and the struck ball's spin at its surface.
+    // Friction spins a ball no faster than it slides on what rubs it, and a ball turning freely
+    // at its centre keeps the spin once nothing presses it.
     float rollPast = -1e30f;
 };
 
@@ -555,6 +557,8 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
     bool changedBefore = false;
     std::vector<float> stillGaps;
     float stillEnergy = 0.0f;
+    // The fastest the rolling ball slid on the struck ball since its leader last changed.
+    float slid = 0.0f;
     bool still = false;
     for (int step = 0; step < row.steps; ++step)
     {
@@ -620,6 +624,12 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
                 fastest = std::max(fastest, Magnitude(world.Velocity(body)));
         }
         run.fastest = std::max(run.fastest, fastest);
+        if (plan.rolls >= 0)
+        {
+            const float R = world.BodyRecord(plan.struck).half.x;
+            const float sliding = Magnitude(world.Velocity(plan.struck) - world.Velocity(plan.rolls)) + Magnitude(world.AngularVelocity(plan.struck)) * R;
+            slid = sinceChange == 0 ? 0.0f : std::max(slid, sliding);
+        }
         // A leader standing still: how far its bodies got from it beyond where they stood as it
         // stopped.
         if (sinceChange >= 2)
@@ -639,9 +649,8 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
             const float energy = world.Energy(plan.load >= 0 ? plan.load : plan.struck, plan.rolls);
             if (plan.rolls >= 0)
             {
-                const float r = world.BodyRecord(plan.rolls).half.x, R = world.BodyRecord(plan.struck).half.x;
-                const float surface = Magnitude(world.Velocity(plan.struck) - world.Velocity(plan.rolls)) + Magnitude(world.AngularVelocity(plan.struck)) * R;
-                run.rollPast = std::max(run.rollPast, Magnitude(world.AngularVelocity(plan.rolls)) * r - surface);
+                const float r = world.BodyRecord(plan.rolls).half.x;
+                run.rollPast = std::max(run.rollPast, Magnitude(world.AngularVelocity(plan.rolls)) * r - slid);
             }
             if (first)
             {
@@ -687,14 +696,10 @@ struct FamilyCase
     bool offCentre = false;
     // A led body free to turn every way at its anchor, at its centre.
     bool turnsFree = false;
-    // A row's own bounds, where it is not yet held to the common one, named with its figures and
-    // why where it is made (negative: the common bound): on the energy (J), on how far a led body
-    // gets from its still leader, and on how much faster a led ball's surface goes than the ball it
-    // presses rolls it.
-    float energyBound = -1.0f, awayBound = -1.0f, rollingBound = -1.0f;
-    // And on how far a led body stands from where its joint holds it (its gap, and its trail
-    // while its leader moves).
-    float trailBound = -1.0f;
+    // A row's own bound, where it is not yet held to the common one, named with its figures and
+    // why where it is made (negative: the common bound), on how much faster a led ball's surface
+    // goes than the ball it presses could spin it.
+    float rollingBound = -1.0f;
     // The width of a free ball a led body may pin against a wall, which holds it that much farther
     // from its leader than the library's joints, which drive the ball out along the wall or
     // through it.
@@ -936,34 +941,6 @@ std::vector<FamilyCase> FamilyCases()
     // 1 to 20 units a second (a finger's quick drag), then held; the led ball lighter than the
     // free one, as heavy (the game's piece) or heavier, welded, on a ball joint or on a hinge
     // about the upright.
-    //
-    // Not yet held to the library's trail: a led ball as light as the free one or lighter, at 6 to
-    // 20 units a second, trails its leader after the blow by 0.21 to 0.81, where raw Bullet's moved
-    // twin trails by one step's move and a little more (0.12 to 0.37). The blow leaves it slower
-    // than its leader, and at every step after it its speed holds the step's carry, so that the
-    // ball it pushes on reads as struck again and it wins back only a share of what it lacks a
-    // step. Each such row has its own bound on its gap and trail, a hundredth above its figure.
-    struct StrikeBound
-    {
-        FamilyJoint kind;
-        float mass, speed, trail;
-    };
-    const StrikeBound trailing[] = {
-        {kFamilyWeld, 0.5f, 6.0f, 0.23f},
-        {kFamilyWeld, 0.5f, 10.0f, 0.53f},
-        {kFamilyWeld, 1.0f, 10.0f, 0.35f},
-        {kFamilyWeld, 0.5f, 20.0f, 0.82f},
-        {kFamilyWeld, 1.0f, 20.0f, 0.45f},
-        {kFamilyBall, 0.5f, 6.0f, 0.22f},
-        {kFamilyBall, 0.5f, 10.0f, 0.40f},
-        {kFamilyBall, 0.5f, 20.0f, 0.75f},
-        {kFamilyBall, 1.0f, 20.0f, 0.41f},
-        {kFamilyHinge, 0.5f, 6.0f, 0.23f},
-        {kFamilyHinge, 0.5f, 10.0f, 0.53f},
-        {kFamilyHinge, 1.0f, 10.0f, 0.28f},
-        {kFamilyHinge, 0.5f, 20.0f, 0.82f},
-        {kFamilyHinge, 1.0f, 20.0f, 0.43f},
-    };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float speed : {1.0f, 3.0f, 6.0f, 10.0f, 20.0f})
             for (float mass : {0.5f, 1.0f, 2.0f, 5.0f})
@@ -982,13 +959,7 @@ std::vector<FamilyCase> FamilyCases()
                     plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
                     plan.script = Carry(leader, anchor, Vector3f(1, 0, 0), speed, distance, 5, false);
                 };
-                FamilyCase c = {row, kFamilyStrikes, false, kind == kFamilyBall};
-                for (const StrikeBound& own : trailing)
-                {
-                    if (own.kind == kind && own.mass == mass && own.speed == speed)
-                        c.trailBound = own.trail;
-                }
-                cases.push_back(c);
+                cases.push_back({row, kFamilyStrikes, false, kind == kFamilyBall});
             }
     // The same led ball, welded as the game's piece is, on a ball joint or on an upright hinge,
     // driving the free one into a wall across its way, its leader carried at 3 to 40 units a
@@ -999,30 +970,21 @@ std::vector<FamilyCase> FamilyCases()
     // squeezed past it: its spin is held to that rolling, apart from its energy.
     //
     // A few rows are not yet held to the common bound of one check, and each has its own below,
-    // with its figures (ours, then raw Bullet's teleported and moved twins, on the shorter wall):
-    // - on a ball joint straight at 5 to 40, or on a hinge straight at 15 and 30 (and 20 degrees
-    //   off at 35 by the longer wall), the led ball spins faster than the ball it presses rolls it
-    //   once its leader stops (by 0.06 to 0.52 units a second at its surface, where the twins'
-    //   mostly do not): it takes the spin as the ball is squeezed out from under it, and nothing
-    //   presses it after;
+    // a hundredth above its figure:
+    // - on a ball joint straight at 5 and 40, the led ball spins faster than the ball it presses
+    //   could spin it since its leader stopped (by 0.06 and 0.49 units a second at its surface):
+    //   it took the spin while its leader still moved, at 5 as the pinned ball crept out sideways
+    //   along the wall, at 40 as its joint drew it back down along the ball it had slammed into
+    //   and ridden up, and nothing presses it after.
     struct BoardBound
     {
         FamilyJoint kind;
-        float speed, degrees;
-        float energy, away, rolling;
+        float speed, degrees, rolling;
     };
-    const float common = -1.0f;
     const float ballRadius = 0.25f;
     const BoardBound ownBounds[] = {
-        {kFamilyBall, 5.0f, 0.0f, common, common, 0.3f},
-        {kFamilyBall, 8.0f, 0.0f, common, common, 0.16f},
-        {kFamilyBall, 15.0f, 0.0f, common, common, 0.23f},
-        {kFamilyBall, 20.0f, 0.0f, common, common, 0.47f},
-        {kFamilyBall, 30.0f, 0.0f, common, common, 0.53f},
-        {kFamilyBall, 40.0f, 0.0f, common, common, 0.54f},
-        {kFamilyHinge, 15.0f, 0.0f, common, common, 0.08f},
-        {kFamilyHinge, 30.0f, 0.0f, common, common, 0.13f},
-        {kFamilyHinge, 35.0f, 20.0f, common, common, 0.1f},
+        {kFamilyBall, 5.0f, 0.0f, 0.07f},
+        {kFamilyBall, 40.0f, 0.0f, 0.5f},
     };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float length : {40.0f, 120.0f})
@@ -1055,11 +1017,7 @@ std::vector<FamilyCase> FamilyCases()
                     for (const BoardBound& own : ownBounds)
                     {
                         if (own.kind == kind && own.speed == speed && own.degrees == degrees)
-                        {
-                            c.energyBound = own.energy;
-                            c.awayBound = own.away;
                             c.rollingBound = own.rolling;
-                        }
                     }
                     cases.push_back(c);
                 }
@@ -1123,9 +1081,9 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
             energyBound = std::max(energyBound, still.energy);
         // A load still moving as its leader stops (flung up by a stopped lift, sliding on from a
         // stopped carry) may hand its plate no more than the energy it has.
-        check(ours.energy <= (c.energyBound >= 0.0f ? c.energyBound : energyBound * 1.05f + 0.01f + ours.loadEnergy), "energy");
+        check(ours.energy <= energyBound * 1.05f + 0.01f + ours.loadEnergy, "energy");
         if (c.group != kFamilyWalls && c.group != kFamilyBoards)
-            check(ours.gap <= (c.trailBound >= 0.0f ? c.trailBound : better(&FamilyRun::gap) + 0.05f), "gap");
+            check(ours.gap <= better(&FamilyRun::gap) + 0.05f, "gap");
         if (c.group == kFamilyLoads && better(&FamilyRun::fall) < 0.5f)
             check(ours.fall <= std::max(0.0f, better(&FamilyRun::fall)) + 0.05f, "fall");
         if (c.group == kFamilyTurns)
@@ -1141,7 +1099,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         if (c.group == kFamilyStrikes)
         {
             check(ours.struckSpeed <= moved.struckSpeed + 0.05f, "struck");
-            check(ours.trail <= (c.trailBound >= 0.0f ? c.trailBound : better(&FamilyRun::trail) + 0.05f), "trail");
+            check(ours.trail <= better(&FamilyRun::trail) + 0.05f, "trail");
         }
         // A ball driven into a wall stays out of it, but for the contacts' settling, and reads no
         // speed into it that it does not move by.
@@ -1170,9 +1128,7 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
             check(ours.away <= std::max(0.0f, ours.pastWall) + 0.05f, "away");
         }
         else
-            check(ours.away <= (c.awayBound >= 0.0f ? c.awayBound
-                                                    : std::max(0.0f, std::max(better(&FamilyRun::away), c.settling ? still.away : 0.0f)) + 0.05f),
-                "away");
+            check(ours.away <= std::max(0.0f, std::max(better(&FamilyRun::away), c.settling ? still.away : 0.0f)) + 0.05f, "away");
         ++rows;
         if (!broken.empty())
             ++failed;

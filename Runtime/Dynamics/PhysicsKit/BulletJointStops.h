@@ -279,6 +279,10 @@ private:
     int m_ContactCount = 0;
     std::vector<const btCollisionObject*> m_Pushed;
     std::vector<const btRigidBody*> m_Loads;
+    // What the body pushed at this step and at the last, and what it goes on pushing without a
+    // bounce, its load where nothing the world holds stands behind.
+    std::vector<const btCollisionObject*> m_PushedNow, m_PushedBefore;
+    std::vector<const btRigidBody*> m_PushedOn;
     btScalar m_BounceSpeed = 0.0f;
     float m_Erp = 0.2f;
     // Whether a contact held the led body back and the gap it opened is still closing.

@@ -273,7 +273,8 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // leader moves while it moves, and, against what the world holds, no faster than that and not at
 // all while its leader stands still, where it stops a body that goes on towards its leader. Its
 // load is what rests its weight on it, and what it pushes
-// along without striking it (meeting it slower than contacts bounce), in turn: a hook lifts and
+// along without striking it (meeting it slower than contacts bounce, or pushing it on from the step
+// before without a bounce, nothing the world holds behind it), in turn: a hook lifts and
 // holds what lies on its plate as raw Bullet's joint does, a piece pushes the ball it touches at
 // its finger's speed, and what it strikes takes the blow of the body alone, as a struck ball takes
 // a mallet's. A body left behind a leader that moves closes its gap by being moved in the pass of
@@ -287,6 +288,8 @@ bool StoppedSixDegreeConstraint::CarriesHeavier() const
 // rows taken along other axes.
 void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info)
 {
+    m_PushedBefore.swap(m_PushedNow);
+    m_PushedNow.clear();
     // Touching nothing, nothing holds the body back, nor did a gap open that it still closes.
     if (m_Contacts == nullptr || (m_ContactCount == 0 && !m_HeldOpen))
         return;
@@ -397,6 +400,20 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                 const btRigidBody& pusher = *btRigidBody::upcast(body);
                 rests = way.dot(pusher.getLinearVelocity() - moving->getLinearVelocity()) < m_BounceSpeed;
             }
+            // Or the body goes on pushing it from the last step, where their contact does not
+            // bounce: it struck it then, and each step's carry that leaves it at its leader's speed
+            // would read as a new blow. Held to the budget of a blow, a 0.5 kg piece that struck a
+            // ball of 1 kg at 10 units a second won back a share of its leader's speed a step and
+            // trailed it by 0.52 (raw Bullet's joint 0.20). So long as nothing the world holds
+            // stands behind it: a ball pinned at a board is no load.
+            if (!rests && std::find(m_PushedBefore.begin(), m_PushedBefore.end(), other) != m_PushedBefore.end())
+            {
+                bool pushedOn = manifold.getNumContacts() > 0;
+                for (int p = 0; p < manifold.getNumContacts(); ++p)
+                    pushedOn = pushedOn && manifold.getContactPoint(p).m_combinedRestitution <= 0.0f;
+                if (pushedOn)
+                    m_PushedOn.push_back(moving);
+            }
             if (rests)
                 m_Loads.push_back(moving);
         }
@@ -408,6 +425,10 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // 0.5 kg piece pushing a ball at 3 units a second, the ball rubbing on the ground, stood 0.09
     // behind its finger as it stopped and caught it up by speed (0.12 J, where raw Bullet's twins
     // leave 0.05). And the gap to what lies untouched in its way while its leader stands still.
+    if (!blocked)
+        m_Loads.insert(m_Loads.end(), m_PushedOn.begin(), m_PushedOn.end());
+    m_PushedOn.clear();
+    m_PushedNow.assign(m_Pushed.begin() + 1, m_Pushed.end());
     const bool held = blocked || m_Pushed.size() >= 2, ahead = clear < SIMD_INFINITY;
     if (!held && !m_HeldOpen && !ahead)
         return;
