@@ -969,13 +969,11 @@ std::vector<FamilyCase> FamilyCases()
     // behind its leader, which must not fly after it. A led ball free to turn rolls on the ball
     // squeezed past it: its spin is held to that rolling, apart from its energy.
     //
-    // A few rows are not yet held to the common bound of one check, and each has its own below,
-    // a hundredth above its figure:
-    // - on a ball joint straight at 5 and 40, the led ball spins faster than the ball it presses
-    //   could spin it since its leader stopped (by 0.06 and 0.49 units a second at its surface):
-    //   it took the spin while its leader still moved, at 5 as the pinned ball crept out sideways
-    //   along the wall, at 40 as its joint drew it back down along the ball it had slammed into
-    //   and ridden up, and nothing presses it after.
+    // A row is not yet held to the common bound of one check, and has its own below, a hundredth
+    // above its figure: on a ball joint straight at 5, the led ball spins faster than the ball it
+    // presses could spin it since its leader stopped (by 0.06 units a second at its surface): it
+    // took the spin while its leader still moved, as the pinned ball crept out sideways along the
+    // wall, and nothing presses it after.
     struct BoardBound
     {
         FamilyJoint kind;
@@ -984,7 +982,6 @@ std::vector<FamilyCase> FamilyCases()
     const float ballRadius = 0.25f;
     const BoardBound ownBounds[] = {
         {kFamilyBall, 5.0f, 0.0f, 0.07f},
-        {kFamilyBall, 40.0f, 0.0f, 0.5f},
     };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float length : {40.0f, 120.0f})

@@ -619,6 +619,7 @@ const KitDynamicsWorld::StepStart* KitDynamicsWorld::StepStartOf(const btRigidBo
 void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
 {
     m_SweptStops.clear();
+    m_Pushers.clear();
     if (!getDispatchInfo().m_useContinuous)
         return;
     // Swept before any body moves, against where everything stands at the step's start.
@@ -644,6 +645,51 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         const bool touches = hit.fraction * (end - start).length() <= graze && hit.object->isStaticObject()
             && Touches(body, *hit.object, point) && body.getVelocityInLocalPoint(point - start).dot(hit.normal) * timeStep < -graze;
         m_SweptStops.push_back({&body, start, hit.fraction, touches ? hit.normal : btVector3(0, 0, 0), point - start});
+    }
+    FindPushers();
+}
+
+void KitDynamicsWorld::FindPushers()
+{
+    const auto stopped = [this](const btCollisionObject* object) {
+        return std::any_of(m_SweptStops.begin(), m_SweptStops.end(), [object](const SweptStop& stop) { return stop.body == object; });
+    };
+    // Takes the manifold's body on the side where it is swept and moves into the other, a moving
+    // body: the normals point from the manifold's second body to its first.
+    const auto add = [this, &stopped](const btPersistentManifold& manifold, int side) {
+        btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(side == 0 ? manifold.getBody0() : manifold.getBody1()));
+        const btRigidBody* pushed = btRigidBody::upcast(side == 0 ? manifold.getBody1() : manifold.getBody0());
+        if (body == nullptr || pushed == nullptr || body->getCcdSweptSphereRadius() <= 0.0f || !body->isActive() || body->isStaticOrKinematicObject()
+            || pushed->isStaticOrKinematicObject())
+            return;
+        const btVector3 into = manifold.getContactPoint(0).m_normalWorldOnB * (side == 0 ? -1.0f : 1.0f);
+        if (body->getLinearVelocity().dot(into) > 0.0f)
+            m_Pushers.push_back({body, pushed, body->getWorldTransform()});
+    };
+    // A contact ahead between two moving bodies holds them apart only as far as the solve met
+    // it: a box of 20 kg driving a ball into a wall at 45 units a second was left going on at 40
+    // with the ball at 19, and went through it. Not a led body's: its leader carries it, and what
+    // it carries with it.
+    const std::vector<const btCollisionObject*>& led = m_Presses.LedBodies();
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+    {
+        const btPersistentManifold& ahead = *m_predictiveManifolds[i];
+        if (ahead.getNumContacts() > 0 && std::find(led.begin(), led.end(), ahead.getBody0()) == led.end())
+            add(ahead, 0);
+    }
+    if (m_SweptStops.empty())
+        return;
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        if (manifold.getNumContacts() == 0)
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            if (stopped(side == 0 ? manifold.getBody1() : manifold.getBody0()))
+                add(manifold, side);
+        }
     }
 }
 
@@ -691,6 +737,29 @@ void KitDynamicsWorld::StopSweptBodies()
         const btScalar into = btMax(stop.body->getLinearVelocity().dot(stop.touched), stop.body->getVelocityInLocalPoint(stop.at).dot(stop.touched));
         if (into < 0.0f)
             stop.body->setLinearVelocity(stop.body->getLinearVelocity() - stop.touched * into);
+    }
+    // A body the solve drives on into another would otherwise go on into it by what the other did
+    // not move, and the next step push the two apart along whatever way they then meet: a ball a
+    // led ball slammed into a wall at 40 units a second rode up over it, and its joint drew it
+    // back down, spinning.
+    for (const Pusher& pusher : m_Pushers)
+    {
+        btRigidBody& body = *pusher.body;
+        const btVector3 to = body.getWorldTransform().getOrigin();
+        const btVector3 motion = to - pusher.start.getOrigin();
+        const btScalar threshold = kSweptShare * body.getCcdSweptSphereRadius();
+        btTransform local;
+        const btConvexShape* shape = SweptShape(body, local);
+        if (!(motion.length2() > threshold * threshold) || shape == nullptr)
+            continue;
+        FirstHit first(motion, kGrazeShare * threshold);
+        btCollisionWorld::objectQuerySingle(shape, pusher.start * local, btTransform(pusher.start.getBasis(), to) * local,
+            const_cast<btRigidBody*>(pusher.pushed), pusher.pushed->getCollisionShape(), pusher.pushed->getWorldTransform(), first, 0.0f);
+        if (first.hit.object == nullptr)
+            continue;
+        btTransform stopped = body.getWorldTransform();
+        stopped.setOrigin(pusher.start.getOrigin().lerp(to, first.m_closestHitFraction));
+        body.proceedToTransform(stopped);
     }
 }
 

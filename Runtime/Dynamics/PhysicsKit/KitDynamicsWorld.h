@@ -165,6 +165,18 @@ private:
         btVector3 touched, at;
     };
     std::vector<SweptStop> m_SweptStops;
+    // The swept bodies the solve drives into a moving body their contact ahead met, or into one the
+    // sweep stops that they touch (a ball a piece presses into a board): where each began the
+    // step, and the body it presses. Each stops at that body where the step leaves it, not where
+    // the solve would have had it go.
+    struct Pusher
+    {
+        btRigidBody* body;
+        const btRigidBody* pushed;
+        btTransform start;
+    };
+    std::vector<Pusher> m_Pushers;
+    void FindPushers();
     std::vector<std::pair<btRigidBody*, btVector3>> m_LedStarts;
     std::vector<btCollisionObject*> m_SweepCandidates;
     // The bodies that may be swept, each with what the broadphase pairs it with.

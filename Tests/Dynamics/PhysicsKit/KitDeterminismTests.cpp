@@ -76,5 +76,5 @@ TEST(KitDeterminism, AHeapOfBoxesMovesBitForBitTheSameInFreshWorlds)
     // back end hands Bullet shows. A compiler or Bullet update moves it with no fault of ours: when
     // only that changed, and the comparison of the two runs above still holds, take the value the
     // failure prints. When code of ours changed, find out why the motion did.
-    EXPECT_EQ(first.back(), 8728731447288652389ull) << "the heap's last pose hash";
+    EXPECT_EQ(first.back(), 15167990664538034770ull) << "the heap's last pose hash";
 }

@@ -121,6 +121,27 @@ float SceneWorld::Farthest(int box, const Vector3f& direction) const
     return farthest;
 }
 
+float SceneWorld::DistanceTo(int box, const Vector3f& point) const
+{
+    const SceneShape& shape = m_Boxes[size_t(box)].shape;
+    const Vector3f local = Conjugate(Rotation(box)) * (point - Position(box));
+    Vector3f nearest;
+    float rounded = 0.0f;
+    if (shape.kind == SceneShape::kSphere || shape.kind == SceneShape::kCapsule)
+    {
+        // The nearest point of the capsule's axis (a ball's centre), and the ball about it.
+        const float reach = shape.kind == SceneShape::kCapsule ? 0.5f * shape.length : 0.0f;
+        nearest[shape.axis] = std::clamp(local[shape.axis], -reach, reach);
+        rounded = shape.radius;
+    }
+    else
+    {
+        const Vector3f half = HalfSize(shape);
+        nearest = Vector3f(std::clamp(local.x, -half.x, half.x), std::clamp(local.y, -half.y, half.y), std::clamp(local.z, -half.z, half.z));
+    }
+    return std::max(Magnitude(local - nearest) - rounded, 0.0f);
+}
+
 Vector3f SceneWorld::Inertia(int box) const
 {
     const SceneBody& body = m_Boxes[size_t(box)];

@@ -196,6 +196,8 @@ public:
 
     // How far the body reaches along the direction.
     float Farthest(int box, const Vector3f& direction) const;
+    // How far the point lies from the body: 0 inside it.
+    float DistanceTo(int box, const Vector3f& point) const;
     // How deep the body's lowest point lies below the ground's top; below 0 above it.
     float Depth(int box) const { return Farthest(box, Vector3f(0, -1, 0)); }
 
