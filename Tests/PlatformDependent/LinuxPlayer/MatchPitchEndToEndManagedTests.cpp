@@ -230,7 +230,7 @@ struct Seen
     // ball, and pressed into it, and the widest gap between the ball and what held it; the farthest
     // a piece got from its handle beyond the nearest it had stood since.
     int restFrames = 0, pinnedFrames = 0;
-    float held = 0.0f, standOff = 0.0f, into = 0.0f, against = 0.0f, recede = 0.0f;
+    float held = 0.0f, standOff = 0.0f, into = 0.0f, against = 0.0f, recede = 0.0f, loose = 0.0f;
     // The probe's own words, for the failure messages.
     std::string line;
 };
@@ -410,9 +410,9 @@ protected:
         {
             int run = 0;
             Seen& s = seen[i];
-            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f frames %d pinned %d off %f into %f against %f recede %f", &run,
-                          &s.held, &s.restFrames, &s.pinnedFrames, &s.standOff, &s.into, &s.against, &s.recede),
-                8)
+            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f frames %d pinned %d off %f into %f against %f recede %f loose %f", &run,
+                          &s.held, &s.restFrames, &s.pinnedFrames, &s.standOff, &s.into, &s.against, &s.recede, &s.loose),
+                9)
                 << holds[i];
             s.line += " / " + holds[i];
         }
@@ -429,7 +429,8 @@ protected:
     // From 10 frames after a finger stops, its piece is seen resting (a run whose finger rests as
     // long as a stopping drag's must show some), stands within a unit of its handle where the ball
     // is not in its way, and where it is, stops at the ball, touching it within what the contacts
-    // settle (as a table game's piece stops at a ball a board holds); it never backs away from its
+    // settle (as a table game's piece stops at a ball a board holds), and within a unit of its
+    // handle too where the ball leans on nothing that could hold it; it never backs away from its
     // handle by more than the contacts settle, but for coming back out of the ball it pressed into:
     // it does not coast on after the ball.
     static void ExpectKeptInPlay(const DragRun& run, const Seen& seen)
@@ -443,6 +444,7 @@ protected:
         EXPECT_GE(seen.pieceLow, -kPieceDrift);
         EXPECT_LE(seen.pieceHigh, kPieceDrift);
         EXPECT_LE(seen.held, 1.0f) << "piece off its resting finger";
+        EXPECT_LE(seen.loose, 1.0f) << "piece off its resting finger behind a ball that leans on nothing";
         EXPECT_LE(seen.recede, kDeepest) << "piece backing away from its resting finger";
         EXPECT_LE(seen.standOff, kDeepest) << "piece short of the ball in its way";
         if (std::any_of(run.fingers.begin(), run.fingers.end(), [](const Finger& finger) { return finger.rest >= kRestAfterStop; }))

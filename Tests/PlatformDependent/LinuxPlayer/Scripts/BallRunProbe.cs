@@ -42,7 +42,7 @@ using HalvoEngine;
 // out of a goal over the goal line while a goal picture showed (-1 when none showed); and G the
 // goals counted in the run (the score board is put back to nil at each run's start, so that no run
 // is the match's tenth goal).
-// After it, a line "BallRunHold: run N held W frames M pinned P off T into U against A recede R",
+// After it, a line "BallRunHold: run N held W frames M pinned P off T into U against A recede R loose L",
 // which says how the pieces stood from 10 frames after their fingers stopped moving until the
 // fingers moved again or lifted: M such frames were seen (a frame for each resting piece); in P of
 // them the ball stood in the piece's way to its handle. W is the farthest, across the ground, a
@@ -51,12 +51,16 @@ using HalvoEngine;
 // from the ball's beyond touching it, U the farthest it pressed into it, and A the widest gap
 // between the ball and whatever it leans on (a board, a net, a goal's side or another piece). R is
 // the farthest a resting piece got from its handle beyond the nearest it had stood since, but for
-// what it came back out of the ball in its way it had pressed into. All 0 when no finger rested
-// that long.
+// what it came back out of the ball in its way it had pressed into. L is the farthest a piece
+// stood from its handle while the ball in its way leaned on nothing (farther than kLeaning from
+// all it may lean on). All 0 when no finger rested that long.
 public class BallRunProbe : MonoBehaviour
 {
     // The steps, from the first in which the ball moves, over which its launch speed is taken.
     const int kLaunchSteps = 5;
+    // A ball no nearer than this to all it may lean on leans on nothing, beyond what the contacts
+    // settle.
+    const float kLeaning = 0.05f;
     float boardFaceX = 5.0f;
     float goalLineZ = 7.65f;
     float mouthX = 1.2f;
@@ -101,7 +105,7 @@ public class BallRunProbe : MonoBehaviour
     Dictionary<FingerPlayer, Vector3> restingAt = new Dictionary<FingerPlayer, Vector3>();
     Dictionary<FingerPlayer, int> restingFor = new Dictionary<FingerPlayer, int>();
     Dictionary<FingerPlayer, float> nearest = new Dictionary<FingerPlayer, float>();
-    float held, standOff, into, against, recede;
+    float held, standOff, into, against, recede, loose;
     int restFrames, pinnedFrames;
     int start, stepsSinceMove, stepsMoving;
     bool moving, tracked, landed, fingerMoved;
@@ -222,6 +226,7 @@ public class BallRunProbe : MonoBehaviour
         into = 0.0f;
         against = 0.0f;
         recede = 0.0f;
+        loose = 0.0f;
         restFrames = 0;
         pinnedFrames = 0;
         lead = 0.0f;
@@ -432,7 +437,10 @@ public class BallRunProbe : MonoBehaviour
             pinnedFrames += 1;
             standOff = Math.Max(standOff, beyond);
             into = Math.Max(into, -beyond);
-            against = Math.Max(against, LeaningGap(piece, pieces));
+            float leaning = LeaningGap(piece, pieces);
+            against = Math.Max(against, leaning);
+            if (leaning > kLeaning)
+                loose = Math.Max(loose, off);
         }
         restingAt = at;
         restingFor = frames;
@@ -495,7 +503,7 @@ public class BallRunProbe : MonoBehaviour
             run, origin.x, origin.z, moved, launched, highest, Math.Max(0.0f, outside), Math.Max(0.0f, deepest), Math.Max(0.0f, sunk),
             pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading, lead, start, fastest, advance, back,
             scores.bottomGoals + scores.topGoals, grip, launch, stray));
-        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3} frames {2} pinned {3} off {4:F3} into {5:F3} against {6:F3} recede {7:F3}",
-            run, held, restFrames, pinnedFrames, standOff, into, against, recede));
+        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3} frames {2} pinned {3} off {4:F3} into {5:F3} against {6:F3} recede {7:F3} loose {8:F3}",
+            run, held, restFrames, pinnedFrames, standOff, into, against, recede, loose));
     }
 }
