@@ -102,8 +102,9 @@ TEST(MatchPitchEndToEnd, ADragThroughTheBallPushesItAcrossThePitch)
 // Drags through the ball as players make them, many in one match: BallRunProbe puts the ball at rest
 // where each drag starts, the camera over it, and says how the ball went. Every drag that reaches
 // the ball moves it, a push drives it along the ground, and whatever the fingers do, the ball stays
-// on the pitch or in a goal, out of the boards and the ground, under the lid, and reads no speed it
-// does not have; no piece rises above the ball's height or sinks below it.
+// on the pitch or in a goal, out of the boards and the ground, below the lid's height with the lid
+// taken out, and reads no speed it does not have; no piece rises above the ball's height or sinks
+// below it.
 namespace
 {
 // The camera looks straight down from 19 units, 21.9 points a unit; the probe puts it over the
@@ -370,10 +371,10 @@ protected:
         s_Folder = nullptr;
     }
 
-    // Plays the runs in one match, the lid taken out if asked, and drawing nothing of the scene
-    // unless asked, with the probe's further settings ("NAME=value"); what the probe said of each,
-    // in order.
-    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = true, bool draw = false,
+    // Plays the runs in one match, the lid taken out unless asked for (the game keeps it as a guard,
+    // and nothing may need it), and drawing nothing of the scene unless asked, with the probe's
+    // further settings ("NAME=value"); what the probe said of each, in order.
+    static std::vector<Seen> Play(const std::vector<DragRun>& runs, const std::string& name, bool lid = false, bool draw = false,
         const std::vector<std::string>& settings = {})
     {
         std::string input, plan;
@@ -596,8 +597,8 @@ TEST_F(MatchDrags, TapsOnTheBallLeaveItOnTheGround)
 // Fingers at the boards, at speeds from 2 to 60 points a frame: one pressing the ball into the side
 // board and held there, one pressing it into a corner and held, one carried on past the board and
 // back, and both players' fingers meeting the ball at the board from either end. The ball stays on
-// the ground out of the boards and reads only the speed it has; so it does with the lid taken out,
-// which nothing needs.
+// the ground out of the boards and reads only the speed it has; so it does with the game's lid in
+// place, as with it taken out.
 TEST_F(MatchDrags, FingersPressingTheBallIntoTheBoardsKeepItInPlay)
 {
     ASSERT_FALSE(s_Bundle.empty());
