@@ -41,7 +41,6 @@
 namespace
 {
 const float kFamilyStep = 0.02f;
-const float kFamilyGravity = 9.81f;
 const float kFamilyDegrees = 3.14159265f / 180.0f;
 
 enum FamilyJoint

@@ -656,7 +656,7 @@ void KitDynamicsWorld::FindPushers()
     };
     // Takes the manifold's body on the side where it is swept and moves into the other, a moving
     // body: the normals point from the manifold's second body to its first.
-    const auto add = [this, &stopped](const btPersistentManifold& manifold, int side) {
+    const auto add = [this](const btPersistentManifold& manifold, int side) {
         btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(side == 0 ? manifold.getBody0() : manifold.getBody1()));
         const btRigidBody* pushed = btRigidBody::upcast(side == 0 ? manifold.getBody1() : manifold.getBody0());
         if (body == nullptr || pushed == nullptr || body->getCcdSweptSphereRadius() <= 0.0f || !body->isActive() || body->isStaticOrKinematicObject()
