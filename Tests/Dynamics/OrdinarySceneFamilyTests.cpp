@@ -131,7 +131,9 @@ struct Pendulum
 
 const float kBobRadius = 0.1f;
 
-Pendulum HangPendulum(SceneWorld& w, PendulumKind kind, float arm, float degrees)
+// Hung from the world, or from a kinematic body at the pivot that never moves: a body that does
+// not move is the world to what hangs from it, whatever its kind.
+Pendulum HangPendulum(SceneWorld& w, PendulumKind kind, float arm, float degrees, bool fromStillKinematic = false)
 {
     Pendulum p;
     p.pivot = Vector3f(0, 5, 0);
@@ -140,16 +142,17 @@ Pendulum HangPendulum(SceneWorld& w, PendulumKind kind, float arm, float degrees
     const Vector3f at = p.pivot + Vector3f(std::sin(p.angle), -std::cos(p.angle), 0) * arm;
     p.bob = w.Sphere("Bob", at, kBobRadius, 1.0f, true);
     w.SetDrag(p.bob, 0.0f, 0.0f);
+    const int holder = fromStillKinematic ? w.KinematicBox("Holder", p.pivot, Vector3f(0.1f, 0.1f, 0.1f)) : -1;
     const Vector3f anchor = p.pivot - at, axis(0, 0, 1);
     if (kind == kPendulumLimb)
     {
         // Its twist about z, from where it was let go, is the swing, which the twist's stops leave
         // free either way; its swings are held.
         const float twist = std::min(2.0f * degrees + 10.0f, 170.0f);
-        w.JoinLimb(p.bob, -1, anchor, axis, Vector3f(1, 0, 0), -twist, twist, 60.0f, 60.0f);
+        w.JoinLimb(p.bob, holder, anchor, axis, Vector3f(1, 0, 0), -twist, twist, 60.0f, 60.0f);
     }
     else
-        w.Join(kind == kPendulumHinge ? kSceneHinge : kind == kPendulumBall ? kSceneBall : kSceneConfigurableHinge, p.bob, -1, anchor, axis);
+        w.Join(kind == kPendulumHinge ? kSceneHinge : kind == kPendulumBall ? kSceneBall : kSceneConfigurableHinge, p.bob, holder, anchor, axis);
     return p;
 }
 
@@ -169,13 +172,14 @@ float SwingAngle(const SceneWorld& w, const Pendulum& p)
 // (the joints' promise for bodies turning slower than 7 radians a second, which these are); it
 // reaches its first turning point when the law's period says, within a step and 2%; and it never
 // sleeps away from hanging.
-SceneRow PendulumRow(PendulumKind kind, float arm, float degrees)
+SceneRow PendulumRow(PendulumKind kind, float arm, float degrees, bool fromStillKinematic = false)
 {
     // The ball turns with its swing, the joint holding a point of it on the pivot.
     const float period = PendulumPeriod(arm * arm + 0.4f * kBobRadius * kBobRadius, 1.0f, arm, degrees / kSceneDegrees);
-    return {std::string("pendulum on a ") + kPendulumNames[kind] + " of arm " + Number(arm) + " let go at " + Degrees(degrees),
+    return {std::string("pendulum ") + (fromStillKinematic ? "under a still kinematic body " : "") + "on a " + kPendulumNames[kind] + " of arm " +
+            Number(arm) + " let go at " + Degrees(degrees),
         int(std::ceil(1.5f * period / kSceneStep)), [=](SceneWorld& w, SceneScript& s) {
-            const Pendulum p = HangPendulum(w, kind, arm, degrees);
+            const Pendulum p = HangPendulum(w, kind, arm, degrees, fromStillKinematic);
             std::shared_ptr<Swing> swing(new Swing);
             s.afterStep = [&w, p, swing](int step) { swing->Note(step, SwingAngle(w, p)); };
             // Its energy where it turns, where it holds none in motion: the height the
@@ -228,6 +232,23 @@ std::vector<SceneRow> PendulumRows()
                     const Pendulum p = HangPendulum(w, kPendulumHinge, arm, degrees);
                     s.checks.push_back(NeverAsleepAwayFromRest(w, p.bob, "degrees", 0.1f, [&w, p] { return std::fabs(SwingAngle(w, p)) * kSceneDegrees; }));
                 }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+// The same pendulums hung from a kinematic body that never moves, on every joint kind, with an arm
+// of 2 let go at 30 degrees or far out: the same law holds them as hung from the world. Taken for
+// a body a leader leads, the joint's pivot rules were switched off, and a hinge's pivot opened
+// 0.21 to 0.60 while it gained 17 to 28% of its swing's energy.
+std::vector<SceneRow> StillKinematicPendulumRows()
+{
+    std::vector<SceneRow> rows;
+    for (PendulumKind kind : {kPendulumHinge, kPendulumConfigurableHinge, kPendulumBall, kPendulumLimb})
+        for (float degrees : {30.0f, kind == kPendulumLimb ? 80.0f : 90.0f})
+        {
+            SceneRow row = PendulumRow(kind, 2.0f, degrees, true);
             row.besideBusy = false;
             rows.push_back(row);
         }
@@ -1199,6 +1220,7 @@ std::vector<SceneRow> BesideNeighbourRows()
 TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(StillKinematicPendulums, OrdinarySceneFamilyTest, testing::ValuesIn(StillKinematicPendulumRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Stacks, OrdinarySceneFamilyTest, testing::ValuesIn(StackRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Slopes, OrdinarySceneFamilyTest, testing::ValuesIn(SlopeRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(RollOutRows()), &SceneRowName);
@@ -1214,4 +1236,34 @@ INSTANTIATE_TEST_SUITE_P(SpringJoints, OrdinarySceneFamilyTest, testing::ValuesI
 INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(JoinedInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(JoinedInFlightRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(BesideNeighbours, OrdinarySceneFamilyTest, testing::ValuesIn(BesideNeighbourRows()), &SceneRowName);
+}
+
+namespace
+{
+// A joint to a kinematic body that never moves answers as the same joint to the world: the bob of
+// each pendulum above goes where the world-hung one goes, step by step.
+TEST(StillKinematicBodyTest, HoldsAJointAsTheWorldDoes)
+{
+    for (PendulumKind kind : {kPendulumHinge, kPendulumConfigurableHinge, kPendulumBall, kPendulumLimb})
+        for (float degrees : {30.0f, 80.0f})
+        {
+            SCOPED_TRACE(std::string(kPendulumNames[kind]) + " let go at " + Degrees(degrees));
+            // One physics manager at a time: each world's path, then the two side by side.
+            std::vector<Vector3f> paths[2];
+            for (int kinematic = 0; kinematic < 2; ++kinematic)
+            {
+                EngineSceneWorld w{SceneSettings{}};
+                const Pendulum p = HangPendulum(w, kind, 2.0f, degrees, kinematic == 1);
+                for (int step = 0; step < 150; ++step)
+                {
+                    w.Step();
+                    paths[kinematic].push_back(w.Position(p.bob));
+                }
+            }
+            float apart = 0.0f;
+            for (size_t step = 0; step < paths[0].size(); ++step)
+                apart = std::max(apart, Magnitude(paths[1][step] - paths[0][step]));
+            EXPECT_LE(apart, 1e-4f);
+        }
+}
 }

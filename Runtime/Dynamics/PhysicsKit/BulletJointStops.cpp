@@ -106,25 +106,21 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         --m_PushSteps;
         push = !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
     }
-    // What a kinematic body leads is carried along (BulletLedBodies.cpp); the pivot rows are
-    // taken apart only between two moving bodies.
     const bool led = m_rbA.isKinematicObject() != m_rbB.isKinematicObject();
     // The library's locked linear rows, found once for whichever of the uses below the step makes.
-    const std::vector<LibraryLock>* locks = !led || push ? &LibraryLocks() : nullptr;
-    if (!led)
-        TurnPivotRows(info, *locks);
+    const std::vector<LibraryLock>& locks = LibraryLocks();
+    TurnPivotRows(info, locks);
     if (push)
     {
         // The library's locked axes close their gaps by the share it gives them a step (erp).
-        for (const LibraryLock& lock : *locks)
+        for (const LibraryLock& lock : locks)
         {
             btScalar& error = info->m_constraintError[lock.row * info->rowskip];
             m_PushRows.push_back({lock.row, info->erp > 0.0f ? float(error / info->erp) : 0.0f, false});
             error = 0.0f;
         }
     }
-    if (!led)
-        FollowPivotArcs(info, *locks, dt);
+    FollowPivotArcs(info, locks, dt);
     for (size_t i = 0; i < m_Rows.size(); ++i)
     {
         const Row& row = m_Rows[i];

@@ -274,6 +274,20 @@ EngineSceneWorld::~EngineSceneWorld()
 
 void EngineSceneWorld::MoveKinematic(int box, const Vector3f& position) { m_Bodies[size_t(box)]->MovePosition(position); }
 
+void EngineSceneWorld::MoveKinematicPose(int box, const Vector3f& position, const Quaternionf& rotation)
+{
+    Rigidbody& body = *m_Bodies[size_t(box)];
+    body.MoveRotation(rotation);
+    body.MovePosition(position);
+}
+
+void EngineSceneWorld::PutKinematic(int box, const Vector3f& position, const Quaternionf& rotation, bool)
+{
+    Transform& transform = TransformOf(*m_Bodies[size_t(box)]);
+    transform.SetRotation(rotation);
+    transform.SetPosition(position);
+}
+
 void EngineSceneWorld::StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation)
 {
     Transform* transform = m_Physics->NewTransform(name, position);
@@ -492,6 +506,19 @@ LibrarySceneWorld::LibrarySceneWorld(const SceneSettings& scene, const LibrarySc
 }
 
 void LibrarySceneWorld::MoveKinematic(int box, const Vector3f& position) { m_World.MoveKinematic(box, position); }
+
+void LibrarySceneWorld::MoveKinematicPose(int box, const Vector3f& position, const Quaternionf& rotation)
+{
+    m_World.MovePose(box, position, rotation);
+}
+
+void LibrarySceneWorld::PutKinematic(int box, const Vector3f& position, const Quaternionf& rotation, bool libraryTeleports)
+{
+    if (libraryTeleports)
+        m_World.SetPose(box, position, rotation);
+    else
+        m_World.MovePose(box, position, rotation);
+}
 
 void LibrarySceneWorld::StaticBox(const std::string&, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation)
 {

@@ -136,6 +136,11 @@ public:
     // the next step.
     int KinematicBox(const std::string& name, const Vector3f& position, const Vector3f& size);
     virtual void MoveKinematic(int box, const Vector3f& position) = 0;
+    // A kinematic body's move to a new pose over the next step (MovePosition and MoveRotation), or
+    // its Transform set there by a script; the library moves it there over the step by its own
+    // path for a kinematic body in both, or, asked for a teleport, puts it there at once.
+    virtual void MoveKinematicPose(int box, const Vector3f& position, const Quaternionf& rotation) = 0;
+    virtual void PutKinematic(int box, const Vector3f& position, const Quaternionf& rotation, bool libraryTeleports) = 0;
     // A box without a body: a wall, the ground or a slope.
     virtual void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size,
         const Quaternionf& rotation = Quaternionf::identity()) = 0;
@@ -264,6 +269,8 @@ public:
     ~EngineSceneWorld() override;
 
     void MoveKinematic(int box, const Vector3f& position) override;
+    void MoveKinematicPose(int box, const Vector3f& position, const Quaternionf& rotation) override;
+    void PutKinematic(int box, const Vector3f& position, const Quaternionf& rotation, bool libraryTeleports) override;
     void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override;
     void TriggerBox(const std::string& name, const Vector3f& position, const Vector3f& size) override;
     void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override;
@@ -335,6 +342,8 @@ public:
     LibrarySceneWorld(const SceneSettings& scene, const LibrarySceneSettings& library);
 
     void MoveKinematic(int box, const Vector3f& position) override;
+    void MoveKinematicPose(int box, const Vector3f& position, const Quaternionf& rotation) override;
+    void PutKinematic(int box, const Vector3f& position, const Quaternionf& rotation, bool libraryTeleports) override;
     void StaticBox(const std::string& name, const Vector3f& position, const Vector3f& size, const Quaternionf& rotation) override;
     void TriggerBox(const std::string& name, const Vector3f& position, const Vector3f& size) override;
     void Join(SceneJointKind kind, int body, int connected, const Vector3f& anchor, const Vector3f& axis) override;
