@@ -154,6 +154,29 @@ TEST_F(RigidbodySimulationTest, AKinematicBodyMovedByMovePositionPushesADynamicB
     EXPECT_NEAR(crate->QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.1f);
 }
 
+// A script that moves and turns a kinematic body in one step, by MovePosition and MoveRotation in
+// either order, gets both: a move of one keeps the other's target. Taken from where the body stood,
+// the second call undid the first, and a hub a script spun and held in place never turned.
+TEST_F(RigidbodySimulationTest, AKinematicBodyMovedAndTurnedInOneStepGetsBoth)
+{
+    const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707963f);
+    for (bool turnFirst : {true, false})
+    {
+        SCOPED_TRACE(turnFirst ? "MoveRotation first" : "MovePosition first");
+        Rigidbody* hub = NewBodyWith<BoxCollider>("Hub", Vector3f(0, 5, 0));
+        hub->SetIsKinematic(true);
+        if (turnFirst)
+            hub->MoveRotation(quarter);
+        hub->MovePosition(Vector3f(1, 5, 0));
+        if (!turnFirst)
+            hub->MoveRotation(quarter);
+        Step(1);
+        EXPECT_NEAR(hub->GetPosition().x, 1.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(Dot(hub->GetRotation(), quarter)), 1.0f, 1e-5f);
+        DestroyObject(&hub->GetGameObject());
+    }
+}
+
 TEST_F(RigidbodySimulationTest, AKinematicBodyMovedThroughItsTransformStaysThereWithoutVelocity)
 {
     NewFloor();

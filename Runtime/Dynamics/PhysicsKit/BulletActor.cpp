@@ -471,6 +471,7 @@ void BulletActor::LeadThisStep()
 void BulletActor::MoveGlobalPoseImpl(const KitPose& pose)
 {
     m_MoveTarget = WorldPoseOf(pose);
+    m_MoveTargetPose = pose;
     m_HasMoveTarget = true;
     if (m_Scene->WakeJointedTo(*this))
         LeadThisStep();

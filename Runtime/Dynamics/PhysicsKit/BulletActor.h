@@ -127,6 +127,7 @@ protected:
     KitPose GetGlobalPoseImpl() const override;
     void SetGlobalPoseImpl(const KitPose& pose) override;
     void MoveGlobalPoseImpl(const KitPose& pose) override;
+    KitPose MoveTargetImpl() const override { return m_HasMoveTarget ? m_MoveTargetPose : GetGlobalPose(); }
     Vector3f GetLinearVelocityImpl() const override { return FromBullet(m_RigidBody->getLinearVelocity()); }
     void SetLinearVelocityImpl(const Vector3f& velocity) override
     {
@@ -207,6 +208,7 @@ private:
     btVector3 m_Force, m_Torque, m_SmoothImpulse, m_SmoothAngularImpulse;
     bool m_HasMoveTarget;
     btTransform m_MoveTarget;
+    KitPose m_MoveTargetPose;
     bool m_PutSinceStep = false;
     bool m_Leads = false;
     std::vector<BulletJoint*> m_Joints;

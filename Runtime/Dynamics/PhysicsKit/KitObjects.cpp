@@ -550,9 +550,9 @@ void KitActor::MoveGlobalPose(const KitPose& pose)
     MoveGlobalPoseImpl(NormalizedPose(pose));
 }
 
-void KitActor::MoveGlobalPosition(const Vector3f& position) { MoveGlobalPose(KitPose(position, GetGlobalPose().rotation)); }
+void KitActor::MoveGlobalPosition(const Vector3f& position) { MoveGlobalPose(KitPose(position, MoveTargetImpl().rotation)); }
 
-void KitActor::MoveGlobalOrientationQuat(const Quaternionf& rotation) { MoveGlobalPose(KitPose(GetGlobalPose().position, rotation)); }
+void KitActor::MoveGlobalOrientationQuat(const Quaternionf& rotation) { MoveGlobalPose(KitPose(MoveTargetImpl().position, rotation)); }
 
 Vector3f KitActor::GetLinearVelocity() const { return m_Dynamic ? GetLinearVelocityImpl() : Vector3f(0.0f, 0.0f, 0.0f); }
 

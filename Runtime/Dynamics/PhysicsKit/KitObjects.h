@@ -406,6 +406,10 @@ protected:
     virtual KitPose GetGlobalPoseImpl() const = 0;
     virtual void SetGlobalPoseImpl(const KitPose& pose) = 0;
     virtual void MoveGlobalPoseImpl(const KitPose& pose) = 0;
+    // Where the coming step's move takes a kinematic body: the target a move asked for, or where
+    // it stands. A move of its position alone keeps the turn a move of its rotation asked for before
+    // it in the same step, and the other way round.
+    virtual KitPose MoveTargetImpl() const { return GetGlobalPose(); }
     virtual Vector3f GetLinearVelocityImpl() const = 0;
     virtual void SetLinearVelocityImpl(const Vector3f& velocity) = 0;
     virtual Vector3f GetAngularVelocityImpl() const = 0;
