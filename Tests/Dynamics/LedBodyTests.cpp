@@ -55,6 +55,8 @@ struct LedScene
 struct LedRun
 {
     float fastestAfter = 0.0f, endSpeed = 0.0f, endGap = 0.0f;
+    // Its speed at the third step after the leader's last move.
+    float firstAfter = 0.0f;
 };
 
 const int kLedStillSteps = 5;
@@ -72,6 +74,8 @@ LedRun RunLed(const LedScene& scene, const Vector3f& at, Place place, Step step,
         if (i <= moves)
             place(at + Vector3f(scene.jump * float(i), 0, 0));
         step();
+        if (i == moves + 3)
+            run.firstAfter = speed();
         if (i >= moves + 3)
             run.fastestAfter = std::max(run.fastestAfter, speed());
     }
@@ -128,7 +132,9 @@ LedRun RunKit(const LedScene& scene)
     return run;
 }
 
-LedRun RunLibrary(const LedScene& scene)
+// The library's own joint, its leader put where the script puts it (a teleport) or moved there
+// over the step by the library's own path for a kinematic body.
+LedRun RunLibrary(const LedScene& scene, bool moves = false)
 {
     BulletReferenceWorld::Settings settings;
     settings.gravity = Vector3f(0, 0, 0);
@@ -149,17 +155,29 @@ LedRun RunLibrary(const LedScene& scene)
             break;
     }
     return RunLed(
-        scene, centre + anchor, [&](const Vector3f& to) { world.SetPose(leader, to, Quaternionf::identity()); },
+        scene, centre + anchor,
+        [&](const Vector3f& to) {
+            if (moves)
+                world.MovePose(leader, to, Quaternionf::identity());
+            else
+                world.SetPose(leader, to, Quaternionf::identity());
+        },
         [&]() { world.Step(kLedStep); }, [&]() { return Magnitude(world.GetVelocity(led)); });
 }
 }
 
 // A leader put 0.05 to 500 units away at once, or dragged 0.05 or 0.5 a step, by a weld, a hinge
-// or a ball joint anchored at the led body's centre or off it: the led body is carried along with
-// its leader, arrives with it and stops with it. From the third step after the leader's last move
-// it is never faster than the library's own joint makes it (which swings a body anchored off its
-// centre round its anchor for good, at up to 42 units a second after a jump of 5), and it ends at
-// rest where the joint holds it: it gains no energy its leader did not give it.
+// or a ball joint anchored at the led body's centre or off it. Welded, or held at its centre, the
+// led body is carried along with its leader, arrives with it and stops with it: from the third
+// step after the leader's last move it is never faster than the library's own joint makes it, and
+// it ends at rest where the joint holds it. Held off its centre by a hinge or a ball joint, it is
+// swung round its anchor by its leader's moves, as the library's own joint swings it (at up to 42
+// units a second after a jump of 5), and goes on turning there once its leader stops: set going at
+// the leader's speed, it swings round its anchor at no more than that speed beside it, so it is
+// never flung faster than twice its leader's speed; from the third step after the leader's last
+// move it never goes faster than it went then, but for the step's wobble round the circle at the
+// body's spin limit (0.8%); and its anchor stays on its leader's. Either way it gains no energy its
+// leader did not give it.
 TEST(LedBodyTest, NoBodyGainsEnergyFromItsLeadersMoves)
 {
     std::vector<LedScene> scenes;
@@ -176,9 +194,16 @@ TEST(LedBodyTest, NoBodyGainsEnergyFromItsLeadersMoves)
     for (const LedScene& scene : scenes)
     {
         SCOPED_TRACE(scene.Name());
-        const LedRun ours = RunKit(scene), library = RunLibrary(scene);
-        std::printf("[ led body ] %-60s fastest from the third step: ours %9.3f, the library's %9.3f\n", scene.Name().c_str(),
-            double(ours.fastestAfter), double(library.fastestAfter));
+        const LedRun ours = RunKit(scene), library = RunLibrary(scene), moved = RunLibrary(scene, true);
+        std::printf("[ led body ] %-60s fastest from the third step: ours %9.3f, the library's %9.3f, moved %9.3f; at the end ours %9.3f\n",
+            scene.Name().c_str(), double(ours.fastestAfter), double(library.fastestAfter), double(moved.fastestAfter), double(ours.endSpeed));
+        if (scene.kind != kLedWeld && scene.offCentre)
+        {
+            EXPECT_LE(ours.fastestAfter, 2.0f * scene.jump / kLedStep);
+            EXPECT_LE(ours.fastestAfter, ours.firstAfter * 1.02f + 1e-3f);
+            EXPECT_LT(ours.endGap, 0.01f);
+            continue;
+        }
         EXPECT_LE(ours.fastestAfter, library.fastestAfter + 1e-3f);
         EXPECT_LT(ours.endSpeed, 1e-3f);
         EXPECT_LT(ours.endGap, 1e-3f * std::max(1.0f, scene.jump));

@@ -21,12 +21,11 @@ public:
     void ActorMassChanged(const KitActor& actor);
     // The other body the joint holds with this one, or null if it does not hold this one.
     btRigidBody* Other(const btRigidBody& body) const;
-    // Where the body goes over the step when the other body the joint holds with it moves by the
-    // motion (a change of pose in the world) to where it ends the step, carried through what the
-    // joint holds: false when the joint carries nothing of it.
-    bool Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const
+    // Where the body goes over the step when the other body the joint welds it to moves by the
+    // motion (a change of pose in the world): false when the joint is no weld.
+    bool Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const
     {
-        return m_Constraint != nullptr && m_Constraint->Carry(body, motion, otherTo, pose);
+        return m_Constraint != nullptr && m_Constraint->Carry(body, motion, pose);
     }
     // Where the other body would stand for the joint to hold the body where it stands, its
     // frames together; false when the joint does not hold the body.

@@ -72,11 +72,10 @@ public:
     // bodies, not by speed, so that the move throws nothing.
     virtual void BodyPutElsewhere() {}
     // Where the body the joint holds goes when the other one moves by the motion (a change of
-    // pose in the world) to where it ends the step, and carries it through what the joint locks:
-    // its anchor as far as the locked axes go, turned by as much of the turn as the locked angles
-    // take, and on to the stops of the limited ones it would pass; false when the joint locks
-    // nothing it could be carried by.
-    virtual bool Carry(const btRigidBody&, const btTransform&, const btTransform&, btTransform&) const { return false; }
+    // pose in the world): a weld makes the two one body, which the motion carries whole, and a
+    // joint that holds the body's centre carries the centre; false for any other joint, which
+    // leaves its body free to swing, its rows answering the other's velocity.
+    virtual bool Carry(const btRigidBody&, const btTransform&, btTransform&) const { return false; }
     // The motion of the bodies the joint takes as none over the coming step (BulletLedBodies.h).
     virtual void SetLedMotion(const LedMotion&) {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.

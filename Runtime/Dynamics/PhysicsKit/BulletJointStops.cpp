@@ -602,59 +602,6 @@ inline btScalar StoppedSixDegreeConstraint::LinearSpeedAhead(int axis) const
     return change.dot(m_calculatedTransformA.getBasis().getColumn(axis)) * m_Step;
 }
 
-bool StoppedSixDegreeConstraint::PastAStop(const btTransform& frameA, const btTransform& frameB, btScalar& gap, btVector3& back) const
-{
-    gap = 0.0f;
-    // Each stop's gap grows along its way: past the low stop along the angle's rate, past the
-    // high one against it.
-    auto consider = [&](const Stop& stop, btScalar position, const btVector3& rate) {
-        if (position - stop.low < gap)
-        {
-            gap = position - stop.low;
-            back = rate;
-        }
-        if (stop.high - position < gap)
-        {
-            gap = stop.high - position;
-            back = -rate;
-        }
-    };
-    if (!m_SwingAndTwist)
-    {
-        const TurnAngles turn = MeasureTurn(Order(), frameA, frameB);
-        for (int i = 0; i < 3; ++i)
-        {
-            if (m_Stops[3 + i].kind == kStopped)
-                consider(m_Stops[3 + i], turn.angles[i], turn.rates[i]);
-        }
-    }
-    else
-    {
-        const SwingAndTwist turn = MeasureSwingAndTwist(frameA.getBasis(), frameB.getBasis());
-        consider(m_Stops[3], -turn.twist, turn.twistRate);
-        const float limits[2] = {m_Stops[4].high, m_Stops[5].high};
-        if (std::min(limits[0], limits[1]) < kMinSwingEllipse || turn.swing < kMinSwingEllipse)
-        {
-            for (int i = 0; i < 2; ++i)
-                consider(m_Stops[4 + i], -turn.parts[i], turn.partRates[i]);
-        }
-        else
-        {
-            // The swing's stop is the ellipse of the two limits, along the way it swings, as the
-            // rows hold it.
-            const btScalar shares[2] = {turn.parts[0] / turn.swing, turn.parts[1] / turn.swing};
-            const btScalar radius = 1.0f / std::sqrt(Square(shares[0] / limits[0]) + Square(shares[1] / limits[1]));
-            if (radius - turn.swing < gap)
-            {
-                gap = radius - turn.swing;
-                back = (turn.partRates[0] * (turn.parts[0] / Square(limits[0])) + turn.partRates[1] * (turn.parts[1] / Square(limits[1])))
-                    * (radius * radius / turn.swing);
-            }
-        }
-    }
-    return gap < 0.0f && back.length2() > SIMD_EPSILON;
-}
-
 void SetMotion(StoppedSixDegreeConstraint& constraint, int axis, KitD6Motion motion, float low, float high, float lowBounce, float highBounce)
 {
     if (motion == kKitD6MotionLocked)

@@ -110,12 +110,6 @@ public:
     // Whether the axis (0 to 2 along the first frame's axes, 3 to 5 turning about the frames'
     // axes) is locked.
     bool Locks(int axis) const { return m_Stops[axis].kind == kLocked; }
-    // Whether any angle turns between stops.
-    bool StopsAnAngle() const { return m_Stops[3].kind == kStopped || m_Stops[4].kind == kStopped || m_Stops[5].kind == kStopped; }
-    // Whether the first frame stands turned past an angular stop against the second, as the rows
-    // measure it; if so, how far past the farthest (below 0) and the way a turn of the first frame
-    // brings it back, at a radian for a radian.
-    bool PastAStop(const btTransform& frameA, const btTransform& frameB, btScalar& gap, btVector3& back) const;
     // The motion of the bodies the step's rows take as none.
     LedMotion m_LedMotion;
     void SeeContacts(btPersistentManifold* const* manifolds, int count, float bounceSpeed) override

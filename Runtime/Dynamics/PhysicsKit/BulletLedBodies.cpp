@@ -1,14 +1,15 @@
-// Bodies a kinematic body leads through joints, as a hand leads what it holds. A script that puts
-// the leader somewhere new, or moves it, moves it there over the next step, at the velocity and
-// spin that take it there, as the library moves a kinematic body; and what it leads moves with it
-// over that step, as one body with it through what each joint locks: a weld's body with the whole
-// move, a ball joint's or a hinge's with its anchor, turned only by the part of the turn the joint
-// does not leave free, and the bodies they lead on in turn. Through the joint alone, a jump is a
-// blow: a body anchored off its centre would be swung round its anchor, and go on swinging, faster
-// the farther the leader went; a chain would whip. The carry is taken back at the next step
-// unless the leader moves on, so that what it leads stops with it: all of it, or from a body a
-// contact pushed against it, as far as the body still has it; the joints and contacts act on what
-// differs from it, as they act on everything else.
+// Bodies a kinematic body carries through welds, as a hand carries what it holds. A script that
+// puts the leader somewhere new, or moves it, moves it there over the next step, at the velocity
+// and spin that take it there, as the library moves a kinematic body; and what it welds moves with
+// it over that step as one body with it (and a body a joint holds at its centre of mass moves with
+// that point, there being nothing to swing it by), and the bodies those lead on in turn. The
+// library's joint takes a leap as a blow: a welded piece that its finger's handle leaps with
+// trails it and overshoots, and a ball joint's body flies at 8,368 units a second after a leap of
+// 1,000. Any other joint to a kinematic body carries nothing: its rows answer the leader's velocity
+// as they answer any body's, and what hangs from a moving leader swings. The carry is taken back
+// at the next step unless the leader moves on, so that what it carries stops with it: all of it,
+// or from a body a contact pushed against it, as far as the body still has it; the joints and
+// contacts act on what differs from it, as they act on everything else.
 #include "Runtime/Dynamics/PhysicsKit/BulletActor.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJoint.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletJointStops.h"
@@ -152,10 +153,11 @@ void BulletScene::CarryLedBodies(float dt)
         }
     }
     ++m_CarryMark;
-    // Every body the joints of the actor carry when it moves by the motion, that nothing carries
-    // yet; the world and kinematic bodies are nobody's. A body a script put itself goes with its
-    // kinematic leader from where it was put: by the leader's move from where it would hold the
-    // body there, whether the script put the leader before the body or after, or moved it on.
+    // Every body the actor's welds carry when it moves by the motion, that nothing carries yet;
+    // the world and kinematic bodies are nobody's, and a body on any other joint swings as its
+    // joint's rows take the leader's velocity. A body a script put itself goes with its kinematic
+    // leader from where it was put: by the leader's move from where it would hold the body there,
+    // whether the script put the leader before the body or after, or moved it on.
     auto carryFrom = [&](BulletActor& actor, const btTransform& from, const btTransform& to) {
         // The actor's motion, worked out at the first body it carries by it: most led bodies
         // lead nothing on.
@@ -167,9 +169,9 @@ void BulletScene::CarryLedBodies(float dt)
             if (body == nullptr || body->isStaticOrKinematicObject())
                 continue;
             BulletActor& led = *static_cast<BulletActor*>(ActorOf(body));
-            if (led.m_CarryMark == m_CarryMark)
-                continue;
             btTransform pose = body->getWorldTransform();
+            if (led.m_CarryMark == m_CarryMark || !joint->Carry(*body, btTransform::getIdentity(), pose))
+                continue;
             if (led.PutSinceStep())
             {
                 // Led by a body that moves by itself, it is where it was put.
@@ -180,16 +182,14 @@ void BulletScene::CarryLedBodies(float dt)
                     continue;
                 }
                 joint->LedFrom(held);
-                if (!joint->Carry(*body, MotionBetween(held, to), to, pose))
-                    continue;
+                joint->Carry(*body, MotionBetween(held, to), pose);
             }
             else
             {
                 if (!moved)
                     motion = MotionBetween(from, to);
                 moved = true;
-                if (!joint->Carry(*body, motion, to, pose))
-                    continue;
+                joint->Carry(*body, motion, pose);
                 joint->Led(BulletJoint::kCarries);
             }
             led.m_CarryMark = m_CarryMark;

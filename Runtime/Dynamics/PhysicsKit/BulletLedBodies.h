@@ -1,5 +1,5 @@
 #pragma once
-// Bodies a kinematic body leads through joints (BulletLedBodies.cpp): what a joint's rows take as
+// Bodies a kinematic body carries through welds (BulletLedBodies.cpp): what a joint's rows take as
 // no motion of its bodies while a leader's move carries them.
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 

@@ -145,93 +145,29 @@ void SixDegreeConstraint::ApplySixDegree(const KitD6JointDesc& desc)
 
 namespace
 {
-// How many times a carry turns its body back to a stop it would pass.
-const int kStopCarryPasses = 4;
-
-// The part of the turn about the axis (a unit vector): the turn is the rest of it after this part.
-btQuaternion TwistAbout(const btQuaternion& turn, const btVector3& axis)
-{
-    const btVector3 along = axis * axis.dot(btVector3(turn.x(), turn.y(), turn.z()));
-    const btQuaternion twist(along.x(), along.y(), along.z(), turn.w());
-    const btScalar length = twist.length();
-    return length > SIMD_EPSILON ? twist / length : btQuaternion::getIdentity();
-}
+// How near its centre of mass (units) a joint's held point must lie for the body to have no lever
+// there to swing by.
+const btScalar kCentredAnchor = 1e-4f;
 }
 
-bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const
+bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const
 {
     const StoppedSixDegreeConstraint& constraint = Constraint();
-    const bool onA = &constraint.getRigidBodyA() == &body;
-    // The joint's frame on the body; its turn is wanted only for a turn.
-    const btTransform& offset = onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
-    int linear = 0, angular = 0, freeAngle = 0, lockedAngle = 0;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        linear += constraint.Locks(axis) ? 1 : 0;
-        if (constraint.Locks(3 + axis))
-        {
-            ++angular;
-            lockedAngle = axis;
-        }
-        else
-            freeAngle = axis;
-    }
-    if (linear == 0 && angular == 0)
-        return false;
-    // The anchor goes as far as the other body takes it along the locked axes.
-    const btVector3 anchor = body.getCenterOfMassTransform()(offset.getOrigin());
-    btVector3 shift = motion(anchor) - anchor;
-    if (linear < 3)
-    {
-        const btMatrix3x3 axes = constraint.getRigidBodyA().getCenterOfMassTransform().getBasis() * constraint.getFrameOffsetA().getBasis();
-        btVector3 kept(0, 0, 0);
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            if (constraint.Locks(axis))
-                kept += axes.getColumn(axis) * axes.getColumn(axis).dot(shift);
-        }
-        shift = kept;
-    }
+    int locked = 0;
+    for (int axis = 0; axis < 6; ++axis)
+        locked += constraint.Locks(axis) ? 1 : 0;
     const btTransform& from = body.getCenterOfMassTransform();
-    // A move without a turn carries the body by the anchor's shift alone.
-    if (motion.getBasis() == btMatrix3x3::getIdentity())
+    if (locked == 6)
     {
-        pose.setBasis(from.getBasis());
-        pose.setOrigin(from.getOrigin() + shift);
+        pose = motion * from;
         return true;
     }
-    // Of the turn, what the locked angles take: all of it, none, all but the twist about the
-    // one free angle's axis, or the twist about the one locked angle's.
-    const btQuaternion turn = motion.getRotation();
-    btQuaternion carried = btQuaternion::getIdentity();
-    if (angular == 3)
-        carried = turn;
-    else if (angular == 2)
-        carried = turn * TwistAbout(turn, (from.getBasis() * offset.getBasis()).getColumn(freeAngle)).inverse();
-    else if (angular == 1)
-        carried = TwistAbout(turn, (from.getBasis() * offset.getBasis()).getColumn(lockedAngle));
-    pose.setBasis(btMatrix3x3(carried) * from.getBasis());
-    pose.setOrigin(anchor + shift - quatRotate(carried, anchor - from.getOrigin()));
-    if (!constraint.StopsAnAngle())
-        return true;
-    // A limited angle the leader's turn takes past its stop is carried as far as the stop: the
-    // body turns about its anchor, back to the stop, a few times over, as the measure of the
-    // angles bends.
-    const btTransform otherFrame = otherTo * (onA ? constraint.getFrameOffsetB() : constraint.getFrameOffsetA());
-    const btTransform& ownOffset = onA ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
-    for (int pass = 0; pass < kStopCarryPasses; ++pass)
-    {
-        const btTransform ownFrame = pose * ownOffset;
-        btScalar gap;
-        btVector3 back;
-        if (!constraint.PastAStop(onA ? ownFrame : otherFrame, onA ? otherFrame : ownFrame, gap, back))
-            break;
-        // Turning the first frame along the way brings it back; turning the second, against it.
-        const btVector3 turnBack = back * (-gap / back.length2()) * (onA ? 1.0f : -1.0f);
-        const btQuaternion undo(turnBack.normalized(), turnBack.length());
-        const btVector3 at = ownFrame.getOrigin();
-        pose.setBasis(btMatrix3x3(undo) * pose.getBasis());
-        pose.setOrigin(at + quatRotate(undo, pose.getOrigin() - at));
-    }
+    // A point held at the body's centre moves the body with it and turns it not at all: there is
+    // nothing to swing by. Held anywhere else, or not held, the body swings.
+    const btTransform& offset = &constraint.getRigidBodyA() == &body ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
+    if (!constraint.Locks(0) || !constraint.Locks(1) || !constraint.Locks(2) || offset.getOrigin().length2() > kCentredAnchor * kCentredAnchor)
+        return false;
+    pose.setBasis(from.getBasis());
+    pose.setOrigin(motion(from.getOrigin()));
     return true;
 }

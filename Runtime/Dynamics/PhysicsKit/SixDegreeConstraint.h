@@ -21,7 +21,7 @@ public:
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
     void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
-    bool Carry(const btRigidBody& body, const btTransform& motion, const btTransform& otherTo, btTransform& pose) const override;
+    bool Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const override;
     void SetLedMotion(const LedMotion& motion) override { Constraint().m_LedMotion = motion; }
 
     // The frames alone: the step's set-up measures the bodies against them anew (getInfo1 and
