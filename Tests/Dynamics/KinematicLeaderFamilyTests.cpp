@@ -187,8 +187,62 @@ std::vector<SceneRow> HubRows()
     return rows;
 }
 
+// A box resting on a kinematic platform 4 across, the platform put 0.1 up or turned 10 degrees
+// about its middle by its Transform in one step, with a box welded or hinged under it, or nothing:
+// a put moves the platform there as a teleport does, and a box resting on it rises no more than the
+// platform's face under it does (0.1, or 1.5 sin 10 degrees = 0.26 where the box rests), within a
+// tenth and 0.02 (the law; raw Bullet's twin with its platform teleported beside it). Moved over
+// the step at the velocity that takes it there because it led a body, the platform threw the
+// resting box up 1.35 to 1.76, or 8.3 to 10.9 turned.
+std::vector<SceneRow> PutPlatformRows()
+{
+    std::vector<SceneRow> rows;
+    const char* const unders[] = {"nothing", "a box welded", "a box hinged"};
+    for (int under = 0; under < 3; ++under)
+        for (bool turned : {false, true})
+        {
+            const float law = turned ? 1.5f * std::sin(10.0f / kSceneDegrees) : 0.1f;
+            SceneRow row = {std::string("box resting on a kinematic platform ") + (turned ? "turned 10 degrees" : "put 0.1 up") + " with " + unders[under] +
+                    " under it",
+                80, [=](SceneWorld& w, SceneScript& s) {
+                    const Vector3f middle(0, 1, 0);
+                    const int platform = w.KinematicBox("Platform", middle, Vector3f(4, 0.2f, 4));
+                    const Vector3f restsAt(1.5f, 1.1f + 0.25f, 0);
+                    const int box = w.Box("Resting", restsAt, Vector3f(0.5f, 0.5f, 0.5f), 1.0f, true);
+                    if (under > 0)
+                    {
+                        const int hung = w.Box("Under", Vector3f(0, 0.6f, 0), Vector3f(0.5f, 0.5f, 0.5f), 1.0f, true);
+                        w.Join(under == 1 ? kSceneWeld : kSceneHinge, hung, platform, Vector3f(0, 0.25f, 0), Vector3f(0, 0, 1));
+                    }
+                    const int put = 20;
+                    s.beforeStep = [&w, platform, middle, turned](int step) {
+                        if (step != put)
+                            return;
+                        if (turned)
+                            w.PutKinematic(platform, middle, AxisAngleToQuaternion(Vector3f(0, 0, 1), 10.0f / kSceneDegrees), true);
+                        else
+                            w.PutKinematic(platform, middle + Vector3f(0, 0.1f, 0), Quaternionf::identity(), true);
+                    };
+                    std::shared_ptr<float> before(new float(0.0f));
+                    std::shared_ptr<int> steps(new int(0));
+                    s.afterStep = [&w, box, before, steps](int step) {
+                        *steps = step;
+                        if (step == put - 1)
+                            *before = w.Position(box).y;
+                    };
+                    SceneCheck rise = {"rise of the resting box, the law " + Number(std::round(law * 1000.0f) / 1000.0f), kNeverAbove, 1.1f * law + 0.02f, -1.0f,
+                        [&w, box, before, steps] { return *steps >= put ? w.Position(box).y - *before : 0.0f; }};
+                    s.checks.push_back(rise);
+                }};
+            row.besideBusy = false;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 TEST_P(KinematicLeaderFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cranes, KinematicLeaderFamilyTest, testing::ValuesIn(CraneRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Hubs, KinematicLeaderFamilyTest, testing::ValuesIn(HubRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(PutPlatforms, KinematicLeaderFamilyTest, testing::ValuesIn(PutPlatformRows()), &SceneRowName);
 }

@@ -432,16 +432,21 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
 {
     const btTransform world = WorldPoseOf(pose);
     const btTransform before = m_RigidBody->getWorldTransform();
-    m_RigidBody->setWorldTransform(world);
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
     // a body put elsewhere must settle from its new place rather than sleep in the air. A
-    // kinematic body that leads bodies through joints moves to its new place over the next step,
-    // as a hand does (the library takes its velocity from where it stood then), and carries what
-    // it leads along; any other is simply there.
+    // kinematic body put somewhere new is there at once for what it touches, as the library puts
+    // a body: a platform put 0.1 up lifts what rests on it 0.1, where moved over the step it would
+    // throw it (up 1.35). What it leads through joints takes the put as its move over the next
+    // step, from where it stood then, as a hand's move: a jump is no blow to what it holds.
     if (IsKinematic() && m_Scene->WakeJointedTo(*this))
+    {
+        if (!m_LeaderPut)
+            m_PutFrom = m_RigidBody->getInterpolationWorldTransform();
+        m_LeaderPut = true;
         LeadThisStep();
-    else
-        m_RigidBody->setInterpolationWorldTransform(world);
+    }
+    m_RigidBody->setWorldTransform(world);
+    m_RigidBody->setInterpolationWorldTransform(world);
     // The library turns the body's inertia with it only as a step moves it: a body put at a new
     // turn would take its next step's torques and contacts as it stood before.
     m_RigidBody->updateInertiaTensor();

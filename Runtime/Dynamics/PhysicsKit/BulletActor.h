@@ -104,10 +104,15 @@ public:
     // A body put somewhere new by a script since the last step (read for one that moves by
     // itself at the step).
     bool PutSinceStep() const { return m_PutSinceStep; }
-    void StepTaken() { m_PutSinceStep = m_Leads = false; }
+    void StepTaken() { m_PutSinceStep = m_Leads = m_LeaderPut = false; }
     // A kinematic body put or moved since the last step that leads bodies through joints: it
     // moves to its new place over the next step, and carries what it leads (BulletLedBodies.cpp).
     bool LeadsThisStep() const { return m_Leads; }
+    // Where such a body's step starts from for what it leads: where it stood at the last step.
+    // Put somewhere new by a script, it is there at once for its own contacts, as any body put is,
+    // and what it leads takes the put as its move over the step.
+    const btTransform& LeadsFrom() const { return m_LeaderPut ? m_PutFrom : m_RigidBody->getInterpolationWorldTransform(); }
+    bool LeaderPut() const { return m_LeaderPut; }
     // The motion a leader's move gave the body for the last step (BulletLedBodies.cpp), which its
     // next step takes back unless the leader moves on.
     btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);
@@ -211,6 +216,8 @@ private:
     KitPose m_MoveTargetPose;
     bool m_PutSinceStep = false;
     bool m_Leads = false;
+    bool m_LeaderPut = false;
+    btTransform m_PutFrom;
     std::vector<BulletJoint*> m_Joints;
     btTransform m_FinitePose;
     // Whether the body, slow for the sleep time, is gathering speed (BulletSleep.cpp).

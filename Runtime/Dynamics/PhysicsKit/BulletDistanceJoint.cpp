@@ -170,7 +170,11 @@ public:
             + (b.getInvInertiaTensorWorld() * turnB).dot(turnB);
         if (!(give > SIMD_EPSILON))
             return;
-        const btScalar speed = (a.getVelocityInLocalPoint(armA) - b.getVelocityInLocalPoint(armB)).dot(direction);
+        // A kinematic side a script put moves over the step in the joint's view by what it is lent.
+        const LedMotion& led = constraint.m_LedMotion;
+        const btVector3 velocityA = a.getVelocityInLocalPoint(armA) + led.lent[0] + led.lentSpin[0].cross(armA);
+        const btVector3 velocityB = b.getVelocityInLocalPoint(armB) + led.lent[1] + led.lentSpin[1].cross(armB);
+        const btScalar speed = (velocityA - velocityB).dot(direction);
         const btScalar pull = (Acceleration(a) - Acceleration(b)).dot(direction);
         const btScalar stretch = length - Clamped(distance.spring.targetValue, kKitMaxDistance);
         const btScalar k = Strength(distance.spring.spring);

@@ -200,8 +200,8 @@ void BulletScene::CarryLedBodies(float dt)
     {
         // From where it stood at the last step to where it was put, or where it moves.
         const btRigidBody& body = leader->GetRigidBody();
-        if (dt > 0.0f && !(body.getWorldTransform() == body.getInterpolationWorldTransform()))
-            carryFrom(*leader, body.getInterpolationWorldTransform(), body.getWorldTransform());
+        if (dt > 0.0f && !(body.getWorldTransform() == leader->LeadsFrom()))
+            carryFrom(*leader, leader->LeadsFrom(), body.getWorldTransform());
     }
     m_Leaders.clear();
     for (size_t next = 0; next < carries.size(); ++next)
@@ -301,7 +301,11 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     const btRigidBody& leader = ledIsA ? m_rbB : m_rbA;
     const btVector3& ledAnchor = (ledIsA ? m_calculatedTransformA : m_calculatedTransformB).getOrigin();
     const btVector3& leaderAnchor = (ledIsA ? m_calculatedTransformB : m_calculatedTransformA).getOrigin();
-    btVector3 way = leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition());
+    // The leader's velocity at its anchor as the joint's rows have it (with the move a put lends it).
+    const int leaderSide = ledIsA ? 1 : 0;
+    const btVector3 leaderArm = leaderAnchor - leader.getCenterOfMassPosition();
+    const btVector3 leaderVelocity = m_LedMotion.VelocityOf(leaderSide, leader) + m_LedMotion.SpinOf(leaderSide, leader).cross(leaderArm);
+    btVector3 way = leaderVelocity;
     const bool leaderMoves = way.length2() > SIMD_EPSILON;
     if (!leaderMoves)
         way = leaderAnchor - ledAnchor;
@@ -444,7 +448,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
     }
     const btScalar side = ledIsA ? 1.0f : -1.0f;
-    const btScalar leaderSpeed = way.dot(leader.getVelocityInLocalPoint(leaderAnchor - leader.getCenterOfMassPosition()));
+    const btScalar leaderSpeed = way.dot(leaderVelocity);
     // Pressed on what the world holds itself while its leader moves on past it, the body is not
     // held across the way into it: the rows across the way close only the part of the gap that
     // lies along what it presses. Held into it, a ball drawn slanting past a wall's face 80

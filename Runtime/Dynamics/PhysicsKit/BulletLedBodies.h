@@ -13,16 +13,28 @@ struct LedMotion
     // move; the other side's, the carry it was given.
     btVector3 velocity[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
     btVector3 spin[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
+    // The move a kinematic side a script put makes over the step in the joint's rows alone: the
+    // library has it there already, still.
+    bool lends = false;
+    btVector3 lent[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
+    btVector3 lentSpin[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
 
-    // Takes the motion out of the first rows of the step's rows.
+    // A kinematic side's velocity and spin in the joint's rows: its own and what it is lent.
+    btVector3 VelocityOf(int side, const btRigidBody& body) const { return body.getLinearVelocity() + lent[side]; }
+    btVector3 SpinOf(int side, const btRigidBody& body) const { return body.getAngularVelocity() + lentSpin[side]; }
+
+    // Takes the carried motion out of the first rows of the step's rows, and puts in what a put
+    // kinematic side is lent.
     void HideFrom(btTypedConstraint::btConstraintInfo2* info, int rows, const btRigidBody& a, const btRigidBody& b) const
     {
-        if (!on)
+        if (!on && !lends)
             return;
-        const btVector3 va = a.isKinematicObject() ? a.getLinearVelocity() : velocity[0];
-        const btVector3 wa = a.isKinematicObject() ? a.getAngularVelocity() : spin[0];
-        const btVector3 vb = b.isKinematicObject() ? b.getLinearVelocity() : velocity[1];
-        const btVector3 wb = b.isKinematicObject() ? b.getAngularVelocity() : spin[1];
+        // The rows take a carried side's whole motion as none, and a kinematic side's lent move as
+        // its own.
+        const btVector3 va = a.isKinematicObject() ? (on ? a.getLinearVelocity() : -lent[0]) : on ? velocity[0] : btVector3(0, 0, 0);
+        const btVector3 wa = a.isKinematicObject() ? (on ? a.getAngularVelocity() : -lentSpin[0]) : on ? spin[0] : btVector3(0, 0, 0);
+        const btVector3 vb = b.isKinematicObject() ? (on ? b.getLinearVelocity() : -lent[1]) : on ? velocity[1] : btVector3(0, 0, 0);
+        const btVector3 wb = b.isKinematicObject() ? (on ? b.getAngularVelocity() : -lentSpin[1]) : on ? spin[1] : btVector3(0, 0, 0);
         for (int row = 0; row < rows; ++row)
         {
             const int s = row * info->rowskip;

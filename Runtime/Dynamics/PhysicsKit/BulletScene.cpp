@@ -8,6 +8,8 @@
 #include "Runtime/Dynamics/PhysicsKit/BulletRays.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletSphereBoxes.h"
 
+#include <LinearMath/btTransformUtil.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -158,7 +160,6 @@ struct BulletJointStep
         // The sweeps its own bodies ask for, not the world's most.
         const int iterations =
             std::max(1, std::max(SolverSweepsOf(&joint.Constraint().getRigidBodyA()), SolverSweepsOf(&joint.Constraint().getRigidBodyB())));
-        joint.m_Constraint->PrepareStep(joint.GetDesc(), dt, iterations, erp);
         btTransform frames[2] = {joint.m_Frames[0], joint.m_Frames[1]};
         const btRigidBody* bodies[2] = {&joint.Constraint().getRigidBodyA(), &joint.Constraint().getRigidBodyB()};
         bool shifted = false;
@@ -177,20 +178,31 @@ struct BulletJointStep
                 }
                 continue;
             }
-            // Its interpolation pose still holds where the kinematic body stood before its move; a
-            // body the script put was put against where the leader would hold it there.
-            const btTransform& from = joint.m_LedStep == BulletJoint::kPutWithLeader ? joint.m_LeaderFrom : body.getInterpolationWorldTransform();
+            // Where the kinematic body stood before its move; a body the script put was put
+            // against where the leader would hold it there. A leader the script put is there for
+            // the library already, without a velocity: the joint lends it the move's.
+            const BulletActor* leader = static_cast<const BulletActor*>(ActorOf(&body));
+            const btTransform& from = joint.m_LedStep == BulletJoint::kPutWithLeader ? joint.m_LeaderFrom
+                : leader != nullptr                                                   ? leader->LeadsFrom()
+                                                                                      : body.getInterpolationWorldTransform();
             if (body.getWorldTransform() == from)
                 continue;
+            if (leader != nullptr && leader->LeaderPut() && dt > 0.0f)
+            {
+                btTransformUtil::calculateVelocity(leader->LeadsFrom(), body.getWorldTransform(), dt, led.lent[side], led.lentSpin[side]);
+                led.lends = true;
+            }
             frames[side] = body.getWorldTransform().inverse() * from * frames[side];
             shifted = true;
         }
+        // The joint's own preparation (a spring's pull) reads the move a put leader is lent.
+        if (led.on || led.lends || joint.m_LedMotionSet)
+            joint.m_Constraint->SetLedMotion(led);
+        joint.m_LedMotionSet = led.on || led.lends;
+        joint.m_Constraint->PrepareStep(joint.GetDesc(), dt, iterations, erp);
         if (shifted || joint.m_FramesShifted)
             joint.m_Constraint->SetFrames(frames[0], frames[1]);
         joint.m_FramesShifted = shifted;
-        if (led.on || joint.m_LedMotionSet)
-            joint.m_Constraint->SetLedMotion(led);
-        joint.m_LedMotionSet = led.on;
         joint.m_LedStep = BulletJoint::kNotLed;
     }
 
