@@ -13,24 +13,25 @@ public class FingerPlayer : MonoBehaviour
     public Transform cachedTransform;
     public int fingerId = 0;
 
-    // A finger that lands where its piece would stand in the ball gets a table game's answer: a
-    // mallet cannot be put down inside the puck, so the piece stands where it touches the ball on
-    // the side the finger comes from. That is the side of the ball the finger landed on when it is
-    // beside the drawn ball; for a finger on the drawn ball, the side it comes from as the ball
-    // sees it: the front of a rolling ball, which then meets the piece as a wall, or, on a ball at
-    // rest, the side its first move comes from, which then pushes the ball the finger's way. Until
-    // that move the piece waits under its finger, passing through the ball. The piece then keeps
-    // to where it was put from its finger, as a mallet held off its middle does, so that it moves
-    // as the finger moves and a push sends the ball on as a hit from that finger would; the
-    // distance closes only as the finger comes towards the piece, which never moves it faster than
-    // the finger.
+    // A finger that lands on the ball or where its piece would stand in it gets a table game's
+    // answer: a mallet cannot be put down inside the puck, so the piece stands where it touches the
+    // ball. A finger beside the drawn ball puts it on the side the finger is on. A finger on the
+    // drawn ball puts it in front of a rolling ball, so the ball meets it as a wall; on a ball at
+    // rest, on the side of the ball the finger landed on (for a finger on its very middle, its
+    // player's own end), where it blocks and pins the ball from its first frame as a mallet held on
+    // the puck does, until its first move, which puts it on the side that move comes from, so that
+    // it pushes the ball the finger's way. The piece then keeps to where it was put from its
+    // finger, as a mallet held off its middle does, so that it moves as the finger moves and a push
+    // sends the ball on as a hit from that finger would; the distance closes only as the finger
+    // comes towards the piece, which never moves it faster than the finger.
     // A ball faster than this (units a second) is rolling: a finger put on it meets it in front.
     const float kRollingSpeed = 1.0f;
-    Collider ball;
+    // A finger nearer than this (units) to the drawn ball's middle is on its middle.
+    const float kOnTheMiddle = 0.01f;
     Transform ballTransform;
     Rigidbody ballBody;
     float reach;
-    bool waiting;
+    bool firstMove;
     float offsetX, offsetZ;
     float lastX, lastZ, lastBallX, lastBallZ;
 
@@ -78,7 +79,6 @@ public class FingerPlayer : MonoBehaviour
         SphereCollider ballShell = ballObject != null ? ballObject.transform.collider as SphereCollider : null;
         if (ballShell == null)
             return;
-        ball = ballShell;
         ballTransform = ballObject.transform;
         ballBody = ballObject.rigidbody;
         Vector3 at = ballTransform.position;
@@ -88,19 +88,55 @@ public class FingerPlayer : MonoBehaviour
         lastBallZ = at.z;
         if (!Overlapping())
             return;
-        if (!OnTheDrawnBall(landed, at, ballRadius))
+        if (OnTheDrawnBall(landed, at, ballRadius))
         {
-            StandBeside(landed.x - at.x, landed.z - at.z);
+            Vector3 rolling = ballBody.velocity;
+            if (Mathf.Sqrt(rolling.x * rolling.x + rolling.z * rolling.z) > kRollingSpeed)
+            {
+                StandBeside(rolling.x, rolling.z);
+                return;
+            }
+            float sideX = landed.x - at.x, sideZ = landed.z - at.z;
+            if (Mathf.Sqrt(sideX * sideX + sideZ * sideZ) < kOnTheMiddle)
+                ComingFrom(landed, out sideX, out sideZ);
+            StandBeside(sideX, sideZ);
+            firstMove = true;
             return;
         }
-        Vector3 rolling = ballBody.velocity;
-        if (Mathf.Sqrt(rolling.x * rolling.x + rolling.z * rolling.z) > kRollingSpeed)
+        StandBeside(landed.x - at.x, landed.z - at.z);
+    }
+
+    // The way across the ground a finger that landed still at the point comes from: its player's
+    // own end of the screen, below the middle for the bottom player, above it for the top one.
+    void ComingFrom(Vector3 landed, out float x, out float z)
+    {
+        Vector2 at = Touch().position;
+        float end = at.y < Screen.height * 0.5f ? -1.0f : 1.0f;
+        Vector3 from = OnTheGround(new Vector3(at.x, at.y + end, 0.0f), landed.y);
+        Vector3 to = OnTheGround(new Vector3(at.x, at.y, 0.0f), landed.y);
+        x = from.x - to.x;
+        z = from.z - to.z;
+    }
+
+    // Where the ray through the screen point meets the level at the height.
+    static Vector3 OnTheGround(Vector3 screenPoint, float height)
+    {
+        Ray ray = Camera.primary.ScreenPointToRay(screenPoint);
+        Vector3 origin = ray.origin, way = ray.direction;
+        float t = way.y != 0.0f ? (height - origin.y) / way.y : 0.0f;
+        return new Vector3(origin.x + way.x * t, height, origin.z + way.z * t);
+    }
+
+    // This frame's record of the piece's finger (the last one wins), or an empty one.
+    iPhoneTouch Touch()
+    {
+        iPhoneTouch record = new iPhoneTouch();
+        foreach (iPhoneTouch touch in iPhoneInput.touches)
         {
-            StandBeside(rolling.x, rolling.z);
-            return;
+            if (touch.fingerId == fingerId)
+                record = touch;
         }
-        waiting = true;
-        Physics.IgnoreCollision(own, ball, true);
+        return record;
     }
 
     // How far the piece reaches out across the ground: its round's radius, or its upright post's.
@@ -158,12 +194,7 @@ public class FingerPlayer : MonoBehaviour
 
     void Update()
     {
-        iPhoneTouch record = new iPhoneTouch();
-        foreach (iPhoneTouch touch in iPhoneInput.touches)
-        {
-            if (touch.fingerId == fingerId)
-                record = touch;
-        }
+        iPhoneTouch record = Touch();
         if (record.phase != iPhoneTouchPhase.Moved)
             return;
         Ray ray = Camera.primary.ScreenPointToRay(record.position);
@@ -173,7 +204,7 @@ public class FingerPlayer : MonoBehaviour
             return;
         Vector3 point = hit.point;
         float moveX = point.x - lastX, moveZ = point.z - lastZ;
-        if (waiting)
+        if (firstMove)
         {
             // The finger's move as the ball sees it: the ball may have been knocked meanwhile.
             Vector3 at = ballTransform.position;
@@ -182,10 +213,9 @@ public class FingerPlayer : MonoBehaviour
             lastBallZ = at.z;
             if (wayX == 0.0f && wayZ == 0.0f)
                 return;
-            Physics.IgnoreCollision(collider, ball, false);
             if (Overlapping())
                 StandBeside(-wayX, -wayZ);
-            waiting = false;
+            firstMove = false;
         }
         else
         {
