@@ -16,14 +16,16 @@ public class FingerPlayer : MonoBehaviour
     // A finger that lands on the ball or where its piece would stand in it gets a table game's
     // answer: a mallet cannot be put down inside the puck, so the piece stands where it touches the
     // ball. A finger beside the drawn ball puts it on the side the finger is on. A finger on the
-    // drawn ball puts it in front of a rolling ball, so the ball meets it as a wall; on a ball at
-    // rest, on the side of the ball the finger landed on (for a finger on its very middle, its
-    // player's own end), where it blocks and pins the ball from its first frame as a mallet held on
-    // the puck does, until its first move, which puts it on the side that move comes from, so that
-    // it pushes the ball the finger's way. The piece then keeps to where it was put from its
-    // finger, as a mallet held off its middle does, so that it moves as the finger moves and a push
-    // sends the ball on as a hit from that finger would; the distance closes only as the finger
-    // comes towards the piece, which never moves it faster than the finger.
+    // ball as the player saw it (as the frame before the landing drew it, however far the ball has
+    // rolled since) puts it in front of a rolling ball as the ball stands when the piece first
+    // takes part in the physics, so the ball meets it as a wall; on a ball at rest, on the side of
+    // the ball the finger landed on (for a finger on its very middle, its player's own end), where
+    // it blocks and pins the ball from its first frame as a mallet held on the puck does, until its
+    // first move, which puts it on the side that move comes from, so that it pushes the ball the
+    // finger's way. The piece then keeps to where it was put from its finger, as a mallet held off
+    // its middle does, so that it moves as the finger moves and a push sends the ball on as a hit
+    // from that finger would; the distance closes only as the finger comes towards the piece, which
+    // never moves it faster than the finger.
     // A ball faster than this (units a second) is rolling: a finger put on it meets it in front.
     const float kRollingSpeed = 1.0f;
     // A finger nearer than this (units) to the drawn ball's middle is on its middle.
@@ -32,8 +34,18 @@ public class FingerPlayer : MonoBehaviour
     Rigidbody ballBody;
     float reach;
     bool firstMove;
+    bool seen;
+    Vector3 drawnBall;
     float offsetX, offsetZ;
     float lastX, lastZ, lastBallX, lastBallZ;
+
+    // Where the frame before the finger's landing drew the ball: what the player put the finger
+    // on. The spawner says it before the piece is set up.
+    public void SawTheBallAt(Vector3 drawn)
+    {
+        drawnBall = drawn;
+        seen = true;
+    }
 
     // The script language's entry point, called once by name; the game needs nothing in it.
     void Main()
@@ -86,9 +98,8 @@ public class FingerPlayer : MonoBehaviour
         reach = ballRadius + Radius(own) * cachedTransform.localScale.x;
         lastBallX = at.x;
         lastBallZ = at.z;
-        if (!Overlapping())
-            return;
-        if (OnTheDrawnBall(landed, at, ballRadius))
+        Vector3 drawn = seen ? drawnBall : at;
+        if (OnTheDrawnBall(landed, drawn, ballRadius))
         {
             Vector3 rolling = ballBody.velocity;
             if (Mathf.Sqrt(rolling.x * rolling.x + rolling.z * rolling.z) > kRollingSpeed)
@@ -96,14 +107,15 @@ public class FingerPlayer : MonoBehaviour
                 StandBeside(rolling.x, rolling.z);
                 return;
             }
-            float sideX = landed.x - at.x, sideZ = landed.z - at.z;
+            float sideX = landed.x - drawn.x, sideZ = landed.z - drawn.z;
             if (Mathf.Sqrt(sideX * sideX + sideZ * sideZ) < kOnTheMiddle)
                 ComingFrom(landed, out sideX, out sideZ);
             StandBeside(sideX, sideZ);
             firstMove = true;
             return;
         }
-        StandBeside(landed.x - at.x, landed.z - at.z);
+        if (Overlapping())
+            StandBeside(landed.x - at.x, landed.z - at.z);
     }
 
     // The way across the ground a finger that landed still at the point comes from: its player's

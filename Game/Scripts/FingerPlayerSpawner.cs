@@ -7,6 +7,9 @@ public class FingerPlayerSpawner : MonoBehaviour
     public FingerPlayer playerPrefab;
     public Collider pitch;
     public int maxFingers = 4;
+    // The ball as the last frame drew it, which is what a finger landing in this frame is put on.
+    Transform ball;
+    Vector3 drawnBall;
 
     // The script language's entry point, called once by name; the game needs nothing in it.
     void Main()
@@ -28,6 +31,8 @@ public class FingerPlayerSpawner : MonoBehaviour
                 {
                     FingerPlayer piece = (FingerPlayer)Instantiate(playerPrefab, hit.point, Quaternion.identity);
                     piece.fingerId = touch.fingerId;
+                    if (ball != null)
+                        piece.SawTheBallAt(drawnBall);
                 }
             }
             else if (phase == iPhoneTouchPhase.Ended || phase == iPhoneTouchPhase.Canceled)
@@ -39,6 +44,19 @@ public class FingerPlayerSpawner : MonoBehaviour
                 }
             }
         }
+    }
+
+    // After every script has moved what it moves this frame: the ball stands where it is drawn.
+    void LateUpdate()
+    {
+        if (ball == null)
+        {
+            GameObject found = GameObject.FindGameObjectWithTag(GameTexts.BallTag);
+            if (found == null)
+                return;
+            ball = found.transform;
+        }
+        drawnBall = ball.position;
     }
 
     // A goal switches spawning off: every piece goes, also those of fingers still down.

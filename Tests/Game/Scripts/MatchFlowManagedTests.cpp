@@ -16,6 +16,7 @@
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -77,6 +78,14 @@ GameFields FieldsOf(MonoClass* klass, MonoObject* instance)
             value << (flag ? "true" : "false");
             break;
         }
+        case MONO_TYPE_VALUETYPE:
+        {
+            // A vector or other record: all zero as new, or set.
+            std::vector<char> bytes(size_t(std::max(0, mono_class_value_size(mono_class_from_mono_type(type), nullptr))), 0);
+            mono_field_get_value(instance, field, bytes.data());
+            value << (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; }) ? "zero" : "set");
+            break;
+        }
         default:
         {
             MonoObject* reference = nullptr;
@@ -114,6 +123,7 @@ TEST_F(GameMatchFlow, EachGameClassHoldsItsFieldsWithTheirDefaultsAnEmptyMainAnd
     const char* const kFloat = "System.Single";
     const char* const kInt = "System.Int32";
     const char* const kBool = "System.Boolean";
+    const char* const kVector3 = "HalvoEngine.Vector3";
     const struct
     {
         const char* className;
@@ -133,10 +143,11 @@ TEST_F(GameMatchFlow, EachGameClassHoldsItsFieldsWithTheirDefaultsAnEmptyMainAnd
                 {"handleTransform", {kTransform, "null"}}, {"handleBody", {kRigidbody, "null"}}, {"body", {kRigidbody, "null"}},
                 {"cachedTransform", {kTransform, "null"}}, {"fingerId", {kInt, "0"}},
                 {"ballTransform", {kTransform, "null"}}, {"ballBody", {kRigidbody, "null"}}, {"reach", {kFloat, "0"}},
-                {"firstMove", {kBool, "false"}}, {"offsetX", {kFloat, "0"}}, {"offsetZ", {kFloat, "0"}}, {"lastX", {kFloat, "0"}},
+                {"firstMove", {kBool, "false"}}, {"seen", {kBool, "false"}}, {"drawnBall", {kVector3, "zero"}}, {"offsetX", {kFloat, "0"}}, {"offsetZ", {kFloat, "0"}}, {"lastX", {kFloat, "0"}},
                 {"lastZ", {kFloat, "0"}}, {"lastBallX", {kFloat, "0"}}, {"lastBallZ", {kFloat, "0"}}}},
         {"FingerPlayerSpawner", "MonoBehaviour",
-            {{"playerPrefab", {"FingerPlayer", "null"}}, {"pitch", {"HalvoEngine.Collider", "null"}}, {"maxFingers", {kInt, "4"}}}},
+            {{"playerPrefab", {"FingerPlayer", "null"}}, {"pitch", {"HalvoEngine.Collider", "null"}}, {"maxFingers", {kInt, "4"}},
+                {"ball", {kTransform, "null"}}, {"drawnBall", {kVector3, "zero"}}}},
         {"CameraFollow", "MonoBehaviour",
             {{"target", {kTransform, "null"}}, {"cachedTransform", {kTransform, "null"}}, {"smoothing", {kFloat, "3.5"}},
                 {"height", {kFloat, "10"}}}},

@@ -213,8 +213,10 @@ struct DragRun
     bool moves = true;
     float heading = -1000.0f;
     // The velocity across the ground (x, z) the ball is sent rolling at when the first finger
-    // lands (at its land 0), and how long the run is watched after the last finger lifts.
+    // lands (at its land 0), or, from its place and spinning as it rolls, at the land `rollAt`
+    // when that is not negative; and how long the run is watched after the last finger lifts.
     float rollX = 0.0f, rollZ = 0.0f;
+    int rollAt = -1;
     int watch = kWatchFrames;
     // How far a piece whose finger rests may give way to the ball another piece drives into it.
     float giveWay = 0.0f;
@@ -300,7 +302,11 @@ void WriteMatch(const std::vector<DragRun>& runs, std::string& input, std::strin
     {
         plan += std::to_string(frame) + ":" + Number(kPlaceX[run.place]) + ":" + Number(kPlaceZ[run.place]);
         if (run.rollX != 0.0f || run.rollZ != 0.0f)
+        {
             plan += ":" + Number(run.rollX) + ":" + Number(run.rollZ);
+            if (run.rollAt >= 0)
+                plan += ":" + std::to_string(run.rollAt);
+        }
         plan += " ";
         frame += 2;
         std::vector<std::pair<int, std::string>> events;
@@ -1031,5 +1037,62 @@ TEST_F(MatchDrags, AFingerRestingOnTheBallHoldsItAgainstTheOtherPlayersPush)
     {
         SCOPED_TRACE(runs[i].name + " at " + Number(FingerSpeed(runs[i])) + " units a second: " + seen[i].line);
         EXPECT_LE(seen[i].moved, kDeepest + runs[i].giveWay);
+    }
+}
+
+// A finger put on a ball the player sees rolling at 3 to 25 units a second at the top goal or the
+// bottom one, on its middle as the frame before the landing drew it, or 4 points ahead of that,
+// landing at each of the six phases of the frames against the physics' steps (the ball rolls on
+// by a step before the game sees the finger in five of them): the piece stands in the ball's way,
+// so the ball goes on no farther than it rolls until the piece takes part in the physics and
+// presses into it, stays out of the goal, and the piece stands no farther from its finger than
+// touching the ball as it stood then.
+namespace
+{
+// The physics' step (s), and the speed the game's SpeedLimit holds the ball to (units a second).
+const float kFixedStep = 0.02f;
+const float kBallSpeedLimit = 20.0f;
+// The steps a ball rolls on from where the frame before a finger's landing drew it until the
+// finger's piece takes part in the physics: the landing frame's own, one at most at 60 frames a
+// second.
+const float kStepsBeforeThePiece = 1.0f;
+}
+
+TEST_F(MatchDrags, AFingerPutOnARollingBallWhereItIsDrawnStopsItAtEveryFramePhase)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    // Every run lasts a whole number of the six frames in which the physics steps five times, so
+    // that the runs' landings go through every phase.
+    const int kRest = 30, kRunFrames = 66;
+    std::vector<DragRun> runs;
+    std::vector<float> offsets;
+    for (bool top : {true, false})
+        for (float speed : {3.0f, 10.0f, 18.0f, 25.0f})
+            for (float ahead : {0.0f, 4.0f})
+                for (int phase = 0; phase < 6; ++phase)
+                {
+                    const Point way = {0.0f, top ? -1.0f : 1.0f};
+                    DragRun run = {std::string("a finger ") + Number(ahead) + " points ahead of the middle of a ball rolling at " +
+                            Number(speed) + " units a second at the " + (top ? "top" : "bottom") + " goal, landing at phase " +
+                            Number(float(phase)),
+                        top ? kBeforeTopGoal : kBeforeBottomGoal, {{{way * ahead}, kRest, phase + 1}}, 1.0f};
+                    run.moves = false;
+                    run.rollX = GroundX(way) * speed;
+                    run.rollZ = GroundZ(way) * speed;
+                    run.rollAt = phase;
+                    run.watch = kRunFrames - 2 - (phase + 1) - kRest;
+                    runs.push_back(run);
+                    offsets.push_back(ahead);
+                }
+    const std::vector<Seen> seen = Play(runs, "rolling-drawn", false, false, {"BALL_RUN_CAMERA_STILL=1"});
+    Check(runs, seen);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE(runs[i].name + ": " + seen[i].line);
+        // The game holds the ball to its limit from its first step.
+        const float rolled = std::min(std::hypot(runs[i].rollX, runs[i].rollZ), kBallSpeedLimit) * kFixedStep;
+        EXPECT_LE(seen[i].advance, kStepsBeforeThePiece * rolled + kDeepest);
+        EXPECT_LT(std::fabs(seen[i].end[2]), kMatchGoalLineZ);
+        EXPECT_LE(seen[i].grip, MostGrip(offsets[i]) + kStepsBeforeThePiece * rolled);
     }
 }

@@ -9,8 +9,10 @@ using HalvoEngine;
 // follow their fingers, the ball is put at rest at (X, its radius, Z), the camera straight above it
 // as its glide would end, and a run starts, which lasts until the next entry's frame or the quit;
 // with VX and VZ, two frames later (when the run's first finger lands) the ball is sent rolling
-// across the ground at (VX, 0, VZ). The pitch's measures come from the test, in BALL_RUN_PITCH:
-// "BOARD_FACE_X:GOAL_LINE_Z:MOUTH_X:BACK_NET_Z". With BALL_RUN_NO_LID set, the clear lid over the
+// across the ground at (VX, 0, VZ); with a sixth number D as well, it is sent D frames later than
+// that, from (X, Z) again and spinning as a ball rolling at that speed does, so that a finger that
+// lands the frame after finds it drawn rolling at (X, Z). The pitch's measures come from the
+// test, in BALL_RUN_PITCH: "BOARD_FACE_X:GOAL_LINE_Z:MOUTH_X:BACK_NET_Z". With BALL_RUN_NO_LID set, the clear lid over the
 // pitch is taken out at the start; with BALL_RUN_DRAW_NOTHING set, the camera draws nothing of the
 // scene; with BALL_RUN_CAMERA_STILL set, the camera stays where each run puts it rather than
 // gliding after the ball, so that a finger's point on the pitch moves as the finger does. Unless BALL_RUN_GOALS is set, the goals' triggers are taken out at the start, so that a
@@ -38,10 +40,10 @@ using HalvoEngine;
 // many steps after the run's first finger move the ball first moved (-1 when it was moving already
 // or never moved); F the ball's fastest speed across the ground, and K its fastest over the first
 // five steps it moved; R the farthest it went on, along the way it was sent rolling, from where it
-// was when the run's first finger landed (0 for a run without a roll); B the farthest it came back
-// out of a goal over the goal line while a goal picture showed (-1 when none showed); and G the
-// goals counted in the run (the score board is put back to nil at each run's start, so that no run
-// is the match's tenth goal).
+// was when the run's first finger landed, or was drawn the frame before for a ball sent rolling
+// before it (0 for a run without a roll); B the farthest it came back out of a goal over the goal
+// line while a goal picture showed (-1 when none showed); and G the goals counted in the run (the
+// score board is put back to nil at each run's start, so that no run is the match's tenth goal).
 // After it, a line "BallRunHold: run N held W frames M pinned P off T into U against A recede R loose L",
 // which says how the pieces stood from 10 frames after their fingers stopped moving until the
 // fingers moved again or lifted: M such frames were seen (a frame for each resting piece); in P of
@@ -72,6 +74,8 @@ public class BallRunProbe : MonoBehaviour
         public int frame;
         public float x, z, vx, vz;
         public bool rolls;
+        public int delay;
+        public bool rollsFromTheStart;
     }
 
     List<Entry> plan = new List<Entry>();
@@ -162,6 +166,9 @@ public class BallRunProbe : MonoBehaviour
                 entry.vx = Number(parts[3]);
                 entry.vz = Number(parts[4]);
             }
+            entry.rollsFromTheStart = parts.Length >= 6;
+            if (entry.rollsFromTheStart)
+                entry.delay = int.Parse(parts[5], CultureInfo.InvariantCulture);
             plan.Add(entry);
         }
     }
@@ -187,6 +194,11 @@ public class BallRunProbe : MonoBehaviour
         if (current.rolls && rollFrame > 0 && Reached(rollFrame))
         {
             rollFrame = 0;
+            if (current.rollsFromTheStart)
+            {
+                ballTransform.position = origin;
+                ball.angularVelocity = new Vector3(current.vz / ballRadius, 0.0f, -current.vx / ballRadius);
+            }
             ball.velocity = new Vector3(current.vx, 0.0f, current.vz);
             rollWay = new Vector3(current.vx, 0.0f, current.vz);
             rollWay = rollWay * (1.0f / rollWay.length);
@@ -206,7 +218,7 @@ public class BallRunProbe : MonoBehaviour
         ballTransform.position = origin;
         Transform camera = Camera.primary.transform;
         camera.position = new Vector3(current.x, camera.position.y, current.z);
-        rollFrame = current.rolls ? current.frame + 2 : 0;
+        rollFrame = current.rolls ? current.frame + 2 + current.delay : 0;
         rollWay = Vector3.zero;
         moved = 0.0f;
         launched = 0.0f;
@@ -265,7 +277,7 @@ public class BallRunProbe : MonoBehaviour
                 if (!landed)
                 {
                     landed = true;
-                    landedAt = ballTransform.position;
+                    landedAt = current.rollsFromTheStart ? origin : ballTransform.position;
                 }
             }
             else if (phase == iPhoneTouchPhase.Moved && !fingerMoved)
