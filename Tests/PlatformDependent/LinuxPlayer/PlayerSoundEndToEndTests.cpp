@@ -355,6 +355,59 @@ TEST_F(RecordedGameTest, AFixedClockRecordingHoldsTheGamesSoundAtTheFramesThatMa
     EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs recorded different samples";
 }
 
+// The README's account of its goal's recording, read from the recording alone: each sound starts
+// after a tick of silence, and is told by when it starts (seconds) and how loud it peaks over its
+// first 0.15 s. The README tells two knocks of the piece on the ball, the second louder, as the
+// piece catches the ball up and drives it on, then the goal's cheer, and silence after.
+TEST_F(RecordedGameTest, TheRecordedGoalSoundsAsTheReadmeTellsIt)
+{
+    const float kReadmeKnocks[] = {0.63f, 0.98f};
+    const float kReadmeCheer = 1.18f;
+    const float kReadmeSilentFrom = 2.7f;
+    ASSERT_NO_FATAL_FAILURE(WriteBundle({}));
+    std::string input;
+    ASSERT_TRUE(ReadWholeFile(SourceTreePath("Game/Input/ScoreAGoal.txt"), input));
+    const std::string recorded = m_Folder.Join("goal.wav");
+    std::string output;
+    ASSERT_EQ(RunPlayer(kScoreAGoalFrames, input, output, {"--record-sound", recorded}), 0) << output;
+    WaveFile wave;
+    std::string error;
+    ASSERT_TRUE(ReadWaveFile(recorded, wave, error)) << error;
+    const std::vector<float>& left = wave.left;
+    const double rate = double(wave.frequency);
+    struct Onset
+    {
+        float seconds, peak;
+    };
+    std::vector<Onset> onsets;
+    bool silent = true;
+    size_t lastSound = 0;
+    for (size_t tick = 0; tick + kFramesPerTick <= left.size(); tick += kFramesPerTick)
+    {
+        const bool sounds = PeakLevel(left, tick, tick + kFramesPerTick) > 0.0f;
+        if (sounds && silent)
+        {
+            const size_t end = std::min(left.size(), tick + size_t(kImpactClipSeconds * rate));
+            onsets.push_back({float(double(tick) / rate), PeakLevel(left, tick, end)});
+        }
+        silent = !sounds;
+        if (sounds)
+            lastSound = tick + kFramesPerTick;
+    }
+    std::string heard;
+    for (const Onset& onset : onsets)
+        heard += " " + std::to_string(onset.seconds) + " s peaking at " + std::to_string(onset.peak) + ";";
+    SCOPED_TRACE("heard:" + heard);
+    ASSERT_EQ(onsets.size(), 3u);
+    const float tick = 1.0f / 60.0f;
+    EXPECT_NEAR(onsets[0].seconds, kReadmeKnocks[0], tick);
+    EXPECT_NEAR(onsets[1].seconds, kReadmeKnocks[1], tick);
+    EXPECT_GT(onsets[1].peak, onsets[0].peak) << "the second knock is not the louder";
+    EXPECT_NEAR(onsets[2].seconds, kReadmeCheer, tick);
+    EXPECT_LE(double(lastSound) / rate, kReadmeSilentFrom);
+    EXPECT_GT(double(lastSound) / rate, kReadmeSilentFrom - 0.1);
+}
+
 // An off-line recording mixes through OpenAL Soft's loopback device alone and opens no sound
 // server: without a session's runtime folder (XDG_RUNTIME_DIR), PulseAudio's client would leave a
 // folder in TMPDIR and a link to it under the home folder.
