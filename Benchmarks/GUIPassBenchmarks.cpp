@@ -3,10 +3,12 @@
 // name as the engine's per-script GUI call makes them. Each figure is the time per event; a
 // script that uses the layout pays for two such passes per event (the layout event first).
 // Further: the menu's and the containers' passes, a text area's keys, long texts (a 1 MB label, a
-// field of 100,000 characters) and a window of 100 and 1,000 buttons, recorded and on Mesa.
+// field of 100,000 characters), a window of 100 and 1,000 buttons, recorded and on Mesa, and whole
+// frames of a window's scroll view of 100 to 10,000 buttons, whose cost a button must not grow.
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Benchmarks/Support/BenchmarkRuntime.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "Benchmarks/Support/PerItemCost.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "PlatformDependent/LinuxPlayer/HeadlessGLContext.h"
 #include "PlatformDependent/LinuxPlayer/HostGLInstalls.h"
@@ -638,4 +640,70 @@ void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
     state.SetLabel(mesa ? "Mesa" : "recording");
 }
 BENCHMARK(BM_ManyButtonsInAWindowRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A frame of the buttons' window with its scroll view of as many buttons as the script is told:
+// the layout event, the repaint and the present that hands the frame's vertex memory back.
+struct ButtonList
+{
+    const GUIMethods* methods;
+    MonoMethod* beginWindows;
+    GUIBenchmarkDevice* device;
+    InputEvent layout;
+    InputEvent repaint;
+
+    bool Frame()
+    {
+        const bool ran = RunPassWithWindows(*methods, beginWindows, layout) && RunPassWithWindows(*methods, beginWindows, repaint);
+        GetGfxDevice().PresentFrame();
+        draws = device->CountOf("glDrawElements") + device->CountOf("glDrawArrays");
+        device->Clear();
+        return ran;
+    }
+    int draws = 0;
+};
+
+// The argument's number of buttons in the window's scroll view, every frame whole on the
+// recording backend (the engine's own time, managed and native). Every button draws its picture
+// and its label from the device's dynamic buffer, whether or not the scroll view shows it, so a
+// frame hands out some four chunks a button: a button in a list of 10,000 may cost at most 1.2
+// times one in a list of 100.
+void BM_ButtonsInAScrollViewFrame(benchmark::State& state)
+{
+    static const GUIMethods methods = FindGUIMethods("ButtonsGUI");
+    static double firstRow = 0.0;
+    MonoManager* manager = StartBenchmarkRuntime();
+    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
+    MonoClass* klass = PrepareButtonsGUI();
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr || klass == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass, the window layer or the buttons' script is missing");
+        return;
+    }
+    GUIBenchmarkDevice device(true);
+    const int count = int(state.range(0));
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    // The script's own start-up first, or its first run would set the count back.
+    mono_runtime_class_init(vtable);
+    int value = count;
+    mono_field_static_set_value(vtable, mono_class_get_field_from_name(klass, "count"), &value);
+    ButtonList list{&methods, beginWindows, &device, InputEvent(), InputEvent()};
+    list.layout.type = InputEvent::kLayout;
+    list.layout.mousePosition = Vector2f(400.0f, 400.0f);
+    list.repaint = list.layout;
+    list.repaint.type = InputEvent::kRepaint;
+    // The first frames lay the labels out into the cache and fill the buffer's free blocks.
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!list.Frame())
+        {
+            state.SkipWithError("the script's OnGUI or the window layer throws");
+            GUIStyle::SetDefaultFont(nullptr);
+            return;
+        }
+    }
+    RunListFrames(state, list, count, count == 100, firstRow);
+    state.counters["draws/frame"] = list.draws;
+    GUIStyle::SetDefaultFont(nullptr);
+}
+BENCHMARK(BM_ButtonsInAScrollViewFrame)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,10 +1,12 @@
 // GUI texts and text meshes. A frame of 20 GUI texts of 32 characters, each laid out anew and
 // written into the device's dynamic vertex buffer as every draw does (nothing is cached), drawn
 // on the recording backend, which counts GL calls instead of making them, so the figure is the
-// engine's own time (target: under 150 us a frame); and the rebuild of a 200-character text
-// mesh's mesh.
+// engine's own time (target: under 150 us a frame); frames of 100 to 10,000 such texts, whose
+// cost a text must not grow with their number; and the rebuild of a 200-character text mesh's
+// mesh.
 #include "Benchmarks/Support/EngineSetUp.h"
 #include "Benchmarks/Support/LabelFont.h"
+#include "Benchmarks/Support/PerItemCost.h"
 #include "Benchmarks/Support/RecordingDevice.h"
 #include "External/varnix/Library/Varnix.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -63,61 +65,101 @@ std::string Label(int i)
     return text;
 }
 
-void BM_TwentyGUITextsAFrame(benchmark::State& state)
+// A frame's GUI texts of 32 characters on the recording backend, with the camera they draw for;
+// all of it goes with the scope.
+class GUITextScene
 {
-    SetUpEngineClassesAndMessages();
-    gGraphicsCaps.InitGLES();
-    GLESRecorder recorder;
-    recorder.SetCountOnly(true);
-    TestSeams::SetGfxDeviceFactory(&MakeDevice);
-    InitializeGfxDevice();
-    Varnix::InitVarnix();
-    RenderManager* render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));
-    GetManagerContext().m_Managers[ManagerContext::kRenderManager] = render;
-    render->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
-    Halvo::GameObject& cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-    render->SetCurrentCamera(cameraObject.QueryComponent<Camera>());
-
-    std::vector<Object*> made;
-    Font* font = NewDrawnLabelFont(made);
-    std::vector<GUIText*> texts;
-    std::vector<Halvo::GameObject*> objects;
-    for (int i = 0; i < 20; ++i)
+public:
+    explicit GUITextScene(int count)
     {
-        Halvo::GameObject& gameObject = CreateGameObject("Text", "Transform", "GUIText", nullptr);
-        gameObject.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.05f, 1.0f - 0.05f * float(i), 0));
-        GUIText* text = gameObject.QueryComponent<GUIText>();
-        text->SetFont(font);
-        text->SetText(Label(i));
-        texts.push_back(text);
-        objects.push_back(&gameObject);
+        SetUpEngineClassesAndMessages();
+        gGraphicsCaps.InitGLES();
+        m_Recorder.SetCountOnly(true);
+        TestSeams::SetGfxDeviceFactory(&MakeDevice);
+        InitializeGfxDevice();
+        Varnix::InitVarnix();
+        m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager)));
+        GetManagerContext().m_Managers[ManagerContext::kRenderManager] = m_Render;
+        m_Render->SetWindowRect(Rectf(0, 0, 320, 480), nullptr);
+        m_Camera = &CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        m_Render->SetCurrentCamera(m_Camera->QueryComponent<Camera>());
+
+        Font* font = NewDrawnLabelFont(m_Made);
+        for (int i = 0; i < count; ++i)
+        {
+            Halvo::GameObject& gameObject = CreateGameObject("Text", "Transform", "GUIText", nullptr);
+            gameObject.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.05f, 1.0f - 0.05f * float(i % 20), 0));
+            GUIText* text = gameObject.QueryComponent<GUIText>();
+            text->SetFont(font);
+            text->SetText(Label(i));
+            m_Texts.push_back(text);
+            m_Objects.push_back(&gameObject);
+        }
     }
-
-    int draws = 0;
-    for (auto _ : state)
+    ~GUITextScene()
     {
-        for (GUIText* text : texts)
+        for (Halvo::GameObject* gameObject : m_Objects)
+            DestroyObject(gameObject);
+        DestroyObject(m_Camera);
+        for (Object* object : m_Made)
+            DestroyObject(object);
+        GetManagerContext().m_Managers[ManagerContext::kRenderManager] = nullptr;
+        DestroyObject(m_Render);
+        TestSeams::SetGfxDeviceFactory(nullptr);
+        InitializeGfxDevice();
+    }
+    GUITextScene(const GUITextScene&) = delete;
+    GUITextScene& operator=(const GUITextScene&) = delete;
+
+    // Every text drawn, then the frame presented. True: every text made its draw.
+    bool Frame()
+    {
+        for (GUIText* text : m_Texts)
             text->RenderGUIElement(nullptr, std::string());
         GetGfxDevice().PresentFrame();
-        draws = recorder.CountOf("glDrawElements");
-        recorder.Clear();
+        m_Draws = int(m_Recorder.CountOf("glDrawElements"));
+        m_Recorder.Clear();
+        return m_Draws == int(m_Texts.size());
     }
+    int Draws() const { return m_Draws; }
+
+private:
+    GLESRecorder m_Recorder;
+    RenderManager* m_Render = nullptr;
+    Halvo::GameObject* m_Camera = nullptr;
+    std::vector<Object*> m_Made;
+    std::vector<GUIText*> m_Texts;
+    std::vector<Halvo::GameObject*> m_Objects;
+    int m_Draws = 0;
+};
+
+void BM_TwentyGUITextsAFrame(benchmark::State& state)
+{
+    GUITextScene scene(20);
+    for (auto _ : state)
+        scene.Frame();
     // Each text is one draw: none may have been skipped.
-    state.counters["draws/frame"] = draws;
+    state.counters["draws/frame"] = scene.Draws();
     state.counters["texts/frame"] = 20;
     state.counters["characters/text"] = 32;
-
-    for (Halvo::GameObject* gameObject : objects)
-        DestroyObject(gameObject);
-    DestroyObject(&cameraObject);
-    for (Object* object : made)
-        DestroyObject(object);
-    GetManagerContext().m_Managers[ManagerContext::kRenderManager] = nullptr;
-    DestroyObject(render);
-    TestSeams::SetGfxDeviceFactory(nullptr);
-    InitializeGfxDevice();
 }
 BENCHMARK(BM_TwentyGUITextsAFrame)->Unit(benchmark::kMicrosecond);
+
+// The argument's number of GUI texts drawn in one frame, each laid out anew and written into its
+// own chunk of the device's dynamic buffer: a text drawn among 10,000 may cost at most 1.2 times
+// one drawn among 100.
+void BM_GUITextsInAFrame(benchmark::State& state)
+{
+    static double firstRow = 0.0;
+    const int count = int(state.range(0));
+    GUITextScene scene(count);
+    // The first frames fill the buffer's free blocks.
+    for (int i = 0; i < 3; ++i)
+        scene.Frame();
+    RunListFrames(state, scene, count, count == 100, firstRow);
+    state.counters["draws/frame"] = scene.Draws();
+}
+BENCHMARK(BM_GUITextsInAFrame)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One rebuild of a text mesh's mesh for a text of 200 characters in five lines, centred.
 void BM_RebuildTextMeshOf200Characters(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "Tests/GfxDevice/Support/RecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -156,6 +157,71 @@ TEST_F(DynamicVBOTest, AFramesChunksNeverShareMemoryWhateverTheirSizes)
         // The frame's five chunks and the last of the frame before, which stayed current until
         // this frame's first chunk; the last of this frame is current now.
         EXPECT_LE(Chunks().GetFreeBlockCount(), 5u);
+    }
+}
+
+// Many frames of chunks of sizes across the blocks' sizes, vertices with and without indices, in
+// an order drawn from a fixed seed: each chunk is filled with a pattern of its own as it is handed
+// out, and when the frame is presented every chunk of it must still hold its pattern and no two
+// may overlap. A block handed out twice in a frame, or handed out again before the frame is
+// presented, breaks an earlier chunk's pattern. However the sizes change, the blocks kept stay
+// those of the busiest frame.
+TEST_F(DynamicVBOTest, NoChunkMemoryIsHandedOutAgainBeforeItsFrameIsPresented)
+{
+    struct Held
+    {
+        uint8_t* memory;
+        size_t bytes;
+        uint8_t pattern;
+    };
+    const uint32_t vertexCounts[] = {0, 1, 3, 21, 22, 43, 100, 341, 1000, 5461, 20000};
+    const uint32_t indexCounts[] = {0, 0, 3, 127, 128, 129, 3000, 40000};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    size_t mostBlocksInAFrame = 0;
+    uint8_t pattern = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        std::vector<Held> held;
+        const uint32_t chunks = 1 + next(frame % 10 == 9 ? 200 : 30);
+        for (uint32_t c = 0; c < chunks; ++c)
+        {
+            const uint32_t vertices = vertexCounts[next(sizeof(vertexCounts) / sizeof(vertexCounts[0]))];
+            const uint32_t indices = indexCounts[next(sizeof(indexCounts) / sizeof(indexCounts[0]))];
+            void* vb = nullptr;
+            void* ib = nullptr;
+            ASSERT_TRUE(Chunks().GetChunk(kPosition | kColor, vertices, indices, DynamicVBO::kDrawIndexedTriangles, &vb, &ib));
+            pattern = uint8_t(pattern % 250 + 1);
+            held.push_back({static_cast<uint8_t*>(vb), size_t(vertices != 0 ? vertices : 8) * 16, pattern});
+            std::memset(vb, pattern, held.back().bytes);
+            if (indices != 0)
+            {
+                pattern = uint8_t(pattern % 250 + 1);
+                held.push_back({static_cast<uint8_t*>(ib), size_t(indices) * 2, pattern});
+                std::memset(ib, pattern, held.back().bytes);
+            }
+            Chunks().ReleaseChunk(vertices, indices);
+        }
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            const std::vector<uint8_t> expected(held[i].bytes, held[i].pattern);
+            EXPECT_EQ(std::memcmp(held[i].memory, expected.data(), expected.size()), 0) << "chunk memory " << i << " overwritten";
+            for (size_t j = 0; j < i; ++j)
+            {
+                EXPECT_TRUE(held[i].memory + held[i].bytes <= held[j].memory || held[j].memory + held[j].bytes <= held[i].memory)
+                    << "chunk memory " << i << " and " << j << " overlap";
+            }
+        }
+        mostBlocksInAFrame = std::max(mostBlocksInAFrame, held.size());
+        Device().PresentFrame();
+        // The current chunk's vertex and index blocks are held besides the free ones.
+        EXPECT_LE(Chunks().GetFreeBlockCount(), mostBlocksInAFrame + 2);
+        if (HasFailure())
+            return;
     }
 }
 

@@ -227,6 +227,8 @@ DynamicGLESVBO::DynamicGLESVBO(GfxDevice& device)
     , m_Channels{}
     , m_Strides{}
     , m_QuadIndices(nullptr)
+    , m_FreeSizes(0)
+    , m_FreeBlockCount(0)
     , m_ReservedVertices(0)
     , m_ReservedIndices(0)
     , m_Mode(kDrawIndexedTriangles)
@@ -239,8 +241,11 @@ DynamicGLESVBO::~DynamicGLESVBO()
     std::free(m_IndexBlock.memory);
     for (const Block& block : m_FrameBlocks)
         std::free(block.memory);
-    for (const Block& block : m_FreeBlocks)
-        std::free(block.memory);
+    for (const std::vector<uint8_t*>& blocks : m_FreeBlocks)
+    {
+        for (uint8_t* memory : blocks)
+            std::free(memory);
+    }
     std::free(m_QuadIndices);
 }
 
@@ -251,6 +256,26 @@ bool DynamicGLESVBO::FailChunk()
     return false;
 }
 
+void DynamicGLESVBO::PushFree(const Block& block)
+{
+    m_FreeBlocks[block.sizeLog2].push_back(block.memory);
+    m_FreeSizes |= uint64_t(1) << block.sizeLog2;
+    ++m_FreeBlockCount;
+}
+
+DynamicGLESVBO::Block DynamicGLESVBO::PopFree(int sizeLog2)
+{
+    std::vector<uint8_t*>& blocks = m_FreeBlocks[sizeLog2];
+    Block block;
+    block.memory = blocks.back();
+    block.sizeLog2 = sizeLog2;
+    blocks.pop_back();
+    if (blocks.empty())
+        m_FreeSizes &= ~(uint64_t(1) << sizeLog2);
+    --m_FreeBlockCount;
+    return block;
+}
+
 bool DynamicGLESVBO::TakeBlock(Block& current, size_t size)
 {
     // Draws of this frame may still read the previous chunk: it is handed out again only once
@@ -258,50 +283,34 @@ bool DynamicGLESVBO::TakeBlock(Block& current, size_t size)
     if (current.memory != nullptr)
         m_FrameBlocks.push_back(current);
     current = Block();
-    size_t best = m_FreeBlocks.size();
-    size_t largestTooSmall = m_FreeBlocks.size();
-    for (size_t i = 0; i < m_FreeBlocks.size(); ++i)
+    // Grown in powers of two, so that a chunk growing a little every frame finds its block big
+    // enough most frames, and so that blocks of one size share a free list.
+    const int sizeLog2 = size <= (size_t(1) << kSmallestBlockSize) ? int(kSmallestBlockSize) : 64 - __builtin_clzll(uint64_t(size) - 1);
+    if (sizeLog2 >= kBlockSizes)
+        return false;
+    const uint64_t fitting = m_FreeSizes & (~uint64_t(0) << sizeLog2);
+    if (fitting != 0)
     {
-        const size_t blockSize = m_FreeBlocks[i].size;
-        if (blockSize >= size)
-        {
-            if (best == m_FreeBlocks.size() || blockSize < m_FreeBlocks[best].size)
-                best = i;
-        }
-        else if (largestTooSmall == m_FreeBlocks.size() || blockSize > m_FreeBlocks[largestTooSmall].size)
-            largestTooSmall = i;
-    }
-    if (best == m_FreeBlocks.size())
-    {
-        // Grown in powers of two, so that a chunk growing a little every frame finds its block
-        // big enough most frames; the block it outgrew goes, so that the blocks kept never
-        // outnumber the chunks of the busiest frame.
-        size_t grown = 256;
-        while (grown < size && grown <= (SIZE_MAX >> 1))
-            grown <<= 1;
-        grown = std::max(grown, size);
-        uint8_t* memory = static_cast<uint8_t*>(std::malloc(grown));
-        if (memory == nullptr)
-            return false;
-        if (largestTooSmall != m_FreeBlocks.size())
-        {
-            std::free(m_FreeBlocks[largestTooSmall].memory);
-            m_FreeBlocks[largestTooSmall] = m_FreeBlocks.back();
-            m_FreeBlocks.pop_back();
-        }
-        current.memory = memory;
-        current.size = grown;
+        current = PopFree(__builtin_ctzll(fitting));
         return true;
     }
-    current = m_FreeBlocks[best];
-    m_FreeBlocks[best] = m_FreeBlocks.back();
-    m_FreeBlocks.pop_back();
+    uint8_t* memory = static_cast<uint8_t*>(std::malloc(size_t(1) << sizeLog2));
+    if (memory == nullptr)
+        return false;
+    // The largest free block this chunk outgrew goes, so that the blocks kept never outnumber
+    // the chunks of the busiest frame.
+    const uint64_t tooSmall = m_FreeSizes & ((uint64_t(1) << sizeLog2) - 1);
+    if (tooSmall != 0)
+        std::free(PopFree(63 - __builtin_clzll(tooSmall)).memory);
+    current.memory = memory;
+    current.sizeLog2 = sizeLog2;
     return true;
 }
 
 void DynamicGLESVBO::FramePresented()
 {
-    m_FreeBlocks.insert(m_FreeBlocks.end(), m_FrameBlocks.begin(), m_FrameBlocks.end());
+    for (const Block& block : m_FrameBlocks)
+        PushFree(block);
     m_FrameBlocks.clear();
 }
 

@@ -43,7 +43,8 @@ private:
 
 // The device's shared buffer for per-frame geometry. Its chunks' memory is kept from frame to
 // frame: a chunk's blocks may be read by every draw until the frame is presented, and are handed
-// out again only after that.
+// out again only after that. Blocks are powers of two in size and the free ones are kept by size,
+// so that a chunk finds its block in constant time however many chunks the last frame drew.
 class DynamicGLESVBO : public DynamicVBO
 {
 public:
@@ -70,13 +71,21 @@ public:
     const uint16_t* GetQuadIndices() const { return m_QuadIndices; }
     // Blocks of this frame's earlier chunks, which its draws may still read, and blocks kept free.
     size_t GetFrameBlockCount() const { return m_FrameBlocks.size(); }
-    size_t GetFreeBlockCount() const { return m_FreeBlocks.size(); }
+    size_t GetFreeBlockCount() const { return m_FreeBlockCount; }
 
 private:
+    enum
+    {
+        // Blocks of 2^kSmallestBlockSize bytes and up, one free list for each power of two.
+        kSmallestBlockSize = 8,
+        kBlockSizes = 64
+    };
+
     struct Block
     {
         uint8_t* memory = nullptr;
-        size_t size = 0;
+        // The block holds 2^sizeLog2 bytes.
+        int sizeLog2 = 0;
     };
 
     // Gives up the chunk being handed out: it will not draw.
@@ -85,6 +94,8 @@ private:
     // (the smallest such) takes its place, or a new one grown from the largest free block that is
     // too small. False, with the current block given up, when no memory can be had.
     bool TakeBlock(Block& current, size_t size);
+    void PushFree(const Block& block);
+    Block PopFree(int sizeLog2);
 
     GfxDevice& m_Device;
     void* m_Channels[kShaderChannelCount];
@@ -93,7 +104,10 @@ private:
     Block m_VertexBlock;
     Block m_IndexBlock;
     std::vector<Block> m_FrameBlocks;
-    std::vector<Block> m_FreeBlocks;
+    // The free blocks of each size, and a bit for each size that has one.
+    std::vector<uint8_t*> m_FreeBlocks[kBlockSizes];
+    uint64_t m_FreeSizes;
+    size_t m_FreeBlockCount;
     uint32_t m_ReservedVertices;
     uint32_t m_ReservedIndices;
     RenderMode m_Mode;
