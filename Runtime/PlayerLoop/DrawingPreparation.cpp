@@ -117,59 +117,150 @@ std::set<PictureKind> DrawnStyleKinds(bool& focusable)
     return kinds;
 }
 
-// Adds the pictures a script field holds: a texture, or an array of them.
-void AddFieldPictures(MonoObject* instance, MonoClassField* field, MonoClass* textureClass, std::set<PictureKind>& kinds)
+// What the level's script objects (script behaviours and skins) hold in their fields: the pictures
+// they may hand to GUI.DrawTexture, those set in the scene and those their Awake and Start made, and
+// the backgrounds of every state of the GUI styles they hold, the skins' among them, which their
+// controls may first draw at any time in play.
+struct ScriptHeldDrawing
 {
-    MonoType* type = mono_field_get_type(field);
-    const int typeCode = mono_type_get_type(type);
-    MonoClass* fieldClass = mono_class_from_mono_type(type);
-    if (fieldClass == nullptr)
-        return;
-    if (typeCode == MONO_TYPE_CLASS && mono_class_is_subclass_of(fieldClass, textureClass, false))
-    {
-        MonoObject* value = nullptr;
-        mono_field_get_value(instance, field, &value);
-        AddPicture(ResolveScriptObject(value, ClassID(Texture2D)), kinds);
-    }
-    else if (typeCode == MONO_TYPE_SZARRAY)
-    {
-        MonoClass* element = mono_class_get_element_class(fieldClass);
-        if (element == nullptr || !mono_class_is_subclass_of(element, textureClass, false))
-            return;
-        MonoArray* array = nullptr;
-        mono_field_get_value(instance, field, &array);
-        const uintptr_t length = array != nullptr ? mono_array_length(array) : 0;
-        for (uintptr_t i = 0; i < length; ++i)
-            AddPicture(ResolveScriptObject(mono_array_get(array, MonoObject*, i), ClassID(Texture2D)), kinds);
-    }
-}
+    std::set<PictureKind> pictures;
+    std::set<PictureKind> backgrounds;
+    // A held style can show the keyboard's focus, as a text field does, and with it the text
+    // cursor and selection.
+    bool focusable = false;
+};
 
-// The textures the level's script behaviours hold in their fields, the pictures they may hand to
-// GUI.DrawTexture: those set in the scene and those their Awake and Start made.
-std::set<PictureKind> ScriptPictureKinds()
+class ScriptFieldWalk
 {
-    std::set<PictureKind> kinds;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* textureClass = manager != nullptr ? manager->GetMonoClass("Texture", kEngineNameSpace) : nullptr;
-    if (textureClass == nullptr)
-        return kinds;
-    std::vector<Object*> behaviours;
-    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
-    for (Object* object : behaviours)
+public:
+    explicit ScriptFieldWalk(MonoManager& manager)
+        : m_Texture(manager.GetMonoClass("Texture", kEngineNameSpace))
+        , m_Style(manager.GetMonoClass("GUIStyle", kEngineNameSpace))
+        , m_StyleState(manager.GetMonoClass("GUIStyleState", kEngineNameSpace))
     {
-        MonoObject* instance = static_cast<MonoBehaviour*>(object)->GetInstance();
-        for (MonoClass* klass = instance != nullptr ? mono_object_get_class(instance) : nullptr; klass != nullptr;
-             klass = mono_class_get_parent(klass))
+        static const char* const kStateFields[GUIStyle::kStateCount] = {
+            "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        for (int i = 0; i < GUIStyle::kStateCount; ++i)
+            m_States[i] = m_Style != nullptr ? mono_class_get_field_from_name(m_Style, kStateFields[i]) : nullptr;
+        m_Background = m_StyleState != nullptr ? mono_class_get_field_from_name(m_StyleState, "m_Background") : nullptr;
+    }
+
+    bool CanWalk() const { return m_Texture != nullptr; }
+
+    void AddInstance(MonoObject* instance, ScriptHeldDrawing& held)
+    {
+        for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr; klass = mono_class_get_parent(klass))
         {
             void* iterator = nullptr;
             while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
             {
                 if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
-                    AddFieldPictures(instance, field, textureClass, kinds);
+                    AddField(instance, field, held);
             }
         }
     }
-    return kinds;
+
+private:
+    enum Held
+    {
+        kNothing,
+        kPicture,
+        kStyle
+    };
+
+    Held KindOfClass(MonoClass* klass) const
+    {
+        if (klass == nullptr)
+            return kNothing;
+        if (mono_class_is_subclass_of(klass, m_Texture, false))
+            return kPicture;
+        if (m_Style != nullptr && klass == m_Style)
+            return kStyle;
+        return kNothing;
+    }
+
+    void AddValue(Held kind, MonoObject* value, ScriptHeldDrawing& held)
+    {
+        if (value == nullptr)
+            return;
+        if (kind == kPicture)
+            AddPicture(ResolveScriptObject(value, ClassID(Texture2D)), held.pictures);
+        else if (kind == kStyle)
+            AddStyle(value, held);
+    }
+
+    void AddStyle(MonoObject* style, ScriptHeldDrawing& held)
+    {
+        if (m_Background == nullptr)
+            return;
+        for (int i = 0; i < GUIStyle::kStateCount; ++i)
+        {
+            MonoObject* state = nullptr;
+            if (m_States[i] != nullptr)
+                mono_field_get_value(style, m_States[i], &state);
+            MonoObject* background = nullptr;
+            if (state != nullptr)
+                mono_field_get_value(state, m_Background, &background);
+            if (background == nullptr)
+                continue;
+            AddPicture(ResolveScriptObject(background, ClassID(Texture2D)), held.backgrounds);
+            held.focusable = held.focusable || i == GUIStyle::kFocused || i == GUIStyle::kOnFocused;
+        }
+    }
+
+    void AddField(MonoObject* instance, MonoClassField* field, ScriptHeldDrawing& held)
+    {
+        MonoType* type = mono_field_get_type(field);
+        const int typeCode = mono_type_get_type(type);
+        MonoClass* fieldClass = mono_class_from_mono_type(type);
+        if (fieldClass == nullptr)
+            return;
+        if (typeCode == MONO_TYPE_CLASS)
+        {
+            const Held kind = KindOfClass(fieldClass);
+            if (kind == kNothing)
+                return;
+            MonoObject* value = nullptr;
+            mono_field_get_value(instance, field, &value);
+            AddValue(kind, value, held);
+        }
+        else if (typeCode == MONO_TYPE_SZARRAY)
+        {
+            const Held kind = KindOfClass(mono_class_get_element_class(fieldClass));
+            if (kind == kNothing)
+                return;
+            MonoArray* array = nullptr;
+            mono_field_get_value(instance, field, &array);
+            const uintptr_t length = array != nullptr ? mono_array_length(array) : 0;
+            for (uintptr_t i = 0; i < length; ++i)
+                AddValue(kind, mono_array_get(array, MonoObject*, i), held);
+        }
+    }
+
+    MonoClass* m_Texture;
+    MonoClass* m_Style;
+    MonoClass* m_StyleState;
+    MonoClassField* m_States[GUIStyle::kStateCount];
+    MonoClassField* m_Background;
+};
+
+ScriptHeldDrawing ScriptHeldDrawingOfLevel()
+{
+    ScriptHeldDrawing held;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return held;
+    ScriptFieldWalk walk(*manager);
+    if (!walk.CanWalk())
+        return held;
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
+    for (Object* object : behaviours)
+    {
+        if (MonoObject* instance = static_cast<MonoBehaviour*>(object)->GetInstance())
+            walk.AddInstance(instance, held);
+    }
+    return held;
 }
 
 // The material GUI.DrawTexture blends with, made by the engine assembly on first use (so that
@@ -263,8 +354,10 @@ void PrepareGUI()
     GUIDrawing gui;
     bool focusable = false;
     std::set<PictureKind> styleKinds = DrawnStyleKinds(focusable);
+    const ScriptHeldDrawing held = ScriptHeldDrawingOfLevel();
+    styleKinds.insert(held.backgrounds.begin(), held.backgrounds.end());
     // The text cursor and selection bars are drawn as backgrounds of the white texture.
-    if (focusable)
+    if (focusable || held.focusable)
         AddPicture(builtintex::GetWhiteTexture(), styleKinds);
     for (const PictureKind& kind : styleKinds)
     {
@@ -287,7 +380,7 @@ void PrepareGUI()
     Halvo::Material* blend = DrawTextureBlendMaterial();
     if (blend == nullptr)
         return;
-    for (const PictureKind& kind : ScriptPictureKinds())
+    for (const PictureKind& kind : held.pictures)
     {
         StandIn standIn(kind);
         if (standIn.Get() != nullptr)

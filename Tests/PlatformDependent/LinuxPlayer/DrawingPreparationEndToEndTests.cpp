@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/AddressSanitizer.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/Support/FuzzCorpus.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 
 #include <gtest/gtest.h>
 
@@ -38,28 +39,29 @@ std::map<int, std::vector<std::string>> DriverCodeByFrame(const std::string& rep
 // goal, whose picture a script holds from the start. The showcase: its level is loaded before the
 // first frame; in play a tap focuses the password field (a text cursor, frame 10), a script's
 // picture made in Start first gets its pixels (frame 30), and a script turns the fog on and
-// changes the sun and the ambient light (2 s, frame 121).
+// changes the sun and the ambient light (2 s, frame 121). The game again with a probe in the
+// match that first draws a button of the built-in skin a second into play (frame 66).
 TEST(DrawingPreparationEndToEnd, OnlyTheFramesThatLoadALevelBuildDriverCode)
 {
     const struct
     {
         const char* name;
-        const char* builderOption;
+        std::vector<std::string> builderOptions;
         const char* input;
         int frames;
         std::set<int> loads;
     } rows[] = {
-        {"game", nullptr, "Game/Input/ScoreAGoal.txt", 150, {2, 7}},
-        {"showcase", "--showcase", "Game/Input/TypeAName.txt", 140, {1}},
+        {"game", {}, "Game/Input/ScoreAGoal.txt", 150, {2, 7}},
+        {"showcase", {"--showcase"}, "Game/Input/TypeAName.txt", 140, {1}},
+        {"late-button", {"--test-scripts", GetBuiltAssemblyPath("PlayerTestScripts.dll"), "--test-behaviour", "2:LateButtonProbe"},
+            "Game/Input/ScoreAGoal.txt", 150, {2, 7}},
     };
     TemporaryFolder folder("drawing-preparation");
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         const std::string bundle = folder.Join(std::string(row.name) + "-bundle");
-        std::vector<std::string> builder;
-        if (row.builderOption != nullptr)
-            builder.push_back(row.builderOption);
+        std::vector<std::string> builder = row.builderOptions;
         builder.push_back(bundle);
         std::string output, errors;
         ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, builder, &output, &errors), 0) << output << errors;
