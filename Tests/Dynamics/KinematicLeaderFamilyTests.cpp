@@ -240,9 +240,55 @@ std::vector<SceneRow> PutPlatformRows()
     return rows;
 }
 
+// A 1 kg box welded to a kinematic hand just clear of the ground, the hand moved by MovePosition at
+// 1 or 3 units a second for two units into a row of one to five boxes of 1 or 10 kg resting on the
+// ground of friction 0.6, then held still for two seconds: the welded box keeps with its hand while
+// it pushes the row (no farther behind where the weld holds it than raw Bullet's moved twin and
+// 0.05) and stands where the weld holds it once the hand stops (within raw's and 0.05). Its pull
+// held to what brings it and its load to the hand's speed, friction on the row left out, it
+// trailed 0.38 behind at 1 unit a second against five 10 kg boxes, and stood 0.24 off two seconds
+// after the hand stopped.
+std::vector<SceneRow> WeldedPileRows()
+{
+    std::vector<SceneRow> rows;
+    for (float speed : {1.0f, 3.0f})
+        for (int boxes : {1, 3, 5})
+            for (float mass : {1.0f, 10.0f})
+            {
+                const int start = 5, moving = int(std::ceil(2.0f / (speed * kSceneStep))), after = 100;
+                SceneRow row = {"box welded to a hand moved at " + Number(speed) + " pushing " + std::to_string(boxes) + " boxes of " + Number(mass) + " kg",
+                    start + moving + after, [=](SceneWorld& w, SceneScript& s) {
+                        w.Ground();
+                        const Vector3f from(-1.0f, 0.26f, 0);
+                        const int hand = w.KinematicBox("Hand", from, Vector3f(0.05f, 0.05f, 0.05f));
+                        const int pusher = w.Box("Pusher", from, Vector3f(0.5f, 0.5f, 0.5f), 1.0f, true);
+                        w.Join(kSceneWeld, pusher, hand, Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+                        for (int i = 0; i < boxes; ++i)
+                            w.Box("Pile", Vector3f(-0.5f + 0.51f * float(i), 0.25f, 0), Vector3f(0.5f, 0.5f, 0.5f), mass, true);
+                        std::shared_ptr<int> steps(new int(0));
+                        s.beforeStep = [&w, hand, from, speed, steps, moving](int step) {
+                            *steps = step;
+                            if (step < start || step >= start + moving)
+                                return;
+                            w.MoveKinematic(hand, from + Vector3f(std::min(2.0f, speed * kSceneStep * float(step - start + 1)), 0, 0));
+                        };
+                        auto off = [&w, hand, pusher, steps, moving](bool stopped) {
+                            const bool now = stopped ? *steps >= start + moving + 50 : *steps >= start + 10 && *steps < start + moving;
+                            return now ? Magnitude(w.Position(pusher) - w.Position(hand)) : 0.0f;
+                        };
+                        s.checks.push_back({"behind its hand while it pushes", kNeverAbove, kSceneInfinity, 0.05f, [off] { return off(false); }});
+                        s.checks.push_back({"off its still hand a second after it stops", kNeverAbove, kSceneInfinity, 0.05f, [off] { return off(true); }});
+                    }};
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+    return rows;
+}
+
 TEST_P(KinematicLeaderFamilyTest, Holds) { CheckScene(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cranes, KinematicLeaderFamilyTest, testing::ValuesIn(CraneRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Hubs, KinematicLeaderFamilyTest, testing::ValuesIn(HubRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(PutPlatforms, KinematicLeaderFamilyTest, testing::ValuesIn(PutPlatformRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(WeldedPiles, KinematicLeaderFamilyTest, testing::ValuesIn(WeldedPileRows()), &SceneRowName);
 }

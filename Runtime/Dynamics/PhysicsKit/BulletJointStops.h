@@ -273,6 +273,8 @@ private:
     int m_ContactCount = 0;
     std::vector<const btCollisionObject*> m_Pushed;
     std::vector<const btRigidBody*> m_Loads;
+    // The friction a step each pushed body meets from what the world holds under it.
+    std::vector<btScalar> m_Rubs;
     // What the body pushed at this step and at the last, and what it goes on pushing without a
     // bounce, its load where nothing the world holds stands behind.
     std::vector<const btCollisionObject*> m_PushedNow, m_PushedBefore;

@@ -88,6 +88,9 @@ bool InTheWay(const btCollisionObject& body, const btCollisionObject& other, con
 // (the cosine of the widest angle from straight against it).
 const btScalar kHeldBackCosine = 0.1f;
 
+// How fast (units a second) a body's contact must slide along its way to meet sliding friction.
+const btScalar kSliding = 0.01f;
+
 // The gap (units) below which a led body's gap a contact held open is closed.
 const btScalar kHeldOpenClosed = 0.01f;
 
@@ -327,9 +330,15 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     btScalar clear = SIMD_INFINITY;
     m_Pushed.assign(1, &led);
     m_Loads.clear();
+    // The friction each of them meets a step sliding along the way on what the world holds under
+    // it: the pull must overcome it too, or a box welded to its hand pushing five boxes of 10 kg
+    // trailed its hand by 0.2 at 1 unit a second (raw Bullet's joint by 0.04) and stood 0.12 off it
+    // a second after it stopped. A ball that rolls does not slide, and meets none.
+    m_Rubs.assign(1, 0.0f);
     for (size_t next = 0; next < m_Pushed.size(); ++next)
     {
         const btCollisionObject* body = m_Pushed[next];
+        m_Rubs.resize(m_Pushed.size(), 0.0f);
         for (int m = 0; m < m_ContactCount; ++m)
         {
             const btPersistentManifold& manifold = *m_Contacts[m];
@@ -371,9 +380,23 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
                         clear = btMin(clear, gap);
                 }
             }
+            const btRigidBody* moving = btRigidBody::upcast(other);
+            const btRigidBody* self = btRigidBody::upcast(body);
+            if (other->hasContactResponse() && self != nullptr && (moving == nullptr || HeldByTheWorld(*moving)))
+            {
+                for (int p = 0; p < manifold.getNumContacts(); ++p)
+                {
+                    const btManifoldPoint& point = manifold.getContactPoint(p);
+                    const btVector3 normal = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+                    const btVector3& at = first ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+                    if (btFabs(normal.dot(way)) > kHeldBackCosine || self->getVelocityInLocalPoint(at - self->getCenterOfMassPosition()).dot(way) <= kSliding)
+                        continue;
+                    const btScalar weight = btFabs(self->getGravity().dot(normal)) / btMax(self->getInvMass(), SIMD_EPSILON);
+                    m_Rubs[next] = btMax(m_Rubs[next], point.m_combinedFriction * weight * m_Step);
+                }
+            }
             if (!against || !other->hasContactResponse())
                 continue;
-            const btRigidBody* moving = btRigidBody::upcast(other);
             if (moving == nullptr || HeldByTheWorld(*moving))
             {
                 blocked = true;
@@ -429,6 +452,7 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
     // 0.5 kg piece pushing a ball at 3 units a second, the ball rubbing on the ground, stood 0.09
     // behind its finger as it stopped and caught it up by speed (0.12 J, where raw Bullet's twins
     // leave 0.05). And the gap to what lies untouched in its way while its leader stands still.
+    m_Rubs.resize(m_Pushed.size(), 0.0f);
     if (!blocked)
         m_Loads.insert(m_Loads.end(), m_PushedOn.begin(), m_PushedOn.end());
     m_PushedOn.clear();
@@ -486,12 +510,14 @@ void StoppedSixDegreeConstraint::PullNoHarderThanTheLoad(btConstraintInfo2* info
         if (!held && gap <= kHeldOpenClosed)
             m_HeldOpen = false;
         const btVector3 own = led.getVelocityInLocalPoint(ledAnchor - led.getCenterOfMassPosition()) + led.getTotalForce() * (led.getInvMass() * m_Step);
-        btScalar push = btMax(btScalar(0), asked - way.dot(own)) / led.getInvMass();
+        btScalar push = btMax(btScalar(0), asked - way.dot(own)) / led.getInvMass() + (asked > 0.0f ? m_Rubs[0] : 0.0f);
         for (const btRigidBody* carried : m_Loads)
         {
             const btRigidBody& load = *carried;
             const btVector3 its = load.getLinearVelocity() + load.getTotalForce() * (load.getInvMass() * m_Step);
             push += btMax(btScalar(0), asked - way.dot(its)) / load.getInvMass();
+            if (asked > 0.0f)
+                push += m_Rubs[size_t(std::find(m_Pushed.begin(), m_Pushed.end(), carried) - m_Pushed.begin())];
         }
         // The catch-up only pulls, and closes the error reduction's share of the gap a step taken
         // at the split impulses' share (a sixth at the library's settings): closing the split
