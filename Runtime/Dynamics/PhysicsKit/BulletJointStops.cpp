@@ -188,6 +188,13 @@ void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info, const st
         if (body.getInvMass() == 0.0f)
             continue;
         const btVector3 arm = points[b] - body.getCenterOfMassPosition();
+        // Held at its centre (a piece on its handle), a push there turns the body not at all.
+        if (arm.length2() <= SIMD_EPSILON)
+        {
+            for (int i = 0; i < 3; ++i)
+                give[i][i] += body.getInvMass();
+            continue;
+        }
         // The turn a push along each axis gives the body, and the spin that turn takes.
         btVector3 turns[3], spins[3];
         for (int i = 0; i < 3; ++i)
@@ -245,13 +252,15 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, const 
     const btRigidBody* bodies[2] = {&m_rbA, &m_rbB};
     const btVector3 points[2] = {m_calculatedTransformA.getOrigin(), m_calculatedTransformB.getOrigin()};
     btVector3 bends[2];
+    bool bent = false;
     for (int b = 0; b < 2; ++b)
     {
         const btRigidBody& body = *bodies[b];
         bends[b].setZero();
-        if (!(body.getAngularVelocity().length() * dt < kPivotArcTurn))
-            continue;
         const btVector3 arm = points[b] - body.getCenterOfMassPosition();
+        // A point at the body's centre follows no arc as the body turns.
+        if (arm.length2() <= SIMD_EPSILON || !(body.getAngularVelocity().length() * dt < kPivotArcTurn))
+            continue;
         btVector3 spin = body.getAngularVelocity();
         if (body.getInvMass() > 0.0f)
             spin += InverseInertia(body, true) * (body.getTotalTorque() - arm.cross(body.getTotalForce())) * dt;
@@ -261,7 +270,10 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, const 
         if (!(angle < kPivotArcTurn))
             continue;
         bends[b] = angle > SIMD_EPSILON ? quatRotate(btQuaternion(turn / angle, angle), arm) - arm - turn.cross(arm) : btVector3(0, 0, 0);
+        bent = bent || angle > SIMD_EPSILON;
     }
+    if (!bent)
+        return;
     for (const LibraryLock& lock : locks)
     {
         const int s = lock.row * info->rowskip;

@@ -189,7 +189,11 @@ struct BulletJointStep
                 continue;
             if (leader != nullptr && leader->LeaderPut() && dt > 0.0f)
             {
-                btTransformUtil::calculateVelocity(leader->LeadsFrom(), body.getWorldTransform(), dt, led.lent[side], led.lentSpin[side]);
+                const btTransform& moveFrom = leader->LeadsFrom();
+                if (moveFrom.getBasis() == body.getWorldTransform().getBasis())
+                    led.lent[side] = (body.getWorldTransform().getOrigin() - moveFrom.getOrigin()) / dt;
+                else
+                    btTransformUtil::calculateVelocity(moveFrom, body.getWorldTransform(), dt, led.lent[side], led.lentSpin[side]);
                 led.lends = true;
             }
             frames[side] = body.getWorldTransform().inverse() * from * frames[side];
