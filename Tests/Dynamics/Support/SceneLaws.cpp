@@ -73,25 +73,6 @@ private:
     uint64_t m_State;
 };
 
-Vector3f HalfSize(const SceneShape& shape)
-{
-    switch (shape.kind)
-    {
-        case SceneShape::kSphere:
-            return Vector3f(shape.radius, shape.radius, shape.radius);
-        case SceneShape::kCapsule:
-        {
-            Vector3f half(shape.radius, shape.radius, shape.radius);
-            half[shape.axis] += 0.5f * shape.length;
-            return half;
-        }
-        case SceneShape::kTwoBoxes:
-            return Vector3f(shape.size.x, 0.5f * shape.size.y, 0.5f * shape.size.z);
-        case SceneShape::kBox:
-            break;
-    }
-    return shape.size * 0.5f;
-}
 
 bool Unturned(const Quaternionf& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
 

@@ -23,18 +23,6 @@
 
 const char* const kSceneJointNames[] = {"ball", "hinge", "fixed", "configurable hinge"};
 
-namespace
-{
-Transform& TransformOf(const Rigidbody& body) { return *body.QueryComponent<Transform>(); }
-
-SoftJointLimit SceneLimit(float degrees)
-{
-    SoftJointLimit limit;
-    limit.limit = degrees;
-    return limit;
-}
-
-// A body's box about its centre, and the radius of its ends for a capsule (0 for a box).
 Vector3f HalfSize(const SceneShape& shape)
 {
     switch (shape.kind)
@@ -54,6 +42,18 @@ Vector3f HalfSize(const SceneShape& shape)
     }
     return shape.size * 0.5f;
 }
+
+namespace
+{
+Transform& TransformOf(const Rigidbody& body) { return *body.QueryComponent<Transform>(); }
+
+SoftJointLimit SceneLimit(float degrees)
+{
+    SoftJointLimit limit;
+    limit.limit = degrees;
+    return limit;
+}
+
 
 // The library's damping for a component's drag: the engine takes a drag d off a body's speed as
 // 1 / (1 + d dt) each step, the library as (1 - damping)^dt, its damping held to 1 at most.

@@ -116,6 +116,9 @@ struct SceneShape
     int axis = 0;
 };
 
+// The half sizes of the box a body of the shape fills about its centre.
+Vector3f HalfSize(const SceneShape& shape);
+
 // The world a row builds its scene in and reads it back from: the engine's components stepped
 // by the physics manager, or the same scene on the Bullet library alone. Bodies are named by the
 // number Box, Capsule, Sphere or Body gives them; anchors and axes are in the body's own space.
