@@ -292,8 +292,8 @@ bool AudioClip::SetAudioBufferData()
 {
     if (m_Format == kFormatOggVorbis && m_DecompressOnLoad)
     {
-        // Only the headers are read here: the whole file is decoded on the clip loading thread,
-        // and voices asked to play before it is done start once it is.
+        // Only the headers are read here: the whole file is decoded on the clip loading thread
+        // straight into the buffer, and voices asked to play before it is done start once it is.
         std::string reason;
         if (!OpenOggVorbis(reason))
         {
@@ -304,7 +304,7 @@ bool AudioClip::SetAudioBufferData()
         {
             m_DecodePending = true;
             // A long file's pages may still be read: the decode reads them then.
-            ClipLoading::ScheduleDecode(GetInstanceID(), ++m_DecodeGeneration, m_OggPagesPending ? nullptr : m_OggPages, m_AudioData);
+            ClipLoading::ScheduleDecode(GetInstanceID(), ++m_DecodeGeneration, m_Buffer, m_OggPagesPending ? nullptr : m_OggPages, m_AudioData);
         }
         return true;
     }
@@ -400,15 +400,12 @@ bool AudioClip::TakeOggVorbis(SharedAudioBytes data)
     return true;
 }
 
-bool AudioClip::FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency)
+bool AudioClip::FinishDecode(unsigned generation, bool decoded)
 {
     if (!m_DecodePending || generation != m_DecodeGeneration || m_Buffer == 0)
         return false;
     m_DecodePending = false;
-    if (!decoded || pcm.empty())
-        return false;
-    OpenAL::BufferData(m_Buffer, GetOpenALFormat(format), pcm.data(), ALsizei(pcm.size()), frequency);
-    return true;
+    return decoded;
 }
 
 bool AudioClip::CheckNativeData(std::string& reason) const

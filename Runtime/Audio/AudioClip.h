@@ -153,13 +153,13 @@ public:
     // stays refused. A playable clip's damaged packets are named the first time too.
     bool IsNativeDataPlayable() const;
 
-    // True while an Ogg Vorbis clip decoded on load waits for the streaming thread to decode it
+    // True while an Ogg Vorbis clip decoded on load waits for the clip loading thread to decode it
     // into its buffer.
     bool IsDecodePending() const { return m_DecodePending; }
     unsigned GetDecodeGeneration() const { return m_DecodeGeneration; }
-    // Takes the streaming thread's decode of the generation asked for; stale ones are dropped.
-    // True when the buffer now holds the sound.
-    bool FinishDecode(unsigned generation, bool decoded, const std::vector<UInt8>& pcm, int format, int frequency);
+    // Takes the clip loading thread's decode of the generation asked for, which it made in the
+    // clip's buffer; stale ones are dropped. True when the buffer now holds the sound.
+    bool FinishDecode(unsigned generation, bool decoded);
 
 private:
     struct OggOpening;

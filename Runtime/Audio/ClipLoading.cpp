@@ -1,6 +1,8 @@
 #include "Runtime/Audio/ClipLoading.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/OggVorbisPages.h"
+#include "Runtime/Audio/OpenALServices.h"
 #include "Runtime/Utilities/Thread.h"
 
 #include <algorithm>
@@ -13,7 +15,11 @@ namespace
 // Blocks of PCM one piece of a decode reads: a second and a half of stereo sound at 44100 Hz, a
 // few milliseconds of work, which is as long as a pause or a page read asked meanwhile waits.
 const int kBlocksAPiece = 24;
+// Each block goes to OpenAL as it is decoded: OpenAL's buffer lock, which every stream's refill
+// takes, is held for the copy of one block at a time.
 const int kBlockBytes = 16384;
+// The most one OpenAL buffer takes (its byte count is an int): three hours of stereo sound.
+const SInt64 kMaxDecodedBytes = 0x7FFFFFFF;
 
 struct PageJob
 {
@@ -24,10 +30,18 @@ struct PageJob
 struct DecodeJob
 {
     std::unique_ptr<ClipLoading::Decode> result;
+    unsigned buffer = 0;
     SharedOggVorbisPages pages;
     SharedAudioBytes data;
     VorbisStream stream;
     bool opened = false;
+    ALenum format = 0;
+    int frequency = 0;
+    // The bytes the buffer was sized for, and those decoded into it so far.
+    size_t sized = 0;
+    size_t written = 0;
+    // Decoded again after the first pass found a length other than the pages counted.
+    bool recounted = false;
 };
 
 std::mutex gLock;
@@ -37,8 +51,10 @@ std::deque<std::unique_ptr<PageJob>> gPagesWaiting;
 std::deque<std::unique_ptr<DecodeJob>> gDecodesWaiting;
 std::vector<std::unique_ptr<ClipLoading::PageRead>> gPagesRead;
 std::vector<std::unique_ptr<ClipLoading::Decode>> gDecoded;
-// The clip whose work the thread does now, outside the lock; 0 for none.
+// The clip whose work the thread does now, outside the lock; 0 for none. Forgotten meanwhile, the
+// work is given up once the piece in hand is done.
 int gBusyWith = 0;
+bool gBusyForgotten = false;
 bool gPaused = false;
 bool gStopping = false;
 // The thread works on what waits and ends when nothing does: it holds nothing at the program's end
@@ -52,6 +68,26 @@ void ReadPages(PageJob& job)
     result.pages = VorbisStream::ReadPages(job.data.data(), int(job.data.size()), result.reason);
     // The pages keep none of the bytes: the voices and decodes that read them hold their own.
     job.data = SharedAudioBytes();
+}
+
+// Sizes the buffer for that many bytes of the decode's sound, without writing any: OpenAL takes
+// the memory then, and the pages are touched only as blocks are written.
+void SizeBuffer(DecodeJob& job, size_t bytes)
+{
+    job.sized = bytes;
+    job.written = 0;
+    if (bytes > 0)
+        OpenAL::BufferData(job.buffer, job.format, nullptr, ALsizei(bytes), job.frequency);
+}
+
+// A decode that fails leaves its buffer empty, as it was before: a voice set up later plays
+// silence, never the part written or the rest unwritten.
+bool GiveUp(DecodeJob& job)
+{
+    if (job.sized > 0)
+        OpenAL::BufferData(job.buffer, job.format, nullptr, 0, job.frequency);
+    job.sized = 0;
+    return true;
 }
 
 // Decodes the next piece of the job: true once its sound has ended or failed.
@@ -68,27 +104,42 @@ bool DecodePiece(DecodeJob& job)
         }
         if (job.pages == nullptr || !job.stream.Init(job.pages, job.data))
             return true;
-        // The frames counted only size the first allocation: the decoder's own reads decide what
-        // comes out.
+        job.format = AudioClip::GetOpenALFormat(job.stream.GetFormat());
+        job.frequency = job.stream.GetFrequency();
+        // What plays is counted from the packets, as the decoder gives it: the buffer is sized by
+        // that count before the first block, and never grows by copying what it holds.
         const SInt64 frames = job.pages->GetFrames();
-        const size_t frameBytes = size_t(job.pages->GetChannels()) * 2;
-        if (frames > 0 && frames < (SInt64(1) << 26))
-            result.pcm.reserve(size_t(frames) * frameBytes);
-        result.format = job.stream.GetFormat();
-        result.frequency = job.stream.GetFrequency();
+        const SInt64 frameBytes = SInt64(AudioClip::GetFrameBytes(job.stream.GetFormat()));
+        SizeBuffer(job, frames > 0 && frames <= kMaxDecodedBytes / frameBytes ? size_t(frames * frameBytes) : 0);
     }
+    char block[kBlockBytes];
     for (int i = 0; i < kBlocksAPiece; ++i)
     {
-        const size_t filled = result.pcm.size();
-        result.pcm.resize(filled + kBlockBytes);
-        const int read = job.stream.Read(reinterpret_cast<char*>(result.pcm.data() + filled), kBlockBytes, nullptr);
-        result.pcm.resize(filled + size_t(std::max(read, 0)));
+        const int read = job.stream.Read(block, kBlockBytes, nullptr);
         if (read > 0)
+        {
+            const size_t bytes = size_t(std::min(read, kBlockBytes));
+            if (job.written + bytes <= job.sized)
+                OpenAL::BufferSubData(job.buffer, job.format, block, ALsizei(job.written), ALsizei(bytes));
+            job.written += bytes;
             continue;
-        result.decoded = read == 0;
-        if (!result.decoded)
-            std::vector<UInt8>().swap(result.pcm);
-        return true;
+        }
+        if (read < 0 || job.written == 0)
+            return GiveUp(job);
+        if (job.written == job.sized)
+        {
+            result.decoded = true;
+            return true;
+        }
+        // The decoder gave another length than the pages counted (damage the count could not
+        // foresee): the buffer is sized anew for what it gave, and the sound decoded again into it,
+        // which gives the same samples. A second miss, or a sound too long for one buffer, plays
+        // nothing rather than a part of it.
+        if (job.recounted || job.written > size_t(kMaxDecodedBytes))
+            return GiveUp(job);
+        job.recounted = true;
+        SizeBuffer(job, job.written);
+        job.stream.Rewind();
     }
     return false;
 }
@@ -120,23 +171,37 @@ void* LoadingThreadMain(void*)
             std::unique_ptr<PageJob> job = std::move(gPagesWaiting.front());
             gPagesWaiting.pop_front();
             gBusyWith = job->result->clipID;
+            gBusyForgotten = false;
             lock.unlock();
             ReadPages(*job);
             lock.lock();
             gBusyWith = 0;
-            Finish(job);
+            if (gBusyForgotten)
+            {
+                job.reset();
+                gChanged.notify_all();
+            }
+            else
+                Finish(job);
             continue;
         }
         std::unique_ptr<DecodeJob> job = std::move(gDecodesWaiting.front());
         gDecodesWaiting.pop_front();
         gBusyWith = job->result->clipID;
+        gBusyForgotten = false;
         lock.unlock();
         const bool done = DecodePiece(*job);
         lock.lock();
         gBusyWith = 0;
         // A decode goes on after those asked before it get their next piece: none waits for
-        // another's whole sound.
-        if (done)
+        // another's whole sound. One forgotten meanwhile writes no more into its buffer.
+        if (gBusyForgotten)
+        {
+            job->stream.Cleanup();
+            job.reset();
+            gChanged.notify_all();
+        }
+        else if (done)
             Finish(job);
         else
             gDecodesWaiting.push_back(std::move(job));
@@ -241,12 +306,13 @@ void WaitForPageReads(int clipID)
     WaitOrDo(lock, gPagesWaiting, clipIDs, &ReadPages);
 }
 
-void ScheduleDecode(int clipID, unsigned generation, const SharedOggVorbisPages& pages, const SharedAudioBytes& data)
+void ScheduleDecode(int clipID, unsigned generation, unsigned buffer, const SharedOggVorbisPages& pages, const SharedAudioBytes& data)
 {
     std::unique_ptr<DecodeJob> job(new DecodeJob());
     job->result.reset(new Decode());
     job->result->clipID = clipID;
     job->result->generation = generation;
+    job->buffer = buffer;
     job->pages = pages;
     job->data = data;
     std::lock_guard<std::mutex> lock(gLock);
@@ -274,7 +340,12 @@ void WaitForDecodes(const std::vector<int>& clipIDs)
 
 void Forget(int clipID)
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::unique_lock<std::mutex> lock(gLock);
+    if (gBusyWith == clipID && clipID != 0)
+    {
+        gBusyForgotten = true;
+        gChanged.wait(lock, [clipID] { return gBusyWith != clipID; });
+    }
     Drop(gPagesWaiting, clipID);
     Drop(gDecodesWaiting, clipID);
     Drop(gPagesRead, clipID);

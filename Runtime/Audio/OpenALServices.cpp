@@ -2,6 +2,12 @@
 
 #include "Runtime/Input/TimeManager.h"
 
+// OpenAL Soft (1.19) exports the piecewise upload without naming it among its extensions, and
+// alGetProcAddress does not find it: it is linked directly, declared here as its header would.
+extern "C" {
+AL_API ALvoid AL_APIENTRY alBufferSubDataSOFT(ALuint buffer, ALenum format, const ALvoid* data, ALsizei offset, ALsizei length);
+}
+
 #include <atomic>
 
 namespace OpenAL
@@ -171,6 +177,12 @@ void BufferData(ALuint buffer, ALenum format, const void* data, ALsizei size, AL
 {
     if (IsReady() && buffer != 0)
         alBufferData(buffer, format, data, size, frequency);
+}
+
+void BufferSubData(ALuint buffer, ALenum format, const void* data, ALsizei offset, ALsizei size)
+{
+    if (IsReady() && buffer != 0 && size > 0)
+        alBufferSubDataSOFT(buffer, format, data, offset, size);
 }
 
 void DeleteBuffer(ALuint buffer)

@@ -43,6 +43,10 @@ ALuint SourceUnqueueBuffer(ALuint source);
 // A new buffer name; 0 when OpenAL has none to give.
 ALuint GenBuffer();
 void BufferData(ALuint buffer, ALenum format, const void* data, ALsizei size, ALsizei frequency);
+// Writes whole sample frames into a buffer already sized by BufferData (with no data) in the same
+// format, at a byte offset; OpenAL holds its buffer lock only for this piece, where a whole
+// BufferData holds it for the whole copy and every stream's refill waits behind it.
+void BufferSubData(ALuint buffer, ALenum format, const void* data, ALsizei offset, ALsizei size);
 void DeleteBuffer(ALuint buffer);
 
 // A world position or direction in OpenAL's space, whose z axis points the other way.

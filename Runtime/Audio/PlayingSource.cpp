@@ -358,7 +358,7 @@ void PlayingSource::DeliverClipDecodes()
         // A clip destroyed or given new data meanwhile has no use for this decode.
         if (clip == nullptr || !clip->IsDecodePending() || clip->GetDecodeGeneration() != job->generation)
             continue;
-        const bool decoded = clip->FinishDecode(job->generation, job->decoded, job->pcm, job->format, job->frequency);
+        const bool decoded = clip->FinishDecode(job->generation, job->decoded);
         for (List<PlayingSource>::iterator it = gVoices.begin(); it != gVoices.end();)
         {
             PlayingSource& voice = **it;

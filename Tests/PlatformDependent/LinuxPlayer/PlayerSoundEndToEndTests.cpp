@@ -7,6 +7,7 @@
 #include "Tests/PlatformDependent/LinuxPlayer/Support/WaveFile.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tools/DataBuilder/GameAssets.h"
+#include "Tools/AssetWriter/ManagedAssemblies.h"
 #include "Tools/DataBuilder/SampleBundle.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,114 @@ TEST_F(RecordedGameTest, TheRecordedGoalSoundsAsTheReadmeTellsIt)
     EXPECT_NEAR(onsets[2].seconds, kReadmeCheer, tick);
     EXPECT_LE(double(lastSound) / rate, kReadmeSilentFrom);
     EXPECT_GT(double(lastSound) / rate, kReadmeSilentFrom - 0.1);
+}
+
+namespace
+{
+using RealTimeSoundTest = ProbedSampleTest;
+
+// Writes the bytes to a file of the test's folder; its path.
+std::string WriteBytes(const TemporaryFolder& folder, const std::string& name, const std::vector<UInt8>& bytes)
+{
+    const std::string path = folder.Join(name);
+    EXPECT_TRUE(WriteTextFile(path, std::string(bytes.begin(), bytes.end())));
+    return path;
+}
+}
+
+// Minutes of sound decoded on load, in a real-time run on OpenAL Soft's wave-file backend, beside a
+// streamed clip that plays all along: no frame waits while the decoded sound reaches OpenAL, the
+// stream never falls silent while it does, and the player's peak memory grows by no more than
+// that sound once. The showcase's chime holds the long sound (it plays on awake, from the moment it
+// is decoded) and its phrase a streamed tone longer than the run.
+TEST_F(RealTimeSoundTest, ASoundDecodedOnLoadStallsNoFrameAndNoStream)
+{
+    const float musicHertz = 1500.0f, decodedHertz = 3000.0f;
+    const int rate = 44100;
+    std::vector<SInt16> noisy(size_t(6 * rate) * 2);
+    UInt32 state = 7;
+    for (size_t i = 0; i < noisy.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        noisy[i] = SInt16(std::lround(12000.0 * std::sin(2.0 * M_PI * decodedHertz * double(i / 2) / rate)) + int(state >> 21) - 1024);
+    }
+    // Ten minutes of stereo, 106 MB decoded: two or three seconds of decoding, and a copy of that size
+    // takes OpenAL's lock for longer than a stream's queue lasts.
+    const int repeats = 100;
+    const size_t decodedBytes = noisy.size() * sizeof(SInt16) * repeats;
+    const std::string decodedFile = WriteBytes(m_Folder, "long.ogg", AudioTest::RepeatedOggVorbis(EncodeOggVorbis(noisy, 2, rate, 0.4f), repeats));
+    const std::string musicFile = WriteBytes(m_Folder, "music.ogg", EncodeOggVorbis(AudioTest::SineSamples(musicHertz, 12.0f, rate, 0.5f), 1, rate, 0.4f));
+
+    m_Bundle = m_Folder.Join("bundle");
+    std::vector<std::string> arguments = ProbeArguments({"0:FrameTimeProbe", "0:PeakMemoryProbe"});
+    for (const std::string& more : {std::string("--showcase"), std::string("--test-sound"), std::string(kShowcasePhraseClipName) + ":" + musicFile,
+             std::string("--test-sound-on-load"), std::string(kShowcaseChimeClipName) + ":" + decodedFile, m_Bundle})
+        arguments.push_back(more);
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(kDataBuilder, arguments, &output, &errors), 0) << output << errors;
+    std::string error;
+    ASSERT_TRUE(CopyAssemblyFile(GetBuiltAssemblyPath("PlayerTestEngineCalls.dll"), m_Bundle + "/Data", &error)) << error;
+
+    const std::string wavePath = m_Folder.Join("sound.wav"), config = m_Folder.Join("alsoft.conf");
+    ASSERT_TRUE(WriteTextFile(config, "[general]\ndrivers=wave\n[wave]\nfile=" + wavePath + "\n"));
+    ASSERT_EQ(RunProgram(kPlayer, {"--headless", "--frames", "360", m_Bundle}, &output, &errors, {"ALSOFT_CONF=" + config, "ALSOFT_DRIVERS=wave"}), 0)
+        << output << errors;
+    EXPECT_EQ(errors, "");
+
+    // The frames, after the first few (the level's first draw): none longer than 100 ms.
+    double last = -1.0, longest = 0.0;
+    int frames = 0, longestFrame = 0;
+    for (const std::string& line : LogLinesAfter(output, "FrameTimeProbe: frame "))
+    {
+        int frame = 0;
+        double at = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d at %lf", &frame, &at), 2) << line;
+        if (++frames > 5 && at - last > longest)
+        {
+            longest = at - last;
+            longestFrame = frame;
+        }
+        last = at;
+    }
+    ASSERT_GT(frames, 300) << output;
+    EXPECT_LT(longest, 0.1) << "frame " << longestFrame;
+
+    // The peak memory grows by the decoded sound, which OpenAL holds, and little more.
+    std::vector<long> peaks;
+    for (const std::string& line : LogLinesAfter(output, "PeakMemoryProbe: frame "))
+    {
+        int frame = 0;
+        long kilobytes = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d peak %ld kB", &frame, &kilobytes), 2) << line;
+        peaks.push_back(kilobytes);
+    }
+    ASSERT_GE(peaks.size(), 2u) << output;
+    EXPECT_LT(double(peaks.back() - peaks.front()) * 1024.0, double(decodedBytes) + 16.0 * 1024 * 1024);
+
+    WaveFile wave;
+    ASSERT_TRUE(ReadWaveFile(wavePath, wave, error)) << error;
+    ASSERT_GT(wave.frequency, 0);
+    // In windows of 20 ms: where the stream begins, and where the decoded sound, heard from the
+    // crate, first reaches half its loudest (its delivery).
+    const size_t window = size_t(wave.frequency) / 50;
+    const size_t windows = wave.left.size() / window;
+    std::vector<float> music(windows), decoded(windows);
+    for (size_t i = 0; i < windows; ++i)
+    {
+        music[i] = AudioTest::ToneLevel(wave.left, musicHertz, wave.frequency, i * window, (i + 1) * window);
+        decoded[i] = AudioTest::ToneLevel(wave.left, decodedHertz, wave.frequency, i * window, (i + 1) * window);
+    }
+    const size_t musicStart = size_t(std::find_if(music.begin(), music.end(), [](float level) { return level > 0.1f; }) - music.begin());
+    const float decodedPeak = *std::max_element(decoded.begin(), decoded.end());
+    ASSERT_GT(decodedPeak, 0.01f) << "the decoded sound was never heard";
+    const auto loud = [decodedPeak](float level) { return level > 0.5f * decodedPeak; };
+    const size_t delivered = size_t(std::find_if(decoded.begin(), decoded.end(), loud) - decoded.begin());
+    ASSERT_LT(musicStart + 5, delivered) << "the stream did not play before the delivery";
+    ASSERT_LT(delivered + 25, windows) << "the run ended too soon after the delivery to hear past it";
+    // The stream goes on through it all, to the last whole window: no window falls silent.
+    for (size_t i = musicStart + 1; i + 1 < windows; ++i)
+        EXPECT_GT(music[i], 0.2f) << "a hole in the stream at " << double(i * window) / wave.frequency << " s, the delivery at "
+                                  << double(delivered * window) / wave.frequency << " s";
 }
 
 // An off-line recording mixes through OpenAL Soft's loopback device alone and opens no sound
