@@ -482,6 +482,115 @@ TEST_F(MP3Decoding, BytesAfterTheLastFramePlayAsLibmpg123PlaysTheFile)
     }
 }
 
+namespace
+{
+// The whole frames of the MP3 stream's sound, after its info frame, from the first given on.
+std::vector<UInt8> FramesOf(const std::vector<UInt8>& mp3, size_t first, size_t count)
+{
+    AudioClip clip(kCreateObjectDefault);
+    std::string error;
+    EXPECT_TRUE(SetMP3ClipData(clip, mp3, 0.0f, error)) << error;
+    const AudioClip::PacketDescriptions& packets = clip.GetPacketDescriptions();
+    const AudioClip::Bytes& data = clip.GetCompressedAudioData();
+    if (first + count > packets.size())
+        return {};
+    const size_t begin = size_t(packets[first].mStartOffset), end = size_t(packets[first + count - 1].mStartOffset) + packets[first + count - 1].mDataByteSize;
+    return std::vector<UInt8>(data.begin() + std::ptrdiff_t(begin), data.begin() + std::ptrdiff_t(end));
+}
+
+// Bytes of no frame with a frame header copied in every so many bytes, none of them where the one
+// before ends.
+std::vector<UInt8> JunkWithHeaders(size_t count, const UInt8* header, size_t every)
+{
+    std::vector<UInt8> junk = Junk(count, false);
+    for (size_t at = 1; at + 4 <= junk.size(); at += every)
+        std::memcpy(junk.data() + at, header, 4);
+    return junk;
+}
+}
+
+// An MP3 file that ends in bytes with frame headers among them that are no frames of its run (a
+// header every 97 bytes, of the stream's own kind or of another), or whose last frames are of
+// another rate and layout and follow on from its own: the clip keeps its first frame's rate and
+// channels, its sound is the stream's own frames (and frames of another rate that follow on,
+// resampled to the first), and it plays as libmpg123 plays the file, sample for sample, with no
+// damage named and every pass of a loop alike.
+TEST_F(MP3Decoding, TheClipKeepsItsFirstFramesRateAndFramesThatOnlyLookLikeFramesAreNoSound)
+{
+    const std::vector<UInt8> stereo = EncodeMP3(SineSamples(441.0f, 3.0f, 44100, 0.5f, 2), 2, 44100, Encoding(true));
+    const std::vector<UInt8> mono12k = EncodeMP3(SineSamples(300.0f, 3.0f, 12000, 0.5f, 1), 1, 12000, MP3Encoding());
+    const std::vector<UInt8> mono22k = EncodeMP3(SineSamples(331.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, MP3Encoding());
+    const std::vector<UInt8> stereoFrame = FramesOf(stereo, 10, 1), monoFrame = FramesOf(mono22k, 10, 1);
+    ASSERT_FALSE(stereoFrame.empty());
+    ASSERT_FALSE(monoFrame.empty());
+    const std::vector<UInt8> strayFrames = Joined(stereo, FramesOf(mono22k, 10, 3));
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> file;
+        // The file up to the end of its sound.
+        std::vector<UInt8> sound;
+        long rate;
+        int channels;
+    } files[] = {
+        {"stereo, then 3000 bytes with its own headers", Joined(stereo, JunkWithHeaders(3000, stereoFrame.data(), 97)), stereo, 44100, 2},
+        {"stereo, then 3000 bytes with headers of 22050 Hz mono", Joined(stereo, JunkWithHeaders(3000, monoFrame.data(), 97)), stereo, 44100, 2},
+        {"12000 Hz mono, then 3000 bytes with headers of 44100 Hz stereo", Joined(mono12k, JunkWithHeaders(3000, stereoFrame.data(), 97)), mono12k,
+            12000, 1},
+        {"12000 Hz mono, then 3000 bytes with its own headers", Joined(mono12k, JunkWithHeaders(3000, FramesOf(mono12k, 10, 1).data(), 97)),
+            mono12k, 12000, 1},
+        {"stereo, then three frames of 22050 Hz mono", strayFrames, strayFrames, 44100, 2},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const std::vector<SInt16> reference = Mpg123PlaysTheFile(file.file, file.rate, file.channels);
+        ASSERT_FALSE(reference.empty());
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        std::string error;
+        ASSERT_TRUE(SetRawMP3ClipData(*clip, file.file, error)) << error;
+        EXPECT_EQ(clip->GetAudioStreamDescription().mSampleRate, double(file.rate));
+        EXPECT_EQ(clip->GetAudioStreamDescription().mChannelsPerFrame, UInt32(file.channels));
+        EXPECT_EQ(clip->GetFrequency(), int(file.rate));
+        const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+        const AudioClip::PacketDescriptions& packets = clip->GetPacketDescriptions();
+        EXPECT_EQ(DescribeMP3Damage(data.data(), data.size(), packets.data(), packets.size()), "");
+        const std::vector<SInt16> played = DecodeClip(*clip, 1);
+        EXPECT_NEAR(clip->GetLength(), float(played.size() / size_t(file.channels)) / float(file.rate), 1e-6f);
+        const std::vector<SInt16> sound = Mpg123PlaysTheFile(file.sound, file.rate, file.channels);
+        if (file.sound.size() == file.file.size())
+        {
+            // Frames of another rate that follow on: libmpg123 cuts the encoder's silence where
+            // the info frame's count ends, then plays them, as the clip does; the clip keeps that
+            // silence of under a frame, as its trimming stops at the change.
+            ASSERT_GE(played.size(), reference.size());
+            EXPECT_LT(played.size() - reference.size(), size_t(1152 * file.channels));
+            const size_t head = size_t(3 * file.rate) * size_t(file.channels), tail = reference.size() - head;
+            EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + std::ptrdiff_t(head), played.begin()));
+            EXPECT_TRUE(std::equal(reference.end() - std::ptrdiff_t(tail), reference.end(), played.end() - std::ptrdiff_t(tail)));
+            // Its later passes play untrimmed from their start, as a stream whose rate changes does
+            // (AStreamWhoseSampleRateChangesPlaysOnAtItsFirstRate).
+            continue;
+        }
+        else
+        {
+            // libmpg123 plays the false frames, on from where the sound ends, as the silence it
+            // makes of them: the clip is the sound before them, as libmpg123 plays the file
+            // without them.
+            EXPECT_TRUE(played == sound) << played.size() << " samples where libmpg123 plays " << sound.size();
+            ASSERT_LE(played.size(), reference.size());
+            EXPECT_TRUE(std::equal(played.begin(), played.end(), reference.begin()));
+            int after = 0;
+            for (size_t i = played.size(); i < reference.size(); ++i)
+                after = std::max(after, std::abs(int(reference[i])));
+            EXPECT_LE(after, 4) << "libmpg123 plays sound past the clip's end";
+        }
+        // Looped, every pass is the first: no false frame's silence at the seams.
+        EXPECT_TRUE(DecodeClip(*clip, 3) == Joined(Joined(played, played), played));
+    }
+}
+
 TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap)
 {
     struct Case

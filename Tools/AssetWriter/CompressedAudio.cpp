@@ -104,6 +104,36 @@ size_t LastFrameEnd(const std::vector<UInt8>& mp3, const std::vector<off_t>& fra
     return header ? mp3.size() : end;
 }
 
+// The frames of the stream's own run: libmpg123 takes for frames headers it finds in the bytes
+// after the last one (tags it does not know, junk), frames that begin nowhere near where the one
+// before ends. The run ends with the last frame that begins where the one before it ends, by the
+// length its header gives (a free-format frame by the stream's free-format length, give or take
+// its padding byte); a frame after it that follows on from it, cut short, stays with it to be named
+// as damaged. Frames that follow on at another rate are the stream's too. Bytes lost in the middle
+// leave the frames after them a run of their own, which the sound goes on with.
+size_t FramesOfTheRun(const std::vector<UInt8>& mp3, const std::vector<off_t>& frames)
+{
+    const auto header = [&](size_t i) { return mp3.data() + frames[i]; };
+    const auto left = [&](size_t i) { return mp3.size() - size_t(frames[i]); };
+    // The length of a free-format frame without its padding, from the first two frames.
+    size_t freeBytes = 0;
+    if (frames.size() >= 2 && left(0) >= 4 && (header(0)[2] >> 4) == 0)
+        freeBytes = size_t(frames[1] - frames[0]) - ((header(0)[2] >> 1) & 1);
+    size_t last = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        if (left(i - 1) < 4)
+            break;
+        const UInt8* before = header(i - 1);
+        size_t bytes = MP3FrameBytes(before, left(i - 1));
+        if ((before[2] >> 4) == 0 && freeBytes > 0)
+            bytes = freeBytes + ((before[2] >> 1) & 1);
+        if (bytes > 0 && size_t(frames[i] - frames[i - 1]) == bytes)
+            last = i;
+    }
+    return frames.size() >= 2 && last == 0 ? frames.size() : last + 1;
+}
+
 // The encoder's info frame made to count the frames the clip holds, as libmpg123 counts them when
 // it plays the file: more frames than it says (bytes after the sound that read as frames) move
 // the end it cuts with them; fewer (the file ends early at a frame) leave nothing cut at the end
@@ -379,18 +409,17 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
         unsigned char* audio = nullptr;
         size_t bytes = 0;
         const int result = mpg123_decode_frame(handle, &frame, &audio, &bytes);
-        if (result == MPG123_NEW_FORMAT)
+        // The clip plays at its first frame's rate and channels: frames of another, later on, are
+        // resampled to them as it plays.
+        if (result == MPG123_NEW_FORMAT && rate == 0)
             mpg123_getformat(handle, &rate, &channels, &encoding);
-        else if (result != MPG123_OK)
+        else if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
             break;
     }
     off_t* offsets = nullptr;
     off_t step = 0;
     size_t fill = 0;
     ok = ok && mpg123_index(handle, &offsets, &step, &fill) == MPG123_OK && step == 1 && fill > 0 && rate > 0;
-    mpg123_frameinfo info;
-    std::memset(&info, 0, sizeof(info));
-    ok = ok && mpg123_info(handle, &info) == MPG123_OK;
     std::vector<off_t> frames;
     if (ok)
         frames.assign(offsets, offsets + fill);
@@ -400,6 +429,7 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
         error = "the bytes hold no MP3 frames";
         return false;
     }
+    frames.resize(FramesOfTheRun(mp3, frames));
 
     const size_t first = size_t(frames.front());
     const size_t end = LastFrameEnd(mp3, frames);
@@ -422,7 +452,8 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
     format = AudioClip::TransferableAudioStreamBasicDescription();
     format.mSampleRate = double(rate);
     format.mFormatID = kAudioFormatMPEGLayer3;
-    format.mFramesPerPacket = info.version == MPG123_1_0 ? 1152 : 576;
+    // MPEG 1 frames (version bits 3) hold 1152 samples, MPEG 2 and 2.5 frames 576; by the first.
+    format.mFramesPerPacket = ((mp3[first + 1] >> 3) & 3) == 3 ? 1152 : 576;
     format.mChannelsPerFrame = UInt32(channels);
     clip.SetAppleNative(true);
     clip.GetPacketDescriptions().swap(packets);

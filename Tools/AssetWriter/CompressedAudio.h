@@ -27,11 +27,12 @@ std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, i
 // its pages of sound close once they hold pageBytes, or at libogg's own size when it is 0.
 std::vector<UInt8> EncodeOggVorbis(const std::vector<SInt16>& samples, int channels, int frequency, float quality, int pageBytes = 0);
 
-// Makes the clip a native-codec MP3 clip of the stream: its frames, found through libmpg123's
-// frame index, each running to the next and the last measured by its header, are the packets (a
-// variable-bit-rate table), and the info frame in front of them is the magic cookie, counting the
-// frames found. Bytes after the last frame (tags, padding) are no part of the sound, unless they
-// begin a frame cut short. False, with the reason, when the bytes hold no
+// Makes the clip a native-codec MP3 clip of the stream, at its first frame's rate and channels:
+// its frames, found through libmpg123's frame index, each running to the next and the last
+// measured by its header, are the packets (a variable-bit-rate table), and the info frame in front
+// of them is the magic cookie, counting the frames found. Bytes after the last frame (tags,
+// padding, headers the index found that do not follow on from the frames as a run) are no part of
+// the sound, unless they begin a frame cut short. False, with the reason, when the bytes hold no
 // MP3 frames.
 bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length, std::string& error);
 // An MP3 file as a clip, ID3v2 tags in front of its sound left out: SetMP3ClipData with the
