@@ -447,9 +447,19 @@ public:
     explicit MP3Decoder(const AudioStreamBasicDescription& format)
         : m_Walker([this](const UInt8* frame, size_t length) { DecodeFrame(frame, length); },
               [this](const MP3BrokenStretch&) {
+                  // Broken where the pass's last frame lies (a file cut inside its last frame),
+                  // it only ends the pass there: the next is trimmed as this one was. Anywhere
+                  // else the passes are no longer as long as the info frame says, and play on
+                  // untrimmed.
+                  if (m_Loop != 0 && m_Position > m_Start && m_Position + m_SamplesPerFrame >= m_Loop && m_Position <= m_Loop)
+                  {
+                      m_Loop = m_Position;
+                      m_Sound = std::min(m_Sound, m_Loop - m_Start);
+                  }
+                  else
+                      m_Loop = 0;
                   // The frames after a broken one may take bits from it through the reservoir:
                   // the library starts afresh rather than take them from what it kept before.
-                  m_Loop = 0;
                   StartAfresh();
               })
     {
@@ -503,6 +513,7 @@ public:
         m_Loop = loop;
         m_Sound = loop - silence;
         m_Start = UInt64(info.encoderDelay) + kMP3DecoderDelay;
+        m_SamplesPerFrame = info.samplesPerFrame;
         return true;
     }
 
@@ -603,6 +614,7 @@ private:
     UInt64 m_Sound = 0;
     // The pass the info frame promises, for a start afresh after damage turned the trimming off.
     UInt64 m_TrackLoop = 0;
+    UInt64 m_SamplesPerFrame = 0;
 };
 }
 

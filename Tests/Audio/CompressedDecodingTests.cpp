@@ -591,6 +591,65 @@ TEST_F(MP3Decoding, TheClipKeepsItsFirstFramesRateAndFramesThatOnlyLookLikeFrame
     }
 }
 
+// An MP3 file cut inside its last frame, as an interrupted download leaves it, then tagged: the
+// clip names the cut frame once and plays what libmpg123 plays of the file, the frames before it
+// trimmed at the start; looped a hundred times, every pass is that sound again, the trimming kept
+// (no encoder's silence at a seam), and the clip's length is one pass.
+TEST_F(MP3Decoding, AFileCutInItsLastFrameLosesOnlyThatFrameOnEveryPass)
+{
+    // Frames longer than the 60 bytes left of the cut one and the tag after them: a frame short
+    // enough to be made whole by the tag's bytes is no cut frame, to libmpg123 or to the clip.
+    MP3Encoding constant64;
+    constant64.bitRate = 64;
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> mp3;
+        long rate;
+        int channels;
+    } sounds[] = {
+        {"stereo at 44100 Hz, 128 kbit/s", EncodeMP3(SineSamples(441.0f, 2.0f, 44100, 0.5f, 2), 2, 44100, MP3Encoding()), 44100, 2},
+        {"mono at 22050 Hz, 64 kbit/s", EncodeMP3(SineSamples(441.0f, 1.0f, 22050, 0.5f, 1), 1, 22050, constant64), 22050, 1},
+    };
+    for (const auto& sound : sounds)
+    {
+        AudioClip measured(kCreateObjectDefault);
+        std::string error;
+        ASSERT_TRUE(SetMP3ClipData(measured, sound.mp3, 0.0f, error)) << error;
+        const AudioClip::PacketDescriptions& frames = measured.GetPacketDescriptions();
+        // Cut 60 bytes into its fifth frame from the end.
+        const size_t cut = measured.GetMagicCookie().size() + size_t(frames[frames.size() - 5].mStartOffset) + 60;
+        for (const bool tagged : {false, true})
+        {
+            SCOPED_TRACE(std::string(sound.name) + (tagged ? ", tagged" : ""));
+            std::vector<UInt8> file(sound.mp3.begin(), sound.mp3.begin() + std::ptrdiff_t(cut));
+            if (tagged)
+                file = Joined(file, ID3v1Tag());
+            const std::vector<SInt16> reference = Mpg123PlaysTheFile(file, sound.rate, sound.channels);
+            ASSERT_FALSE(reference.empty());
+            AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+            clip->Reset();
+            ASSERT_TRUE(SetRawMP3ClipData(*clip, file, error)) << error;
+            const AudioClip::Bytes& data = clip->GetCompressedAudioData();
+            const AudioClip::PacketDescriptions& packets = clip->GetPacketDescriptions();
+            const std::string damage = DescribeMP3Damage(data.data(), data.size(), packets.data(), packets.size());
+            EXPECT_EQ(damage.rfind("has 1 damaged MP3 packet, the first packet ", 0), 0u) << damage;
+            EXPECT_NE(damage.find("holds a frame cut to "), std::string::npos) << damage;
+            const std::vector<SInt16> played = DecodeClip(*clip, 1);
+            EXPECT_TRUE(played == reference) << played.size() << " samples where libmpg123 plays " << reference.size();
+            EXPECT_NEAR(clip->GetLength(), float(reference.size() / size_t(sound.channels)) / float(sound.rate), 1e-6f);
+            const int passes = 100;
+            const std::vector<SInt16> looped = DecodeClip(*clip, passes);
+            ASSERT_EQ(looped.size(), passes * reference.size());
+            for (int pass = 1; pass < passes; ++pass)
+            {
+                EXPECT_TRUE(std::equal(reference.begin(), reference.end(), looped.begin() + std::ptrdiff_t(pass * reference.size())))
+                    << "pass " << pass;
+            }
+        }
+    }
+}
+
 TEST_F(MP3Decoding, TheDelayAndPaddingAreCutSoTheSoundLinesUpAndLoopsWithoutAGap)
 {
     struct Case
