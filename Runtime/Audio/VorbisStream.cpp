@@ -204,7 +204,9 @@ std::string VorbisStream::RefuseLayout(int channels, long rate)
 {
     if (channels != 1 && channels != 2)
         return "it has " + std::to_string(channels) + " channels where 1 or 2 can be played";
-    if (rate <= 0 || rate > 192000)
+    // The rates sound is recorded at, as for linear PCM music: a header's 1 Hz would make a few
+    // seconds of sound hours long.
+    if (rate < 1000 || rate > 192000)
         return "it has the sample rate " + std::to_string(rate) + " Hz";
     return std::string();
 }

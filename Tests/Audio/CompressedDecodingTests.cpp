@@ -859,6 +859,34 @@ TEST_F(OggVorbis, SoundOfMoreThanTwoChannelsIsRefusedByName)
     }
 }
 
+// A file whose header gives a rate no sound is recorded at (below 1000 Hz, as for linear PCM
+// music) is refused with a line that says so, rather than taken as hours of sound.
+TEST_F(OggVorbis, ARateBelowAThousandHertzIsRefusedByName)
+{
+    const std::vector<UInt8> ogg = EncodeOggVorbis(SineSamples(440.0f, 3.0f, 44100, 0.5f, 1), 1, 44100, 0.4f);
+    const std::vector<OggPage> pages = OggPages(ogg);
+    ASSERT_FALSE(pages.empty());
+    // The identification packet: its type and "vorbis", the version, the channels, then the rate.
+    const size_t rateAt = 27 + size_t(ogg[26]) + 12;
+    ASSERT_EQ(std::memcmp(ogg.data() + 27 + ogg[26], "\x01vorbis", 7), 0);
+    for (const UInt32 rate : {1u, 999u})
+    {
+        SCOPED_TRACE(rate);
+        const std::vector<UInt8> slow = WithOggPageChanged(ogg, 0, [&](UInt8* page, size_t) {
+            for (int i = 0; i < 4; ++i)
+                page[rateAt + size_t(i)] = UInt8(rate >> (8 * i));
+        });
+        LogCapture log;
+        AudioClip* clip = Keep(new AudioClip(kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName("slow");
+        EXPECT_FALSE(clip->SetOggVorbis(slow.data(), int(slow.size())));
+        EXPECT_EQ(log.Messages(),
+            std::vector<std::string>{"AudioClip 'slow' cannot be read as Ogg Vorbis: it has the sample rate " + std::to_string(rate) + " Hz"});
+        EXPECT_EQ(clip->GetLength(), 0.0f);
+    }
+}
+
 TEST_F(OggVorbis, TheStreamReadsRewindsAndSeeks)
 {
     const std::vector<SInt16> tone = SineSamples(440.0f, 1.0f, 22050, 0.5f, 1);

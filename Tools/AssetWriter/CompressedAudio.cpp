@@ -178,6 +178,25 @@ std::string DescribeUnplayedMP3Frame(const UInt8* data, size_t size)
         return "its first frame is cut to " + std::to_string(size) + " of its " + std::to_string(bytes) + " bytes";
     return "none of its frames decodes";
 }
+
+// The bytes of the ID3v2 tags the file begins with.
+size_t ID3v2TagsBytes(const std::vector<UInt8>& file)
+{
+    size_t tags = 0;
+    for (size_t tag; (tag = ID3v2TagBytes(file, tags)) > 0;)
+        tags += tag;
+    return tags;
+}
+
+// Where the file's own first frame header lies: the first after its ID3v2 tags; the file's size
+// when there is none.
+size_t FirstMP3Header(const std::vector<UInt8>& file)
+{
+    size_t header = ID3v2TagsBytes(file);
+    while (header + 4 <= file.size() && !(file[header] == 0xFF && (file[header + 1] & 0xE0) == 0xE0))
+        ++header;
+    return header + 4 <= file.size() ? header : file.size();
+}
 }
 
 std::vector<UInt8> EncodeMP3(const std::vector<SInt16>& samples, int channels, int frequency, const MP3Encoding& encoding)
@@ -318,19 +337,15 @@ bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::str
 {
     // Tags in front name the track; the sound begins after them, and after any bytes that follow
     // them up to its first frame, which libmpg123 finds as it plays the file.
-    size_t tags = 0;
-    for (size_t tag; (tag = ID3v2TagBytes(file, tags)) > 0;)
-        tags += tag;
+    const size_t tags = ID3v2TagsBytes(file);
     if (SetMP3ClipData(clip, file, 0.0f, error))
     {
         clip.SetLength(MP3ClipLength(clip));
         return true;
     }
     // What no frame of plays is described from its first frame header.
-    size_t header = tags;
-    while (header + 4 <= file.size() && !(file[header] == 0xFF && (file[header + 1] & 0xE0) == 0xE0))
-        ++header;
-    const std::vector<UInt8> mp3(file.begin() + std::ptrdiff_t(std::min(header, file.size())), file.end());
+    const size_t header = FirstMP3Header(file);
+    const std::vector<UInt8> mp3(file.begin() + std::ptrdiff_t(header), file.end());
     if (mp3.size() < 4)
     {
         error = tags > 0 ? "the bytes after its ID3v2 tag hold no MP3 header" : "the bytes hold no MP3 header";
@@ -352,11 +367,16 @@ bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::str
     packet.mDataByteSize = UInt32(mp3.size());
     clip.GetPacketDescriptions().assign(1, packet);
     clip.SetMaxPacketSize(UInt32(mp3.size()));
+    clip.GetMagicCookie().clear();
+    clip.GetChannelLayout().clear();
+    // Whatever frames the player finds in the bytes, untrimmed: the length is what it plays.
+    clip.SetLength(MP3ClipLength(clip));
+    clip.SetFrequency(int(format.mSampleRate));
     error.clear();
     return true;
 }
 
-bool NativeClipHasSound(const AudioClip& clip, std::string& why)
+bool NativeClipHasSound(const AudioClip& clip, std::string& why, const std::vector<UInt8>* file)
 {
     if (!clip.CheckNativeData(why))
         return false;
@@ -380,6 +400,13 @@ bool NativeClipHasSound(const AudioClip& clip, std::string& why)
     if (clip.GetAudioStreamDescription().mFormatID != kAudioFormatMPEGLayer3)
     {
         why = "has no whole frame of sound";
+        return false;
+    }
+    // The file's own first header, rather than one the library found further on in its bytes.
+    if (file != nullptr)
+    {
+        const size_t header = FirstMP3Header(*file);
+        why = "has no MP3 frame that plays: " + DescribeUnplayedMP3Frame(file->data() + header, file->size() - header);
         return false;
     }
     const AudioClip::TransferableAudioStreamPacketDescription& first = clip.GetPacketDescriptions().front();

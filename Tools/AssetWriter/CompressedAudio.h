@@ -38,13 +38,14 @@ bool SetMP3ClipData(AudioClip& clip, const std::vector<UInt8>& mp3, float length
 // An MP3 file as a clip, ID3v2 tags in front of its sound left out: SetMP3ClipData with the
 // length its frames play, or, for bytes that begin with an MP3 header but in which the library
 // finds no frames, a native-codec clip of those bytes as one packet in the format of that header:
-// how a damaged file reaches the player as it is. False, with the reason, for bytes of no MP3
-// header.
+// how a damaged file reaches the player as it is, as long as the frames the player finds in it
+// play. False, with the reason, for bytes of no MP3 header.
 bool SetRawMP3ClipData(AudioClip& clip, const std::vector<UInt8>& file, std::string& error);
 // True when the player hears something of the native-codec clip: its packets go through the
 // player's own decoder. Else false with why it hears nothing, worded to follow the name of what
-// holds the sound ("has no MP3 frame that plays: its first frame header is of MPEG layer I").
-bool NativeClipHasSound(const AudioClip& clip, std::string& why);
+// holds the sound ("has no MP3 frame that plays: its first frame header is of MPEG layer I"),
+// told of the MP3 file's own first header when the file the clip was made of is given.
+bool NativeClipHasSound(const AudioClip& clip, std::string& why, const std::vector<UInt8>* file = nullptr);
 // Makes the clip a native-codec clip of linear PCM, 16-bit signed little-endian, one sample frame
 // a packet (a constant-bit-rate format, whose packets still each have their entry).
 void SetLinearPCMClipData(AudioClip& clip, const std::vector<SInt16>& samples, int channels, int frequency);

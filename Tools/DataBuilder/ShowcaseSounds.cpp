@@ -59,9 +59,12 @@ AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& soun
 {
     AudioClip* clip = NewShowcaseClip(name);
     clip->SetDecompressOnLoad(sound.decompressOnLoad);
-    const bool ogg = sound.bytes.size() >= 4 && std::memcmp(sound.bytes.data(), "OggS", 4) == 0;
     const std::string what = "the sound file '" + sound.file + "' for '" + name + "'";
-    if (ogg)
+    const bool ogg = sound.bytes.size() >= 4 && std::memcmp(sound.bytes.data(), "OggS", 4) == 0;
+    // An empty file is neither Ogg Vorbis nor MP3: that is all there is to say of it.
+    if (sound.bytes.empty())
+        error = what + " is empty";
+    else if (ogg)
     {
         if (clip->SetOggVorbis(sound.bytes.data(), int(sound.bytes.size())))
             return clip;
@@ -70,7 +73,7 @@ AudioClip* NewTestSoundClip(const std::string& name, const SampleTestSound& soun
     else if (!SetRawMP3ClipData(*clip, sound.bytes, error))
         error = what + ": " + error;
     // MP3 the player would play nothing of is no test of it.
-    else if (!NativeClipHasSound(*clip, error))
+    else if (!NativeClipHasSound(*clip, error, &sound.bytes))
         error = what + " " + error;
     else
         return clip;

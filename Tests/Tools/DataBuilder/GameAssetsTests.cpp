@@ -550,6 +550,23 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
     const std::vector<UInt8> freeThenZeros
         = AudioTest::Joined(firstFrame(4, [](std::vector<UInt8>& frame) { frame[2] &= 0x0F; }), std::vector<UInt8>(1000, 0));
     const std::string named = "the sound file 'sound.mp3' for 'Showcase Chime'";
+    // A layer III header, then a run of layer II frame headers in the bytes (MPEG 1 at 44100 Hz,
+    // 160 kbit/s: 522 bytes a frame), which libmpg123 takes for frames.
+    std::vector<UInt8> layerTwoRun = AudioTest::Joined(loneHeader, std::vector<UInt8>(1800, 0));
+    for (size_t at : {size_t(100), size_t(622), size_t(1144)})
+    {
+        const UInt8 header[4] = {0xFF, 0xFD, 0x90, 0xC0};
+        std::copy(header, header + 4, layerTwoRun.begin() + std::ptrdiff_t(at));
+    }
+    // An ID3v2 tag whose size runs past the file: the library finds no frames after it, and the
+    // clip is the bytes from the first frame on, as the player plays them, untrimmed: every frame
+    // of sound whole, the encoder's silence with it.
+    std::vector<UInt8> pastTheEnd = {'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
+    pastTheEnd = AudioTest::Joined(pastTheEnd, mp3);
+    AudioClip measured(kCreateObjectDefault);
+    std::string measureError;
+    ASSERT_TRUE(SetMP3ClipData(measured, mp3, 0.0f, measureError)) << measureError;
+    const float untrimmed = float(measured.GetPacketDescriptions().size() * 1152) / 44100.0f;
     std::vector<UInt8> junkFF(2000, 0x5A);
     junkFF[0] = 0xFF;
     junkFF[1] = 0xFB;
@@ -592,6 +609,10 @@ TEST(ShowcaseSounds, ATestSoundIsTakenWithTheLengthItPlaysOrRefused)
         {"a free-format header then zeros", freeThenZeros, -1.0f,
             named + " has no MP3 frame that plays: its first frame is free-format, and no frame follows it that gives its length"},
         {"layer I frames", layerOne, -1.0f, named + " has no MP3 frame that plays: its first frame header is of MPEG layer I, where layer III plays"},
+        {"a layer III header, then layer II headers in its bytes", layerTwoRun, -1.0f,
+            named + " has no MP3 frame that plays: none of its frames decodes"},
+        {"mp3 after an ID3v2 tag whose size runs past the file", pastTheEnd, untrimmed, "", 10},
+        {"an empty file", std::vector<UInt8>(), -1.0f, named + " is empty"},
         {"ogg then opus", AudioTest::Joined(ogg, opus), 0.5f,
             "AudioClip 'Showcase Chime' holds 2 chained Ogg streams, of which stream 2 is Opus, not Vorbis, so it is left out: it plays "
             "the 0.50 s it holds whole"},
