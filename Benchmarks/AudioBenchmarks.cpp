@@ -245,12 +245,14 @@ const ov_callbacks kMemoryCallbacks = {&MemoryFile::Read, &MemoryFile::Seek, nul
 // The lengths the clip benchmarks take (argument 0): six seconds of the music with a hiss under it,
 // then that sound repeated to ten minutes and to an hour, as a long file is made of it at once
 // (RepeatedOggVorbis). Argument 1 is 0 for the file whole, 1 for it with three pages lost (one
-// near the start, one in the middle and one near the end), 2 for it whole in pages of 34 KB.
+// near the start, one in the middle and one near the end), 2 for it whole in pages of 34 KB, 3 for
+// it whole multiplexed with a video stream (a page a frame) that begins beside it and goes on past
+// its last page.
 const int kLengths[] = {1, 100, 600};
 
 const std::vector<UInt8>& ClipOgg(benchmark::State& state)
 {
-    static std::vector<UInt8> files[3][3];
+    static std::vector<UInt8> files[3][4];
     const int length = int(state.range(0));
     const int kind = int(state.range(1));
     std::vector<UInt8>& file = files[length][kind];
@@ -259,13 +261,17 @@ const std::vector<UInt8>& ClipOgg(benchmark::State& state)
         const std::vector<UInt8>& six = OggBusyMusic6s();
         const int pageBytes = kind == 2 ? 34000 : 0;
         const std::vector<UInt8> whole = kLengths[length] == 1 && pageBytes == 0 ? six : AudioTest::RepeatedOggVorbis(six, kLengths[length], pageBytes);
-        if (kind != 1)
-            file = whole;
-        else
-        {
-            const size_t pages = AudioTest::OggPages(whole).size();
+        const size_t pages = AudioTest::OggPages(whole).size();
+        if (kind == 1)
             file = AudioTest::WithoutOggPages(whole, {5, pages / 2, pages - 4});
+        else if (kind == 3)
+        {
+            std::vector<std::string> frames(pages + 40, "a frame");
+            frames.insert(frames.begin(), {std::string("\x80theora\3\2\1", 10), std::string("\x81theora", 7), std::string("\x82theora", 7)});
+            file = AudioTest::MultiplexedOgg({AudioTest::OggStreamOfPackets(0x7EEA, frames), whole});
         }
+        else
+            file = whole;
     }
     return file;
 }
@@ -276,6 +282,16 @@ void ClipArguments(benchmark::internal::Benchmark* benchmark)
     {
         for (int lossy = 0; lossy < 2; ++lossy)
             benchmark->Args({length, lossy});
+    }
+}
+
+// The lengths whole, then multiplexed: what opening a file costs with a stream beside its sound.
+void OpenArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (int kind : {0, 3})
+    {
+        for (int length = 0; length < 3; ++length)
+            benchmark->Args({length, kind});
     }
 }
 
@@ -344,6 +360,7 @@ void BM_LibVorbisFileOpen(benchmark::State& state)
     state.counters["MB"] = double(ogg.size()) / 1e6;
 }
 BENCHMARK(BM_LibVorbisFileOpen)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibVorbisFileOpen)->Name("BM_LibVorbisFileOpenBesideAVideo")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
 
 // A script's clip taking a downloaded file (WWW.oggVorbis): its bytes shared with the request,
 // read by their first pages and their last when long, all of them when short. The clip loading
@@ -366,6 +383,7 @@ void BM_OggVorbisClipLoad(benchmark::State& state)
     DestroyObject(&clip);
 }
 BENCHMARK(BM_OggVorbisClipLoad)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OggVorbisClipLoad)->Name("BM_OggVorbisClipLoadBesideAVideo")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
 
 // The rest of a long file's pages read on the clip loading thread after its load (for a short
 // file, what the load itself reads): off the main thread, once a clip.

@@ -812,24 +812,38 @@ private:
 
 bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head)
 {
-    // Its first pages, one stream's from the first byte on, up to its first page of sound that
+    // Its first pages, from the first byte on, up to the Vorbis stream's first page of sound that
     // gives a sample position: the headers are read, and the frames those pages play counted.
+    // Streams beside it (a Skeleton, a video) begin on the link's first pages too; their pages are
+    // passed over wherever they lie, as libvorbisfile passes them over.
     const size_t kHeadPages = 64;
+    const size_t kHeadPagesOfAll = 4 * kHeadPages;
     std::vector<Page> pages;
     std::vector<Kept> kept;
-    for (size_t at = 0; at < size && pages.size() < kHeadPages;)
+    std::set<UInt32> beside;
+    size_t seen = 0;
+    for (size_t at = 0; at < size && pages.size() < kHeadPages && seen < kHeadPagesOfAll; ++seen)
     {
         const size_t bytes = WholePageBytes(data + at, size - at);
         if (bytes == 0)
             return false;
         const Page page = PageAt(data, at, bytes);
-        if (pages.empty() ? !(page.first && page.codec != nullptr && std::strcmp(page.codec, "Vorbis") == 0) : (page.first || page.serial != pages[0].serial))
-            return false;
-        if (page.last)
+        at += bytes;
+        const bool vorbis = page.first && page.codec != nullptr && std::strcmp(page.codec, "Vorbis") == 0;
+        if (pages.empty() ? !vorbis : page.serial != pages[0].serial)
+        {
+            // Another stream: begun on the link's first pages, or later among the sound, never
+            // a serial number seen neither way (a page lost, or a chained link).
+            if (page.first)
+                beside.insert(page.serial);
+            if (beside.count(page.serial) == 0)
+                return false;
+            continue;
+        }
+        if (page.last || (!pages.empty() && page.first))
             return false;
         kept.push_back(Kept{pages.size(), page.number, page.granule});
         pages.push_back(page);
-        at += bytes;
         if (pages.size() >= 2 && page.granule > 0)
             break;
     }
@@ -845,8 +859,8 @@ bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head
     // of it cuts the difference from the beginning.
     const SInt64 start = std::max<SInt64>(0, kept.back().granule - counted);
 
-    // Its last whole page, found from the end: of the same stream, its sample position as many
-    // frames on as the bytes between could hold.
+    // Its last whole page, found from the end past the pages of the streams beside it: of the
+    // same stream, its sample position as many frames on as the bytes between could hold.
     const size_t kEndSearch = 256 * 1024;
     for (size_t at = size; at-- > 0 && size - at <= kEndSearch;)
     {
@@ -856,6 +870,8 @@ bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head
         if (bytes == 0)
             continue;
         const Page last = PageAt(data, at, bytes);
+        if (last.serial != pages[0].serial && beside.count(last.serial) != 0 && !last.first)
+            continue;
         const SInt64 kMostFramesAByte = 64;
         if (last.serial != pages[0].serial || last.first || last.granule < kept.back().granule
             || last.granule - kept.back().granule > SInt64(size) * kMostFramesAByte)

@@ -37,9 +37,10 @@ public:
         long rate = 0;
         SInt64 frames = 0;
     };
-    // False when the file is no plain Vorbis stream from its first byte to its last page (chained,
-    // beside other streams, its headers or first page of sound far in, its positions past belief):
-    // only reading all its pages says what it plays then.
+    // False when the file is no Vorbis stream from its first byte to its last page, other than
+    // streams begun beside it on its first pages (chained, a page of a stream never begun, its
+    // headers or first page of sound far in, its positions past belief): only reading all its
+    // pages says what it plays then.
     static bool ReadHead(const unsigned char* data, size_t size, Head& head);
 
     // Copies what libvorbisfile reads, from the place given, into out, as many bytes as asked

@@ -745,6 +745,12 @@ TEST_F(LongFiles, OpenByTheirHeadAndEndThenPlayAsOggdecPlaysThem)
     ASSERT_GT(count, 40u);
     const std::vector<UInt8> threeLost = WithoutOggPages(whole, {5, count / 2, count - 4});
     const std::vector<UInt8> cut(whole.begin(), whole.begin() + std::ptrdiff_t(pages[count - 3].begin + 100));
+    // Beside a video stream that goes on past the sound's last page, and behind a Skeleton: the
+    // streams beside it are passed over at its head and its end alike.
+    std::vector<std::string> frames(count + 40, "a frame");
+    frames.insert(frames.begin(), {std::string("\x80theora\3\2\1", 10), std::string("\x81theora", 7), std::string("\x82theora", 7)});
+    const std::vector<UInt8> video = OggStreamOfPackets(0x7EEA, frames);
+    const std::vector<UInt8> skeleton = OggStreamOfPackets(0x5EED, {std::string("fishead\0\3\0\0\0", 12), std::string("fisbone\0", 8), ""});
     const struct
     {
         const char* name;
@@ -756,6 +762,9 @@ TEST_F(LongFiles, OpenByTheirHeadAndEndThenPlayAsOggdecPlaysThem)
         {"three pages lost", threeLost, "(3 pages of its sound are lost)"},
         {"cut short", cut, "(it is cut short in a page at byte " + std::to_string(pages[count - 3].begin) + ")"},
         {"its end page lost", WithoutOggPages(whole, {count - 1}), "(its stream ends at byte " + std::to_string(pages[count - 1].begin) + " before its last page)"},
+        {"beside a video", MultiplexedOgg({video, whole}), ""},
+        {"beside a video, three pages lost", MultiplexedOgg({video, threeLost}), "(3 pages of its sound are lost)"},
+        {"behind a Skeleton, three pages lost", MultiplexedOgg({skeleton, threeLost}), "(3 pages of its sound are lost)"},
     };
     for (const auto& file : files)
     {
