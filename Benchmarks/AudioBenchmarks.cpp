@@ -424,6 +424,36 @@ void BM_OggVorbisStreamOpen(benchmark::State& state)
 }
 BENCHMARK(BM_OggVorbisStreamOpen)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
 
+__attribute__((noinline)) bool SetUpVoice(PlayingSource& voice, AudioClip& clip)
+{
+    return voice.Setup(&clip, false);
+}
+
+// The first Play() of a streamed voice of a script's clip just taken, its pages not read yet
+// (the clip loading thread held still): the voice's set-up on the main thread, timed alone.
+void BM_OggVorbisStreamFirstPlay(benchmark::State& state)
+{
+    const QuietConsole quiet;
+    const std::vector<UInt8>& ogg = ClipOgg(state);
+    DownloadedRequest request(ogg);
+    PlayingSource::SetPauseStreaming(true);
+    for (auto _ : state)
+    {
+        AudioClip& clip = NewBenchmarkClip();
+        LoadedClip(clip, request);
+        PlayingSource voice;
+        const auto before = std::chrono::steady_clock::now();
+        if (!SetUpVoice(voice, clip))
+            state.SkipWithError("the voice does not set up");
+        const auto after = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(after - before).count());
+        voice.Cleanup();
+        DestroyObject(&clip);
+    }
+    PlayingSource::SetPauseStreaming(false);
+}
+BENCHMARK(BM_OggVorbisStreamFirstPlay)->Apply(OpenArguments)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
 // A stored clip awakening as its level loads: its bytes read from the level file beforehand
 // (not timed), then checked and measured by the awakening, which is timed alone.
 void BM_OggVorbisClipAwakening(benchmark::State& state)

@@ -554,6 +554,16 @@ std::shared_ptr<const OggVorbisPages> AudioClip::GetOggVorbisPages() const
     return m_OggPages;
 }
 
+std::shared_ptr<const OggVorbisPages> AudioClip::GetOggVorbisHeadPages() const
+{
+    std::string reason;
+    if (m_Format != kFormatOggVorbis || !OpenOggVorbis(reason) || !m_OggPagesPending)
+        return nullptr;
+    if (m_OggHeadPages == nullptr)
+        m_OggHeadPages = VorbisStream::ReadPages(m_AudioData.data(), int(std::min(m_AudioData.size(), kHeadReadBytes)), reason);
+    return m_OggHeadPages;
+}
+
 bool AudioClip::OpenOggVorbis(std::string& reason) const
 {
     if (!m_OggPagesRead)
@@ -583,6 +593,7 @@ void AudioClip::ForgetOggVorbis()
     ClipLoading::Forget(GetInstanceID());
     ++m_DataGeneration;
     m_OggPages.reset();
+    m_OggHeadPages.reset();
     m_OggPagesRead = false;
     m_OggPagesPending = false;
     m_OggRefusal.clear();
@@ -594,6 +605,9 @@ void AudioClip::TakePageRead(unsigned generation, const std::shared_ptr<const Og
         return;
     m_OggPagesPending = false;
     m_OggPages = pages;
+    m_OggHeadPages.reset();
+    // Voices begun on the head go on over the whole pages, or stop with the clip refused.
+    PlayingSource::TakeClipPages(*this);
     if (pages == nullptr)
     {
         m_OggRefusal = reason;

@@ -108,6 +108,13 @@ public:
     std::shared_ptr<const OggVorbisPages> GetOggVorbisPages() const;
     // Files up to this size are read whole when a clip takes them.
     static constexpr size_t kWholeReadBytes = 192 * 1024;
+    // While the pages of a long file are still being read on the clip loading thread: those of
+    // its first kHeadReadBytes, read here once, on which a streamed voice starts at once (the
+    // reading goes on over the whole pages once they are in); null otherwise.
+    std::shared_ptr<const OggVorbisPages> GetOggVorbisHeadPages() const;
+    // Tens of seconds of sound, far more than the clip loading thread takes to read an hour's
+    // pages; a few hundred microseconds to read.
+    static constexpr size_t kHeadReadBytes = 512 * 1024;
     // Main thread (the audio update): hands the pages read on the clip loading thread to their
     // clips; with wait, waits for those still being read.
     static void DeliverPageReads(bool wait);
@@ -221,5 +228,7 @@ private:
     mutable bool m_OggPagesRead;
     mutable bool m_OggPagesPending;
     mutable std::string m_OggRefusal;
+    // The pages of the data's head, while its whole pages are still being read.
+    mutable std::shared_ptr<const OggVorbisPages> m_OggHeadPages;
     unsigned m_DataGeneration;
 };

@@ -112,16 +112,18 @@ bool PlayingSource::Setup(AudioClip* clip, bool loop)
     if (m_StreamType == AudioClip::kDecodedStream)
     {
         RequireStreamingThread();
-        // A long file's pages may still be read: that is waited for here rather than under the
-        // lock, where it would hold up every other stream's refills.
-        clip->GetOggVorbisPages();
+        // A long file's pages may still be read: the voice starts at once on its head, read here
+        // rather than under the lock; a decoder that cannot waits for them here, where it would
+        // hold up every other stream's refills under the lock.
+        if (clip->GetOggVorbisHeadPages() == nullptr)
+            clip->GetOggVorbisPages();
         ScopedLock lock(gStreamingMutex);
         gPlayingStreams.insert(this);
         m_Finished = false;
         if (m_Decoder == nullptr)
             m_Decoder.reset(NewAudioStreamDecoder());
         // The clip read its file once: opening over that costs the same however long the file.
-        if (m_Decoder == nullptr || !m_Decoder->InitForClip(*clip))
+        if (m_Decoder == nullptr || !(m_Decoder->InitForClipHead(*clip) || m_Decoder->InitForClip(*clip)))
         {
             Cleanup();
             return false;
@@ -213,6 +215,13 @@ bool PlayingSource::StreamIntoBuffer(unsigned buffer, QueuedSound& sound)
             m_DecodeFailed = true;
             m_Finished = true;
             return false;
+        }
+        // The end of a long file's head is no end of its sound: what was read waits for the rest.
+        if (m_Decoder->IsReadingHead())
+        {
+            if (total == 0)
+                return false;
+            break;
         }
         if (m_Loop)
         {
@@ -602,6 +611,11 @@ bool PlayingSource::CleanupIfStopped()
 
 void PlayingSource::StreamTimeSeek(float seconds)
 {
+    // A voice begun on a long file's head seeks in its whole pages: the seek waits for them,
+    // outside the lock.
+    const AudioClip* clip = m_Clip;
+    if (m_Decoder != nullptr && m_Decoder->IsReadingHead() && clip != nullptr)
+        clip->GetOggVorbisPages();
     ScopedLock lock(gStreamingMutex);
     if (m_Decoder == nullptr)
         return;
@@ -680,6 +694,22 @@ void PlayingSource::CleanupVoicesOfClip(const AudioClip& clip)
     {
         PlayingSource& voice = **it;
         if (voice.m_Clip.GetInstanceID() == clipID)
+            voice.Cleanup();
+    }
+}
+
+void PlayingSource::TakeClipPages(const AudioClip& clip)
+{
+    const int clipID = clip.GetInstanceID();
+    for (List<PlayingSource>::iterator it = gVoices.begin(); it != gVoices.end();)
+    {
+        PlayingSource& voice = **it;
+        ++it;
+        if (voice.m_Clip.GetInstanceID() != clipID || voice.m_StreamType != AudioClip::kDecodedStream || voice.m_Decoder == nullptr
+            || !voice.m_Decoder->IsReadingHead())
+            continue;
+        ScopedLock lock(gStreamingMutex);
+        if (!voice.m_Decoder->TakeClipPages(clip))
             voice.Cleanup();
     }
 }

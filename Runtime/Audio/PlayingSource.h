@@ -88,6 +88,9 @@ public:
     static void UpdateStreams();
     // Cleans up every voice that plays the clip.
     static void CleanupVoicesOfClip(const AudioClip& clip);
+    // The clip's pages are read (or found unreadable): its streamed voices begun on its head go on
+    // over them (or stop).
+    static void TakeClipPages(const AudioClip& clip);
 
     // On the main thread (the audio update): hands finished decodes to their clips and starts the
     // voices that were asked to play while their clip was being decoded.

@@ -176,6 +176,7 @@ VorbisStream::VorbisStream()
     , m_Links(0)
     , m_PlayedFrames(0)
     , m_TotalFrames(0)
+    , m_ReadingHead(false)
 {
 }
 
@@ -226,6 +227,7 @@ bool VorbisStream::Init(const unsigned char* data, int size)
 bool VorbisStream::Init(const SharedOggVorbisPages& pages, const SharedAudioBytes& data)
 {
     Cleanup();
+    m_ReadingHead = false;
     if (pages == nullptr)
         return false;
     std::unique_ptr<File> file(new File());
@@ -247,6 +249,29 @@ bool VorbisStream::Init(const SharedOggVorbisPages& pages, const SharedAudioByte
 bool VorbisStream::InitForClip(const AudioClip& clip)
 {
     return Init(clip.GetOggVorbisPages(), clip.GetAudioData());
+}
+
+bool VorbisStream::InitForClipHead(const AudioClip& clip)
+{
+    // Null unless the clip's pages are still being read.
+    const SharedOggVorbisPages head = clip.GetOggVorbisHeadPages();
+    if (head == nullptr || !Init(head, clip.GetAudioData()))
+        return false;
+    m_ReadingHead = true;
+    return true;
+}
+
+bool VorbisStream::TakeClipPages(const AudioClip& clip)
+{
+    if (!m_ReadingHead)
+        return true;
+    // The head's pages are the file's first pages read as the whole file's are: the whole
+    // pages' reading, moved to the frame the head's reached, goes on with the next sample.
+    const SInt64 reached = m_PlayedFrames;
+    if (!Init(clip.GetOggVorbisPages(), clip.GetAudioData()))
+        return false;
+    SeekToFrame(reached);
+    return true;
 }
 
 int VorbisStream::Read(char* buffer, int maxBytes, int* section)
@@ -290,7 +315,19 @@ void VorbisStream::SetTimePosition(double seconds)
         Rewind();
         return;
     }
-    const SInt64 frames = SInt64(std::min(seconds * double(m_Frequency), double(m_TotalFrames)));
+    SeekToFrame(SInt64(std::min(seconds * double(m_Frequency), double(m_TotalFrames))));
+}
+
+void VorbisStream::SeekToFrame(SInt64 frames)
+{
+    if (m_File == nullptr)
+        return;
+    if (frames <= 0)
+    {
+        Rewind();
+        return;
+    }
+    frames = std::min(frames, m_TotalFrames);
     // Where no page is lost, the pages' sample positions count what plays: libvorbisfile's own
     // seek finds the target's page by them and passes over the packets before the target without
     // decoding them, all but the one whose sound laps into it.
@@ -334,6 +371,7 @@ void VorbisStream::Cleanup()
     }
     m_Pages.reset();
     m_Bytes = SharedAudioBytes();
+    m_ReadingHead = false;
 }
 
 bool VorbisStream::Decompress(const unsigned char* data, int size, std::vector<UInt8>& out, int& format, int& frequency)

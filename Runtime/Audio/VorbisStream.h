@@ -34,6 +34,23 @@ public:
     virtual void SetTimePosition(double seconds) = 0;
     // Releases the decoder state; Init may follow again.
     virtual void Cleanup() = 0;
+    // Ready to read the clip's sound from its first pages while the rest of them are still being
+    // read (a long file): false when the decoder cannot start so, and must wait for them.
+    virtual bool InitForClipHead(const AudioClip& clip)
+    {
+        (void)clip;
+        return false;
+    }
+    // The clip's pages are read now: a reading begun on its first pages goes on over them from
+    // where it stands, sample for sample; false when it cannot (the clip was found unreadable).
+    virtual bool TakeClipPages(const AudioClip& clip)
+    {
+        (void)clip;
+        return true;
+    }
+    // Reading the clip's first pages alone: its end there is no end of the sound, and a seek
+    // waits for the rest.
+    virtual bool IsReadingHead() const { return false; }
 
     // What Read produces: a clip format number (1 to 4: mono or stereo, 8 or 16 bits) and Hz.
     virtual int GetFormat() const = 0;
@@ -56,6 +73,9 @@ public:
     // the file is done.
     bool Init(const SharedOggVorbisPages& pages, const SharedAudioBytes& data);
     bool InitForClip(const AudioClip& clip) override;
+    bool InitForClipHead(const AudioClip& clip) override;
+    bool TakeClipPages(const AudioClip& clip) override;
+    bool IsReadingHead() const override { return m_ReadingHead; }
     int Read(char* buffer, int maxBytes, int* section) override;
     void Rewind() override;
     double GetTimePosition() const override;
@@ -112,6 +132,10 @@ private:
     // Sample frames read since the start, and all that play.
     SInt64 m_PlayedFrames;
     SInt64 m_TotalFrames;
+    bool m_ReadingHead;
+
+    // Moves the reading to the frame, counted as GetFrames counts.
+    void SeekToFrame(SInt64 frames);
 };
 
 // Makes the decoder of each newly streamed voice; tests put decoders of their own in place

@@ -812,6 +812,70 @@ TEST_F(LongFiles, OpenByTheirHeadAndEndThenPlayAsOggdecPlaysThem)
     }
 }
 
+// A streamed voice of a long file whose pages are still being read starts at once on the file's
+// head, with nothing read of the rest and nothing said; once the pages are in, its reading goes
+// on over them where it stands. Read through, before and after, it is what oggdec plays, sample
+// for sample, whole or with pages lost (in the head's reach and past it).
+TEST_F(LongFiles, AStreamStartsOnTheHeadAndGoesOnOverTheWholePages)
+{
+    ASSERT_TRUE(HaveOggdec()) << "oggdec (vorbis-tools) is not installed: run .ci/install-deps";
+    TemporaryFolder folder("oggdec");
+    const std::vector<UInt8> whole = LongHissingTone();
+    const std::vector<OggPage> pages = OggPages(whole);
+    const size_t count = pages.size();
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        // Frames read on the head before the pages come in.
+        size_t before;
+    } files[] = {
+        {"whole", whole, 3 * kRate},
+        {"whole, a block read", whole, 4096},
+        {"three pages lost", WithoutOggPages(whole, {5, count / 2, count - 4}), 3 * kRate + 77},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        ASSERT_GT(file.bytes.size(), AudioClip::kHeadReadBytes);
+        std::vector<SInt16> reference;
+        ASSERT_TRUE(OggdecSamples(folder, file.bytes, reference));
+        // The clip loading thread held still: the pages are read when the test says.
+        PlayingSource::SetPauseStreaming(true);
+        LogCapture log;
+        AudioClip* clip = Keep(NewOggClip(file.name, file.bytes, false));
+        PlayingSource voice;
+        ASSERT_TRUE(voice.Setup(clip, false));
+        VorbisStream stream;
+        ASSERT_TRUE(stream.InitForClipHead(*clip));
+        EXPECT_TRUE(stream.IsReadingHead());
+        // Nothing of the rest read: a damaged file is not named yet.
+        AudioClip::DeliverPageReads(false);
+        EXPECT_EQ(log.Count(), 0u) << testing::PrintToString(log.Messages());
+
+        std::vector<SInt16> streamed(file.before);
+        size_t got = 0;
+        while (got < streamed.size())
+        {
+            const int read = stream.Read(reinterpret_cast<char*>(streamed.data() + got), int((streamed.size() - got) * 2), nullptr);
+            if (read <= 0)
+                break;
+            got += size_t(read) / 2;
+        }
+        ASSERT_EQ(got, file.before);
+        PlayingSource::SetPauseStreaming(false);
+        AudioClip::DeliverPageReads(true);
+        EXPECT_TRUE(stream.TakeClipPages(*clip));
+        EXPECT_FALSE(stream.IsReadingHead());
+        SInt16 block[8192];
+        for (int read; (read = stream.Read(reinterpret_cast<char*>(block), int(sizeof(block)), nullptr)) > 0;)
+            streamed.insert(streamed.end(), block, block + read / 2);
+        EXPECT_TRUE(streamed == reference) << streamed.size() << " samples where oggdec plays " << reference.size()
+                                           << "; they part at sample " << FirstDifference(streamed, reference);
+        voice.Cleanup();
+    }
+}
+
 // A script's clip of a long download shares the request's bytes, which it keeps alive until it
 // goes, and copies none. Mixed off-line (a fixed-clock recording), the first audio update after
 // the load always takes the pages read meanwhile: a damaged file is named, and plays as long as it
