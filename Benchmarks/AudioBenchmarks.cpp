@@ -247,12 +247,12 @@ const ov_callbacks kMemoryCallbacks = {&MemoryFile::Read, &MemoryFile::Seek, nul
 // (RepeatedOggVorbis). Argument 1 is 0 for the file whole, 1 for it with three pages lost (one
 // near the start, one in the middle and one near the end), 2 for it whole in pages of 34 KB, 3 for
 // it whole multiplexed with a video stream (a page a frame) that begins beside it and goes on past
-// its last page.
+// its last page, 4 for it whole chained to a second link of its own length.
 const int kLengths[] = {1, 100, 600};
 
 const std::vector<UInt8>& ClipOgg(benchmark::State& state)
 {
-    static std::vector<UInt8> files[3][4];
+    static std::vector<UInt8> files[3][5];
     const int length = int(state.range(0));
     const int kind = int(state.range(1));
     std::vector<UInt8>& file = files[length][kind];
@@ -270,6 +270,8 @@ const std::vector<UInt8>& ClipOgg(benchmark::State& state)
             frames.insert(frames.begin(), {std::string("\x80theora\3\2\1", 10), std::string("\x81theora", 7), std::string("\x82theora", 7)});
             file = AudioTest::MultiplexedOgg({AudioTest::OggStreamOfPackets(0x7EEA, frames), whole});
         }
+        else if (kind == 4)
+            file = AudioTest::Joined(whole, AudioTest::WithOggSerial(whole, 0x1234));
         else
             file = whole;
     }
@@ -285,10 +287,11 @@ void ClipArguments(benchmark::internal::Benchmark* benchmark)
     }
 }
 
-// The lengths whole, then multiplexed: what opening a file costs with a stream beside its sound.
+// The lengths whole, then multiplexed, then chained: what opening a file costs with a stream
+// beside its sound, or a link after it.
 void OpenArguments(benchmark::internal::Benchmark* benchmark)
 {
-    for (int kind : {0, 3})
+    for (int kind : {0, 3, 4})
     {
         for (int length = 0; length < 3; ++length)
             benchmark->Args({length, kind});
@@ -360,7 +363,7 @@ void BM_LibVorbisFileOpen(benchmark::State& state)
     state.counters["MB"] = double(ogg.size()) / 1e6;
 }
 BENCHMARK(BM_LibVorbisFileOpen)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibVorbisFileOpen)->Name("BM_LibVorbisFileOpenBesideAVideo")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibVorbisFileOpen)->Name("BM_LibVorbisFileOpenOfKinds")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
 
 // A script's clip taking a downloaded file (WWW.oggVorbis): its bytes shared with the request,
 // read by their first pages and their last when long, all of them when short. The clip loading
@@ -383,7 +386,7 @@ void BM_OggVorbisClipLoad(benchmark::State& state)
     DestroyObject(&clip);
 }
 BENCHMARK(BM_OggVorbisClipLoad)->Apply(ClipArguments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OggVorbisClipLoad)->Name("BM_OggVorbisClipLoadBesideAVideo")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OggVorbisClipLoad)->Name("BM_OggVorbisClipLoadOfKinds")->Apply(OpenArguments)->Unit(benchmark::kMicrosecond);
 
 // The rest of a long file's pages read on the clip loading thread after its load (for a short
 // file, what the load itself reads): off the main thread, once a clip.

@@ -810,6 +810,74 @@ private:
     std::unordered_set<UInt32> serials;
 };
 
+namespace
+{
+// The first whole page at or after the byte, searching no further than the limit; false when none
+// begins before it.
+bool NextPageFrom(const unsigned char* data, size_t size, size_t from, size_t limit, Page& page)
+{
+    for (size_t at = from; at < limit && at < size; ++at)
+    {
+        if (data[at] != 'O')
+            continue;
+        const size_t bytes = WholePageBytes(data + at, size - at);
+        if (bytes == 0)
+            continue;
+        page = PageAt(data, at, bytes);
+        return true;
+    }
+    return false;
+}
+
+// The links chained after the first, found as libvorbisfile's seekable open finds them: by
+// bisection for the first page of another serial number from the page given (of the link's own)
+// to the file's last page, then walking page by page over the last stretch. Adds each link's last
+// sample position; false when the file is not a chain of single streams whose serial numbers run
+// one after the other, each begun by its first page, never one again.
+bool ChainedLinkEnds(const unsigned char* data, size_t size, Page from, const Page& last, std::set<UInt32>& serials, std::vector<SInt64>& ends)
+{
+    const size_t kWalk = 64 * 1024;
+    const size_t kMostLinks = 256;
+    for (;;)
+    {
+        size_t low = from.at, high = last.at;
+        while (high - low > kWalk)
+        {
+            const size_t middle = low + (high - low) / 2;
+            Page page;
+            if (!NextPageFrom(data, size, middle, high, page) || page.serial != from.serial)
+                high = middle;
+            else
+                low = page.at;
+        }
+        // Walk from the last page known to be the link's own to the next link's first.
+        Page page, end;
+        bool found = false;
+        for (size_t at = low; NextPageFrom(data, size, at, size, page); at = page.at + page.bytes)
+        {
+            if (page.serial == from.serial)
+            {
+                if (page.first && page.at != from.at && found)
+                    return false;
+                end = page;
+                found = true;
+                continue;
+            }
+            break;
+        }
+        if (!found || end.granule < 0)
+            return false;
+        ends.push_back(end.granule);
+        if (page.serial == from.serial)
+            return true;
+        if (!page.first || serials.count(page.serial) != 0 || ends.size() > kMostLinks)
+            return false;
+        serials.insert(page.serial);
+        from = page;
+    }
+}
+}
+
 bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head)
 {
     // Its first pages, from the first byte on, up to the Vorbis stream's first page of sound that
@@ -873,12 +941,25 @@ bool OggVorbisPages::ReadHead(const unsigned char* data, size_t size, Head& head
         if (last.serial != pages[0].serial && beside.count(last.serial) != 0 && !last.first)
             continue;
         const SInt64 kMostFramesAByte = 64;
-        if (last.serial != pages[0].serial || last.first || last.granule < kept.back().granule
-            || last.granule - kept.back().granule > SInt64(size) * kMostFramesAByte)
+        SInt64 frames = last.granule - start;
+        if (last.serial != pages[0].serial && beside.empty() && !last.first)
+        {
+            // Chained: the first link's end and those of the links after it, each counted from 0.
+            std::set<UInt32> serials = {pages[0].serial};
+            std::vector<SInt64> ends;
+            if (!ChainedLinkEnds(data, size, pages.back(), last, serials, ends) || ends.size() < 2 || ends[0] < kept.back().granule)
+                return false;
+            frames = ends[0] - start;
+            for (size_t i = 1; i < ends.size(); ++i)
+                frames += ends[i];
+        }
+        else if (last.serial != pages[0].serial || last.first || last.granule < kept.back().granule)
+            return false;
+        if (frames <= 0 || frames > SInt64(size) * kMostFramesAByte)
             return false;
         head.channels = reading.channels;
         head.rate = reading.rate;
-        head.frames = last.granule - start;
+        head.frames = frames;
         return true;
     }
     return false;

@@ -765,6 +765,9 @@ TEST_F(LongFiles, OpenByTheirHeadAndEndThenPlayAsOggdecPlaysThem)
         {"beside a video", MultiplexedOgg({video, whole}), ""},
         {"beside a video, three pages lost", MultiplexedOgg({video, threeLost}), "(3 pages of its sound are lost)"},
         {"behind a Skeleton, three pages lost", MultiplexedOgg({skeleton, threeLost}), "(3 pages of its sound are lost)"},
+        // Chained: a link of another serial number after it, and a third.
+        {"chained", Joined(Joined(whole, WithOggSerial(whole, 0x1234)), WithOggSerial(whole, 0x5678)), ""},
+        {"chained, three pages lost", Joined(threeLost, WithOggSerial(whole, 0x1234)), "3 pages of its sound are lost"},
     };
     for (const auto& file : files)
     {
