@@ -668,7 +668,9 @@ bool InitializeMonoFromMain(const std::string& first, const std::string& second,
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     // The runtime's default optimisations without inlining: a method inlined into the thunk
     // that calls it loses its frame, and a script exception would then name no file or line.
-    mono_set_defaults(0, mono_parse_default_optimizations("-inline"));
+    // Nor its lookup of native compiled code: it would load any library that lies beside an
+    // assembly under the assembly's name and ".so" and run it, and a bundle holds managed code only.
+    mono_set_defaults(0, mono_parse_default_optimizations("-inline,-aot"));
 
     // The runtime opens the domain's assembly itself, as it starts.
     std::string domainBytes;

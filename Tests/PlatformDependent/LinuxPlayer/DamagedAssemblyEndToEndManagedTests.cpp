@@ -225,3 +225,33 @@ TEST(DamagedAssemblies, ASymbolFileThatIsNoneIsSkippedWithALineAndTheGameRunsOn)
         EXPECT_EQ(player.GetStderr().find("ymbol"), std::string::npos) << player.GetStderr();
     }
 }
+
+// A native library beside an assembly, under the name the managed runtime looks for compiled code
+// by: the player runs its assemblies by its own compiler and never loads it, so nothing in it
+// runs, and the game starts as without it. Loaded, it wrote its mark and the player crashed.
+TEST(DamagedAssemblies, ANativeLibraryBesideAnAssemblyIsNeverLoaded)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
+    std::string library;
+    ASSERT_TRUE(ReadWholeFile(HALVO_STRAY_NATIVE_IMAGE_PATH, library));
+    const std::string mark = folder.Join("mark");
+    for (const char* assembly : {"HalvoDomainLoad.exe", "HalvoEngine.dll", "GameScripts.dll"})
+    {
+        const std::string beside = bundle + "/Data/" + assembly + ".so";
+        SCOPED_TRACE(beside);
+        ASSERT_TRUE(WriteTextFile(beside, library));
+        const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "30", bundle}, &output, &errors,
+            {"HALVO_STRAY_IMAGE_MARK=" + mark});
+        std::string marked;
+        const bool loaded = ReadWholeFile(mark, marked);
+        std::remove(mark.c_str());
+        ASSERT_EQ(std::remove(beside.c_str()), 0);
+        EXPECT_FALSE(loaded) << marked;
+        EXPECT_EQ(status, 0) << output << errors;
+        // The game started: its start-up scene's scripts loaded the menu after "mainData".
+        EXPECT_EQ(LinesAfter(output, "End Load File completely").size(), 2u) << output;
+    }
+}
