@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Utilities/CrashHandler.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LayerHook.h"
@@ -783,6 +784,47 @@ void MonoManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CustomDlls, "m_CustomDlls");
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
     transfer.Transfer(m_AssemblyIdentifiers, "m_AssemblyIdentifiers");
+    if (transfer.IsReading())
+        RefuseAssemblyNamesLeavingData();
+}
+
+// Stored names are opened relative to the Data folder, the current folder: one that is absolute or
+// climbs out of it would load and run code from anywhere on the machine.
+void MonoManager::RefuseAssemblyNamesLeavingData()
+{
+    const std::string data = File::GetCurrentDirectory();
+    m_RefusedSlots.clear();
+    const auto refuse = [](const std::string& field, const std::string& name, const std::string& why) {
+        const std::string what = "names the assembly '" + EscapeForLog(name) + "', which " + why
+            + ": the player opens assemblies only inside its Data folder, and loads none for it";
+        if (!NoteStoredFieldFault(field, what))
+            ErrorString("The field '" + field + "' of the MonoManager " + what);
+    };
+    // Slot 0 is the engine's, set on awakening, and slot 1 is never opened; a slot that names
+    // neither a file nor an identifier is unused.
+    for (size_t slot = 2; slot < m_AssemblyNames.size(); ++slot)
+    {
+        std::string& name = m_AssemblyNames[slot];
+        if (name.empty() && (slot >= m_AssemblyIdentifiers.size() || m_AssemblyIdentifiers[slot].empty()))
+            continue;
+        const std::string why = DescribeNameLeavingFolder(name, data);
+        if (why.empty())
+            continue;
+        refuse("m_AssemblyNames[" + std::to_string(slot) + "]", name, why);
+        name.clear();
+        m_RefusedSlots.insert(int(slot));
+    }
+    for (std::set<std::string>::iterator it = m_CustomDlls.begin(); it != m_CustomDlls.end();)
+    {
+        const std::string why = DescribeNameLeavingFolder(*it, data);
+        if (why.empty())
+        {
+            ++it;
+            continue;
+        }
+        refuse("m_CustomDlls", *it, why);
+        it = m_CustomDlls.erase(it);
+    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
@@ -1027,6 +1069,9 @@ std::string MonoManager::FindUnloadedScriptAssembly(const std::string& identifie
 {
     const int slot = GetAssemblyIndexFromIdentifier(identifier);
     const std::string path = GetAssemblyPath(slot);
+    // Its stored name was named as it was read; the identifier is what the scripts know it by.
+    if (path.empty() && m_RefusedSlots.count(slot) != 0)
+        return identifier;
     if (path.empty() || GetAssemblyImage(slot) != nullptr)
         return std::string();
     // No file to load (missing, or a folder in its place), which the loader never tried: said once.
@@ -1117,6 +1162,7 @@ void MonoManager::SetAssemblyName(int index, const std::string& path, const std:
         m_AssemblyIdentifiers.resize(size_t(index) + 1);
     m_AssemblyNames[size_t(index)] = path;
     m_AssemblyIdentifiers[size_t(index)] = identifier;
+    m_RefusedSlots.erase(index);
 }
 
 template <class Matches>

@@ -203,6 +203,8 @@ private:
     void RebuildClassIDToMonoClass(MonoImage* engineImage, MonoImage* editorImage);
     void RebuildCommonMonoClasses();
     void ClearImages();
+    // Drops, naming each, the stored assembly names the player would open outside its Data folder.
+    void RefuseAssemblyNamesLeavingData();
     template <class Matches>
     MonoScript* FindRuntimeScriptIf(Matches matches);
 
@@ -212,6 +214,9 @@ private:
     std::set<std::string> m_CustomDlls;
     std::vector<std::string> m_AssemblyNames;
     std::vector<std::string> m_AssemblyIdentifiers;
+    // The slots whose stored names were dropped as they were read, for the scripts to name what
+    // they miss.
+    std::set<int> m_RefusedSlots;
 
     std::vector<MonoImage*> m_AssemblyImages;
     std::vector<MonoClass*> m_ClassIDToMonoClass;

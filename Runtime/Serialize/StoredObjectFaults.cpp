@@ -62,10 +62,10 @@ void ScopedObjectBeingRead::ReportFaults()
                 + "; it reads as missing" + (instead.empty() ? std::string() : ", so " + instead),
             &object);
     }
-    for (const Fault& fault : m_Numbers)
+    for (const Fault& fault : m_Values)
         ErrorStringObject("The field '" + EscapeForLog(fault.field) + "' of " + DescribeObjectBeingRead(*this) + " " + fault.what, &object);
     m_References.clear();
-    m_Numbers.clear();
+    m_Values.clear();
 }
 
 ScopedObjectBeingRead* GetObjectBeingRead()
@@ -99,6 +99,14 @@ void NoteUnresolvedStoredReference(const std::string& field, const std::string& 
         gObjectBeingRead->m_References.push_back({field, target});
 }
 
+bool NoteStoredFieldFault(const std::string& field, const std::string& what)
+{
+    if (gObjectBeingRead == nullptr)
+        return false;
+    gObjectBeingRead->m_Values.push_back({field, what});
+    return true;
+}
+
 template <class T>
 void NoteNumber(T& value, T before, const std::string& field)
 {
@@ -107,7 +115,7 @@ void NoteNumber(T& value, T before, const std::string& field)
         return;
     const T stored = value;
     value = DefaultFor(before);
-    read->m_Numbers.push_back(
+    read->m_Values.push_back(
         {field, "holds " + NumberText(stored) + ", which is no finite number; it reads as its default, " + NumberText(value)});
 }
 

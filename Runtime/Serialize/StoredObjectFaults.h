@@ -32,6 +32,7 @@ public:
 
 private:
     friend void NoteUnresolvedStoredReference(const std::string& field, const std::string& target);
+    friend bool NoteStoredFieldFault(const std::string& field, const std::string& what);
     template <class T>
     friend void NoteNumber(T& value, T before, const std::string& field);
 
@@ -41,7 +42,7 @@ private:
         std::string what;
     };
     std::vector<Fault> m_References;
-    std::vector<Fault> m_Numbers;
+    std::vector<Fault> m_Values;
     ScopedObjectBeingRead* m_Outer;
 };
 
@@ -60,6 +61,11 @@ std::string StoredFieldPath(const char* const* names, const SInt32* elements, in
 // A reference of the object being read whose target is no object there is (target says why:
 // "file index 9, which its file does not list (it names 2 other files)").
 void NoteUnresolvedStoredReference(const std::string& field, const std::string& target);
+
+// A field of the object being read whose value the object refuses, named with the object once its
+// data is read: "The field 'F' of <the object> " followed by what (which says what the player does
+// instead). False when no object is being read from a file, for the caller to name it itself.
+bool NoteStoredFieldFault(const std::string& field, const std::string& what);
 
 // Whether a stored number says what the field held anyway (an infinity where the default is one).
 template <class T>

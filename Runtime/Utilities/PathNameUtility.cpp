@@ -75,3 +75,30 @@ bool StartsWithPath(const std::string& path, const std::string& prefix)
     }
     return prefix.empty() || path.size() == prefix.size() || path[prefix.size()] == '/';
 }
+
+std::string DescribeNameLeavingFolder(const std::string& name, const std::string& folder)
+{
+    if (name.empty())
+        return "is empty";
+    if (name.find('\0') != std::string::npos)
+        return "holds a zero byte";
+    for (size_t begin = 0; begin <= name.size();)
+    {
+        size_t end = name.find('/', begin);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(begin, end - begin, "..") == 0)
+            return "climbs out of its folder with '..'";
+        begin = end + 1;
+    }
+    if (name[0] != '/')
+        return std::string();
+    std::string inside = folder;
+    while (!inside.empty() && inside.back() == '/')
+        inside.pop_back();
+    inside += '/';
+    // "/" itself holds everything; any other folder only what lies under it.
+    if (folder.empty() || folder[0] != '/' || name.compare(0, inside.size(), inside) != 0 || name.size() == inside.size())
+        return "is an absolute path outside its folder";
+    return std::string();
+}

@@ -7,10 +7,12 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Tests/Misc/Support/BundleTestSupport.h"
+#include "Tests/Serialize/Support/StoredFileEditor.h"
 #include "Tests/Support/FuzzCorpus.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,59 @@ TEST_F(AssetBundleFiles, DownloadedNamesCannotStandInForThePlayersOwnFiles)
     EXPECT_EQ(Manager().InsertPathName("../level0", false), -1);
     for (const std::string& path : bundle->GetFilePaths())
         EXPECT_NE(path.find('/'), std::string::npos) << path;
+}
+
+// A downloaded file names its sibling by a path that reaches the machine's own files: the file
+// there, an asset file the player could read, is never opened; the name is given once as the
+// bundle mounts, and the reference into it reads as null.
+TEST_F(AssetBundleFiles, DownloadedReferencesReachNoFileOutsideTheBundle)
+{
+    TemporaryFolder elsewhere("elsewhere");
+    const std::vector<WebDataPackedFile> sample = BundleTest::SampleBundleFiles();
+    ASSERT_EQ(sample[1].name, "CAB-mesh");
+    const std::string local = elsewhere.Join("CAB-mesh");
+    TemporaryFolder::Write(local, std::string(sample[1].bytes.begin(), sample[1].bytes.end()));
+    std::string climbing;
+    for (int i = 0; i < 32; ++i)
+        climbing += "../";
+    climbing += local.substr(1);
+    const struct
+    {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {local, "is an absolute path outside its folder"},
+        {climbing, "climbs out of its folder with '..'"},
+        {"", "is empty"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<WebDataPackedFile> files = sample;
+        StoredFileEditor crateFile(files[0].bytes);
+        ASSERT_TRUE(crateFile.IsOpen());
+        const std::vector<std::string>& externals = crateFile.GetExternalNames();
+        const size_t mesh = size_t(std::find(externals.begin(), externals.end(), "CAB-mesh") - externals.begin());
+        ASSERT_TRUE(crateFile.ReplaceExternalName(mesh, c.name));
+        files[0].bytes = crateFile.GetBytes();
+
+        HalvoWebStream* stream = BundleTest::StreamOf(BuildWebDataFile(files));
+        LogCapture log;
+        AssetBundle* bundle = LoadAssetBundleFromWebStream(*stream);
+        stream->Release();
+        ASSERT_NE(bundle, nullptr);
+        Object* crate = InstanceIDToObjectLoading(bundle->GetMainAsset().asset.GetInstanceID());
+        ASSERT_NE(crate, nullptr);
+        MeshFilter* filter = static_cast<Halvo::GameObject*>(crate)->QueryComponent<MeshFilter>();
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->GetSharedMesh().GetInstanceID(), 0);
+        EXPECT_EQ(Manager().InsertPathName(local, false), -1);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"The asset file '" + bundle->GetFilePaths().front() + "' names '" + c.name
+                                                           + "' as the file of its external reference " + std::to_string(mesh + 1) + ", which "
+                                                           + c.why + ": the player opens only files inside its Data folder, so its "
+                                                                     "objects' references into that file read as missing"});
+        DestroyObject(bundle);
+    }
 }
 
 TEST_F(AssetBundleFiles, FilesWithoutABundleGiveAnEmptyOneAndNoFilesNone)

@@ -4,11 +4,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneSupport.h"
 #include "Tests/Support/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace
@@ -113,6 +117,66 @@ TEST(MonoManagerStoredForm, StoresTheScriptRegistryAndTheAssemblySlots)
     DestroyObject(manager);
     DestroyObject(first);
     DestroyObject(second);
+}
+
+// The assemblies a stored manager names are opened from the Data folder, the current one: a name
+// that reaches elsewhere on the machine is dropped as it is read, with a line, and its slot loads
+// nothing; an unused slot (no name, no identifier) stays quiet.
+TEST(MonoManagerStoredForm, AssemblyNamesThatLeaveTheDataFolderAreDroppedAsRead)
+{
+    const std::string inside = AppendPathName(File::GetCurrentDirectory(), "Inside.dll");
+    const struct
+    {
+        std::string name;
+        std::string identifier;
+        // Why it is dropped; empty when it is kept.
+        std::string why;
+    } slots[] = {
+        {"GameScripts.dll", "Game", ""},
+        {"/elsewhere/GameScripts.dll", "Elsewhere", "is an absolute path outside its folder"},
+        {"../../../../elsewhere/GameScripts.dll", "Climbing", "climbs out of its folder with '..'"},
+        {"", "Nameless", "is empty"},
+        {"", "", ""},
+        {inside, "Inside", ""},
+        {"Sub/../Scripts.dll", "Sub", "climbs out of its folder with '..'"},
+    };
+    MonoManager* manager = NewManager();
+    int slot = 2;
+    for (const auto& s : slots)
+        manager->SetAssemblyName(slot++, s.name, s.identifier);
+    manager->GetCustomDlls().insert("Custom.dll");
+    manager->GetCustomDlls().insert("/elsewhere/Custom.dll");
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree);
+    const std::vector<UInt8> bytes = WriteObjectToBytes(*manager);
+
+    for (bool safe : {false, true})
+    {
+        SCOPED_TRACE(safe ? "converting reader" : "streamed reader");
+        MonoManager* copy = NewManager();
+        LogCapture log;
+        if (safe)
+            SafeReadObjectFromBytes(*copy, tree, bytes);
+        else
+            EXPECT_EQ(ReadObjectFromBytes(*copy, bytes), int(bytes.size()));
+        std::vector<std::string> lines;
+        slot = 2;
+        for (const auto& s : slots)
+        {
+            EXPECT_EQ(copy->GetAssemblyPath(slot), s.why.empty() ? s.name : std::string()) << slot;
+            EXPECT_EQ(copy->GetAssemblyIndexFromIdentifier(s.identifier), s.identifier.empty() ? 0 : slot) << slot;
+            if (!s.why.empty())
+                lines.push_back("The field 'm_AssemblyNames[" + std::to_string(slot) + "]' of the MonoManager names the assembly '" + s.name
+                    + "', which " + s.why + ": the player opens assemblies only inside its Data folder, and loads none for it");
+            ++slot;
+        }
+        lines.push_back("The field 'm_CustomDlls' of the MonoManager names the assembly '/elsewhere/Custom.dll', which is an absolute path "
+                        "outside its folder: the player opens assemblies only inside its Data folder, and loads none for it");
+        EXPECT_EQ(log.Messages(), lines);
+        EXPECT_EQ(copy->GetCustomDlls(), std::set<std::string>{"Custom.dll"});
+        DestroyObject(copy);
+    }
+    DestroyObject(manager);
 }
 
 TEST(MonoManagerStoredForm, TheTimestampKeepsItsThreeFieldsInOrder)

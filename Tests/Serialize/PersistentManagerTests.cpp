@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Serialize/Support/AssetFileFixture.h"
+#include "Tests/Serialize/Support/StoredFileEditor.h"
+#include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/AssetWriter/AssetFileWriter.h"
 
@@ -202,6 +205,79 @@ TEST_F(PersistentManagerTest, FileIndexesResolveThroughTheFilesExternalReference
     // With no file being read, nothing translates.
     Manager().FileIDToMemoryID(0, 7, &id);
     EXPECT_EQ(id, 0);
+}
+
+// A file names the files it refers to by path, relative to the current folder (the player's Data
+// folder) or by their place in the file's own folder. A name that would reach elsewhere on the
+// machine is never opened, even when a readable file is there: it is named once as the file opens,
+// and the references into it read as null without a line each.
+TEST_F(PersistentManagerTest, ExternalFilesOutsideTheFoldersAreNeverOpened)
+{
+    TemporaryFolder elsewhere("elsewhere");
+    const std::string outside = elsewhere.Join("other");
+    Write(outside, MakeItems({"outside"}));
+    ASSERT_EQ(mkdir(Path("scene").c_str(), 0700), 0);
+    const std::string main = Path("scene/main"), inside = Path("scene/inside");
+    Write(inside, MakeItems({"inside"}));
+    // From the current folder up to the root, whatever it is, and down to the file outside.
+    std::string climbing;
+    for (int i = 0; i < 32; ++i)
+        climbing += "../";
+    climbing += outside.substr(1);
+    const struct
+    {
+        std::string name;
+        // The label of what the reference loads, or the reason its name is refused.
+        std::string loads;
+        std::string refused;
+    } cases[] = {
+        {inside, "inside", ""},
+        {outside, "", "is an absolute path outside its folder"},
+        {climbing, "", "climbs out of its folder with '..'"},
+        {"", "", "is empty"},
+    };
+
+    // Written with stand-in names, then given the names of the cases as a damaged file holds them.
+    AssetFileWriter writer(main);
+    Item* item = MakeItem(1, "main");
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        FileIdentifier external;
+        external.pathName = "stand-in " + std::to_string(i);
+        writer.AddExternal(external);
+        item->m_Owned.push_back(PPtr<Object>::FromInstanceID(Manager().GetInstanceIDFromPathAndFileID(external.pathName, 1)));
+    }
+    writer.AddObject(*item, 1);
+    StoredFileEditor editor(writer.Build());
+    ASSERT_TRUE(editor.IsOpen());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(editor.ReplaceExternalName(i, cases[i].name));
+    ASSERT_EQ(editor.GetExternalNames().size(), std::size(cases));
+    ASSERT_TRUE(editor.WriteFile(main));
+    RestartManager();
+    FollowLinksOnAwake() = false;
+
+    LogCapture log;
+    Item* read = Load(Manager().GetInstanceIDFromPathAndFileID(main, 1));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_Owned.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Item* owned = Load(read->m_Owned[i].GetInstanceID());
+        EXPECT_EQ(owned != nullptr ? owned->m_Label : std::string(), c.loads);
+        if (c.refused.empty())
+            continue;
+        EXPECT_EQ(read->m_Owned[i].GetInstanceID(), 0);
+        EXPECT_EQ(log.CountContaining("The asset file '" + main + "' names '" + c.name + "' as the file of its external reference "
+                      + std::to_string(i + 1) + ", which " + c.refused
+                      + ": the player opens only files inside its Data folder, so its objects' references into that file read as missing"),
+            1)
+            << testing::PrintToString(log.Messages());
+    }
+    EXPECT_EQ(Manager().InsertPathName(outside, false), -1);
+    EXPECT_EQ(log.Messages().size(), 3u) << testing::PrintToString(log.Messages());
 }
 
 TEST_F(PersistentManagerTest, LoadingAFileAwakesEachObjectInOrder)

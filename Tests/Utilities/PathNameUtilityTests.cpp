@@ -122,3 +122,43 @@ TEST(PathName, StartsWithPath)
         EXPECT_EQ(c.starts, StartsWithPath(c.path, c.prefix)) << c.path << " / " << c.prefix;
 }
 } // namespace
+
+// Names read from data are looked up inside one folder: what would leave it says why.
+TEST(PathName, DescribeNameLeavingFolder)
+{
+    const std::string outside = "is an absolute path outside its folder", climbs = "climbs out of its folder with '..'";
+    const struct
+    {
+        std::string name;
+        std::string folder;
+        std::string why;
+    } cases[] = {
+        {"GameScripts.dll", "/game/Data", ""},
+        {"library/halvo default resources", "/game/Data", ""},
+        {"./level1", "/game/Data", ""},
+        {"a//b", "/game/Data", ""},
+        {"a..b", "/game/Data", ""},
+        {"..a/b..", "/game/Data", ""},
+        {"/game/Data/level1", "/game/Data", ""},
+        {"/game/Data/level1", "/game/Data/", ""},
+        {"/game/Data//sub/level1", "/game/Data", ""},
+        {"/etc/passwd", "/", ""},
+        {"", "/game/Data", "is empty"},
+        {std::string("level1\0/../x", 12), "/game/Data", "holds a zero byte"},
+        {"/etc/passwd", "/game/Data", outside},
+        {"//etc/passwd", "/game/Data", outside},
+        {"/game/Data", "/game/Data", outside},
+        {"/game/Data/", "/game/Data", outside},
+        {"/game/DataOther/level1", "/game/Data", outside},
+        {"/game/data/level1", "/game/Data", outside},
+        {"/game/Data/level1", "Data", outside},
+        {"..", "/game/Data", climbs},
+        {"../../../../elsewhere/GameScripts.dll", "/game/Data", climbs},
+        {"a/../b", "/game/Data", climbs},
+        {"a/..", "/game/Data", climbs},
+        {"a/../", "/game/Data", climbs},
+        {"/game/Data/../elsewhere", "/game/Data", climbs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeNameLeavingFolder(c.name, c.folder), c.why) << c.name << " in " << c.folder;
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <limits>
 
 namespace
@@ -46,20 +47,72 @@ std::function<SInt64(const StoredFileEditor&)> FieldOfNamed(int classID, const c
     };
 }
 
+// The external reference of the file that names the file, by its index in the list.
+std::function<SInt64(const StoredFileEditor&)> ExternalNamed(const char* name)
+{
+    return [=](const StoredFileEditor& file) -> SInt64 {
+        const std::vector<std::string>& names = file.GetExternalNames();
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            if (names[i] == name)
+                return SInt64(i);
+        }
+        return -1;
+    };
+}
+
+std::function<void(StoredFileEditor&, SInt64)> RenameExternal(std::string name)
+{
+    return [name](StoredFileEditor& file, SInt64 index) { ASSERT_TRUE(file.ReplaceExternalName(size_t(index), name)); };
+}
+
+// The stored string at the place becomes the text, given as many more slashes after its last one
+// as keep what follows it aligned (a path names the same file with them).
+std::function<void(StoredFileEditor&, SInt64)> StoreString(std::string text)
+{
+    return [text](StoredFileEditor& file, SInt64 at) {
+        std::string padded = text;
+        while ((padded.size() - file.ReadString(at).size()) % 4 != 0)
+            padded.insert(padded.rfind('/') + 1, "/");
+        ASSERT_TRUE(file.ReplaceString(at, padded));
+    };
+}
+
+std::function<SInt64(const StoredFileEditor&)> AssemblyName(int slot)
+{
+    return [=](const StoredFileEditor& file) -> SInt64 {
+        const std::vector<SInt32> managers = file.FileIDsOfClass(ClassID(MonoManager));
+        return managers.empty() ? -1 : file.FieldPosition(managers.front(), "m_AssemblyNames[" + std::to_string(slot) + "]");
+    };
+}
+
+std::string ExternalRefused(const std::string& name, const std::string& why)
+{
+    return "The asset file 'DATA/level1' names '" + name + "' as the file of its external reference 2, which " + why
+        + ": the player opens only files inside its Data folder, so its objects' references into that file read as missing";
+}
+
+std::string AssemblyRefused(const std::string& name, const std::string& why)
+{
+    return "The field 'm_AssemblyNames[2]' of the MonoManager 'MonoManager' with file ID 6 in 'DATA/mainData' names the assembly '" + name
+        + "', which " + why + ": the player opens assemblies only inside its Data folder, and loads none for it";
+}
+
 template <class T>
 std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 {
     return [value](StoredFileEditor& file, SInt64 at) { ASSERT_TRUE(file.Write(at, value)); };
 }
 
-// The run's lines about stored data and the start-up, without the log's file suffix.
-std::vector<std::string> DamageLines(const std::string& output, const std::string& data)
+// The run's lines about stored data and the start-up, without the log's file suffix, "DATA" standing
+// for the bundle's Data folder and "TMP" for the test's folder around it.
+std::vector<std::string> DamageLines(const std::string& output, const std::string& data, const std::string& folder)
 {
     std::vector<std::string> lines;
-    for (const char* prefix : {"The field '", "The object table of '", "PlayerLoadFirstLevel: ", "   first level load failed"})
+    for (const char* prefix : {"The field '", "The object table of '", "The asset file '", "PlayerLoadFirstLevel: ", "   first level load failed"})
     {
         for (const std::string& line : LogLinesAfter(output, prefix))
-            lines.push_back(ReplaceAll(prefix + line, data, "DATA"));
+            lines.push_back(ReplaceAll(ReplaceAll(prefix + line, data, "DATA"), folder, "TMP"));
     }
     return lines;
 }
@@ -74,6 +127,13 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
     const std::string input = folder.Join("play.txt");
     ASSERT_TRUE(WriteTextFile(input, kPlayTap));
     const std::string data = bundle + "/Data";
+
+    // Readable copies of the game's scripts and their assets outside the bundle, which the damaged
+    // names below reach.
+    const std::string elsewhere = folder.Join("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    for (const char* name : {"sharedData", "GameScripts.dll"})
+        TemporaryFolder::Write(elsewhere + "/" + name, TemporaryFolder::Contents(data + "/" + name));
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const DamageRow rows[] = {
@@ -109,6 +169,17 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
                 "such object; it reads as missing, so it belongs to no game object",
                 "The object table of 'DATA/level1' lists file ID 10 twice, for a GameObject and then for a BoxCollider: the first is never read, and "
                 "every reference to file ID 10 reaches the second"}},
+        // Names that reach outside the bundle, to readable copies of what they stand for: never
+        // opened, the scripts of the match or of the whole game are left out.
+        {"scripts' file named by an absolute path", "level1", ExternalNamed("sharedData"), RenameExternal(elsewhere + "/sharedData"), 0,
+            {ExternalRefused("TMP/elsewhere/sharedData", "is an absolute path outside its folder")}},
+        {"scripts' file named up and out", "level1", ExternalNamed("sharedData"), RenameExternal("../../elsewhere/sharedData"), 0,
+            {ExternalRefused("../../elsewhere/sharedData", "climbs out of its folder with '..'")}},
+        {"scripts' file named by nothing", "level1", ExternalNamed("sharedData"), RenameExternal(""), 0, {ExternalRefused("", "is empty")}},
+        {"scripts' assembly named by an absolute path", "mainData", AssemblyName(2), StoreString(elsewhere + "/GameScripts.dll"), 0,
+            {AssemblyRefused("TMP/elsewhere///GameScripts.dll", "is an absolute path outside its folder")}},
+        {"scripts' assembly named up and out", "mainData", AssemblyName(2), StoreString("../../elsewhere/GameScripts.dll"), 0,
+            {AssemblyRefused("../../elsewhere/GameScripts.dll", "climbs out of its folder with '..'")}},
     };
     for (const DamageRow& row : rows)
     {
@@ -128,6 +199,6 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
         const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "30", "--input", input, bundle}, &output, &errors);
         TemporaryFolder::Write(path, original);
         EXPECT_EQ(status, row.status) << output << errors;
-        EXPECT_EQ(DamageLines(output, data), row.lines) << output;
+        EXPECT_EQ(DamageLines(output, data, folder.GetPath()), row.lines) << output;
     }
 }

@@ -106,8 +106,80 @@ bool StoredFileEditor::Open(std::vector<UInt8> bytes)
         in.Read(destroyed);
         m_Records.push_back(record);
     }
+    m_ExternalNames.clear();
+    m_ExternalPositions.clear();
+    SInt32 externalCount = 0;
+    if (!in.ReadCount(externalCount, 1))
+        return false;
+    for (SInt32 i = 0; i < externalCount; ++i)
+    {
+        std::string text;
+        if (m_Version >= 6 && !in.ReadString(text))
+            return false;
+        if (m_Version >= 5)
+        {
+            UInt32 word = 0;
+            SInt32 type = 0;
+            for (int w = 0; w < 4; ++w)
+                in.Read(word);
+            if (!in.Read(type))
+                return false;
+        }
+        m_ExternalPositions.push_back(in.p - m_Bytes.data());
+        if (!in.ReadString(text))
+            return false;
+        m_ExternalNames.push_back(text);
+    }
     m_Open = true;
     return true;
+}
+
+void StoredFileEditor::Splice(SInt64 position, SInt64 removed, const std::string& inserted)
+{
+    m_Bytes.erase(m_Bytes.begin() + position, m_Bytes.begin() + position + removed);
+    m_Bytes.insert(m_Bytes.begin() + position, inserted.begin(), inserted.end());
+    const UInt32 size = UInt32(m_Bytes.size());
+    const UInt8 word[4] = {UInt8(size >> 24), UInt8(size >> 16), UInt8(size >> 8), UInt8(size)};
+    std::memcpy(m_Bytes.data() + 4, word, 4);
+}
+
+bool StoredFileEditor::ReplaceString(SInt64 position, const std::string& text)
+{
+    const Record* owner = nullptr;
+    for (const Record& record : m_Records)
+    {
+        if (position >= record.byteStart && position + 4 <= (SInt64)record.byteStart + record.byteSize)
+            owner = &record;
+    }
+    const SInt32 length = Read<SInt32>(position);
+    if (owner == nullptr || length < 0 || position + 4 + length > (SInt64)owner->byteStart + owner->byteSize)
+        return false;
+    const SInt64 delta = (SInt64)text.size() - length;
+    if (delta % 4 != 0)
+        return false;
+    // The records lie in the metadata, after every object's data: they are written first.
+    for (const Record& record : m_Records)
+    {
+        if (&record == owner)
+            Write<SInt32>(record.position + 8, SInt32(record.byteSize + delta));
+        else if (record.byteStart > position)
+            Write<SInt32>(record.position + 4, SInt32(record.byteStart + delta));
+    }
+    Write<SInt32>(position, SInt32(text.size()));
+    Splice(position + 4, length, text);
+    return Open(std::move(m_Bytes));
+}
+
+bool StoredFileEditor::ReplaceExternalName(size_t index, const std::string& name)
+{
+    if (index >= m_ExternalNames.size())
+        return false;
+    const SInt64 delta = (SInt64)name.size() - (SInt64)m_ExternalNames[index].size();
+    const UInt32 metadataSize = UInt32(BigEndianWord(m_Bytes.data()) + delta);
+    const UInt8 word[4] = {UInt8(metadataSize >> 24), UInt8(metadataSize >> 16), UInt8(metadataSize >> 8), UInt8(metadataSize)};
+    std::memcpy(m_Bytes.data(), word, 4);
+    Splice(m_ExternalPositions[index], (SInt64)m_ExternalNames[index].size(), name);
+    return Open(std::move(m_Bytes));
 }
 
 bool StoredFileEditor::ReadFile(const std::string& path)

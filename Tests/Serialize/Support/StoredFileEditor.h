@@ -75,6 +75,17 @@ public:
     }
     // A stored string (its length, then its bytes) at a position.
     std::string ReadString(SInt64 position) const;
+    // Puts another text in place of the stored string at a position inside an object's data,
+    // moving what follows: the object's size, the objects after it and the file's size follow.
+    // The lengths must differ by a multiple of 4, so that what is aligned after it stays aligned;
+    // false otherwise, or when the position is in no object's data.
+    bool ReplaceString(SInt64 position, const std::string& text);
+
+    // The path names of the file's external references, in their order (file index 1 first).
+    const std::vector<std::string>& GetExternalNames() const { return m_ExternalNames; }
+    // Puts another path name in place of the external reference's (0 for file index 1), the
+    // metadata's and the file's sizes following; false when there is no such reference.
+    bool ReplaceExternalName(size_t index, const std::string& name);
 
 private:
     struct Record
@@ -88,8 +99,14 @@ private:
     };
     const Record* FindRecord(SInt32 fileID) const;
 
+    // Moves the bytes from the position on by the difference, inserting zeros or dropping bytes,
+    // and writes the file's new size into its header.
+    void Splice(SInt64 position, SInt64 removed, const std::string& inserted);
+
     std::vector<UInt8> m_Bytes;
     std::vector<Record> m_Records;
+    std::vector<std::string> m_ExternalNames;
+    std::vector<SInt64> m_ExternalPositions;
     std::map<SInt32, TypeTree> m_Types;
     bool m_Open = false;
     bool m_Swap = false;
