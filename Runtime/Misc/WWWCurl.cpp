@@ -69,39 +69,26 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-int HexDigit(char c)
+// The local path a "file:" address makes libcurl open, as libcurl's own parser reads it with the
+// flags a transfer parses with: dot segments are removed before the path is decoded (so "Data/.."
+// goes with "Data", whatever it links to, while a decoded "%2e%2e" is left to the system), and a
+// query or a fragment is no part of it. Empty for another address; false when the address is a
+// "file:" one the parser cannot read.
+bool LocalPathOf(const std::string& url, std::string& path)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = ToLower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// The local path a "file://" address names, decoded as libcurl decodes it; empty for another
-// address, or one on another host (libcurl refuses those itself).
-std::string LocalPathOf(const std::string& url)
-{
-    if (SchemeOf(url) != "file")
-        return std::string();
-    std::string rest = url.substr(url.find("://") + 3);
-    const size_t slash = rest.find('/');
-    if (slash == std::string::npos)
-        return std::string();
-    const std::string host = ToLower(rest.substr(0, slash));
-    if (!host.empty() && host != "localhost")
-        return std::string();
-    std::string path;
-    for (size_t i = slash; i < rest.size(); ++i)
-    {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0)
-        {
-            path += char(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
-            i += 2;
-        }
-        else
-            path += rest[i];
-    }
-    return path;
+    path.clear();
+    if (ToLower(url.substr(0, 5)) != "file:")
+        return true;
+    CURLU* parsed = curl_url();
+    char* decoded = nullptr;
+    const bool read = parsed != nullptr
+        && curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_PATH, &decoded, CURLU_URLDECODE) == CURLUE_OK;
+    if (read)
+        path = decoded;
+    curl_free(decoded);
+    curl_url_cleanup(parsed);
+    return read;
 }
 }
 
@@ -221,13 +208,16 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const He
     }
     // A local file is read through at once, and may be read while it is: a named pipe or a device
     // in its place would keep the request, and the frame that reads it, waiting for ever.
-    const std::string localPath = LocalPathOf(m_Url);
+    std::string localPath;
     bool missing = false;
-    const std::string unreadable = localPath.empty() ? std::string() : DescribeUnreadableFile(localPath, &missing);
+    const bool parsed = LocalPathOf(m_Url, localPath);
+    const std::string unreadable = !parsed ? "cannot be read as a local file address"
+        : localPath.empty()                ? std::string()
+                                           : DescribeUnreadableFile(localPath, &missing);
     if (!unreadable.empty() && !missing)
     {
         m_Result = CURLE_READ_ERROR;
-        m_ErrorText = ("The file '" + localPath + "' " + unreadable).substr(0, 255);
+        m_ErrorText = (parsed ? "The file '" + localPath + "' " + unreadable : "The address '" + m_Url + "' " + unreadable).substr(0, 255);
         m_Progress = 1.0f;
         m_UploadProgress = 1.0f;
         return;

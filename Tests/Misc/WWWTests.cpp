@@ -20,7 +20,9 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -236,11 +238,22 @@ TEST_F(WebRequests, ALocalAddressOfNoRegularFileFailsAtOnceNamingIt)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string spaced = m_Files.Join("a pipe");
     ASSERT_EQ(mkfifo(spaced.c_str(), 0600), 0);
+    // A link to a folder elsewhere, whose parent holds a regular file of the pipe's name: libcurl
+    // takes "link/.." away from the address before it opens anything, the system would follow it.
+    TemporaryFolder elsewhere("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.Join("inner").c_str(), 0700), 0);
+    TemporaryFolder::Write(elsewhere.Join("pipe.halvoweb"), "a regular file");
+    ASSERT_EQ(symlink(elsewhere.Join("inner").c_str(), m_Files.Join("link").c_str()), 0);
     const struct
     {
         std::string url;
         std::string error;
     } cases[] = {
+        {"file://" + m_Files.Join("link/../pipe.halvoweb"), "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"file://" + m_Files.Join("link/./../pipe.halvoweb"), "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"file://" + pipe + "?part=1#start", "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"file:" + pipe, "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
+        {"file://" + m_Files.Join("a pipe"), "The file '" + spaced + "' is a named pipe (FIFO), not a regular file"},
         {"file://" + pipe, "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
         {"file://localhost" + pipe, "The file '" + pipe + "' is a named pipe (FIFO), not a regular file"},
         {"FILE://" + m_Files.Join("a%20pipe"), "The file '" + spaced + "' is a named pipe (FIFO), not a regular file"},
@@ -252,7 +265,22 @@ TEST_F(WebRequests, ALocalAddressOfNoRegularFileFailsAtOnceNamingIt)
         SCOPED_TRACE(c.url);
         Request request(c.url);
         // Done from the start: nothing waits for it, not even a read of its data.
-        EXPECT_TRUE(request->IsDone());
+        const bool done = request->IsDone();
+        EXPECT_TRUE(done);
+        if (!done)
+        {
+            // libcurl waits in a pipe for a writer: one comes and goes until it has read their end.
+            WaitFor([&] {
+                for (const std::string& fifo : {pipe, spaced})
+                {
+                    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                        close(writer);
+                }
+                return request->IsDone();
+            });
+            continue;
+        }
         EXPECT_EQ(request->GetError(), c.error);
         EXPECT_EQ(request.Result(), int(CURLE_READ_ERROR));
         EXPECT_EQ(request.Data(), "");

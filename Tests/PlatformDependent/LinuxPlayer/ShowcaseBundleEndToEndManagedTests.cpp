@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
 {
@@ -38,34 +40,58 @@ TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
 
 // The loader reads its file through a "file://" address, as it comes: a named pipe in the file's
 // place once stopped the first frame for good, waiting on the download, and the first quit signal
-// with it. The request fails at once naming the file, the frames go on, and a signal quits.
+// with it. The request fails at once naming the file, the frames go on, and a signal quits. The
+// address climbs out of the Data folder with "Data/..", which libcurl takes away before it opens
+// the file: with Data a link to a folder elsewhere, the system would have found another file.
 TEST(ShowcaseBundle, AWebDataFileThatIsANamedPipeFailsItsRequestAndTheFramesGoOn)
 {
-    TemporaryFolder folder;
-    const std::string bundle = folder.Join("bundle");
-    std::string output, errors;
-    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
-    const std::string web = bundle + "/Web/Showcase.halvoweb";
-    ASSERT_EQ(std::remove(web.c_str()), 0);
-    ASSERT_EQ(mkfifo(web.c_str(), 0600), 0);
+    for (bool linkedData : {false, true})
+    {
+        SCOPED_TRACE(linkedData ? "Data a link to a folder elsewhere" : "Data a folder");
+        TemporaryFolder folder;
+        const std::string bundle = folder.Join("bundle");
+        std::string output, errors;
+        ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
+        const std::string web = bundle + "/Web/Showcase.halvoweb";
+        if (linkedData)
+        {
+            // Beside the linked folder, a readable copy of the file under the address's name.
+            const std::string real = folder.Join("real");
+            ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((real + "/Web").c_str(), 0700), 0);
+            TemporaryFolder::Write(real + "/Web/Showcase.halvoweb", TemporaryFolder::Contents(web));
+            ASSERT_EQ(std::rename((bundle + "/Data").c_str(), (real + "/Data").c_str()), 0);
+            ASSERT_EQ(symlink((real + "/Data").c_str(), (bundle + "/Data").c_str()), 0);
+        }
+        ASSERT_EQ(std::remove(web.c_str()), 0);
+        ASSERT_EQ(mkfifo(web.c_str(), 0600), 0);
 
-    ChildProcess player;
-    ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", bundle}));
-    // On the wall's clock: a frame a tick, up to the quit.
-    const std::string named = "The file '" + bundle + "/Data/../Web/Showcase.halvoweb' is a named pipe (FIFO), not a regular file";
-    for (int wait = 0; wait < 60 && player.GetStdout().find("BundleLoader: ") == std::string::npos && !player.Exited(); ++wait)
-        player.ReadFor(0.5);
-    player.ReadFor(1.0);
-    player.Signal(SIGTERM);
-    const bool ended = player.WaitAtMost(30.0);
-    if (!ended)
-        player.Signal(SIGKILL);
-    ASSERT_TRUE(ended) << "the first quit signal did not end the player\n" << player.GetStdout();
-    EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
-    EXPECT_EQ(LogLinesAfter(player.GetStdout(), "BundleLoader: "),
-        std::vector<std::string>({"no bundle in file://" + bundle + "/Data/../Web/Showcase.halvoweb: " + named}))
-        << player.GetStdout();
-    EXPECT_NE(player.GetStdout().find("-> applicationWillTerminate()"), std::string::npos) << player.GetStdout();
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", bundle}));
+        // On the wall's clock: a frame a tick, up to the quit.
+        const std::string named = "The file '" + web + "' is a named pipe (FIFO), not a regular file";
+        for (int wait = 0; wait < 60 && player.GetStdout().find("BundleLoader: ") == std::string::npos && !player.Exited(); ++wait)
+            player.ReadFor(0.5);
+        player.ReadFor(1.0);
+        player.Signal(SIGTERM);
+        const bool ended = player.WaitAtMost(30.0);
+        EXPECT_TRUE(ended) << "the first quit signal did not end the player\n" << player.GetStdout();
+        if (!ended)
+        {
+            // A request stuck in the pipe waits for a writer: one comes and goes, and the player can end.
+            const int writer = open(web.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+            if (!player.WaitAtMost(10.0))
+                player.Signal(SIGKILL);
+            continue;
+        }
+        EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
+        EXPECT_EQ(LogLinesAfter(player.GetStdout(), "BundleLoader: "),
+            std::vector<std::string>({"no bundle in file://" + bundle + "/Data/../Web/Showcase.halvoweb: " + named}))
+            << player.GetStdout();
+        EXPECT_NE(player.GetStdout().find("-> applicationWillTerminate()"), std::string::npos) << player.GetStdout();
+    }
 }
 
 class WebBundleProbeTest : public ProbedSampleTest
