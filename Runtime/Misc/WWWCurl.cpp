@@ -23,6 +23,15 @@ namespace
 // What a transfer may take before it ends with an error; the tests shorten the waits.
 std::atomic<long> s_ConnectTimeoutSeconds{kWWWConnectTimeoutSeconds};
 std::atomic<long> s_StalledTimeoutSeconds{kWWWStalledTimeoutSeconds};
+std::atomic<size_t> s_MaxBodyBytes{kWWWMaxBodyBytes};
+
+// "256 MiB", or the bytes when they are no whole number of mebibytes.
+std::string DescribeByteCount(size_t bytes)
+{
+    if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 // The protocols a request may use, and those a redirect may lead to: a local file is read only
 // when the script asked for it.
@@ -105,6 +114,13 @@ struct WWWCurl::Hooks
         if (request.m_Cancelled)
             return CURL_WRITEFUNC_ERROR;
         const size_t n = size * count;
+        // Counted as the bytes arrive: a body without a length, or longer than it said, is
+        // never held whole.
+        if (n > request.m_MaxBodyBytes - request.m_Size)
+        {
+            request.m_TooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         {
             ScopedLock lock(request.m_PartialDataLock);
             if (request.m_Capacity < request.m_Size + n && !request.Grow(request.m_Size + n))
@@ -150,10 +166,10 @@ bool WWWCurl::Grow(size_t needed)
 {
     // The length the server announced is set aside at once, so that the body is never copied
     // into a larger buffer on the way; without one (or past it) the buffer grows by half again.
-    size_t capacity = std::max(needed, m_Capacity + m_Capacity / 2);
+    size_t capacity = std::max(needed, std::min(m_Capacity + m_Capacity / 2, m_MaxBodyBytes));
     curl_off_t announced = -1;
     if (m_Transfer != nullptr && curl_easy_getinfo(m_Transfer, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
-        && announced >= curl_off_t(needed) && announced <= curl_off_t(kWWWLargestAnnouncedReservation))
+        && announced >= curl_off_t(needed) && announced <= curl_off_t(std::min(kWWWLargestAnnouncedReservation, m_MaxBodyBytes)))
         capacity = size_t(announced);
     UInt8* data = static_cast<UInt8*>(std::realloc(m_Data, capacity));
     if (data == nullptr && capacity > needed)
@@ -173,6 +189,8 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const He
     , m_Size(0)
     , m_Capacity(2)
     , m_Transfer(nullptr)
+    , m_MaxBodyBytes(s_MaxBodyBytes.load())
+    , m_TooLarge(false)
     , m_Cancelled(false)
     , m_Running(false)
     , m_Progress(0.0f)
@@ -214,6 +232,15 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const He
     const std::string unreadable = !parsed ? "cannot be read as a local file address"
         : localPath.empty()                ? std::string()
                                            : DescribeUnreadableFile(localPath, &missing);
+    // A local file's length is known before a byte is read.
+    if (unreadable.empty() && !localPath.empty() && GetFileStamp(localPath).size > (long long)m_MaxBodyBytes)
+    {
+        m_Result = CURLE_FILESIZE_EXCEEDED;
+        m_ErrorText = TooLargeError().substr(0, 255);
+        m_Progress = 1.0f;
+        m_UploadProgress = 1.0f;
+        return;
+    }
     if (!unreadable.empty() && !missing)
     {
         m_Result = CURLE_READ_ERROR;
@@ -393,6 +420,16 @@ void WWWCurl::RunTransfers()
             FeedHalvoWebStream(true);
             break;
         }
+        // Too large once is too large again: nothing of it is kept, not tried twice.
+        if (m_TooLarge)
+        {
+            {
+                ScopedLock lock(m_PartialDataLock);
+                m_Size = 0;
+            }
+            ResetHalvoWebStream();
+            break;
+        }
     }
     bool release = false;
     {
@@ -459,8 +496,16 @@ int WWWCurl::GetURL()
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, s_ConnectTimeoutSeconds.load());
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, s_StalledTimeoutSeconds.load());
+    // A body whose length is known to be too long is refused before any of it is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_MaxBodyBytes));
+    m_TooLarge = false;
     const CURLcode result = curl_easy_perform(curl);
-    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+    if (m_TooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    {
+        m_TooLarge = true;
+        SetError(TooLargeError());
+    }
+    else if (result == CURLE_UNSUPPORTED_PROTOCOL)
     {
         char* reached = nullptr;
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &reached);
@@ -475,6 +520,16 @@ int WWWCurl::GetURL()
     m_UploadProgress = 1.0f;
     m_ETA = 0.0;
     return int(result);
+}
+
+std::string WWWCurl::TooLargeError() const
+{
+    return "The body is larger than " + DescribeByteCount(m_MaxBodyBytes) + ", the most a request takes, and is not kept. URL: " + m_Url;
+}
+
+void SetWWWMaxBodyBytesForTests(size_t bytes)
+{
+    s_MaxBodyBytes = bytes > 0 ? bytes : kWWWMaxBodyBytes;
 }
 
 void SetWWWTimeoutsForTests(int connectSeconds, int stalledSeconds)

@@ -13,9 +13,14 @@
 // system's store.
 extern const char kExtraCAFileVariable[];
 
+// The most a request takes of a body, from a server or a local file: a game's downloads (asset
+// bundles, pictures, texts) are far smaller, and a phone has little more memory than this to
+// give. A longer body ends the request with an error, as soon as the length is known or the
+// bytes past it arrive, and no data.
+const size_t kWWWMaxBodyBytes = size_t(256) << 20;
 // The most a request sets aside at once for the body a server announces; a longer body grows
 // into its buffer as it arrives.
-const size_t kWWWLargestAnnouncedReservation = size_t(256) << 20;
+const size_t kWWWLargestAnnouncedReservation = kWWWMaxBodyBytes;
 // A transfer follows at most this many redirects.
 const int kWWWMaxRedirects = 16;
 // A transfer whose connection (with its TLS handshake) is not made in this time, or that then
@@ -25,6 +30,9 @@ const int kWWWStalledTimeoutSeconds = 60;
 
 // Test seam: shortens both waits for the transfers started from now on; 0 restores the real one.
 void SetWWWTimeoutsForTests(int connectSeconds, int stalledSeconds);
+// Test seam: the most the requests created from now on take of a body; 0 restores
+// kWWWMaxBodyBytes.
+void SetWWWMaxBodyBytesForTests(size_t bytes);
 
 class WWWCurl : public WWW
 {
@@ -59,6 +67,8 @@ private:
     // One transfer; the libcurl result.
     int GetURL();
     void SetError(const std::string& text);
+    // What a body past m_MaxBodyBytes ends the request with.
+    std::string TooLargeError() const;
     // Makes room for needed bytes in the receive buffer; false when there is no memory for them.
     // Called with the partial data locked.
     bool Grow(size_t needed);
@@ -76,6 +86,9 @@ private:
     Mutex m_ErrorLock;
     std::string m_ErrorText;
 
+    // The most this request takes of a body, and whether the transfer under way went past it.
+    size_t m_MaxBodyBytes;
+    std::atomic<bool> m_TooLarge;
     std::atomic<bool> m_Cancelled;
     std::atomic<bool> m_Running;
     std::atomic<float> m_Progress;

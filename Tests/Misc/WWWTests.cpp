@@ -432,6 +432,79 @@ TEST_F(WebRequests, AWebDataFileIsReadWhileItArrivesAndCanBeDoneEarly)
     EXPECT_EQ(plain->GetWebStream(), nullptr);
 }
 
+// A body longer than a request takes ends the request with an error and no data, on one attempt:
+// refused from its length when that is known first, stopped as the bytes past the limit arrive
+// when it is not (a body without a length, a local file that grows or never ends). The limit is
+// lowered here so that a case stays small; the real one is checked on a local file beside.
+class CappedRequests : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.IsRunning()) << m_Server.GetProblem();
+        SetWWWMaxBodyBytesForTests(kCap);
+    }
+    void TearDown() override { SetWWWMaxBodyBytesForTests(0); }
+
+    static const size_t kCap = 4096;
+    TemporaryFolder m_Files;
+    LocalWebServer m_Server{LocalWebServer::kHTTP, m_Files.GetPath()};
+};
+
+TEST_F(CappedRequests, ABodyPastTheLimitFailsAsItArrivesWithNoData)
+{
+    // A file whose blocks are never written: it reads as zeros, as far as anyone reads.
+    const std::string sparse = m_Files.Join("sparse");
+    const int file = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, off_t(8) << 30), 0);
+    close(file);
+    TemporaryFolder::Write(m_Files.Join("full"), Pattern(kCap));
+    TemporaryFolder::Write(m_Files.Join("over"), Pattern(kCap + 1));
+    const std::string tooLarge = "The body is larger than 4096 bytes, the most a request takes, and is not kept. URL: ";
+    const struct
+    {
+        std::string url;
+        // Empty: the body arrives whole.
+        std::string error;
+    } cases[] = {
+        {m_Server.Url("/bytes/4096"), ""},
+        {m_Server.Url("/bytes/4096?announced=none"), ""},
+        {"file://" + m_Files.Join("full"), ""},
+        {m_Server.Url("/bytes/4097"), tooLarge},
+        {m_Server.Url("/bytes/4097?announced=none"), tooLarge},
+        {m_Server.Url("/bytes/10000000?announced=none"), tooLarge},
+        {"file://" + m_Files.Join("over"), tooLarge},
+        {"file://" + sparse, tooLarge},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        Request request(c.url);
+        ASSERT_TRUE(WaitFor([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->GetError(), c.error.empty() ? std::string() : c.error + c.url);
+        EXPECT_EQ(request.Data(), c.error.empty() ? Pattern(kCap) : std::string());
+        EXPECT_EQ(request->GetProgress(), 1.0f);
+    }
+}
+
+// The real limit, on a sparse local file one byte longer: its length is known before a byte is
+// read, and it is refused on it at once.
+TEST(WebRequestLimit, ALocalFilePastTheRealLimitFails)
+{
+    TemporaryFolder files;
+    const std::string over = files.Join("over");
+    const int file = open(over.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, off_t(kWWWMaxBodyBytes) + 1), 0);
+    close(file);
+    Request request("file://" + over);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(request.Result(), int(CURLE_FILESIZE_EXCEEDED));
+    EXPECT_EQ(request->GetError(), "The body is larger than 256 MiB, the most a request takes, and is not kept. URL: file://" + over);
+    EXPECT_EQ(request->GetSize(), 0u);
+}
+
 // Servers that never let a connection be made or never say anything: with the waits shortened,
 // each request ends, tried twice, with an error that names what it waited for.
 class SilentServers : public testing::Test

@@ -45,7 +45,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def send_bytes(self, data, piece=4096, pause=0.0, stall=None, announced=None):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(data) if announced is None else announced))
+        if announced == "none":
+            # The body runs to the end of the connection.
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(data) if announced is None else announced))
         self.end_headers()
         sent = 0
         while sent < len(data):
@@ -74,7 +78,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]
             self.send_bytes(("\n".join(lines) + "\n\n").encode() + body)
         elif len(parts) == 2 and parts[0] == "bytes":
-            self.send_bytes(pattern(int(parts[1])), pause=pause)
+            self.send_bytes(pattern(int(parts[1])), pause=pause, announced=query.get("announced", [None])[0])
         elif len(parts) == 2 and parts[0] == "stall":
             self.send_bytes(pattern(int(parts[1])), stall=1000)
         elif url.path == "/chunked":

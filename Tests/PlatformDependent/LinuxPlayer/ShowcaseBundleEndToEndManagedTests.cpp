@@ -40,20 +40,27 @@ TEST(ShowcaseBundle, TheLoaderPutsTheBundlesCrateBesideTheCrate)
 
 // The loader reads its file through a "file://" address, as it comes: a named pipe in the file's
 // place once stopped the first frame for good, waiting on the download, and the first quit signal
-// with it. The request fails at once naming the file, the frames go on, and a signal quits. The
-// address climbs out of the Data folder with "Data/..", which libcurl takes away before it opens
-// the file: with Data a link to a folder elsewhere, the system would have found another file.
-TEST(ShowcaseBundle, AWebDataFileThatIsANamedPipeFailsItsRequestAndTheFramesGoOn)
+// with it; an 8 GB file was read whole, or never ended. The request fails at once naming the
+// file, the frames go on, and a signal quits. The address climbs out of the Data folder with
+// "Data/..", which libcurl takes away before it opens the file: with Data a link to a folder
+// elsewhere, the system would have found another file.
+TEST(ShowcaseBundle, AWebDataFileThatCannotBeReadFailsItsRequestAndTheFramesGoOn)
 {
-    for (bool linkedData : {false, true})
+    enum Damage
     {
-        SCOPED_TRACE(linkedData ? "Data a link to a folder elsewhere" : "Data a folder");
+        kPipe,
+        kPipeBesideLinkedData,
+        kHuge,
+    };
+    for (Damage damage : {kPipe, kPipeBesideLinkedData, kHuge})
+    {
+        SCOPED_TRACE(damage == kPipe ? "a named pipe" : damage == kHuge ? "8 GB" : "a named pipe, Data a link to a folder elsewhere");
         TemporaryFolder folder;
         const std::string bundle = folder.Join("bundle");
         std::string output, errors;
         ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--showcase", bundle}, &output, &errors), 0) << output << errors;
         const std::string web = bundle + "/Web/Showcase.halvoweb";
-        if (linkedData)
+        if (damage == kPipeBesideLinkedData)
         {
             // Beside the linked folder, a readable copy of the file under the address's name.
             const std::string real = folder.Join("real");
@@ -64,12 +71,24 @@ TEST(ShowcaseBundle, AWebDataFileThatIsANamedPipeFailsItsRequestAndTheFramesGoOn
             ASSERT_EQ(symlink((real + "/Data").c_str(), (bundle + "/Data").c_str()), 0);
         }
         ASSERT_EQ(std::remove(web.c_str()), 0);
-        ASSERT_EQ(mkfifo(web.c_str(), 0600), 0);
+        if (damage == kHuge)
+        {
+            // Its blocks never written: it reads as zeros, as far as anyone reads.
+            const int file = open(web.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(ftruncate(file, off_t(8) << 30), 0);
+            close(file);
+        }
+        else
+            ASSERT_EQ(mkfifo(web.c_str(), 0600), 0);
 
         ChildProcess player;
         ASSERT_TRUE(player.Start(HALVO_PLAYER_PATH, {"--headless", bundle}));
         // On the wall's clock: a frame a tick, up to the quit.
-        const std::string named = "The file '" + web + "' is a named pipe (FIFO), not a regular file";
+        const std::string address = "file://" + bundle + "/Data/../Web/Showcase.halvoweb";
+        const std::string named = damage == kHuge
+            ? "The body is larger than 256 MiB, the most a request takes, and is not kept. URL: " + address
+            : "The file '" + web + "' is a named pipe (FIFO), not a regular file";
         for (int wait = 0; wait < 60 && player.GetStdout().find("BundleLoader: ") == std::string::npos && !player.Exited(); ++wait)
             player.ReadFor(0.5);
         player.ReadFor(1.0);
@@ -87,8 +106,7 @@ TEST(ShowcaseBundle, AWebDataFileThatIsANamedPipeFailsItsRequestAndTheFramesGoOn
             continue;
         }
         EXPECT_EQ(player.GetExitStatus(), 0) << player.GetStdout() << player.GetStderr();
-        EXPECT_EQ(LogLinesAfter(player.GetStdout(), "BundleLoader: "),
-            std::vector<std::string>({"no bundle in file://" + bundle + "/Data/../Web/Showcase.halvoweb: " + named}))
+        EXPECT_EQ(LogLinesAfter(player.GetStdout(), "BundleLoader: "), std::vector<std::string>({"no bundle in " + address + ": " + named}))
             << player.GetStdout();
         EXPECT_NE(player.GetStdout().find("-> applicationWillTerminate()"), std::string::npos) << player.GetStdout();
     }
