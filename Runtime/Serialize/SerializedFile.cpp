@@ -97,7 +97,7 @@ bool SerializedFile::ReadHeader()
     m_FormatVersion = version;
     m_MetadataOffset = (SInt32)metadataOffset;
 
-    if (version == 1 || version > kCurrentFormatVersion)
+    if (version < 0 || version == 1 || version > kCurrentFormatVersion)
     {
         m_ReadError = Format("its header is invalid: format version %d is not one this player reads", int(version));
         return false;

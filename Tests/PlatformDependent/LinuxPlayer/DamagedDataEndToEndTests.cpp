@@ -169,6 +169,9 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
                 "such object; it reads as missing, so it belongs to no game object",
                 "The object table of 'DATA/level1' lists file ID 10 twice, for a GameObject and then for a BoxCollider: the first is never read, and "
                 "every reference to file ID 10 reaches the second"}},
+        // A header's format version below every version there is.
+        {"match's format version negative", "level1", [](const StoredFileEditor&) { return SInt64(8); }, Store<SInt32>(-1), 0,
+            {"The asset file 'DATA/level1' cannot be read: its header is invalid: format version -1 is not one this player reads"}},
         // Names that reach outside the bundle, to readable copies of what they stand for: never
         // opened, the scripts of the match or of the whole game are left out.
         {"scripts' file named by an absolute path", "level1", ExternalNamed("sharedData"), RenameExternal(elsewhere + "/sharedData"), 0,
