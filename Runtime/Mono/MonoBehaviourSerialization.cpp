@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptCurves.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Serialize/SerializeMathTypes.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -929,6 +930,10 @@ void MonoBehaviour::TransferEngineAndInstance(TransferFunction& transfer)
         // Making the instance and filling its fields is what loading a scene of scripts costs
         // beyond the engine's own objects.
         ScopedTimedSection section(kSectionScriptInstances);
+        // A stored behaviour always names its script: without one it is a behaviour of nothing,
+        // which would otherwise sit in its scene doing nothing, unnamed.
+        if (script.GetInstanceID() == 0)
+            NoteStoredFieldFault("m_Script", "names no script; the script cannot be attached and the behaviour runs nothing");
         SetScript(script, nullptr);
         if (m_Instance != nullptr)
             TransferWithInstance(transfer);

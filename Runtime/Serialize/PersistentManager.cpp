@@ -166,20 +166,21 @@ void PersistentManager::PostLoad(int pathID)
     for (size_t i = 0; i < externals.size(); ++i)
     {
         // Files name their neighbours in the Data folder, the current one, or by their path in
-        // their own folder: a name that would reach elsewhere on the machine is not followed, and
-        // references into it stay null.
+        // their own folder: a name that would reach elsewhere on the machine is not followed. Its
+        // references go to the empty path, which is never opened, so that they read as missing,
+        // as those into a file that is not there do.
         const std::string outside = DescribeNameLeavingFolder(externals[i].pathName, folder);
+        int global = -1;
         if (!outside.empty())
         {
             ErrorString("The asset file '" + EscapeForLog(file->GetPathName()) + "' names '" + EscapeForLog(externals[i].pathName)
                 + "' as the file of its external reference " + std::to_string(i + 1) + ", which " + outside
                 + ": the player opens only files inside its Data folder, so its objects' references into that file read as missing");
-            continue;
+            global = InsertPathName(std::string(), true);
         }
         // Registering a path may add entries: index the tables afresh each time.
-        int global = -1;
         const std::string nameSpace = m_Streams[pathID].nameSpace;
-        if (!nameSpace.empty())
+        if (global == -1 && !nameSpace.empty())
             global = InsertPathName(nameSpace + externals[i].pathName, false);
         if (global == -1)
             global = InsertFileIdentifier(externals[i], true);
@@ -359,9 +360,6 @@ std::string PersistentManager::DescribeUnresolvedReference(int fileIndex, int fi
             return std::string();
         SerializedFile* file = m_Streams[active].stream;
         const size_t listed = file != nullptr ? file->GetExternalRefs().size() : 0;
-        // A listed file whose name was refused is named once, as the file was opened.
-        if (fileIndex > 0 && size_t(fileIndex) <= listed)
-            return std::string();
         return "file index " + std::to_string(fileIndex) + ", which its file does not list (it names "
             + (listed == 0 ? std::string("no other file") : listed == 1 ? std::string("1 other file") : std::to_string(listed) + " other files") + ")";
     }

@@ -206,7 +206,7 @@ TEST_F(AssetBundleFiles, DownloadedNamesCannotStandInForThePlayersOwnFiles)
 
 // A downloaded file names its sibling by a path that reaches the machine's own files: the file
 // there, an asset file the player could read, is never opened; the name is given once as the
-// bundle mounts, and the reference into it reads as null.
+// bundle mounts, and the reference into it reads as missing.
 TEST_F(AssetBundleFiles, DownloadedReferencesReachNoFileOutsideTheBundle)
 {
     TemporaryFolder elsewhere("elsewhere");
@@ -247,7 +247,8 @@ TEST_F(AssetBundleFiles, DownloadedReferencesReachNoFileOutsideTheBundle)
         ASSERT_NE(crate, nullptr);
         MeshFilter* filter = static_cast<Halvo::GameObject*>(crate)->QueryComponent<MeshFilter>();
         ASSERT_NE(filter, nullptr);
-        EXPECT_EQ(filter->GetSharedMesh().GetInstanceID(), 0);
+        EXPECT_EQ(NameOf(filter->GetSharedMesh()), "<none>");
+        EXPECT_EQ(Manager().GetPathName(filter->GetSharedMesh().GetInstanceID()), "");
         EXPECT_EQ(Manager().InsertPathName(local, false), -1);
         EXPECT_EQ(log.Messages(), std::vector<std::string>{"The asset file '" + bundle->GetFilePaths().front() + "' names '" + c.name
                                                            + "' as the file of its external reference " + std::to_string(mesh + 1) + ", which "

@@ -70,6 +70,7 @@ public:
     }
 
     Object* Loaded(SInt32 fileID) { return Object::IDToPointer(m_Manager->GetInstanceIDFromPathAndFileID(m_Path, fileID)); }
+    const std::string& GetPath() const { return m_Path; }
 
 private:
     std::string m_Folder;
@@ -127,6 +128,43 @@ TEST_F(ScriptBehaviour, ABehaviourLoadedFromAStoredSceneRunsItsLifecycleInOrder)
         for (const char* frame : c.frames)
             EXPECT_EQ(Frame(), frame);
         EXPECT_EQ(log.Count(), 0u);
+        DestroyObject(loaded->GetGameObjectPtr());
+        DestroyObject(scene.Loaded(1));
+        TakeTrace();
+    }
+}
+
+// A stored behaviour names its script: one that names none is named as it is read, with its
+// object, as one whose script is not there is; one with its script reads without a line.
+TEST_F(ScriptBehaviour, AStoredBehaviourNamingNoScriptIsNamedAsItLoads)
+{
+    for (bool withScript : {true, false})
+    {
+        SCOPED_TRACE(withScript ? "with its script" : "naming none");
+        MonoScript* script = NewScriptAsset("TraceAll");
+        Halvo::GameObject* gameObject = NewGameObject("Stored");
+        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+        transform->Reset();
+        gameObject->AddComponent(transform);
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+        behaviour->Reset();
+        gameObject->AddComponent(behaviour);
+        if (withScript)
+            behaviour->SetScript(script, nullptr);
+        StoredScene scene;
+        ASSERT_TRUE(scene.Write({script, gameObject, transform, behaviour}));
+        DestroyObject(gameObject);
+        DestroyObject(script);
+        TakeTrace();
+        LogCapture log;
+        ASSERT_TRUE(scene.Load());
+        MonoBehaviour* loaded = dynamic_cast<MonoBehaviour*>(scene.Loaded(4));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetInstance() != nullptr, withScript);
+        const std::vector<std::string> lines = withScript ? std::vector<std::string>()
+            : std::vector<std::string>{"The field 'm_Script' of the MonoBehaviour with file ID 4 in '" + scene.GetPath()
+                + "' (on game object 'Stored') names no script; the script cannot be attached and the behaviour runs nothing"};
+        EXPECT_EQ(log.Messages(), lines);
         DestroyObject(loaded->GetGameObjectPtr());
         DestroyObject(scene.Loaded(1));
         TakeTrace();

@@ -210,7 +210,7 @@ TEST_F(PersistentManagerTest, FileIndexesResolveThroughTheFilesExternalReference
 // A file names the files it refers to by path, relative to the current folder (the player's Data
 // folder) or by their place in the file's own folder. A name that would reach elsewhere on the
 // machine is never opened, even when a readable file is there: it is named once as the file opens,
-// and the references into it read as null without a line each.
+// and the references into it read as missing without a line each.
 TEST_F(PersistentManagerTest, ExternalFilesOutsideTheFoldersAreNeverOpened)
 {
     TemporaryFolder elsewhere("elsewhere");
@@ -269,7 +269,8 @@ TEST_F(PersistentManagerTest, ExternalFilesOutsideTheFoldersAreNeverOpened)
         EXPECT_EQ(owned != nullptr ? owned->m_Label : std::string(), c.loads);
         if (c.refused.empty())
             continue;
-        EXPECT_EQ(read->m_Owned[i].GetInstanceID(), 0);
+        // Into no file at all.
+        EXPECT_EQ(Manager().GetPathName(read->m_Owned[i].GetInstanceID()), "");
         EXPECT_EQ(log.CountContaining("The asset file '" + main + "' names '" + c.name + "' as the file of its external reference "
                       + std::to_string(i + 1) + ", which " + c.refused
                       + ": the player opens only files inside its Data folder, so its objects' references into that file read as missing"),

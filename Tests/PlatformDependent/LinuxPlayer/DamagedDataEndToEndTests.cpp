@@ -169,6 +169,10 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
                 "such object; it reads as missing, so it belongs to no game object",
                 "The object table of 'DATA/level1' lists file ID 10 twice, for a GameObject and then for a BoxCollider: the first is never read, and "
                 "every reference to file ID 10 reaches the second"}},
+        // The menu's behaviour naming no script at all, as a dangling one names nothing there is.
+        {"menu's script reference null", "level0", FieldOf("Menu", ClassID(MonoBehaviour), "m_Script.m_PathID"), Store<SInt32>(0), 0,
+            {"The field 'm_Script' of the MonoBehaviour with file ID 10 in 'DATA/level0' (on game object 'Menu') names no script; the script "
+             "cannot be attached and the behaviour runs nothing"}},
         // A header's format version below every version there is.
         {"match's format version negative", "level1", [](const StoredFileEditor&) { return SInt64(8); }, Store<SInt32>(-1), 0,
             {"The asset file 'DATA/level1' cannot be read: its header is invalid: format version -1 is not one this player reads"}},
