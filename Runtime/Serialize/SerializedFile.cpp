@@ -84,7 +84,10 @@ bool SerializedFile::ReadHeader()
     const SInt64 length = m_Reader->GetFileLength();
     if (length < kHeaderSize)
     {
-        m_ReadError = length == 0 ? "it is empty" : Format("it is truncated: %d bytes, shorter than a header", int(length));
+        // A length the reader cannot hold comes back as -1.
+        m_ReadError = length == 0 ? "it is empty"
+            : length < 0          ? std::string("it is larger than an asset file can be (2 GiB)")
+                                  : Format("it is truncated: %d bytes, shorter than a header", int(length));
         return false;
     }
 
@@ -259,7 +262,8 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
     Object* object = Object::Produce(info.classID, instanceID, mode);
     if (object == nullptr)
     {
-        ErrorString("Could not produce class with ID " + std::to_string(info.classID));
+        ErrorString("Could not produce class with ID " + std::to_string(info.classID) + " for the object with file ID " + std::to_string(fileID)
+            + " in '" + EscapeForLog(m_PathName) + "': this player has no such class, and the object reads as missing");
         return nullptr;
     }
 
@@ -294,7 +298,7 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
             overrun = reader.GetCache().HasError();
         }
         if (position - info.byteStart != info.byteSize || overrun)
-            ErrorString("position - info.byteStart != info.byteSize");
+            ReportMisread(beingRead, info, position, overrun, "position - info.byteStart != info.byteSize");
     }
     else
     {
@@ -303,11 +307,30 @@ Object* SerializedFile::ReadObject(SInt32 fileID, int instanceID, ObjectCreation
         object->Reset();
         object->VirtualRedirectTransfer(reader);
         int position = reader.GetCache().End();
-        if (position - info.byteStart > info.byteSize || reader.GetCache().HasError())
-            ErrorString("position - info.byteStart > info.byteSize");
+        const bool overrun = reader.GetCache().HasError();
+        if (position - info.byteStart > info.byteSize || overrun)
+            ReportMisread(beingRead, info, position, overrun, "position - info.byteStart > info.byteSize");
     }
     beingRead.ReportFaults();
     return object;
+}
+
+void SerializedFile::ReportMisread(ScopedObjectBeingRead& read, const ObjectInfo& info, int position, bool overrun, const char* check)
+{
+    const std::string size = std::to_string(info.byteSize) + (info.byteSize == 1 ? " byte" : " bytes");
+    const std::string where = overrun || position - info.byteStart > info.byteSize
+        ? "runs past the end of its " + size
+        : "ends " + std::to_string(info.byteSize - (position - info.byteStart)) + " bytes short of its " + size;
+    // A manager's fields are read together as one set of settings: once its data and its layout
+    // disagree, none of them can be trusted, and its defaults run the game where they cannot.
+    Object& object = read.object;
+    std::string instead = "what was read is kept";
+    if (object.IsDerivedFrom(ClassID(GameManager)))
+    {
+        object.Reset();
+        instead = "the player uses the " + object.GetClassName() + "'s defaults instead";
+    }
+    ErrorStringObject("The data of " + DescribeObjectBeingRead(read) + " " + where + " (" + check + "): " + instead, &object);
 }
 
 bool SerializedFile::IsAvailable(SInt32 fileID) const

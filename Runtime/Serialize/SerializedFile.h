@@ -11,6 +11,8 @@
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+class ScopedObjectBeingRead;
+
 // Options of Initialize and InitializeMemory.
 enum
 {
@@ -95,6 +97,8 @@ public:
 private:
     bool ReadMetadata(const UInt8* begin, const UInt8* end, bool swap);
     bool IsCurrentTreeEqual(SInt32 typeID, Type& type, Object& object);
+    // Names a read that ran past the object's data or, check saying so, stopped short of it.
+    void ReportMisread(ScopedObjectBeingRead& read, const ObjectInfo& info, int position, bool overrun, const char* check);
 
     std::string m_PathName;
     std::string m_ReadError;

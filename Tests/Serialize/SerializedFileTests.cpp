@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -602,6 +605,16 @@ TEST_F(SerializedFileHeader, OpensFilesOnDiskAndRefusesToWrite)
 
     SerializedFile missing;
     EXPECT_FALSE(missing.Initialize(Path("missing"), 16384, 2, true, 0));
+
+    // A file longer than the reader can hold (here 8 GB that were never written) says so, rather
+    // than a length of -1.
+    const int huge = open(Path("huge").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(huge, 0);
+    ASSERT_EQ(ftruncate(huge, off_t(8) << 30), 0);
+    close(huge);
+    SerializedFile tooLong;
+    EXPECT_FALSE(tooLong.Initialize(Path("huge"), 16384, 2, true, 0));
+    EXPECT_EQ(tooLong.GetReadError(), "it is larger than an asset file can be (2 GiB)");
 
     LogCapture log;
     SerializedFile writing;

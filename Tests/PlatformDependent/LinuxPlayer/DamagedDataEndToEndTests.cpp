@@ -98,6 +98,26 @@ std::string AssemblyRefused(const std::string& name, const std::string& why)
         + "', which " + why + ": the player opens assemblies only inside its Data folder, and loads none for it";
 }
 
+// The object table's record of the first object of the class.
+std::function<SInt64(const StoredFileEditor&)> RecordOf(int classID)
+{
+    return [=](const StoredFileEditor& file) -> SInt64 {
+        const std::vector<SInt32> objects = file.FileIDsOfClass(classID);
+        return objects.empty() ? -1 : file.RecordPosition(objects.front());
+    };
+}
+
+// The record at the place is given the place and size of the data of the first object of the class.
+std::function<void(StoredFileEditor&, SInt64)> GiveDataOf(int classID)
+{
+    return [=](StoredFileEditor& file, SInt64 record) {
+        const SInt64 other = RecordOf(classID)(file);
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE(file.Write(record + 4, file.Read<SInt32>(other + 4)));
+        ASSERT_TRUE(file.Write(record + 8, file.Read<SInt32>(other + 8)));
+    };
+}
+
 template <class T>
 std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 {
@@ -109,7 +129,7 @@ std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 std::vector<std::string> DamageLines(const std::string& output, const std::string& data, const std::string& folder)
 {
     std::vector<std::string> lines;
-    for (const char* prefix : {"The field '", "The object table of '", "The asset file '", "PlayerLoadFirstLevel: ", "   first level load failed"})
+    for (const char* prefix : {"The field '", "The object table of '", "The asset file '", "The data of ", "PlayerLoadFirstLevel: ", "   first level load failed"})
     {
         for (const std::string& line : LogLinesAfter(output, prefix))
             lines.push_back(ReplaceAll(ReplaceAll(prefix + line, data, "DATA"), folder, "TMP"));
@@ -173,6 +193,10 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
         {"menu's script reference null", "level0", FieldOf("Menu", ClassID(MonoBehaviour), "m_Script.m_PathID"), Store<SInt32>(0), 0,
             {"The field 'm_Script' of the MonoBehaviour with file ID 10 in 'DATA/level0' (on game object 'Menu') names no script; the script "
              "cannot be attached and the behaviour runs nothing"}},
+        // A settings manager read from another one's bytes: its own defaults run the game.
+        {"time settings given the input settings' bytes", "mainData", RecordOf(ClassID(TimeManager)), GiveDataOf(ClassID(InputManager)), 0,
+            {"The data of the TimeManager 'TimeManager' with file ID 8 in 'DATA/mainData' ends 1288 bytes short of its 1296 bytes (position - "
+             "info.byteStart != info.byteSize): the player uses the TimeManager's defaults instead"}},
         // A header's format version below every version there is.
         {"match's format version negative", "level1", [](const StoredFileEditor&) { return SInt64(8); }, Store<SInt32>(-1), 0,
             {"The asset file 'DATA/level1' cannot be read: its header is invalid: format version -1 is not one this player reads"}},
