@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Runtime/Serialize/StoredObjectFaults.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 CacheWrap::CacheWrap()
@@ -91,39 +92,44 @@ bool CacheWrap::OutOfBoundsError(SInt64 position, SInt64 size)
         m_Error = true;
         return true;
     }
-    const std::string prefix = "The file '" + m_Cache->GetPathName() + "' is corrupted! Remove it and launch halvo again!\n";
+    // The object whose data was being read, when one was, and its file: the read of it stops there.
+    const ScopedObjectBeingRead* read = GetObjectBeingRead();
+    const std::string prefix = "The file '" + (read != nullptr ? read->path : m_Cache->GetPathName()) + "' is corrupted! Remove it and launch halvo again!\n";
+    const std::string object = read != nullptr
+        ? " Reading " + DescribeObjectBeingRead(*read) + ": the rest of its data reads as zeros."
+        : std::string();
     if (position < 0)
     {
-        FatalErrorString(prefix + "[Position smaller than 0]");
+        FatalErrorString(prefix + "[Position smaller than 0]" + object);
         m_Error = true;
     }
     if (size < 0)
     {
-        FatalErrorString(prefix + "[Size smaller than 0]");
+        FatalErrorString(prefix + "[Size smaller than 0]" + object);
         m_Error = true;
     }
     if (m_Reading)
     {
         if (position + size > m_Cache->GetFileLength())
         {
-            FatalErrorString(prefix + "[Position out of bounds!]");
+            FatalErrorString(prefix + "[Position out of bounds!]" + object);
             m_Error = true;
         }
         if (position + size > m_End)
         {
-            FatalErrorString(prefix + "[Position out of bounds!]");
+            FatalErrorString(prefix + "[Position out of bounds!]" + object);
             m_Error = true;
         }
         if (position < m_Start)
         {
-            FatalErrorString(prefix + "[Position out of bounds!]");
+            FatalErrorString(prefix + "[Position out of bounds!]" + object);
             m_Error = true;
         }
     }
     else if (position + size > INT_MAX)
     {
         // Positions are 32-bit: a stream cannot grow past them.
-        FatalErrorString(prefix + "[Position out of bounds!]");
+        FatalErrorString(prefix + "[Position out of bounds!]" + object);
         m_Error = true;
     }
     return m_Error;

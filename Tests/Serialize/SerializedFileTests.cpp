@@ -496,6 +496,26 @@ TEST_F(SerializedFileHeader, ReadsThatRunPastTheirRecordAreReportedAndKeepTheObj
         EXPECT_NE(object, nullptr) << c.what;
         EXPECT_EQ(log.CountContaining(c.fast ? "position - info.byteStart != info.byteSize" : "position - info.byteStart > info.byteSize"), 1)
             << c.what;
+        // Named with the object, its class and file, how far the read ran and what is kept.
+        std::vector<std::string> lines = log.Messages();
+        for (std::string& line : lines)
+            line = ReplaceAll(line, file->GetPathName(), "FILE");
+        const std::string named = "the " + Object::ClassIDToString(kBlobClassID) + " with file ID 1 in 'FILE'";
+        EXPECT_EQ(lines.back(), "The data of " + named + " runs past the end of its " + std::to_string(c.size) + " bytes (position - info.byteStart "
+                + (c.fast ? "!=" : ">") + " info.byteSize): what was read is kept")
+            << c.what;
+        // The converting reader meets the end in the cache; the fast one finds the count too
+        // large first.
+        if (!c.fast)
+            EXPECT_GE(log.CountContaining("The file '" + file->GetPathName() + "' is corrupted! Remove it and launch halvo again!\n[Position out of "
+                      "bounds!] Reading " + ReplaceAll(named, "FILE", file->GetPathName()) + ": the rest of its data reads as zeros."),
+            1)
+            << c.what << testing::PrintToString(log.Messages());
+        else
+            EXPECT_EQ(log.CountContaining("Corrupt serialized data in '" + file->GetPathName() + "': the size 4 of field 'm_Bytes' at byte 20 "
+                          "does not fit the " + std::to_string(c.size - 8) + " bytes left of " + ReplaceAll(named, "FILE", file->GetPathName())),
+                1)
+                << c.what << testing::PrintToString(log.Messages());
         if (object != nullptr)
             DestroyObject(object);
     }
