@@ -1,6 +1,7 @@
 // The sample bundle heard through the real halvo-player: without a sound device, recorded in real
 // time by OpenAL Soft's wave-file backend, and recorded by the player itself in a fixed-clock run.
 #include "Runtime/Audio/NativeAudioDecoder.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/ChildProcess.h"
 #include "Tests/PlatformDependent/LinuxPlayer/Support/SampleProbes.h"
@@ -429,6 +430,11 @@ std::string WriteBytes(const TemporaryFolder& folder, const std::string& name, c
 // is decoded) and its phrase a streamed tone longer than the run.
 TEST_F(RealTimeSoundTest, ASoundDecodedOnLoadStallsNoFrameAndNoStream)
 {
+#if HALVO_ADDRESS_SANITIZER
+    // The sanitizer's runtime slows every frame several times over and holds freed memory back:
+    // frame times and peak memory would measure it, not the player. The plain build runs the row.
+    GTEST_SKIP() << "a real-time measure, run in the plain build";
+#endif
     const float musicHertz = 1500.0f, decodedHertz = 3000.0f;
     const int rate = 44100;
     std::vector<SInt16> noisy(size_t(6 * rate) * 2);
