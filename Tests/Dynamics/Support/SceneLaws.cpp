@@ -1020,7 +1020,7 @@ Verdict Judge(const Scene& scene, int only)
     {
         const Run again = RunOurs(scene, false, false);
         const bool same = again.bits.size() == ours.bits.size()
-            && std::memcmp(again.bits.data(), ours.bits.data(), ours.bits.size() * sizeof(float)) == 0;
+            && (ours.bits.empty() || std::memcmp(again.bits.data(), ours.bits.data(), ours.bits.size() * sizeof(float)) == 0);
         if (!same)
             breaks(kSameBits, scene.steps, "a second run ends elsewhere");
     }
