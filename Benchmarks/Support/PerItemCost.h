@@ -6,29 +6,15 @@
 // processor time, which a busy machine disturbs less than the clock. Each row reports the cost of
 // an item; the later rows of a benchmark report their growth over its first row in the same run,
 // beside the bound the growth is held to.
-#include <benchmark/benchmark.h>
+#include "Benchmarks/Support/ThreadTime.h"
 
-#include <ctime>
+#include <benchmark/benchmark.h>
 
 // An item of the largest list may cost at most this much more than one of the smallest.
 const double kPerItemGrowthBound = 1.2;
 
-inline double ListThreadMicroseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
-}
-
-// Kept whole: neither inlined, cloned nor folded into another kind's frame of the same code.
-#if defined(__clang__)
-#define HALVO_LIST_FRAME_KEPT_WHOLE [[gnu::noinline]]
-#else
-#define HALVO_LIST_FRAME_KEPT_WHOLE [[gnu::noipa]]
-#endif
-
 template <class List>
-HALVO_LIST_FRAME_KEPT_WHOLE bool MeasuredListFrame(List& list)
+HALVO_KEPT_WHOLE bool MeasuredListFrame(List& list)
 {
     return list.Frame();
 }
@@ -43,9 +29,9 @@ bool RunListFrames(benchmark::State& state, List& list, int items, bool isFirstR
     double total = 0.0;
     for (auto _ : state)
     {
-        const double start = ListThreadMicroseconds();
+        const double start = ThreadMicroseconds();
         const bool drawn = MeasuredListFrame(list);
-        const double elapsed = ListThreadMicroseconds() - start;
+        const double elapsed = ThreadMicroseconds() - start;
         state.SetIterationTime(elapsed * 1e-6);
         total += elapsed;
         if (!drawn)

@@ -4,29 +4,16 @@
 // to the steps of one kind (Tools/physics-instructions counts them with callgrind); and the
 // thread's processor time of the step, which a busy machine disturbs less than the clock. A ratio
 // to raw Bullet is reported beside the bound it is held to.
+#include "Benchmarks/Support/ThreadTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 // The bound of a like-for-like ratio: the kit's step over raw Bullet's doing the same work.
 const double kRatioBound = 1.25;
-
-inline double ThreadMicroseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
-}
-
-// Kept whole: neither inlined, cloned nor folded into another kind's step of the same code.
-#if defined(__clang__)
-#define HALVO_KEPT_WHOLE [[gnu::noinline]]
-#else
-#define HALVO_KEPT_WHOLE [[gnu::noipa]]
-#endif
 
 template <class Scene>
 HALVO_KEPT_WHOLE void MeasuredStep(Scene& scene, int step)
