@@ -78,6 +78,29 @@ private:
     std::unique_ptr<PathNamePersistentManager> m_Manager;
 };
 
+// Stores a scene of a script asset of the class and a game object carrying a Transform and a
+// behaviour of that script, or naming none, as file IDs 1 to 4; what it stored is destroyed, so
+// the scene lives in the file alone, and what the scripts traced meanwhile is dropped.
+bool StoreBehaviourScene(StoredScene& scene, const char* className, bool namesScript)
+{
+    MonoScript* script = NewScriptAsset(className);
+    Halvo::GameObject* gameObject = NewGameObject("Stored");
+    Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
+    transform->Reset();
+    gameObject->AddComponent(transform);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
+    behaviour->Reset();
+    gameObject->AddComponent(behaviour);
+    if (namesScript)
+        behaviour->SetScript(script, nullptr);
+    ScriptBehaviourTest::TakeTrace();
+    const bool written = scene.Write({script, gameObject, transform, behaviour});
+    DestroyObject(gameObject);
+    DestroyObject(script);
+    ScriptBehaviourTest::TakeTrace();
+    return written;
+}
+
 MonoObject* sConvertedCollision = nullptr;
 MonoObject* ConvertTestCollision(Collision*)
 {
@@ -103,22 +126,8 @@ TEST_F(ScriptBehaviour, ABehaviourLoadedFromAStoredSceneRunsItsLifecycleInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.className);
-        MonoScript* script = NewScriptAsset(c.className);
-        Halvo::GameObject* gameObject = NewGameObject("Stored");
-        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
-        transform->Reset();
-        gameObject->AddComponent(transform);
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
-        behaviour->Reset();
-        gameObject->AddComponent(behaviour);
-        behaviour->SetScript(script, nullptr);
-        TakeTrace();
-
         StoredScene scene;
-        ASSERT_TRUE(scene.Write({script, gameObject, transform, behaviour}));
-        DestroyObject(gameObject);
-        DestroyObject(script);
-        TakeTrace();
+        ASSERT_TRUE(StoreBehaviourScene(scene, c.className, true));
         LogCapture log;
         ASSERT_TRUE(scene.Load());
         MonoBehaviour* loaded = dynamic_cast<MonoBehaviour*>(scene.Loaded(4));
@@ -141,21 +150,8 @@ TEST_F(ScriptBehaviour, AStoredBehaviourNamingNoScriptIsNamedAsItLoads)
     for (bool withScript : {true, false})
     {
         SCOPED_TRACE(withScript ? "with its script" : "naming none");
-        MonoScript* script = NewScriptAsset("TraceAll");
-        Halvo::GameObject* gameObject = NewGameObject("Stored");
-        Transform* transform = static_cast<Transform*>(Object::Produce(ClassID(Transform)));
-        transform->Reset();
-        gameObject->AddComponent(transform);
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour)));
-        behaviour->Reset();
-        gameObject->AddComponent(behaviour);
-        if (withScript)
-            behaviour->SetScript(script, nullptr);
         StoredScene scene;
-        ASSERT_TRUE(scene.Write({script, gameObject, transform, behaviour}));
-        DestroyObject(gameObject);
-        DestroyObject(script);
-        TakeTrace();
+        ASSERT_TRUE(StoreBehaviourScene(scene, "TraceAll", withScript));
         LogCapture log;
         ASSERT_TRUE(scene.Load());
         MonoBehaviour* loaded = dynamic_cast<MonoBehaviour*>(scene.Loaded(4));
