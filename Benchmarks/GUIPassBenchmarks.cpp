@@ -544,6 +544,21 @@ MonoClass* PrepareButtonsGUI()
     return klass;
 }
 
+// The window layer's entry and the buttons' script ready for a benchmark of the buttons; false,
+// the benchmark skipped with why, when they or the GUI pass's methods are missing.
+bool ReadyButtonsGUI(benchmark::State& state, const GUIMethods& methods, MonoMethod*& beginWindows, MonoClass*& klass)
+{
+    MonoManager* manager = StartBenchmarkRuntime();
+    beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
+    klass = PrepareButtonsGUI();
+    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr || klass == nullptr)
+    {
+        state.SkipWithError("the managed GUI pass, the window layer or the buttons' script is missing");
+        return false;
+    }
+    return true;
+}
+
 // A window holding a scroll view of 100 and then 1,000 labelled buttons, each with its picture
 // and its text: the repaint of each frame timed (with the GL pipeline finished on Mesa), after
 // the frame's layout event, which is not. Both counts are drawn in turn in every iteration, so
@@ -554,14 +569,10 @@ MonoClass* PrepareButtonsGUI()
 void BM_ManyButtonsInAWindowRepaint(benchmark::State& state)
 {
     static const GUIMethods methods = FindGUIMethods("ButtonsGUI");
-    MonoManager* manager = StartBenchmarkRuntime();
-    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
-    MonoClass* klass = PrepareButtonsGUI();
-    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr || klass == nullptr)
-    {
-        state.SkipWithError("the managed GUI pass, the window layer or the buttons' script is missing");
+    MonoMethod* beginWindows = nullptr;
+    MonoClass* klass = nullptr;
+    if (!ReadyButtonsGUI(state, methods, beginWindows, klass))
         return;
-    }
     const bool mesa = state.range(0) != 0;
     std::unique_ptr<HeadlessGLContext> context;
     MyEAGLSurface surface = {};
@@ -671,14 +682,10 @@ void BM_ButtonsInAScrollViewFrame(benchmark::State& state)
 {
     static const GUIMethods methods = FindGUIMethods("ButtonsGUI");
     static double firstRow = 0.0;
-    MonoManager* manager = StartBenchmarkRuntime();
-    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
-    MonoClass* klass = PrepareButtonsGUI();
-    if (methods.beginGUI == nullptr || methods.endGUI == nullptr || methods.onGUI == nullptr || beginWindows == nullptr || klass == nullptr)
-    {
-        state.SkipWithError("the managed GUI pass, the window layer or the buttons' script is missing");
+    MonoMethod* beginWindows = nullptr;
+    MonoClass* klass = nullptr;
+    if (!ReadyButtonsGUI(state, methods, beginWindows, klass))
         return;
-    }
     GUIBenchmarkDevice device(true);
     const int count = int(state.range(0));
     MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
