@@ -88,8 +88,8 @@ void StoppedSixDegreeConstraint::getInfo1(btConstraintInfo1* info)
         sweeps = 4 * m_Iterations;
     else if (pressed)
         sweeps = freeAngle ? 2 * m_Iterations : m_Iterations + 2;
-    if (m_rbA.isKinematicObject() != m_rbB.isKinematicObject() && CarriesHeavier())
-        sweeps = std::max(sweeps, kLoadedSweeps * m_Iterations);
+    if (LedBodyPull::Leads(m_rbA, m_rbB) && m_Pull.CarriesHeavier(m_rbA.isKinematicObject() ? m_rbB : m_rbA))
+        sweeps = std::max(sweeps, LedBodyPull::kLoadedSweeps * m_Iterations);
     setOverrideNumSolverIterations(sweeps);
 }
 
@@ -106,7 +106,6 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         --m_PushSteps;
         push = !m_rbA.isKinematicObject() && !m_rbB.isKinematicObject();
     }
-    const bool led = m_rbA.isKinematicObject() != m_rbB.isKinematicObject();
     // The library's locked linear rows, found once for whichever of the uses below the step makes.
     const std::vector<LibraryLock>& locks = LibraryLocks();
     TurnPivotRows(info, locks);
@@ -159,11 +158,32 @@ void StoppedSixDegreeConstraint::getInfo2(btConstraintInfo2* info)
         else if (row.gap < 0.0f)
             info->m_constraintError[s] = row.bounce;
     }
-    if (led)
-        PullNoHarderThanTheLoad(info);
+    if (LedBodyPull::Leads(m_rbA, m_rbB))
+        m_Pull.Pull(info, PullJoint(locks), m_PushRows);
     m_LedMotion.HideFrom(info, m_BaseRows + int(m_Rows.size()), m_rbA, m_rbB);
-    m_Contacts = nullptr;
-    m_ContactCount = 0;
+    m_Pull.ForgetContacts();
+}
+
+LedBodyPull::Joint StoppedSixDegreeConstraint::PullJoint(const std::vector<LibraryLock>& locks) const
+{
+    LedBodyPull::Joint joint;
+    joint.ledIsA = m_rbB.isKinematicObject();
+    joint.led = joint.ledIsA ? &m_rbA : &m_rbB;
+    joint.leader = joint.ledIsA ? &m_rbB : &m_rbA;
+    joint.ledAnchor = (joint.ledIsA ? m_calculatedTransformA : m_calculatedTransformB).getOrigin();
+    joint.leaderAnchor = (joint.ledIsA ? m_calculatedTransformB : m_calculatedTransformA).getOrigin();
+    // The leader's velocity at its anchor as the joint's rows have it (with the move a put lends it).
+    const int leaderSide = joint.ledIsA ? 1 : 0;
+    const btVector3 leaderArm = joint.leaderAnchor - joint.leader->getCenterOfMassPosition();
+    joint.leaderVelocity = m_LedMotion.VelocityOf(leaderSide, *joint.leader) + m_LedMotion.SpinOf(leaderSide, *joint.leader).cross(leaderArm);
+    joint.pivotLocked = locks.size() == 3;
+    for (size_t i = 0; i < locks.size() && i < 3; ++i)
+    {
+        joint.rows[i] = locks[i].row;
+        joint.axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
+    }
+    joint.step = m_Step;
+    return joint;
 }
 
 // A joint that holds its pivot (every linear axis locked) has the library's three rows along the
@@ -228,15 +248,15 @@ void StoppedSixDegreeConstraint::TurnPivotRows(btConstraintInfo2* info, const st
     const btScalar most = std::max(give[0][0], std::max(give[1][1], give[2][2]));
     if (!(most > kPivotLopsided * least))
         return;
-    LockRow rows[3];
+    BulletLockRow rows[3];
     btVector3 axes[3];
     for (int i = 0; i < 3; ++i)
     {
-        rows[i] = ReadLockRow(info, locks[i].row);
+        rows[i] = BulletLockRow::Read(info, locks[i].row);
         axes[i] = m_calculatedTransformA.getBasis().getColumn(locks[i].axis);
     }
     for (int w = 0; w < 3; ++w)
-        WriteLockRow(info, locks[w].row, RowAlong(rows, axes, ways.getColumn(w)));
+        BulletLockRow::Along(rows, axes, ways.getColumn(w)).Write(info, locks[w].row);
 }
 
 // The library's rows hold the pivot's speed, while the bodies turn its two points along arcs about
@@ -281,49 +301,6 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, const 
         const btVector3 linear2(info->m_J2linearAxis[s], info->m_J2linearAxis[s + 1], info->m_J2linearAxis[s + 2]);
         info->m_constraintError[s] -= (linear1.dot(bends[0]) + linear2.dot(bends[1])) / dt;
     }
-}
-
-StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::ReadLockRow(const btConstraintInfo2* info, int index)
-{
-    const int s = index * info->rowskip;
-    LockRow row;
-    for (int k = 0; k < 3; ++k)
-    {
-        row.linear1[k] = info->m_J1linearAxis[s + k];
-        row.angular1[k] = info->m_J1angularAxis[s + k];
-        row.linear2[k] = info->m_J2linearAxis[s + k];
-        row.angular2[k] = info->m_J2angularAxis[s + k];
-    }
-    row.error = info->m_constraintError[s];
-    return row;
-}
-
-StoppedSixDegreeConstraint::LockRow StoppedSixDegreeConstraint::RowAlong(const LockRow rows[3], const btVector3 axes[3], const btVector3& way)
-{
-    LockRow along = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0), 0.0f};
-    for (int i = 0; i < 3; ++i)
-    {
-        const btScalar share = way.dot(axes[i]);
-        along.linear1 += rows[i].linear1 * share;
-        along.angular1 += rows[i].angular1 * share;
-        along.linear2 += rows[i].linear2 * share;
-        along.angular2 += rows[i].angular2 * share;
-        along.error += rows[i].error * share;
-    }
-    return along;
-}
-
-void StoppedSixDegreeConstraint::WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row)
-{
-    const int s = index * info->rowskip;
-    for (int k = 0; k < 3; ++k)
-    {
-        info->m_J1linearAxis[s + k] = row.linear1[k];
-        info->m_J1angularAxis[s + k] = row.angular1[k];
-        info->m_J2linearAxis[s + k] = row.linear2[k];
-        info->m_J2angularAxis[s + k] = row.angular2[k];
-    }
-    info->m_constraintError[s] = row.error;
 }
 
 const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeConstraint::LibraryLocks()

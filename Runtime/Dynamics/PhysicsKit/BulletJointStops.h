@@ -5,6 +5,8 @@
 // that keeps a locked angle held midway through the step, and the rows that close gaps by split
 // impulses after a body was put somewhere new. BulletJointStops.cpp holds the rows.
 #include "Runtime/Dynamics/PhysicsKit/BulletLedBodies.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletLedBodyPull.h"
+#include "Runtime/Dynamics/PhysicsKit/BulletLockRows.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletPushRows.h"
 #include "Runtime/Dynamics/PhysicsKit/BulletTurnMeasures.h"
 #include "Runtime/Dynamics/PhysicsKit/KitTypes.h"
@@ -114,9 +116,7 @@ public:
     LedMotion m_LedMotion;
     void SeeContacts(btPersistentManifold* const* manifolds, int count, float bounceSpeed) override
     {
-        m_Contacts = manifolds;
-        m_ContactCount = count;
-        m_BounceSpeed = bounceSpeed;
+        m_Pull.SeeContacts(manifolds, count, bounceSpeed);
     }
 
     // The length of the step the stops look ahead over, the solver's sweeps of the scene, and the
@@ -191,28 +191,14 @@ private:
     };
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
     const std::vector<LibraryLock>& LibraryLocks();
-    // A body a kinematic one leads, held back by a contact against the way the joint takes it, is
-    // pulled that way no harder than it and what it pushes need, and catches a moving leader up by
-    // being moved, as it closes, let go, a gap the world held open; one that touches a heavier
-    // moving body is swept more (BulletLedBodies.cpp).
-    void PullNoHarderThanTheLoad(btConstraintInfo2* info);
-    bool CarriesHeavier() const;
-    static constexpr int kLoadedSweeps = 4;
+    // A body a kinematic one leads is pulled no harder than what holds it back lets it be
+    // (BulletLedBodyPull.h); the joint as the pull reads it this step.
+    LedBodyPull m_Pull;
+    LedBodyPull::Joint PullJoint(const std::vector<LibraryLock>& locks) const;
     // The library's rows of a held pivot, solved each on its own, and the speeds that keep the
     // pivot's two points together as the bodies turn them along arcs.
     void TurnPivotRows(btConstraintInfo2* info, const std::vector<LibraryLock>& locks);
     void FollowPivotArcs(btConstraintInfo2* info, const std::vector<LibraryLock>& locks, btScalar dt);
-    // One of the library's rows, as its bodies' axes and its error.
-    struct LockRow
-    {
-        btVector3 linear1, angular1, linear2, angular2;
-        btScalar error;
-    };
-    static LockRow ReadLockRow(const btConstraintInfo2* info, int index);
-    static void WriteLockRow(btConstraintInfo2* info, int index, const LockRow& row);
-    // Each row is linear in its axis: the row along a new way is the sum of the three rows, each by
-    // its axis's share of that way.
-    static LockRow RowAlong(const LockRow rows[3], const btVector3 axes[3], const btVector3& way);
 
     // Whether the joint holds its anchors together: every linear axis locked.
     bool PivotHeld() const { return m_Stops[0].kind == kLocked && m_Stops[1].kind == kLocked && m_Stops[2].kind == kLocked; }
@@ -268,21 +254,7 @@ private:
     int m_BaseRows = 0;
     btScalar m_Step = 0.02f;
     int m_Iterations = 6;
-    // The contacts of the group the rows are set up in, and the bodies a led body pushes.
-    btPersistentManifold* const* m_Contacts = nullptr;
-    int m_ContactCount = 0;
-    std::vector<const btCollisionObject*> m_Pushed;
-    std::vector<const btRigidBody*> m_Loads;
-    // The friction a step each pushed body meets from what the world holds under it.
-    std::vector<btScalar> m_Rubs;
-    // What the body pushed at this step and at the last, and what it goes on pushing without a
-    // bounce, its load where nothing the world holds stands behind.
-    std::vector<const btCollisionObject*> m_PushedNow, m_PushedBefore;
-    std::vector<const btRigidBody*> m_PushedOn;
-    btScalar m_BounceSpeed = 0.0f;
     float m_Erp = 0.2f;
-    // Whether a contact held the led body back and the gap it opened is still closing.
-    bool m_HeldOpen = false;
 };
 
 // The motion of one axis: locked, between its stops, or free.
