@@ -291,15 +291,33 @@ function(_halvo_test_program exe srcs libs label shards)
   # watchdog names it. The limit of a shard lies above that plus the slowest shard seen with the
   # sanitizers on a loaded two-core machine (under ten minutes), so the watchdog, not CTest, ends
   # a hung shard.
+  #
+  # A suite named RealTime... measures the player by the wall's clock (a stream that must not fall
+  # silent): its cases run in a process of their own with no other test beside them, so that the
+  # cores they measure on are theirs.
+  set(realtime "")
+  foreach(src ${srcs})
+    file(STRINGS ${src} found REGEX "TEST_F\\(RealTime")
+    if(found)
+      set(realtime "GTEST_FILTER=-RealTime*")
+    endif()
+  endforeach()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${exe}/${i} COMMAND ${exe} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${exe}/${i} PROPERTIES TIMEOUT 1200
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${realtime}")
     if(label)
       set_tests_properties(${exe}/${i} PROPERTIES LABELS ${label})
     endif()
   endforeach()
+  if(realtime)
+    add_test(NAME ${exe}/realtime COMMAND ${exe} --gtest_brief=1 --gtest_filter=RealTime* WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe}/realtime PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
+    if(label)
+      set_tests_properties(${exe}/realtime PROPERTIES LABELS ${label})
+    endif()
+  endif()
 endfunction()
 
 # Each Benchmarks/*.cpp is one program over every engine library (and the host's headless GL

@@ -449,7 +449,11 @@ TEST_F(RealTimeSoundTest, ASoundDecodedOnLoadStallsNoFrameAndNoStream)
     const int repeats = 100;
     const size_t decodedBytes = noisy.size() * sizeof(SInt16) * repeats;
     const std::string decodedFile = WriteBytes(m_Folder, "long.ogg", AudioTest::RepeatedOggVorbis(EncodeOggVorbis(noisy, 2, rate, 0.4f), repeats));
-    const std::string musicFile = WriteBytes(m_Folder, "music.ogg", EncodeOggVorbis(AudioTest::SineSamples(musicHertz, 12.0f, rate, 0.5f), 1, rate, 0.4f));
+    // The tone lasts longer than the run takes even on a busy machine (there, 360 frames took 25 s
+    // of the wall's clock), so that every window of the run lies within it.
+    const float musicSeconds = 40.0f;
+    const std::string musicFile =
+        WriteBytes(m_Folder, "music.ogg", EncodeOggVorbis(AudioTest::SineSamples(musicHertz, musicSeconds, rate, 0.5f), 1, rate, 0.4f));
 
     m_Bundle = m_Folder.Join("bundle");
     std::vector<std::string> arguments = ProbeArguments({"0:FrameTimeProbe", "0:PeakMemoryProbe"});
@@ -467,20 +471,24 @@ TEST_F(RealTimeSoundTest, ASoundDecodedOnLoadStallsNoFrameAndNoStream)
         << output << errors;
     EXPECT_EQ(errors, "");
 
-    // The frames, after the first few (the level's first draw): none longer than 100 ms.
+    // The frames, after the first few (the level's first draw): none that kept the main thread
+    // busy for 100 ms. Its time on a processor, not the wall's: on a machine whose other work
+    // takes the player's core now and then, a frame waits for it by the wall's clock without the
+    // player doing anything (on two cores beside other tests, 0.14 s). Handing the sound to OpenAL
+    // whole, the main thread spent 0.5 s on the copy in one frame.
     double last = -1.0, longest = 0.0;
     int frames = 0, longestFrame = 0;
     for (const std::string& line : LogLinesAfter(output, "FrameTimeProbe: frame "))
     {
         int frame = 0;
-        double at = 0.0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d at %lf", &frame, &at), 2) << line;
-        if (++frames > 5 && at - last > longest)
+        double at = 0.0, cpu = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d at %lf cpu %lf", &frame, &at, &cpu), 3) << line;
+        if (++frames > 5 && cpu - last > longest)
         {
-            longest = at - last;
+            longest = cpu - last;
             longestFrame = frame;
         }
-        last = at;
+        last = cpu;
     }
     ASSERT_GT(frames, 300) << output;
     EXPECT_LT(longest, 0.1) << "frame " << longestFrame;
@@ -517,8 +525,11 @@ TEST_F(RealTimeSoundTest, ASoundDecodedOnLoadStallsNoFrameAndNoStream)
     const size_t delivered = size_t(std::find_if(decoded.begin(), decoded.end(), loud) - decoded.begin());
     ASSERT_LT(musicStart + 5, delivered) << "the stream did not play before the delivery";
     ASSERT_LT(delivered + 25, windows) << "the run ended too soon after the delivery to hear past it";
-    // The stream goes on through it all, to the last whole window: no window falls silent.
-    for (size_t i = musicStart + 1; i + 1 < windows; ++i)
+    // The last two windows may hold the player's shut-down, which stops every voice.
+    const size_t musicEnd = std::min(windows - 2, musicStart + size_t(musicSeconds * 50.0f) - 1);
+    ASSERT_LT(delivered + 25, musicEnd) << "the tone ended too soon after the delivery to hear past it";
+    // The stream goes on through it all: no window falls silent.
+    for (size_t i = musicStart + 1; i < musicEnd; ++i)
         EXPECT_GT(music[i], 0.2f) << "a hole in the stream at " << double(i * window) / wave.frequency << " s, the delivery at "
                                   << double(delivered * window) / wave.frequency << " s";
 }
