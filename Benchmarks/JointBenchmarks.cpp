@@ -5,8 +5,8 @@
 // a 1 kg box beside it, which the solver solves exactly; and 10, 100 and 1,000 boxes each welded
 // to a kinematic handle that a script puts a little farther along every step, as the game's
 // fingers lead their pieces (raw Bullet's handles moved by the library's own path for a kinematic
-// body, over the step). Each as game objects with joint
-// components stepped by the physics manager; the joints and the chains against the same
+// body, over the step), and those handles' puts alone against the library's move. Each as game
+// objects with joint components stepped by the physics manager; the joints and the chains against the same
 // constraints built on Bullet directly with the springs' forces applied by hand, a step of each in
 // turn in one loop, so that both are timed under the same load. Each reports the mean of a step in
 // microseconds of the thread's processor time, and the components' mean as a ratio to Bullet's.
@@ -476,6 +476,73 @@ void BM_LedBodies(benchmark::State& state)
     RunBeside<ComponentLedBodies, RawLedBodies>(state, kStepsPerRun, int(state.range(0)));
 }
 
+// The handles of the led boxes put somewhere new, as a script puts a finger's handle: the kit's put
+// (the actor's, which a kinematic Rigidbody's Transform calls) against the library's move of a
+// kinematic body, each world stepped untimed between the puts. Both leave the handle's box in the
+// broadphase to the step, whose cost the led rows count; a put costs at most twice the library's
+// move, however many bodies the scene holds.
+const double kPutBound = 2.0;
+
+struct KitPuts
+{
+    explicit KitPuts(int boxes) : scene(boxes)
+    {
+        for (Transform* handle : scene.handles)
+            actors.push_back(handle->QueryComponent<Rigidbody>()->GetActor());
+    }
+    void Step(int step)
+    {
+        for (size_t box = 0; box < actors.size(); ++box)
+            actors[box]->SetGlobalPose(KitPose(LedHandleAt(int(box), step + 1), Quaternionf::identity()));
+    }
+
+    ComponentLedBodies scene;
+    std::vector<KitActor*> actors;
+};
+
+struct RawPuts
+{
+    explicit RawPuts(int boxes) : raw(boxes, RawJoints::Settings()) {}
+    void Step(int step)
+    {
+        for (size_t box = 0; box < raw.handles.size(); ++box)
+            raw.world.MovePose(raw.handles[box], LedHandleAt(int(box), step + 1), Quaternionf::identity());
+    }
+
+    RawLedBodies raw;
+};
+
+void BM_KinematicPuts(benchmark::State& state)
+{
+    const int boxes = int(state.range(0));
+    std::unique_ptr<KitPuts> kit;
+    std::unique_ptr<RawPuts> raw;
+    StepTimes kitTimes, rawTimes;
+    int steps = kStepsPerRun;
+    for (auto _ : state)
+    {
+        if (steps == kStepsPerRun)
+        {
+            state.PauseTiming();
+            kit.reset();
+            kit.reset(new KitPuts(boxes));
+            raw.reset(new RawPuts(boxes));
+            steps = 0;
+            state.ResumeTiming();
+        }
+        kitTimes.Step(*kit, steps);
+        rawTimes.Step(*raw, steps);
+        state.PauseTiming();
+        kit->scene.physics->FixedUpdate();
+        raw->raw.world.Step(kStep);
+        state.ResumeTiming();
+        ++steps;
+    }
+    state.counters["puts_mean_us"] = kitTimes.Mean() / double(boxes);
+    state.counters["raw_moves_mean_us"] = rawTimes.Mean() / double(boxes);
+    ReportBoundedRatio(state, kitTimes.Mean(), rawTimes.Mean(), kPutBound);
+}
+
 double gBusyMeanMicroseconds = 0.0;
 
 void BM_BusyScene(benchmark::State& state)
@@ -498,5 +565,7 @@ BENCHMARK(BM_Chains)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LedBodies)->Arg(10)->Iterations(2500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LedBodies)->Arg(100)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LedBodies)->Arg(1000)->Iterations(250)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KinematicPuts)->Arg(10)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KinematicPuts)->Arg(1000)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WeldBesideABusyScene)->Iterations(5000)->Unit(benchmark::kMicrosecond);

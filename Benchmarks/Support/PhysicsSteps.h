@@ -90,8 +90,8 @@ inline void ReportRatio(benchmark::State& state, const char* name, double mean, 
 }
 
 // The like-for-like ratio and its bound.
-inline void ReportBoundedRatio(benchmark::State& state, double mean, double raw)
+inline void ReportBoundedRatio(benchmark::State& state, double mean, double raw, double bound = kRatioBound)
 {
     ReportRatio(state, "ratio_to_raw", mean, raw);
-    state.counters["bound"] = kRatioBound;
+    state.counters["bound"] = bound;
 }

@@ -191,6 +191,8 @@ void BulletActor::RemoveFromWorld()
 {
     if (!m_InWorld)
         return;
+    if (m_BoxWaits)
+        m_Scene->ForgetPutBox(*this);
     m_Scene->GetWorld().removeRigidBody(m_RigidBody);
     m_InWorld = false;
 }
@@ -417,21 +419,29 @@ KitPose BulletActor::GetGlobalPoseImpl() const
 
 const btTransform& BulletActor::WorldPoseOf(const KitPose& pose)
 {
-    const bool same = m_HasPlaced && std::memcmp(&pose.position, &m_PlacedPose.position, sizeof(pose.position)) == 0
-        && std::memcmp(&pose.rotation, &m_PlacedPose.rotation, sizeof(pose.rotation)) == 0;
-    if (!same)
+    const bool sameTurn = m_HasPlaced && std::memcmp(&pose.rotation, &m_PlacedPose.rotation, sizeof(pose.rotation)) == 0;
+    if (sameTurn && std::memcmp(&pose.position, &m_PlacedPose.position, sizeof(pose.position)) == 0)
+        return m_PlacedWorld;
+    if (sameTurn)
     {
-        m_PlacedWorld = ToBullet(pose * m_AppliedMassPose);
-        m_PlacedPose = pose;
-        m_HasPlaced = true;
+        // Moved without turning (a hand put along its way each step): the turn's basis stands, and
+        // the place is the product's, bit for bit.
+        m_PlacedWorld.setOrigin(ToBullet(pose.rotation * m_AppliedMassPose.position + pose.position));
+        m_PlacedPose.position = pose.position;
+        return m_PlacedWorld;
     }
+    m_PlacedWorld = ToBullet(pose * m_AppliedMassPose);
+    m_PlacedPose = pose;
+    m_HasPlaced = true;
     return m_PlacedWorld;
 }
 
 void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
 {
-    const btTransform world = WorldPoseOf(pose);
-    const btTransform before = m_RigidBody->getWorldTransform();
+    const btTransform& world = WorldPoseOf(pose);
+    const btTransform& now = m_RigidBody->getWorldTransform();
+    // Put where it stands (as the engine does when it wakes a body's components), it opens no gap.
+    const bool moved = !(world.getOrigin() == now.getOrigin()) || !(world.getBasis() == now.getBasis());
     // Kinematic bodies do not join the library's islands, so nothing else wakes what they hold;
     // a body put elsewhere must settle from its new place rather than sleep in the air. A
     // kinematic body put somewhere new is there at once for what it touches, as the library puts
@@ -448,12 +458,14 @@ void BulletActor::SetGlobalPoseImpl(const KitPose& pose)
     m_RigidBody->setWorldTransform(world);
     m_RigidBody->setInterpolationWorldTransform(world);
     // The library turns the body's inertia with it only as a step moves it: a body put at a new
-    // turn would take its next step's torques and contacts as it stood before.
-    m_RigidBody->updateInertiaTensor();
-    if (m_InWorld)
+    // turn would take its next step's torques and contacts as it stood before. A kinematic body
+    // has none to turn (the library's is zero however it stands).
+    if (!IsKinematic())
+        m_RigidBody->updateInertiaTensor();
+    if (m_InWorld && IsKinematic())
+        m_Scene->SetBoxLater(*this);
+    else if (m_InWorld)
         m_Scene->GetWorld().UpdateAabb(*m_RigidBody);
-    // Put where it stands (as the engine does when it wakes a body's components), it opens no gap.
-    const bool moved = !(world.getOrigin() == before.getOrigin()) || !(world.getBasis() == before.getBasis());
     // A body made kinematic for a put, and made to move by itself again before the step, was put
     // all the same.
     if (IsDynamic() && moved)
@@ -508,6 +520,11 @@ void BulletActor::FindTouchingActors(std::vector<KitActor*>& actors) const
     // Without solid shapes the body's compound is empty and meets nothing.
     if (!m_InWorld || (m_RigidBody->getCollisionShape() == &m_Compound && m_Compound.getNumChildShapes() == 0))
         return;
+    // A wake looks for sleeping moving bodies, never among the put kinematic bodies whose boxes
+    // wait, and this body itself when it sleeps and touches something: only then may a box that
+    // waits change what it wakes.
+    if (IsDynamic() && !IsKinematic() && IsSleepingImpl())
+        m_Scene->SetPutBoxes();
     // Boxes as the world keeps them for its pairs: grown by the contact threshold.
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     btVector3 min, max;

@@ -113,6 +113,8 @@ public:
     // and what it leads takes the put as its move over the step.
     const btTransform& LeadsFrom() const { return m_LeaderPut ? m_PutFrom : m_RigidBody->getInterpolationWorldTransform(); }
     bool LeaderPut() const { return m_LeaderPut; }
+    // Whether the body waits for the scene to set its box in the broadphase (BulletScene::SetBoxLater).
+    bool m_BoxWaits = false;
     // The motion a leader's move gave the body for the last step (BulletLedBodies.cpp), which its
     // next step takes back unless the leader moves on.
     btVector3 m_CarriedVelocity = btVector3(0, 0, 0), m_CarriedSpin = btVector3(0, 0, 0);

@@ -160,6 +160,7 @@ float BulletScene::WorldReach(const Vector3f& point) const
 void BulletScene::RaycastImpl(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groups, KitRaycastMode mode,
     std::vector<KitRaycastHit>& hits) const
 {
+    SetPutBoxes();
     // The library needs an end to the ray: nothing lies beyond the scene's bounds. A ray as short
     // as the scene keeps the hit distances as exact as single precision allows. The reach is a
     // unit at least, so that rays no longer (a particle's step) need not measure it.
@@ -214,6 +215,7 @@ private:
 
 void BulletScene::OverlapImpl(const Vector3f& start, const Vector3f& end, float radius, uint32_t groups, bool any, std::vector<KitShape*>& shapes) const
 {
+    SetPutBoxes();
     const Vector3f axis = end - start;
     const float length = Magnitude(axis);
     btSphereShape sphere(radius);
@@ -327,6 +329,7 @@ private:
 
 bool BulletScene::SweepCapsuleImpl(const Vector3f& center, float radius, float halfHeight, const Vector3f& motion, const KitShapeFilter& filter, KitSweepHit& hit) const
 {
+    SetPutBoxes();
     // The library's capsule stands along its local y, the cylinder between the caps' centres.
     btCapsuleShape capsule(radius, halfHeight * 2.0f);
     const btTransform from(btQuaternion::getIdentity(), ToBullet(center));
@@ -341,6 +344,7 @@ bool BulletScene::SweepCapsuleImpl(const Vector3f& center, float radius, float h
 
 void BulletScene::CapsuleContactsImpl(const Vector3f& center, float radius, float halfHeight, const KitShapeFilter& filter, std::vector<KitOverlapContact>& contacts) const
 {
+    SetPutBoxes();
     btCapsuleShape capsule(radius, halfHeight * 2.0f);
     btCollisionObject query;
     query.setCollisionShape(&capsule);

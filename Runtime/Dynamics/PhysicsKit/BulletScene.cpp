@@ -381,8 +381,34 @@ void BulletScene::OnCollisionRulesChanged(KitShape* shape0, KitShape* shape1)
     }
 }
 
+void BulletScene::SetBoxLater(BulletActor& actor)
+{
+    if (!actor.m_BoxWaits)
+        m_PutBoxes.push_back(&actor);
+    actor.m_BoxWaits = true;
+}
+
+void BulletScene::SetPutBoxes() const
+{
+    for (BulletActor* actor : m_PutBoxes)
+    {
+        actor->m_BoxWaits = false;
+        m_World->UpdateAabb(actor->GetRigidBody());
+    }
+    m_PutBoxes.clear();
+}
+
+void BulletScene::ForgetPutBox(BulletActor& actor)
+{
+    m_PutBoxes.erase(std::remove(m_PutBoxes.begin(), m_PutBoxes.end(), &actor), m_PutBoxes.end());
+    actor.m_BoxWaits = false;
+}
+
 void BulletScene::Step(float dt)
 {
+    // What the step looks for before the library's own boxes are set (a body new to the world
+    // looking for what it touches, a wheel's ray) finds a put body where it was put.
+    SetPutBoxes();
     const KitSDK& sdk = GetSDK();
     btContactSolverInfo& info = m_World->getSolverInfo();
     // A bounce needs the closing speed the kit's threshold asks for.

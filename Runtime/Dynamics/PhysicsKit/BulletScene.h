@@ -48,6 +48,13 @@ public:
     void NoteLeader(BulletActor& actor) { m_Leaders.push_back(&actor); }
     // A shape goes, or stops being a trigger: its overlaps go without a report.
     void ForgetTrigger(const KitShape& shape);
+    // A kinematic body put somewhere new keeps its old box in the broadphase until something
+    // looks there: the next query or step sets it once (SetPutBoxes), as the library's own move of
+    // a kinematic body leaves its box to the step. Set at each put, a body put every step paid
+    // for its box twice, the put's a thousand instructions beside the library's move of 86.
+    void SetBoxLater(BulletActor& actor);
+    void SetPutBoxes() const;
+    void ForgetPutBox(BulletActor& actor);
 
 protected:
     KitActor* NewActor(const KitActorDesc& desc) override;
@@ -146,6 +153,8 @@ private:
     // last step, and this step's carries, kept to spare the step their memory.
     std::vector<BulletActor*> m_Leaders;
     std::vector<BulletActor*> m_Carried;
+    // The kinematic bodies put since their boxes were last set.
+    mutable std::vector<BulletActor*> m_PutBoxes;
     struct LedCarry
     {
         BulletActor* actor;
