@@ -27,6 +27,7 @@ public:
     {
         return m_Constraint != nullptr && m_Constraint->Carry(body, motion, pose);
     }
+    bool Carries(const btRigidBody& body) const { return m_Constraint != nullptr && m_Constraint->Carries(body); }
     // Where the other body would stand for the joint to hold the body where it stands, its
     // frames together; false when the joint does not hold the body.
     bool HeldFrom(const btRigidBody& body, btTransform& other) const;

@@ -76,6 +76,8 @@ public:
     // joint that holds the body's centre carries the centre; false for any other joint, which
     // leaves its body free to swing, its rows answering the other's velocity.
     virtual bool Carry(const btRigidBody&, const btTransform&, btTransform&) const { return false; }
+    // Whether Carry carries the body, without working out where.
+    virtual bool Carries(const btRigidBody&) const { return false; }
     // The motion of the bodies the joint takes as none over the coming step (BulletLedBodies.h).
     virtual void SetLedMotion(const LedMotion&) {}
     // Revolute joints: the angle and speed of actor 0 against actor 1 about the axis.

@@ -99,9 +99,9 @@ void BulletScene::CarryLedBodies(float dt)
             if (body == nullptr || body->isStaticOrKinematicObject())
                 continue;
             BulletActor& led = *static_cast<BulletActor*>(ActorOf(body));
-            btTransform pose = body->getWorldTransform();
-            if (led.m_CarryMark == m_CarryMark || !joint->Carry(*body, btTransform::getIdentity(), pose))
+            if (led.m_CarryMark == m_CarryMark || !joint->Carries(*body))
                 continue;
+            btTransform pose;
             if (led.PutSinceStep())
             {
                 // Led by a body that moves by itself, it is where it was put.

@@ -150,23 +150,27 @@ namespace
 const btScalar kCentredAnchor = 1e-4f;
 }
 
-bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const
+bool SixDegreeConstraint::Carries(const btRigidBody& body) const
 {
     const StoppedSixDegreeConstraint& constraint = Constraint();
-    int locked = 0;
-    for (int axis = 0; axis < 6; ++axis)
-        locked += constraint.Locks(axis) ? 1 : 0;
+    if (constraint.Welds())
+        return true;
+    // A point held at the body's centre moves the body with it and turns it not at all: there is
+    // nothing to swing by. Held anywhere else, or not held, the body swings.
+    const btTransform& offset = &constraint.getRigidBodyA() == &body ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
+    return constraint.Locks(0) && constraint.Locks(1) && constraint.Locks(2) && !(offset.getOrigin().length2() > kCentredAnchor * kCentredAnchor);
+}
+
+bool SixDegreeConstraint::Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const
+{
+    if (!Carries(body))
+        return false;
     const btTransform& from = body.getCenterOfMassTransform();
-    if (locked == 6)
+    if (Constraint().Welds())
     {
         pose = motion * from;
         return true;
     }
-    // A point held at the body's centre moves the body with it and turns it not at all: there is
-    // nothing to swing by. Held anywhere else, or not held, the body swings.
-    const btTransform& offset = &constraint.getRigidBodyA() == &body ? constraint.getFrameOffsetA() : constraint.getFrameOffsetB();
-    if (!constraint.Locks(0) || !constraint.Locks(1) || !constraint.Locks(2) || offset.getOrigin().length2() > kCentredAnchor * kCentredAnchor)
-        return false;
     pose.setBasis(from.getBasis());
     pose.setOrigin(motion(from.getOrigin()));
     return true;

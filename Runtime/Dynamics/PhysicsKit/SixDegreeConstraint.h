@@ -21,6 +21,7 @@ public:
     StoppedSixDegreeConstraint& Constraint() const { return static_cast<StoppedSixDegreeConstraint&>(*m_Constraint); }
 
     void BodyPutElsewhere() override { Constraint().PutElsewhere(); }
+    bool Carries(const btRigidBody& body) const override;
     bool Carry(const btRigidBody& body, const btTransform& motion, btTransform& pose) const override;
     void SetLedMotion(const LedMotion& motion) override { Constraint().m_LedMotion = motion; }
 
