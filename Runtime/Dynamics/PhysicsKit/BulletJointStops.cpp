@@ -34,10 +34,52 @@ const btScalar kPivotArcTurn = 0.15f;
 const btScalar kPivotDiscMargin = 1e-3f;
 }
 
+bool StoppedSixDegreeConstraint::LibraryTurnsFree() const
+{
+    for (const btRotationalLimitMotor2& motor : m_angularLimits)
+    {
+        if (!(motor.m_loLimit > motor.m_hiLimit) || motor.m_enableMotor || motor.m_enableSpring)
+            return false;
+    }
+    return true;
+}
+
+// The library's getInfo1 without its measure of the angles, which its rows read only where an
+// angular axis has a limit, a motor or a spring: a third of a weld's set-up (the kit measures the
+// angles it holds itself). The library's own steps, in its own order: the frames in the world, the
+// linear axes' offsets and limits, the bodies' shares of a correction, and the rows.
+void StoppedSixDegreeConstraint::LibraryLinearInfo1(btConstraintInfo1* info)
+{
+    m_calculatedTransformA = m_rbA.getCenterOfMassTransform() * m_frameInA;
+    m_calculatedTransformB = m_rbB.getCenterOfMassTransform() * m_frameInB;
+    calculateLinearInfo();
+    const btScalar miA = m_rbA.getInvMass();
+    const btScalar miB = m_rbB.getInvMass();
+    m_hasStaticBody = (miA < SIMD_EPSILON) || (miB < SIMD_EPSILON);
+    const btScalar miS = miA + miB;
+    m_factA = miS > btScalar(0) ? miB / miS : btScalar(0.5f);
+    m_factB = btScalar(1.0f) - m_factA;
+    info->m_numConstraintRows = 0;
+    info->nub = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        info->m_numConstraintRows += LimitRows(m_linearLimits.m_currentLimit[i]) + (m_linearLimits.m_enableMotor[i] ? 1 : 0)
+            + (m_linearLimits.m_enableSpring[i] ? 1 : 0);
+        // As the library's test leaves a free axis.
+        m_angularLimits[i].m_currentLimit = 0;
+        m_angularLimits[i].m_currentLimitError = 0.0f;
+    }
+}
+
 void StoppedSixDegreeConstraint::getInfo1(btConstraintInfo1* info)
 {
-    btGeneric6DofSpring2Constraint::getInfo1(info);
+    if (LibraryTurnsFree())
+        LibraryLinearInfo1(info);
+    else
+        btGeneric6DofSpring2Constraint::getInfo1(info);
     m_BaseRows = info->m_numConstraintRows;
+    // The library's rows are laid out by the limits it has just tested: found once for the step.
+    FindLibraryLocks();
     m_Rows.clear();
     m_Impact = false;
     m_TurnAhead = TurnAhead();
@@ -303,7 +345,7 @@ void StoppedSixDegreeConstraint::FollowPivotArcs(btConstraintInfo2* info, const 
     }
 }
 
-const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeConstraint::LibraryLocks()
+void StoppedSixDegreeConstraint::FindLibraryLocks()
 {
     m_Locks.clear();
     int row = 0;
@@ -319,7 +361,6 @@ const std::vector<StoppedSixDegreeConstraint::LibraryLock>& StoppedSixDegreeCons
             m_Locks.push_back({row, i});
         row += LimitRows(limit) + (m_linearLimits.m_enableMotor[i] ? 1 : 0) + (m_linearLimits.m_enableSpring[i] ? 1 : 0);
     }
-    return m_Locks;
 }
 
 // How fast the second frame moves against the first along the axis.

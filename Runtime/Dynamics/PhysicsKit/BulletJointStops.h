@@ -190,7 +190,14 @@ private:
         int axis;
     };
     static int LimitRows(int limit) { return limit == 4 ? 2 : limit != 0 ? 1 : 0; }
-    const std::vector<LibraryLock>& LibraryLocks();
+    // As the step's getInfo1 found them, for its getInfo2 and what that calls.
+    const std::vector<LibraryLock>& LibraryLocks() const { return m_Locks; }
+    void FindLibraryLocks();
+    // Whether the library's angular axes give no rows (free, without motor or spring), the kit's
+    // own rows holding the angles; then the library's count of rows, and what its rows read, are
+    // its linear axes' alone (LibraryLinearInfo1).
+    bool LibraryTurnsFree() const;
+    void LibraryLinearInfo1(btConstraintInfo1* info);
     // A body a kinematic one leads is pulled no harder than what holds it back lets it be
     // (BulletLedBodyPull.h); the joint as the pull reads it this step.
     LedBodyPull m_Pull;
