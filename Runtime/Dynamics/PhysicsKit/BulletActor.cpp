@@ -404,13 +404,14 @@ KitPose BulletActor::GetGlobalPoseImpl() const
     {
         m_ReadTurn = FromBullet(world.getRotation());
         m_ReadPose.rotation = m_ReadTurn * m_AppliedMassPoseInverse.rotation;
+        m_ReadOffset = m_ReadTurn * m_AppliedMassPoseInverse.position;
         m_ReadFrom.setBasis(world.getBasis());
         m_HasReadTurn = true;
         m_HasReadPosition = false;
     }
     if (!m_HasReadPosition || !SameBits(world.getOrigin(), m_ReadFrom.getOrigin()))
     {
-        m_ReadPose.position = m_ReadTurn * m_AppliedMassPoseInverse.position + FromBullet(world.getOrigin());
+        m_ReadPose.position = m_ReadOffset + FromBullet(world.getOrigin());
         m_ReadFrom.setOrigin(world.getOrigin());
         m_HasReadPosition = true;
     }
@@ -425,12 +426,13 @@ const btTransform& BulletActor::WorldPoseOf(const KitPose& pose)
     if (sameTurn)
     {
         // Moved without turning (a hand put along its way each step): the turn's basis stands, and
-        // the place is the product's, bit for bit.
-        m_PlacedWorld.setOrigin(ToBullet(pose.rotation * m_AppliedMassPose.position + pose.position));
+        // so does the centre of mass's offset it turns; the place is the product's, bit for bit.
+        m_PlacedWorld.setOrigin(ToBullet(m_PlacedOffset + pose.position));
         m_PlacedPose.position = pose.position;
         return m_PlacedWorld;
     }
     m_PlacedWorld = ToBullet(pose * m_AppliedMassPose);
+    m_PlacedOffset = pose.rotation * m_AppliedMassPose.position;
     m_PlacedPose = pose;
     m_HasPlaced = true;
     return m_PlacedWorld;

@@ -203,12 +203,17 @@ private:
     // step, and the turn seldom changes between them.
     mutable btTransform m_ReadFrom;
     mutable Quaternionf m_ReadTurn;
+    // The centre of mass's offset from the actor's frame, turned as the turn read.
+    mutable Vector3f m_ReadOffset;
     mutable KitPose m_ReadPose;
     mutable bool m_HasReadTurn = false, m_HasReadPosition = false;
     // The library's pose for an actor's pose, kept for the pose it was worked out for: a script
     // that puts a kinematic body moves it to the same pose at once.
     KitPose m_PlacedPose;
     btTransform m_PlacedWorld;
+    // The actor's offset to the centre of mass turned as the pose is: the same for every pose of
+    // the same turn.
+    Vector3f m_PlacedOffset;
     bool m_HasPlaced = false;
     bool m_InWorld;
     // Forces gathered for the next step, and impulses to spread over it.
