@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -141,6 +143,70 @@ TEST_F(BulletKitQueryTest, QueriesSeeABodyWhereItWasLastPutOrStepped)
     world.Step();
     ASSERT_TRUE(world.scene->RaycastClosestShape(Vector3f(3, 20, 0), Vector3f(0, -1, 0), ~0u, kInfinity, hit));
     EXPECT_NEAR(hit.distance, 9.5f + (10.0f + 9.81f * 0.02f) * 0.02f, 1e-3f);
+}
+
+namespace
+{
+struct EveryShape : KitShapeFilter
+{
+    bool Accepts(const KitShape&) const override { return true; }
+};
+}
+
+// A kinematic body put somewhere new keeps its old box in the broadphase until something looks
+// there: every kind of query sets it first, so that none finds the body where it stood, nor misses
+// it where it was put, before the step.
+TEST_F(BulletKitQueryTest, EveryQuerySeesAPutKinematicBodyWhereItWasPutBeforeTheStep)
+{
+    const uint32_t body = 1u << 2;
+    const EveryShape every;
+    const struct
+    {
+        const char* what;
+        std::function<KitShape*(const KitScene&, const Vector3f&)> met;
+    } queries[] = {
+        {"a ray down through the place",
+            [&](const KitScene& scene, const Vector3f& at) {
+                KitRaycastHit hit;
+                return scene.RaycastClosestShape(at + Vector3f(0, 3, 0), Vector3f(0, -1, 0), body, 6.0f, hit) ? hit.shape : nullptr;
+            }},
+        {"a sphere at the place",
+            [&](const KitScene& scene, const Vector3f& at) {
+                std::vector<KitShape*> shapes;
+                scene.OverlapSphereShapes(at, 0.2f, body, shapes);
+                return shapes.empty() ? nullptr : shapes[0];
+            }},
+        {"a capsule swept down through the place",
+            [&](const KitScene& scene, const Vector3f& at) {
+                KitSweepHit hit;
+                return scene.SweepCapsule(at + Vector3f(0, 3, 0), 0.2f, 0.2f, Vector3f(0, -6, 0), every, hit) ? hit.shape : nullptr;
+            }},
+        {"a capsule's contacts at the place",
+            [&](const KitScene& scene, const Vector3f& at) {
+                std::vector<KitOverlapContact> contacts;
+                scene.CapsuleContacts(at, 0.2f, 0.2f, every, contacts);
+                for (const KitOverlapContact& contact : contacts)
+                {
+                    if (contact.shape == Shape(1))
+                        return contact.shape;
+                }
+                return static_cast<KitShape*>(nullptr);
+            }},
+    };
+    boxes[1]->RaiseBodyFlag(kKitBodyKinematic);
+    world.Step();
+    const Vector3f from(3, 0, 0), to(3, 10, 0);
+    for (const auto& query : queries)
+    {
+        SCOPED_TRACE(query.what);
+        boxes[1]->SetGlobalPosition(to);
+        EXPECT_EQ(query.met(*world.scene, to), Shape(1));
+        EXPECT_EQ(query.met(*world.scene, from), nullptr);
+        // Put back, and looked for where it was put first.
+        boxes[1]->SetGlobalPosition(from);
+        EXPECT_EQ(query.met(*world.scene, to), nullptr);
+        EXPECT_EQ(query.met(*world.scene, from), Shape(1));
+    }
 }
 
 TEST_F(BulletKitQueryTest, OverlapsNeedTheShapesOwnGeometryNotJustItsBounds)

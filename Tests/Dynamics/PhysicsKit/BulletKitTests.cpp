@@ -123,6 +123,24 @@ TEST_F(BulletKitTest, ASleepingBodySetMovingOrPutElsewhereWakesAndAStillVelocity
     }
 }
 
+// A change a sleeping body could feel wakes it where it touches something, and a kinematic body
+// put against it touches it at once, though the put leaves its box in the broadphase to the next
+// look.
+TEST_F(BulletKitTest, ASleepingBodyWakesAtAChangeItFeelsAgainstAKinematicBodyPutThere)
+{
+    KitActor* body = world.AddBody(BoxShape(kUnitHalf), Vector3f(0, 10, 0));
+    body->RaiseBodyFlag(kKitBodyDisableGravity);
+    KitActor* hand = world.AddBody(BoxShape(kUnitHalf), Vector3f(20, 10, 0));
+    hand->RaiseBodyFlag(kKitBodyKinematic);
+    world.Step();
+    hand->SetGlobalPosition(Vector3f(0.99f, 10, 0));
+    EXPECT_FALSE(body->IsSleeping());
+    body->PutToSleep();
+    ASSERT_TRUE(body->IsSleeping());
+    body->GetShapes()[0]->SetMaterial(1);
+    EXPECT_FALSE(body->IsSleeping());
+}
+
 TEST_F(BulletKitTest, ShapesOfGroupsThatDoNotCollidePassThroughEachOther)
 {
     world.scene->SetGroupCollisionFlag(3, 3, false);
