@@ -371,24 +371,6 @@ const btManifoldArray& KitDynamicsWorld::ContactsBetween(btCollisionObject& body
     return m_SweepManifolds;
 }
 
-bool KitDynamicsWorld::Touches(btCollisionObject& body, btCollisionObject& other, btVector3& point)
-{
-    const btManifoldArray& manifolds = ContactsBetween(body, other);
-    btScalar deepest = 0.0f;
-    bool touches = false;
-    for (int i = 0; i < manifolds.size(); ++i)
-        for (int p = 0; p < manifolds[i]->getNumContacts(); ++p)
-        {
-            const btManifoldPoint& contact = manifolds[i]->getContactPoint(p);
-            if (contact.getDistance() > deepest)
-                continue;
-            deepest = contact.getDistance();
-            touches = true;
-            point = manifolds[i]->getBody0() == &body ? contact.getPositionWorldOnA() : contact.getPositionWorldOnB();
-        }
-    return touches;
-}
-
 bool KitDynamicsWorld::HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze)
 {
     const btManifoldArray& manifolds = ContactsBetween(body, other);
@@ -633,18 +615,8 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         SweepHit hit;
         if (!Sweep(body, body.getWorldTransform(), end, true, hit))
             continue;
-        // A body the solve left going into a still surface it already touches (a ball a piece
-        // drives into a board) is stopped where it stands, and keeps none of its speed into the
-        // surface where it touches: else it reads a speed it does not move by. One that only comes
-        // to it keeps the speed it came at, for the next step's contact to bounce it; so does one
-        // whose touching point goes in by less than the graze (a box tipping over on a corner),
-        // which the next step's contacts take as they take any such hit.
-        const btVector3 start = body.getWorldTransform().getOrigin();
-        const btScalar graze = kGrazeShare * kSweptShare * body.getCcdSweptSphereRadius();
-        btVector3 point = start;
-        const bool touches = hit.fraction * (end - start).length() <= graze && hit.object->isStaticObject()
-            && Touches(body, *hit.object, point) && body.getVelocityInLocalPoint(point - start).dot(hit.normal) * timeStep < -graze;
-        m_SweptStops.push_back({&body, start, hit.fraction, touches ? hit.normal : btVector3(0, 0, 0), point - start});
+        // It stops where it meets it and keeps its speed, for the next step's contacts to take.
+        m_SweptStops.push_back({&body, body.getWorldTransform().getOrigin(), hit.fraction});
     }
     FindPushers();
 }
@@ -734,9 +706,6 @@ void KitDynamicsWorld::StopSweptBodies()
         btTransform stopped = stop.body->getWorldTransform();
         stopped.setOrigin(stop.start.lerp(stopped.getOrigin(), stop.fraction));
         stop.body->proceedToTransform(stopped);
-        const btScalar into = btMax(stop.body->getLinearVelocity().dot(stop.touched), stop.body->getVelocityInLocalPoint(stop.at).dot(stop.touched));
-        if (into < 0.0f)
-            stop.body->setLinearVelocity(stop.body->getLinearVelocity() - stop.touched * into);
     }
     // A body the solve drives on into another would otherwise go on into it by what the other did
     // not move, and the next step push the two apart along whatever way they then meet: a ball a

@@ -127,9 +127,6 @@ private:
     // Whether the step's own contacts hold the body from the other: they touch, and the motion
     // goes into none of their points by more than the graze.
     bool HeldBy(btCollisionObject& body, btCollisionObject& other, const btVector3& motion, btScalar graze);
-    // Whether a point of the step's own contacts has the body touching or in the other, and the
-    // deepest such point on the body.
-    bool Touches(btCollisionObject& body, btCollisionObject& other, btVector3& point);
     const btManifoldArray& ContactsBetween(btCollisionObject& body, btCollisionObject& other);
     // Whether the step's own contacts between the two pushed the body from the other in the
     // solve, along the normal (pointing from the other to the body).
@@ -155,14 +152,12 @@ private:
     std::vector<StepStart> m_StepStarts;
     const StepStart* StepStartOf(const btRigidBody& body) const;
     // The swept bodies that the solved motion takes into something: where they began the step,
-    // and the share of the step's motion that brings them against it; the normal of what they
-    // touched from the step's start, or none, and where they touched it from their centre.
+    // and the share of the step's motion that brings them against it.
     struct SweptStop
     {
         btRigidBody* body;
         btVector3 start;
         btScalar fraction;
-        btVector3 touched, at;
     };
     std::vector<SweptStop> m_SweptStops;
     // The swept bodies the solve drives into a moving body their contact ahead met, or into one the
