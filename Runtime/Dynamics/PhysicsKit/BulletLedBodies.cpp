@@ -76,10 +76,6 @@ void BulletScene::CarryLedBodies(float dt)
                 const btVector3 push = side == 0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
                 actor->m_CarryHeldBack = push.dot(carried) < -kHeldBackCosine * carried.length();
             }
-            // Two shapes a hair apart may keep no point though the pair stands (two balls keep
-            // none once they part).
-            if (manifold.getNumContacts() == 0 && actor->m_CarriedVelocity.length2() > SIMD_EPSILON)
-                actor->m_CarryHeldBack = InTheWay(*object, *other, actor->m_CarriedVelocity.normalized());
         }
     }
     ++m_CarryMark;
