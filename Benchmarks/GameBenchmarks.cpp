@@ -924,12 +924,17 @@ void LoadFrames(benchmark::State& state)
 }
 BENCHMARK(LoadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The showcase's first frame, its first picture, in the main thread's time cold: 0.995 s when the
+// level's drawing was readied, all of it, in the start-up before that frame.
+const double kShowcaseFirstFrameBound = 1000.0;
+
 // ShowcaseHitches: the showcase from start-up, typed into and clicked as Tools/frame-instructions
 // plays it, its SunsetDimmer turning the fog on at 2 s; three runs cold and three warm, each frame
-// at its least. Counters: the first frame (first_ms, after the start-up that loads the scene),
-// the median frame after it (ordinary_ms), the largest (worst_ms, its frame worst_frame) and its
-// ratio to the median (worst_ratio, bound 3), and the frames after the first that generated driver
-// code (code_frames).
+// at its least. Counters: the start-up, which loads the scene and readies its drawing (startup_ms,
+// at its least), the first frame (first_ms; cold against its bound, cold_first_bound_ms), the
+// median frame after it (ordinary_ms), the largest (worst_ms, its frame worst_frame) and its ratio
+// to the median (worst_ratio, bound 3), and the frames after the first that generated driver code
+// (code_frames).
 void ShowcaseHitches(benchmark::State& state)
 {
     const std::string folder = MakeTestFolder("showcase-hitches");
@@ -950,6 +955,10 @@ void ShowcaseHitches(benchmark::State& state)
         const size_t worst = size_t(std::max_element(play.begin(), play.end()) - play.begin());
         const double ordinary = Percentile(play, 0.5);
         const std::string prefix = kind.first;
+        double startup = kind.second->front().startup;
+        for (const SceneRun& run : *kind.second)
+            startup = std::min(startup, run.startup);
+        state.counters[prefix + "startup_ms"] = startup;
         state.counters[prefix + "first_ms"] = least[0];
         state.counters[prefix + "ordinary_ms"] = ordinary;
         state.counters[prefix + "worst_ms"] = play[worst];
@@ -961,6 +970,7 @@ void ShowcaseHitches(benchmark::State& state)
             frames += frame.first > 1 && frame.second.programs + frame.second.setups > 0 ? 1 : 0;
         state.counters[prefix + "code_frames"] = frames;
     }
+    state.counters["cold_first_bound_ms"] = kShowcaseFirstFrameBound;
     state.counters["warm_fills"] = runs.fills;
 }
 BENCHMARK(ShowcaseHitches)->Iterations(1)->Unit(benchmark::kMillisecond);
