@@ -276,6 +276,21 @@ Halvo::Material* DrawTextureBlendMaterial()
     return static_cast<Halvo::Material*>(ResolveScriptObject(material, ClassID(Material)));
 }
 
+// Loads the skin GUI controls draw with where their script sets none, as the GUI's first pass
+// would: its styles are then among those script objects hold, readied before a control first
+// draws with them.
+void LoadBuiltinSkin()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* utility = manager != nullptr ? manager->GetMonoClass("GUIUtility", kEngineNameSpace) : nullptr;
+    MonoMethod* load = utility != nullptr ? mono_class_get_method_from_name(utility, "BuiltinSkin", 1) : nullptr;
+    if (load == nullptr)
+        return;
+    int skinMode = 0;
+    void* arguments[] = {&skinMode};
+    CallStaticMonoMethod(load, arguments);
+}
+
 // A character the font has, of the ones text is mostly made of; 0 when it has none of them.
 UTF16 SomeCharacterOf(const Font& font)
 {
@@ -351,6 +366,7 @@ void PrepareGUI()
 {
     if (!HasGUIScripts())
         return;
+    LoadBuiltinSkin();
     GUIDrawing gui;
     bool focusable = false;
     std::set<PictureKind> styleKinds = DrawnStyleKinds(focusable);
@@ -389,11 +405,13 @@ void PrepareGUI()
 }
 }
 
-void AskForDrawingPreparation()
+void PrepareDrawingAtLoad()
 {
     gDrawingPreparationAsked = true;
     // What the level's first frame draws is told apart from what earlier levels drew.
     ScriptRecordRegistry<GUIStyle>::Get().ForEach([](GUIStyle& style) { style.m_Drawn = false; });
+    // Before the level's first frame, which then finds the code for what the level holds built.
+    PrepareLoadedLevelForDrawing();
 }
 
 void PrepareDrawingIfAsked()

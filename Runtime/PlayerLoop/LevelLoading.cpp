@@ -206,7 +206,7 @@ void LevelLoading::LoadLevel(int index, const std::string& path)
     }
 
     SendToEveryone(kLevelWasLoaded, int(index));
-    AskForDrawingPreparation();
+    PrepareDrawingAtLoad();
 
     if (TimeManager* time = GetTimeManager())
         time->DidFinishLoadingLevel();
@@ -241,7 +241,7 @@ std::string PlayerLoadFirstLevel()
     gLoadLevel.ResetLoadLevel(0);
     std::set<SInt32> ids;
     GameReleaseLoadLevel("mainData", ids, false);
-    AskForDrawingPreparation();
+    PrepareDrawingAtLoad();
     if (TimeManager* time = GetTimeManager())
         time->ResetTime();
     // A script asset that is there but whose class is not (its assembly missing or damaged) is
