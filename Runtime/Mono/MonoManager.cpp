@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/ManagedAssemblyCheck.h"
 
+#include "Runtime/Mono/AssemblyVerdict.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/RefCounted.h"
@@ -17,6 +19,8 @@
 #include "Runtime/Utilities/LayerHook.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Sha256.h"
+#include "Runtime/Utilities/TimedSections.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <mono/jit/jit.h>
@@ -34,7 +38,10 @@
 #include <mono/metadata/row-indexes.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <cstdlib>
 #include <cstring>
@@ -490,6 +497,88 @@ struct AssemblyLoadPass
 };
 
 MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::string& path, const std::string& absolute);
+
+// Set by the data builder: each assembly the check finds sound gets its verdict kept beside it.
+bool gKeepAssemblyVerdicts = false;
+
+// The bytes each image was opened from and their digest: what the check reads when it checks the
+// assembly or another that uses it.
+struct ImageBytes
+{
+    std::string digest;
+    std::string bytes;
+};
+std::map<MonoImage*, ImageBytes> gImageBytes;
+// The images whose methods the check has passed, by verdict or by running the verifier: an
+// assembly loaded again (once for each assembly that uses it) is not checked over again.
+std::set<MonoImage*> gSoundImages;
+
+const std::string& RuntimeBuild()
+{
+    static const std::string s_Build = [] {
+        char* build = mono_get_runtime_build_info();
+        const std::string text = build != nullptr ? build : "";
+        mono_free(build);
+        return text;
+    }();
+    return s_Build;
+}
+
+// What identifies the bytes of an assembly the check read: the digest of those the engine opened
+// it from, else the module identity of one of the runtime's own, which its build covers.
+std::string AssemblyIdentity(MonoAssembly* assembly)
+{
+    if (assembly == nullptr)
+        return "absent";
+    MonoImage* image = mono_assembly_get_image(assembly);
+    const auto known = gImageBytes.find(image);
+    if (known != gImageBytes.end())
+        return "sha256 " + known->second.digest;
+    const char* module = mono_image_get_guid(image);
+    return std::string("module ") + (module != nullptr ? module : "");
+}
+
+// Whether the verdict kept at that path holds for the key. A verdict file that is there and does
+// not hold is named once and set aside: the assembly is then checked as if it had none.
+bool HoldsKeptVerdict(const std::string& path, const AssemblyVerdictKey& key)
+{
+    bool missing = false;
+    std::string why = DescribeUnreadableFile(path, &missing);
+    if (missing)
+        return false;
+    // A verdict is a few lines; anything far larger is no verdict and is not read.
+    const int kLargestVerdict = 64 * 1024;
+    std::string text;
+    if (why.empty() && GetFileLength(path) > kLargestVerdict)
+        why = "is larger than a verdict file can be";
+    if (why.empty() && !ReadStringFromFile(&text, path))
+        why = "cannot be read";
+    if (why.empty())
+        why = DescribeAssemblyVerdictMismatch(text, key);
+    if (why.empty())
+        return true;
+    // An assembly loaded again (once for each that uses it) names it once.
+    static std::set<std::string> s_Named;
+    if (s_Named.insert(path).second)
+        ErrorString("The verdict file '" + EscapeForLog(path) + "' " + why + ": it is ignored, and the assembly is checked again");
+    return false;
+}
+
+void KeepVerdict(const std::string& path, const AssemblyVerdictKey& key)
+{
+    const std::string text = FormatAssemblyVerdict(key);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        ErrorString("The verdict file '" + EscapeForLog(path) + "' cannot be written: " + std::strerror(errno));
+    else if (!written)
+        ErrorString("The verdict file '" + EscapeForLog(path) + "' cannot be written" + (file == nullptr ? std::string(": ") + std::strerror(errno) : std::string()));
+}
+}
+
+void KeepAssemblyVerdicts(bool keep)
+{
+    gKeepAssemblyVerdicts = keep;
 }
 
 const CommonMonoClassEntry* GetCommonMonoClassEntries(size_t* count)
@@ -580,7 +669,11 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     }
     // The runtime trusts an image's headers and tables, and would open what they say is there.
     std::vector<std::string> references;
-    const std::string problem = size > 0xFFFFFFFFu ? std::string("it is larger than an image can be") : CheckManagedAssemblyImage(data, size, &references);
+    std::string problem;
+    {
+        ScopedTimedSection section(kSectionAssemblyCheck);
+        problem = size > 0xFFFFFFFFu ? std::string("it is larger than an image can be") : CheckManagedAssemblyImage(data, size, &references);
+    }
     if (!problem.empty())
         return RefuseAssembly(path, "is damaged and is not loaded: " + problem);
     // The data folders' assemblies it refers to are loaded first, through this same check: the
@@ -590,12 +683,22 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     // References found nowhere: the runtime takes the assembly anyway and fails on the first use
     // of one, unless it is one of the runtime's own.
     std::vector<std::string> absent;
+    // What the verdict stands on besides the assembly's own bytes: each reference as loaded.
+    AssemblyVerdictKey key;
+    key.runtime = RuntimeBuild();
     for (const std::string& reference : references)
     {
         const std::string referencePath = FindReferencedAssembly(reference, DeleteLastPathNameComponent(absolute));
         if (referencePath.empty())
+        {
             absent.push_back(reference);
-        else if (gAssembliesBeingLoaded.count(PathToAbsolutePath(referencePath)) == 0 && LoadAssemblyWrapper(nullptr, 0, referencePath) == nullptr)
+            key.references.emplace_back(reference, "");
+        }
+        else if (gAssembliesBeingLoaded.count(PathToAbsolutePath(referencePath)) != 0)
+            key.references.emplace_back(reference, "being loaded");
+        else if (MonoAssembly* loaded = LoadAssemblyWrapper(nullptr, 0, referencePath))
+            key.references.emplace_back(reference, AssemblyIdentity(loaded));
+        else
         {
             unloaded = reference;
             break;
@@ -624,15 +727,61 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
         printf_console("Failed loading assembly %s\n", path.c_str());
         return nullptr;
     }
+    // The runtime hands back the assembly of that name it has loaded already, if any: the bytes
+    // its image was opened from are the ones any check reads.
+    MonoImage* loadedImage = mono_assembly_get_image(assembly);
+    if (loadedImage == image)
+    {
+        ScopedTimedSection section(kSectionAssemblyCheck);
+        ImageBytes& opened = gImageBytes[loadedImage];
+        opened.bytes.assign(static_cast<const char*>(data), size);
+        opened.digest = Sha256Hex(data, size);
+        gSoundImages.erase(loadedImage);
+    }
+    const auto loadedBytes = gImageBytes.find(loadedImage);
+    const bool sameBytes = loadedBytes != gImageBytes.end() && loadedBytes->second.bytes.size() == size
+        && std::memcmp(loadedBytes->second.bytes.data(), data, size) == 0;
+    key.assembly = loadedBytes != gImageBytes.end() ? loadedBytes->second.digest : std::string("unknown");
+    // The runtime's own assemblies, which the engine does not open, by their module identity.
+    for (auto& reference : key.references)
+    {
+        if (!reference.second.empty())
+            continue;
+        MonoImageOpenStatus found = MONO_IMAGE_OK;
+        reference.second = AssemblyIdentity(mono_assembly_load_with_partial_name(reference.first.c_str(), &found));
+    }
     // Compiled code trusts the instructions it was made from: an assembly with a method that
     // cannot be run as written, or that names a type its assemblies do not hold, is left unused
     // before any of its code runs.
-    const std::string missingType = FindMissingReferencedType(mono_assembly_get_image(assembly), absent);
+    std::string missingType;
+    {
+        ScopedTimedSection section(kSectionAssemblyCheck);
+        missingType = FindMissingReferencedType(mono_assembly_get_image(assembly), absent);
+    }
     if (!missingType.empty())
         return RefuseAssembly(path, "is not loaded: " + missingType);
-    const std::string damage = FindDamagedMethod(mono_assembly_get_image(assembly));
-    if (damage.empty())
+    // Running the runtime's verifier over every method is most of the check's cost: a verdict kept
+    // for exactly these bytes stands in for it.
+    if (gSoundImages.count(loadedImage) != 0 && sameBytes)
         return assembly;
+    const std::string verdictPath = absolute + kAssemblyVerdictExtension;
+    std::string damage;
+    {
+        ScopedTimedSection section(kSectionAssemblyCheck);
+        if (HoldsKeptVerdict(verdictPath, key))
+        {
+            gSoundImages.insert(loadedImage);
+            return assembly;
+        }
+        damage = FindDamagedMethod(loadedImage);
+    }
+    if (damage.empty())
+    {
+        gSoundImages.insert(loadedImage);
+        if (gKeepAssemblyVerdicts)
+            KeepVerdict(verdictPath, key);
+        return assembly;
+    }
     // Methods whose types live in an assembly that is not there cannot be read either: that
     // assembly is to blame, not this one.
     for (const std::string& reference : absent)
@@ -751,6 +900,8 @@ void CleanupMono()
     RefCounted::ReleaseScriptReferences();
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
+    gImageBytes.clear();
+    gSoundImages.clear();
 }
 
 MonoManager::MonoManager(ObjectCreationMode mode)

@@ -277,3 +277,7 @@ MonoBindingRegistration* const* GetMonoBindingsRegistration(size_t* count);
 // its absolute path so its symbols are found. Null, with a console line for an image or
 // assembly the runtime refuses, and silently for a file that cannot be read.
 MonoAssembly* LoadAssemblyWrapper(const void* data, size_t size, const std::string& path);
+// For the data builder: from now on each assembly the check finds sound gets the check's verdict
+// kept beside it (its file name and ".verdict"), which later loads of the same bytes take instead
+// of checking every method again.
+void KeepAssemblyVerdicts(bool keep);

@@ -20,6 +20,7 @@ const char* const kSectionNames[kTimedSectionKindCount] = {
     "script instances",
     "managed collection",
     "texture upload",
+    "assembly check",
     "managed runtime start",
     "engine start",
     "window and GL context",

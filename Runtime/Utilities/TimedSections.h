@@ -1,10 +1,10 @@
 #pragma once
 // Where the time of the engine's heavier one-off work goes (reading asset files, awakening
-// objects, making script instances, the managed collection, texture uploads) and, around that
-// work, the player's start-up stages, kept always so that benchmarks and the player can say
-// where a level load or the start-up spent its time. Sections nest: the time of an inner section
-// counts for that section alone, so the sections of one stretch of work never add up to more
-// than its length.
+// objects, making script instances, the managed collection, texture uploads, checking script
+// assemblies) and, around that work, the player's start-up stages, kept always so that
+// benchmarks and the player can say where a level load or the start-up spent its time. Sections
+// nest: the time of an inner section counts for that section alone, so the sections of one
+// stretch of work never add up to more than its length.
 #include <cstdint>
 
 enum TimedSectionKind
@@ -14,6 +14,8 @@ enum TimedSectionKind
     kSectionScriptInstances,
     kSectionManagedCollection,
     kSectionTextureUpload,
+    // Checking script assemblies before the runtime runs any of their code.
+    kSectionAssemblyCheck,
     // The start-up stages, each the rest of its stage once the work above done inside it is
     // counted for itself.
     kSectionManagedRuntimeStart,

@@ -45,6 +45,9 @@ MonoManager* StartScriptRuntime(const std::string& dataFolder, std::string& erro
     if (gScriptRuntime != nullptr)
         return gScriptRuntime;
     const char* arguments[] = {""};
+    // The player then takes the check's verdict on the bundle's assemblies instead of checking
+    // every method of them at each start.
+    KeepAssemblyVerdicts(true);
     if (!InitializeMonoFromMain(dataFolder, dataFolder, 0, arguments))
     {
         error = "cannot start the managed runtime on " + dataFolder;

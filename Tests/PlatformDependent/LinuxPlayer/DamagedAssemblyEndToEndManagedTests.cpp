@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -65,6 +66,77 @@ TEST(DamagedAssemblies, TheDomainAndEngineAssembliesStopThePlayerAndTheGamesScri
         EXPECT_NE(said.find(c.then), std::string::npos) << said;
         EXPECT_EQ(said.find("Assertion"), std::string::npos) << said;
         ASSERT_TRUE(WriteTextFile(path, original));
+    }
+}
+
+// The data builder keeps the check's verdict beside each assembly it writes, and the player takes
+// it in place of checking every method again while the bytes are those it was kept for. An
+// assembly changed after that, or one it uses, is checked again, with one line naming the verdict
+// that no longer holds, and refused when it is damaged; so is one whose verdict file is no verdict.
+TEST(DamagedAssemblies, AnAssemblyChangedAfterItsVerdictWasKeptIsCheckedAgain)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.Join("bundle");
+    std::string output, errors;
+    ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {"--test-scripts", GetBuiltAssemblyPath("DamageProbe.dll"), bundle}, &output, &errors), 0)
+        << output << errors;
+    const std::string data = bundle + "/Data/";
+    for (const char* assembly : {"HalvoDomainLoad.exe", "HalvoEngine.dll", "GameScripts.dll", "DamageProbe.dll"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(data + assembly + ".verdict")) << assembly;
+    std::string testFlavour;
+    ASSERT_TRUE(ReadWholeFile(GetBuiltAssemblyPath(kEngineTestFlavourAssembly), testFlavour));
+    const std::vector<uint8_t> damaged = DamagedBuiltAssembly("DamageProbe.dll", kMarkerInstruction);
+    ASSERT_FALSE(damaged.empty());
+    const std::string kept = "was kept for other bytes of the assembly";
+    const struct
+    {
+        const char* name;
+        // The file changed, and its new bytes.
+        const char* file;
+        std::string bytes;
+        // The verdict files named, each with why it is set aside.
+        std::vector<std::pair<std::string, std::string>> named;
+        // The assembly refused, with the check's phrase; none when empty.
+        std::string refused;
+    } cases[] = {
+        {"nothing changed", nullptr, "", {}, ""},
+        {"the probes damaged", "DamageProbe.dll", std::string(damaged.begin(), damaged.end()), {{"DamageProbe.dll", kept}},
+            "The assembly 'DamageProbe.dll' is damaged and is not loaded: " + std::string(DamagePhrase(kMarkerInstruction))},
+        {"the engine another sound build", "HalvoEngine.dll", testFlavour,
+            {{"HalvoEngine.dll", kept}, {"GameScripts.dll", kept + " 'HalvoEngine' it uses"}}, ""},
+        {"the game's verdict no verdict", "GameScripts.dll.verdict", "sound\n", {{"GameScripts.dll", "is no verdict file"}}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.file != nullptr ? data + c.file : std::string();
+        std::string original;
+        if (c.file != nullptr)
+        {
+            ASSERT_TRUE(ReadWholeFile(path, original));
+            ASSERT_TRUE(WriteTextFile(path, c.bytes));
+        }
+        const int status = RunProgram(HALVO_PLAYER_PATH, {"--headless", "--fixed-clock", "--frames", "30", bundle}, &output, &errors);
+        if (c.file != nullptr)
+        {
+            ASSERT_TRUE(WriteTextFile(path, original));
+        }
+        const std::string said = output + errors;
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(CountLines(output, "The verdict file '", ""), long(c.named.size())) << said;
+        for (const auto& named : c.named)
+        {
+            EXPECT_EQ(CountLines(output, "The verdict file '", named.first + ".verdict' " + named.second + ": it is ignored, and the assembly is checked again"), 1)
+                << named.first << "\n" << said;
+        }
+        EXPECT_EQ(CountLines(output, "The assembly '", ""), c.refused.empty() ? 0 : 1) << said;
+        if (!c.refused.empty())
+        {
+            EXPECT_EQ(CountLines(output, "The assembly '", c.refused.substr(std::string("The assembly '").size())), 1) << said;
+        }
+        // The game started: its start-up scene's scripts loaded the menu after "mainData".
+        EXPECT_EQ(LinesAfter(output, "End Load File completely").size(), 2u) << said;
+        EXPECT_EQ(said.find("Assertion"), std::string::npos) << said;
     }
 }
 

@@ -220,7 +220,7 @@ TEST_F(PlayerEndToEndTest, TimingReportsStartUpAtTheFirstFramePresented)
         {"window", {}, {"SDL_VIDEODRIVER=offscreen"}},
     };
     const char* const kParts[] = {"file reading", "awakening", "script instances", "managed collection", "texture upload",
-        "managed runtime start", "engine start", "window and GL context", "first level load", "first frame", "other"};
+        "assembly check", "managed runtime start", "engine start", "window and GL context", "first level load", "first frame", "other"};
     std::string pattern = "start-up: ([0-9]+)\\.([0-9]) ms to the first frame presented \\(";
     for (const char* part : kParts)
         pattern += std::string(part == kParts[0] ? "" : ", ") + part + " ([0-9]+)\\.([0-9]) ms";
@@ -254,7 +254,8 @@ TEST_F(PlayerEndToEndTest, TimingReportsStartUpAtTheFirstFramePresented)
         EXPECT_EQ(sum, total) << found[0];
         // The bundle's files are read and its textures uploaded before anything is drawn, and every
         // stage of the start-up takes some time.
-        for (const char* part : {"file reading", "texture upload", "managed runtime start", "engine start", "window and GL context", "first frame"})
+        for (const char* part : {"file reading", "texture upload", "assembly check", "managed runtime start", "engine start", "window and GL context",
+                 "first frame"})
             EXPECT_GT(parts[part], 0) << part << " in " << found[0];
         // The named parts are where the start-up goes; what none of them counts (the host's own
         // preparation, the wait for the next tick) is the lesser part.

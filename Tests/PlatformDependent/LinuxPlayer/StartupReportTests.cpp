@@ -33,12 +33,12 @@ TEST(StartupReport, NamesEverySectionInOrderThenWhatNoneCounted)
     std::vector<uint64_t> ticks;
     for (int kind = 0; kind < kTimedSectionKindCount; ++kind)
         ticks.push_back(uint64_t(kind + 1) * kMillisecond);
-    // 1 + 2 + ... + 10 ms of sections.
+    // 1 + 2 + ... + 11 ms of sections.
     const std::string line = FormatStartupReport(100 * kMillisecond, Totals(ticks));
     EXPECT_EQ(line,
         "start-up: 100.0 ms to the first frame presented (file reading 1.0 ms, awakening 2.0 ms, script instances 3.0 ms, "
-        "managed collection 4.0 ms, texture upload 5.0 ms, managed runtime start 6.0 ms, engine start 7.0 ms, "
-        "window and GL context 8.0 ms, first level load 9.0 ms, first frame 10.0 ms, other 45.0 ms)\n");
+        "managed collection 4.0 ms, texture upload 5.0 ms, assembly check 6.0 ms, managed runtime start 7.0 ms, engine start 8.0 ms, "
+        "window and GL context 9.0 ms, first level load 10.0 ms, first frame 11.0 ms, other 34.0 ms)\n");
 }
 
 TEST(StartupReport, ThePrintedPartsAddUpToThePrintedTotal)
@@ -54,10 +54,11 @@ TEST(StartupReport, ThePrintedPartsAddUpToThePrintedTotal)
     };
     const Case cases[] = {
         {"nothing timed", 12340000, {}, 123, true},
-        // Every part rounds up, or down; the rest of the unrounded figures would be printed as
-        // 9.5 ms, or 8.5 ms, and the line would add up to 10.5 ms, or 9.5 ms.
-        {"parts that round up", 10 * kMillisecond, std::vector<uint64_t>(kTimedSectionKindCount, 50000), 90, true},
-        {"parts that round down", 10 * kMillisecond, std::vector<uint64_t>(kTimedSectionKindCount, 149999), 90, true},
+        // Every part rounds up, or down, to 0.1 ms: the rest of the unrounded figures, printed,
+        // would not make the line add up to 10.0 ms.
+        {"parts that round up", 10 * kMillisecond, std::vector<uint64_t>(kTimedSectionKindCount, 50000), 100 - kTimedSectionKindCount, true},
+        {"parts that round down", 10 * kMillisecond, std::vector<uint64_t>(kTimedSectionKindCount, 149999), 100 - kTimedSectionKindCount,
+            true},
         {"a total that rounds up", 20 * kMillisecond + 50000, {5 * kMillisecond, 5 * kMillisecond}, 101, true},
         // Sections on other threads at the same time: nothing is left over.
         {"sections beyond the total", 3 * kMillisecond, {2 * kMillisecond, 0, 0, 0, 0, 0, 0, 0, 0, 2 * kMillisecond}, 0, false},
