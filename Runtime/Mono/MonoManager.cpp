@@ -260,8 +260,8 @@ std::string FindDamagedMethod(MonoImage* image)
 // the types it is nested in; null when that assembly holds no such type. The runtime's own lookup
 // by token stops the process on a reference it cannot resolve. assembly receives the name of the
 // assembly the reference names (empty for the image's own modules), and stays null when the chain
-// of enclosing types never ends.
-MonoClass* FindReferencedType(MonoImage* image, uint32_t row, const char*& assembly)
+// of enclosing types never ends; found tells whether that assembly is there to look in.
+MonoClass* FindReferencedType(MonoImage* image, uint32_t row, const char*& assembly, bool& found)
 {
     const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEREF);
     const int rows = mono_table_info_get_rows(types);
@@ -296,36 +296,38 @@ MonoClass* FindReferencedType(MonoImage* image, uint32_t row, const char*& assem
             scope = image;
         }
     }
+    found = scope != nullptr;
     if (assembly == nullptr || scope == nullptr)
         return nullptr;
-    MonoClass* found = nullptr;
+    MonoClass* type = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link)
     {
         uint32_t columns[MONO_TYPEREF_SIZE];
         mono_metadata_decode_row(types, int(*link), columns, MONO_TYPEREF_SIZE);
         const char* name = mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAME]);
-        if (found == nullptr)
-            found = mono_class_from_name(scope, mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAMESPACE]), name);
+        if (type == nullptr)
+            type = mono_class_from_name(scope, mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAMESPACE]), name);
         else
         {
-            MonoClass* outer = found;
-            found = nullptr;
+            MonoClass* outer = type;
+            type = nullptr;
             void* iterator = nullptr;
             while (MonoClass* nested = mono_class_get_nested_types(outer, &iterator))
             {
                 if (std::strcmp(mono_class_get_name(nested), name) == 0)
-                    found = nested;
+                    type = nested;
             }
         }
-        if (found == nullptr)
+        if (type == nullptr)
             return nullptr;
     }
-    return found;
+    return type;
 }
 
 // Empty when every type the image names in another assembly is there, else the first that is
 // not, as a phrase. The runtime would otherwise fail each method that uses it every time the
-// method is called. Types of assemblies that are not there are the missing assembly's to name.
+// method is called. Any assembly the runtime can open is looked in, its own class library too;
+// types of assemblies that are not there are the missing assembly's to name.
 std::string FindMissingReferencedType(MonoImage* image, const std::vector<std::string>& absent)
 {
     const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEREF);
@@ -337,11 +339,12 @@ std::string FindMissingReferencedType(MonoImage* image, const std::vector<std::s
         const std::string space = mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAMESPACE]);
         const std::string name = (space.empty() ? "" : space + ".") + mono_metadata_string_heap(image, columns[MONO_TYPEREF_NAME]);
         const char* assembly = nullptr;
-        if (FindReferencedType(image, uint32_t(row), assembly) != nullptr)
+        bool there = false;
+        if (FindReferencedType(image, uint32_t(row), assembly, there) != nullptr)
             continue;
         if (assembly == nullptr)
             return "its type reference '" + EscapeForLog(name) + "' lies in an endless chain of enclosing types";
-        if (std::find(absent.begin(), absent.end(), assembly) != absent.end())
+        if (!there && std::find(absent.begin(), absent.end(), assembly) != absent.end())
             continue;
         return "its type reference '" + EscapeForLog(name) + "' names no type of the assembly '"
             + EscapeForLog(*assembly != '\0' ? std::string(assembly) : std::string(mono_image_get_name(image))) + "'";

@@ -202,3 +202,33 @@ TEST(ManagedAssemblyLoad, AVerdictHoldsOnlyForTheBytesItWasKeptForAndOtherwiseTh
             EXPECT_EQ(log.CountContaining(message), 1) << message << "\n" << testing::PrintToString(log.Messages());
     }
 }
+
+// A type reference is looked up in whatever assembly it names that the runtime can open, its own
+// core library too: one naming a type that library lacks leaves the assembly unused, named with
+// the reference and the library, as one into the engine's assemblies is; before, each method
+// using it failed at every call. One assembly name a case: the runtime hands back an assembly of
+// a name it has loaded already in place of another.
+TEST(ManagedAssemblyLoad, AnAssemblyNamingATypeTheAssemblyItNamesLacksIsLeftUnused)
+{
+    const std::string data = GetManagedTestDataFolder();
+    ASSERT_FALSE(data.empty());
+    const struct
+    {
+        const char* assembly;
+        AssemblyDamage damage;
+    } cases[] = {
+        {"TypeReferenceProbe.dll", kCorlibTypeReferenceName},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(DamagePhrase(c.damage));
+        const std::string folder = data + "/TypeReference";
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + c.assembly;
+        ASSERT_TRUE(WriteBytes(path, DamagedBuiltAssembly(c.assembly, c.damage)));
+        LogCapture log;
+        EXPECT_EQ(LoadAssemblyWrapper(nullptr, 0, path), nullptr);
+        EXPECT_EQ(log.CountContaining("The assembly '" + path + "' is not loaded: " + DamagePhrase(c.damage)), 1)
+            << testing::PrintToString(log.Messages());
+    }
+}

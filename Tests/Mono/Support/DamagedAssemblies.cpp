@@ -111,10 +111,11 @@ std::vector<uint8_t> DamagedBuiltAssembly(const std::string& fileName, AssemblyD
         break;
     }
     case kTypeReferenceName:
+    case kCorlibTypeReferenceName:
     case kMemberReferenceName:
     {
         // The names are whole strings of the string heap, each after the one before it.
-        const std::string name = damage == kTypeReferenceName ? "GUI" : "Button";
+        const std::string name = damage == kTypeReferenceName ? "GUI" : damage == kCorlibTypeReferenceName ? "Math" : "Button";
         std::vector<uint8_t> pattern(name.begin(), name.end());
         pattern.insert(pattern.begin(), 0);
         pattern.push_back(0);
@@ -144,6 +145,7 @@ const char* DamagePhrase(AssemblyDamage damage)
     case kModuleGuid: return "its metadata table Module row 1 names GUID 32767 beyond its GUID heap";
     case kMarkerInstruction: return "its method DamageProbe.Marker cannot be run as written";
     case kTypeReferenceName: return "its type reference 'HalvoEngine.CUI' names no type of the assembly 'HalvoEngine'";
+    case kCorlibTypeReferenceName: return "its type reference 'System.Mxth' names no type of the assembly 'mscorlib'";
     case kMemberReferenceName: return "MissingMethodException: Method not found: bool HalvoEngine.GUI.Bxtton(";
     default: return "";
     }

@@ -29,6 +29,9 @@ enum AssemblyDamage
     // GameScripts.dll only: the engine's class GUI, which it names, renamed CUI, a class the
     // engine does not have.
     kTypeReferenceName,
+    // GameScripts.dll and TypeReferenceProbe.dll only: the core library's class Math, which it
+    // names, renamed Mxth, a class that library does not have.
+    kCorlibTypeReferenceName,
     // GameScripts.dll only: the GUI method Button, which it calls, renamed Bxtton, a method the
     // engine does not have: whole, the image still loads, and each call of it fails.
     kMemberReferenceName,

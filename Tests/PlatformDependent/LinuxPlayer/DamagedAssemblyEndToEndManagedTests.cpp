@@ -202,10 +202,10 @@ TEST(MissingAssemblies, EachIsNamedOnceWithTheStageThatFailed)
     }
 }
 
-// The game's scripts naming what the engine they are built against does not have. A class it lacks
-// is found as the assembly is checked, which is then refused by name; a method it lacks is found
-// only when a call needs it, each time, and is named once with the script's class and assembly
-// rather than once a frame.
+// The game's scripts naming what the engine they are built against, or the runtime's core library,
+// does not have. A class it lacks is found as the assembly is checked, which is then refused by
+// name; a method it lacks is found only when a call needs it, each time, and is named once with
+// the script's class and assembly rather than once a frame.
 TEST(DamagedAssemblies, WhatTheEngineLacksIsNamedOnceWithTheScriptsAssembly)
 {
     TemporaryFolder folder;
@@ -223,6 +223,7 @@ TEST(DamagedAssemblies, WhatTheEngineLacksIsNamedOnceWithTheScriptsAssembly)
         int count;
     } cases[] = {
         {kTypeReferenceName, "The assembly 'GameScripts.dll' is not loaded: " + std::string(DamagePhrase(kTypeReferenceName)), 1},
+        {kCorlibTypeReferenceName, "The assembly 'GameScripts.dll' is not loaded: " + std::string(DamagePhrase(kCorlibTypeReferenceName)), 1},
         // The menu's buttons, drawn every frame.
         {kMemberReferenceName,
             "The script class 'MainMenu' of the assembly 'GameScripts.dll' uses a type or member its assemblies do not hold: each call that "
