@@ -823,3 +823,102 @@ std::string CheckManagedAssemblyImage(const void* data, size_t size, std::vector
         return "it is empty";
     return ManagedImage::ImageCheck(static_cast<const uint8_t*>(data), size).Run(references);
 }
+
+namespace
+{
+// A magic number, the format's major and minor version, the GUID of the module they describe,
+// then a table of where their sections lie.
+const uint64_t kSymbolFileMagic = 0x45e82623fd7fa614ull;
+const uint32_t kSymbolFileMajorVersion = 50;
+const size_t kSymbolFileGuidOffset = 16;
+const size_t kSymbolFileHeaderSize = 32;
+// The table's words: the file's size, then each section's place and, for tables, its entries.
+enum SymbolTableWord
+{
+    kTotalFileSize,
+    kDataSectionOffset,
+    kDataSectionSize,
+    kCompileUnitCount,
+    kCompileUnitTableOffset,
+    kCompileUnitTableSize,
+    kSourceCount,
+    kSourceTableOffset,
+    kSourceTableSize,
+    kMethodCount,
+    kMethodTableOffset,
+    kMethodTableSize,
+    kTypeCount,
+    kAnonymousScopeCount,
+    kAnonymousScopeTableOffset,
+    kAnonymousScopeTableSize,
+    kSymbolTableWords = 20
+};
+const size_t kSymbolFileTableEnd = kSymbolFileHeaderSize + 4 * kSymbolTableWords;
+
+uint32_t ReadSymbolWord(const std::string& bytes, size_t at)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof(word));
+    return word;
+}
+}
+
+std::string CheckSymbolFile(const std::string& bytes, const unsigned char* moduleGuid)
+{
+    uint64_t magic = 0;
+    if (bytes.size() >= kSymbolFileTableEnd)
+        std::memcpy(&magic, bytes.data(), sizeof(magic));
+    if (magic != kSymbolFileMagic)
+        return "is no symbol file";
+    const uint32_t major = ReadSymbolWord(bytes, sizeof(magic));
+    if (major != kSymbolFileMajorVersion)
+        return "is a symbol file of another format (version " + std::to_string(major) + ")";
+    if (moduleGuid == nullptr || std::memcmp(bytes.data() + kSymbolFileGuidOffset, moduleGuid, 16) != 0)
+        return "is the symbol file of another build of the assembly";
+    uint32_t table[kSymbolTableWords];
+    for (size_t word = 0; word < kSymbolTableWords; ++word)
+        table[word] = ReadSymbolWord(bytes, kSymbolFileHeaderSize + 4 * word);
+    if (table[kTotalFileSize] != bytes.size())
+    {
+        return (table[kTotalFileSize] > bytes.size() ? "is cut short: it holds " : "holds more than its header gives: ")
+            + std::to_string(bytes.size()) + " of the " + std::to_string(table[kTotalFileSize]) + " bytes its header gives";
+    }
+    // Each section and table within the file, and each table large enough for the entries it counts.
+    const struct
+    {
+        const char* name;
+        SymbolTableWord offset, size, count;
+        uint32_t entrySize;
+    } sections[] = {
+        {"data section", kDataSectionOffset, kDataSectionSize, kSymbolTableWords, 0},
+        {"compile unit table", kCompileUnitTableOffset, kCompileUnitTableSize, kCompileUnitCount, 8},
+        {"source table", kSourceTableOffset, kSourceTableSize, kSourceCount, 8},
+        {"method table", kMethodTableOffset, kMethodTableSize, kMethodCount, 12},
+        {"anonymous scope table", kAnonymousScopeTableOffset, kAnonymousScopeTableSize, kAnonymousScopeCount, 8},
+    };
+    for (const auto& section : sections)
+    {
+        const uint64_t offset = table[section.offset], size = table[section.size];
+        if (offset < kSymbolFileTableEnd && size > 0)
+            return std::string("its ") + section.name + " overlaps its header";
+        if (offset + size > bytes.size())
+            return std::string("its ") + section.name + " (" + std::to_string(size) + " bytes at " + std::to_string(offset) + ") lies outside the file";
+        if (section.count != kSymbolTableWords && uint64_t(table[section.count]) * section.entrySize > size)
+            return std::string("its ") + section.name + " counts " + std::to_string(table[section.count]) + " entries in " + std::to_string(size) + " bytes";
+    }
+    return std::string();
+}
+
+std::string MakeEmptySymbolFile(const unsigned char* moduleGuid)
+{
+    // All zero past the header, the table describes no section; its size is the file's. The
+    // table is padded as the runtime's reader may read a word or two past it.
+    std::string bytes(kSymbolFileHeaderSize + 128, '\0');
+    std::memcpy(&bytes[0], &kSymbolFileMagic, sizeof(kSymbolFileMagic));
+    std::memcpy(&bytes[sizeof(kSymbolFileMagic)], &kSymbolFileMajorVersion, sizeof(kSymbolFileMajorVersion));
+    if (moduleGuid != nullptr)
+        std::memcpy(&bytes[kSymbolFileGuidOffset], moduleGuid, 16);
+    const uint32_t size = uint32_t(bytes.size());
+    std::memcpy(&bytes[kSymbolFileHeaderSize], &size, sizeof(size));
+    return bytes;
+}

@@ -352,33 +352,17 @@ std::string FindMissingReferencedType(MonoImage* image, const std::vector<std::s
     return std::string();
 }
 
-// The runtime's symbol files ("X.dll.mdb"): a magic number, the format's major and minor version,
-// the GUID of the module they describe, then a table of where their sections lie.
-const uint64_t kSymbolFileMagic = 0x45e82623fd7fa614ull;
-const uint32_t kSymbolFileMajorVersion = 50;
-const size_t kSymbolFileGuidOffset = 16;
-const size_t kSymbolFileHeaderSize = 32;
-// The section table's size, rounded up; all zero, it describes no method.
-const size_t kSymbolFileTableSize = 128;
-
-// Why the bytes are no symbol file of the image, as the end of a sentence; empty when they are.
-std::string SymbolFileMismatch(const std::string& bytes, MonoImage* image)
+// The identity of the image's module, which its symbol file names; null when it has none.
+const unsigned char* ModuleGuid(MonoImage* image)
 {
-    uint64_t magic = 0;
-    uint32_t major = 0;
-    if (bytes.size() >= kSymbolFileHeaderSize + kSymbolFileTableSize)
-    {
-        std::memcpy(&magic, bytes.data(), sizeof(magic));
-        std::memcpy(&major, bytes.data() + sizeof(magic), sizeof(major));
-    }
-    if (magic != kSymbolFileMagic)
-        return "is no symbol file";
-    if (major != kSymbolFileMajorVersion)
-        return "is a symbol file of another format (version " + std::to_string(major) + ")";
-    const char* guid = mono_metadata_guid_heap(image, 1);
-    if (guid == nullptr || std::memcmp(bytes.data() + kSymbolFileGuidOffset, guid, 16) != 0)
-        return "is the symbol file of another build of the assembly";
-    return std::string();
+    const MonoTableInfo* modules = mono_image_get_table_info(image, MONO_TABLE_MODULE);
+    if (modules == nullptr || mono_table_info_get_rows(modules) < 1)
+        return nullptr;
+    uint32_t columns[MONO_MODULE_SIZE];
+    mono_metadata_decode_row(modules, 0, columns, MONO_MODULE_SIZE);
+    if (columns[MONO_MODULE_MVID] == 0)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(mono_metadata_guid_heap(image, columns[MONO_MODULE_MVID]));
 }
 
 // The runtime reads an assembly's symbol file (which gives its exceptions their files and lines)
@@ -397,18 +381,14 @@ void LoadSymbols(MonoImage* image, const std::string& absolute)
     if (why.empty() && (!ReadStringFromFile(&bytes, path) || bytes.size() > size_t(INT_MAX)))
         why = "cannot be read";
     if (why.empty())
-        why = SymbolFileMismatch(bytes, image);
+        why = CheckSymbolFile(bytes, ModuleGuid(image));
     if (!why.empty())
     {
         // An assembly opened again (once for each that needs it) names it once.
         static std::set<std::string> s_Skipped;
         if (s_Skipped.insert(path).second)
             ErrorString("The symbol file '" + EscapeForLog(path) + "' " + why + ": it is skipped, and the assembly's exceptions name no file or line");
-        bytes.assign(kSymbolFileHeaderSize + kSymbolFileTableSize, '\0');
-        std::memcpy(&bytes[0], &kSymbolFileMagic, sizeof(kSymbolFileMagic));
-        std::memcpy(&bytes[sizeof(kSymbolFileMagic)], &kSymbolFileMajorVersion, sizeof(kSymbolFileMajorVersion));
-        if (const char* guid = mono_metadata_guid_heap(image, 1))
-            std::memcpy(&bytes[kSymbolFileGuidOffset], guid, 16);
+        bytes = MakeEmptySymbolFile(ModuleGuid(image));
     }
     mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(bytes.data()), int(bytes.size()));
 }

@@ -248,8 +248,8 @@ TEST(DamagedAssemblies, WhatTheEngineLacksIsNamedOnceWithTheScriptsAssembly)
 }
 
 // An assembly's symbol file, which the runtime would read itself as the assembly loads, is read
-// as the assembly is: one that is no file it can read, or not the assembly's, is skipped with one
-// line, and the game runs on; a named pipe there kept the player from ever showing a frame.
+// as the assembly is: one that is no file it can read, not the assembly's or not whole, is skipped
+// with one line, and the game runs on; a named pipe there kept the player from ever showing a frame.
 TEST(DamagedAssemblies, ASymbolFileThatIsNoneIsSkippedWithALineAndTheGameRunsOn)
 {
     TemporaryFolder folder;
@@ -257,13 +257,16 @@ TEST(DamagedAssemblies, ASymbolFileThatIsNoneIsSkippedWithALineAndTheGameRunsOn)
     std::string output, errors;
     ASSERT_EQ(RunProgram(HALVO_DATABUILDER_PATH, {bundle}, &output, &errors), 0) << output << errors;
     const std::string data = bundle + "/Data/";
-    std::string engineSymbols;
+    std::string engineSymbols, gameSymbols;
     ASSERT_TRUE(ReadWholeFile(data + "HalvoEngine.dll.mdb", engineSymbols));
+    ASSERT_TRUE(ReadWholeFile(data + "GameScripts.dll.mdb", gameSymbols));
+    const std::string gameSymbolsCut = gameSymbols.substr(0, gameSymbols.size() * 3 / 5);
+    const std::string engineSymbolsCut = engineSymbols.substr(0, engineSymbols.size() / 2);
     const struct
     {
         const char* assembly;
         std::function<bool(const std::string&)> make;
-        const char* why;
+        std::string why;
     } cases[] = {
         {"HalvoDomainLoad.exe", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }, "is a named pipe (FIFO), not a regular file"},
         {"HalvoEngine.dll", [](const std::string& at) { return mkfifo(at.c_str(), 0600) == 0; }, "is a named pipe (FIFO), not a regular file"},
@@ -271,6 +274,11 @@ TEST(DamagedAssemblies, ASymbolFileThatIsNoneIsSkippedWithALineAndTheGameRunsOn)
         {"GameScripts.dll", [](const std::string& at) { return symlink("/dev/zero", at.c_str()) == 0; }, "is a device, not a regular file"},
         {"GameScripts.dll", [](const std::string& at) { return WriteTextFile(at, std::string(300, 'x')); }, "is no symbol file"},
         {"GameScripts.dll", [&](const std::string& at) { return WriteTextFile(at, engineSymbols); }, "is the symbol file of another build of the assembly"},
+        // Taken in silence before, and exceptions lost their files and lines.
+        {"GameScripts.dll", [&](const std::string& at) { return WriteTextFile(at, gameSymbolsCut); },
+            "is cut short: it holds " + std::to_string(gameSymbolsCut.size()) + " of the " + std::to_string(gameSymbols.size()) + " bytes its header gives"},
+        {"HalvoEngine.dll", [&](const std::string& at) { return WriteTextFile(at, engineSymbolsCut); },
+            "is cut short: it holds " + std::to_string(engineSymbolsCut.size()) + " of the " + std::to_string(engineSymbols.size()) + " bytes its header gives"},
     };
     for (const auto& c : cases)
     {
