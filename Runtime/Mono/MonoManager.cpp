@@ -492,9 +492,22 @@ struct ImageBytes
     std::string bytes;
 };
 std::map<MonoImage*, ImageBytes> gImageBytes;
-// The images whose methods the check has passed, by verdict or by running the verifier: an
-// assembly loaded again (once for each assembly that uses it) is not checked over again.
-std::set<MonoImage*> gSoundImages;
+// The keys of the verdicts found sound in this process, by a kept verdict or by running the
+// verifier: an assembly loaded again (once for each assembly that uses it, and again into each
+// domain) is not checked over again.
+std::set<std::string> gSoundKeys;
+
+// The digest of bytes an image was opened from: that of another image opened from the same bytes
+// when there is one, so that an assembly opened again is not hashed again.
+std::string DigestOfOpenedBytes(const void* data, size_t size)
+{
+    for (const auto& opened : gImageBytes)
+    {
+        if (opened.second.bytes.size() == size && std::memcmp(opened.second.bytes.data(), data, size) == 0)
+            return opened.second.digest;
+    }
+    return Sha256Hex(data, size);
+}
 
 const std::string& RuntimeBuild()
 {
@@ -716,10 +729,10 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
     if (loadedImage == image)
     {
         ScopedTimedSection section(kSectionAssemblyCheck);
+        const std::string digest = DigestOfOpenedBytes(data, size);
         ImageBytes& opened = gImageBytes[loadedImage];
         opened.bytes.assign(static_cast<const char*>(data), size);
-        opened.digest = Sha256Hex(data, size);
-        gSoundImages.erase(loadedImage);
+        opened.digest = digest;
     }
     const auto loadedBytes = gImageBytes.find(loadedImage);
     const bool sameBytes = loadedBytes != gImageBytes.end() && loadedBytes->second.bytes.size() == size
@@ -745,7 +758,8 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
         return RefuseAssembly(path, "is not loaded: " + missingType);
     // Running the runtime's verifier over every method is most of the check's cost: a verdict kept
     // for exactly these bytes stands in for it.
-    if (gSoundImages.count(loadedImage) != 0 && sameBytes)
+    const std::string keyText = FormatAssemblyVerdict(key);
+    if (sameBytes && gSoundKeys.count(keyText) != 0)
         return assembly;
     const std::string verdictPath = absolute + kAssemblyVerdictExtension;
     std::string damage;
@@ -753,14 +767,14 @@ MonoAssembly* LoadCheckedAssembly(const void* data, size_t size, const std::stri
         ScopedTimedSection section(kSectionAssemblyCheck);
         if (HoldsKeptVerdict(verdictPath, key))
         {
-            gSoundImages.insert(loadedImage);
+            gSoundKeys.insert(keyText);
             return assembly;
         }
         damage = FindDamagedMethod(loadedImage);
     }
     if (damage.empty())
     {
-        gSoundImages.insert(loadedImage);
+        gSoundKeys.insert(keyText);
         if (gKeepAssemblyVerdicts)
             KeepVerdict(verdictPath, key);
         return assembly;
@@ -884,7 +898,7 @@ void CleanupMono()
     gAssemblyPaths.clear();
     gDomainLoadImage = nullptr;
     gImageBytes.clear();
-    gSoundImages.clear();
+    gSoundKeys.clear();
 }
 
 MonoManager::MonoManager(ObjectCreationMode mode)

@@ -27,6 +27,17 @@ Sha256::Sha256()
 {
 }
 
+// One round, with the eight working words named in their order for this round: eight rounds
+// in turn name them all, so no word is moved from one variable to another.
+#define HALVO_SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                                            \
+    do                                                                                                                           \
+    {                                                                                                                            \
+        const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + (g ^ (e & (f ^ g))) + kRoundConstants[i] + w[i]; \
+        const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) | (c & (a | b)));                           \
+        d += t1;                                                                                                                 \
+        h = t1 + t2;                                                                                                             \
+    } while (false)
+
 void Sha256::Compress(const uint8_t* block)
 {
     uint32_t w[64];
@@ -39,18 +50,16 @@ void Sha256::Compress(const uint8_t* block)
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3], e = m_State[4], f = m_State[5], g = m_State[6], h = m_State[7];
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; i += 8)
     {
-        const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
-        const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+        HALVO_SHA256_ROUND(a, b, c, d, e, f, g, h, i);
+        HALVO_SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1);
+        HALVO_SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2);
+        HALVO_SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3);
+        HALVO_SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4);
+        HALVO_SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5);
+        HALVO_SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6);
+        HALVO_SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7);
     }
     m_State[0] += a;
     m_State[1] += b;
@@ -61,6 +70,8 @@ void Sha256::Compress(const uint8_t* block)
     m_State[6] += g;
     m_State[7] += h;
 }
+
+#undef HALVO_SHA256_ROUND
 
 void Sha256::Append(const void* data, size_t size)
 {
