@@ -407,6 +407,129 @@ std::vector<SceneRow> StackRows()
     return rows;
 }
 
+// Balls apart
+
+// Two balls of radius 0.25 and 1 kg, the upper 0.05 to 0.22 above the lower, dropped together 0.3
+// or 1 onto the ground at bounces of 0.5 to 1, for a second and a fifth; and two lying 0.05 to 0.2
+// apart on a floor without friction, sliding at 2.5 to 10 units a second (above the bounce
+// threshold, and no faster than a step can carry one through the other) into a wall 0.5 ahead of
+// the front one. In a step that cannot bring them within the library's contact reach (0.02) of each
+// other, at the speeds it moves them by with the front ball turned back whole at its bounce from
+// the step's start, nothing touches the upper (rear) ball: it falls freely, its speed along the way
+// growing by g dt (the law), or slides on at its own speed, within a hundredth of that. The energy
+// a step keeps never rises above the start by more than a thousandth of the fall's (or the slide's).
+// The library's balls touch only where they overlap, and follow the law to the last bits. Taking as
+// a bounced ball's load every ball the broadphase kept paired with it, up to a 0.22 gap, the
+// lower's bounce sent the upper off with it untouched, in the step it met the ground, its speed
+// jumping by 34 to 46 times g dt, and the front's bounce off the wall turned the rear back
+// untouched at once.
+SceneRow ApartPairRow(bool lying, float bounce, float gap, float speed, float drop = 1.0f)
+{
+    const std::string name = lying ? "two balls " + Number(gap) + " apart of bounce " + Number(bounce) + " sliding at " + Number(speed) + " into a wall"
+                                   : "two balls " + Number(gap) + " apart of bounce " + Number(bounce) + " dropped " + Number(drop);
+    SceneRow row = {name, 60, [=](SceneWorld& w, SceneScript& s) {
+                        w.Ground();
+                        const float half = 0.25f;
+                        int front, rear;
+                        Vector3f along;
+                        if (lying)
+                        {
+                            along = Vector3f(1, 0, 0);
+                            front = w.Sphere("Front", Vector3f(0, half, 0), half, 1.0f, true);
+                            rear = w.Sphere("Rear", Vector3f(-2.0f * half - gap, half, 0), half, 1.0f, true);
+                            w.StaticBox("Wall", Vector3f(half + 0.5f + 0.5f, 1, 0), Vector3f(1, 2, 4));
+                            w.SetVelocity(front, along * speed);
+                            w.SetVelocity(rear, along * speed);
+                        }
+                        else
+                        {
+                            along = Vector3f(0, -1, 0);
+                            front = w.Sphere("Lower", Vector3f(0, drop + half, 0), half, 1.0f, true);
+                            rear = w.Sphere("Upper", Vector3f(0, drop + 3.0f * half + gap, 0), half, 1.0f, true);
+                        }
+                        const float start = lying ? speed * speed : 2.0f * kSceneGravity * drop;
+                        // Near a bounce of 1 nothing damps the lower ball's blows between the
+                        // ground and the upper, which may send it back down onto the ground within
+                        // a step of its leaving it: the solved motion's sweep stops it there,
+                        // keeping its speed for the next step's bounce, which adds that step's
+                        // gravity to it. Such rows are held to a step's gravity's work at the speed
+                        // the drop meets the ground with (m g v dt); the library's own gain up to
+                        // 45% of the fall's energy.
+                        const float meets = std::sqrt(2.0f * kSceneGravity * drop);
+                        float tolerance = !lying && bounce > 0.95f ? kSceneGravity * meets * kSceneStep : 1e-3f * start;
+                        // At a bounce of 1 the two balls, parted, meet again at twice the speed
+                        // they came at, faster than a step brings them from out of the library's
+                        // contact reach into touching: the step leaves them in each other, and
+                        // where that is shallower than the split impulse takes over (0.04), the
+                        // library parts them at their bounce plus its push out of each other (up to
+                        // its error share, 0.2, of that depth a step: 0.4 units a second more
+                        // between them). Raw Bullet's twins gain so up to 3.2 J. Those rows are held
+                        // to that push besides, once, between two balls of 1 kg (half a kilogram
+                        // between them).
+                        if (bounce > 0.95f)
+                        {
+                            const float between = 2.0f * (lying ? speed : meets), push = 0.2f * 0.04f / kSceneStep;
+                            tolerance += 0.5f * 0.5f * ((between + push) * (between + push) - between * between);
+                        }
+                        s.checks.push_back(w.StepEnergyCheck(0.0f, tolerance, -1.0f));
+                        struct Apart
+                        {
+                            Vector3f front, rear, frontVelocity, rearVelocity;
+                            float worst = 0.0f;
+                        };
+                        std::shared_ptr<Apart> apart(new Apart);
+                        auto note = [&w, front, rear, apart] {
+                            apart->front = w.Position(front);
+                            apart->rear = w.Position(rear);
+                            apart->frontVelocity = w.Velocity(front);
+                            apart->rearVelocity = w.Velocity(rear);
+                        };
+                        note();
+                        s.afterStep = [rear, half, lying, along, apart, note, bounce, speed, &w](int) {
+                            // Apart all the step, however soon in it the front ball is turned back
+                            // by its bounce: what the step can close between them, at the speeds it
+                            // moves them by (those it starts with and its gravity), the front's at
+                            // worst turned back whole, leaves them farther apart than the library's
+                            // contact reach.
+                            const float gravity = lying ? 0.0f : kSceneGravity * kSceneStep;
+                            const float f = Dot(apart->frontVelocity, along) + gravity, r = Dot(apart->rearVelocity, along) + gravity;
+                            const float closing = std::max(0.0f, r - std::min(f, -bounce * f));
+                            if (Dot(apart->front - apart->rear, along) - 2.0f * half - closing * kSceneStep > 0.02f)
+                            {
+                                // Then the step's own gravity, and nothing else, changes its speed.
+                                const float law = lying ? 0.0f : kSceneGravity * kSceneStep;
+                                const float scale = lying ? speed : law;
+                                apart->worst = std::max(apart->worst, std::fabs(Dot(w.Velocity(rear) - apart->rearVelocity, along) - law) / scale);
+                            }
+                            note();
+                        };
+                        s.checks.push_back({std::string("the ") + (lying ? "rear" : "upper") + " ball's speed off its own law in a step it starts apart, as a share of " +
+                                                (lying ? "its speed" : "g dt"),
+                            // Below a ten-thousandth of that, the last bits of the step.
+                            kNeverAbove, 0.01f, 0.0f, [apart] { return apart->worst; }, 0, 1e-4f});
+                    }};
+    row.bounce = bounce;
+    if (lying)
+        row.friction = 0.0f;
+    row.besideBusy = false;
+    return row;
+}
+
+std::vector<SceneRow> ApartPairRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 1300;
+    for (float bounce : Spread(0.5f, 1.0f, 4, seed++))
+        for (float gap : Spread(0.05f, 0.22f, 4, seed++))
+            for (float drop : {0.3f, 1.0f})
+                rows.push_back(ApartPairRow(false, bounce, gap, 0.0f, drop));
+    for (float bounce : Spread(0.5f, 1.0f, 3, seed++))
+        for (float gap : Spread(0.05f, 0.2f, 3, seed++))
+            for (float speed : Spread(2.5f, 10.0f, 4, seed++))
+                rows.push_back(ApartPairRow(true, bounce, gap, speed));
+    return rows;
+}
+
 // A column of two or three balls or boxes as above, dropped at bounces of 0.5 to 0.8, its top body
 // hanging on a slack rope from a kinematic body that stands still above it, ends each body where
 // the same column without the rope ends it, to the last bit (the law: a rope that never tightens
@@ -1222,6 +1345,7 @@ TEST_P(OrdinarySceneFamilyTest, Holds) { CheckScene(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Pendulums, OrdinarySceneFamilyTest, testing::ValuesIn(PendulumRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(StillKinematicPendulums, OrdinarySceneFamilyTest, testing::ValuesIn(StillKinematicPendulumRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Stacks, OrdinarySceneFamilyTest, testing::ValuesIn(StackRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(ApartPairs, OrdinarySceneFamilyTest, testing::ValuesIn(ApartPairRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Slopes, OrdinarySceneFamilyTest, testing::ValuesIn(SlopeRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(RollOutRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamRows()), &SceneRowName);

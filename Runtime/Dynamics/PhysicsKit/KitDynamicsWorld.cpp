@@ -848,8 +848,11 @@ void KitDynamicsWorld::GatherLoad(btRigidBody& body, const btVector3& normal, bt
                 rests = point.getDistance() <= manifold.getContactProcessingThreshold() && onward.dot(normal) >= kLoadCosine;
             }
             // The library keeps a point between two balls only while they overlap: a column of
-            // balls that touch falls without one, and is measured.
-            rests = rests || BallsTouch(*under, *other, normal, manifold.getContactProcessingThreshold());
+            // balls that touch falls without one, and is measured, within the library's contact
+            // reach. The manifold's processing threshold is the library's largest float, which sent
+            // any ball the broadphase still paired with the bounced one (up to a 0.22 gap) off with
+            // it untouched.
+            rests = rests || BallsTouch(*under, *other, normal, gContactBreakingThreshold);
             if (rests)
                 m_Load.push_back(other);
         }
