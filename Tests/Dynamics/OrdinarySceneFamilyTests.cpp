@@ -791,6 +791,78 @@ std::vector<SceneRow> PushedIntoWallRows()
     return rows;
 }
 
+// Each swept shape of 1 to 10 kg that meets a ball face on, gliding level with its centre at 50
+// to 200 units a second into a free ball of 0.45 kg and radius 0.25 that lies ahead on an open
+// floor without friction, at a bounce of 0, and for a second after. The law: the blow leaves the
+// two going on together at M v / (M + m), the ball in front. So from the step the ball first moves
+// on, the body is never faster along the way than the ball by more than a hundredth of the speed
+// it came at (and the skin width a step), its centre never passes the ball's, it never goes deeper
+// into the ball than a fifth of the smaller of their inner balls and the skin width (as a swept
+// body stops at what it meets), and each ends within 5% of M v / (M + m). The energy never rises.
+// The contact ahead let the body close the gap within the step and no more, and the step left it
+// going into the ball at what it still had to close: a box of 1 kg at 200 went on at 150 behind
+// the ball at 110, 19 of the 21 rows 5 to 90% of the speed it came at faster than the ball. Raw
+// Bullet's twin, with its own continuous collision, leaves the light bodies up to 23 units past the
+// ball.
+std::vector<SceneRow> StruckBallRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 1400;
+    const float ball = 0.25f, ballMass = 0.45f;
+    for (const FlungShape& flung : FlungShapes())
+    {
+        if (!flung.swept || !flung.faceOn)
+            continue;
+        const float inner = InnerRadius(flung.shape);
+        const std::vector<float> speeds = Spread(50.0f, 200.0f, 3, seed++), masses = Spread(1.0f, 10.0f, 3, seed++),
+                                 phases = Spread(0.05f, 0.95f, 3, seed++);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float speed = speeds[size_t(i)], mass = std::round(masses[size_t((i + 1) % 3)] * 10.0f) / 10.0f;
+            const float approach = 1.0f + phases[size_t(i)] * speed * kSceneStep;
+            const float together = mass * speed / (mass + ballMass);
+            SceneRow row = {flung.name + " of " + Number(mass) + " kg at " + Number(std::round(speed)) + " into a ball of 0.45 kg", 50,
+                [=](SceneWorld& w, SceneScript& s) {
+                    w.Ground();
+                    // Gliding level with the ball's centre, its leading point the approach short of
+                    // the ball.
+                    const int body = w.Body("Body", Vector3f(-approach - 2.0f, ball, 0), flung.shape, mass, false, flung.turn);
+                    w.SetPosition(body, Vector3f(-approach - (w.Farthest(body, Vector3f(1, 0, 0)) - w.Position(body).x), ball, 0));
+                    const int struck = w.Sphere("Ball", Vector3f(ball, ball, 0), ball, ballMass, true);
+                    w.SetVelocity(body, Vector3f(speed, 0, 0));
+                    struct Seen
+                    {
+                        bool moved = false;
+                        float faster = 0.0f, passed = -kSceneInfinity;
+                    };
+                    std::shared_ptr<Seen> seen(new Seen);
+                    s.afterStep = [&w, body, struck, seen](int) {
+                        seen->passed = std::max(seen->passed, w.Position(body).x - w.Position(struck).x);
+                        seen->moved = seen->moved || w.Velocity(struck).x > 0.0f;
+                        if (seen->moved)
+                            seen->faster = std::max(seen->faster, w.Velocity(body).x - w.Velocity(struck).x);
+                    };
+                    // Beyond the skin width a step, which the library's contacts let two bodies
+                    // that touch close by.
+                    s.checks.push_back({"the body faster than the ball it struck, beyond the skin width a step, as a share of the speed it came at",
+                        kNeverAbove, 0.01f, -1.0f, [seen, speed] { return (seen->faster - kManagerSkinWidth / kSceneStep) / speed; }});
+                    s.checks.push_back({"the body's centre past the ball's", kNeverAbove, 0.0f, -1.0f, [seen] { return seen->passed; }});
+                    s.checks.push_back({"deepest into the ball", kNeverAbove, 0.2f * std::min(inner, ball) + kManagerSkinWidth, -1.0f,
+                        [&w, body, struck, ball] { return ball - w.DistanceTo(body, w.Position(struck)); }});
+                    for (const int one : {body, struck})
+                        s.checks.push_back({std::string(one == body ? "the body's" : "the ball's") + " speed off M v / (M + m), as a share of that",
+                            kEndsAtMost, 0.05f, -1.0f, [&w, one, together] { return std::fabs(w.Velocity(one).x - together) / together; }});
+                    s.checks.push_back(w.EnergyCheck(0.0f, std::shared_ptr<float>(new float(w.Energy(0.0f))), 1e-3f * w.Energy(0.0f), -1.0f));
+                }};
+            row.friction = 0.0f;
+            row.besideBusy = false;
+            row.librarySweeps = true;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 // A ball of radius 0.25 flung along x at 5 to 100 units a second after a kinematic wall 0.5 thick
 // that moves away from it at a quarter or half of that speed, or comes at it as fast, at bounces
 // of 0 to 1. It goes no deeper past the moving wall's face than a fifth of its radius and the skin
@@ -1351,6 +1423,7 @@ INSTANTIATE_TEST_SUITE_P(RollOuts, OrdinarySceneFamilyTest, testing::ValuesIn(Ro
 INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(GrazedWalls, OrdinarySceneFamilyTest, testing::ValuesIn(GrazedWallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(StruckBalls, OrdinarySceneFamilyTest, testing::ValuesIn(StruckBallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(PushedIntoWalls, OrdinarySceneFamilyTest, testing::ValuesIn(PushedIntoWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWallShapes, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallShapeRows()), &SceneRowName);

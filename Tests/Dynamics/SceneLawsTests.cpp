@@ -95,7 +95,6 @@ const KnownSeed kKnownSeeds[] = {
     {42, "a body of two boxes at 180 units a second goes through the ground (not swept; raw Bullet's too)"},
     {53, "a body of two boxes at 133 units a second goes through the ground (not swept; raw Bullet's too)"},
     {63, "a 68 kg body of two boxes hinged to a kinematic body a script moves and turns at 2.4 radians a second takes 1602 J, raw Bullet's 1161"},
-    {70, "a body of two boxes in a tumbling heap ends 0.061 in the ground, raw Bullet's not at all"},
     {93, "two bodies of a tumbling heap end 0.08 in each other, raw Bullet's not at all"},
     {96, "a body of two boxes at 88 units a second goes through the ground (not swept; raw Bullet's too)"},
 };

@@ -22,6 +22,9 @@ const float kGrazeShare = 0.5f;
 // How squarely a body must rest on another, along the way a bounce sends that one off, to leave
 // with it (the cosine of the widest angle).
 const float kLoadCosine = 0.7f;
+// How squarely a contact must face a push to hold a body from going on with it (the cosine of the
+// widest angle): the ground under a ball pushed along it holds nothing.
+const float kHeldCosine = 0.1f;
 }
 
 KitDynamicsWorld::KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver,
@@ -578,6 +581,13 @@ void KitDynamicsWorld::SweepAhead(btScalar timeStep)
         const btScalar bounce = CombinedBounce(*shapes[0], *shapes[1]);
         if (bounce > 0.0f && speed >= bounceSpeed)
             m_ContactsAhead.push_back({manifold, bounce, bounce * speed});
+        // A moving body it meets without a bounce goes on with it, unless something holds that one
+        // (BounceOffContactsAhead). The contact ahead lets the two close the gap within the step
+        // and no more, and leaves the body going into the other at what it still had to close: a
+        // box of 1 kg that struck a ball of 0.45 at 200 units a second was left at 150 behind it
+        // at 110.
+        else if (speed > 0.0f && !hit.object->isStaticOrKinematicObject())
+            m_ContactsAhead.push_back({manifold, 0.0f, 0.0f});
     }
     // What a bounced body's load came at, and where it stood on the body.
     if (m_ContactsAhead.empty())
@@ -753,17 +763,27 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         const btVector3 centre = body->getCenterOfMassPosition();
         const btVector3 met = ahead.manifold->getBody1()->getWorldTransform() * point.m_localPointB;
         const bool otherMoves = other != nullptr && !other->isStaticOrKinematicObject();
+        // A moving body met without a bounce is pushed through the body's centre: the point the
+        // contact ahead holds, carried with the other, turned with the spin the solve gave it (a
+        // ball of 0.45 kg struck at 200 units a second spun at 17 radians a second), and a blow
+        // there left the two a third of the way apart.
+        const btVector3 at = otherMoves && !(ahead.restitution > 0.0f) ? centre : met;
         btVector3 relative = body->getLinearVelocity();
         if (other != nullptr)
-            relative -= other->getVelocityInLocalPoint(met - other->getCenterOfMassPosition());
+            relative -= other->getVelocityInLocalPoint(at - other->getCenterOfMassPosition());
         const btScalar speed = normal.dot(relative);
         // A body a led body presses into what it met (a ball a piece drives into a board) leaves
         // it no faster than the presser gives way (BulletPressedBounces.h).
         const btScalar bounce = btMin(ahead.bounce, m_Presses.GiveWay(*body, normal));
         if (!(speed < bounce))
             continue;
-        const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(met, normal) : 0.0f);
+        const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(at, normal) : 0.0f);
         if (!(denominator > 0.0f))
+            continue;
+        // What something else holds from going on (a ball a turned capsule drives into a wall) is
+        // left as the solve has it: pushed on through the body's centre, it went into the wall and
+        // the capsule into it.
+        if (otherMoves && !(ahead.restitution > 0.0f) && HeldAgainst(*other, *body, normal))
             continue;
         // What it carries into what it met leaves with it, as the library's contacts send off a
         // column dropped onto the ground: bounced alone, the body left what rested on it stopped,
@@ -804,7 +824,7 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
-            other->applyImpulse(-impulse, met - other->getCenterOfMassPosition());
+            other->applyImpulse(-impulse, at - other->getCenterOfMassPosition());
         for (btRigidBody* load : m_Load)
         {
             // Each leaves with the body, and no faster than its bounce times the speed it came at
@@ -864,6 +884,27 @@ void KitDynamicsWorld::MoveAlong(btRigidBody& body, const btVector3& normal, btS
     btTransform moved = body.getWorldTransform();
     moved.setOrigin(moved.getOrigin() + normal * by);
     body.proceedToTransform(moved);
+}
+
+bool KitDynamicsWorld::HeldAgainst(const btCollisionObject& body, const btCollisionObject& pusher, const btVector3& normal)
+{
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+    {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+        const bool first = manifold.getBody0() == &body;
+        if ((!first && manifold.getBody1() != &body) || (first ? manifold.getBody1() : manifold.getBody0()) == &pusher)
+            continue;
+        // The normals point from the manifold's second body to its first.
+        const btScalar side = first ? 1.0f : -1.0f;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            if (point.getDistance() <= manifold.getContactBreakingThreshold() && point.m_normalWorldOnB.dot(normal) * side > kHeldCosine)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool KitDynamicsWorld::TouchesOnly(const btCollisionObject& body, const btCollisionObject& met)

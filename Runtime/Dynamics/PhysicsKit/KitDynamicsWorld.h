@@ -119,6 +119,9 @@ private:
     void GatherLoad(btRigidBody& body, const btVector3& normal, btScalar speed);
     // Moves the body's centre along the normal by so much.
     static void MoveAlong(btRigidBody& body, const btVector3& normal, btScalar by);
+    // Whether the step's contacts with anything but the pusher face the normal (from the body to
+    // the pusher), holding the body from going on along the push.
+    bool HeldAgainst(const btCollisionObject& body, const btCollisionObject& pusher, const btVector3& normal);
     // Whether the step's contacts touch the body to nothing but what it met.
     bool TouchesOnly(const btCollisionObject& body, const btCollisionObject& met);
     // Whether the other is a ball that touches the ball under it, within the reach, along the
