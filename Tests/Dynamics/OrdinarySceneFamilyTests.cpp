@@ -863,6 +863,43 @@ std::vector<SceneRow> StruckBallRows()
     return rows;
 }
 
+// A break: a cue ball of 0.2 kg and radius 0.25 sliding at 5 to 30 units a second into a rack of 3,
+// 6 or 15 such balls 0.01 apart on a floor of friction 0.2, at a bounce of 1, for a second. The
+// law: no blow between balls adds energy, so the energy a step keeps never rises above the
+// start by more than a thousandth of it (the friction and the balls' rolling take some). The cue
+// ball, swept, stopped against the apex and was left touching it, a wall behind the apex as it met
+// the balls behind it, into which what the cue ball pushed it by within the step had taken it
+// unswept: a break at 23 to 30 gained 1.4 to 11.5% of the cue ball's energy, where raw Bullet's
+// continuous twin loses some.
+std::vector<SceneRow> BreakRows()
+{
+    std::vector<SceneRow> rows;
+    uint32_t seed = 1500;
+    const float radius = 0.25f, mass = 0.2f, gap = 0.01f;
+    for (int rackRows : {2, 3, 5})
+        for (float speed : Spread(5.0f, 30.0f, 4, seed++))
+        {
+            const int count = rackRows * (rackRows + 1) / 2;
+            SceneRow row = {"a cue ball at " + Number(std::round(speed * 10.0f) / 10.0f) + " breaking a rack of " + Number(float(count)), 50,
+                [=](SceneWorld& w, SceneScript& s) {
+                    w.Ground();
+                    const float apart = 2.0f * radius + gap;
+                    for (int r = 0; r < rackRows; ++r)
+                        for (int i = 0; i <= r; ++i)
+                            w.Sphere("Ball", Vector3f(float(r) * apart * 0.8660254f, radius, (float(i) - 0.5f * float(r)) * apart), radius, mass, true);
+                    const int cue = w.Sphere("Cue", Vector3f(-4.0f, radius, 0), radius, mass, true);
+                    w.SetVelocity(cue, Vector3f(speed, 0, 0));
+                    s.checks.push_back(w.StepEnergyCheck(0.0f, 1e-3f * 0.5f * mass * speed * speed, -1.0f));
+                }};
+            row.bounce = 1.0f;
+            row.friction = 0.2f;
+            row.besideBusy = false;
+            row.librarySweeps = true;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 // A ball of radius 0.25 flung along x at 5 to 100 units a second after a kinematic wall 0.5 thick
 // that moves away from it at a quarter or half of that speed, or comes at it as fast, at bounces
 // of 0 to 1. It goes no deeper past the moving wall's face than a fifth of its radius and the skin
@@ -1424,6 +1461,7 @@ INSTANTIATE_TEST_SUITE_P(Beams, OrdinarySceneFamilyTest, testing::ValuesIn(BeamR
 INSTANTIATE_TEST_SUITE_P(Walls, OrdinarySceneFamilyTest, testing::ValuesIn(WallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(GrazedWalls, OrdinarySceneFamilyTest, testing::ValuesIn(GrazedWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(StruckBalls, OrdinarySceneFamilyTest, testing::ValuesIn(StruckBallRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(Breaks, OrdinarySceneFamilyTest, testing::ValuesIn(BreakRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(PushedIntoWalls, OrdinarySceneFamilyTest, testing::ValuesIn(PushedIntoWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWallShapes, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallShapeRows()), &SceneRowName);

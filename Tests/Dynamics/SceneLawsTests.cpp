@@ -85,7 +85,6 @@ struct KnownSeed
 };
 const KnownSeed kKnownSeeds[] = {
     {12, "a capsule on a limb joint to a still kinematic body gains 827 J and ends 1.7 from where it ends on a wall in its place"},
-    {14, "a ball in a pile of bodies on motor and ball joints goes through the ground at step 88"},
     {18, "a 48 kg box at rest on a 0.9 kg body of two boxes ends 0.058 into it, raw Bullet's not at all"},
     {20, "a capsule at rest on a spring hinge to the world beside another rolls 0.27 away"},
     {34, "a lone turned capsule of 89 kg dropped at bounce 1 gains 24% of its energy"},

@@ -28,6 +28,8 @@ public:
     // How fast the led bodies that press the body into what lies beyond `away` (a unit normal
     // pointing back out of it) move off along it; without any, no limit.
     btScalar GiveWay(const btRigidBody& body, const btVector3& away) const;
+    // Whether a joint leads the object from a kinematic body.
+    bool Led(const btCollisionObject* object) const;
 
 private:
     struct Press
@@ -37,7 +39,6 @@ private:
         btVector3 push, presserVelocity;
         bool operator<(const Press& other) const;
     };
-    bool Led(const btCollisionObject* object) const;
 
     std::vector<const btCollisionObject*> m_Led;
     std::vector<Press> m_Presses;

@@ -411,18 +411,34 @@ bool KitDynamicsWorld::PushedBy(btCollisionObject& body, btCollisionObject& othe
     return false;
 }
 
-bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit)
+bool KitDynamicsWorld::Struck(const btRigidBody& body) const
+{
+    // Not where a led body strikes or is struck: its leader carries what it meets with it.
+    if (m_Presses.Led(&body))
+        return false;
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+        if (m_predictiveManifolds[i]->getBody1() == &body && !m_Presses.Led(m_predictiveManifolds[i]->getBody0()))
+            return true;
+    return false;
+}
+
+bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit, bool struck)
 {
     const btVector3 motion = to - from.getOrigin();
     const btScalar radius = body.getCcdSweptSphereRadius();
     const btScalar threshold = kSweptShare * radius;
     btTransform local;
     const btConvexShape* shape = SweptShape(body, local);
-    if (!(motion.length2() > threshold * threshold) || shape == nullptr)
+    // A body a contact ahead met, pushed by what met it within the step by less than it would be
+    // swept, is swept against the moving bodies alone: the library keeps no point between two
+    // balls until they overlap, and a rack's apex a cue ball struck went 0.069 into the two balls
+    // behind it, which pushed it out with energy the break did not have.
+    const bool small = !(motion.length2() > threshold * threshold);
+    if ((small && !(struck && motion.length2() > 0.0f)) || shape == nullptr)
         return false;
     // A moving body is swept against only where the step could carry the body through it; short
     // of that the step's contacts catch the two, and share a push between them as they would.
-    const bool throughMoving = motion.length2() > radius * radius;
+    const bool throughMoving = small || motion.length2() > radius * radius;
     const btTransform start = from * local, end = btTransform(from.getBasis(), to) * local;
     btVector3 min, max, endMin, endMax;
     shape->getAabb(start, min, max);
@@ -459,6 +475,8 @@ bool KitDynamicsWorld::Sweep(btRigidBody& body, const btTransform& from, const b
             world = first;
         if (moving && !throughMoving && first.hit.object == nullptr)
             break;
+        if (!moving && small)
+            continue;
         for (btCollisionObject* other : m_SweepCandidates)
         {
             // What the body may touch, as the step's own contacts find it.
@@ -623,7 +641,7 @@ void KitDynamicsWorld::SweepSolvedMotion(btScalar timeStep)
         // Where the step's integration will move its centre.
         const btVector3 end = body.getWorldTransform().getOrigin() + body.getLinearVelocity() * timeStep;
         SweepHit hit;
-        if (!Sweep(body, body.getWorldTransform(), end, true, hit))
+        if (!Sweep(body, body.getWorldTransform(), end, true, hit, Struck(body)))
             continue;
         // It stops where it meets it and keeps its speed, for the next step's contacts to take.
         m_SweptStops.push_back({&body, body.getWorldTransform().getOrigin(), hit.fraction});
@@ -825,6 +843,26 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
             other->applyImpulse(-impulse, at - other->getCenterOfMassPosition());
+        // Off a moving body, the body leaves from where it met it, as far off it as the bounce has
+        // parted them in what was left of the step, moved back along the way it came in the step
+        // and no farther (not where either is led: a leader carries its body with it). Left
+        // touching it, the body held it from behind when what it struck met others in turn: a cue
+        // ball left against the apex of a rack at a bounce of 1 sent the balls behind the apex off
+        // with up to 11% more energy than it brought, as the contacts each gave back their bounce
+        // with the cue ball a wall behind the apex.
+        if (otherMoves && ahead.restitution > 0.0f && !m_Presses.Led(body) && !m_Presses.Led(other))
+        {
+            const btScalar came = ahead.bounce / ahead.restitution;
+            const btScalar left = btMax(btScalar(0), getDispatchInfo().m_timeStep - btMax(btScalar(0), point.getDistance()) / came);
+            const btVector3 way = point.m_positionWorldOnA - centre;
+            const btScalar back = bounce * left - normal.dot(centre - met), along = normal.dot(way);
+            if (back > 0.0f && along > 0.0f)
+            {
+                btTransform moved = body->getWorldTransform();
+                moved.setOrigin(moved.getOrigin() + way * btMin(btScalar(1), back / along));
+                body->proceedToTransform(moved);
+            }
+        }
         for (btRigidBody* load : m_Load)
         {
             // Each leaves with the body, and no faster than its bounce times the speed it came at

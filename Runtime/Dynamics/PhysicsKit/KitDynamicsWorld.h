@@ -102,7 +102,10 @@ private:
         btVector3 normal;
         int part, index;
     };
-    bool Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit);
+    // A struck body is swept over a motion too small to sweep otherwise, against moving bodies.
+    bool Sweep(btRigidBody& body, const btTransform& from, const btVector3& to, bool fromSolve, SweepHit& hit, bool struck = false);
+    // Whether a contact ahead met the body, neither of the two led by a kinematic body.
+    bool Struck(const btRigidBody& body) const;
     void SweepAhead(btScalar timeStep);
     void SweepSolvedMotion(btScalar timeStep);
     void StopSweptBodies();
