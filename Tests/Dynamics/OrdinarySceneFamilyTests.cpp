@@ -1204,6 +1204,87 @@ std::vector<SceneRow> BeamRows()
     return rows;
 }
 
+// Capsules of radius 0.05 to 0.4 and 1 to 3 long on the ground: a lone one of 0.1 to 10 kg let go
+// lying there, and three end to end along x, the middle one of 1 to 100 kg between two of 1 kg, on
+// ball joints dropped flat from 0.5 to 3 units, or on character joints free to twist about the
+// chain's line let go lying there, for five seconds. Nothing turns a body at rest on flat ground: two seconds
+// on, once a drop has settled, no body moves more than 0.02 from where it lay then, and by the end
+// every one sleeps (the law; the library's figures, asleep at its own sleep speeds, beside it).
+// The library kept a contact's point on a rolled capsule where it was found, off to the side of
+// its core, where the ground's push rolled it on: a chain of capsules of radius 0.05 rolled away
+// with its spin growing to the limit, 1.1 units in three seconds, as did the library's own (2.2 to
+// 2.9 units, wherever it stayed awake). Not yet held: a chain on character joints dropped flat
+// (radius 0.05 or 0.1, 2.4 long, 4.2 kg in the middle, dropped 1.9) lands rolling slowly, its
+// spin driven up for a second after by something besides its contacts' points and its joints'
+// stops, and rolls on unasleep.
+std::vector<SceneRow> LyingCapsuleRows()
+{
+    std::vector<SceneRow> rows;
+    const int count = 12;
+    const std::vector<float> masses = Spread(1.0f, 100.0f, count, 1300), drops = Spread(0.5f, 3.0f, count, 1301), lengths = Spread(1.0f, 3.0f, count, 1303),
+                             xs = Spread(-6.0f, 6.0f, count, 1304), zs = Spread(-6.0f, 6.0f, count, 1305);
+    for (int links = 1; links <= 3; links += 2)
+        for (int limb = 0; limb < (links == 3 ? 2 : 1); ++limb)
+        {
+            const std::vector<float> radii = Spread(0.05f, 0.4f, count, 1302);
+            for (int i = 0; i < count; ++i)
+            {
+                const float mass = links == 1 ? 0.1f * masses[size_t(i)] : masses[size_t(i)], drop = links == 1 || limb ? 0.0f : drops[size_t(i)];
+                const float radius = radii[size_t((i * 7 + 2 * limb + links) % count)], length = lengths[size_t((i * 5 + 1 + limb) % count)];
+                const Vector3f at(xs[size_t((i * 7 + 3) % count)], 0, zs[size_t((i * 5 + 4) % count)]);
+                const std::string shape = "of radius " + Number(std::round(radius * 100.0f) / 100.0f) + " and length " + Number(std::round(length * 100.0f) / 100.0f);
+                SceneRow row = {links == 1 ? "lone capsule " + shape + " of " + Number(std::round(mass * 100.0f) / 100.0f) + " kg lying on the ground"
+                                           : std::string("three capsules ") + shape + " on " + (limb ? "character" : "ball") + " joints, the middle of " +
+                            Number(std::round(mass * 10.0f) / 10.0f) + " kg, " + (drop > 0.0f ? "dropped " + Number(std::round(drop * 100.0f) / 100.0f) : std::string("lying")),
+                    250, [=](SceneWorld& w, SceneScript& s) {
+                        w.Ground();
+                        SceneShape capsule;
+                        capsule.kind = SceneShape::kCapsule;
+                        capsule.radius = radius;
+                        capsule.length = length;
+                        const float gap = length + 2.0f * radius;
+                        std::vector<int> bodies;
+                        for (int k = 0; k < links; ++k)
+                        {
+                            const float along = float(k) - 0.5f * float(links - 1);
+                            bodies.push_back(w.Body("Capsule" + std::to_string(k), at + Vector3f(gap * along, drop + radius, 0), capsule,
+                                links == 1 || k == 1 ? mass : 1.0f, true));
+                        }
+                        for (int k = 0; links > 1 && k < links; k += 2)
+                        {
+                            const Vector3f anchor(k == 0 ? 0.5f * gap : -0.5f * gap, 0, 0);
+                            if (limb)
+                                w.JoinLimb(bodies[size_t(k)], bodies[1], anchor, Vector3f(1, 0, 0), Vector3f(0, 1, 0), -170.0f, 170.0f, 30.0f, 30.0f);
+                            else
+                                w.Join(kSceneBall, bodies[size_t(k)], bodies[1], anchor, Vector3f(1, 0, 0));
+                        }
+                        std::shared_ptr<std::vector<Vector3f>> settled(new std::vector<Vector3f>);
+                        std::shared_ptr<int> asleep(new int(-1)), steps(new int(0));
+                        std::shared_ptr<float> moved(new float(0.0f));
+                        s.afterStep = [&w, bodies, settled, asleep, steps, moved](int step) {
+                            *steps = step + 2;
+                            bool all = true;
+                            for (size_t k = 0; k < bodies.size(); ++k)
+                            {
+                                all = all && w.Sleeping(bodies[k]);
+                                if (step == 99)
+                                    settled->push_back(w.Position(bodies[k]));
+                                else if (step > 99)
+                                    *moved = std::max(*moved, Magnitude(w.Position(bodies[k]) - (*settled)[k]));
+                            }
+                            *asleep = !all ? -1 : *asleep < 0 ? step + 1 : *asleep;
+                        };
+                        s.checks.push_back({"farthest a body moves after two seconds", kEndsAtMost, 0.02f, -1.0f, [moved] { return *moved; }});
+                        s.checks.push_back({"step from which they all sleep", kEndsAtMost, 249.0f, -1.0f,
+                            [asleep, steps] { return float(*asleep < 0 ? *steps : *asleep); }});
+                    }};
+                row.besideBusy = false;
+                rows.push_back(row);
+            }
+        }
+    return rows;
+}
+
 // Springs
 
 // A 1 kg bar 1 x 0.2 x 0.2 without gravity or drag, on a hinge about z through its centre whose
@@ -1466,6 +1547,7 @@ INSTANTIATE_TEST_SUITE_P(PushedIntoWalls, OrdinarySceneFamilyTest, testing::Valu
 INSTANTIATE_TEST_SUITE_P(KinematicWalls, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(KinematicWallShapes, OrdinarySceneFamilyTest, testing::ValuesIn(KinematicWallShapeRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(LedBoxes, OrdinarySceneFamilyTest, testing::ValuesIn(LedBoxRows()), &SceneRowName);
+INSTANTIATE_TEST_SUITE_P(LyingCapsules, OrdinarySceneFamilyTest, testing::ValuesIn(LyingCapsuleRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(Springs, OrdinarySceneFamilyTest, testing::ValuesIn(SpringRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(SpringJoints, OrdinarySceneFamilyTest, testing::ValuesIn(SpringJointRows()), &SceneRowName);
 INSTANTIATE_TEST_SUITE_P(FrozenInFlight, OrdinarySceneFamilyTest, testing::ValuesIn(FrozenRows()), &SceneRowName);

@@ -86,11 +86,8 @@ struct KnownSeed
 const KnownSeed kKnownSeeds[] = {
     {12, "a capsule on a limb joint to a still kinematic body gains 827 J and ends 1.7 from where it ends on a wall in its place"},
     {18, "a 48 kg box at rest on a 0.9 kg body of two boxes ends 0.058 into it, raw Bullet's not at all"},
-    {20, "a capsule at rest on a spring hinge to the world beside another rolls 0.27 away"},
     {34, "a lone turned capsule of 89 kg dropped at bounce 1 gains 24% of its energy"},
     {36, "a body of two boxes at 133 units a second goes through the ground (not swept; raw Bullet's too)"},
-    {40, "a pile of capsules, balls and boxes at rest: a body rolls 1.1 away"},
-    {41, "a lone thin capsule lying on the ground rolls 1.4 away, raw Bullet's still"},
     {42, "a body of two boxes at 180 units a second goes through the ground (not swept; raw Bullet's too)"},
     {53, "a body of two boxes at 133 units a second goes through the ground (not swept; raw Bullet's too)"},
     {63, "a 68 kg body of two boxes hinged to a kinematic body a script moves and turns at 2.4 radians a second takes 1602 J, raw Bullet's 1161"},

@@ -24,6 +24,78 @@ const float kLopsidedMasses = 10.0f;
 const float kDirectSoftness = 1e-4f;
 }
 
+// Contact points on capsules
+
+namespace
+{
+// The segment a capsule is the points within its radius of (its axis between its half spheres), in
+// the world, and the radius; false for any other shape. (A ball's points against a box or a ball are found afresh each step, by the
+// exact tests, and lie on its centre's line already.)
+bool CapsuleAxis(const btCollisionObject& object, int index, btVector3& from, btVector3& to, btScalar& radius)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    btTransform frame = object.getWorldTransform();
+    if (shape->isCompound())
+    {
+        const btCompoundShape& compound = *static_cast<const btCompoundShape*>(shape);
+        if (index < 0 || index >= compound.getNumChildShapes())
+            return false;
+        frame = frame * compound.getChildTransform(index);
+        shape = compound.getChildShape(index);
+    }
+    if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+    {
+        const btCapsuleShape& capsule = *static_cast<const btCapsuleShape*>(shape);
+        btVector3 half(0, 0, 0);
+        half[capsule.getUpAxis()] = capsule.getHalfHeight();
+        from = frame * -half;
+        to = frame * half;
+        radius = capsule.getRadius();
+        return true;
+    }
+    return false;
+}
+}
+
+// The library keeps a contact's point on each body where it was found, and moves it with the body
+// until it strays a contact's reach: on a capsule that rolls, the point rises off the bottom to the
+// side the roll takes it, where the push that holds the capsule up turns it on the same way. A
+// capsule lying still on the ground rolled away so, its spin growing a fifth a step up to its limit
+// (the library's own as soon as it is kept awake). Whatever a capsule touches pushes it through its
+// axis, so its point goes back across the normal onto the axis's line, and the other body's point
+// with it.
+void KitContactSolver::PlaceOnCapsuleAxes(btPersistentManifold& manifold, btManifoldPoint& point)
+{
+    // Against the world and kinematic bodies, which hold a body at rest: between two moving bodies
+    // the points stay the library's (moved there too, three heavy turned bodies driving a ball into
+    // a wall left it or went themselves up to 0.05 deeper than they do).
+    if (!manifold.getBody0()->isStaticOrKinematicObject() && !manifold.getBody1()->isStaticOrKinematicObject())
+        return;
+    const btVector3 normal = point.m_normalWorldOnB;
+    btVector3 shift(0, 0, 0);
+    for (int side = 0; side < 2; ++side)
+    {
+        const btCollisionObject& object = side == 0 ? *manifold.getBody0() : *manifold.getBody1();
+        btVector3 from, to;
+        btScalar radius;
+        if (!CapsuleAxis(object, side == 0 ? point.m_index0 : point.m_index1, from, to, radius))
+            continue;
+        // Across the normal only: how deep the shapes lie is the contact's own.
+        const btVector3 at = (side == 0 ? point.m_positionWorldOnA : point.m_positionWorldOnB) + shift;
+        const btVector3 along = to - from;
+        const btScalar length2 = along.length2();
+        const btScalar share = length2 > 0.0f ? btClamped((at - from).dot(along) / length2, btScalar(0), btScalar(1)) : btScalar(0);
+        const btVector3 off = from + along * share - at;
+        shift += off - normal * normal.dot(off);
+    }
+    if (shift.isZero())
+        return;
+    point.m_positionWorldOnA += shift;
+    point.m_positionWorldOnB += shift;
+    point.m_localPointA = manifold.getBody0()->getWorldTransform().invXform(point.m_positionWorldOnA);
+    point.m_localPointB = manifold.getBody1()->getWorldTransform().invXform(point.m_positionWorldOnB);
+}
+
 // Contact friction
 
 bool KitContactSolver::PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction)
@@ -157,6 +229,7 @@ btScalar KitContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodi
             // Points left to the library choose their directions as the library does.
             point.m_contactPointFlags &= ~BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
             point.m_userPersistentData = nullptr;
+            PlaceOnCapsuleAxes(manifold, point);
             if (PreparePoint(manifold, point, friction))
             {
                 m_Points.emplace_back(&point, friction);

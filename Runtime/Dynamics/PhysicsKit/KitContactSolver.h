@@ -74,6 +74,9 @@ private:
     // after every contact and which left the body going into what it touches.
     void HoldPressedBodiesOut();
     BulletPresses* m_Presses = nullptr;
+    // Puts a point on a capsule across the normal from its axis, and keeps it there for the steps
+    // after.
+    static void PlaceOnCapsuleAxes(btPersistentManifold& manifold, btManifoldPoint& point);
     // Chooses the point's friction directions and their coefficients; false when the point joins
     // no two actors' solid shapes, and keeps the library's own friction.
     static bool PreparePoint(const btPersistentManifold& manifold, btManifoldPoint& point, PointFriction& friction);
