@@ -69,13 +69,20 @@ void KitContactSolver::PlaceOnCapsuleAxes(btPersistentManifold& manifold, btMani
     // Against the world and kinematic bodies, which hold a body at rest: between two moving bodies
     // the points stay the library's (moved there too, three heavy turned bodies driving a ball into
     // a wall left it or went themselves up to 0.05 deeper than they do).
-    if (!manifold.getBody0()->isStaticOrKinematicObject() && !manifold.getBody1()->isStaticOrKinematicObject())
+    const btCollisionObject* bodies[2] = {manifold.getBody0(), manifold.getBody1()};
+    if (!bodies[0]->isStaticOrKinematicObject() && !bodies[1]->isStaticOrKinematicObject())
+        return;
+    const auto mayHold = [](const btCollisionObject* body) {
+        const int type = body->getCollisionShape()->getShapeType();
+        return type == CAPSULE_SHAPE_PROXYTYPE || type == COMPOUND_SHAPE_PROXYTYPE;
+    };
+    if (!mayHold(bodies[0]) && !mayHold(bodies[1]))
         return;
     const btVector3 normal = point.m_normalWorldOnB;
     btVector3 shift(0, 0, 0);
     for (int side = 0; side < 2; ++side)
     {
-        const btCollisionObject& object = side == 0 ? *manifold.getBody0() : *manifold.getBody1();
+        const btCollisionObject& object = *bodies[side];
         btVector3 from, to;
         btScalar radius;
         if (!CapsuleAxis(object, side == 0 ? point.m_index0 : point.m_index1, from, to, radius))
@@ -92,8 +99,8 @@ void KitContactSolver::PlaceOnCapsuleAxes(btPersistentManifold& manifold, btMani
         return;
     point.m_positionWorldOnA += shift;
     point.m_positionWorldOnB += shift;
-    point.m_localPointA = manifold.getBody0()->getWorldTransform().invXform(point.m_positionWorldOnA);
-    point.m_localPointB = manifold.getBody1()->getWorldTransform().invXform(point.m_positionWorldOnB);
+    point.m_localPointA = bodies[0]->getWorldTransform().invXform(point.m_positionWorldOnA);
+    point.m_localPointB = bodies[1]->getWorldTransform().invXform(point.m_positionWorldOnB);
 }
 
 // Contact friction
