@@ -118,6 +118,8 @@ class SerializeTraits<KeyframeTpl<T>> : public SerializeTraitsBase<KeyframeTpl<T
 public:
     static const char* GetTypeString(void*) { return "Keyframe"; }
     static bool AllowTransferOptimization() { return true; }
+    // An infinite slope is a step.
+    static bool KeepsNonFiniteNumbers() { return true; }
     static bool MightContainPPtr() { return false; }
     template <class TransferFunction>
     static void Transfer(KeyframeTpl<T>& data, TransferFunction& transfer) { data.Transfer(transfer); }

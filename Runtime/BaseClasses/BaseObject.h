@@ -93,6 +93,9 @@ public:
     // right): a stored value that is no finite number reaches it as stored. Every other class's
     // such value reads as the field's default, with a line naming it.
     virtual bool ChecksStoredNumbersWhenAwoken() const { return false; }
+    // True for a stored array field (named by its path, "m_Vertices") whose numbers the class
+    // checks itself on waking: they reach it as stored.
+    virtual bool ChecksStoredArrayWhenAwoken(const std::string&) const { return false; }
     // Object has no serialized fields; serializable classes override all seven. A class without
     // fields of its own still describes itself as the root "Base" of its class name, so that
     // its empty record matches the code's tree and loads through the streamed reader.

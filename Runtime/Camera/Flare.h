@@ -43,6 +43,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // An element that is no finite number refuses the whole flare.
+    bool ChecksStoredArrayWhenAwoken(const std::string& array) const override { return array == "m_Elements"; }
     void CheckConsistency() override {}
 
     // The rectangle of an image in layout coordinates (u, 1 - v), first corner the smaller; an

@@ -146,6 +146,8 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // A box that is no finite number refuses the whole tree it is in.
+    bool ChecksStoredArrayWhenAwoken(const std::string& array) const override { return array == "m_KDTree" || array == "m_VisibilityKDTree"; }
 
     // Reads the renderer's world bounds and layer and files a new node for it.
     RendererNode* AddIntoSpatialIndex(BaseRenderer* renderer);

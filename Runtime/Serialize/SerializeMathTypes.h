@@ -21,6 +21,7 @@ class SerializeMathTraitsBase : public SerializeTraitsBase<T>
 public:
     static bool AllowTransferOptimization() { return true; }
     static bool MightContainPPtr() { return false; }
+    typedef float StoredNumber;
 };
 
 template <>
@@ -102,6 +103,7 @@ template <>
 class SerializeTraits<Matrix4x4f> : public SerializeTraitsBase<Matrix4x4f>
 {
 public:
+    typedef float StoredNumber;
     static const char* GetTypeString(void*) { return "Matrix4x4f"; }
     static bool MightContainPPtr() { return false; }
     template <class TransferFunction>
@@ -136,6 +138,7 @@ template <>
 class SerializeTraits<ColorRGBA32> : public SerializeMathTraitsBase<ColorRGBA32>
 {
 public:
+    typedef void StoredNumber;
     static const char* GetTypeString(void*) { return "ColorRGBA"; }
     template <class TransferFunction>
     static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
@@ -161,6 +164,7 @@ template <>
 class SerializeTraits<BitField> : public SerializeMathTraitsBase<BitField>
 {
 public:
+    typedef void StoredNumber;
     static const char* GetTypeString(void*) { return "BitField"; }
     template <class TransferFunction>
     static void Transfer(BitField& data, TransferFunction& transfer)

@@ -31,6 +31,11 @@ public:
     static bool AllowTransferOptimization() { return false; }
     // The value may hold object references, so reference remapping must visit it.
     static bool MightContainPPtr() { return true; }
+    // The plain number a block-read value is made of and nothing else (float for a vector or a
+    // colour), so that a block of them can be searched for numbers that are none; void otherwise.
+    typedef typename std::conditional<std::is_floating_point<T>::value, T, void>::type StoredNumber;
+    // The value's numbers may be infinite by meaning (a curve's step): readers name none of them.
+    static bool KeepsNonFiniteNumbers() { return false; }
 };
 
 // Structured types: the class's static GetTypeString and member Transfer.

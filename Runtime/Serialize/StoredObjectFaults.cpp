@@ -63,7 +63,12 @@ void ScopedObjectBeingRead::ReportFaults()
             &object);
     }
     for (const Fault& fault : m_Values)
-        ErrorStringObject("The field '" + EscapeForLog(fault.field) + "' of " + DescribeObjectBeingRead(*this) + " " + fault.what, &object);
+    {
+        std::string more;
+        if (fault.more > 0)
+            more = " (and so do " + std::to_string(fault.more) + " more numbers of '" + EscapeForLog(fault.array) + "' that are none)";
+        ErrorStringObject("The field '" + EscapeForLog(fault.field) + "' of " + DescribeObjectBeingRead(*this) + " " + fault.what + more, &object);
+    }
     m_References.clear();
     m_Values.clear();
 }
@@ -108,25 +113,42 @@ bool NoteStoredFieldFault(const std::string& field, const std::string& what)
 }
 
 template <class T>
-void NoteNumber(T& value, T before, const std::string& field)
+void NoteNumber(T& value, T before, const std::string& field, bool inArray)
 {
     ScopedObjectBeingRead* read = gObjectBeingRead;
     if (read == nullptr || read->object.ChecksStoredNumbersWhenAwoken())
         return;
     const T stored = value;
-    value = DefaultFor(before);
-    read->m_Values.push_back(
-        {field, "holds " + NumberText(stored) + ", which is no finite number; it reads as its default, " + NumberText(value)});
+    if (inArray && read->object.ChecksStoredArrayWhenAwoken(field.substr(0, field.find('['))))
+        return;
+    if (!inArray)
+    {
+        value = DefaultFor(before);
+        read->m_Values.push_back(
+            {field, "holds " + NumberText(stored) + ", which is no finite number; it reads as its default, " + NumberText(value)});
+        return;
+    }
+    // An element's field holds what the element was made with, or what an earlier read left.
+    value = T(0);
+    // A mesh of such numbers gives one line, not one per vertex.
+    const std::string array = field.substr(0, field.find('['));
+    for (ScopedObjectBeingRead::Fault& fault : read->m_Values)
+    {
+        if (!fault.array.empty() && fault.array == array)
+        {
+            ++fault.more;
+            return;
+        }
+    }
+    read->m_Values.push_back({field, "holds " + NumberText(stored) + ", which is no finite number; it reads as 0", array});
 }
 
 void NoteNonFiniteStoredValue(float& value, float before, const std::string& field, bool inArray)
 {
-    if (!inArray)
-        NoteNumber(value, before, field);
+    NoteNumber(value, before, field, inArray);
 }
 
 void NoteNonFiniteStoredValue(double& value, double before, const std::string& field, bool inArray)
 {
-    if (!inArray)
-        NoteNumber(value, before, field);
+    NoteNumber(value, before, field, inArray);
 }

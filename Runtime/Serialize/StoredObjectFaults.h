@@ -3,7 +3,10 @@
 // reference that names nothing there is, a number that is no number. The readers note each as
 // they meet it; once the object's data is read, each is named in one line with the object, its
 // field, its file and what the player does instead.
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialize/SerializeTypes.h"
@@ -34,12 +37,20 @@ private:
     friend void NoteUnresolvedStoredReference(const std::string& field, const std::string& target);
     friend bool NoteStoredFieldFault(const std::string& field, const std::string& what);
     template <class T>
-    friend void NoteNumber(T& value, T before, const std::string& field);
+    friend void NoteNumber(T& value, T before, const std::string& field, bool inArray);
 
     struct Fault
     {
+        Fault(std::string faultField, std::string faultWhat, std::string faultArray = std::string())
+            : field(std::move(faultField)), what(std::move(faultWhat)), array(std::move(faultArray))
+        {
+        }
         std::string field;
         std::string what;
+        // For a number inside an array: the array's own field, and how many more of its numbers
+        // were none after this one (named in the same line, not one line each).
+        std::string array;
+        SInt64 more = 0;
     };
     std::vector<Fault> m_References;
     std::vector<Fault> m_Values;
@@ -75,8 +86,28 @@ inline bool IsSameStoredNumber(T stored, T before)
 }
 
 // A stored number that is no finite number, just read into value where the field held before:
-// it becomes the field's default at once, and is named. Inside an array it is left to the class
-// that holds the array, and so is every number of a class that checks its own
-// (Object::ChecksStoredNumbersWhenAwoken).
+// it becomes the field's default at once (0 inside an array, whose elements have none), and is
+// named; the numbers of one array that are none share one line. Every number of a class that
+// checks its own (Object::ChecksStoredNumbersWhenAwoken) is left to it.
 void NoteNonFiniteStoredValue(float& value, float before, const std::string& field, bool inArray);
 void NoteNonFiniteStoredValue(double& value, double before, const std::string& field, bool inArray);
+
+// The index of the first of elements [from, count) holding a number that is none, or count; the
+// elements are made of Numbers only.
+template <class Number, class Element>
+SInt64 NextNonFiniteElement(const Element* elements, SInt64 count, SInt64 from)
+{
+    static_assert(sizeof(Element) % sizeof(Number) == 0, "an element made of numbers only");
+    for (SInt64 i = from; i < count; ++i)
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(elements + i);
+        for (size_t k = 0; k < sizeof(Element) / sizeof(Number); ++k)
+        {
+            Number number;
+            std::memcpy(&number, bytes + k * sizeof(Number), sizeof(Number));
+            if (!std::isfinite(number))
+                return i;
+        }
+    }
+    return count;
+}

@@ -1,6 +1,7 @@
 // What is wrong inside a stored object is named by the field's whole path, whichever reader its
 // file's stored layout calls for and in every format and byte order: a reference to a file index
-// the file does not list or to an object its file does not hold, a number that is none.
+// the file does not list or to an object its file does not hold, a number that is none (an
+// array's too, whether read as one block or element by element: all of one array in one line).
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -39,7 +40,7 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
         item->m_Small = 9;
         item->m_Position = Vector3f(1.0f, nan, 3.0f);
         item->m_Precise = -infinity;
-        item->m_Floats = {nan, 2.0f};
+        item->m_Floats = {2.0f, nan, 4.0f, float(-infinity), nan};
         item->m_Link = owned;
         item->m_Owned = {owned, owned};
         const std::string path = Path(std::string(converting ? "converting" : "streamed") + "-v" + std::to_string(version) + (bigEndian ? "-big" : "-little"));
@@ -80,22 +81,22 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
         const std::vector<std::string> expected = {
             "The field 'm_Link' " + object + "refers to file index 5, which its file does not list (it names no other file); it reads as missing",
             "The field 'm_Owned[1]' " + object + "refers to file ID 77 in 'FILE', which holds no such object; it reads as missing",
+            "The field 'm_Floats[1]' " + object + "holds nan, which is no finite number; it reads as 0 (and so do 2 more numbers of 'm_Floats' "
+            "that are none)",
             "The field 'm_Position.y' " + object + "holds nan, which is no finite number; it reads as its default, 0",
             "The field 'm_Precise' " + object + "holds -inf, which is no finite number; it reads as its default, 0",
         };
         EXPECT_EQ(lines, expected);
         // Only the converting reader leaves a field stored under another name at its default.
         EXPECT_EQ(read->m_Small, converting ? 0 : 9);
-        // The reference to nothing loads as nothing; the numbers read as their lines say, but
-        // those of an array, which are its class's to judge.
+        // The reference to nothing loads as nothing; the numbers read as their lines say.
         EXPECT_EQ(read->m_Link.GetInstanceID(), 0);
         ASSERT_EQ(read->m_Owned.size(), 2u);
         EXPECT_NE(static_cast<Object*>(read->m_Owned[0]), nullptr);
         EXPECT_EQ(static_cast<Object*>(read->m_Owned[1]), nullptr);
         EXPECT_EQ(read->m_Position, Vector3f(1.0f, 0.0f, 3.0f));
         EXPECT_EQ(read->m_Precise, 0.0);
-        ASSERT_EQ(read->m_Floats.size(), 2u);
-        EXPECT_TRUE(std::isnan(read->m_Floats[0]));
+        EXPECT_EQ(read->m_Floats, std::vector<float>({2.0f, 0.0f, 4.0f, 0.0f, 0.0f}));
         DestroyObject(read);
         DestroyObject(Object::IDToPointer(Manager().GetInstanceIDFromPathAndFileID(path, 2)));
     }

@@ -166,6 +166,8 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AwakeFromLoadThreaded() override;
+    // A position that is no finite number refuses the whole mesh.
+    bool ChecksStoredArrayWhenAwoken(const std::string& array) const override { return array == "m_Vertices"; }
 
     // Users.
     // The components that hear "OnDidModifyMesh", "OnDidModifyMeshBounds" and

@@ -161,7 +161,7 @@ private:
         m_Cache.Read(data, m_CurrentStackInfo->bytePosition);
         if (ConvertEndianess())
             SwapEndianBytes(data);
-        if (!std::isfinite(data) && !IsSameStoredNumber(data, before) && NeedsInstanceIDRemapping())
+        if (!std::isfinite(data) && m_KeptNumbersDepth == 0 && !IsSameStoredNumber(data, before) && NeedsInstanceIDRemapping())
             NoteNonFiniteStoredValue(data, before, GetFieldPath(), IsReadingArrayElement());
     }
 
@@ -184,6 +184,22 @@ private:
     // Nodes the searches of this object may still walk; proportional to the object's size.
     SInt64 m_WalkBudget;
     bool m_Failed;
+    // Inside the elements of arrays whose numbers are their type's to judge.
+    int m_KeptNumbersDepth = 0;
+    struct KeptNumbers
+    {
+        KeptNumbers(int& depth, bool keep) : m_Depth(keep ? &depth : nullptr)
+        {
+            if (m_Depth != nullptr)
+                ++*m_Depth;
+        }
+        ~KeptNumbers()
+        {
+            if (m_Depth != nullptr)
+                --*m_Depth;
+        }
+        int* m_Depth;
+    };
 };
 
 // Advances position over the stored data of one node, reading array counts from the cache.
@@ -207,6 +223,22 @@ bool SafeBinaryRead::ReadElementBlock(Element* elements, SInt32 count, SInt64 po
         return false;
     m_Cache.SetPosition(position);
     m_Cache.Read(static_cast<void*>(elements), (int)(count * sizeof(Element)));
+    // An element holding a number that is none is read again by its fields, from nothing, for
+    // the number to be named with its path and read as 0.
+    typedef typename SerializeTraits<Element>::StoredNumber Number;
+    if constexpr (!std::is_void<Number>::value)
+    {
+        if (NeedsInstanceIDRemapping() && !SerializeTraits<Element>::KeepsNonFiniteNumbers())
+        {
+            for (SInt64 i = NextNonFiniteElement<Number>(elements, count, 0); i < count; i = NextNonFiniteElement<Number>(elements, count, i + 1))
+            {
+                std::memset(static_cast<void*>(&elements[i]), 0, sizeof(Element));
+                SetElementPosition(position + i * storedElementSize);
+                m_CurrentPositionInArray->arrayPosition = SInt32(i + 1);
+                SerializeTraits<Element>::Transfer(elements[i], *this);
+            }
+        }
+    }
     return true;
 }
 
@@ -214,6 +246,7 @@ template <class Container>
 void SafeBinaryRead::TransferSTLStyleArray(Container& data, int)
 {
     typedef typename ArrayElement<Container>::type Element;
+    KeptNumbers kept(m_KeptNumbersDepth, SerializeTraits<Element>::KeepsNonFiniteNumbers());
     SInt32 count = (SInt32)data.size();
     if (!BeginArrayTransfer("Array", "Array", count))
         return;

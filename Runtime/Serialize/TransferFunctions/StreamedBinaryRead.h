@@ -3,6 +3,7 @@
 // or (kSwap) the opposite one.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -76,16 +77,18 @@ public:
         const bool wordsToSwap = std::is_arithmetic<Element>::value && (sizeof(Element) == 2 || sizeof(Element) == 4);
         if (SerializeTraits<Element>::AllowTransferOptimization() && (!kSwap || sizeof(Element) == 1 || wordsToSwap))
         {
+            const SInt64 start = m_Cache.GetPosition();
             m_Cache.Read(&data[0], (int)(count * sizeof(Element)));
             if (kSwap && wordsToSwap)
                 SwapEndianArray(&data[0], int(sizeof(Element)), size_t(count));
+            CheckBlockNumbers(&data[0], count, start);
         }
         else
         {
             const char* name = m_FieldName;
-            // Elements of plain numbers hold no reference to name, and numbers in arrays are
-            // their class's to judge: such elements are read without keeping their path.
-            if (!SerializeTraits<Element>::MightContainPPtr())
+            // Elements that hold no reference and whose numbers are their own type's to judge
+            // are read without keeping their path.
+            if (!SerializeTraits<Element>::MightContainPPtr() && SerializeTraits<Element>::KeepsNonFiniteNumbers())
             {
                 ++m_PlainElementDepth;
                 for (typename Container::iterator i = data.begin(); i != data.end(); ++i)
@@ -171,6 +174,27 @@ private:
         --m_Depth;
     }
 
+    // An element of a block just read that holds a number that is none is read again with its
+    // path, from nothing, for the number to be named and read as 0.
+    template <class Element>
+    void CheckBlockNumbers(Element* elements, SInt32 count, SInt64 start)
+    {
+        typedef typename SerializeTraits<Element>::StoredNumber Number;
+        if constexpr (!std::is_void<Number>::value)
+        {
+            if (!NeedsInstanceIDRemapping() || SerializeTraits<Element>::KeepsNonFiniteNumbers())
+                return;
+            const SInt64 end = m_Cache.GetPosition();
+            for (SInt64 i = NextNonFiniteElement<Number>(elements, count, 0); i < count; i = NextNonFiniteElement<Number>(elements, count, i + 1))
+            {
+                std::memset(static_cast<void*>(&elements[i]), 0, sizeof(Element));
+                m_Cache.SetPosition(start + i * SInt64(sizeof(Element)));
+                TransferField(elements[i], "data", SInt32(i));
+            }
+            m_Cache.SetPosition(end);
+        }
+    }
+
     template <class T>
     void TransferStoredNumber(T& data)
     {
@@ -206,7 +230,7 @@ private:
     CacheWrap m_Cache;
     const char* m_FieldName;
     int m_Depth = 0;
-    // Inside the elements of arrays of plain numbers, which keep no path.
+    // Inside the elements of arrays whose numbers are their type's to judge, which keep no path.
     int m_PlainElementDepth = 0;
     const char* m_Path[kKeptPathDepth];
     SInt32 m_PathElement[kKeptPathDepth];

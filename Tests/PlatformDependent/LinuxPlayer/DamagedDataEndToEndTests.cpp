@@ -176,6 +176,16 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
         {"light colour not a number", "level1", FieldOf("Directional Light", ClassID(Light), "m_Color.r"), Store<float>(nan), 0,
             {"The field 'm_Color.r' of the Light with file ID 3 in 'DATA/level1' (on game object 'Directional Light') holds nan, which is no finite "
              "number; it reads as its default, 1"}},
+        // Numbers inside arrays: a colour of a material's map of colours, a texture's scale in its
+        // map of textures.
+        {"pitch colour not a number", "level1", FieldOfNamed(ClassID(Material), "Pitch", "m_SavedProperties.m_Colors[0].second.g"),
+            Store<float>(nan), 0,
+            {"The field 'm_SavedProperties.m_Colors[0].second.g' of the Material 'Pitch' with file ID 7 in 'DATA/level1' holds nan, which is no "
+             "finite number; it reads as 0"}},
+        {"pitch texture scale infinite", "level1", FieldOfNamed(ClassID(Material), "Pitch", "m_SavedProperties.m_TexEnvs[0].second.m_Scale.x"),
+            Store<float>(std::numeric_limits<float>::infinity()), 0,
+            {"The field 'm_SavedProperties.m_TexEnvs[0].second.m_Scale.x' of the Material 'Pitch' with file ID 7 in 'DATA/level1' holds inf, "
+             "which is no finite number; it reads as 0"}},
         // One byte of the object table: the pitch's game object takes its box collider's file ID.
         {"pitch given its collider's file ID", "level1",
             [](const StoredFileEditor& file) { return file.RecordPosition(file.FindGameObject("Pitch")); }, Store<SInt32>(10), 0,
