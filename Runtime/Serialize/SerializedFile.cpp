@@ -212,6 +212,15 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, bool swa
             + DescribeStoredClass(lost.second.classID) + " and then for " + DescribeStoredClass(kept.classID) + ": the first is never read, and "
             + "every reference to file ID " + std::to_string(lost.first) + " reaches the second");
     }
+    // Only the running player marks a record destroyed; a file that stores one is damaged.
+    for (const std::pair<const SInt32, ObjectInfo>& record : m_Objects)
+    {
+        if (record.second.isDestroyed == 0)
+            continue;
+        const std::string described = DescribeStoredClass(record.second.classID);
+        ErrorString("The object table of '" + EscapeForLog(m_PathName) + "' marks the" + described.substr(described.find(' ')) + " with file ID "
+            + std::to_string(record.first) + " as destroyed: the player never reads it, and every reference to it reads as missing");
+    }
     return true;
 }
 

@@ -536,7 +536,16 @@ TEST_F(SerializedFileHeader, UnreadableRecordsYieldNullAndLeaveTheOthersReadable
     writer.AddRawObject(9, (SInt16)ClassID(NamedObject), kBlobClassID, data);
     std::vector<UInt8> bytes = writer.Build();
     DestroyObject(blob);
-    std::unique_ptr<SerializedFile> file = Open(bytes);
+    std::unique_ptr<SerializedFile> file;
+    {
+        // A record that says its object was destroyed is named as the file opens.
+        LogCapture log;
+        file = Open(bytes);
+        EXPECT_EQ(log.CountContaining("The object table of 'memory file' marks the object of class 4054 with file ID 6 as destroyed: the "
+                                      "player never reads it, and every reference to it reads as missing"),
+            1);
+        EXPECT_EQ(log.Count(), 1u);
+    }
     ASSERT_EQ(file->GetObjects().size(), 6u);
     const std::string abstractEngineClass = "Could not produce class with ID " + std::to_string(ClassID(NamedObject));
 

@@ -1,7 +1,8 @@
 // What is wrong inside a stored object is named by the field's whole path, whichever reader its
 // file's stored layout calls for and in every format and byte order: a reference to a file index
 // the file does not list or to an object its file does not hold, a number that is none (an
-// array's too, whether read as one block or element by element: all of one array in one line).
+// array's too, whether read as one block or element by element: all of one array in one line),
+// a field whose stored type names a type the field cannot be read as.
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -37,6 +38,7 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
         SCOPED_TRACE(converting ? "converting reader" : "streamed reader");
         Item* item = MakeItem(5, "Damaged");
         Item* owned = MakeItem(6, "Owned");
+        item->m_Value = 7;
         item->m_Small = 9;
         item->m_Position = Vector3f(1.0f, nan, 3.0f);
         item->m_Precise = -infinity;
@@ -54,6 +56,7 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
                 TypeTree tree;
                 GenerateTypeTree(*item, tree);
                 FindAttributeInTypeTree(tree, "m_Small")->m_Name = "m_OldSmall";
+                FindAttributeInTypeTree(tree, "m_Value")->m_Type = "Int";
                 writer.SetType(item->GetClassID(), tree);
             }
             bytes = writer.Build();
@@ -78,7 +81,7 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
                 lines.push_back(ReplaceAll(report.message, path, "FILE"));
         }
         const std::string object = "of the AssetTestItem 'Damaged' with file ID 1 in 'FILE' ";
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             "The field 'm_Link' " + object + "refers to file index 5, which its file does not list (it names no other file); it reads as missing",
             "The field 'm_Owned[1]' " + object + "refers to file ID 77 in 'FILE', which holds no such object; it reads as missing",
             "The field 'm_Floats[1]' " + object + "holds nan, which is no finite number; it reads as 0 (and so do 2 more numbers of 'm_Floats' "
@@ -86,9 +89,18 @@ TEST_P(StoredObjectFaults, BothReadersNameEachDamagedFieldByItsPathAndReadItAsTh
             "The field 'm_Position.y' " + object + "holds nan, which is no finite number; it reads as its default, 0",
             "The field 'm_Precise' " + object + "holds -inf, which is no finite number; it reads as its default, 0",
         };
+        if (converting)
+        {
+            const std::string mistyped = "is stored as a type 'Int', which the player cannot read as the field's 'int'; it reads as its default";
+            expected.insert(expected.begin() + 2, "The field 'm_Value' " + object + mistyped);
+            // The object it owns is of the same class, stored with the same tree.
+            expected.push_back("The field 'm_Value' of the AssetTestItem 'Owned' with file ID 2 in 'FILE' " + mistyped);
+        }
         EXPECT_EQ(lines, expected);
-        // Only the converting reader leaves a field stored under another name at its default.
+        // Only the converting reader leaves a field stored under another name or of a type it
+        // cannot read at its default (-1 once the object is reset).
         EXPECT_EQ(read->m_Small, converting ? 0 : 9);
+        EXPECT_EQ(read->m_Value, converting ? -1 : 7);
         // The reference to nothing loads as nothing; the numbers read as their lines say.
         EXPECT_EQ(read->m_Link.GetInstanceID(), 0);
         ASSERT_EQ(read->m_Owned.size(), 2u);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 ConverterFunctions gConverterFunctions;
 AllowTypeNameConversions gAllowTypeNameConversions;
@@ -310,6 +311,10 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
             ConverterFunctions::const_iterator found = gConverterFunctions.find(std::make_pair(stored.m_Type.c_str(), typeName));
             if (found != gConverterFunctions.end())
                 *converter = found->second;
+            // A field the stored tree gives a type it cannot be read as keeps what it held.
+            else if (NeedsInstanceIDRemapping())
+                NoteStoredFieldFault(GetFieldPath(), "is stored as a type '" + EscapeForLog(stored.m_Type) + "', which the player cannot read as the field's '"
+                        + EscapeForLog(typeName) + "'; it reads as its default");
         }
         return kNeedConversion;
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <limits>
@@ -118,6 +119,16 @@ std::function<void(StoredFileEditor&, SInt64)> GiveDataOf(int classID)
     };
 }
 
+// Where the bytes first lie in the file (a field's type and name in a stored type tree).
+std::function<SInt64(const StoredFileEditor&)> BytesOf(std::string text)
+{
+    return [text](const StoredFileEditor& file) -> SInt64 {
+        const std::vector<UInt8>& bytes = file.GetBytes();
+        const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        return at == bytes.end() ? -1 : SInt64(at - bytes.begin());
+    };
+}
+
 template <class T>
 std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 {
@@ -203,6 +214,15 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
         {"menu's script reference null", "level0", FieldOf("Menu", ClassID(MonoBehaviour), "m_Script.m_PathID"), Store<SInt32>(0), 0,
             {"The field 'm_Script' of the MonoBehaviour with file ID 10 in 'DATA/level0' (on game object 'Menu') names no script; the script "
              "cannot be attached and the behaviour runs nothing"}},
+        // The record of the pitch's texture says the object was destroyed.
+        {"pitch texture's record destroyed", "level1",
+            [](const StoredFileEditor& file) { return file.RecordPosition(file.FileIDsOfClass(ClassID(Texture2D)).front()) + 18; }, Store<UInt16>(1), 0,
+            {"The object table of 'DATA/level1' marks the Texture2D with file ID 6 as destroyed: the player never reads it, and every reference "
+             "to it reads as missing"}},
+        // The font's type tree names the type of its first character's field wrongly.
+        {"font's first character mistyped", "halvo default resources", BytesOf(std::string("int\0m_AsciiStartOffset", 22)), Store<char>('I'), 0,
+            {"The field 'm_AsciiStartOffset' of the Font 'Arial Rounded Bold.ttf' with file ID 10102 in 'DATA/halvo default resources' is "
+             "stored as a type 'Int', which the player cannot read as the field's 'int'; it reads as its default"}},
         // A settings manager read from another one's bytes: its own defaults run the game.
         {"time settings given the input settings' bytes", "mainData", RecordOf(ClassID(TimeManager)), GiveDataOf(ClassID(InputManager)), 0,
             {"The data of the TimeManager 'TimeManager' with file ID 8 in 'DATA/mainData' ends 1288 bytes short of its 1296 bytes (position - "
