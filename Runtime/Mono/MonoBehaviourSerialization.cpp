@@ -26,6 +26,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -897,6 +898,42 @@ void TransferScriptData(TransferScriptInstance& info, TransferFunction& transfer
         CallMethodChecked(info.instance, "Apply", nullptr, nullptr);
 }
 
+// The names of a behaviour's script fields in its tree: the root's fields after the engine's.
+std::vector<std::string> ScriptFieldNames(const TypeTree& root)
+{
+    std::vector<std::string> names;
+    bool script = false;
+    for (const TypeTree& field : root.m_Children)
+    {
+        if (script)
+            names.push_back(field.m_Name);
+        script = script || field.m_Name == "m_Name";
+    }
+    return names;
+}
+
+// The stored fields of a behaviour that none of its script class's fields reads: empty when the
+// class reads at least one of them, or when either side has no fields. A class whose fields
+// were renamed since keeps some of them; one that shares none is another class.
+std::string StoredFieldsOfAnotherClass(const TypeTree& stored, Object& behaviour)
+{
+    TypeTree own;
+    GenerateTypeTree(behaviour, own, kBuildingCodeTypeTree);
+    const std::vector<std::string> storedNames = ScriptFieldNames(stored);
+    const std::vector<std::string> ownNames = ScriptFieldNames(own);
+    if (storedNames.empty() || ownNames.empty())
+        return std::string();
+    std::string listed;
+    for (const std::string& name : storedNames)
+    {
+        if (std::find(ownNames.begin(), ownNames.end(), name) != ownNames.end())
+            return std::string();
+        if (listed.size() < 200)
+            listed += (listed.empty() ? "'" : ", '") + EscapeForLog(name) + "'";
+    }
+    return listed;
+}
+
 // A behaviour without an instance reads only its engine part; the script fields stored after it
 // are skipped, so the reader ends where the object's data ends.
 template <class TransferFunction>
@@ -935,6 +972,23 @@ void MonoBehaviour::TransferEngineAndInstance(TransferFunction& transfer)
         if (script.GetInstanceID() == 0)
             NoteStoredFieldFault("m_Script", "names no script; the script cannot be attached and the behaviour runs nothing");
         SetScript(script, nullptr);
+        // Data stored for another class would run this one with none of its fields read: the
+        // behaviour is refused as one naming no script is.
+        if constexpr (TransferKind<TransferFunction>::safe)
+        {
+            if (m_Instance != nullptr && transfer.GetCurrentStackInfo() != nullptr)
+            {
+                const std::string stored = StoredFieldsOfAnotherClass(*transfer.GetCurrentStackInfo()->type, *this);
+                if (!stored.empty())
+                {
+                    MonoScript* named = script;
+                    NoteStoredFieldFault("m_Script", "names the script '" + EscapeForLog(named != nullptr ? named->GetScriptClassName() : std::string())
+                            + "', whose class reads none of the fields stored for the behaviour (" + stored
+                            + "); the script cannot be attached and the behaviour runs nothing");
+                    SetScript(PPtr<MonoScript>(), nullptr);
+                }
+            }
+        }
         if (m_Instance != nullptr)
             TransferWithInstance(transfer);
         else

@@ -223,6 +223,18 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
         {"font's first character mistyped", "halvo default resources", BytesOf(std::string("int\0m_AsciiStartOffset", 22)), Store<char>('I'), 0,
             {"The field 'm_AsciiStartOffset' of the Font 'Arial Rounded Bold.ttf' with file ID 10102 in 'DATA/halvo default resources' is "
              "stored as a type 'Int', which the player cannot read as the field's 'int'; it reads as its default"}},
+        // The camera's follower given the ball's speed limit as its script: a valid script whose
+        // class has none of the fields stored for the behaviour.
+        {"camera follower given the ball's script", "level1", FieldOf("Main Camera", ClassID(MonoBehaviour), "m_Script.m_PathID"),
+            [](StoredFileEditor& file, SInt64 at) {
+                const SInt64 ball = FieldOf("Ball", ClassID(MonoBehaviour), "m_Script.m_PathID")(file);
+                ASSERT_GE(ball, 0);
+                ASSERT_TRUE(file.Write(at, file.Read<SInt32>(ball)));
+            },
+            0,
+            {"The field 'm_Script' of the MonoBehaviour with file ID 92 in 'DATA/level1' (on game object 'Main Camera') names the script "
+             "'SpeedLimit', whose class reads none of the fields stored for the behaviour ('target', 'cachedTransform', 'smoothing', "
+             "'height'); the script cannot be attached and the behaviour runs nothing"}},
         // A settings manager read from another one's bytes: its own defaults run the game.
         {"time settings given the input settings' bytes", "mainData", RecordOf(ClassID(TimeManager)), GiveDataOf(ClassID(InputManager)), 0,
             {"The data of the TimeManager 'TimeManager' with file ID 8 in 'DATA/mainData' ends 1288 bytes short of its 1296 bytes (position - "
