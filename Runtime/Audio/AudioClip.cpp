@@ -9,9 +9,12 @@
 #include "Runtime/Audio/VorbisStream.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -75,6 +78,45 @@ void TransferBytes(TransferFunction& transfer, AudioClip::Bytes& bytes, const ch
 std::string QuotedName(const AudioClip& clip)
 {
     return "AudioClip '" + clip.GetName() + "'";
+}
+
+const char* DescribePCM(int format)
+{
+    switch (format)
+    {
+    case AudioClip::kFormatMono8:
+        return "8-bit mono";
+    case AudioClip::kFormatMono16:
+        return "16-bit mono";
+    case AudioClip::kFormatStereo8:
+        return "8-bit stereo";
+    default:
+        return "16-bit stereo";
+    }
+}
+
+// The PCM format of the same channels with the other sample width.
+int OtherSampleWidth(int format)
+{
+    switch (format)
+    {
+    case AudioClip::kFormatMono8:
+        return AudioClip::kFormatMono16;
+    case AudioClip::kFormatMono16:
+        return AudioClip::kFormatMono8;
+    case AudioClip::kFormatStereo8:
+        return AudioClip::kFormatStereo16;
+    default:
+        return AudioClip::kFormatStereo8;
+    }
+}
+
+// Whether bytes of the format last the length at the frequency, but for the rounding of the
+// stored length.
+bool LastsLength(int format, SInt64 bytes, double length, int frequency)
+{
+    const double frames = double(bytes / FrameBytes(format));
+    return bytes % FrameBytes(format) == 0 && std::fabs(length * frequency - frames) <= 1.0 + frames * 1e-5;
 }
 
 SharedAudioBytes CopiedBytes(const void* data, size_t size)
@@ -516,6 +558,15 @@ void AudioClip::RefuseUnplayableData()
     else if (IsPCM(m_Format) && m_Size % FrameBytes(m_Format) != 0)
         reason = "holds " + std::to_string(m_Size) + " bytes, not a whole number of " + std::to_string(FrameBytes(m_Format))
             + "-byte sample frames";
+    // Played as stored, samples of the other width are noise (or silence at half the length).
+    else if (IsPCM(m_Format) && m_Size > 0 && !LastsLength(m_Format, m_Size, m_Length, m_Frequency)
+        && LastsLength(OtherSampleWidth(m_Format), m_Size, m_Length, m_Frequency))
+    {
+        const std::string file = GetPersistentManagerPtr() != nullptr ? GetPersistentManagerPtr()->GetPathName(GetInstanceID()) : std::string();
+        reason = std::string(file.empty() ? "" : "in '" + EscapeForLog(file) + "' ") + "is stored as " + DescribePCM(m_Format) + ", but its "
+            + std::to_string(m_Size) + " bytes and its length of " + ::Format("%g", m_Length) + " s at " + std::to_string(m_Frequency)
+            + " Hz are those of " + DescribePCM(OtherSampleWidth(m_Format));
+    }
     else if (m_Format == kFormatOggVorbis)
     {
         std::string refusal;

@@ -291,7 +291,7 @@ TEST_F(Clips, AStoredFormatAboveFiveLoadsAsNoneWithNoBuffer)
 
 TEST_F(Clips, StoredDataThatCannotBeWhatItClaimsIsRefused)
 {
-    const std::vector<UInt8> six(6, 0x11), five(5, 0x11);
+    const std::vector<UInt8> six(6, 0x11), five(5, 0x11), eight(8, 0x11), sixteen(16, 0x11), thirtyTwo(32, 0x11);
     const struct
     {
         const char* name;
@@ -310,6 +310,13 @@ TEST_F(Clips, StoredDataThatCannotBeWhatItClaimsIsRefused)
         {"overlong", 1, &six, ClipImage::kSize, 4, "holds 6 bytes of sound where it claims 4"},
         {"odd sixteen bit", 1, &five, ClipImage::kFormat, 2, "holds 5 bytes, not a whole number of 2-byte sample frames"},
         {"ragged stereo", 1, &six, ClipImage::kFormat, 4, "holds 6 bytes, not a whole number of 4-byte sample frames"},
+        // 8 frames of 0.001 s at 8000 Hz: a format of the other width contradicts size and length.
+        {"sixteen bit stored as eight", 2, &sixteen, ClipImage::kFormat, 1,
+            "is stored as 8-bit mono, but its 16 bytes and its length of 0.001 s at 8000 Hz are those of 16-bit mono"},
+        {"eight bit stored as sixteen", 1, &eight, ClipImage::kFormat, 2,
+            "is stored as 16-bit mono, but its 8 bytes and its length of 0.001 s at 8000 Hz are those of 8-bit mono"},
+        {"stereo sixteen bit stored as eight", 4, &thirtyTwo, ClipImage::kFormat, 3,
+            "is stored as 8-bit stereo, but its 32 bytes and its length of 0.001 s at 8000 Hz are those of 16-bit stereo"},
         {"ogg without frequency", 5, &six, ClipImage::kFrequency, 0, "has a frequency of 0 Hz"},
         {"ogg of other bytes", 5, &six, ClipImage::kFrequency, 8000, "cannot be read as Ogg Vorbis: its bytes are no Ogg Vorbis data"},
     };

@@ -140,7 +140,8 @@ std::function<void(StoredFileEditor&, SInt64)> Store(T value)
 std::vector<std::string> DamageLines(const std::string& output, const std::string& data, const std::string& folder)
 {
     std::vector<std::string> lines;
-    for (const char* prefix : {"The field '", "The object table of '", "The asset file '", "The data of ", "PlayerLoadFirstLevel: ", "   first level load failed"})
+    for (const char* prefix : {"The field '", "The object table of '", "The asset file '", "The data of ", "AudioClip '", "PlayerLoadFirstLevel: ",
+             "   first level load failed"})
     {
         for (const std::string& line : LogLinesAfter(output, prefix))
             lines.push_back(ReplaceAll(ReplaceAll(prefix + line, data, "DATA"), folder, "TMP"));
@@ -235,6 +236,10 @@ TEST(DamagedData, EachDamageOfTheGamesDataIsNamedOnceAndABrokenStartEndsThePlaye
             {"The field 'm_Script' of the MonoBehaviour with file ID 92 in 'DATA/level1' (on game object 'Main Camera') names the script "
              "'SpeedLimit', whose class reads none of the fields stored for the behaviour ('target', 'cachedTransform', 'smoothing', "
              "'height'); the script cannot be attached and the behaviour runs nothing"}},
+        // The goal's sound stored as 8-bit samples: its bytes last its length only as 16-bit ones.
+        {"goal sound's format eight bit", "level1", FieldOfNamed(ClassID(AudioClip), "Goal", "m_Format"), Store<SInt32>(1), 0,
+            {"AudioClip 'Goal' in 'level1' is stored as 8-bit mono, but its 66150 bytes and its length of 1.5 s at 22050 Hz are those of "
+             "16-bit mono and plays nothing"}},
         // A settings manager read from another one's bytes: its own defaults run the game.
         {"time settings given the input settings' bytes", "mainData", RecordOf(ClassID(TimeManager)), GiveDataOf(ClassID(InputManager)), 0,
             {"The data of the TimeManager 'TimeManager' with file ID 8 in 'DATA/mainData' ends 1288 bytes short of its 1296 bytes (position - "
