@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -434,6 +435,28 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
     UpdateActiveGONode();
 }
 
+namespace
+{
+// An object as a repair's line names it: by its file ID and file when it came from one.
+std::string DescribeStoredPlace(int instanceID)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    Remapper::PathIDAndFileID stored;
+    if (manager == nullptr || !manager->GetRemapper().InstanceIDToSerializedObject(instanceID, stored))
+        return std::string();
+    return " with file ID " + std::to_string(stored.fileID) + " in '" + EscapeForLog(manager->GetPathName(instanceID)) + "'";
+}
+
+// What follows the removal's own words: which game object, and which entry of its list.
+std::string DescribeRemovedComponent(const GameObject& gameObject, size_t index, int componentID)
+{
+    const std::string component = DescribeStoredPlace(componentID);
+    return " The game object '" + EscapeForLog(gameObject.GetName()) + "'" + DescribeStoredPlace(gameObject.GetInstanceID())
+        + " goes on without entry " + std::to_string(index) + " of its components"
+        + (component.empty() ? std::string() : ", the object" + component) + ".";
+}
+}
+
 std::string GameObject::DescribeMissingReference(const std::string& field) const
 {
     return field.compare(0, 12, "m_Component[") == 0 ? std::string("that component is not one of its components") : Super::DescribeMissingReference(field);
@@ -463,27 +486,36 @@ void GameObject::RepairComponentList()
     // component is loaded first, and the repair below loads nothing.
     ResolveImmediatePtrListChecked(m_Component, [](ComponentPair& entry) -> ImmediatePtr<Component>& { return entry.second; });
 
+    // Lines name an entry by its place in the list as stored.
+    size_t removed = 0;
     std::set<const Component*> seen;
     for (size_t i = 0; i < m_Component.size();)
     {
         Component* component = ResolveComponentAt(i);
         if (component == nullptr)
         {
-            ErrorStringObject("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) + ")! Removing it!", this);
+            ErrorStringObject("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) + ")! Removing it!"
+                    + DescribeRemovedComponent(*this, i + removed, m_Component[i].second.GetInstanceID()),
+                this);
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+            ++removed;
         }
         else if (component->GetGameObjectInstanceID() != GetInstanceID())
         {
-            ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!", this);
+            ErrorStringObject("Failed to load component (" + component->GetClassName() + ")! Removing it!"
+                    + DescribeRemovedComponent(*this, i + removed, component->GetInstanceID()),
+                this);
             // Hidden, but not kept across level loads: the game object it names may go with
             // this scene, and a component kept alive past it would reach for it.
             component->SetHideFlags(kRepairedComponentHideFlags);
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+            ++removed;
         }
         else if (!seen.insert(component).second)
         {
             ErrorStringObject("Component (" + component->GetClassName() + ") is listed twice. Removing the second entry!", this);
             m_Component.erase(m_Component.begin() + std::ptrdiff_t(i));
+            ++removed;
         }
         else
             ++i;

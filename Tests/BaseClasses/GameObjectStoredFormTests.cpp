@@ -158,8 +158,8 @@ TEST_F(GameObjectStoredForm, DamagedComponentListsAreRepairedWhenAwoken)
         "A game object can only be in one layer. The layer needs to be in the range [0...32]",
         "Component could not be loaded. Cleaning up!",
         "The component list of game object 'Damaged' stores the class ID 9999 for a component of class MeshFilter; using the component's own class",
-        "Failed to load component (Component)! Removing it!",
-        "Failed to load component (Camera)! Removing it!",
+        "Failed to load component (Component)! Removing it! The game object 'Damaged' goes on without entry 2 of its components.",
+        "Failed to load component (Camera)! Removing it! The game object 'Damaged' goes on without entry 3 of its components.",
         "Component (Transform) is listed twice. Removing the second entry!",
     };
     // The layer is refused while reading, before this capture began.

@@ -396,7 +396,8 @@ TEST_F(GameObjects, ConsistencyCheckDropsComponentsOfOtherGameObjects)
     LogCapture log;
     thief->CheckConsistency();
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Reports()[0].message, "Failed to load component (" + foreign->GetClassName() + ")! Removing it!");
+    EXPECT_EQ(log.Reports()[0].message,
+        "Failed to load component (" + foreign->GetClassName() + ")! Removing it! The game object 'Thief' goes on without entry 1 of its components.");
     EXPECT_EQ(log.Reports()[0].context, thief);
     // Hidden, without the bit that would keep it past the next level change.
     EXPECT_EQ(foreign->GetHideFlags(), 13 & ~kDontDestroyOnLevelLoad);

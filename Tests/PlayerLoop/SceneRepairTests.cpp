@@ -103,7 +103,11 @@ TEST_F(SceneRepairTest, ACarWhoseObjectsDisagreeLoadsRepairedAndGoesAgain)
     } cases[] = {
         {kWheelOmitsCollider, {"The WheelCollider of game object 'Wheel Front Left'" + removed}, 0, 2},
         {kWheelOmitsTransform, {"The Transform of game object 'Wheel Front Left'" + removed}, 1, 1},
-        {kColliderNamesTheCar, {"Failed to load component (WheelCollider)! Removing it!", "The WheelCollider of game object 'Car'" + removed}, 0, 2},
+        {kColliderNamesTheCar,
+            {"Failed to load component (WheelCollider)! Removing it! The game object 'Wheel Front Left' with file ID 5 in 'SCENE' goes on without "
+             "entry 1 of its components, the object with file ID 7 in 'SCENE'.",
+                "The WheelCollider of game object 'Car'" + removed},
+            0, 2},
         // The reader refuses the game object's data from its list on: it keeps no name either.
         {kWheelComponentCountTooLarge, {"The Transform of game object ''" + removed, "The WheelCollider of game object ''" + removed}, 0, 1},
         {kWheelIsItsOwnFather, {"The fathers of transform 'Wheel Front Left' form a cycle. It becomes a root."}, 1, 2},
@@ -132,7 +136,8 @@ TEST_F(SceneRepairTest, ACarWhoseObjectsDisagreeLoadsRepairedAndGoesAgain)
         for (const auto& scene : scenes)
         {
             SCOPED_TRACE(scene.first);
-            const std::vector<std::string> errors = LoadAsLevel(*scene.second, std::string(fixture.corpusName) + "-" + scene.first, [&]() {
+            const std::string sceneName = std::string(fixture.corpusName) + "-" + scene.first;
+            const std::vector<std::string> errors = LoadAsLevel(*scene.second, sceneName, [&]() {
                 EXPECT_EQ(CountLive(ClassID(WheelCollider)), c.wheels);
                 EXPECT_EQ(CountLive(ClassID(Transform)), c.transforms);
                 // Every component left is listed by the game object it names.
@@ -154,7 +159,7 @@ TEST_F(SceneRepairTest, ACarWhoseObjectsDisagreeLoadsRepairedAndGoesAgain)
             for (const std::string& error : errors)
             {
                 if (error.find("Removing it!") != std::string::npos || error.find("form a cycle") != std::string::npos)
-                    repairs.push_back(error);
+                    repairs.push_back(ReplaceAll(error, sceneName, "SCENE"));
             }
             EXPECT_EQ(repairs, c.lines) << testing::PrintToString(errors);
         }
