@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <iterator>
 #include <set>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace
@@ -185,6 +187,34 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& op
     return true;
 }
 
+namespace
+{
+// The kernel's own file systems take a write to one of their files as a command or a setting
+// (/proc/self/comm keeps 15 bytes of it) and report it done: nothing written there is kept.
+bool IsKernelFileSystem(const std::string& path)
+{
+    struct statfs system;
+    if (statfs(path.c_str(), &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type))
+    {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
 std::string CheckOutputFile(const std::string& path, OutputFileWriting writing)
 {
     const std::string folder = DeleteLastPathNameComponent(path);
@@ -197,6 +227,9 @@ std::string CheckOutputFile(const std::string& path, OutputFileWriting writing)
     {
         if (S_ISDIR(info.st_mode))
             return "it is a folder";
+        // Only a file that is there can be written in such a system: none can be made in it.
+        if (IsKernelFileSystem(path))
+            return "it is a file of the kernel's own (as those under /proc and /sys are), which keeps nothing written to it as a file does";
         if (writing != kWrittenInPlace && !S_ISREG(info.st_mode))
         {
             const char* kind = S_ISFIFO(info.st_mode) ? "a named pipe (FIFO)" : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "no file";

@@ -146,6 +146,10 @@ TEST(HostOptionsTest, AFileTheRunWritesIsCheckedBeforeItStarts)
         {pipe, kWrittenInPlace, "it is a named pipe (FIFO) that nothing reads"},
         {pipe, kRemovedOnFailure, "it is a named pipe (FIFO)" + removed},
         {tooLong, kRemovedOnFailure, "it cannot be made: File name too long"},
+        // A file of the kernel's own takes a write as a command and keeps none of it, even when
+        // this user may write it.
+        {"/proc/self/comm", kWrittenInPlace, "it is a file of the kernel's own"},
+        {"/proc/self/comm", kRemovedOnFailure, "it is a file of the kernel's own"},
         // The system's own files, which not even the superuser makes.
         {"/proc/self/shot.png", kRemovedOnFailure, "it cannot be made: "},
         // A folder this user may not write in.

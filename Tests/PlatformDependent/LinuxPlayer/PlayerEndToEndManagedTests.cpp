@@ -591,6 +591,8 @@ TEST_F(PlayerEndToEndTest, RefusesABadCommandLineOrInputFileBeforeStarting)
         // Every file the run writes is refused alike before it starts, not after the run.
         {{"--headless", "--screenshot", "/proc/self/shot.png", bundle}, "cannot write the screenshot /proc/self/shot.png: it cannot be made: "},
         {{"--headless", "--screenshot", m_Folder.Join(std::string(300, 'n') + ".png"), bundle}, "it cannot be made: File name too long"},
+        // A file the run may write that keeps none of it: the picture would be lost with status 0.
+        {{"--headless", "--screenshot", "/proc/self/comm", bundle}, "cannot write the screenshot /proc/self/comm: it is a file of the kernel's own"},
         {{"--headless", "--prefs", m_Folder.GetPath(), bundle}, "cannot write the preferences " + m_Folder.GetPath() + ": it is a folder"},
         {{"--headless", "--prefs", "/proc/self/player.prefs", bundle}, "cannot write the preferences /proc/self/player.prefs: it cannot be made: "},
         {{"--headless", "--prefs", m_Folder.Join("no/such/player.prefs"), bundle},
