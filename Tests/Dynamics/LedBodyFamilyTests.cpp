@@ -16,7 +16,9 @@
 // - a turn moves a led body only through what its joint locks, and a joint's limits hold;
 // - nothing gains energy beyond what the library's joints give it, and a struck ball leaves no
 //   faster than the library's joint sends it;
-// - a body a leader leads is carried whatever else the script puts.
+// - a body a leader leads is carried whatever else the script puts;
+// - a ball a led body pins at a wall reads the speed it moves at, and the led body does not bounce
+//   back off it.
 // A body on a joint that leaves it free to swing is held against the farther of the two instead,
 // and to the law that nothing is flung, and it swings on once its leader stops; the rows not yet
 // held so have bounds of their own (kOwnBounds).
@@ -513,6 +515,8 @@ struct FamilyPlan
     // A led ball free to turn that presses the struck ball: its spin is held apart from its
     // energy, to rolling on the struck ball.
     int rolls = -1;
+    // The led ball that drives the struck one into the wall.
+    int presser = -1;
 };
 
 // What a run saw, from the third step after a leader was put, moved or set going on (the steps
@@ -530,6 +534,11 @@ struct FamilyRun
     // The fastest the struck ball went; how far past the wall's face it reached, and the most
     // speed into the wall it read beyond what it moved into it over a step.
     float struckSpeed = 0.0f, ballPast = -1e30f, ballStray = 0.0f;
+    // Over the steps after one that left the struck ball at the wall, pinned there by the led ball
+    // touching it: how much faster it read going into the wall than it moved into it over that
+    // step or the next, and the farthest the led ball moved back from it over the next step,
+    // beyond coming out of it where it had pressed into it.
+    float ballPinned = -1e30f, recoil = -1e30f;
     // How much faster the rolling ball's surface went, once the leader stood still, than the
     // struck ball could drive it by friction since the leader stopped: the fastest the rolling
     // ball's centre went against the struck ball's, and the struck ball's spin at its surface.
@@ -565,6 +574,12 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
     // The fastest the rolling ball slid on the struck ball since its leader last changed.
     float slid = 0.0f;
     bool still = false;
+    // The struck ball pinned at the wall by the last step: its speed into the wall then, and the
+    // speed it moved into it over that step; where the led ball stood, shifted back out of the
+    // ball by how far it had pressed into it, and the way it pressed.
+    bool pinned = false;
+    float pinnedRead = 0.0f, pinnedArrival = 0.0f;
+    Vector3f presserFrom(0, 0, 0), pressedWay(0, 0, 0);
     // How far each led body reaches from its leader, as the leader's turn would swing it.
     std::vector<float> reach(size_t(world.BodyCount()), 0.0f);
     for (int body = 0; body < world.BodyCount(); ++body)
@@ -620,6 +635,34 @@ FamilyRun RunFamily(const FamilyRow& row, FamilyWorld& world)
                 const float moved = (world.Position(plan.struck).x - ballFrom.x) / kFamilyStep;
                 if (ballFrom.x + world.BodyRecord(plan.struck).half.x >= plan.ballWall - 0.001f)
                     run.ballStray = std::max(run.ballStray, world.Velocity(plan.struck).x - moved);
+                if (plan.presser >= 0)
+                {
+                    const Vector3f ball = world.Position(plan.struck), presser = world.Position(plan.presser);
+                    if (pinned)
+                    {
+                        run.ballPinned = std::max(run.ballPinned, pinnedRead - std::max(moved, pinnedArrival));
+                        run.recoil = std::max(run.recoil, -Dot(presser - presserFrom, pressedWay));
+                    }
+                    else
+                    {
+                        run.ballPinned = std::max(run.ballPinned, 0.0f);
+                        run.recoil = std::max(run.recoil, 0.0f);
+                    }
+                    // Pinned: within a hair of the wall, the led ball touching it and pushing it into the wall.
+                    Vector3f apart = ball - presser;
+                    apart.y = 0.0f;
+                    const float length = Magnitude(apart);
+                    const float reach = world.BodyRecord(plan.struck).half.x + world.BodyRecord(plan.presser).half.x;
+                    pinned = ball.x + world.BodyRecord(plan.struck).half.x >= plan.ballWall - 0.02f && length > 0.0f && length <= reach + 0.02f
+                        && apart.x > 0.1f * length;
+                    if (pinned)
+                    {
+                        pressedWay = apart / length;
+                        presserFrom = presser - pressedWay * std::max(0.0f, reach - length);
+                        pinnedRead = world.Velocity(plan.struck).x;
+                        pinnedArrival = moved;
+                    }
+                }
             }
         }
         if (plan.unmoved >= 0)
@@ -1055,9 +1098,10 @@ std::vector<FamilyCase> FamilyCases()
     //
     // A row is not yet held to the common bound of one check, and has its own below, a hundredth
     // above its figure: on a ball joint straight at 5, the led ball spins faster than the ball it
-    // presses could spin it since its leader stopped (by 0.06 units a second at its surface): it
-    // took the spin while its leader still moved, as the pinned ball crept out sideways along the
-    // wall, and nothing presses it after.
+    // presses could spin it since its leader stopped (by 0.098 units a second at its surface, and
+    // 0.129 by the longer wall; 0.06 while it still bounced back off the ball it pins): it took the
+    // spin while its leader still moved, as the pinned ball crept out sideways along the wall,
+    // and nothing presses it after.
     struct BoardBound
     {
         FamilyJoint kind;
@@ -1065,7 +1109,7 @@ std::vector<FamilyCase> FamilyCases()
     };
     const float ballRadius = 0.25f;
     const BoardBound ownBounds[] = {
-        {kFamilyBall, 5.0f, 0.0f, 0.07f},
+        {kFamilyBall, 5.0f, 0.0f, 0.14f},
     };
     for (FamilyJoint kind : {kFamilyWeld, kFamilyBall, kFamilyHinge})
         for (float length : {40.0f, 120.0f})
@@ -1090,6 +1134,7 @@ std::vector<FamilyCase> FamilyCases()
                         plan.ballWall = face;
                         if (kind != kFamilyWeld)
                             plan.rolls = piece;
+                        plan.presser = piece;
                         plan.joints.push_back(world.Join(kind, piece, leader, anchor, Vector3f(0, 1, 0)));
                         plan.script = Carry(leader, anchor, way, speed, distance, 5, false);
                     };
@@ -1209,6 +1254,11 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
             check(ours.ballPast <= 0.05f, "through");
             check(ours.ballStray <= 0.1f, "stray");
             check(ours.rollPast <= (c.rollingBound >= 0.0f ? c.rollingBound : 0.05f), "rolling");
+            // Pinned at the wall by the led ball, it reads the speed it moves at, within a step's
+            // move of the contacts' settling, and the led ball pressing it there does not bounce
+            // back off it. Raw Bullet's twins drive the ball on through the wall, and pin nothing.
+            check(ours.ballPinned <= 1.0f, "pinned");
+            check(ours.recoil <= 0.05f, "recoil");
         }
         // A damped spring towards a leader standing still loses energy, as the law says, but for
         // the wobble of the step's own integration, which the library's twin shows too.
@@ -1251,6 +1301,8 @@ TEST(LedBodyFamilyTest, EveryLedBodyKeepsTheLaw)
         figure("ball past the wall", &FamilyRun::ballPast);
         figure("ball's stray", &FamilyRun::ballStray);
         figure("rolling", &FamilyRun::rollPast);
+        figure("pinned", &FamilyRun::ballPinned);
+        figure("recoil", &FamilyRun::recoil);
         char rest[96];
         std::snprintf(rest, sizeof(rest), " moved %.3f turned %.2f end %.4f", double(ours.moved), double(ours.turned), double(ours.endSpeed));
         if (c.settling)

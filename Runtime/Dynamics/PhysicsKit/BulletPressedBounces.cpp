@@ -8,6 +8,11 @@
 
 namespace
 {
+// How squarely a led body must push a body into what holds it to pin it there (the cosine of the
+// widest angle from straight into it): a piece pushing a ball along the ground does not pin it to
+// the ground.
+const btScalar kPinCosine = 0.1f;
+
 bool Moves(const btCollisionObject* object)
 {
     const btRigidBody* body = btRigidBody::upcast(object);
@@ -16,6 +21,7 @@ bool Moves(const btCollisionObject* object)
 }
 
 bool BulletPresses::Press::operator<(const Press& other) const { return std::less<const btRigidBody*>()(body, other.body); }
+bool BulletPresses::Held::operator<(const Held& other) const { return std::less<const btRigidBody*>()(body, other.body); }
 
 void BulletPresses::FindLedBodies(btTypedConstraint* const* constraints, int count)
 {
@@ -43,6 +49,7 @@ bool BulletPresses::Led(const btCollisionObject* object) const { return std::bin
 void BulletPresses::Gather(btPersistentManifold* const* manifolds, int count)
 {
     m_Presses.clear();
+    m_Held.clear();
     if (m_Led.empty())
         return;
     for (int m = 0; m < count; ++m)
@@ -69,6 +76,42 @@ void BulletPresses::Gather(btPersistentManifold* const* manifolds, int count)
         }
     }
     std::sort(m_Presses.begin(), m_Presses.end());
+    if (m_Presses.empty())
+        return;
+    // What holds the pressed bodies from beyond: a contact ahead counts, the body meeting it
+    // within the step.
+    for (int m = 0; m < count; ++m)
+    {
+        const btPersistentManifold& manifold = *manifolds[m];
+        if (Moves(manifold.getBody0()) == Moves(manifold.getBody1()))
+            continue;
+        const int side = Moves(manifold.getBody0()) ? 0 : 1;
+        const btRigidBody* body = btRigidBody::upcast(side == 0 ? manifold.getBody0() : manifold.getBody1());
+        const Press key = {body, btVector3(0, 0, 0), btVector3(0, 0, 0)};
+        if (!std::binary_search(m_Presses.begin(), m_Presses.end(), key))
+            continue;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            if (point.getDistance() <= manifold.getContactProcessingThreshold())
+                m_Held.push_back({body, side == 0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB});
+        }
+    }
+    std::sort(m_Held.begin(), m_Held.end());
+}
+
+bool BulletPresses::Pins(const btCollisionObject& presser, const btRigidBody& body, const btVector3& push) const
+{
+    if (!Led(&presser))
+        return false;
+    const Held key = {&body, btVector3(0, 0, 0)};
+    const auto held = std::equal_range(m_Held.begin(), m_Held.end(), key);
+    for (auto it = held.first; it != held.second; ++it)
+    {
+        if (it->away.dot(push) < -kPinCosine)
+            return true;
+    }
+    return false;
 }
 
 btScalar BulletPresses::GiveWay(const btRigidBody& body, const btVector3& away) const

@@ -30,6 +30,9 @@ public:
     btScalar GiveWay(const btRigidBody& body, const btVector3& away) const;
     // Whether a joint leads the object from a kinematic body.
     bool Led(const btCollisionObject* object) const;
+    // Whether the led body presses the body along `push` into the world or a kinematic body: the
+    // body touches one there, or meets one within the step.
+    bool Pins(const btCollisionObject& presser, const btRigidBody& body, const btVector3& push) const;
 
 private:
     struct Press
@@ -42,4 +45,13 @@ private:
 
     std::vector<const btCollisionObject*> m_Led;
     std::vector<Press> m_Presses;
+    // Where the pressed bodies meet the world or a kinematic body: the normal points back out of
+    // what they meet.
+    struct Held
+    {
+        const btRigidBody* body;
+        btVector3 away;
+        bool operator<(const Held& other) const;
+    };
+    std::vector<Held> m_Held;
 };

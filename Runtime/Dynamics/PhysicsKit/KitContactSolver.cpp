@@ -196,6 +196,11 @@ void KitContactSolver::HoldPressedBounces(btPersistentManifold** manifolds, int 
         const btRigidBody* bodies[2] = {btRigidBody::upcast(manifold.getBody0()), btRigidBody::upcast(manifold.getBody1())};
         const bool moves0 = bodies[0] != nullptr && !bodies[0]->isStaticOrKinematicObject();
         const bool moves1 = bodies[1] != nullptr && !bodies[1]->isStaticOrKinematicObject();
+        if (moves0 && moves1)
+        {
+            HoldPinningBounces(manifold, *bodies[0], *bodies[1]);
+            continue;
+        }
         if (moves0 == moves1)
             continue;
         const btRigidBody& body = *bodies[moves0 ? 0 : 1];
@@ -218,6 +223,21 @@ void KitContactSolver::HoldPressedBounces(btPersistentManifold** manifolds, int 
                 continue;
             m_HeldBounces.emplace_back(&point, point.m_combinedRestitution);
             point.m_combinedRestitution = giveWay / approach;
+        }
+    }
+}
+
+void KitContactSolver::HoldPinningBounces(btPersistentManifold& manifold, const btRigidBody& body0, const btRigidBody& body1)
+{
+    for (int p = 0; p < manifold.getNumContacts(); ++p)
+    {
+        btManifoldPoint& point = manifold.getContactPoint(p);
+        // The normal points from the second body to the first: the way the second pushes the first.
+        if (point.m_combinedRestitution > 0.0f
+            && (m_Presses->Pins(body1, body0, point.m_normalWorldOnB) || m_Presses->Pins(body0, body1, -point.m_normalWorldOnB)))
+        {
+            m_HeldBounces.emplace_back(&point, point.m_combinedRestitution);
+            point.m_combinedRestitution = 0.0f;
         }
     }
 }

@@ -68,6 +68,9 @@ private:
     // press its body into it give way (BulletPressedBounces.h), for the solver's set-up, which reads
     // it; the bounces as they were go back after, since the points last from step to step.
     void HoldPressedBounces(btPersistentManifold** manifolds, int count);
+    // And a led body's bounce off a body it presses into the world or a kinematic body, to none:
+    // its leader holds it there, as a hand holds a mallet on a puck pinned at a board.
+    void HoldPinningBounces(btPersistentManifold& manifold, const btRigidBody& body0, const btRigidBody& body1);
     std::vector<std::pair<btManifoldPoint*, btScalar>> m_HeldBounces;
     // After the sweeps, the contacts that hold a body a led body presses into the world or a
     // kinematic body are solved once more, after the presser's friction, which the library solves

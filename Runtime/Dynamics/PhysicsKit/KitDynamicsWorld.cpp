@@ -25,6 +25,10 @@ const float kLoadCosine = 0.7f;
 // How squarely a contact must face a push to hold a body from going on with it (the cosine of the
 // widest angle): the ground under a ball pushed along it holds nothing.
 const float kHeldCosine = 0.1f;
+// How squarely a led body must push a body into a still surface to press it there (the cosine of
+// the widest angle from straight into it): a piece pushing a ball along the ground does not press
+// it into the ground.
+const float kPressCosine = 0.1f;
 }
 
 KitDynamicsWorld::KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, KitContactSolver* solver,
@@ -256,6 +260,7 @@ void KitDynamicsWorld::integrateTransforms(btScalar timeStep)
     m_Turns.AfterIntegration(timeStep);
     StopSweptBodies();
     BounceOffContactsAhead();
+    HoldPressedStops(timeStep);
 }
 
 // The sweeps
@@ -760,8 +765,139 @@ void KitDynamicsWorld::StopSweptBodies()
     }
 }
 
+namespace
+{
+// The points where an object touches another, or stands within the reach of it: the normal,
+// pointing from the other to the object, where the point lies on the other, the other's part
+// there, and the gap.
+class TouchingPoints : public btCollisionWorld::ContactResultCallback
+{
+public:
+    TouchingPoints(const btCollisionObject& object, btScalar reach) : m_Object(&object) { m_closestDistanceThreshold = reach; }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA, const btCollisionObjectWrapper*, int partB,
+        int indexB) override
+    {
+        if (point.getDistance() <= m_closestDistanceThreshold)
+        {
+            // The normal points from the second object to the first.
+            const bool first = a->getCollisionObject() == m_Object;
+            points.push_back({first ? point.m_normalWorldOnB : -point.m_normalWorldOnB, first ? point.getPositionWorldOnB() : point.getPositionWorldOnA(),
+                first ? partB : partA, first ? indexB : indexA, point.getDistance()});
+        }
+        return 0.0f;
+    }
+    struct Point
+    {
+        btVector3 normal, at;
+        int part, index;
+        btScalar gap;
+    };
+    std::vector<Point> points;
+
+private:
+    const btCollisionObject* m_Object;
+};
+}
+
+void KitDynamicsWorld::StillSurfacesTouching(btRigidBody& body)
+{
+    m_Surfaces.clear();
+    const btScalar reach = kSweptShare * body.getCcdSweptSphereRadius();
+    btVector3 min, max;
+    body.getCollisionShape()->getAabb(body.getWorldTransform(), min, max);
+    m_SweepCandidates.clear();
+    SweepCandidates candidates(m_SweepCandidates);
+    getBroadphase()->aabbTest(min - btVector3(reach, reach, reach), max + btVector3(reach, reach, reach), candidates);
+    std::sort(m_SweepCandidates.begin(), m_SweepCandidates.end(), JoinedEarlier);
+    const KitShape* own = ChildShapeOf(body, 0);
+    for (btCollisionObject* other : m_SweepCandidates)
+    {
+        if (!other->isStaticObject() || !other->hasContactResponse() || !m_dispatcher1->needsCollision(&body, other)
+            || !m_dispatcher1->needsResponse(&body, other))
+            continue;
+        TouchingPoints touching(body, reach);
+        contactPairTest(&body, other, touching);
+        for (const TouchingPoints::Point& point : touching.points)
+        {
+            const KitShape* met = ActorOf(other) != nullptr ? ChildShapeOf(*other, point.index, point.part) : nullptr;
+            m_Surfaces.push_back({point.normal, point.gap, own != nullptr && met != nullptr ? CombinedBounce(*own, *met) : 0.0f});
+        }
+    }
+}
+
+bool KitDynamicsWorld::Pinned(btRigidBody& body, const btVector3& push)
+{
+    StillSurfacesTouching(body);
+    return std::any_of(m_Surfaces.begin(), m_Surfaces.end(), [&push](const Surface& surface) { return surface.away.dot(push) < -kPressCosine; });
+}
+
+void KitDynamicsWorld::HoldPressedStops(btScalar timeStep)
+{
+    if (m_Presses.LedBodies().empty())
+        return;
+    for (const SweptStop& stop : m_SweptStops)
+        m_Struck.push_back(stop.body);
+    // And what the step's own contacts had a led body touch, moved on by the solve.
+    const std::vector<const btCollisionObject*>& led = m_Presses.LedBodies();
+    const auto isLed = [&led](const btCollisionObject* object) { return std::binary_search(led.begin(), led.end(), object, std::less<const btCollisionObject*>()); };
+    for (int m = 0; m < getDispatcher()->getNumManifolds(); ++m)
+    {
+        const btPersistentManifold& manifold = *getDispatcher()->getManifoldByIndexInternal(m);
+        if (manifold.getNumContacts() == 0)
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(side == 0 ? manifold.getBody0() : manifold.getBody1()));
+            if (body != nullptr && !body->isStaticOrKinematicObject() && !isLed(body) && isLed(side == 0 ? manifold.getBody1() : manifold.getBody0()))
+                m_Struck.push_back(body);
+        }
+    }
+    std::sort(m_Struck.begin(), m_Struck.end(), JoinedEarlier);
+    m_Struck.erase(std::unique(m_Struck.begin(), m_Struck.end()), m_Struck.end());
+    for (btRigidBody* struck : m_Struck)
+    {
+        btRigidBody& body = *struck;
+        // The led bodies touching it: the way each pushes it, and its velocity there.
+        m_StopPresses.clear();
+        for (const btCollisionObject* led : m_Presses.LedBodies())
+        {
+            const btRigidBody* presser = btRigidBody::upcast(led);
+            if (presser == nullptr || presser == &body || !presser->hasContactResponse() || !m_dispatcher1->needsCollision(presser, &body)
+                || !m_dispatcher1->needsResponse(presser, &body))
+                continue;
+            TouchingPoints touching(body, gContactBreakingThreshold);
+            contactPairTest(&body, const_cast<btRigidBody*>(presser), touching);
+            for (const TouchingPoints::Point& point : touching.points)
+                m_StopPresses.emplace_back(point.normal, presser->getVelocityInLocalPoint(point.at - presser->getCenterOfMassPosition()));
+        }
+        if (m_StopPresses.empty())
+            continue;
+        // Into each still surface it touches, or stands a hair short of, that a presser presses it
+        // into: no faster than closes the gap, or from one it touches, out at its bounce held to
+        // what the presser gives way; at a corner, into both.
+        StillSurfacesTouching(body);
+        for (const Surface& surface : m_Surfaces)
+        {
+            btScalar giveWay = SIMD_INFINITY;
+            for (const std::pair<btVector3, btVector3>& press : m_StopPresses)
+            {
+                if (press.first.dot(surface.away) < -kPressCosine)
+                    giveWay = btMin(giveWay, btMax(btScalar(0), press.second.dot(surface.away)));
+            }
+            const btScalar came = -body.getLinearVelocity().dot(surface.away);
+            if (giveWay == SIMD_INFINITY || !(came > 0.0f))
+                continue;
+            const btScalar leaves = surface.gap > 0.0f ? -btMin(came, surface.gap / timeStep)
+                : came >= getSolverInfo().m_restitutionVelocityThreshold ? btMin(surface.bounce * came, giveWay)
+                : btScalar(0);
+            body.setLinearVelocity(body.getLinearVelocity() + surface.away * (came + leaves));
+        }
+    }
+}
+
 void KitDynamicsWorld::BounceOffContactsAhead()
 {
+    m_Struck.clear();
     if (m_ContactsAhead.empty())
         return;
     m_Presses.Gather(getDispatcher()->getInternalManifoldPointer(), getDispatcher()->getNumManifolds());
@@ -792,7 +928,13 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         const btScalar speed = normal.dot(relative);
         // A body a led body presses into what it met (a ball a piece drives into a board) leaves
         // it no faster than the presser gives way (BulletPressedBounces.h).
-        const btScalar bounce = btMin(ahead.bounce, m_Presses.GiveWay(*body, normal));
+        btScalar bounce = btMin(ahead.bounce, m_Presses.GiveWay(*body, normal));
+        // A led body that struck a body now held by a still surface beyond it (a ball a piece drove
+        // into a board within the step) does not bounce off it: its leader holds it there.
+        if (otherMoves && bounce > 0.0f && std::binary_search(m_Presses.LedBodies().begin(), m_Presses.LedBodies().end(), body,
+                                                   std::less<const btCollisionObject*>())
+            && Pinned(*other, -normal))
+            bounce = 0.0f;
         if (!(speed < bounce))
             continue;
         const btScalar denominator = body->computeImpulseDenominator(centre, normal) + (otherMoves ? other->computeImpulseDenominator(at, normal) : 0.0f);
@@ -842,7 +984,10 @@ void KitDynamicsWorld::BounceOffContactsAhead()
         const btVector3 impulse = normal * ((bounce - speed) / denominator);
         body->applyImpulse(impulse, btVector3(0, 0, 0));
         if (otherMoves)
+        {
             other->applyImpulse(-impulse, at - other->getCenterOfMassPosition());
+            m_Struck.push_back(other);
+        }
         // Off a moving body, the body leaves from where it met it, as far off it as the bounce has
         // parted them in what was left of the step, moved back along the way it came in the step
         // and no farther (not where either is led: a leader carries its body with it). Left

@@ -109,6 +109,25 @@ private:
     void SweepAhead(btScalar timeStep);
     void SweepSolvedMotion(btScalar timeStep);
     void StopSweptBodies();
+    // A body the sweep stopped where a led body now stands touching it keeps no more speed into
+    // the still surfaces it touches there, that the led body presses it into, than the next step
+    // moves it by: none beyond closing the gap, or from one it touches, its bounce held to what the
+    // presser gives way, as the next step's contact would send it off.
+    void HoldPressedStops(btScalar timeStep);
+    // The moving bodies a swept body's contact ahead struck at the step's end.
+    std::vector<btRigidBody*> m_Struck;
+    std::vector<std::pair<btVector3, btVector3>> m_StopPresses;
+    // The still surfaces the body touches where it stands, or stands within a fifth of its ball
+    // of: the normal pointing back out of each, the gap, and the two materials' bounce.
+    struct Surface
+    {
+        btVector3 away;
+        btScalar gap, bounce;
+    };
+    void StillSurfacesTouching(btRigidBody& body);
+    std::vector<Surface> m_Surfaces;
+    // Whether the body touches a still surface that a push along `push` drives it into.
+    bool Pinned(btRigidBody& body, const btVector3& push);
     // A led body the solve moved (its joint closing a gap by moving it, in the pass of split
     // impulses) is swept over that move from where it stood, and stops where it meets something:
     // the pass sweeps nothing, and a piece let go by the ball it pressed, closing the gap to its

@@ -136,6 +136,9 @@ const float kPieceDrift = 0.05f;
 // How much faster than it moved over a step the ball may read where no piece met it (units a
 // second): its contacts' settling.
 const float kStray = 0.1f;
+// How much faster a ball a piece pins at a board may read going into it than it moves into it over
+// the next step (units a second): a step's move of the contacts' settling (0.02).
+const float kPinnedStray = 1.0f;
 
 // Where a run puts the ball: on the centre spot, 1 unit from the right-hand board's face, in the
 // top right corner, 0.7 from both boards, in the top goal's mouth, 0.6 short of the line, 2.5
@@ -220,6 +223,9 @@ struct DragRun
     int watch = kWatchFrames;
     // How far a piece whose finger rests may give way to the ball another piece drives into it.
     float giveWay = 0.0f;
+    // How far a piece whose finger rests may stand off the ball in its way, beyond the contacts'
+    // settling, where the ball slides away from it along a board.
+    float lag = 0.0f;
 };
 
 // The ball's run as the probe says it.
@@ -236,6 +242,10 @@ struct Seen
     // a piece got from its handle beyond the nearest it had stood since.
     int restFrames = 0, pinnedFrames = 0;
     float held = 0.0f, standOff = 0.0f, into = 0.0f, against = 0.0f, recede = 0.0f, loose = 0.0f;
+    // Over the steps after one that left the ball pinned at a board, a net or a goal's side by a
+    // piece: how much faster it read going into what it leaned on than it moved into it (units a
+    // second), and the farthest a piece pressing it there moved back from it.
+    float pinned = 0.0f, recoil = 0.0f;
     // The probe's own words, for the failure messages.
     std::string line;
 };
@@ -419,9 +429,9 @@ protected:
         {
             int run = 0;
             Seen& s = seen[i];
-            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f frames %d pinned %d off %f into %f against %f recede %f loose %f", &run,
-                          &s.held, &s.restFrames, &s.pinnedFrames, &s.standOff, &s.into, &s.against, &s.recede, &s.loose),
-                9)
+            EXPECT_EQ(std::sscanf(holds[i].c_str(), "run %d held %f frames %d pinned %d off %f into %f against %f recede %f loose %f pinned %f recoil %f",
+                          &run, &s.held, &s.restFrames, &s.pinnedFrames, &s.standOff, &s.into, &s.against, &s.recede, &s.loose, &s.pinned, &s.recoil),
+                11)
                 << holds[i];
             s.line += " / " + holds[i];
         }
@@ -455,13 +465,15 @@ protected:
         EXPECT_LE(seen.held, 1.0f) << "piece off its resting finger";
         EXPECT_LE(seen.loose, 1.0f) << "piece off its resting finger behind a ball that leans on nothing";
         EXPECT_LE(seen.recede, kDeepest + run.giveWay) << "piece backing away from its resting finger";
-        EXPECT_LE(seen.standOff, kDeepest + run.giveWay) << "piece short of the ball in its way";
+        EXPECT_LE(seen.standOff, kDeepest + run.giveWay + run.lag) << "piece short of the ball in its way";
         if (std::any_of(run.fingers.begin(), run.fingers.end(), [](const Finger& finger) { return finger.rest >= kRestAfterStop; }))
         {
             EXPECT_GT(seen.restFrames, 0) << "no piece seen resting";
         }
         EXPECT_LE(seen.overspeed, HitSpeed(run)) << "overspeed";
         EXPECT_LE(seen.stray, kStray) << "stray speed";
+        EXPECT_LE(seen.pinned, kPinnedStray) << "pinned ball's speed into what holds it";
+        EXPECT_LE(seen.recoil, kDeepest) << "piece twitching back from the ball it pins";
     }
 
     // Every run's own checks besides: it moves the ball, not too steeply and the way it should go.
@@ -632,6 +644,45 @@ TEST_F(MatchDrags, FingersPressingTheBallIntoTheBoardsKeepItInPlay)
         SCOPED_TRACE(lid ? "under the lid" : "with the lid taken out");
         Check(runs, Play(runs, lid ? "boards" : "boards-without-lid", lid));
     }
+}
+
+// Pushes at the boards as players make them, at 4 to 60 points a frame: straight at the side board
+// and 40 and 75 degrees off straight from either side, into the corner straight and slanting,
+// stopping at the board, carried on past it or flicked through. The ball a piece pins at a board
+// reads the speed it moves at, not the speed of the blow that brought it there (it read up to 107
+// units a second into the board while it stood), and the piece stays pressed on it rather than
+// bouncing back off it (0.54).
+TEST_F(MatchDrags, APinnedBallReadsTheSpeedItMovesAt)
+{
+    ASSERT_FALSE(s_Bundle.empty());
+    std::vector<DragRun> runs;
+    const float pastBoard = kPointsAUnit + 40.0f;
+    for (float speed : {4.0f, 10.0f, 20.0f, 30.0f, 45.0f, 60.0f})
+        for (Place place : {kNearBoard, kInCorner})
+            for (float degrees : {0.0f, 40.0f, 75.0f})
+                for (float sense : {1.0f, -1.0f})
+                    for (int way = 0; way < 3; ++way)
+                    {
+                        // Slanting far from the corner's diagonal, a finger lands beyond a board.
+                        if (place == kInCorner && degrees > 45.0f)
+                            continue;
+                        // Off straight at the side board, or at the corner's diagonal.
+                        const float turn = (degrees * sense - (place == kInCorner ? 45.0f : 0.0f)) * 3.14159265f / 180.0f;
+                        const Point at = {std::cos(turn), std::sin(turn)};
+                        const bool through = way > 0, flick = way == 2;
+                        DragRun run = {std::string(flick ? "flicked through" : through ? "carried past" : "stopping at") + " the board " +
+                                Number(degrees * sense) + " degrees off straight " + kPlaceNames[place],
+                            place, {{{at * -kApproach, at * (through ? pastBoard : kPointsAUnit)}, flick ? 1 : through ? kRestAfterThrough : kRestAfterStop}}, speed};
+                        run.moves = false;
+                        // Struck slanting into the end board, the ball slides on along it into the
+                        // corner at 3 units a second, and the piece, its finger resting beyond the
+                        // board, follows it no faster than a led body the world held back catches
+                        // up with nothing pulling it: it stands up to 0.056 off the ball.
+                        if (place == kInCorner && degrees == 40.0f && sense < 0.0f && way == 0 && speed == 45.0f)
+                            run.lag = 0.01f;
+                        runs.push_back(run);
+                    }
+    Check(runs, Play(runs, "pinned"));
 }
 
 // Two fingers at once, at speeds from 1 to 60 points a frame: both players' drags meeting at the
@@ -1096,3 +1147,4 @@ TEST_F(MatchDrags, AFingerPutOnARollingBallWhereItIsDrawnStopsItAtEveryFramePhas
         EXPECT_LE(seen[i].grip, MostGrip(offsets[i]) + kStepsBeforeThePiece * rolled);
     }
 }
+

@@ -55,7 +55,13 @@ using HalvoEngine;
 // the farthest a resting piece got from its handle beyond the nearest it had stood since, but for
 // what it came back out of the ball in its way it had pressed into. L is the farthest a piece
 // stood from its handle while the ball in its way leaned on nothing (farther than kLeaning from
-// all it may lean on). All 0 when no finger rested that long.
+// all it may lean on). All 0 when no finger rested that long. Then "pinned Q recoil C", over every
+// step after one that left the ball pinned (leaning on a board, a net or a goal's side, and a
+// piece touching it from the other side, its handle beyond it, pushing it into that): Q is how
+// much faster the ball read going into what it leaned on than it moved into it over that step
+// or the one that brought it there, which it reads arriving (units a second), and C the farthest
+// a piece that pressed it there moved back from it over the next step, beyond coming out of the
+// ball it had pressed into and beyond its handle's own move back.
 public class BallRunProbe : MonoBehaviour
 {
     // The steps, from the first in which the ball moves, over which its launch speed is taken.
@@ -63,6 +69,12 @@ public class BallRunProbe : MonoBehaviour
     // A ball no nearer than this to all it may lean on leans on nothing, beyond what the contacts
     // settle.
     const float kLeaning = 0.05f;
+    // How squarely a piece must push the ball against what it leans on to press it there (the
+    // cosine of the widest angle from straight into it).
+    const float kPressing = 0.1f;
+    // A piece no farther than this from touching the ball touches it, beyond what the contacts
+    // settle.
+    const float kTouching = 0.02f;
     float boardFaceX = 5.0f;
     float goalLineZ = 7.65f;
     float mouthX = 1.2f;
@@ -110,6 +122,16 @@ public class BallRunProbe : MonoBehaviour
     Dictionary<FingerPlayer, int> restingFor = new Dictionary<FingerPlayer, int>();
     Dictionary<FingerPlayer, float> nearest = new Dictionary<FingerPlayer, float>();
     float held, standOff, into, against, recede, loose;
+    // The ways back out of what the ball leaned on, pinned, as the last step left it, with its
+    // velocity then; and each piece that pressed it there, where it stood and the way it pressed.
+    List<Vector3> pinnedAways = new List<Vector3>();
+    // The speed it came at into each over that step: one a step brought there reads it.
+    List<float> pinnedArrivals = new List<float>();
+    Dictionary<FingerPlayer, Vector3> pressedHandles = new Dictionary<FingerPlayer, Vector3>();
+    Vector3 pinnedVelocity;
+    Dictionary<FingerPlayer, Vector3> pressedFrom = new Dictionary<FingerPlayer, Vector3>();
+    Dictionary<FingerPlayer, Vector3> pressedWay = new Dictionary<FingerPlayer, Vector3>();
+    float pinned, recoil;
     int restFrames, pinnedFrames;
     int start, stepsSinceMove, stepsMoving;
     bool moving, tracked, landed, fingerMoved;
@@ -241,6 +263,11 @@ public class BallRunProbe : MonoBehaviour
         loose = 0.0f;
         restFrames = 0;
         pinnedFrames = 0;
+        pinned = 0.0f;
+        recoil = 0.0f;
+        pinnedAways.Clear();
+        pressedFrom.Clear();
+        pressedWay.Clear();
         lead = 0.0f;
         grip = 0.0f;
         fastest = 0.0f;
@@ -380,6 +407,7 @@ public class BallRunProbe : MonoBehaviour
             lastStepped = 0.0f;
             lastCameraStepped = 0.0f;
         }
+        WatchPinned(at, velocity, pieces, step);
         last = at;
         cameraLast = camera;
         tracked = true;
@@ -405,6 +433,91 @@ public class BallRunProbe : MonoBehaviour
             float height = piece.transform.position.y;
             pieceLow = Math.Min(pieceLow, height);
             pieceHigh = Math.Max(pieceHigh, height);
+        }
+    }
+
+    // The ball as the last step left it pinned: how much faster it read going into what it leaned
+    // on than it moved into it since, and how far back the pieces pressing it moved; then whether
+    // this step left it pinned.
+    void WatchPinned(Vector3 at, Vector3 velocity, List<FingerPlayer> pieces, float step)
+    {
+        if (tracked)
+        {
+            for (int i = 0; i < pinnedAways.Count; ++i)
+            {
+                Vector3 away = pinnedAways[i];
+                float read = -(pinnedVelocity.x * away.x + pinnedVelocity.z * away.z);
+                float moved = -((at.x - last.x) * away.x + (at.z - last.z) * away.z) / step;
+                pinned = Math.Max(pinned, read - Math.Max(moved, pinnedArrivals[i]));
+            }
+            foreach (FingerPlayer piece in pieces)
+            {
+                Vector3 from, way, handleFrom;
+                if (!pressedFrom.TryGetValue(piece, out from) || !pressedWay.TryGetValue(piece, out way)
+                    || !pressedHandles.TryGetValue(piece, out handleFrom))
+                    continue;
+                Vector3 now = piece.transform.position, handle = piece.handleTransform.position;
+                float handleBack = -((handle.x - handleFrom.x) * way.x + (handle.z - handleFrom.z) * way.z);
+                recoil = Math.Max(recoil, -((now.x - from.x) * way.x + (now.z - from.z) * way.z) - Math.Max(0.0f, handleBack));
+            }
+        }
+        bool arrived = tracked;
+        pinnedAways.Clear();
+        pinnedArrivals.Clear();
+        pressedFrom.Clear();
+        pressedWay.Clear();
+        pressedHandles.Clear();
+        pinnedVelocity = velocity;
+        List<Vector3> leaning = new List<Vector3>();
+        float x = Math.Abs(at.x), z = Math.Abs(at.z);
+        float sx = at.x < 0.0f ? -1.0f : 1.0f, sz = at.z < 0.0f ? -1.0f : 1.0f;
+        if (z <= goalLineZ)
+        {
+            if (boardFaceX - x - ballRadius <= kLeaning)
+                leaning.Add(new Vector3(-sx, 0.0f, 0.0f));
+            if (x > mouthX && goalLineZ - z - ballRadius <= kLeaning)
+                leaning.Add(new Vector3(0.0f, 0.0f, -sz));
+        }
+        else
+        {
+            if (backNetZ - z - ballRadius <= kLeaning)
+                leaning.Add(new Vector3(0.0f, 0.0f, -sz));
+            if (mouthX - x - ballRadius <= kLeaning)
+                leaning.Add(new Vector3(-sx, 0.0f, 0.0f));
+        }
+        if (leaning.Count == 0)
+            return;
+        foreach (FingerPlayer piece in pieces)
+        {
+            Vector3 body = piece.transform.position, handle = piece.handleTransform.position;
+            float apart = Across(body, at);
+            if (apart > Reach(piece) + kTouching || apart <= 0.0f)
+                continue;
+            Vector3 way = new Vector3((at.x - body.x) / apart, 0.0f, (at.z - body.z) / apart);
+            // Held there by its handle, beyond the ball.
+            if ((handle.x - body.x) * way.x + (handle.z - body.z) * way.z <= 0.0f)
+                continue;
+            bool presses = false;
+            foreach (Vector3 away in leaning)
+            {
+                if (way.x * away.x + way.z * away.z < -kPressing)
+                {
+                    presses = true;
+                    if (!pinnedAways.Contains(away))
+                    {
+                        pinnedAways.Add(away);
+                        pinnedArrivals.Add(arrived ? -((at.x - last.x) * away.x + (at.z - last.z) * away.z) / step : 0.0f);
+                    }
+                }
+            }
+            // Pressed into the ball, the contact sends it back out by as much: no recoil.
+            if (presses)
+            {
+                float overlap = Math.Max(0.0f, Reach(piece) - apart);
+                pressedFrom[piece] = new Vector3(body.x - way.x * overlap, body.y, body.z - way.z * overlap);
+                pressedWay[piece] = way;
+                pressedHandles[piece] = handle;
+            }
         }
     }
 
@@ -515,7 +628,9 @@ public class BallRunProbe : MonoBehaviour
             run, origin.x, origin.z, moved, launched, highest, Math.Max(0.0f, outside), Math.Max(0.0f, deepest), Math.Max(0.0f, sunk),
             pieceLow, pieceHigh, overspeed, at.x, at.y, at.z, heading, lead, start, fastest, advance, back,
             scores.bottomGoals + scores.topGoals, grip, launch, stray));
-        Debug.Log(string.Format(CultureInfo.InvariantCulture, "BallRunHold: run {0} held {1:F3} frames {2} pinned {3} off {4:F3} into {5:F3} against {6:F3} recede {7:F3} loose {8:F3}",
-            run, held, restFrames, pinnedFrames, standOff, into, against, recede, loose));
+        Debug.Log(string.Format(CultureInfo.InvariantCulture,
+            "BallRunHold: run {0} held {1:F3} frames {2} pinned {3} off {4:F3} into {5:F3} against {6:F3} recede {7:F3} loose {8:F3} "
+                + "pinned {9:F3} recoil {10:F3}",
+            run, held, restFrames, pinnedFrames, standOff, into, against, recede, loose, pinned, recoil));
     }
 }
