@@ -85,7 +85,6 @@ struct KnownSeed
 };
 const KnownSeed kKnownSeeds[] = {
     {12, "a capsule on a limb joint to a still kinematic body gains 827 J and ends 1.7 from where it ends on a wall in its place"},
-    {18, "a 48 kg box at rest on a 0.9 kg body of two boxes ends 0.058 into it, raw Bullet's not at all"},
     {34, "a lone turned capsule of 89 kg dropped at bounce 1 gains 24% of its energy"},
     {36, "a body of two boxes at 133 units a second goes through the ground (not swept; raw Bullet's too)"},
     {42, "a body of two boxes at 180 units a second goes through the ground (not swept; raw Bullet's too)"},
