@@ -350,7 +350,8 @@ TEST_F(PersistentManagerTest, LoadingAFileSkipsWhatCannotBeReadAndTellsTheConsol
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(log.CountContaining("Could not produce class with ID 999"), 1);
-    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.CountContaining("as destroyed: the player never reads it"), 1);
+    EXPECT_EQ(log.Count(), 2u);
     const int before = Manager().GetInstanceIDFromPathAndFileID(path, 1);
     const int after = Manager().GetInstanceIDFromPathAndFileID(path, 4);
     EXPECT_EQ(AwakeLog(), (std::vector<int>{before, after}));
