@@ -23,6 +23,7 @@
 // the menu and the match, and the showcase's frames of play, cold and warm (see each).
 // Run them pinned to one core of a busy machine (taskset -c N build/GameBenchmarks
 // --benchmark_filter=...): the children inherit the core.
+#include "Benchmarks/Support/BenchmarkChild.h"
 #include "Benchmarks/Support/QuietConsole.h"
 #include "PlatformDependent/LinuxPlayer/HostTouches.h"
 #include "PlatformDependent/LinuxPlayer/LinuxHost.h"
@@ -607,37 +608,8 @@ std::vector<std::string> RunChild(const std::string& name, const std::string& fo
     all.emplace_back(kChildFiguresVariable, figures);
     // No sound device here: OpenAL's complaints would fill the standard error.
     all.emplace_back("ALSOFT_DRIVERS", "null");
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text(*entry);
-        bool replaced = false;
-        for (const auto& change : all)
-            replaced = replaced || text.compare(0, change.first.size() + 1, change.first + "=") == 0;
-        if (!replaced)
-            variables.push_back(text);
-    }
-    for (const auto& change : all)
-        if (!change.second.empty())
-            variables.push_back(change.first + "=" + change.second);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^" + name + "/";
-    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
-    // The child's own table would land among the parent's figures.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
     std::vector<std::string> lines;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return lines;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!RunBenchmarkChild(name, all))
         return lines;
     std::ifstream in(figures);
     for (std::string line; std::getline(in, line);)

@@ -5,6 +5,7 @@
 // program, without and with the verdicts the data builder keeps beside the assemblies (written
 // first by another fresh process, as the data builder writes them), so that the check's cost and
 // what the verdicts save show side by side.
+#include "Benchmarks/Support/BenchmarkChild.h"
 #include "Benchmarks/Support/QuietEngineStart.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/ExportInstalls.h"
@@ -24,10 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -41,31 +38,6 @@ double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::ste
 const char* const kChildFolderVariable = "HALVO_SCRIPT_HOST_FOLDER";
 const char* const kChildRoleVariable = "HALVO_SCRIPT_HOST_ROLE";
 const char* const kChildFiguresVariable = "HALVO_SCRIPT_HOST_FIGURES";
-
-// Runs this program's benchmark of that name in a fresh process with the variables added; true
-// when it ended well.
-bool RunChild(const std::string& name, const std::vector<std::string>& added)
-{
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        variables.push_back(*entry);
-    variables.insert(variables.end(), added.begin(), added.end());
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^" + name + "/";
-    std::vector<char*> argv = {&self[0], &filter[0], nullptr};
-    // The child's own table would land among the parent's figures.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // In a fresh process: starts the runtime on the folder and loads the assemblies, keeping their
 // verdicts or timing it. Figures: the runtime's start, the assemblies' load and the check's part.
@@ -114,17 +86,16 @@ void BM_ScriptHostStartAndAssemblyLoad(benchmark::State& state)
     }
     const std::string name = "BM_ScriptHostStartAndAssemblyLoad/verdicts:" + std::to_string(state.range(0));
     const std::string figures = folder + "/figures.txt";
-    const std::string at = std::string(kChildFolderVariable) + "=" + folder;
     for (auto _ : state)
     {
-        if (verdicts && !RunChild(name, {at, std::string(kChildRoleVariable) + "=keep"}))
+        if (verdicts && !RunBenchmarkChild(name, {{kChildFolderVariable, folder}, {kChildRoleVariable, "keep"}}))
         {
             state.SkipWithError("the verdicts were not kept");
             return;
         }
         double runtime = 0.0, assemblies = 0.0, check = 0.0;
         std::ifstream in;
-        if (RunChild(name, {at, std::string(kChildRoleVariable) + "=measure", std::string(kChildFiguresVariable) + "=" + figures}))
+        if (RunBenchmarkChild(name, {{kChildFolderVariable, folder}, {kChildRoleVariable, "measure"}, {kChildFiguresVariable, figures}}))
             in.open(figures);
         if (!(in >> runtime >> assemblies >> check))
         {
